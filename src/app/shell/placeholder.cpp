@@ -1,0 +1,1 @@
+// The start-up spine lives in this folder.
