@@ -1,0 +1,263 @@
+// Draws the program's embedded pictures (splash screen, dialog buttons, warning sign,
+// generic controller) and writes them with a resource list for rcc.
+// Usage: kelvra_resgen <output folder>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QSaveFile>
+#include <QTextStream>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+QImage blank(int w, int h, bool transparent = true)
+{
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(transparent ? Qt::transparent : Qt::black);
+    return img;
+}
+
+QFont uiFont(int pixelSize, int weight)
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(pixelSize);
+    f.setWeight(QFont::Weight(weight));
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+// Two turntable platters with a crossfader between them, the program's mark.
+void drawMark(QPainter& p, QPointF centre, double scale)
+{
+    p.save();
+    p.translate(centre);
+    p.scale(scale, scale);
+    for (int side : {-1, 1}) {
+        QPointF c(side * 46.0, 0.0);
+        QRadialGradient g(c, 38.0);
+        g.setColorAt(0.0, QColor(60, 64, 72));
+        g.setColorAt(0.85, QColor(28, 30, 34));
+        g.setColorAt(1.0, QColor(14, 15, 17));
+        p.setPen(QPen(QColor(255, 140, 30), 2.5));
+        p.setBrush(g);
+        p.drawEllipse(c, 36.0, 36.0);
+        p.setPen(QPen(QColor(255, 255, 255, 40), 1.0));
+        p.setBrush(Qt::NoBrush);
+        for (double r = 12.0; r < 34.0; r += 5.0)
+            p.drawEllipse(c, r, r);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 140, 30));
+        p.drawEllipse(c, 6.0, 6.0);
+    }
+    // crossfader slot and cap
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(10, 10, 12));
+    p.drawRoundedRect(QRectF(-9.0, 44.0, 18.0, 4.0), 2.0, 2.0);
+    p.setBrush(QColor(230, 230, 230));
+    p.drawRoundedRect(QRectF(-4.0, 40.0, 8.0, 12.0), 2.0, 2.0);
+    p.restore();
+}
+
+QImage splash()
+{
+    QImage img = blank(400, 300, false);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient bg(0, 0, 0, 300);
+    bg.setColorAt(0.0, QColor(34, 36, 42));
+    bg.setColorAt(1.0, QColor(12, 12, 14));
+    p.fillRect(img.rect(), bg);
+
+    // a faint waveform across the picture
+    QPainterPath wave;
+    for (int x = 0; x <= 400; ++x) {
+        double t = x / 400.0;
+        double env = 0.35 + 0.65 * std::pow(std::sin(t * 3.14159), 2.0);
+        double y = 150.0 + env * 38.0 * std::sin(x * 0.21) * std::cos(x * 0.037);
+        if (x == 0)
+            wave.moveTo(x, y);
+        else
+            wave.lineTo(x, y);
+    }
+    p.setPen(QPen(QColor(255, 140, 30, 45), 2.0));
+    p.drawPath(wave);
+
+    drawMark(p, QPointF(200, 92), 1.05);
+
+    p.setPen(QColor(240, 240, 240));
+    p.setFont(uiFont(40, QFont::Bold));
+    p.drawText(QRectF(0, 150, 400, 50), Qt::AlignCenter, QStringLiteral("KELVRA"));
+    p.setPen(QColor(255, 140, 30));
+    p.setFont(uiFont(13, QFont::DemiBold));
+    p.drawText(QRectF(0, 196, 400, 20), Qt::AlignCenter, QStringLiteral("D J   M I X I N G"));
+
+    // accent line above the area where the start-up steps are written
+    p.fillRect(QRectF(0, 226, 400, 2), QColor(255, 140, 30, 160));
+    p.setPen(QPen(QColor(255, 255, 255, 30), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(0.5, 0.5, 399, 299));
+    return img;
+}
+
+enum class ButtonState { Normal, Disabled, Hover, Pressed };
+
+// Dialog buttons are used as border images and stretched, so they are drawn at a size
+// close to the usual 75 x 23 with evenly shaded edges.
+QImage button(ButtonState s)
+{
+    const int w = 76, h = 24;
+    QImage img = blank(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor top, bottom, border;
+    switch (s) {
+    case ButtonState::Normal:   top = QColor(70, 72, 78);  bottom = QColor(40, 41, 45); border = QColor(100, 104, 112); break;
+    case ButtonState::Disabled: top = QColor(44, 44, 46);  bottom = QColor(34, 34, 36); border = QColor(58, 58, 62);  break;
+    case ButtonState::Hover:    top = QColor(90, 92, 100); bottom = QColor(52, 53, 58); border = QColor(255, 140, 30); break;
+    case ButtonState::Pressed:  top = QColor(200, 105, 20); bottom = QColor(150, 72, 10); border = QColor(255, 170, 80); break;
+    }
+    QLinearGradient g(0, 0, 0, h);
+    g.setColorAt(0.0, top);
+    g.setColorAt(1.0, bottom);
+    QRectF r(0.5, 0.5, w - 1.0, h - 1.0);
+    p.setPen(QPen(border, 1.0));
+    p.setBrush(g);
+    p.drawRoundedRect(r, 4.0, 4.0);
+    if (s != ButtonState::Pressed && s != ButtonState::Disabled) {
+        p.setPen(QPen(QColor(255, 255, 255, 35), 1.0));
+        p.drawLine(QPointF(4, 1.5), QPointF(w - 4, 1.5));
+    }
+    return img;
+}
+
+QImage warningSign()
+{
+    QImage img = blank(64, 64);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath tri;
+    tri.moveTo(32, 5);
+    tri.lineTo(60, 57);
+    tri.lineTo(4, 57);
+    tri.closeSubpath();
+    QLinearGradient g(0, 5, 0, 57);
+    g.setColorAt(0.0, QColor(255, 176, 60));
+    g.setColorAt(1.0, QColor(230, 120, 10));
+    p.setPen(QPen(QColor(30, 30, 30), 3.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(g);
+    p.drawPath(tri);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(25, 25, 25));
+    QPainterPath bar;
+    bar.moveTo(28.5, 21);
+    bar.lineTo(35.5, 21);
+    bar.lineTo(34, 41);
+    bar.lineTo(30, 41);
+    bar.closeSubpath();
+    p.drawPath(bar);
+    p.drawEllipse(QPointF(32, 48.5), 3.6, 3.6);
+    return img;
+}
+
+// A generic two-deck controller seen from above.
+QImage controller()
+{
+    QImage img = blank(160, 100);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient body(0, 8, 0, 92);
+    body.setColorAt(0.0, QColor(58, 60, 66));
+    body.setColorAt(1.0, QColor(26, 27, 30));
+    p.setPen(QPen(QColor(110, 114, 122), 1.5));
+    p.setBrush(body);
+    p.drawRoundedRect(QRectF(4, 10, 152, 80), 9, 9);
+    for (double cx : {38.0, 122.0}) {
+        QRadialGradient jog(QPointF(cx, 50), 26);
+        jog.setColorAt(0.0, QColor(80, 84, 92));
+        jog.setColorAt(1.0, QColor(18, 18, 20));
+        p.setPen(QPen(QColor(255, 140, 30), 1.5));
+        p.setBrush(jog);
+        p.drawEllipse(QPointF(cx, 50), 24, 24);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 140, 30));
+        p.drawEllipse(QPointF(cx, 50), 4, 4);
+        // transport buttons under each jog
+        p.setBrush(QColor(200, 200, 200));
+        p.drawRoundedRect(QRectF(cx - 18, 78, 10, 6), 1.5, 1.5);
+        p.setBrush(QColor(60, 200, 90));
+        p.drawRoundedRect(QRectF(cx + 8, 78, 10, 6), 1.5, 1.5);
+    }
+    // mixer: two channel faders, knobs and a crossfader
+    p.setBrush(QColor(14, 14, 16));
+    p.setPen(Qt::NoPen);
+    for (double fx : {72.0, 88.0})
+        p.drawRoundedRect(QRectF(fx - 1.5, 42, 3, 28), 1.5, 1.5);
+    p.drawRoundedRect(QRectF(66, 78, 28, 3), 1.5, 1.5);
+    p.setBrush(QColor(235, 235, 235));
+    p.drawRoundedRect(QRectF(68, 50, 8, 5), 1, 1);
+    p.drawRoundedRect(QRectF(84, 58, 8, 5), 1, 1);
+    p.drawRoundedRect(QRectF(77, 75.5, 6, 8), 1, 1);
+    p.setBrush(QColor(120, 124, 132));
+    for (double ky : {20.0, 31.0})
+        for (double kx : {72.0, 88.0})
+            p.drawEllipse(QPointF(kx, ky), 3.8, 3.8);
+    return img;
+}
+
+bool save(const QImage& img, const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (!img.save(&f, "PNG"))
+        return false;
+    return f.commit();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: kelvra_resgen <output folder>\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    const struct { const char* alias; QImage image; } items[] = {
+        {"main/res/splashscreen.png", splash()},
+        {"closeDialog/res/btn_normal.png", button(ButtonState::Normal)},
+        {"closeDialog/res/btn_disabled.png", button(ButtonState::Disabled)},
+        {"closeDialog/res/btn_hover.png", button(ButtonState::Hover)},
+        {"closeDialog/res/btn_pressed.png", button(ButtonState::Pressed)},
+        {"closeDialog/res/warning_sign.png", warningSign()},
+        {"midi/mapping/res/consola.png", controller()},
+    };
+    QString qrc;
+    QTextStream ts(&qrc);
+    ts << "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/\">\n";
+    for (const auto& it : items) {
+        const QString alias = QString::fromLatin1(it.alias);
+        if (!save(it.image, out + QLatin1Char('/') + alias)) {
+            std::fprintf(stderr, "kelvra_resgen: cannot write %s\n", it.alias);
+            return 1;
+        }
+        ts << "  <file alias=\"" << alias << "\">" << alias << "</file>\n";
+    }
+    ts << "</qresource>\n</RCC>\n";
+    ts.flush();
+    QSaveFile f(out + QStringLiteral("/kelvra_images.qrc"));
+    if (!f.open(QIODevice::WriteOnly) || f.write(qrc.toUtf8()) < 0 || !f.commit()) {
+        std::fprintf(stderr, "kelvra_resgen: cannot write the resource list\n");
+        return 1;
+    }
+    return 0;
+}
