@@ -1,0 +1,66 @@
+#pragma once
+// Folders of the application and of the user, and the file operations of the library
+// browser and the sampler. Stateless; the folder functions may run on any thread.
+
+#include <QFileInfo>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class FileUtils {
+public:
+    FileUtils() = default;
+
+    // Application folders.
+    static QString getAppDir();
+    static QString getRecordDir();           // created when missing
+    static QString getSamplesDir();          // absolute, created when missing
+    static QString getArrangerSamplesDir();  // created when missing
+    static QString getVSTDir();
+    static QString getBassPluginsDir();
+
+    // User folders.
+    static QString getHomeDir();
+    static QString getMusicDir();
+    static QString getMyDocumentsDir();
+
+    // Deletes one file: without question permanently; with question (after Yes) to the Trash.
+    static bool deleteFile(const QString& path, bool askAndTrash);
+    // Asks once, then moves every file to the Trash. True when the list was not empty and
+    // every file was handed over.
+    static bool deleteFiles(const QStringList& paths, bool askAndTrash = true);
+    // Move or copy one file onto a target; an existing target is replaced only once the new
+    // file is complete, and a source that is the target itself is left alone.
+    static bool moveFile(const QString& source, const QString& target);
+    static bool copyFile(const QString& source, const QString& target);
+    // Move or copy files into a folder; goes on after a failure, true when all succeeded.
+    static bool moveFiles(const QStringList& sources, const QString& folder);
+    static bool copyFiles(const QStringList& sources, const QString& folder);
+
+    // Playable audio files of a folder (name order, folders' files after), optionally
+    // descending into sub-folders.
+    static QList<QFileInfo> getFilesInDir(const QString& folder, bool recursive);
+
+    // Replaces the application folder (tests and relocated installs); empty restores
+    // the executable's folder.
+    static void setAppDirOverride(const QString& folder);
+
+    // The delete questions go through this hook when set: it gets the title and text and
+    // returns true for Yes. Without a hook a modal message box asks.
+    using ConfirmHook = std::function<bool(const QString& title, const QString& text)>;
+    static void setConfirmHook(ConfirmHook hook);
+};
+
+namespace dj {
+
+QString get_application_directory();
+// The user folder "<Documents>/KELVRA 18", created on every call.
+QString get_user_directory();
+// "<user folder>/Records/Samples", both levels created on every call.
+QString get_loop_samples_directory();
+// "<user folder>/Party/Party.m3u"; the "Party" folder is created, the file is not.
+QString get_party_playlist_path();
+
+} // namespace dj
