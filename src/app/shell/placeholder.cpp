@@ -1,1 +1,0 @@
-// The start-up spine lives in this folder.
