@@ -1,0 +1,325 @@
+// Delay-based effects: echo, flanger, chorus and reverb.
+
+#include "sound/fx/effects.h"
+
+namespace snd::fx {
+
+using detail::clampv;
+using detail::flush;
+using detail::selected;
+
+namespace {
+// Level-type parameters glide with this time constant.
+constexpr double LevelGlide = 0.01;
+}
+
+// ---- Echo ---------------------------------------------------------------------------
+
+Echo::Echo(int sampleRate, int maxChannels)
+    : TypedEffect(Type::Echo, sampleRate, maxChannels), maxDelay_(std::max(sampleRate, 20000))
+{
+    line_.allocate(maxChannels, std::size_t(maxDelay_) + 1);
+    level_.setup(sampleRate, LevelGlide);
+    feedback_.setup(sampleRate, LevelGlide);
+    const EchoParams d;
+    delay_ = fromDelay_ = clampv(d.delay, 1, maxDelay_);
+    level_.snap(d.level);
+    feedback_.snap(d.feedback);
+}
+
+void Echo::run(float* buf, int frames, int stride, int channels)
+{
+    bool first = false;
+    if (const EchoParams* p = pickUp(&first)) {
+        const int d = clampv(p->delay, 1, maxDelay_);
+        level_.setTarget(clampv(double(p->level), 0.0, 1.0));
+        feedback_.setTarget(clampv(double(p->feedback), 0.0, 0.95));
+        mask_ = p->channels;
+        if (first) {
+            level_.snap(level_.target());
+            feedback_.snap(feedback_.target());
+            delay_ = fromDelay_ = d;
+            fade_ = 0;
+            pendingDelay_ = -1;
+        } else if (d != delay_ || fade_ > 0) {
+            pendingDelay_ = d;
+        }
+    }
+
+    for (int i = 0; i < frames; ++i) {
+        // A new delay is reached by cross-fading the old tap into the new one.
+        if (fade_ == 0 && pendingDelay_ >= 0) {
+            if (pendingDelay_ != delay_) {
+                fromDelay_ = delay_;
+                delay_ = pendingDelay_;
+                fade_ = FadeFrames;
+            }
+            pendingDelay_ = -1;
+        }
+        const float mixNew = fade_ > 0 ? 1.0f - float(fade_) / FadeFrames : 1.0f;
+        if (fade_ > 0)
+            --fade_;
+        const float level = float(level_.step());
+        const float fb = float(feedback_.step());
+        float* frame = buf + std::size_t(i) * stride;
+        for (int ch = 0; ch < channels; ++ch) {
+            if (!selected(mask_, ch)) {
+                line_.write(ch, 0.0f);
+                continue;
+            }
+            float e = line_.read(ch, std::size_t(delay_));
+            if (mixNew < 1.0f)
+                e = e * mixNew + line_.read(ch, std::size_t(fromDelay_)) * (1.0f - mixNew);
+            const float x = frame[ch];
+            line_.write(ch, flush(x + fb * e));
+            frame[ch] = x + level * e;
+        }
+        line_.advance();
+    }
+}
+
+void Echo::clearState()
+{
+    line_.clear();
+    fade_ = 0;
+}
+
+// ---- Flanger ------------------------------------------------------------------------
+
+Flanger::Flanger(int sampleRate, int maxChannels)
+    : TypedEffect(Type::Flanger, sampleRate, maxChannels)
+{
+    minDelay_ = 0.0001 * sampleRate + 1.0;
+    maxDelay_ = 0.005 * sampleRate + 1.0;
+    delay_ = minDelay_;
+    line_.allocate(maxChannels, std::size_t(maxDelay_) + 2);
+    wet_.setup(sampleRate, LevelGlide);
+    feedback_.setup(sampleRate, LevelGlide);
+    const FlangerParams d;
+    wet_.snap(d.wetDry);
+    feedback_.snap(d.feedback);
+    speed_ = d.speed;
+}
+
+void Flanger::run(float* buf, int frames, int stride, int channels)
+{
+    bool first = false;
+    if (const FlangerParams* p = pickUp(&first)) {
+        speed_ = clampv(double(p->speed), 0.0, 10.0);
+        wet_.setTarget(clampv(double(p->wetDry), 0.0, 1.0));
+        feedback_.setTarget(clampv(double(p->feedback), 0.0, 0.9));
+        mask_ = p->channels;
+        if (first) {
+            wet_.snap(wet_.target());
+            feedback_.snap(feedback_.target());
+        }
+    }
+    const double span = maxDelay_ - minDelay_;
+    for (int i = 0; i < frames; ++i) {
+        // Triangle sweep, reflected at both ends (a speed beyond the span just bounces).
+        delay_ += dir_ * std::fmod(speed_, 2.0 * span);
+        if (delay_ > maxDelay_) {
+            delay_ = 2 * maxDelay_ - delay_;
+            dir_ = -1;
+        }
+        if (delay_ < minDelay_) {
+            delay_ = 2 * minDelay_ - delay_;
+            dir_ = 1;
+        }
+        delay_ = clampv(delay_, minDelay_, maxDelay_);
+        const float w = float(wet_.step());
+        const float fb = float(feedback_.step());
+        float* frame = buf + std::size_t(i) * stride;
+        for (int ch = 0; ch < channels; ++ch) {
+            if (!selected(mask_, ch)) {
+                line_.write(ch, 0.0f);
+                continue;
+            }
+            const float x = frame[ch];
+            const float d = line_.readFrac(ch, delay_);
+            line_.write(ch, flush(x + fb * d));
+            frame[ch] = (1.0f - w) * x + w * d;
+        }
+        line_.advance();
+    }
+}
+
+void Flanger::clearState()
+{
+    line_.clear();
+    delay_ = minDelay_;
+    dir_ = 1;
+}
+
+// ---- Chorus -------------------------------------------------------------------------
+
+Chorus::Chorus(int sampleRate, int maxChannels)
+    : TypedEffect(Type::Chorus, sampleRate, maxChannels)
+{
+    line_.allocate(maxChannels, std::size_t(MaxSweepMs * 0.001 * sampleRate) + 4);
+    for (detail::Smoother* s : {&dry_, &wet_, &feedback_})
+        s->setup(sampleRate, LevelGlide);
+    // Sweep limits glide slowly: a jump of the delay would click.
+    minMs_.setup(sampleRate, 0.05);
+    maxMs_.setup(sampleRate, 0.05);
+    const ChorusParams d;
+    dry_.snap(d.dryMix);
+    wet_.snap(d.wetMix);
+    feedback_.snap(d.feedback);
+    minMs_.snap(d.minSweep);
+    maxMs_.snap(d.maxSweep);
+    rate_ = d.rate;
+}
+
+void Chorus::run(float* buf, int frames, int stride, int channels)
+{
+    bool first = false;
+    if (const ChorusParams* p = pickUp(&first)) {
+        dry_.setTarget(clampv(double(p->dryMix), 0.0, 2.0));
+        wet_.setTarget(clampv(double(p->wetMix), 0.0, 2.0));
+        feedback_.setTarget(clampv(double(p->feedback), -0.9, 0.9));
+        double lo = clampv(double(p->minSweep), 0.0, MaxSweepMs);
+        double hi = clampv(double(p->maxSweep), 0.0, MaxSweepMs);
+        if (lo > hi)
+            std::swap(lo, hi);
+        minMs_.setTarget(lo);
+        maxMs_.setTarget(hi);
+        rate_ = clampv(double(p->rate), 0.0, 500.0);
+        mask_ = p->channels;
+        if (first)
+            for (detail::Smoother* s : {&dry_, &wet_, &feedback_, &minMs_, &maxMs_})
+                s->snap(s->target());
+    }
+    const double framesPerMs = 0.001 * sampleRate();
+    const double inc = rate_ / sampleRate();
+    const double maxDelay = double(line_.capacity() - 2);
+    for (int i = 0; i < frames; ++i) {
+        phase_ += inc;
+        phase_ -= std::floor(phase_);
+        const double lo = minMs_.step(1e-6), hi = maxMs_.step(1e-6);
+        const float dry = float(dry_.step()), wet = float(wet_.step()), fb = float(feedback_.step());
+        float* frame = buf + std::size_t(i) * stride;
+        for (int ch = 0; ch < channels; ++ch) {
+            if (!selected(mask_, ch)) {
+                line_.write(ch, 0.0f);
+                continue;
+            }
+            // Odd channels sweep a quarter turn apart for width.
+            const double ph = phase_ + (ch & 1) * 0.25;
+            const double ms = lo + (hi - lo) * (0.5 + 0.5 * std::sin(2.0 * detail::Pi * ph));
+            const double delay = clampv(ms * framesPerMs, 1.0, maxDelay);
+            const float x = frame[ch];
+            const float d = line_.readFrac(ch, delay);
+            line_.write(ch, flush(x + fb * d));
+            frame[ch] = dry * x + wet * d;
+        }
+        line_.advance();
+    }
+}
+
+void Chorus::clearState()
+{
+    line_.clear();
+    phase_ = 0;
+}
+
+// ---- Reverb -------------------------------------------------------------------------
+
+namespace {
+constexpr double CombRatio[4] = {1.0, 0.891, 0.787, 0.713};
+constexpr double AllPassAt44k[2] = {556.0, 441.0};
+constexpr double AllPassGain = 0.5;
+}
+
+Reverb::Reverb(int sampleRate, int maxChannels)
+    : TypedEffect(Type::Reverb, sampleRate, maxChannels), maxDelay_(std::max(sampleRate / 2, 10000))
+{
+    spread_ = std::max(1, int(23.0 * sampleRate / 44100.0));
+    for (auto& c : combs_)
+        c.allocate(maxChannels, std::size_t(maxDelay_ + spread_) + 4);
+    for (int a = 0; a < AllPasses; ++a) {
+        allPassLen_[a] = std::max(1, int(AllPassAt44k[a] * sampleRate / 44100.0));
+        allPasses_[a].allocate(maxChannels, std::size_t(allPassLen_[a] + spread_) + 2);
+    }
+    level_.setup(sampleRate, LevelGlide);
+    decay_.setup(sampleRate, LevelGlide);
+    damping_.setup(sampleRate, LevelGlide);
+    const ReverbParams d;
+    delay_ = targetDelay_ = clampv(d.delay, 100, maxDelay_);
+    level_.snap(d.level);
+    decay_.snap(d.decay);
+    damping_.snap(d.damping);
+}
+
+void Reverb::run(float* buf, int frames, int stride, int channels)
+{
+    bool first = false;
+    if (const ReverbParams* p = pickUp(&first)) {
+        targetDelay_ = clampv(p->delay, 100, maxDelay_);
+        level_.setTarget(clampv(double(p->level), 0.0, 1.0));
+        decay_.setTarget(clampv(double(p->decay), 0.0, 0.98));
+        damping_.setTarget(clampv(double(p->damping), 0.0, 1.0));
+        mask_ = p->channels;
+        if (first) {
+            delay_ = targetDelay_;
+            for (detail::Smoother* s : {&level_, &decay_, &damping_})
+                s->snap(s->target());
+        }
+    }
+    // The room size moves at most 0.25 frames per frame: the tail bends in pitch a
+    // little instead of jumping.
+    constexpr double Slew = 0.25;
+    for (int i = 0; i < frames; ++i) {
+        if (delay_ != targetDelay_)
+            delay_ = std::fabs(targetDelay_ - delay_) <= Slew ? targetDelay_
+                                                              : delay_ + (targetDelay_ > delay_ ? Slew : -Slew);
+        const float level = float(level_.step());
+        const double fbD = decay_.step();
+        const float fb = float(fbD);
+        const float damp = float(damping_.step());
+        const float inGain = float(std::sqrt(1.0 - fbD * fbD));
+        float* frame = buf + std::size_t(i) * stride;
+        for (int ch = 0; ch < channels; ++ch) {
+            if (!selected(mask_, ch)) {
+                for (auto& c : combs_)
+                    c.write(ch, 0.0f);
+                for (auto& a : allPasses_)
+                    a.write(ch, 0.0f);
+                continue;
+            }
+            const float x = frame[ch];
+            const double spread = (ch & 1) ? spread_ : 0;
+            float wet = 0.0f;
+            for (int c = 0; c < Combs; ++c) {
+                const float y = combs_[c].readFrac(ch, delay_ * CombRatio[c] + spread);
+                float& z = damp_[c][ch];
+                z = flush(y * (1.0f - damp) + z * damp);
+                combs_[c].write(ch, flush(x * inGain + fb * z));
+                wet += y;
+            }
+            wet *= 0.5f;
+            for (int a = 0; a < AllPasses; ++a) {
+                const float bo = allPasses_[a].read(ch, std::size_t(allPassLen_[a] + int(spread)));
+                allPasses_[a].write(ch, flush(wet + float(AllPassGain) * bo));
+                wet = bo - wet;
+            }
+            frame[ch] = x + level * wet;
+        }
+        for (auto& c : combs_)
+            c.advance();
+        for (auto& a : allPasses_)
+            a.advance();
+    }
+}
+
+void Reverb::clearState()
+{
+    for (auto& c : combs_)
+        c.clear();
+    for (auto& a : allPasses_)
+        a.clear();
+    for (auto& d : damp_)
+        d.fill(0.0f);
+}
+
+} // namespace snd::fx

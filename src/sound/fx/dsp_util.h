@@ -1,0 +1,178 @@
+#pragma once
+// Building blocks shared by the built-in effects: biquad design and state, delay lines,
+// parameter smoothing and the denormal guard.
+
+#include "sound/fx/params.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#define SND_FX_HAVE_MXCSR 1
+#endif
+
+namespace snd::fx::detail {
+
+inline constexpr double Pi = 3.14159265358979323846;
+
+// Sets flush-to-zero and denormals-are-zero for the life of the object and restores the
+// caller's mode afterwards.
+class DenormalGuard {
+public:
+    DenormalGuard()
+    {
+#ifdef SND_FX_HAVE_MXCSR
+        saved_ = _mm_getcsr();
+        _mm_setcsr(saved_ | 0x8040u);
+#endif
+    }
+    ~DenormalGuard()
+    {
+#ifdef SND_FX_HAVE_MXCSR
+        _mm_setcsr(saved_);
+#endif
+    }
+    DenormalGuard(const DenormalGuard&) = delete;
+    DenormalGuard& operator=(const DenormalGuard&) = delete;
+
+private:
+#ifdef SND_FX_HAVE_MXCSR
+    unsigned saved_ = 0;
+#endif
+};
+
+// Flushes a value that has become tiny to zero; used in feedback paths so that the
+// state stays clean even where the floating-point mode cannot be set.
+inline float flush(float v) { return std::fabs(v) < 1e-25f ? 0.0f : v; }
+inline double flush(double v) { return std::fabs(v) < 1e-30 ? 0.0 : v; }
+
+template <class T>
+inline T clampv(T v, T lo, T hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+inline bool allFinite() { return true; }
+template <class... R>
+inline bool allFinite(float v, R... rest) { return std::isfinite(v) && allFinite(rest...); }
+
+inline bool selected(ChannelMask mask, int ch) { return ch < 32 && (mask & channelBit(ch)) != 0; }
+
+// Normalised biquad coefficients (a0 = 1).
+struct BiquadCoeffs {
+    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+};
+
+struct BiquadDesign {
+    BiquadKind kind = BiquadKind::LowPass;
+    double centreHz = 1000;
+    double gainDb = 0;
+    double bandwidthOct = 0;
+    double q = 0.70710678;
+    double shelfSlope = 0;
+};
+
+// The audio-EQ-cookbook designs. The centre is held within [1 Hz, 0.4999 * rate],
+// Q within [0.01, 100] and the bandwidth within [0.01, 12] octaves.
+BiquadCoeffs designBiquad(const BiquadDesign& d, double sampleRate);
+
+// Direct form I state; its history is the filter's real input and output, so a change
+// of coefficients between samples never leaves it inconsistent.
+struct BiquadState {
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    void clear() { x1 = x2 = y1 = y2 = 0; }
+    inline float tick(const BiquadCoeffs& c, float in)
+    {
+        const double x = in;
+        double y = c.b0 * x + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
+        y = flush(y);
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return float(y);
+    }
+    // Keeps the history moving while the filter is bypassed (output = input).
+    inline void follow(float in)
+    {
+        x2 = x1;
+        x1 = in;
+        y2 = y1;
+        y1 = in;
+    }
+};
+
+// One-pole smoothing toward a target, with a time constant in seconds.
+class Smoother {
+public:
+    void setup(double sampleRate, double seconds, int stepFrames = 1)
+    {
+        coeff_ = seconds <= 0 ? 0.0 : std::exp(-double(stepFrames) / (seconds * sampleRate));
+    }
+    void snap(double v) { cur_ = target_ = v; }
+    void setTarget(double v) { target_ = v; }
+    double target() const { return target_; }
+    double value() const { return cur_; }
+    bool settled() const { return cur_ == target_; }
+    // Advances one step and returns the new value; snaps when within `eps` of the target.
+    double step(double eps = 1e-6)
+    {
+        cur_ = target_ + (cur_ - target_) * coeff_;
+        if (std::fabs(cur_ - target_) <= eps)
+            cur_ = target_;
+        return cur_;
+    }
+
+private:
+    double coeff_ = 0;
+    double cur_ = 0;
+    double target_ = 0;
+};
+
+// A multi-channel circular delay line with a power-of-two length, allocated once.
+class DelayLine {
+public:
+    void allocate(int channels, std::size_t minLength)
+    {
+        std::size_t n = 1;
+        while (n < minLength + 4)
+            n <<= 1;
+        len_ = n;
+        mask_ = n - 1;
+        channels_ = channels;
+        buf_.assign(n * std::size_t(channels), 0.0f);
+        pos_ = 0;
+    }
+    void clear()
+    {
+        std::fill(buf_.begin(), buf_.end(), 0.0f);
+        pos_ = 0;
+    }
+    std::size_t capacity() const { return len_ - 4; }
+    // Writes the sample of channel ch at the current position.
+    inline void write(int ch, float v) { buf_[std::size_t(ch) * len_ + pos_] = v; }
+    // Sample written `delay` frames before the current position (delay >= 1 for a value
+    // written in an earlier frame).
+    inline float read(int ch, std::size_t delay) const
+    {
+        return buf_[std::size_t(ch) * len_ + ((pos_ - delay) & mask_)];
+    }
+    // Linear interpolation at a fractional delay.
+    inline float readFrac(int ch, double delay) const
+    {
+        const double fl = std::floor(delay);
+        const std::size_t d = std::size_t(fl);
+        const float t = float(delay - fl);
+        const float a = read(ch, d);
+        const float b = read(ch, d + 1);
+        return a + (b - a) * t;
+    }
+    inline void advance() { pos_ = (pos_ + 1) & mask_; }
+
+private:
+    std::vector<float> buf_;
+    std::size_t len_ = 0, mask_ = 0, pos_ = 0;
+    int channels_ = 0;
+};
+
+} // namespace snd::fx::detail

@@ -1,0 +1,225 @@
+// Biquad filter, legacy resonant low-pass and peaking equaliser.
+
+#include "sound/fx/effects.h"
+
+#include <complex>
+
+namespace snd::fx {
+
+using detail::BiquadDesign;
+using detail::GlidingBiquad;
+
+namespace {
+
+// Runs one gliding biquad over the selected channels of a block, stepping the glide
+// every StepFrames frames (phase counts the frames since the last step, across blocks).
+template <class States>
+void runBiquad(GlidingBiquad& f, States& st, ChannelMask mask, int& phase, float* buf, int frames,
+               int stride, int channels)
+{
+    int i = 0;
+    while (i < frames) {
+        if (phase == 0)
+            f.step();
+        const int n = std::min(frames - i, GlidingBiquad::StepFrames - phase);
+        const detail::BiquadCoeffs c = f.coeffs();
+        for (int ch = 0; ch < channels; ++ch) {
+            if (!detail::selected(mask, ch))
+                continue;
+            detail::BiquadState& s = st[ch];
+            float* p = buf + std::size_t(i) * stride + ch;
+            for (int k = 0; k < n; ++k, p += stride)
+                *p = s.tick(c, *p);
+        }
+        i += n;
+        phase = (phase + n) % GlidingBiquad::StepFrames;
+    }
+}
+
+double magnitudeOf(const detail::BiquadCoeffs& c, double hz, double rate)
+{
+    const std::complex<double> z1 = std::polar(1.0, -2.0 * detail::Pi * hz / rate);
+    const std::complex<double> z2 = z1 * z1;
+    const std::complex<double> h = (c.b0 + c.b1 * z1 + c.b2 * z2) / (1.0 + c.a1 * z1 + c.a2 * z2);
+    return 20.0 * std::log10(std::max(std::abs(h), 1e-30));
+}
+
+} // namespace
+
+// ---- Biquad -------------------------------------------------------------------------
+
+BiquadFilter::BiquadFilter(int sampleRate, int maxChannels)
+    : TypedEffect(Type::Biquad, sampleRate, maxChannels)
+{
+    filter_.setup(sampleRate);
+    take(BiquadParams{}, true);
+}
+
+void BiquadFilter::take(const BiquadParams& p, bool snap)
+{
+    BiquadDesign d;
+    d.kind = p.kind;
+    d.centreHz = p.centreHz;
+    d.gainDb = p.gainDb;
+    d.bandwidthOct = p.bandwidthOct;
+    d.q = p.q;
+    d.shelfSlope = p.shelfSlope;
+    filter_.setTarget(d, snap);
+    mask_ = p.channels;
+}
+
+double BiquadFilter::magnitudeDb(double hz) const
+{
+    return magnitudeOf(detail::designBiquad(filter_.target(), sampleRate()), hz, sampleRate());
+}
+
+void BiquadFilter::run(float* buf, int frames, int stride, int channels)
+{
+    bool first = false;
+    if (const BiquadParams* p = pickUp(&first))
+        take(*p, first || !primed_);
+    primed_ = true;
+    runBiquad(filter_, state_, mask_, phase_, buf, frames, stride, channels);
+}
+
+void BiquadFilter::clearState()
+{
+    for (auto& s : state_)
+        s.clear();
+}
+
+// ---- Legacy resonant low-pass ---------------------------------------------------------
+
+LegacyLowPass::LegacyLowPass(int sampleRate, int maxChannels)
+    : TypedEffect(Type::LowPass, sampleRate, maxChannels)
+{
+    filter_.setup(sampleRate);
+    take(LowPassParams{}, true);
+}
+
+void LegacyLowPass::take(const LowPassParams& p, bool snap)
+{
+    BiquadDesign d;
+    d.kind = BiquadKind::LowPass;
+    d.centreHz = p.cutoffHz;
+    d.q = 0.70710678 * detail::clampv(double(p.resonance), 0.1, 20.0);
+    filter_.setTarget(d, snap);
+    mask_ = p.channels;
+}
+
+void LegacyLowPass::run(float* buf, int frames, int stride, int channels)
+{
+    bool first = false;
+    if (const LowPassParams* p = pickUp(&first))
+        take(*p, first || !primed_);
+    primed_ = true;
+    runBiquad(filter_, state_, mask_, phase_, buf, frames, stride, channels);
+}
+
+void LegacyLowPass::clearState()
+{
+    for (auto& s : state_)
+        s.clear();
+}
+
+// ---- Peaking equaliser ----------------------------------------------------------------
+
+PeakEq::PeakEq(int sampleRate, int maxChannels)
+    : Effect(Type::PeakEq, sampleRate, maxChannels)
+{
+    PeakEqBank bank;
+    for (int b = 0; b < PeakEqMaxBands; ++b)
+        bank.bands[b].band = b;
+    exchange_.write(bank);   // the defaults, as every band reports them before it is set
+    for (auto& band : bands_)
+        band.filter.setup(sampleRate);
+}
+
+bool PeakEq::setParams(const Params& params)
+{
+    const PeakEqParams* p = std::get_if<PeakEqParams>(&params);
+    if (!p || !detail::validRecord(*p))
+        return false;
+    return exchange_.update([&](PeakEqBank& bank) {
+        bank.bands[p->band] = *p;
+        bank.on[p->band] = true;
+        return true;
+    });
+}
+
+bool PeakEq::getParams(Params& params) const
+{
+    int index = 0;
+    if (const PeakEqParams* p = std::get_if<PeakEqParams>(&params))
+        index = p->band;
+    if (index < 0 || index >= PeakEqMaxBands)
+        return false;
+    params = exchange_.latest().bands[index];
+    return true;
+}
+
+PeakEqParams PeakEq::band(int index) const
+{
+    return getBand(*this, index);
+}
+
+void PeakEq::run(float* buf, int frames, int stride, int channels)
+{
+    if (const PeakEqBank* bank = exchange_.fetch()) {
+        for (int b = 0; b < PeakEqMaxBands; ++b) {
+            if (!bank->on[b])
+                continue;
+            const PeakEqParams& p = bank->bands[b];
+            BiquadDesign d;
+            d.kind = BiquadKind::Peaking;
+            d.centreHz = p.centreHz;
+            d.bandwidthOct = p.bandwidthOct;
+            d.q = p.q;
+            d.gainDb = p.gainDb;
+            Band& band = bands_[b];
+            // A band switched on starts at its values; later changes glide.
+            band.filter.setTarget(d, !band.on);
+            band.mask = p.channels;
+            band.on = true;
+        }
+    }
+
+    int i = 0;
+    while (i < frames) {
+        const int n = std::min(frames - i, GlidingBiquad::StepFrames - phase_);
+        for (Band& band : bands_) {
+            if (!band.on)
+                continue;
+            if (phase_ == 0)
+                band.filter.step();
+            // At exactly 0 dB the band is transparent: pass the samples bit for bit and
+            // keep the history in step so that a later change starts cleanly.
+            const bool flat = !band.filter.moving() && band.filter.currentGainDb() == 0.0;
+            const detail::BiquadCoeffs c = band.filter.coeffs();
+            for (int ch = 0; ch < channels; ++ch) {
+                if (!detail::selected(band.mask, ch))
+                    continue;
+                detail::BiquadState& s = band.state[ch];
+                float* p = buf + std::size_t(i) * stride + ch;
+                if (flat) {
+                    for (int k = 0; k < n; ++k, p += stride)
+                        s.follow(*p);
+                } else {
+                    for (int k = 0; k < n; ++k, p += stride)
+                        *p = s.tick(c, *p);
+                }
+            }
+        }
+        i += n;
+        phase_ = (phase_ + n) % GlidingBiquad::StepFrames;
+    }
+}
+
+void PeakEq::clearState()
+{
+    for (Band& band : bands_)
+        for (auto& s : band.state)
+            s.clear();
+}
+
+} // namespace snd::fx
