@@ -1,0 +1,99 @@
+#pragma once
+// The registry of library databases: one SQLite file "KELVRA.db" per library root.
+//
+// A Qt SQL connection may only be used by the thread that opened it, so every thread that
+// touches a library database gets a connection of its own to the root's file. The registry
+// itself (which roots exist and their drive flag) is shared and guarded by a read-write
+// lock, so the GUI thread can add and drop volumes while the save thread or a job thread
+// looks roots up. A thread's connection to a root that was dropped or registered again is
+// closed the next time that thread asks for any connection, and all of a thread's
+// connections are closed when the thread ends.
+//
+// Every connection runs in WAL mode with synchronous = NORMAL and waits up to five
+// seconds for another writer, so concurrent writers from several threads serialise
+// inside SQLite instead of failing.
+
+#include <QMap>
+#include <QReadWriteLock>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+
+namespace dj {
+namespace dbase {
+
+class LibraryConnections {
+public:
+    static const QString kFileName; // "KELVRA.db"
+
+    LibraryConnections();
+    ~LibraryConnections();
+
+    LibraryConnections(const LibraryConnections&) = delete;
+    LibraryConnections& operator=(const LibraryConnections&) = delete;
+
+    // Registers a root (replacing an earlier registration of it) with its drive flag
+    // (0 main database, 1 removable volume). Nothing is opened.
+    void add(const QString& root, unsigned flag);
+    // Forgets a root. False when it was not registered.
+    bool remove(const QString& root);
+    // Forgets every root.
+    void clear();
+
+    bool contains(const QString& root) const;
+    unsigned flag(const QString& root) const;
+    // Roots in ascending order with their flags.
+    QMap<QString, unsigned> snapshot() const;
+    QStringList roots() const;
+
+    // The first registered root (ascending) that is not empty and occurs in the path, or
+    // an empty text.
+    QString rootForPath(const QString& path) const;
+    // The registered root that is the longest leading part of the path (case-sensitive),
+    // or an empty text. Used where a track must go to the database that really holds it.
+    QString rootContaining(const QString& path) const;
+
+    // The calling thread's connection to the root's database, opened first when `open`
+    // is set; null when the root is not registered. The pointer stays valid in this
+    // thread until the root is dropped or registered again.
+    QSqlDatabase* connection(const QString& root, bool open);
+    // Closes the calling thread's connection to the root (the root stays registered).
+    void closeInThisThread(const QString& root);
+    // Closes every connection the calling thread holds for this registry.
+    void closeAllInThisThread();
+
+    // Called (from the opening thread) when a database file cannot be opened, with the
+    // file path and the driver's error text; at most once per root registration.
+    void setOpenFailureHandler(std::function<void(const QString& file, const QString& error)> handler);
+
+    // The file path of a root's database.
+    static QString fileOf(const QString& root) { return root + kFileName; }
+    // The database connection name used for the root in the calling thread.
+    QString connectionName(const QString& root) const;
+
+    quint64 id() const { return m_id; }
+
+private:
+    struct Entry {
+        unsigned flag = 0;
+        quint64 generation = 0;
+        bool failureReported = false;
+    };
+
+    bool isCurrent(const QString& root, quint64 generation) const;
+
+    quint64 m_id;
+    mutable QReadWriteLock m_lock;
+    QMap<QString, Entry> m_roots;
+    std::atomic<quint64> m_version{1};
+    quint64 m_nextGeneration = 1;
+    std::function<void(const QString&, const QString&)> m_onOpenFailure;
+
+    friend struct ThreadConnections;
+};
+
+} // namespace dbase
+} // namespace dj

@@ -1,0 +1,377 @@
+#pragma once
+// The track library: one object, living in the GUI thread, over one SQLite database per
+// library root (the main root and every mounted removable volume). It holds every known
+// track in memory, saves changed tracks on its save thread, keeps the browser's settings
+// in the main database, and owns the analysis, tag, cover, folder-import and directory
+// threads.
+//
+// Threads: every thread that reaches a database uses a connection of its own (see
+// LibraryConnections). The in-memory library is guarded by m_allTracksMutex, the
+// innermost lock; m_analyzeMutex (analysis data) is always taken before it. The
+// removable-volume registry may change in the GUI thread while the save thread and the
+// job threads look roots up.
+
+#include "app/audiotypes.h"
+#include "app/track.h"
+#include "dbase/AnalyzeRequest.h"
+#include "dbase/AutomixOptions.h"
+#include "dbase/BusTypes.h"
+#include "dbase/LibraryConnections.h"
+#include "dbase/LibraryTypes.h"
+#include "dbase/workers/AutoMixManager.h"
+#include "dbase/workers/GenresLoader.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFileInfoList>
+#include <QFileSystemWatcher>
+#include <QFuture>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QSize>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <array>
+#include <atomic>
+#include <functional>
+
+namespace dj {
+namespace audio {
+class BassDetectBPMThread;
+}
+namespace dbase {
+
+class CoverProviderThread;
+class DirThread;
+class FileInfoThread;
+class PlaylistFile;
+class SaveToDatabaseThread;
+class SystemDirsThread;
+
+// Progress callback of the start-up load and of the clean-up: a whole percentage and the
+// caller's pointer. The clean-up's answer false stops saving.
+using ProgressProc = bool (*)(int percent, void* user);
+
+class VPlaylistDatabase : public QObject {
+    Q_OBJECT
+
+public:
+    // ----- singleton and connections -------------------------------------------------
+    static VPlaylistDatabase* getInstance();
+    // True while an object exists (getInstance would not create one).
+    static bool hasInstance();
+    // The configured database file (absolute, "/" separators) the next created library
+    // takes its main root from: that file's folder when the file exists, else the user
+    // folder. Set by the browser settings before the library is first used.
+    static void setConfiguredDatabasePath(const QString& path);
+    static QString configuredDatabasePath();
+
+    QSqlDatabase* addDatabase(const QString& root, unsigned int flag);
+    QSqlDatabase* connectDB(const QString& root, bool open);
+    bool GetDBforPath(const QString& path, QSqlDatabase& db);
+    void removeDatabase(const QString& root);
+    QSqlDatabase* MainDatabasePtr();
+    QString GetDatabasePath();
+    QString mainRoot() const { return m_mainRoot; }
+    // Registered roots with their drive flags (0 main, 1 removable volume).
+    QMap<QString, unsigned> databaseRoots() const { return m_connections.snapshot(); }
+
+    void AddMusicFileType(const QString& suffix);
+    void SetMusicFileTypeList(const QStringList& list);
+    QStringList GetMusicTypeFileList() const;
+    void RemoveMusicFileType(const QString& suffix);
+    QImage GetSkinImg(skinImage which) const;
+    void SetPlaylist(const QString& path, bool selected);
+
+    // ----- start, clean-up -------------------------------------------------------------
+    bool LoadDatabase(const QString& path);
+    void CloseDatabase(const QString& root);
+    // Stops every worker thread (the save thread first writing its queue while the
+    // callback allows it), closes the databases and destroys the library object.
+    void Cleanup(ProgressProc callback, void* data);
+
+    // ----- schema ------------------------------------------------------------------------
+    void CheckDatabase(const QString& path);
+    bool checkDatabaseVersion();
+    void createSamplesTable();
+    void createRecordingsTable();
+    void createFavoriteFolderTable(QSqlDatabase* db);
+    void createTracksTable(QSqlDatabase* db);
+    void createPlaylistsTables(QSqlDatabase* db);
+    void createBeatsTable(QSqlDatabase* db);
+    void createCuesTable(QSqlDatabase* db);
+    void createindexfortable(QSqlDatabase* db);
+    void createTables(QSqlDatabase* db);
+    void createHistoryTable(QSqlDatabase* db);
+    void createCurrentPlaylistTable(QSqlDatabase* db);
+    void CheckAndFixTrackIdinDB(QSqlDatabase* db);
+    void CleanDatabase();
+    void deleteDatabaseTables();
+    // Adds to the main tracks table every column of the current layout it lacks.
+    void CheckDatabaseTables();
+
+    // ----- settings in tblAdmin ----------------------------------------------------------
+    void createAdminTable();
+    QString GetSettingsKeyValue(const QString& key);
+    void SetSettingsKeyValues(const QString& key, const QString& value, const QString& group);
+    // Writes every default row, replacing stored values (the browser's "restore defaults").
+    void SetDefaultSettings();
+    void UpdateDatabase();
+    void UpdateVisibleColumnList();
+    QList<int> GetVisibleColumnList() const;
+    void SetGenreColor(const QString& genre);
+    QMap<QString, QColor> m_genreColors;
+    QList<int> m_columnPositions;
+
+    // ----- folder import -----------------------------------------------------------------
+    void PopulateFilesInDirs(const QString& folder, bool importOnly);
+    void DeleteSysDirThread();
+
+    // ----- media information and analysis requests -----------------------------------
+    dj::AUDIOTrackInfo GetMediaInfo(QString path, bool analyze, int channel, dj::enAnalyzePriority priority);
+    void AnalyzeTrack(QString path, float bpm, int channel, dj::enAnalyzePriority priority);
+    void RestartAnalyze(int channel, bool restart);
+    void StopAnalyze();
+    // Requests recorded since the analysis thread last finished (copies).
+    QList<dj::stAnalyzeTracksPriority> analyzeQueue() const;
+
+    // ----- samples and recordings ----------------------------------------------------
+    void SaveSampleToDB(const QString& path);
+    void SaveRecordingToDB(const QString& path);
+    void loadTablesFromMainDB(ProgressProc progress);
+    bool CheckAndAddSample(const QString& path);
+    bool CheckAndAddRecord(const QString& path);
+    QStringList getSamples();
+    void CreateRecordTrack(const QString& path);
+
+    // ----- queues --------------------------------------------------------------------------
+    void ProcessTracks(const QStringList& files, bool immediate);
+    void UpdateTracksToSave(const TrackList& tracks);
+    // Blocks until the save thread has written everything queued so far (tests and
+    // benchmarks). False on time-out or when the save thread is not running.
+    bool WaitForSaves(int timeoutMs);
+
+    // ----- writing tracks ------------------------------------------------------------------
+    void SaveTrackToDB(TrackPtr track);
+    void UpdateDBTracksTags(QSqlDatabase* db, TrackPtr track);
+    void FillBeatsTable(QSqlDatabase* db, TrackPtr track);
+    void FillCuesTable(QSqlDatabase* db, TrackPtr track);
+    bool CheckCueTableForTrack(QSqlDatabase* db, TrackPtr track, dj::AudioCue cue);
+    void ReadBeatsTable(QSqlDatabase* db, const QString& storedPath);
+    void ReadCuesTable(QSqlDatabase* db, const QString& storedPath);
+    int getTrackId(TrackPtr track);
+    int updateFileEntry(const QFileInfo& file, const QDateTime& time = QDateTime());
+
+    // Test hook: called between the statements of one track save with a running count;
+    // a test child process kills itself there to show a save is all or nothing.
+    static void setSaveStepHook(std::function<void(int step)> hook);
+
+    // ----- in-memory library ---------------------------------------------------------------
+    bool m_allTracksContains(const QString& path);
+    void m_allTracksInsert(const QString& path, TrackPtr track);
+    TrackPtr m_allTracksValue(const QString& path);
+    TrackList m_allTracksValues();
+    void m_allTracksClear();
+    void m_allTracksRemove(const QString& path);
+    bool m_allTracksContainsKey(const QString& path);
+    int m_allTracksSize();
+
+    // ----- loading ---------------------------------------------------------------------------
+    void loadTracksTables(ProgressProc callback, void* user, QSqlDatabase* db, const QString& volumeRoot);
+    void LoadTracksFromDb(ProgressProc callback, void* user);
+    // Brings the drive databases in line with the mounted removable volumes. New volumes
+    // are read on a worker thread; the returned future ends when they are in memory.
+    QFuture<void> UpdateDataBaseMap();
+
+    // ----- track updates from the decks ----------------------------------------------------
+    void UpdateTrackPlayCount(const QString& path);
+    void UpdateTrackBPM(const QString& path, float bpm, int key);
+    void UpdateTrackBeats(const dj::AUDIOBPMResults& results);
+    void UpdateTrackCues(const dj::AudioCue& cue);
+    void DeleteTrackCue(const dj::AudioCue& cue);
+    void UpdatePlayedTrack(const QString& path);
+    void ClearPlayedTracks();
+    QStringList GetHistory();
+    QMap<int, dj::AudioCue> GetTrackCueInfo(const QString& path);
+    void ProcessTracksCover(TrackPtr track, QSize size, QVariant cookie);
+
+    // ----- track file operations ------------------------------------------------------------
+    bool RenameTrack(TrackPtr track, const QString& newName);
+    bool MovedTrack(TrackPtr track, const QString& destinationFolder);
+    bool RemoveTrack(TrackPtr track);
+    bool AppendTrack(const QString& path);
+
+    // ----- relocating ---------------------------------------------------------------------------
+    void RelocateTrack(TrackPtr track, const QString& newPath);
+    void fixPathsInDB(const QString& absolutePath, const QString& folderPath);
+
+    // ----- favourite folders -----------------------------------------------------------------
+    QStringList GetFavoriteFolderList();
+    QString AddFavoriteFolder(const QString& path, const QString& displayName);
+    void RemoveFavoriteFolder(const QString& path, const QString& folderId);
+    void RenameFavoriteFolder(const QString& path, const QString& displayName);
+
+    // ----- playlists ---------------------------------------------------------------------------
+    QStringList GetPlayLists();
+    QFileInfoList GetPlaylistsFromFolder();
+    void FillPlaylistTracks(const QString& path, int key);
+    void UpdateCurrentPlaylist(int key);
+    void UpdatePlaylist(const QString& path, int key);
+    QString SavePlaylist(int format, const QString& name, int key, bool party);
+    void AddPlaylist(PlaylistFile* playlist);
+    bool CheckDbForPlaylist(const QString& url);
+    QStringList GetTracksIds(const TrackList& tracks);
+    void RenamePlaylist(const QString& oldName, const QString& newName);
+    void DeletePlaylist(const QString& name);
+    // Working track lists by a key the caller chooses (GUI thread).
+    QHash<int, TrackList> m_playlistTracks;
+
+    // ----- automix ------------------------------------------------------------------------------
+    dj::AUDIOTrackInfo StartAutomix(int key, bool resume);
+    void SendAutomixOptions();
+    int NumberOfAutomixTracks();
+    bool SetCurrentTrack(const QString& path, int key);
+    int GetCurrentAutomixTrack();
+    dj::AUDIOTrackInfo SetNextTrack();
+    void SetFadeDuration(int seconds);
+    void UpdateAutomixTracks(int key);
+    void SetAutomixRepeat(bool on);
+
+    // ----- queries --------------------------------------------------------------------------------
+    int SearchTrack(TrackList& result, const QString& text, int mask);
+    int m_allTracksSelectAccordingToDate(TrackList& result, int& total, const QDateTime& from,
+                                         const QDateTime& to, searchType selection, const QString& text);
+    void m_allTrackGetGenres(QSet<QString>& genres);
+    QStringList GetArtists();
+    bool IsPathOnRemovableDrive(const QString& path);
+    int GetDBTrackCount();
+
+    // ----- library check jobs ----------------------------------------------------------------------
+    void CountFilesJob(QStringList* missing, QStringList* notAnalyzed, int* trackCount);
+    void AnalizeJob(QStringList* paths);
+    void ReanalyzeLibJob();
+    void RemoveJob(QStringList* list);
+    int RelocateJob(QStringList* list, QString folder);
+    void recursive_folder_search(QString folder, QMap<QString, QString>* names, int* counter);
+    int mergeLocalDatabase(const QString& path);
+    void StopJob(dj::dbase::AnalizeDBJobs job);
+    bool JobStarted();
+
+    // Members other parts of the program use directly.
+    GenresLoader m_genresLoader;
+    QFileSystemWatcher m_folderWatcher;
+    DirThread* m_dirThread = nullptr;
+    QString m_currentTableSource;
+
+signals:
+    void send_ui_action(dj::UIActionEnum action, int channel, dj::control_value value);
+    void show_stop_analyze(bool show);
+    void hide_stop_analyze();
+    void updateTracksTable(QString path, bool all);
+    void updateTracksTable(TrackList tracks, bool all);
+    void updateCoverForTrack(QString path, QSize size, QVariant cookie);
+    void update_current_tracks_table();
+    void update_analize_progresbar(QString text, int percent);
+    void update_status(QString text);
+    void get_next_track_to_analyze();
+    void importing_Files_finished(QString folder);
+    void scan_tracks_thread_kill_send();
+
+public slots:
+    void updateTracksSlot(TrackList tracks, bool flag);
+    void updateTagsReadNumber(int count);
+    void scan_tracks_thread_finished();
+    void updateTableViewSlot();
+    void bpm_results_received(dj::AUDIOEnum property, int channel, QVariant value);
+    void beats_results_received(dj::AUDIOEnum property, int channel, QVariant value);
+    void key_results_received(dj::AUDIOEnum property, int channel, QVariant value);
+    void analyze_track_finished(dj::AUDIOEnum property, int channel, QVariant value);
+    void scan_bpm_thread_finished();
+    void scan_bpm_thread_stopped();
+    void sysDirsLoaded(TrackList tracks, bool importOnly);
+    void sysDirsThreadFinished();
+    void indexedFilesSlot(int count);
+    void updateAllTracks(TrackList tracks);
+    void AnalyzeImportedTracks(TrackList tracks);
+    void SaveScanedFilesToDB(TrackList tracks);
+    void received_audio_property_changed(dj::AUDIOEnum property, int channel, QVariant value);
+    void updateSearchTable(QString& folder);
+
+private:
+    VPlaylistDatabase();
+    ~VPlaylistDatabase() override;
+
+    // Schema steps shared by the main and the drive databases.
+    void runTableSteps(QSqlDatabase* db, bool mainDatabase);
+    void writeMissingDefaults();
+    bool tableExists(QSqlDatabase* db, const QString& table);
+    QString settingsValue(QSqlDatabase* db, const QString& key);
+
+    // Writes one track in one transaction on the thread's own connection.
+    void saveTrackNow(const TrackPtr& track);
+    void saveBatch(const TrackList& tracks, const std::function<bool()>& keepGoing);
+    QString rootOfTrack(const Track& track) const;
+    QString storedOldPath(const Track& track) const;
+
+    // Reads the rows of one database into records (no map changes) and then stores them.
+    struct LoadedTracks;
+    LoadedTracks readTracks(QSqlDatabase* db, const QString& volumeRoot, ProgressProc callback, void* user);
+    void storeLoaded(LoadedTracks& loaded);
+    void loadVolume(const QString& root);
+
+    void emitAction(int action, int channel, const QString& text = QString(), const QVariant& extra = QVariant());
+    void startAnalyzeThreadLocked();
+    void setJobStop(bool value);
+    bool jobStopRequested();
+
+    static VPlaylistDatabase* m_DatabaseInstance;
+
+    std::atomic<bool> m_countJobRunning{false};
+    std::atomic<bool> m_analyzeJobRunning{false};
+    std::atomic<bool> m_removeJobRunning{false};
+    std::atomic<bool> m_relocateJobRunning{false};
+    std::atomic<bool> m_mergeJobRunning{false};
+    bool m_stopJob = false;
+    QMutex m_jobMutex;
+
+    QString m_currentPlaylist;
+    bool m_playlistSelected = false;
+    QStringList m_musicFileTypes;
+    std::array<QImage, kSkinImageCount> m_skinImages;
+    AutoMixManager m_autoMix;
+    QMutex m_autoMixMutex;
+
+    LibraryConnections m_connections;
+
+    FileInfoThread* m_fileInfoThread = nullptr;
+    QMutex m_fileInfoMutex;
+    CoverProviderThread* m_coverThread = nullptr;
+    dj::audio::BassDetectBPMThread* m_analyzeThread = nullptr;
+    SystemDirsThread* m_systemDirsThread = nullptr;
+    SaveToDatabaseThread* m_saveThread = nullptr;
+
+    QString m_mainRoot;
+    mutable QMutex m_analyzeMutex;
+    mutable QMutex m_allTracksMutex;
+    QHash<QString, TrackPtr> m_allTracks;
+    QHash<QString, QString> m_settingsCache;
+    QList<int> m_visibleColumns;
+    mutable QMutex m_listsMutex; // m_samples, m_recordings
+    QStringList m_recordings;
+    QStringList m_samples;
+    QList<dj::stAnalyzeTracksPriority> m_analyzeQueue;
+    QSet<dj::stAnalyzeTracksPriority> m_analyzeSet;
+    QList<QFuture<void>> m_volumeLoads;
+};
+
+} // namespace dbase
+} // namespace dj
