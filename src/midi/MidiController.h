@@ -1,0 +1,70 @@
+#pragma once
+// The controller manager and the driver-service client manager.
+// MINIMAL STAND-INS, to be replaced when the controller engine is built: no controller is
+// ever found; the engine's reports are counted and dropped.
+
+#include <QObject>
+#include <QVariant>
+
+#include "app/audio_enum.h"
+#include "app/control_value.h"
+#include "app/ui_actions.h"
+
+namespace dj::midi {
+
+class MidiController : public QObject {
+    Q_OBJECT
+public:
+    static MidiController* getInstance();
+    static bool exists();
+    // Sends each controller's exit messages, closes the devices and deletes the manager.
+    static void release();
+
+    void Init();
+    void ConnectMIDIDevices();
+    bool isStarted() const { return m_started; }
+    int reportsReceived() const { return m_reports; }
+
+public slots:
+    void received_audio_property_changed(AUDIOEnum property, int channel, QVariant value);
+    void receive_audio_visuals_changed(AUDIOEnum property, int channel, QVariant value);
+    void received_audio_position_changed(AUDIOEnum property, int channel, QVariant value);
+
+signals:
+    void midi_device_changed();
+    void send_midi_action(UIActionEnum action, int channel, control_value value);
+
+private:
+    MidiController() = default;
+    static MidiController* s_instance;
+    bool m_started = false;
+    int m_reports = 0;
+};
+
+} // namespace dj::midi
+
+namespace dj::audio {
+
+// The client of the hardware vendor's driver service: never available on this system, so
+// Init reports failure and every query answers -1.
+class QVXManager : public QObject {
+    Q_OBJECT
+public:
+    static QVXManager* getInstance();
+    static bool exists();
+    static void release();
+
+    bool Init();
+    bool isAvailable() const { return m_ok; }
+    int midiChannel(int deck) const;
+
+signals:
+    void midi_channel_changed(int deck, int channel);
+
+private:
+    QVXManager() = default;
+    static QVXManager* s_instance;
+    bool m_ok = false;
+};
+
+} // namespace dj::audio
