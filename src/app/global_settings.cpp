@@ -1,0 +1,47 @@
+#include "app/global_settings.h"
+
+namespace dj {
+
+app_settings global_settings;
+
+app_settings::app_settings()
+    : QObject(nullptr)
+{
+    refreshLockFree();
+}
+
+app_settings::~app_settings() = default;
+
+app_settings_values app_settings::snapshot() const
+{
+    QMutexLocker lock(&mutex_);
+    return static_cast<const app_settings_values&>(*this);
+}
+
+void app_settings::refreshLockFree()
+{
+    QMutexLocker lock(&mutex_);
+    limiter_.store(limiter_filter_enabled, std::memory_order_relaxed);
+    eq_.store(eq_enabled, std::memory_order_relaxed);
+    eqKill_.store(eq_kill_enabled, std::memory_order_relaxed);
+    highPerformance_.store(high_performance, std::memory_order_relaxed);
+    learnMode_.store(learn_mode, std::memory_order_relaxed);
+    sampleRate_.store(sound_params.sample_rate, std::memory_order_relaxed);
+}
+
+void app_settings::setLearnMode(bool on)
+{
+    update([on](app_settings_values& v) { v.learn_mode = on; });
+}
+
+void app_settings::setTouchUsed()
+{
+    update([](app_settings_values& v) { v.touch_used = true; });
+}
+
+void app_settings::resetToDefaults()
+{
+    update([](app_settings_values& v) { v = app_settings_values(); });
+}
+
+} // namespace dj
