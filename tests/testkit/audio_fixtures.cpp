@@ -131,6 +131,8 @@ bool makeAudioFixture(AudioFormat f, const QString& path, const AudioFixtureSpec
     if (!writeTestWav(src16, signal, spec.rate, spec.channels, false)) return false;
     if (!writeTestWav(srcF, signal, spec.rate, spec.channels, true)) return false;
 
+    // AAC's noise substitution draws random noise, which a decoder cannot repeat after
+    // a seek; it is switched off so that the files can be compared sample for sample.
     const QStringList ff = {"-nostdin", "-v", "error", "-y", "-i", srcF, "-map_metadata", "-1",
                             "-fflags", "+bitexact", "-flags:a", "+bitexact"};
     QString program;
@@ -140,8 +142,8 @@ bool makeAudioFixture(AudioFormat f, const QString& path, const AudioFixtureSpec
     case AudioFormat::Mp3VbrTag: program = "lame"; args = {"--quiet", "-V", "2", src16, path}; break;
     case AudioFormat::Mp3VbrNoTag: program = "lame"; args = {"--quiet", "-V", "2", "-t", src16, path}; break;
     case AudioFormat::Ogg: program = "ffmpeg"; args = ff + QStringList{"-c:a", "libvorbis", "-q:a", "4", path}; break;
-    case AudioFormat::AacAdts: program = "ffmpeg"; args = ff + QStringList{"-c:a", "aac", "-b:a", "128k", "-f", "adts", path}; break;
-    case AudioFormat::M4a: program = "ffmpeg"; args = ff + QStringList{"-c:a", "aac", "-b:a", "128k", path}; break;
+    case AudioFormat::AacAdts: program = "ffmpeg"; args = ff + QStringList{"-c:a", "aac", "-aac_pns", "0", "-b:a", "128k", "-f", "adts", path}; break;
+    case AudioFormat::M4a: program = "ffmpeg"; args = ff + QStringList{"-c:a", "aac", "-aac_pns", "0", "-b:a", "128k", path}; break;
     case AudioFormat::Wma: program = "ffmpeg"; args = ff + QStringList{"-c:a", "wmav2", "-b:a", "128k", path}; break;
     case AudioFormat::Wav16: program = "ffmpeg"; args = ff + QStringList{"-c:a", "pcm_s16le", path}; break;
     case AudioFormat::Wav24: program = "ffmpeg"; args = ff + QStringList{"-c:a", "pcm_s24le", path}; break;
