@@ -73,6 +73,7 @@ void TRACE_INIT(const QString& file, bool saveToFile, bool append);
 // The holder of the trace indentation: one child of the application object named
 // "DEBUG_indent".
 class Indent : public QObject {
+    Q_OBJECT
 public:
     Indent();
     QString indent;
