@@ -1,0 +1,1074 @@
+// Output and input devices: PortAudio streams, the null devices (paced or manual
+// clock), device identity from ALSA card ids, capture, and the device-list watcher.
+
+#include "sound/core/engine.h"
+
+#include <alsa/asoundlib.h>
+#include <libudev.h>
+#include <pa_linux_alsa.h>
+#include <portaudio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include <time.h>
+
+namespace snd {
+namespace detail {
+
+namespace {
+
+constexpr int kStandardRates[] = {44100, 48000, 88200, 96000, 176400, 192000};
+
+// ---- ALSA card identity ------------------------------------------------------------------
+
+struct CardInfo {
+    int number = -1;
+    std::string id, longName, model;
+};
+
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+std::string readLine(const std::string& path)
+{
+    std::ifstream f(path);
+    std::string s;
+    std::getline(f, s);
+    return s;
+}
+
+std::vector<CardInfo> listCards()
+{
+    std::vector<CardInfo> cards;
+    int card = -1;
+    while (snd_card_next(&card) == 0 && card >= 0) {
+        CardInfo c;
+        c.number = card;
+        char name[32];
+        std::snprintf(name, sizeof name, "hw:%d", card);
+        snd_ctl_t* ctl = nullptr;
+        if (snd_ctl_open(&ctl, name, 0) == 0) {
+            snd_ctl_card_info_t* info;
+            snd_ctl_card_info_alloca(&info);
+            if (snd_ctl_card_info(ctl, info) == 0) {
+                c.id = snd_ctl_card_info_get_id(info);
+                c.longName = snd_ctl_card_info_get_longname(info);
+            }
+            snd_ctl_close(ctl);
+        }
+        const std::string dev = "/sys/class/sound/card" + std::to_string(card) + "/device/../";
+        const std::string v = readLine(dev + "idVendor"), p = readLine(dev + "idProduct");
+        if (!v.empty() && !p.empty())
+            c.model = v + ":" + p;
+        cards.push_back(c);
+    }
+    return cards;
+}
+
+std::string latin1(const std::string& utf8)
+{
+    std::string out;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        unsigned char c = utf8[i];
+        if (c < 0x80) {
+            out += char(c);
+        } else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
+            unsigned cp = ((c & 0x1F) << 6) | (utf8[i + 1] & 0x3F);
+            out += cp < 0x100 ? char(cp) : '?';
+            ++i;
+        } else {
+            out += '?';
+            while (i + 1 < utf8.size() && (utf8[i + 1] & 0xC0) == 0x80)
+                ++i;
+        }
+    }
+    return out;
+}
+
+// ---- output devices -----------------------------------------------------------------------
+
+struct OutSlot {
+    MixerNode* mixer = nullptr;
+    float curVol = 0;
+    bool first = true;
+    std::vector<float> buf;
+};
+struct OutList { std::vector<OutSlot*> items; };
+
+struct OutputDevice {
+    DeviceInfo info;
+    int paIndex = -1;
+    bool isNull = false;
+    int storedRate = 0;
+
+    // Open state (control side, under g_devMutex).
+    bool open = false;
+    int rate = 0;
+    int channels = 0;
+    int period = 256;
+    double latencyMs = 0;
+    PaStream* pa = nullptr;
+    std::thread paced;
+    std::atomic<bool> run{false};
+
+    // Shared with the render side.
+    std::atomic<OutList*> outputs{nullptr};
+    std::atomic<int> lockCount{0};
+    std::atomic<bool> inBlock{false};
+    std::atomic<bool> stalled{false};
+    std::atomic<bool> present{true};
+    float curGlobal = 1.f;
+    bool firstBlock = true;
+    std::vector<float> mix;
+
+    // Capture of the rendered output (null device).
+    std::vector<float> cap;
+    std::atomic<int64_t> capWrite{0}, capRead{0};
+    std::atomic<int64_t> capFrames{0};
+
+    void render(float* out, int frames);
+    void renderChunk(float* out, int frames);
+};
+
+std::mutex g_devMutex; // control side of the device list
+std::vector<std::unique_ptr<OutputDevice>> g_outputs; // index i+1
+std::vector<std::unique_ptr<OutputDevice>> g_retiredDevices;
+std::vector<DeviceInfo> g_inputs;
+std::vector<int> g_inputPa;
+InitOptions g_options;
+bool g_paUp = false;
+udev* g_udev = nullptr;
+udev_monitor* g_monitor = nullptr;
+std::string g_nullInputFile;
+std::vector<std::string> g_lastCards;
+
+OutputDevice* outputAt(int index)
+{
+    if (index < 1 || index > int(g_outputs.size()))
+        return nullptr;
+    return g_outputs[size_t(index) - 1].get();
+}
+
+void OutputDevice::renderChunk(float* out, int frames)
+{
+    const int ch = channels;
+    std::memset(out, 0, sizeof(float) * size_t(frames) * ch);
+    OutList* list = outputs.load(std::memory_order_acquire);
+    const float target = streamVolume();
+    const float g0 = firstBlock ? target : curGlobal;
+    firstBlock = false;
+    if (list) {
+        for (OutSlot* s : list->items) {
+            MixerNode* m = s->mixer;
+            if (m->playState.load(std::memory_order_acquire) != int(Active::Playing))
+                continue;
+            const int got = pull(m, s->buf.data(), frames);
+            if (got <= 0)
+                continue;
+            const float v1 = m->volume.load(std::memory_order_relaxed);
+            const float v0 = s->first ? v1 : s->curVol;
+            s->first = false;
+            s->curVol = v1;
+            const int mc = std::min(m->channels, ch);
+            for (int i = 0; i < got; ++i) {
+                const float t = float(i + 1) / float(got);
+                const float g = (v0 + (v1 - v0) * t) * (g0 + (target - g0) * t);
+                for (int c = 0; c < mc; ++c)
+                    out[size_t(i) * ch + c] += g * s->buf[size_t(i) * m->channels + c];
+            }
+        }
+    }
+    curGlobal = target;
+    // Keep the rendered output for tests, dropping what does not fit.
+    if (!cap.empty()) {
+        const int64_t capacity = int64_t(cap.size()) / ch;
+        int64_t w = capWrite.load(std::memory_order_relaxed);
+        const int64_t r = capRead.load(std::memory_order_acquire);
+        const int64_t n = std::min<int64_t>(frames, capacity - (w - r));
+        for (int64_t i = 0; i < n; ++i)
+            std::memcpy(&cap[size_t((w + i) % capacity) * ch], out + size_t(i) * ch, sizeof(float) * ch);
+        capWrite.store(w + n, std::memory_order_release);
+    }
+}
+
+void OutputDevice::render(float* out, int frames)
+{
+    ReadSection rs;
+    inBlock.store(true, std::memory_order_seq_cst);
+    if (lockCount.load(std::memory_order_seq_cst) > 0 || !present.load(std::memory_order_relaxed)) {
+        inBlock.store(false, std::memory_order_release);
+        std::memset(out, 0, sizeof(float) * size_t(frames) * channels);
+        return;
+    }
+    int done = 0;
+    while (done < frames) {
+        const int n = std::min(frames - done, kMaxBlock);
+        renderChunk(out + size_t(done) * channels, n);
+        done += n;
+    }
+    inBlock.store(false, std::memory_order_release);
+}
+
+int paOutputCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                     PaStreamCallbackFlags status, void* user)
+{
+    auto* d = static_cast<OutputDevice*>(user);
+    d->render(static_cast<float*>(output), int(frames));
+    const bool under = (status & paOutputUnderflow) != 0;
+    if (under != d->stalled.load(std::memory_order_relaxed)) {
+        d->stalled.store(under, std::memory_order_relaxed);
+        postEvent(EventType::Stall, d->info.index, under ? 1 : 0);
+    }
+    return paContinue;
+}
+
+void pacedLoop(OutputDevice* d)
+{
+    std::vector<float> buf(size_t(d->period) * d->channels);
+    timespec next;
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    const int64_t periodNs = int64_t(d->period) * 1000000000LL / d->rate;
+    int64_t carry = int64_t(d->period) * 1000000000LL % d->rate;
+    int64_t acc = 0;
+    while (d->run.load(std::memory_order_relaxed)) {
+        const bool present = d->present.load(std::memory_order_relaxed);
+        if (present != !d->stalled.load(std::memory_order_relaxed)) {
+            d->stalled.store(!present, std::memory_order_relaxed);
+            postEvent(EventType::Stall, d->info.index, present ? 0 : 1);
+        }
+        d->render(buf.data(), d->period);
+        next.tv_nsec += periodNs;
+        acc += carry;
+        if (acc >= d->rate) {
+            next.tv_nsec += 1;
+            acc -= d->rate;
+        }
+        while (next.tv_nsec >= 1000000000L) {
+            next.tv_nsec -= 1000000000L;
+            ++next.tv_sec;
+        }
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const double behind = double(now.tv_sec - next.tv_sec) + double(now.tv_nsec - next.tv_nsec) * 1e-9;
+        if (behind > 0.2)
+            next = now; // fell far behind (debugger, suspended machine): start afresh
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+    }
+}
+
+void buildDeviceList()
+{
+    // Output devices that are open keep their objects (their render threads use them).
+    std::vector<std::unique_ptr<OutputDevice>> old;
+    old.swap(g_outputs);
+    g_inputs.clear();
+    g_inputPa.clear();
+    const auto cards = listCards();
+    bool haveDefault = false;
+    if (g_paUp) {
+        const int count = Pa_GetDeviceCount();
+        const PaDeviceIndex defOut = Pa_GetDefaultOutputDevice();
+        const PaDeviceIndex defIn = Pa_GetDefaultInputDevice();
+        static const std::regex hw(R"(\(hw:(\d+),(\d+)\))");
+        for (int i = 0; i < count; ++i) {
+            const PaDeviceInfo* pi = Pa_GetDeviceInfo(i);
+            if (!pi)
+                continue;
+            const PaHostApiInfo* host = Pa_GetHostApiInfo(pi->hostApi);
+            DeviceInfo di;
+            di.name = pi->name ? pi->name : "";
+            di.plainName = latin1(di.name);
+            di.defaultRate = int(pi->defaultSampleRate);
+            std::smatch m;
+            if (std::regex_search(di.name, m, hw)) {
+                di.card = std::stoi(m[1]);
+                for (const auto& c : cards)
+                    if (c.number == di.card) {
+                        di.id = "alsa:" + c.id + ":" + m[2].str();
+                        di.model = c.model;
+                    }
+            }
+            if (di.id.empty())
+                di.id = std::string(host && host->name ? host->name : "pa") + ":" + di.name;
+            if (pi->maxOutputChannels > 0) {
+                auto d = std::make_unique<OutputDevice>();
+                d->info = di;
+                d->info.channels = std::min(pi->maxOutputChannels, 32);
+                d->info.isDefault = i == defOut;
+                haveDefault = haveDefault || d->info.isDefault;
+                d->paIndex = i;
+                g_outputs.push_back(std::move(d));
+            }
+            if (pi->maxInputChannels > 0) {
+                DeviceInfo in = di;
+                in.channels = std::min(pi->maxInputChannels, 32);
+                in.isDefault = i == defIn;
+                g_inputs.push_back(in);
+                g_inputPa.push_back(i);
+            }
+        }
+    }
+    // The null output comes last; it is the default when nothing else is.
+    std::unique_ptr<OutputDevice> nd;
+    for (auto& d : old)
+        if (d && d->isNull)
+            nd = std::move(d);
+    if (!nd) {
+        nd = std::make_unique<OutputDevice>();
+        nd->isNull = true;
+        nd->info.name = "Null output";
+        nd->info.plainName = nd->info.name;
+        nd->info.id = "null";
+        nd->info.isNull = true;
+        nd->info.channels = std::clamp(g_options.nullChannels, 1, 32);
+        nd->info.defaultRate = 44100;
+    }
+    nd->info.isDefault = !haveDefault;
+    g_outputs.push_back(std::move(nd));
+    // Keep open devices alive even if they vanished from the list.
+    for (auto& d : old) {
+        if (d && d->open) {
+            bool kept = false;
+            for (auto& n : g_outputs)
+                if (n->info.id == d->info.id && !n->open && !kept) {
+                    n = std::move(d);
+                    kept = true;
+                    break;
+                }
+            if (!kept && d)
+                g_retiredDevices.push_back(std::move(d));
+        }
+    }
+    for (size_t i = 0; i < g_outputs.size(); ++i)
+        g_outputs[i]->info.index = int(i) + 1;
+
+    DeviceInfo ni;
+    ni.name = "Null input";
+    ni.plainName = ni.name;
+    ni.id = "null-input";
+    ni.isNull = true;
+    ni.channels = 2;
+    ni.isDefault = g_inputs.empty() || std::none_of(g_inputs.begin(), g_inputs.end(),
+                                                    [](const DeviceInfo& d) { return d.isDefault; });
+    g_inputs.push_back(ni);
+    g_inputPa.push_back(-1);
+    for (size_t i = 0; i < g_inputs.size(); ++i)
+        g_inputs[i].index = int(i);
+
+    g_lastCards.clear();
+    for (const auto& c : cards)
+        g_lastCards.push_back(c.id);
+}
+
+bool anyOpenLocked()
+{
+    return std::any_of(g_outputs.begin(), g_outputs.end(), [](const auto& d) { return d->open; });
+}
+
+void closeDeviceLocked(OutputDevice* d)
+{
+    if (!d->open)
+        return;
+    if (d->pa) {
+        Pa_StopStream(d->pa);
+        Pa_CloseStream(d->pa);
+        d->pa = nullptr;
+    }
+    if (d->paced.joinable()) {
+        d->run = false;
+        d->paced.join();
+    }
+    d->open = false;
+}
+
+} // namespace
+
+// ---- hooks for the engine ------------------------------------------------------------------
+
+bool devicesInit(const InitOptions& o)
+{
+    std::lock_guard<std::mutex> lock(g_devMutex);
+    g_options = o;
+    const char* env = std::getenv("KELVRA_AUDIO_DEVICE");
+    if (env && std::string(env) == "null")
+        g_options.nullOnly = true;
+    snd_lib_error_set_handler(quietAlsa);
+    ::setenv("JACK_NO_START_SERVER", "1", 0);
+    g_paUp = false;
+    if (!g_options.nullOnly)
+        g_paUp = Pa_Initialize() == paNoError;
+    g_outputs.clear();
+    buildDeviceList();
+    g_udev = udev_new();
+    if (g_udev) {
+        g_monitor = udev_monitor_new_from_netlink(g_udev, "udev");
+        if (g_monitor) {
+            udev_monitor_filter_add_match_subsystem_devtype(g_monitor, "sound", nullptr);
+            if (udev_monitor_enable_receiving(g_monitor) < 0) {
+                udev_monitor_unref(g_monitor);
+                g_monitor = nullptr;
+            }
+        }
+    }
+    return true;
+}
+
+void devicesShutdown()
+{
+    std::lock_guard<std::mutex> lock(g_devMutex);
+    for (auto& d : g_outputs)
+        closeDeviceLocked(d.get());
+    for (auto& d : g_retiredDevices)
+        closeDeviceLocked(d.get());
+    if (g_paUp)
+        Pa_Terminate();
+    g_paUp = false;
+    if (g_monitor)
+        udev_monitor_unref(g_monitor);
+    if (g_udev)
+        udev_unref(g_udev);
+    g_monitor = nullptr;
+    g_udev = nullptr;
+    g_outputs.clear(); // the notifier has stopped rendering nothing; no render thread is left
+    g_retiredDevices.clear();
+    g_inputs.clear();
+}
+
+int devicesWatchFd() { return g_monitor ? udev_monitor_get_fd(g_monitor) : -1; }
+
+void devicesPoll()
+{
+    bool changed = false;
+    if (g_monitor) {
+        while (udev_device* dev = udev_monitor_receive_device(g_monitor)) {
+            changed = true;
+            udev_device_unref(dev);
+        }
+    }
+    // Also compare the card list (covers machines without udev events).
+    std::vector<std::string> ids;
+    for (const auto& c : listCards())
+        ids.push_back(c.id);
+    {
+        std::lock_guard<std::mutex> lock(g_devMutex);
+        if (ids != g_lastCards) {
+            g_lastCards = ids;
+            changed = true;
+        }
+    }
+    if (changed)
+        fireDeviceListeners(DeviceEvent::ListChanged, 0);
+}
+
+void deviceDetachOutputMixer(MixerNode* m)
+{
+    std::lock_guard<std::mutex> lock(g_devMutex);
+    auto detach = [m](OutputDevice* d) {
+        OutList* old = d->outputs.load();
+        if (!old)
+            return;
+        auto* nl = new OutList;
+        OutSlot* gone = nullptr;
+        for (OutSlot* s : old->items) {
+            if (s->mixer == m)
+                gone = s;
+            else
+                nl->items.push_back(s);
+        }
+        d->outputs.store(nl, std::memory_order_release);
+        retireObject(old);
+        retireObject(gone);
+    };
+    for (auto& d : g_outputs)
+        detach(d.get());
+    for (auto& d : g_retiredDevices)
+        detach(d.get());
+}
+
+bool deviceAttachOutputMixer(MixerNode* m, int index)
+{
+    std::lock_guard<std::mutex> lock(g_devMutex);
+    OutputDevice* d = outputAt(index);
+    if (!d || !d->open)
+        return fail(Error::NotInitialised);
+    auto* slot = new OutSlot;
+    slot->mixer = m;
+    slot->buf.assign(size_t(kMaxBlock) * m->channels, 0.f);
+    OutList* old = d->outputs.load();
+    auto* nl = old ? new OutList(*old) : new OutList;
+    nl->items.push_back(slot);
+    d->outputs.store(nl, std::memory_order_release);
+    retireObject(old);
+    return true;
+}
+
+void deviceLockChanged(int index, bool lock)
+{
+    OutputDevice* d;
+    {
+        std::lock_guard<std::mutex> g(g_devMutex);
+        d = outputAt(index);
+    }
+    if (!d)
+        return;
+    if (lock) {
+        d->lockCount.fetch_add(1, std::memory_order_seq_cst);
+        // Let the block being rendered finish, so every change made under the lock
+        // applies from the same block.
+        while (d->inBlock.load(std::memory_order_seq_cst) && !inRead())
+            std::this_thread::yield();
+    } else if (d->lockCount.load() > 0) {
+        d->lockCount.fetch_sub(1, std::memory_order_seq_cst);
+    }
+}
+
+bool deviceIsStalled(int index)
+{
+    std::lock_guard<std::mutex> g(g_devMutex);
+    OutputDevice* d = outputAt(index);
+    return d && d->stalled.load();
+}
+
+int deviceRateOpen(int index, int* channels)
+{
+    std::lock_guard<std::mutex> g(g_devMutex);
+    OutputDevice* d = outputAt(index);
+    if (!d || !d->open)
+        return 0;
+    if (channels)
+        *channels = d->channels;
+    return d->rate;
+}
+
+} // namespace detail
+
+using namespace detail;
+
+// ---- public device API ---------------------------------------------------------------------
+
+int outputDeviceCount()
+{
+    std::lock_guard<std::mutex> g(g_devMutex);
+    return int(g_outputs.size());
+}
+
+bool outputDeviceInfo(int index, DeviceInfo& info)
+{
+    std::lock_guard<std::mutex> g(g_devMutex);
+    OutputDevice* d = outputAt(index);
+    if (!d)
+        return fail(Error::NoDevice);
+    info = d->info;
+    info.enabled = d->present.load();
+    setError(Error::Ok);
+    return true;
+}
+
+int inputDeviceCount()
+{
+    std::lock_guard<std::mutex> g(g_devMutex);
+    return int(g_inputs.size());
+}
+
+bool inputDeviceInfo(int index, DeviceInfo& info)
+{
+    std::lock_guard<std::mutex> g(g_devMutex);
+    if (index < 0 || index >= int(g_inputs.size()))
+        return fail(Error::NoDevice);
+    info = g_inputs[size_t(index)];
+    setError(Error::Ok);
+    return true;
+}
+
+bool refreshDevices()
+{
+    std::lock_guard<std::mutex> g(g_devMutex);
+    if (!isInitialised())
+        return fail(Error::NotInitialised);
+    if (g_paUp && !anyOpenLocked()) {
+        // PortAudio fixes its list at initialisation: start it again to see changes.
+        Pa_Terminate();
+        g_paUp = Pa_Initialize() == paNoError;
+    } else if (!g_paUp && !g_options.nullOnly && !anyOpenLocked()) {
+        g_paUp = Pa_Initialize() == paNoError;
+    }
+    buildDeviceList();
+    setError(Error::Ok);
+    return true;
+}
+
+OpenResult openOutputDevice(int index, int rate)
+{
+    std::lock_guard<std::mutex> g(g_devMutex);
+    OutputDevice* d = outputAt(index);
+    if (!d)
+        return setError(Error::NoDevice), OpenResult::Failed;
+    if (d->open)
+        return setError(Error::AlreadyInitialised), OpenResult::AlreadyOpen;
+    if (!d->present.load())
+        return setError(Error::NoDevice), OpenResult::Failed;
+    if (rate <= 0)
+        rate = d->storedRate > 0 ? d->storedRate : d->info.defaultRate;
+    if (rate < 8000 || rate > 384000)
+        return setError(Error::Format), OpenResult::Failed;
+    d->rate = rate;
+    d->channels = d->info.channels;
+    d->mix.assign(size_t(kMaxBlock) * d->channels, 0.f);
+    d->firstBlock = true;
+    d->stalled = false;
+    const int update = updatePeriodMs();
+    if (d->isNull) {
+        d->period = std::max(16, g_options.nullPeriodFrames);
+        d->latencyMs = 1000.0 * d->period / rate;
+        if (g_options.nullPaced) {
+            d->run = true;
+            d->paced = std::thread(pacedLoop, d);
+        }
+    } else {
+        PaStreamParameters out{};
+        out.device = d->paIndex;
+        out.channelCount = d->channels;
+        out.sampleFormat = paFloat32;
+        out.suggestedLatency = (update + bufferMs()) / 1000.0;
+        const unsigned long fpb = (unsigned long)(std::lround(update * rate / 1000.0));
+        d->period = int(fpb);
+        PaError e = Pa_OpenStream(&d->pa, nullptr, &out, rate, fpb, paNoFlag, paOutputCallback, d);
+        if (e != paNoError) {
+            d->pa = nullptr;
+            return setError(e == paInvalidSampleRate ? Error::Format : Error::Driver), OpenResult::Failed;
+        }
+        const PaDeviceInfo* pi = Pa_GetDeviceInfo(d->paIndex);
+        const PaHostApiInfo* host = pi ? Pa_GetHostApiInfo(pi->hostApi) : nullptr;
+        if (host && host->type == paALSA)
+            PaAlsa_EnableRealtimeScheduling(d->pa, 1);
+        if (Pa_StartStream(d->pa) != paNoError) {
+            Pa_CloseStream(d->pa);
+            d->pa = nullptr;
+            return setError(Error::Start), OpenResult::Failed;
+        }
+        const PaStreamInfo* si = Pa_GetStreamInfo(d->pa);
+        d->latencyMs = si ? si->outputLatency * 1000.0 : 0;
+    }
+    d->open = true;
+    setError(Error::Ok);
+    return OpenResult::Opened;
+}
+
+bool closeOutputDevice(int index)
+{
+    std::vector<Handle> mixers;
+    {
+        std::lock_guard<std::mutex> g(g_devMutex);
+        OutputDevice* d = outputAt(index);
+        if (!d)
+            return fail(Error::NoDevice);
+        if (!d->open)
+            return fail(Error::NotInitialised);
+        closeDeviceLocked(d);
+        if (OutList* l = d->outputs.load())
+            for (OutSlot* s : l->items)
+                mixers.push_back(s->mixer->handle);
+    }
+    // The device's mixers cannot play any more: free them, as the library does.
+    for (Handle h : mixers)
+        freeChannel(h);
+    setError(Error::Ok);
+    return true;
+}
+
+bool outputDeviceStatus(int index, DeviceStatus& st)
+{
+    std::lock_guard<std::mutex> g(g_devMutex);
+    OutputDevice* d = outputAt(index);
+    if (!d)
+        return fail(Error::NoDevice);
+    if (!d->open)
+        return fail(Error::NotInitialised);
+    st.rate = d->rate;
+    st.channels = d->channels;
+    st.periodFrames = d->period;
+    st.latencyMs = d->latencyMs;
+    st.latencyFrames = int(std::lround(d->latencyMs * d->rate / 1000.0));
+    st.minBufferMs = int(std::ceil(1000.0 * d->period / d->rate));
+    st.stalled = d->stalled.load();
+    setError(Error::Ok);
+    return true;
+}
+
+bool isOutputDevicePresent(const std::string& nameOrId)
+{
+    std::vector<std::string> cardIds;
+    for (const auto& c : listCards())
+        cardIds.push_back(c.id);
+    std::lock_guard<std::mutex> g(g_devMutex);
+    for (auto& d : g_outputs) {
+        if (d->info.name != nameOrId && d->info.id != nameOrId)
+            continue;
+        if (!d->present.load())
+            return false;
+        if (d->info.card >= 0) {
+            // A hardware card: look for its ALSA id now, without reopening PortAudio.
+            const std::string& id = d->info.id;
+            const size_t a = id.find(':'), b = id.rfind(':');
+            if (a != std::string::npos && b > a) {
+                const std::string card = id.substr(a + 1, b - a - 1);
+                return std::find(cardIds.begin(), cardIds.end(), card) != cardIds.end();
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+std::vector<int> supportedRates(int index)
+{
+    std::lock_guard<std::mutex> g(g_devMutex);
+    std::vector<int> rates;
+    OutputDevice* d = outputAt(index);
+    if (!d)
+        return setError(Error::NoDevice), rates;
+    for (int r : kStandardRates) {
+        if (d->isNull) {
+            rates.push_back(r);
+            continue;
+        }
+        PaStreamParameters out{};
+        out.device = d->paIndex;
+        out.channelCount = d->info.channels;
+        out.sampleFormat = paFloat32;
+        out.suggestedLatency = 0.05;
+        if (g_paUp && Pa_IsFormatSupported(nullptr, &out, r) == paFormatIsSupported)
+            rates.push_back(r);
+    }
+    setError(Error::Ok);
+    return rates;
+}
+
+bool setDeviceRate(int index, int rate)
+{
+    {
+        std::lock_guard<std::mutex> g(g_devMutex);
+        OutputDevice* d = outputAt(index);
+        if (!d)
+            return fail(Error::NoDevice);
+        if (rate < 8000 || rate > 384000)
+            return fail(Error::IllegalParameter);
+        d->storedRate = rate;
+    }
+    postEvent(EventType::DeviceRate, index, rate);
+    setError(Error::Ok);
+    return true;
+}
+
+int deviceRate(int index)
+{
+    std::lock_guard<std::mutex> g(g_devMutex);
+    OutputDevice* d = outputAt(index);
+    if (!d)
+        return setError(Error::NoDevice), -1;
+    setError(Error::Ok);
+    if (d->open)
+        return d->rate;
+    return d->storedRate > 0 ? d->storedRate : d->info.defaultRate;
+}
+
+float deviceVolume(int) { return setError(Error::NotAvailable), -1.f; }
+bool setDeviceVolume(int, float) { return fail(Error::NotAvailable); }
+
+int nullOutputIndex()
+{
+    std::lock_guard<std::mutex> g(g_devMutex);
+    for (auto& d : g_outputs)
+        if (d->isNull)
+            return d->info.index;
+    return 0;
+}
+
+int64_t renderNull(int frames)
+{
+    OutputDevice* d = nullptr;
+    {
+        std::lock_guard<std::mutex> g(g_devMutex);
+        for (auto& x : g_outputs)
+            if (x->isNull)
+                d = x.get();
+        if (!d || !d->open || d->paced.joinable() || frames <= 0)
+            return 0;
+    }
+    if (!d->present.load())
+        return 0;
+    int done = 0;
+    while (done < frames) {
+        const int n = std::min(frames - done, kMaxBlock);
+        d->render(d->mix.data(), n);
+        done += n;
+    }
+    return done;
+}
+
+void setNullCapture(int64_t maxFrames)
+{
+    std::lock_guard<std::mutex> g(g_devMutex);
+    for (auto& d : g_outputs) {
+        if (!d->isNull)
+            continue;
+        // Only while the device is closed or not rendering on its own thread.
+        if (d->paced.joinable())
+            return;
+        d->cap.assign(size_t(std::max<int64_t>(maxFrames, 0)) * d->info.channels, 0.f);
+        d->capWrite = 0;
+        d->capRead = 0;
+    }
+}
+
+std::vector<float> takeNullCapture()
+{
+    std::lock_guard<std::mutex> g(g_devMutex);
+    std::vector<float> out;
+    for (auto& d : g_outputs) {
+        if (!d->isNull || d->cap.empty())
+            continue;
+        const int ch = d->info.channels;
+        const int64_t capacity = int64_t(d->cap.size()) / ch;
+        const int64_t w = d->capWrite.load(std::memory_order_acquire);
+        int64_t r = d->capRead.load();
+        out.reserve(size_t(w - r) * ch);
+        for (; r < w; ++r)
+            out.insert(out.end(), &d->cap[size_t(r % capacity) * ch], &d->cap[size_t(r % capacity) * ch] + ch);
+        d->capRead.store(r, std::memory_order_release);
+    }
+    return out;
+}
+
+void setNullPresent(bool present)
+{
+    int index = 0;
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> g(g_devMutex);
+        for (auto& d : g_outputs) {
+            if (!d->isNull)
+                continue;
+            index = d->info.index;
+            changed = d->present.exchange(present) != present;
+            // The manual clock has no thread to notice: report the stall here.
+            if (changed && d->open && !d->paced.joinable()) {
+                d->stalled = !present;
+                postEvent(EventType::Stall, index, present ? 0 : 1);
+            }
+        }
+    }
+    if (changed)
+        postEvent(EventType::DeviceList, index, present ? 1 : 0);
+}
+
+bool setNullInputFile(const std::string& path)
+{
+    if (!path.empty()) {
+        FileDecoder::Options o;
+        Error e = Error::Ok;
+        if (!FileDecoder::open(path, o, &e))
+            return fail(e == Error::Ok ? Error::FileOpen : e);
+    }
+    std::lock_guard<std::mutex> g(g_devMutex);
+    g_nullInputFile = path;
+    setError(Error::Ok);
+    return true;
+}
+
+// ---- recording --------------------------------------------------------------------------------
+
+namespace detail {
+namespace {
+
+class RecordNode : public Node {
+public:
+    RecordNode(int rate, int chans) : Node(ChannelKind::Recording, rate, chans)
+    {
+        flags = FlagFloat;
+    }
+    ~RecordNode() override { halt(); }
+    int produce(float*, int) override { return -1; }
+
+    void halt()
+    {
+        state.store(int(Active::Stopped));
+        if (pa) {
+            Pa_StopStream(pa);
+            Pa_CloseStream(pa);
+            pa = nullptr;
+        }
+        run = false;
+        if (thread.joinable()) {
+            if (thread.get_id() == std::this_thread::get_id())
+                thread.detach();
+            else
+                thread.join();
+        }
+    }
+    bool deliver(const float* buf, int frames)
+    {
+        const int s = state.load(std::memory_order_acquire);
+        if (s == int(Active::Stopped))
+            return false;
+        if (s == int(Active::Paused))
+            return true; // paused: blocks are dropped
+        position.fetch_add(frames, std::memory_order_relaxed);
+        if (!proc(handle, buf, frames, user)) {
+            state.store(int(Active::Stopped));
+            return false;
+        }
+        return true;
+    }
+
+    RecordProc proc = nullptr;
+    void* user = nullptr;
+    std::atomic<int> state{int(Active::Stopped)};
+    PaStream* pa = nullptr;
+    std::thread thread;
+    std::atomic<bool> run{false};
+    int periodFrames = 441;
+    std::string file;
+};
+
+int paInputCallback(const void* input, void*, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                    PaStreamCallbackFlags, void* user)
+{
+    auto* r = static_cast<RecordNode*>(user);
+    if (!input)
+        return paContinue;
+    return r->deliver(static_cast<const float*>(input), int(frames)) ? paContinue : paComplete;
+}
+
+void nullInputLoop(RecordNode* r)
+{
+    std::vector<float> buf(size_t(r->periodFrames) * r->channels, 0.f);
+    std::vector<float> fileBuf;
+    std::unique_ptr<FileDecoder> dec;
+    if (!r->file.empty()) {
+        FileDecoder::Options o;
+        dec = FileDecoder::open(r->file, o, nullptr);
+        if (dec)
+            fileBuf.resize(size_t(r->periodFrames) * dec->channels());
+    }
+    timespec next;
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    const int64_t periodNs = int64_t(r->periodFrames) * 1000000000LL / r->rate;
+    while (r->run.load()) {
+        if (dec) {
+            int got = 0;
+            while (got < r->periodFrames) {
+                int64_t n = dec->read(fileBuf.data() + size_t(got) * dec->channels(), r->periodFrames - got);
+                if (n <= 0) {
+                    if (!dec->seek(0))
+                        break;
+                    continue;
+                }
+                got += int(n);
+            }
+            const int fc = dec->channels();
+            for (int i = 0; i < r->periodFrames; ++i)
+                for (int c = 0; c < r->channels; ++c)
+                    buf[size_t(i) * r->channels + c] = i < got ? fileBuf[size_t(i) * fc + std::min(c, fc - 1)] : 0.f;
+        }
+        if (!r->deliver(buf.data(), r->periodFrames))
+            break;
+        next.tv_nsec += periodNs;
+        while (next.tv_nsec >= 1000000000L) {
+            next.tv_nsec -= 1000000000L;
+            ++next.tv_sec;
+        }
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+    }
+}
+
+} // namespace
+
+bool recordingControl(Node* n, int op)
+{
+    auto* r = static_cast<RecordNode*>(n);
+    const int s = r->state.load();
+    switch (op) {
+    case 0:
+        if (s == int(Active::Stopped) && !r->run.load() && !r->pa)
+            return fail(Error::Ended);
+        r->state.store(int(Active::Playing));
+        break;
+    case 1:
+        if (s == int(Active::Stopped))
+            return fail(Error::NotAvailable);
+        r->state.store(int(Active::Paused));
+        break;
+    default:
+        // Stops delivering at once; the capture thread is joined when the node is freed.
+        r->state.store(int(Active::Stopped));
+        break;
+    }
+    setError(Error::Ok);
+    return true;
+}
+
+Active recordingState(Node* n) { return Active(static_cast<RecordNode*>(n)->state.load()); }
+
+} // namespace detail
+
+Handle startRecording(int inputIndex, int rate, int channels, bool startPaused, int periodMs,
+                      RecordProc proc, void* user)
+{
+    if (!proc || rate < 8000 || rate > 384000 || periodMs < 0 || periodMs > 1000)
+        return setError(Error::IllegalParameter), 0;
+    int paIndex = -1;
+    int devChannels = 0;
+    std::string file;
+    {
+        std::lock_guard<std::mutex> g(g_devMutex);
+        if (inputIndex < 0 || inputIndex >= int(g_inputs.size()))
+            return setError(Error::NoDevice), 0;
+        paIndex = g_inputPa[size_t(inputIndex)];
+        devChannels = g_inputs[size_t(inputIndex)].channels;
+        file = g_nullInputFile;
+    }
+    if (channels <= 0)
+        channels = devChannels;
+    if (channels > 32)
+        return setError(Error::IllegalParameter), 0;
+    auto node = std::make_unique<RecordNode>(rate, channels);
+    RecordNode* r = node.get();
+    r->proc = proc;
+    r->user = user;
+    r->periodFrames = std::max(16, int(std::lround(rate * (periodMs > 0 ? periodMs : 10) / 1000.0)));
+    r->state.store(int(startPaused ? Active::Paused : Active::Playing));
+    Handle h = registerNode(std::move(node));
+    if (!h)
+        return 0;
+    bool ok;
+    if (paIndex < 0) {
+        r->file = file;
+        r->run = true;
+        r->thread = std::thread(nullInputLoop, r);
+        ok = true;
+    } else {
+        PaStreamParameters in{};
+        in.device = paIndex;
+        in.channelCount = channels;
+        in.sampleFormat = paFloat32;
+        in.suggestedLatency = (updatePeriodMs() + bufferMs()) / 1000.0;
+        ok = Pa_OpenStream(&r->pa, &in, nullptr, rate, (unsigned long)r->periodFrames, paNoFlag,
+                           paInputCallback, r) == paNoError
+             && Pa_StartStream(r->pa) == paNoError;
+    }
+    if (!ok) {
+        freeChannel(h);
+        return setError(Error::Start), 0;
+    }
+    setError(Error::Ok);
+    return h;
+}
+
+} // namespace snd
