@@ -1,10 +1,90 @@
-#include <QApplication>
-#include <QMainWindow>
+// The program's entry: prepares the process, hands over to a running instance when there
+// is one, shows the splash screen, lets the main controller build everything, and runs the
+// GUI event loop. SIGTERM and SIGINT end it the same orderly way as the "close" action.
+
+#include "app/fileutils.h"
+#include "app/settings_categories.h"
+#include "app/settings_manager.h"
+#include "app/shell/MainController.h"
+#include "app/shell/QtGenericApplication.h"
+#include "app/shell/SplashScreen.h"
+#include "app/shell/library_port.h"
+#include "app/shell/startup.h"
+#include "app/shell/unix_signals.h"
+#include "app/version.h"
+#include "resources/resources.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLocale>
+#include <QPixmap>
+#include <QTranslator>
+
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QMainWindow w;
-    w.show();
-    return app.exec();
+    std::srand(unsigned(QDateTime::currentMSecsSinceEpoch() & 0xFFFF));
+
+    auto* app = new QtGenericApplication(argc, argv, true);
+    kelvra::initResources();
+
+    const QString appDir = dj::get_application_directory();
+    const QString plugins = dj::main::pluginFolder(appDir);
+    QCoreApplication::setLibraryPaths({plugins});
+    qDebug().noquote() << "kelvra: plug-in path" << plugins;
+
+    // A second start touches nothing: no settings, no window; it only wakes the first.
+    if (app->isRunning()) {
+        app->sendMessage(QString(), 5000);
+        delete app;
+        return 0;
+    }
+
+    dj::main::UnixSignalWatcher terminationWatcher;
+    dj::main::MainController* controller = nullptr;
+    bool terminationPending = false;
+    QObject::connect(&terminationWatcher, &dj::main::UnixSignalWatcher::terminationRequested, app,
+                     [&controller, &terminationPending](int signo) {
+                         qDebug() << "kelvra: termination signal" << signo;
+                         if (controller)
+                             controller->requestClose();
+                         else
+                             terminationPending = true;
+                     });
+
+    QTranslator translator;
+    const QString suffix =
+        dj::settings_manager::instance()->get_property(dj::SETTINGS_GENERAL, QStringLiteral("lang-file-sufix"));
+    if (dj::main::loadTranslation(translator, appDir, suffix))
+        QCoreApplication::installTranslator(&translator);
+    dj::settings_manager::instance()->translateSettingsWindow();
+
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(dj::kApplicationVersion));
+    dj::main::addApplicationFonts(appDir + QStringLiteral("/font"));
+
+    QPixmap picture(QStringLiteral(":/main/res/splashscreen.png"));
+    auto* splash = new dj::common::SplashScreen(nullptr, picture, Qt::WindowFlags());
+    splash->show();
+    QCoreApplication::processEvents();
+
+    dj::main::registerBusTypes();
+    dj::main::setLibraryPort(dj::main::defaultLibraryPort());
+    controller = new dj::main::MainController(splash, nullptr);
+    if (terminationPending)
+        controller->requestClose();
+    int code = 0;
+    if (controller->show()) {
+        QApplication::setEffectEnabled(Qt::UI_FadeMenu);
+        code = app->exec();
+    }
+    delete controller;
+    controller = nullptr;
+    delete splash;
+    delete app;
+    qDebug() << "kelvra: ended with code" << code;
+    return code;
 }

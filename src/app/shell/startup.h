@@ -1,0 +1,25 @@
+#pragma once
+// Steps of the process start that do not need the application's objects.
+
+#include <QString>
+#include <QStringList>
+
+class QTranslator;
+
+namespace dj::main {
+
+// "Plugins" in the parent of the application folder, as an absolute path.
+QString pluginFolder(const QString& applicationFolder);
+
+// Loads "strings." + suffix (or + the system locale's name when the suffix is empty) from
+// the application folder's "/locale"; the translator's own fallback shortens the name at
+// its last "_" or ".". True when a file loaded.
+bool loadTranslation(QTranslator& translator, const QString& applicationFolder, const QString& suffix,
+                     const QString& systemLocale = QString());
+
+// Adds every "*.ttf" file of the folder (plain files, hidden ones too, no links) to the
+// font database, in reverse name order ignoring case. Returns the canonical paths that
+// loaded; a refused file gives two debug lines and the next one is tried.
+QStringList addApplicationFonts(const QString& fontFolder);
+
+} // namespace dj::main
