@@ -46,6 +46,10 @@ bool confirm(const QString& title, const QString& text)
 
 bool moveToTrash(const QString& path)
 {
+    // The Trash lives in the data folder, which a fresh account may not have yet.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!data.isEmpty())
+        QDir().mkpath(data);
     if (!QFile::moveToTrash(path)) {
         qDebug() << "Error deleting file";
         return false;

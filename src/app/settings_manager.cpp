@@ -85,8 +85,11 @@ void settings_manager::load()
                 + QStringLiteral("\nColumn: ") + QString::number(column);
             // Keep the unreadable document so that writing the defaults later cannot
             // destroy what the user had.
-            const QString kept = path + QStringLiteral(".broken-")
+            const QString stem = path + QStringLiteral(".broken-")
                 + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+            QString kept = stem;
+            for (int n = 2; QFileInfo::exists(kept); ++n)
+                kept = stem + QLatin1Char('-') + QString::number(n);
             if (QFile::rename(path, kept))
                 keptBrokenPath_ = kept;
             else if (QFile::copy(path, kept))
