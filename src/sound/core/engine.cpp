@@ -37,8 +37,14 @@ struct EncoderRecord {
     std::unique_ptr<Encoder> encoder;
 };
 
+struct FxRecord {
+    Handle channel = 0;
+    std::unique_ptr<fx::Effect> effect;
+};
+
 struct Registry {
     std::mutex mutex;
+    std::unordered_map<Handle, FxRecord> effects;
     std::unordered_map<Handle, Node*> channels;
     std::unordered_map<Handle, Handle> syncOwner;
     std::unordered_map<Handle, EncoderRecord> encoders;
@@ -478,6 +484,7 @@ void shutdown()
         reg().running = false;
         reg().encoders.clear();
         reg().syncOwner.clear();
+        reg().effects.clear();
     }
     std::lock_guard<std::mutex> lock(g_listenerMutex);
     g_listeners.clear();
@@ -867,6 +874,14 @@ bool freeChannel(Handle h)
                 ++it;
             }
         }
+        for (auto it = reg().effects.begin(); it != reg().effects.end();) {
+            if (it->second.channel == h) {
+                retireObject(it->second.effect.release());
+                it = reg().effects.erase(it);
+            } else {
+                ++it;
+            }
+        }
         for (auto it = reg().syncOwner.begin(); it != reg().syncOwner.end();)
             it = it->second == h ? reg().syncOwner.erase(it) : std::next(it);
         retireObject(n);
@@ -1171,6 +1186,99 @@ bool removeDsp(Handle channel, Handle dsp)
                                       [dsp](const DspEntry& e) { return e.handle == dsp; }),
                        ch.items.end());
     });
+    setError(Error::Ok);
+    return true;
+}
+
+// ---- FX ----------------------------------------------------------------------------------------
+
+namespace {
+void fxProc(Handle, Handle, float* buffer, int frames, int channels, void* user)
+{
+    static_cast<fx::Effect*>(user)->process(buffer, frames, channels);
+}
+} // namespace
+
+Handle addFx(Handle channel, fx::Type type, int priority)
+{
+    int rate = 0, chans = 0;
+    {
+        std::lock_guard<std::mutex> lock(reg().mutex);
+        Node* n = find(channel);
+        if (!n)
+            return setError(Error::BadHandle), 0;
+        rate = n->rate;
+        chans = n->channels;
+    }
+    // All of the effect's memory is allocated here, off the render path.
+    std::unique_ptr<fx::Effect> e = fx::create(type, rate, std::clamp(chans, 1, 32));
+    if (!e)
+        return setError(Error::IllegalParameter), 0;
+    Handle h = addDsp(channel, fxProc, e.get(), priority);
+    if (!h)
+        return 0;
+    std::lock_guard<std::mutex> lock(reg().mutex);
+    if (!find(channel)) {
+        // The channel was freed meanwhile; its chain went with it.
+        retireObject(e.release());
+        return setError(Error::BadHandle), 0;
+    }
+    reg().effects[h] = FxRecord{channel, std::move(e)};
+    setError(Error::Ok);
+    return h;
+}
+
+bool removeFx(Handle channel, Handle fxh)
+{
+    {
+        std::lock_guard<std::mutex> lock(reg().mutex);
+        auto it = reg().effects.find(fxh);
+        if (it == reg().effects.end() || it->second.channel != channel)
+            return fail(Error::BadHandle);
+    }
+    if (!removeDsp(channel, fxh))
+        return false;
+    std::lock_guard<std::mutex> lock(reg().mutex);
+    auto it = reg().effects.find(fxh);
+    if (it != reg().effects.end()) {
+        retireObject(it->second.effect.release()); // deleted once no block can still use it
+        reg().effects.erase(it);
+    }
+    setError(Error::Ok);
+    return true;
+}
+
+bool setFxParams(Handle fxh, const fx::Params& params)
+{
+    std::lock_guard<std::mutex> lock(reg().mutex);
+    auto it = reg().effects.find(fxh);
+    if (it == reg().effects.end())
+        return fail(Error::BadHandle);
+    if (!it->second.effect->setParams(params))
+        return fail(Error::IllegalParameter);
+    setError(Error::Ok);
+    return true;
+}
+
+bool getFxParams(Handle fxh, fx::Params& params)
+{
+    std::lock_guard<std::mutex> lock(reg().mutex);
+    auto it = reg().effects.find(fxh);
+    if (it == reg().effects.end())
+        return fail(Error::BadHandle);
+    if (!it->second.effect->getParams(params))
+        return fail(Error::IllegalParameter);
+    setError(Error::Ok);
+    return true;
+}
+
+bool resetFx(Handle fxh)
+{
+    std::lock_guard<std::mutex> lock(reg().mutex);
+    auto it = reg().effects.find(fxh);
+    if (it == reg().effects.end())
+        return fail(Error::BadHandle);
+    it->second.effect->requestReset();
     setError(Error::Ok);
     return true;
 }

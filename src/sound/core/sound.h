@@ -19,6 +19,7 @@
 #include "sound/errors.h"
 #include "sound/decode/decoder.h"
 #include "sound/decode/encoder.h"
+#include "sound/fx/fx.h"
 
 #include <cstdint>
 #include <functional>
@@ -267,6 +268,15 @@ using DspProc = void (*)(Handle dsp, Handle channel, float* buffer, int frames, 
 Handle addDsp(Handle channel, DspProc proc, void* user, int priority);
 // Takes effect from the next block at once; never waits for the render thread.
 bool removeDsp(Handle channel, Handle dsp);
+
+// Built-in effects, in the same ordered list as the DSPs. The effect processes every
+// channel its parameters select (see snd::fx). Parameters may be read and written from
+// any thread while the channel renders.
+Handle addFx(Handle channel, fx::Type type, int priority);
+bool removeFx(Handle channel, Handle fx);
+bool setFxParams(Handle fx, const fx::Params& params);
+bool getFxParams(Handle fx, fx::Params& params);
+bool resetFx(Handle fx);
 
 // ---------------------------------------------------------------------------------
 // Syncs

@@ -1,0 +1,50 @@
+#pragma once
+// Helpers for the sound core tests: an engine on the manual-clock null device, and
+// small stream procedures.
+
+#include "sound/core/sound.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+namespace ct {
+
+// Starts the layer with only the null devices, on the manual clock, and opens the
+// null output at `rate`. Frees everything at the end.
+class ManualEngine : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Renders `frames` on the null output and returns what the device produced.
+    std::vector<float> render(int frames);
+
+    int rate = 44100;
+    int deviceChannels = 2;
+    int device = 0;
+};
+
+// A user stream procedure playing a sine: user = SineState*.
+struct SineState {
+    double freq = 1000, rate = 44100, amp = 0.5, phase = 0;
+    int channels = 2;
+    int maxPerCall = 1 << 30; // frames the procedure gives per call at most
+    std::atomic<int> calls{0};
+};
+int sineProc(float* buf, int frames, void* user);
+
+// A constant value per channel: user = ConstState*.
+struct ConstState {
+    std::vector<float> value; // one per channel
+    int64_t remaining = -1;   // frames before it ends (-1 never)
+    int answerZeroAfter = -1; // frames after which it answers "nothing now"
+    int64_t produced = 0;
+};
+int constProc(float* buf, int frames, void* user);
+
+// Frequency of a channel of an interleaved signal, from its zero crossings.
+double zeroCrossingFrequency(const std::vector<float>& data, int channels, int channel, int rate);
+
+} // namespace ct
