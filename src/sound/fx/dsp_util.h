@@ -58,9 +58,13 @@ inline bool allFinite(float v, R... rest) { return std::isfinite(v) && allFinite
 
 inline bool selected(ChannelMask mask, int ch) { return ch < 32 && (mask & channelBit(ch)) != 0; }
 
-// Normalised biquad coefficients (a0 = 1).
+// The cookbook filter shapes, realised as a trapezoidal state-variable filter: the same
+// magnitude and phase as the cookbook's bilinear biquads, but stable however quickly the
+// coefficients move (a direct-form biquad is not).
 struct BiquadCoeffs {
-    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    double a1 = 1, a2 = 0, a3 = 0;   // the filter core
+    double m0 = 1, m1 = 0, m2 = 0;   // output mix of input, band and low outputs
+    double g = 1, k = 1;             // prewarped frequency and damping (for the response)
 };
 
 struct BiquadDesign {
@@ -72,33 +76,25 @@ struct BiquadDesign {
     double shelfSlope = 0;
 };
 
-// The audio-EQ-cookbook designs. The centre is held within [1 Hz, 0.4999 * rate],
-// Q within [0.01, 100] and the bandwidth within [0.01, 12] octaves.
+// The centre is held within [1 Hz, 0.4999 * rate], Q within [0.01, 100], the bandwidth
+// within [0.01, 12] octaves and the gain within [-120, 60] dB.
 BiquadCoeffs designBiquad(const BiquadDesign& d, double sampleRate);
 
-// Direct form I state; its history is the filter's real input and output, so a change
-// of coefficients between samples never leaves it inconsistent.
+// Magnitude in dB of a design at `hz`.
+double magnitudeDb(const BiquadCoeffs& c, double hz, double sampleRate);
+
 struct BiquadState {
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    void clear() { x1 = x2 = y1 = y2 = 0; }
+    double ic1 = 0, ic2 = 0;
+    void clear() { ic1 = ic2 = 0; }
     inline float tick(const BiquadCoeffs& c, float in)
     {
-        const double x = in;
-        double y = c.b0 * x + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
-        y = flush(y);
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        return float(y);
-    }
-    // Keeps the history moving while the filter is bypassed (output = input).
-    inline void follow(float in)
-    {
-        x2 = x1;
-        x1 = in;
-        y2 = y1;
-        y1 = in;
+        const double v0 = in;
+        const double v3 = v0 - ic2;
+        const double v1 = c.a1 * ic1 + c.a2 * v3;
+        const double v2 = ic2 + c.a2 * ic1 + c.a3 * v3;
+        ic1 = flush(2.0 * v1 - ic1);
+        ic2 = flush(2.0 * v2 - ic2);
+        return float(c.m0 * v0 + c.m1 * v1 + c.m2 * v2);
     }
 };
 

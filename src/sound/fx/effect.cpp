@@ -1,5 +1,6 @@
 #include "sound/fx/effects.h"
 
+#include <complex>
 #include <new>
 
 namespace snd::fx {
@@ -103,79 +104,64 @@ BiquadCoeffs designBiquad(const BiquadDesign& d, double sampleRate)
 {
     const double f = clampv(d.centreHz, 1.0, 0.4999 * sampleRate);
     const double w0 = 2.0 * Pi * f / sampleRate;
-    const double cw = std::cos(w0);
-    const double sw = std::sin(w0);
-    const double A = std::pow(10.0, clampv(d.gainDb, -120.0, 120.0) / 40.0);
-    const double q = clampv(d.q, 0.01, 100.0);
-
-    double alpha;
+    const double A = std::pow(10.0, clampv(d.gainDb, -120.0, 60.0) / 40.0);
     const bool shelf = d.kind == BiquadKind::LowShelf || d.kind == BiquadKind::HighShelf;
+
+    // Damping 1/Q, from Q, the bandwidth in octaves or the shelf slope.
+    double k;
     if (shelf && d.shelfSlope > 0) {
         const double S = clampv(d.shelfSlope, 0.01, 10.0);
-        const double r = (A + 1.0 / A) * (1.0 / S - 1.0) + 2.0;
-        alpha = sw / 2.0 * std::sqrt(std::max(r, 0.0));
+        k = std::sqrt(std::max((A + 1.0 / A) * (1.0 / S - 1.0) + 2.0, 0.0));
     } else if (!shelf && d.bandwidthOct > 0) {
+        // Near Nyquist w0 / sin(w0) grows without bound; past an argument of 8 the band
+        // already covers the whole spectrum.
         const double bw = clampv(d.bandwidthOct, 0.01, 12.0);
-        alpha = sw * std::sinh(std::log(2.0) / 2.0 * bw * w0 / sw);
+        k = 2.0 * std::sinh(std::min(std::log(2.0) / 2.0 * bw * w0 / std::sin(w0), 8.0));
     } else {
-        alpha = sw / (2.0 * q);
+        k = 1.0 / clampv(d.q, 0.01, 100.0);
     }
+    // Never narrower than Q 100: a shelf slope too steep for its gain would otherwise
+    // leave no damping at all.
+    k = std::max(k, 0.01);
 
-    double b0, b1, b2, a0, a1, a2;
-    switch (d.kind) {
-    case BiquadKind::LowPass:
-        b0 = (1 - cw) / 2; b1 = 1 - cw; b2 = (1 - cw) / 2;
-        a0 = 1 + alpha; a1 = -2 * cw; a2 = 1 - alpha;
-        break;
-    case BiquadKind::HighPass:
-        b0 = (1 + cw) / 2; b1 = -(1 + cw); b2 = (1 + cw) / 2;
-        a0 = 1 + alpha; a1 = -2 * cw; a2 = 1 - alpha;
-        break;
-    case BiquadKind::BandPass:
-        b0 = alpha; b1 = 0; b2 = -alpha;
-        a0 = 1 + alpha; a1 = -2 * cw; a2 = 1 - alpha;
-        break;
-    case BiquadKind::Notch:
-        b0 = 1; b1 = -2 * cw; b2 = 1;
-        a0 = 1 + alpha; a1 = -2 * cw; a2 = 1 - alpha;
-        break;
-    case BiquadKind::AllPass:
-        b0 = 1 - alpha; b1 = -2 * cw; b2 = 1 + alpha;
-        a0 = 1 + alpha; a1 = -2 * cw; a2 = 1 - alpha;
-        break;
-    case BiquadKind::Peaking:
-        b0 = 1 + alpha * A; b1 = -2 * cw; b2 = 1 - alpha * A;
-        a0 = 1 + alpha / A; a1 = -2 * cw; a2 = 1 - alpha / A;
-        break;
-    case BiquadKind::LowShelf: {
-        const double sa = 2 * std::sqrt(A) * alpha;
-        b0 = A * ((A + 1) - (A - 1) * cw + sa);
-        b1 = 2 * A * ((A - 1) - (A + 1) * cw);
-        b2 = A * ((A + 1) - (A - 1) * cw - sa);
-        a0 = (A + 1) + (A - 1) * cw + sa;
-        a1 = -2 * ((A - 1) + (A + 1) * cw);
-        a2 = (A + 1) + (A - 1) * cw - sa;
-        break;
-    }
-    case BiquadKind::HighShelf:
-    default: {
-        const double sa = 2 * std::sqrt(A) * alpha;
-        b0 = A * ((A + 1) + (A - 1) * cw + sa);
-        b1 = -2 * A * ((A - 1) + (A + 1) * cw);
-        b2 = A * ((A + 1) + (A - 1) * cw - sa);
-        a0 = (A + 1) - (A - 1) * cw + sa;
-        a1 = 2 * ((A - 1) - (A + 1) * cw);
-        a2 = (A + 1) - (A - 1) * cw - sa;
-        break;
-    }
-    }
+    double g = std::tan(w0 / 2.0);
     BiquadCoeffs c;
-    c.b0 = b0 / a0;
-    c.b1 = b1 / a0;
-    c.b2 = b2 / a0;
-    c.a1 = a1 / a0;
-    c.a2 = a2 / a0;
+    switch (d.kind) {
+    case BiquadKind::LowPass: c.m0 = 0; c.m1 = 0; c.m2 = 1; break;
+    case BiquadKind::HighPass: c.m0 = 1; c.m1 = -k; c.m2 = -1; break;
+    case BiquadKind::BandPass: c.m0 = 0; c.m1 = k; c.m2 = 0; break;
+    case BiquadKind::Notch: c.m0 = 1; c.m1 = -k; c.m2 = 0; break;
+    case BiquadKind::AllPass: c.m0 = 1; c.m1 = -2 * k; c.m2 = 0; break;
+    case BiquadKind::Peaking:
+        k = k / A;
+        c.m0 = 1; c.m1 = k * (A * A - 1); c.m2 = 0;
+        break;
+    case BiquadKind::LowShelf:
+        g = g / std::sqrt(A);
+        c.m0 = 1; c.m1 = k * (A - 1); c.m2 = A * A - 1;
+        break;
+    case BiquadKind::HighShelf:
+    default:
+        g = g * std::sqrt(A);
+        c.m0 = A * A; c.m1 = k * (1 - A) * A; c.m2 = 1 - A * A;
+        break;
+    }
+    c.g = g;
+    c.k = k;
+    c.a1 = 1.0 / (1.0 + g * (g + k));
+    c.a2 = g * c.a1;
+    c.a3 = g * c.a2;
     return c;
+}
+
+double magnitudeDb(const BiquadCoeffs& c, double hz, double sampleRate)
+{
+    // The analog equivalent: band = s / D, low = 1 / D, D = s^2 + k s + 1, with s
+    // normalised to the prewarped frequency.
+    const std::complex<double> s(0.0, std::tan(Pi * hz / sampleRate) / c.g);
+    const std::complex<double> D = s * s + c.k * s + 1.0;
+    const std::complex<double> h = c.m0 + (c.m1 * s + c.m2) / D;
+    return 20.0 * std::log10(std::max(std::abs(h), 1e-30));
 }
 
 // Glide times: about 20 ms to settle a change of centre, gain or width.
@@ -202,7 +188,7 @@ void GlidingBiquad::setTarget(const BiquadDesign& d, bool snap)
     target_ = d;
     useBandwidth_ = useBw;
     octave_.setTarget(octaveOf(d.centreHz, rate_));
-    gain_.setTarget(clampv(d.gainDb, -120.0, 120.0));
+    gain_.setTarget(clampv(d.gainDb, -120.0, 60.0));
     width_.setTarget(width);
     if (snap) {
         octave_.snap(octave_.target());

@@ -2,7 +2,6 @@
 
 #include "sound/fx/effects.h"
 
-#include <complex>
 
 namespace snd::fx {
 
@@ -36,14 +35,6 @@ void runBiquad(GlidingBiquad& f, States& st, ChannelMask mask, int& phase, float
     }
 }
 
-double magnitudeOf(const detail::BiquadCoeffs& c, double hz, double rate)
-{
-    const std::complex<double> z1 = std::polar(1.0, -2.0 * detail::Pi * hz / rate);
-    const std::complex<double> z2 = z1 * z1;
-    const std::complex<double> h = (c.b0 + c.b1 * z1 + c.b2 * z2) / (1.0 + c.a1 * z1 + c.a2 * z2);
-    return 20.0 * std::log10(std::max(std::abs(h), 1e-30));
-}
-
 } // namespace
 
 // ---- Biquad -------------------------------------------------------------------------
@@ -70,7 +61,7 @@ void BiquadFilter::take(const BiquadParams& p, bool snap)
 
 double BiquadFilter::magnitudeDb(double hz) const
 {
-    return magnitudeOf(detail::designBiquad(filter_.target(), sampleRate()), hz, sampleRate());
+    return detail::magnitudeDb(detail::designBiquad(filter_.target(), sampleRate()), hz, sampleRate());
 }
 
 void BiquadFilter::run(float* buf, int frames, int stride, int channels)
@@ -192,22 +183,16 @@ void PeakEq::run(float* buf, int frames, int stride, int channels)
                 continue;
             if (phase_ == 0)
                 band.filter.step();
-            // At exactly 0 dB the band is transparent: pass the samples bit for bit and
-            // keep the history in step so that a later change starts cleanly.
-            const bool flat = !band.filter.moving() && band.filter.currentGainDb() == 0.0;
+            // At 0 dB the output mix is exactly (1, 0, 0): the samples pass bit for bit
+            // while the state keeps following them, so a later change starts cleanly.
             const detail::BiquadCoeffs c = band.filter.coeffs();
             for (int ch = 0; ch < channels; ++ch) {
                 if (!detail::selected(band.mask, ch))
                     continue;
                 detail::BiquadState& s = band.state[ch];
                 float* p = buf + std::size_t(i) * stride + ch;
-                if (flat) {
-                    for (int k = 0; k < n; ++k, p += stride)
-                        s.follow(*p);
-                } else {
-                    for (int k = 0; k < n; ++k, p += stride)
-                        *p = s.tick(c, *p);
-                }
+                for (int k = 0; k < n; ++k, p += stride)
+                    *p = s.tick(c, *p);
             }
         }
         i += n;
