@@ -2,6 +2,11 @@
 
 namespace dj {
 
+namespace {
+// The values travel in queued signals and variants from the first connection on.
+const bool g_typesRegistered = (registerAudioValueTypes(), true);
+} // namespace
+
 AUDIOBPMResults& AUDIOBPMResults::operator=(const AUDIOBPMResults& other)
 {
     bpm = other.bpm;

@@ -7,6 +7,9 @@ app_settings global_settings;
 app_settings::app_settings()
     : QObject(nullptr)
 {
+    // The notices and learn events travel queued under these short names.
+    qRegisterMetaType<SettingsCategory_enum>("SettingsCategory_enum");
+    qRegisterMetaType<console_id>("console_id");
     refreshLockFree();
 }
 

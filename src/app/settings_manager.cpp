@@ -66,7 +66,8 @@ void settings_manager::load()
     QMutexLocker lock(&mutex_);
     document_ = QDomDocument();
     root_ = QDomElement();
-    const QString path = documentPath();
+    path_ = documentPath();
+    const QString& path = path_;
 
     if (QFileInfo::exists(path)) {
         QFile file(path);
@@ -85,15 +86,7 @@ void settings_manager::load()
                 + QStringLiteral("\nColumn: ") + QString::number(column);
             // Keep the unreadable document so that writing the defaults later cannot
             // destroy what the user had.
-            const QString stem = path + QStringLiteral(".broken-")
-                + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-            QString kept = stem;
-            for (int n = 2; QFileInfo::exists(kept); ++n)
-                kept = stem + QLatin1Char('-') + QString::number(n);
-            if (QFile::rename(path, kept))
-                keptBrokenPath_ = kept;
-            else if (QFile::copy(path, kept))
-                keptBrokenPath_ = kept;
+            keepAside(path_);
             qWarning().noquote() << "settings: config.xml could not be read:" << message
                                  << "line" << line << "column" << column
                                  << "- kept as" << keptBrokenPath_;
@@ -102,11 +95,31 @@ void settings_manager::load()
     }
 
     root_ = document_.firstChildElement(QStringLiteral("config"));
+    if (root_.isNull() && !document_.documentElement().isNull()) {
+        // A well-formed document of another kind: a second top-level element would make
+        // the written file unreadable, so keep it aside and start afresh.
+        loadError_ = QStringLiteral("The config xml contains errors. ")
+            + QStringLiteral("\nError: ") + QStringLiteral("no config element")
+            + QStringLiteral("\nLine: 0\nColumn: 0");
+        keepAside(path_);
+        document_ = QDomDocument();
+    }
     if (root_.isNull()) {
         root_ = document_.createElement(QStringLiteral("config"));
         document_.appendChild(root_);
     }
     panels_.fill(nullptr);
+}
+
+void settings_manager::keepAside(const QString& path)
+{
+    const QString stem = path + QStringLiteral(".broken-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString kept = stem;
+    for (int n = 2; QFileInfo::exists(kept); ++n)
+        kept = stem + QLatin1Char('-') + QString::number(n);
+    if (QFile::rename(path, kept) || QFile::copy(path, kept))
+        keptBrokenPath_ = kept;
 }
 
 QDomElement settings_manager::categoryElement(SettingsCategory_enum category, bool create)
@@ -273,7 +286,7 @@ QString settings_manager::documentText()
 
 bool settings_manager::writeDocument()
 {
-    QSaveFile file(documentPath());
+    QSaveFile file(path_.isEmpty() ? documentPath() : path_);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const QByteArray bytes = document_.toByteArray(2);
@@ -289,7 +302,7 @@ bool settings_manager::save()
     QMutexLocker lock(&mutex_);
     const bool ok = writeDocument();
     if (!ok)
-        qWarning().noquote() << "settings: could not write" << documentPath();
+        qWarning().noquote() << "settings: could not write" << path_;
     return ok;
 }
 

@@ -33,7 +33,8 @@ public:
     // True while a store exists (it is released at shutdown).
     static bool exists();
 
-    // Path of the settings document: the user folder + "/config.xml".
+    // Path of the settings document: the user folder + "/config.xml" (the user folder
+    // follows HOME at the time of the call; a store keeps the path it loaded from).
     static QString documentPath();
 
     // Plain values. A category outside the document categories reads empty and is not
@@ -91,6 +92,7 @@ private:
     ~settings_manager() override;
 
     void load();
+    void keepAside(const QString& path);
     bool writeDocument();
     QDomElement categoryElement(SettingsCategory_enum category, bool create);
     QMap<QString, QString> readAdvanced(SettingsCategory_enum category, const QString& name,
@@ -108,6 +110,7 @@ private:
     std::array<settings_panel*, kSettingsSlotCount> panels_{};
     std::unique_ptr<settings_window> window_;
     QPointer<QWidget> mainWindow_;
+    QString path_;  // where the document was loaded from and is written to
     QString loadError_;
     QString keptBrokenPath_;
 };

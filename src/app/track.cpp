@@ -11,6 +11,9 @@ namespace dbase {
 
 namespace {
 
+// Records travel in queued signals and variants from the first connection on.
+const bool g_typesRegistered = (registerTrackTypes(), true);
+
 qint64 sortKeyOf(const QString& text)
 {
     return QDateTime::fromString(text, Qt::TextDate).toMSecsSinceEpoch();

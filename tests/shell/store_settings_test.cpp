@@ -135,7 +135,7 @@ TEST_F(StoreSettings, ReleaseWritesTheDocumentAndKeepsUnknownContent)
 
 TEST_F(StoreSettings, UnreadableDocumentIsKeptAsideAndReported)
 {
-    for (const QByteArray& broken : {QByteArray("<config><general>"), QByteArray()}) {
+    for (const QByteArray& broken : {QByteArray("<config><general>"), QByteArray(), QByteArray("<settings/>")}) {
         writeConfig(broken);
         ASSERT_TRUE(store()->hadLoadError());
         const QString message = store()->loadErrorMessage();
