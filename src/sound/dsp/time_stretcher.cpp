@@ -1,0 +1,456 @@
+#include "sound/dsp/time_stretcher.h"
+
+#include "sound/dsp/kit.h"
+
+#include <rubberband/RubberBandStretcher.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <tuple>
+#include <vector>
+#include <cstdio>
+#include <cstdlib>
+
+namespace snd::dsp {
+
+namespace {
+
+constexpr float kMinStretch = 0.1f, kMaxStretch = 10.0f;
+constexpr float kMinPitch = 0.25f, kMaxPitch = 4.0f;
+constexpr int kChunk = 4096;               // largest block handed to Rubber Band at once
+constexpr int64_t kHistoryFrames = 1 << 17; // input kept for the bypass path and re-priming
+constexpr int64_t kFifoFrames = 1 << 16;    // stretched output waiting to be handed out
+constexpr int kMaxChannels = 8;
+constexpr int kUncapped = 1 << 30;
+
+// Each factor has its range; in addition the stretch the engine applies internally
+// (stretch x pitch: it stretches by that and resamples by the pitch) must not go below
+// the smallest stretch, where it would starve.
+bool validFactors(float s, float p)
+{
+    return std::isfinite(s) && std::isfinite(p) && s >= kMinStretch && s <= kMaxStretch &&
+           p >= kMinPitch && p <= kMaxPitch && s * p >= kMinStretch * 0.999f;
+}
+
+} // namespace
+
+struct TimeStretcher::Impl {
+    int step = 128;
+    int ch = 2;
+    float rate = 44100.f;
+    Engine engine = Engine::Faster;
+    int cap = kUncapped;
+    int fadeLen = 441;
+
+    std::unique_ptr<RubberBand::RubberBandStretcher> rb;
+
+    float stretch = 1.f, pitch = 1.f;
+
+    // Input history, indexed by absolute input frame (from the last reset).
+    std::vector<float> hist; // ch planes of kHistoryFrames
+    int64_t fed = 0;
+
+    // Stretched output queue, with the input advance each frame stands for.
+    std::vector<float> fifo; // ch planes of kFifoFrames
+    std::vector<float> fifoAdv;
+    int64_t fifoRead = 0, fifoWrite = 0;
+
+    std::vector<float> scratch; // ch planes of kChunk
+    std::vector<float*> scratchPtr;
+
+    bool rbActive = false;   // the stretcher path produces output
+    int64_t rbFeedPos = 0;   // next input frame the stretcher gets
+    int64_t discardLeft = 0; // start delay still to drop from the stretcher's output
+    int64_t rbProduced = 0;  // frames the stretcher gave since it was primed
+    double yield = 1.0;      // output per input frame the stretcher gave at its last feed
+    enum class Fade { None, ToStretch, ToBypass } fade = Fade::None;
+    int fadePos = 0;         // frames of the fade done
+
+    int64_t bypassRead = 0;  // next input frame the bypass path hands out
+    double timePos = 0.0;
+    int64_t shortfall = 0;
+
+    float* histPlane(int c) { return hist.data() + size_t(c) * kHistoryFrames; }
+    float* fifoPlane(int c) { return fifo.data() + size_t(c) * kFifoFrames; }
+    const float* histPlane(int c) const { return hist.data() + size_t(c) * kHistoryFrames; }
+    int64_t histStart() const { return std::max<int64_t>(0, fed - kHistoryFrames); }
+    int64_t fifoSize() const { return fifoWrite - fifoRead; }
+
+    void init()
+    {
+        using RB = RubberBand::RubberBandStretcher;
+        RB::Options opts = RB::OptionProcessRealTime | RB::OptionThreadingNever |
+                           RB::OptionPitchHighConsistency;
+        opts |= engine == Engine::Finer ? RB::OptionEngineFiner : RB::OptionEngineFaster;
+        rb = std::make_unique<RB>(size_t(std::lround(rate)), size_t(ch), opts, 1.0, 1.0);
+        rb->setMaxProcessSize(kChunk);
+        hist.assign(size_t(ch) * kHistoryFrames, 0.f);
+        fifo.assign(size_t(ch) * kFifoFrames, 0.f);
+        fifoAdv.assign(kFifoFrames, 1.f);
+        scratch.assign(size_t(ch) * kChunk, 0.f);
+        scratchPtr.resize(ch);
+        for (int c = 0; c < ch; ++c)
+            scratchPtr[c] = scratch.data() + size_t(c) * kChunk;
+        fadeLen = std::max(1, int(std::lround(rate * 0.01f)));
+    }
+
+    bool unity() const { return stretch == 1.f && pitch == 1.f; }
+
+    // Moves everything the stretcher has ready into the output queue.
+    void drain()
+    {
+        const float adv = 1.f / stretch;
+        for (;;) {
+            int avail = rb->available();
+            if (avail <= 0)
+                break;
+            int n = std::min(avail, kChunk);
+            size_t got = rb->retrieve(scratchPtr.data(), size_t(n));
+            if (got == 0)
+                break;
+            rbProduced += int64_t(got);
+            size_t from = 0;
+            if (discardLeft > 0) {
+                size_t drop = size_t(std::min<int64_t>(discardLeft, int64_t(got)));
+                discardLeft -= int64_t(drop);
+                from = drop;
+            }
+            for (size_t i = from; i < got; ++i) {
+                if (fifoSize() >= kFifoFrames)
+                    break; // cannot happen with the sizes above; drop rather than overwrite
+                size_t w = size_t(fifoWrite & (kFifoFrames - 1));
+                for (int c = 0; c < ch; ++c)
+                    fifoPlane(c)[w] = scratchPtr[c][i];
+                fifoAdv[w] = adv;
+                ++fifoWrite;
+            }
+        }
+    }
+
+    // Feeds input frames [rbFeedPos, upTo) to the stretcher from the history; frames
+    // before the start of the history (or before 0) are fed as silence.
+    void feedTo(int64_t upTo)
+    {
+        const int64_t in0 = rbFeedPos, out0 = rbProduced;
+        // Only a feed into a full pipeline tells the current rate; the fill after a
+        // reset gives little output for much input.
+        const bool steady = rb->getSamplesRequired() <= rb->getInputIncrement();
+        while (rbFeedPos < upTo) {
+            // In real-time mode Rubber Band turns only about one chunk of each
+            // process() call into output, so feed it in the pieces it asks for.
+            const int64_t want = std::max<int64_t>(
+                1, int64_t(std::max(rb->getSamplesRequired(), rb->getInputIncrement())));
+            int n = int(std::min<int64_t>({int64_t(kChunk), upTo - rbFeedPos, want}));
+            const int64_t start = histStart();
+            for (int i = 0; i < n; ++i) {
+                int64_t pos = rbFeedPos + i;
+                bool have = pos >= start && pos < fed;
+                size_t idx = size_t(pos & (kHistoryFrames - 1));
+                for (int c = 0; c < ch; ++c)
+                    scratchPtr[c][i] = have ? histPlane(c)[idx] : 0.f;
+            }
+            rb->process(scratchPtr.data(), size_t(n), false);
+            rbFeedPos += n;
+            drain();
+        }
+        const int64_t dIn = rbFeedPos - in0;
+        if (steady && dIn >= int64_t(rb->getInputIncrement()) && dIn > 0)
+            yield = double(rbProduced - out0) / double(dIn);
+    }
+
+    // Restarts the stretcher so that its first output lines up with input frame `at`.
+    void prime(int64_t at)
+    {
+        rb->reset();
+        rb->setTimeRatio(stretch);
+        rb->setPitchScale(pitch);
+        fifoRead = fifoWrite = 0;
+        const int64_t pad = int64_t(rb->getPreferredStartPad());
+        discardLeft = int64_t(rb->getStartDelay());
+        rbFeedPos = at - pad;
+        rbProduced = 0;
+        yield = stretch;
+        rbActive = true;
+        feedTo(fed);
+    }
+
+    void resetAll()
+    {
+        fed = 0;
+        bypassRead = 0;
+        timePos = 0.0;
+        fifoRead = fifoWrite = 0;
+        fade = Fade::None;
+        fadePos = 0;
+        if (unity()) {
+            rbActive = false;
+        } else {
+            prime(0);
+        }
+    }
+
+    void applyFactors(float s, float p)
+    {
+        const bool wasUnity = unity();
+        stretch = s;
+        pitch = p;
+        const bool nowUnity = unity();
+        if (!rbActive) {
+            if (!nowUnity) {
+                prime(bypassRead);
+                fade = Fade::ToStretch;
+                fadePos = 0;
+            }
+            return;
+        }
+        rb->setTimeRatio(s);
+        rb->setPitchScale(p);
+        if (wasUnity == nowUnity)
+            return;
+        if (nowUnity) {
+            // Leaving the stretcher: the bypass path continues where the listener is.
+            int64_t at = std::llround(timePos);
+            at = std::clamp(at, histStart(), fed);
+            int done = fade == Fade::ToStretch ? fadeLen - fadePos : 0;
+            if (fade != Fade::ToStretch)
+                bypassRead = at;
+            fade = Fade::ToBypass;
+            fadePos = done;
+        } else if (fade == Fade::ToBypass) {
+            int done = fadeLen - fadePos;
+            fade = Fade::ToStretch;
+            fadePos = done;
+            timePos = double(bypassRead);
+        }
+    }
+
+    int need() const
+    {
+        int64_t n = 0;
+        const bool bypassPath = !rbActive || fade != Fade::None;
+        if (bypassPath)
+            n = std::max<int64_t>(n, bypassRead + step - fed);
+        if (rbActive) {
+            // Output still missing for this step, counting the start delay that is
+            // dropped from the stretcher's output before anything is heard.
+            const int64_t held = fifoSize() + int64_t(std::max(0, rb->available())) - discardLeft;
+            // Keep one nominal chunk of output in reserve beyond the step: Rubber Band's
+            // output per chunk dips now and then (transients, drift correction).
+            const int64_t inc = std::max<int64_t>(1, int64_t(rb->getInputIncrement()));
+            const int64_t reserve = int64_t(std::ceil(double(inc) * double(stretch)));
+            if (held < step) {
+                // Rubber Band works in chunks: once it has what getSamplesRequired() asks,
+                // each further input increment yields output at about the rate observed
+                // lately (which ramps towards the stretch factor after a reset). Ask for
+                // enough chunks at that rate, with a margin; a surplus waits in the queue
+                // and the next steps ask for nothing.
+                const int64_t deficit = step + reserve - held;
+                const double rateNow = std::max(0.02 * double(stretch),
+                                                std::min(double(stretch), yield));
+                const double perChunk = std::max(1.0, double(inc) * rateNow * 0.75);
+                const int64_t chunks = int64_t(std::ceil(double(deficit) / perChunk)) + 2;
+                n = std::max<int64_t>(n, int64_t(rb->getSamplesRequired()) + chunks * inc);
+            }
+        }
+        return int(std::min<int64_t>(n, cap));
+    }
+
+    float histAt(int c, int64_t pos) const
+    {
+        if (pos < histStart() || pos >= fed)
+            return 0.f;
+        return histPlane(c)[size_t(pos & (kHistoryFrames - 1))];
+    }
+
+    int run(const float* const* in, int n, float* const* out)
+    {
+        // 1. Take the input into the history (and the stretcher).
+        for (int i = 0; i < n; ++i) {
+            size_t idx = size_t((fed + i) & (kHistoryFrames - 1));
+            for (int c = 0; c < ch; ++c)
+                histPlane(c)[idx] = in[c][i];
+        }
+        fed += n;
+        if (rbActive) {
+            feedTo(fed);
+            drain();
+        }
+
+        // 2. Hand out one step.
+        for (int k = 0; k < step; ++k) {
+            if (!rbActive) {
+                bool have = bypassRead < fed;
+                for (int c = 0; c < ch; ++c)
+                    out[c][k] = histAt(c, bypassRead);
+                if (!have)
+                    ++shortfall;
+                ++bypassRead;
+                timePos = double(bypassRead);
+                continue;
+            }
+            float adv = 0.f;
+            bool haveS = fifoSize() > 0;
+            size_t r = size_t(fifoRead & (kFifoFrames - 1));
+            if (haveS) {
+                adv = fifoAdv[r];
+                ++fifoRead;
+            }
+            if (fade == Fade::None) {
+                for (int c = 0; c < ch; ++c)
+                    out[c][k] = haveS ? fifoPlane(c)[r] : 0.f;
+                if (!haveS) {
+                    ++shortfall;
+                    adv = 1.f / stretch;
+                }
+                timePos += adv;
+                continue;
+            }
+            const float w = (float(fadePos) + 0.5f) / float(fadeLen);
+            const float wS = fade == Fade::ToStretch ? w : 1.f - w;
+            for (int c = 0; c < ch; ++c) {
+                float s = haveS ? fifoPlane(c)[r] : 0.f;
+                float b = histAt(c, bypassRead);
+                out[c][k] = s * wS + b * (1.f - wS);
+            }
+            ++bypassRead;
+            if (fade == Fade::ToStretch)
+                timePos += haveS ? adv : 1.f / stretch;
+            else
+                timePos = double(bypassRead);
+            if (++fadePos >= fadeLen) {
+                if (fade == Fade::ToBypass) {
+                    rbActive = false;
+                    fifoRead = fifoWrite = 0;
+                }
+                fade = Fade::None;
+                fadePos = 0;
+            }
+        }
+        timePos = std::clamp(timePos, 0.0, double(fed));
+        return Ok;
+    }
+};
+
+namespace {
+
+// The largest input a step asks for, found once per configuration by running a probe
+// at the extreme factor pairs.
+int probeCap(int step, int ch, float rate, TimeStretcher::Engine engine)
+{
+    static std::mutex m;
+    static std::map<std::tuple<int, int, float, int>, int> cache;
+    std::lock_guard<std::mutex> lock(m);
+    auto key = std::make_tuple(step, ch, rate, int(engine));
+    if (auto it = cache.find(key); it != cache.end())
+        return it->second;
+
+    TimeStretcher::Impl p;
+    p.step = step;
+    p.ch = ch;
+    p.rate = rate;
+    p.engine = engine;
+    p.init();
+    const float corners[][2] = {{0.4f, 0.25f}, {0.1f, 1.f}, {0.1f, 4.f},  {0.25f, 4.f},
+                                {1.f, 4.f},    {10.f, 4.f}, {10.f, 0.25f}, {1.06f, 1.f}};
+    std::vector<float> in(size_t(ch) * 65536, 0.f);
+    for (size_t i = 0; i < 65536; ++i)
+        for (int c = 0; c < ch; ++c)
+            in[size_t(c) * 65536 + i] = 0.3f * std::sin(0.05f * float(i) * float(c + 1));
+    std::vector<const float*> inPtr(ch);
+    std::vector<float> outBuf(size_t(ch) * step);
+    std::vector<float*> outPtr(ch);
+    for (int c = 0; c < ch; ++c)
+        outPtr[c] = outBuf.data() + size_t(c) * step;
+    int worst = step;
+    for (auto& cf : corners) {
+        p.stretch = 1.f;
+        p.pitch = 1.f;
+        p.resetAll();
+        p.applyFactors(cf[0], cf[1]);
+        p.resetAll();
+        for (int s = 0; s < 16; ++s) {
+            int n = std::min(p.need(), 65536);
+            worst = std::max(worst, n);
+            for (int c = 0; c < ch; ++c)
+                inPtr[c] = in.data() + size_t(c) * 65536;
+            p.run(inPtr.data(), n, outPtr.data());
+        }
+    }
+    // Never more than half the history, so that one step's input cannot overrun it.
+    int cap = std::min<int>(worst + worst / 4 + step, int(kHistoryFrames / 2));
+    cache[key] = cap;
+    return cap;
+}
+
+} // namespace
+
+TimeStretcher::TimeStretcher(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+TimeStretcher::~TimeStretcher() = default;
+
+int TimeStretcher::create(std::unique_ptr<TimeStretcher>& out, int stepFrames, int channels,
+                          float sampleRate, Engine engine)
+{
+    out.reset();
+    if (stepFrames < 1 || stepFrames > 8192 || channels < 1 || channels > kMaxChannels ||
+        !(sampleRate > 0.f) || !std::isfinite(sampleRate))
+        return Refused;
+    auto impl = std::make_unique<Impl>();
+    impl->step = stepFrames;
+    impl->ch = channels;
+    impl->rate = sampleRate;
+    impl->engine = engine;
+    impl->init();
+    impl->cap = probeCap(stepFrames, channels, sampleRate, engine);
+    impl->resetAll();
+    out.reset(new TimeStretcher(std::move(impl)));
+    return Ok;
+}
+
+int TimeStretcher::stepFrames() const { return d->step; }
+int TimeStretcher::channels() const { return d->ch; }
+float TimeStretcher::sampleRate() const { return d->rate; }
+
+int TimeStretcher::setStereoInputMode(int mode) { return mode == 0 ? Ok : Refused; }
+
+int TimeStretcher::maxFramesNeeded(float, float) const { return d->cap; }
+
+void TimeStretcher::reset() { d->resetAll(); }
+
+int TimeStretcher::setStretchQPitchFactor(float& stretch, float pitch, bool)
+{
+    if (!validFactors(stretch, pitch))
+        return Refused;
+    d->applyFactors(stretch, pitch);
+    return Ok;
+}
+
+int TimeStretcher::setStretchPitchQFactor(float stretch, float& pitch, bool)
+{
+    if (!validFactors(stretch, pitch))
+        return Refused;
+    d->applyFactors(stretch, pitch);
+    return Ok;
+}
+
+float TimeStretcher::stretchFactor() const { return d->stretch; }
+float TimeStretcher::pitchFactor() const { return d->pitch; }
+
+int TimeStretcher::framesNeeded() const { return d->need(); }
+
+int TimeStretcher::process(const float* const* in, int frames, float* const* out)
+{
+    if (!out || frames < 0 || frames > d->cap || (frames > 0 && !in))
+        return Refused;
+    for (int c = 0; c < d->ch; ++c)
+        if (!out[c] || (frames > 0 && !in[c]))
+            return Refused;
+    return d->run(in, frames, out);
+}
+
+int64_t TimeStretcher::timePos() const { return int64_t(d->timePos); }
+int64_t TimeStretcher::framesBuffered() const { return d->fed - int64_t(d->timePos); }
+int64_t TimeStretcher::shortfallFrames() const { return d->shortfall; }
+
+} // namespace snd::dsp

@@ -1,0 +1,82 @@
+#pragma once
+// Time stretching and pitch shifting in fixed output steps.
+//
+// Every process() call hands out exactly stepFrames() output frames per channel.
+// Before each step the caller asks framesNeeded() and passes that many planar input
+// frames (0 is allowed: the step is then served from what is buffered). The
+// stretch factor is a duration factor (output length / input length, 0.1..10), the
+// pitch factor a frequency factor (0.25..4); both may change before any step.
+//
+// timePos() is the position, in input frames counted from the last reset(), of the
+// frame the next output step starts with; framesBuffered() is the input fed but not
+// yet heard (fed - timePos). At stretch 1 and pitch 1 the input is passed through
+// untouched (bit-exact), with a short cross-fade when the factors leave or reach 1.
+//
+// All operations but create run without allocation, so that process() and the
+// factor setters may run on the audio thread. One instance is used by one thread
+// at a time; the caller serialises.
+
+#include <cstdint>
+#include <memory>
+
+namespace snd::dsp {
+
+class TimeStretcher {
+public:
+    enum class Engine { Faster, Finer };
+
+    // 0 and an instance, or 2 and none (step < 1, channels < 1 or > 8, rate <= 0).
+    static int create(std::unique_ptr<TimeStretcher>& out, int stepFrames, int channels,
+                      float sampleRate, Engine engine = Engine::Faster);
+    ~TimeStretcher();
+
+    TimeStretcher(const TimeStretcher&) = delete;
+    TimeStretcher& operator=(const TimeStretcher&) = delete;
+
+    int stepFrames() const;
+    int channels() const;
+    float sampleRate() const;
+
+    // Kept for callers that select a stereo input mode; only mode 0 (independent
+    // channels) exists. Answers 0 for mode 0, 2 otherwise.
+    int setStereoInputMode(int mode);
+
+    // The largest input one step may ask for while the factors stay within the
+    // accepted ranges; sizes the caller's input buffers. The arguments name the
+    // corner the caller cares about; the answer covers every accepted pair.
+    int maxFramesNeeded(float stretch, float pitch) const;
+
+    // Forgets everything buffered; the next output starts with the next input frame.
+    void reset();
+
+    // Sets both factors; 0 when accepted, 2 when either is outside its range (the
+    // factors in force stay). The by-reference factor is given back as it is used.
+    int setStretchQPitchFactor(float& stretch, float pitch, bool pitchSync = false);
+    int setStretchPitchQFactor(float stretch, float& pitch, bool pitchSync = false);
+
+    float stretchFactor() const;
+    float pitchFactor() const;
+
+    // Input frames the next process() consumes.
+    int framesNeeded() const;
+
+    // Consumes `frames` planar input frames (in[c][0..frames)) and writes exactly
+    // stepFrames() frames to out[c]. 0 on success; 2 for a missing buffer, negative
+    // frames or more than maxFramesNeeded() frames.
+    int process(const float* const* in, int frames, float* const* out);
+
+    int64_t timePos() const;
+    int64_t framesBuffered() const;
+
+    // Output frames that had to be made up as silence because the stretcher had not
+    // produced enough (should stay 0; kept for diagnostics and tests).
+    int64_t shortfallFrames() const;
+
+    struct Impl;
+
+private:
+    explicit TimeStretcher(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace snd::dsp

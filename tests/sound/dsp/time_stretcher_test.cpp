@@ -1,0 +1,274 @@
+#include "sound/dsp/time_stretcher.h"
+#include "signals_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using snd::dsp::TimeStretcher;
+using namespace dsptest;
+
+namespace {
+
+constexpr float kRate = 44100.f;
+constexpr int kStep = 128;
+
+std::unique_ptr<TimeStretcher> make(int channels = 2)
+{
+    std::unique_ptr<TimeStretcher> ts;
+    EXPECT_EQ(TimeStretcher::create(ts, kStep, channels, kRate), 0);
+    return ts;
+}
+
+// Drives a stretcher the way the deck does: ask, feed exactly that many frames, take
+// one step. Records the output (left channel) and the time position before each step.
+struct Driver {
+    std::vector<float> out;          // left channel
+    std::vector<float> outRight;
+    std::vector<int64_t> posAtStep;  // timePos() before each step
+    int maxNeed = 0;
+    int64_t consumed = 0;
+    bool allOk = true;
+
+    void steps(TimeStretcher& ts, const Planar& in, int count)
+    {
+        std::vector<float> l(kStep), r(kStep);
+        float* outp[2] = {l.data(), r.data()};
+        std::vector<float> zeros(size_t(ts.maxFramesNeeded(0.1f, 1.f)), 0.f);
+        for (int s = 0; s < count; ++s) {
+            int need = ts.framesNeeded();
+            maxNeed = std::max(maxNeed, need);
+            std::vector<const float*> ptrs;
+            if (consumed + need <= in.frames()) {
+                ptrs = in.at(consumed);
+            } else {
+                ptrs.assign(size_t(ts.channels()), zeros.data());
+            }
+            consumed += need;
+            posAtStep.push_back(ts.timePos());
+            if (ts.process(ptrs.data(), need, outp) != 0)
+                allOk = false;
+            out.insert(out.end(), l.begin(), l.end());
+            outRight.insert(outRight.end(), r.begin(), r.end());
+        }
+    }
+};
+
+// Tone bursts of 40 ms at the given input frames, on silence.
+std::vector<float> bursts(const std::vector<int64_t>& at, int64_t total)
+{
+    std::vector<float> x(size_t(total), 0.f);
+    for (int64_t a : at)
+        for (int64_t i = 0; i < int64_t(0.04 * kRate) && a + i < total; ++i)
+            x[size_t(a + i)] = float(0.5 * std::sin(2 * M_PI * 1000.0 * double(i) / kRate));
+    return x;
+}
+
+// Output frames where the 1 ms envelope first rises past half the burst level after
+// at least 300 ms of quiet.
+std::vector<int64_t> onsets(const std::vector<float>& y)
+{
+    std::vector<int64_t> found;
+    const int win = 44;
+    int64_t quiet = 0;
+    double acc = 0;
+    for (size_t i = 0; i < y.size(); ++i) {
+        acc += double(y[i]) * y[i];
+        if (i >= size_t(win))
+            acc -= double(y[i - win]) * y[i - win];
+        double env = std::sqrt(std::max(0.0, acc / win));
+        if (env > 0.5 * 0.5 / std::sqrt(2.0)) {
+            if (quiet > int64_t(0.3 * kRate))
+                found.push_back(int64_t(i) - win / 2);
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(TimeStretcher, CreateRefusesBadShapes)
+{
+    std::unique_ptr<TimeStretcher> ts;
+    EXPECT_EQ(TimeStretcher::create(ts, kStep, 0, kRate), 2);
+    EXPECT_FALSE(ts);
+    EXPECT_EQ(TimeStretcher::create(ts, 0, 2, kRate), 2);
+    EXPECT_EQ(TimeStretcher::create(ts, kStep, 2, 0.f), 2);
+    EXPECT_EQ(TimeStretcher::create(ts, kStep, 2, kRate), 0);
+    ASSERT_TRUE(ts);
+    EXPECT_GE(ts->maxFramesNeeded(0.1f, 1.f), int(std::ceil(kStep / 0.1)));
+}
+
+TEST(TimeStretcher, FactorsOutsideTheirRangesAreRefusedAndTheOldOnesKept)
+{
+    auto ts = make();
+    float s = 1.08f, p = 1.f;
+    ASSERT_EQ(ts->setStretchPitchQFactor(s, p), 0);
+    struct Case { float stretch, pitch; } bad[] = {
+        {0.09f, 1.f}, {10.5f, 1.f}, {1.f, 0.2f}, {1.f, 4.5f}, {NAN, 1.f}, {1.f, INFINITY}};
+    for (auto c : bad) {
+        float pitch = c.pitch;
+        EXPECT_EQ(ts->setStretchPitchQFactor(c.stretch, pitch), 2) << c.stretch << " " << c.pitch;
+        float stretch = c.stretch;
+        EXPECT_EQ(ts->setStretchQPitchFactor(stretch, c.pitch), 2);
+        EXPECT_FLOAT_EQ(ts->stretchFactor(), 1.08f);
+        EXPECT_FLOAT_EQ(ts->pitchFactor(), 1.f);
+    }
+    EXPECT_EQ(ts->setStereoInputMode(0), 0);
+}
+
+TEST(TimeStretcher, ProcessRefusesMissingBuffersAndOversizedInput)
+{
+    auto ts = make();
+    std::vector<float> a(kStep), b(kStep);
+    float* out[2] = {a.data(), b.data()};
+    float* outMissing[2] = {a.data(), nullptr};
+    std::vector<float> in(size_t(ts->maxFramesNeeded(0.1f, 1.f)) + 1, 0.f);
+    const float* inp[2] = {in.data(), in.data()};
+    EXPECT_EQ(ts->process(inp, 128, nullptr), 2);
+    EXPECT_EQ(ts->process(inp, 128, outMissing), 2);
+    EXPECT_EQ(ts->process(nullptr, 128, out), 2);
+    EXPECT_EQ(ts->process(inp, -1, out), 2);
+    EXPECT_EQ(ts->process(inp, int(in.size()), out), 2);
+    EXPECT_EQ(ts->process(nullptr, 0, out), 0); // nothing to feed: served from the buffer
+}
+
+// Each step yields exactly one full step, the input asked never exceeds the stated
+// maximum, and the input consumed matches the stretch over the run.
+TEST(TimeStretcher, EveryStepIsFullAcrossTheFactorRange)
+{
+    struct Case { float stretch, pitch; } cases[] = {
+        {0.1f, 1.f}, {1.f, 1.f}, {1.08f, 1.f}, {10.f, 1.f}, {1.f, 0.25f}, {1.f, 4.f},
+        {0.25f, 4.f}, {4.f, 0.25f}, {0.1f, 4.f}, {0.93f, 1.07f}};
+    auto src = drumMix(124, 24.0, kRate);
+    Planar in(src);
+    for (auto c : cases) {
+        SCOPED_TRACE(testing::Message() << "stretch " << c.stretch << " pitch " << c.pitch);
+        auto ts = make();
+        float p = c.pitch;
+        ASSERT_EQ(ts->setStretchPitchQFactor(c.stretch, p), 0);
+        ts->reset();
+        Driver run;
+        const int steps = int(2.0 * kRate / kStep); // two seconds of output
+        run.steps(*ts, in, steps);
+        EXPECT_TRUE(run.allOk);
+        EXPECT_EQ(ts->shortfallFrames(), 0);
+        EXPECT_LE(run.maxNeed, ts->maxFramesNeeded(0.1f, 1.f));
+        double outFrames = double(steps) * kStep;
+        double expectedIn = outFrames / c.stretch;
+        EXPECT_NEAR(double(ts->timePos()), expectedIn, 0.01 * expectedIn + 256);
+        EXPECT_EQ(ts->framesBuffered(), run.consumed - ts->timePos());
+        // not silent, not blown up
+        double level = rms(run.out.data() + run.out.size() / 2, int64_t(run.out.size() / 2));
+        EXPECT_GT(level, 0.02);
+        EXPECT_LT(peak(run.out.data(), int64_t(run.out.size())), 2.0);
+    }
+}
+
+// The time position names the input frame being heard: tone bursts in the input come
+// out where the time position says, within 5 ms, without drift over 30 s.
+TEST(TimeStretcher, TimePositionFollowsTheInputWithoutDrift)
+{
+    for (float ratio : {1.25f, 0.8f, 1.0f}) {
+        SCOPED_TRACE(testing::Message() << "stretch " << ratio);
+        const double inSeconds = 30.0 / ratio + 1.0;
+        std::vector<int64_t> at;
+        for (double t = 0.5; t < inSeconds - 1.0; t += 1.0)
+            at.push_back(int64_t(t * kRate));
+        Planar in(bursts(at, int64_t(inSeconds * kRate)));
+        auto ts = make();
+        float p = 1.f;
+        ASSERT_EQ(ts->setStretchPitchQFactor(ratio, p), 0);
+        ts->reset();
+        Driver run;
+        run.steps(*ts, in, int(30.0 * kRate / kStep));
+        auto found = onsets(run.out);
+        ASSERT_GE(found.size(), size_t(29.0 / std::max(1.0f, ratio)));
+        double firstErr = 0;
+        for (size_t i = 0; i < found.size(); ++i) {
+            int64_t j = found[i];
+            int64_t s = j / kStep;
+            double heard = double(run.posAtStep[size_t(s)]) + double(j % kStep) / ratio;
+            // nearest burst
+            double best = 1e18;
+            for (int64_t a : at)
+                if (std::fabs(heard - double(a)) < std::fabs(best))
+                    best = heard - double(a);
+            EXPECT_LT(std::fabs(best), 0.005 * kRate) << "onset " << i << " at output " << j;
+            if (i == 0) {
+                firstErr = best;
+            } else if (i == found.size() - 1) {
+                EXPECT_LT(std::fabs(best - firstErr), 0.002 * kRate) << "drift";
+            }
+        }
+    }
+}
+
+// At unity the input passes untouched; after an excursion through stretching and back,
+// the output is again exactly the input at the time position.
+TEST(TimeStretcher, UnityIsBitExactIncludingAfterAnExcursion)
+{
+    auto src = chordWithBass(9, true, 8.0, kRate);
+    std::vector<float> right = sine(330, 8.0, kRate, 0.3);
+    Planar in(src);
+    in.data[1] = right;
+    in.ptrs[1] = in.data[1].data();
+    auto ts = make();
+    Driver run;
+    run.steps(*ts, in, 200);
+    for (size_t i = 0; i < run.out.size(); ++i) {
+        ASSERT_EQ(run.out[i], src[i]) << i;
+        ASSERT_EQ(run.outRight[i], right[i]) << i;
+    }
+    float p = 1.f;
+    ASSERT_EQ(ts->setStretchPitchQFactor(1.1f, p), 0);
+    run.steps(*ts, in, 300);
+    p = 1.f;
+    ASSERT_EQ(ts->setStretchPitchQFactor(1.f, p), 0);
+    run.steps(*ts, in, 20); // the cross-fade back is over by now
+    const size_t from = run.out.size();
+    const int64_t pos = ts->timePos();
+    run.steps(*ts, in, 100);
+    EXPECT_EQ(ts->shortfallFrames(), 0);
+    for (size_t i = 0; i < run.out.size() - from; ++i) {
+        ASSERT_EQ(run.out[from + i], src[size_t(pos) + i]) << i;
+        ASSERT_EQ(run.outRight[from + i], right[size_t(pos) + i]) << i;
+    }
+    // The switch to and from stretching does not click: no jump much larger than the
+    // signal's own largest step.
+    double maxStep = 0, srcStep = 0;
+    for (size_t i = 1; i < run.out.size(); ++i)
+        maxStep = std::max(maxStep, double(std::fabs(run.out[i] - run.out[i - 1])));
+    for (size_t i = 1; i < src.size(); ++i)
+        srcStep = std::max(srcStep, double(std::fabs(src[i] - src[i - 1])));
+    EXPECT_LT(maxStep, 3 * srcStep + 0.05);
+}
+
+// After a reset the first output is the first new input frame (here a burst at 0),
+// whatever came before.
+TEST(TimeStretcher, ResetLinesUpTheFirstOutputWithTheNewInput)
+{
+    auto ts = make();
+    float p = 1.f;
+    ASSERT_EQ(ts->setStretchPitchQFactor(1.25f, p), 0);
+    Planar noise(drumMix(120, 4.0, kRate));
+    Driver warm;
+    warm.steps(*ts, noise, 300);
+    ts->reset();
+    EXPECT_EQ(ts->timePos(), 0);
+    EXPECT_EQ(ts->framesBuffered(), 0);
+    std::vector<float> x(size_t(kRate * 2), 0.f);
+    auto b = bursts({int64_t(0.4 * kRate)}, int64_t(kRate * 2));
+    Planar in(b);
+    Driver run;
+    run.steps(*ts, in, int(1.5 * kRate / kStep));
+    // quiet before the burst: nothing of the earlier input leaks through
+    EXPECT_LT(peak(run.out.data(), int64_t(0.3 * kRate * 1.25)), 0.05);
+    auto found = onsets(run.out);
+    ASSERT_EQ(found.size(), size_t(1));
+    EXPECT_NEAR(double(found[0]), 0.4 * kRate * 1.25, 0.005 * kRate);
+}
