@@ -70,7 +70,16 @@ struct Event {
 
 // A bounded multi-producer queue (one consumer): producers claim a cell by ticket.
 constexpr uint64_t kEventCells = 1024;
-Event g_events[kEventCells];
+struct EventCells {
+    Event cells[kEventCells];
+    EventCells()
+    {
+        for (uint64_t i = 0; i < kEventCells; ++i)
+            cells[i].seq.store(i);
+    }
+    Event& operator[](uint64_t i) { return cells[i]; }
+};
+EventCells g_events;
 std::atomic<uint64_t> g_eventHead{0}; // next ticket to produce
 uint64_t g_eventTail = 0;             // consumer only
 
