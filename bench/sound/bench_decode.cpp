@@ -1,0 +1,160 @@
+// Decoder benchmarks:
+//   sound_bench decode FILE      open and decode a whole file to float
+//   sound_bench seek FILE N      N random seeks, each followed by a 4096-frame read
+//   sound_bench decode_ratio     60 s stereo mp3, ogg, m4a and wma: our decode time over
+//                                "ffmpeg -v quiet -i FILE -f f32le -" in the same run
+
+#include "bench.h"
+#include "sound/decode/decoder.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs a program with stdout and stderr to /dev/null; its exit code, or -1.
+int runQuiet(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct DecodeResult {
+    bool ok = false;
+    double openSeconds = 0;
+    double totalSeconds = 0;
+    int64_t frames = 0;
+    int rate = 0;
+};
+
+DecodeResult decodeFile(const std::string& path)
+{
+    DecodeResult r;
+    const auto t0 = Clock::now();
+    snd::Error err;
+    auto d = snd::FileDecoder::open(path, {}, &err);
+    if (!d) return r;
+    r.openSeconds = bench::secondsSince(t0);
+    std::vector<float> buf(size_t(65536) * d->channels());
+    int64_t n;
+    while ((n = d->read(buf.data(), 65536)) > 0) r.frames += n;
+    r.totalSeconds = bench::secondsSince(t0);
+    r.rate = d->sampleRate();
+    r.ok = r.frames == d->lengthFrames();
+    return r;
+}
+
+int decodeCommand(const std::vector<std::string>& args)
+{
+    if (args.size() != 1) { std::fprintf(stderr, "usage: sound_bench decode FILE\n"); return 2; }
+    const auto r = decodeFile(args[0]);
+    if (!r.ok) { std::fprintf(stderr, "cannot decode %s\n", args[0].c_str()); return 1; }
+    bench::figure("decode_open", r.openSeconds * 1000, "ms");
+    bench::figure("decode_total", r.totalSeconds * 1000, "ms");
+    bench::figure("decode_frames", double(r.frames), "frames");
+    bench::figure("decode_rt", double(r.frames) / r.rate / r.totalSeconds, "x");
+    return 0;
+}
+
+int seekCommand(const std::vector<std::string>& args)
+{
+    if (args.size() != 2) { std::fprintf(stderr, "usage: sound_bench seek FILE N\n"); return 2; }
+    auto d = snd::FileDecoder::open(args[0], {});
+    if (!d) { std::fprintf(stderr, "cannot open %s\n", args[0].c_str()); return 1; }
+    const int n = std::max(1, std::atoi(args[1].c_str()));
+    std::mt19937 rng(42);
+    std::uniform_int_distribution<int64_t> pick(0, std::max<int64_t>(0, d->lengthFrames() - 4096));
+    std::vector<float> buf(size_t(4096) * d->channels());
+    double worst = 0;
+    const auto t0 = Clock::now();
+    for (int i = 0; i < n; ++i) {
+        const auto t1 = Clock::now();
+        if (!d->seek(pick(rng)) || d->read(buf.data(), 4096) < 0) {
+            std::fprintf(stderr, "seek %d failed\n", i);
+            return 1;
+        }
+        worst = std::max(worst, bench::secondsSince(t1));
+    }
+    bench::figure("seek_mean", bench::secondsSince(t0) * 1000 / n, "ms");
+    bench::figure("seek_worst", worst * 1000, "ms");
+    return 0;
+}
+
+void decodeRatioSuite()
+{
+    char tmpl[] = "/tmp/kelvra-decode-bench-XXXXXX";
+    if (!mkdtemp(tmpl)) { std::fprintf(stderr, "decode_ratio: no temporary folder\n"); return; }
+    const std::string dir = tmpl;
+    const std::string source = dir + "/source.wav";
+    // 60 s of stereo music-like signal: a slow sweep on the left, a chord on the right.
+    if (runQuiet({"ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i",
+                  "aevalsrc=0.4*sin(2*PI*(200+30*t)*t)|0.2*sin(2*PI*440*t)+0.2*sin(2*PI*554.37*t)+0.1*sin(2*PI*659.25*t):s=44100:d=60",
+                  "-c:a", "pcm_s16le", source}) != 0) {
+        std::fprintf(stderr, "decode_ratio: ffmpeg could not make the source\n");
+        return;
+    }
+    struct Format { const char* name; const char* ext; std::vector<std::string> codec; };
+    const std::vector<Format> formats = {
+        {"mp3", "mp3", {"-c:a", "libmp3lame", "-b:a", "192k"}},
+        {"ogg", "ogg", {"-c:a", "libvorbis", "-q:a", "5"}},
+        {"m4a", "m4a", {"-c:a", "aac", "-b:a", "192k"}},
+        {"wma", "wma", {"-c:a", "wmav2", "-b:a", "192k"}},
+    };
+    for (const auto& f : formats) {
+        const std::string file = dir + "/track." + f.ext;
+        std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-i", source};
+        args.insert(args.end(), f.codec.begin(), f.codec.end());
+        args.push_back(file);
+        if (runQuiet(args) != 0) { std::fprintf(stderr, "decode_ratio: cannot make %s\n", f.name); continue; }
+        // Best of five for each side, alternating, so that both see the same cache state.
+        double ours = 1e9, theirs = 1e9, open = 0;
+        bool ok = true;
+        for (int run = 0; run < 5; ++run) {
+            const auto r = decodeFile(file);
+            ok = ok && r.ok;
+            if (r.totalSeconds < ours) { ours = r.totalSeconds; open = r.openSeconds; }
+            const auto t0 = Clock::now();
+            if (runQuiet({"ffmpeg", "-v", "quiet", "-i", file, "-f", "f32le", "-"}) != 0) ok = false;
+            theirs = std::min(theirs, bench::secondsSince(t0));
+        }
+        if (!ok) { std::fprintf(stderr, "decode_ratio: %s failed\n", f.name); continue; }
+        bench::figure(std::string("decode_ratio_") + f.name, ours / theirs, "ratio");
+        bench::figure(std::string("decode_ms_") + f.name, ours * 1000, "ms");
+        bench::figure(std::string("ffmpeg_ms_") + f.name, theirs * 1000, "ms");
+        if (std::string(f.name) == "wma") bench::figure("decode_open_ms_wma", open * 1000, "ms");
+        std::remove(file.c_str());
+    }
+    std::remove(source.c_str());
+    rmdir(dir.c_str());
+}
+
+} // namespace
+
+BENCH_COMMAND("decode", decodeCommand);
+BENCH_COMMAND("seek", seekCommand);
+BENCH_SUITE("decode_ratio", decodeRatioSuite);
