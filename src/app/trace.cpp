@@ -154,6 +154,18 @@ int TRACE(LogChannels /*channel*/, const char* format, ...)
     return n;
 }
 
+int TRACE(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return TRACE("%s", bytes.constData());
+}
+
+int TRACE(LogChannels channel, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return TRACE(channel, "%s", bytes.constData());
+}
+
 void TRACE_OPEN_CHANNEL(LogChannels channel, bool toFile)
 {
     Logger::getInstance()->_OpenChannel(channel, toFile);

@@ -67,6 +67,10 @@ int TRACE(LogChannels channel, const char* format, ...)
 #endif
     ;
 
+// Traces a text as it stands; it is never read as a format.
+int TRACE(const QString& text);
+int TRACE(LogChannels channel, const QString& text);
+
 void TRACE_OPEN_CHANNEL(LogChannels channel, bool toFile);
 void TRACE_INIT(const QString& file, bool saveToFile, bool append);
 

@@ -30,6 +30,8 @@ TEST(Trace, FormatsIntoABoundedBufferAndWritesNothing)
     EXPECT_EQ(TRACE(LOG_CHANNEL_3, "%s", longText.c_str()), TRACE_BUFFER_SIZE);
     // Outside text that looks like a format goes in as an argument and stays inert.
     EXPECT_EQ(TRACE("%s", "%s%s%n%x"), 8);
+    EXPECT_EQ(TRACE(QStringLiteral("100% %s %n")), 10);
+    EXPECT_EQ(TRACE(LOG_CHANNEL_1, QString::fromStdString(longText)), TRACE_BUFFER_SIZE);
     EXPECT_TRUE(g_messages.isEmpty());
     EXPECT_NE(Logger::getInstance(), nullptr);
     EXPECT_EQ(Logger::getInstance(), Logger::getInstance());
