@@ -35,6 +35,7 @@ std::atomic<int> g_sampleVolume{10000};
 struct EncoderRecord {
     Handle channel = 0;
     std::unique_ptr<Encoder> encoder;
+    bool queued = true;
 };
 
 struct FxRecord {
@@ -1361,7 +1362,7 @@ bool removeSync(Handle channel, Handle sync)
 
 namespace {
 
-Handle startEncoder(Handle channel, bool command, const std::string& target, size_t queueBytes)
+Handle startEncoder(Handle channel, bool command, const std::string& target, bool queued, size_t queueBytes)
 {
     PcmFormat fmt;
     {
@@ -1387,7 +1388,7 @@ Handle startEncoder(Handle channel, bool command, const std::string& target, siz
     Encoder* raw = enc.get();
     republish(n->taps, [raw](TapList& t) { t.items.push_back(raw); });
     Handle h = newHandleLocked();
-    reg().encoders[h] = EncoderRecord{channel, std::move(enc)};
+    reg().encoders[h] = EncoderRecord{channel, std::move(enc), queued};
     setError(Error::Ok);
     return h;
 }
@@ -1410,7 +1411,10 @@ bool stopEncoderImpl(Handle h, bool afterQueue)
         }
     }
     bool running = false;
-    stopEncoderRecord(std::move(rec), afterQueue, &running);
+    const bool drain = !afterQueue && !rec.queued;
+    stopEncoderRecord(std::move(rec), afterQueue || drain, &running);
+    if (drain && running && !inRead())
+        Encoder::waitForBackground(30000);
     if (!running)
         return fail(Error::NotAvailable);
     setError(Error::Ok);
@@ -1419,14 +1423,14 @@ bool stopEncoderImpl(Handle h, bool afterQueue)
 
 } // namespace
 
-Handle startEncoderFile(Handle channel, const std::string& path, size_t queueBytes)
+Handle startEncoderFile(Handle channel, const std::string& path, bool queued, size_t queueBytes)
 {
-    return startEncoder(channel, false, path, queueBytes);
+    return startEncoder(channel, false, path, queued, queueBytes);
 }
 
-Handle startEncoderCommand(Handle channel, const std::string& commandLine, size_t queueBytes)
+Handle startEncoderCommand(Handle channel, const std::string& commandLine, bool queued, size_t queueBytes)
 {
-    return startEncoder(channel, true, commandLine, queueBytes);
+    return startEncoder(channel, true, commandLine, queued, queueBytes);
 }
 
 bool encoderCounts(Handle h, Encoder::Counts& counts)

@@ -293,12 +293,16 @@ bool removeSync(Handle channel, Handle sync);
 // Encoder taps
 
 // Starts an encoder fed with everything the channel produces from now on (after its
-// DSP chain), in the channel's native format. 0 on failure.
-Handle startEncoderFile(Handle channel, const std::string& utf8Path, size_t queueBytes = 4u << 20);
-Handle startEncoderCommand(Handle channel, const std::string& commandLine, size_t queueBytes = 4u << 20);
+// DSP chain), in the channel's native format. 0 on failure. Feeding never waits: the
+// data goes through a queue either way. `queued` false means that stopEncoder() still
+// writes everything fed so far before it returns (as an unqueued encoder would have).
+Handle startEncoderFile(Handle channel, const std::string& utf8Path, bool queued = true,
+                        size_t queueBytes = 4u << 20);
+Handle startEncoderCommand(Handle channel, const std::string& commandLine, bool queued = true,
+                           size_t queueBytes = 4u << 20);
 bool encoderCounts(Handle encoder, Encoder::Counts& counts);
-// Stops now (queue dropped) / after the queue (in the background). False when no
-// encoder of that handle was running.
+// Stops now (a queued encoder drops its queue) / after the queue (in the background).
+// False when no encoder of that handle was running.
 bool stopEncoder(Handle encoder);
 bool stopEncoderAfterQueue(Handle encoder);
 
