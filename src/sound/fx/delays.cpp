@@ -184,7 +184,7 @@ void Chorus::run(float* buf, int frames, int stride, int channels)
             std::swap(lo, hi);
         minMs_.setTarget(lo);
         maxMs_.setTarget(hi);
-        rate_ = clampv(double(p->rate), 0.0, 500.0);
+        rate_ = clampv(double(p->rate), 0.0, 1000.0);
         mask_ = p->channels;
         if (first)
             for (detail::Smoother* s : {&dry_, &wet_, &feedback_, &minMs_, &maxMs_})

@@ -164,13 +164,13 @@ double magnitudeDb(const BiquadCoeffs& c, double hz, double sampleRate)
     return 20.0 * std::log10(std::max(std::abs(h), 1e-30));
 }
 
-// Glide times: about 20 ms to settle a change of centre, gain or width.
+// Glide times: about 50 ms to settle a change of centre, gain or width.
 void GlidingBiquad::setup(double sampleRate)
 {
     rate_ = sampleRate;
-    octave_.setup(sampleRate, 0.005, StepFrames);
-    gain_.setup(sampleRate, 0.005, StepFrames);
-    width_.setup(sampleRate, 0.005, StepFrames);
+    octave_.setup(sampleRate, 0.01, StepFrames);
+    gain_.setup(sampleRate, 0.01, StepFrames);
+    width_.setup(sampleRate, 0.01, StepFrames);
     setTarget(target_, true);
 }
 
@@ -196,12 +196,17 @@ void GlidingBiquad::setTarget(const BiquadDesign& d, bool snap)
         width_.snap(width_.target());
     }
     moving_ = true;   // the next step recomputes
-    if (snap)
+    if (snap) {
         step();
+        prev_ = coeffs_;
+        ramping_ = false;
+    }
 }
 
 bool GlidingBiquad::step()
 {
+    prev_ = coeffs_;
+    ramping_ = false;
     if (!moving_)
         return false;
     octave_.step(1e-5);
@@ -209,7 +214,48 @@ bool GlidingBiquad::step()
     width_.step(1e-5);
     recompute();
     moving_ = !(octave_.settled() && gain_.settled() && width_.settled());
+    ramping_ = true;
     return true;
+}
+
+void runGliding(GlidingBiquad& f, BiquadState* states, ChannelMask mask, int& phase, float* buf,
+                int frames, int stride, int channels)
+{
+    constexpr int N = GlidingBiquad::StepFrames;
+    int i = 0;
+    while (i < frames) {
+        if (phase == 0)
+            f.step();
+        const int n = std::min(frames - i, N - phase);
+        const BiquadCoeffs& to = f.coeffs();
+        for (int ch = 0; ch < channels; ++ch) {
+            if (!selected(mask, ch))
+                continue;
+            BiquadState& s = states[ch];
+            float* p = buf + std::size_t(i) * stride + ch;
+            if (!f.ramping()) {
+                for (int k = 0; k < n; ++k, p += stride)
+                    *p = s.tick(to, *p);
+                continue;
+            }
+            // The state-variable core stays stable under per-sample coefficient changes,
+            // so a glide moves smoothly instead of in steps of N frames.
+            const BiquadCoeffs& from = f.previous();
+            for (int k = 0; k < n; ++k, p += stride) {
+                const double t = double(phase + k + 1) / N;
+                BiquadCoeffs c;
+                c.a1 = from.a1 + (to.a1 - from.a1) * t;
+                c.a2 = from.a2 + (to.a2 - from.a2) * t;
+                c.a3 = from.a3 + (to.a3 - from.a3) * t;
+                c.m0 = from.m0 + (to.m0 - from.m0) * t;
+                c.m1 = from.m1 + (to.m1 - from.m1) * t;
+                c.m2 = from.m2 + (to.m2 - from.m2) * t;
+                *p = s.tick(c, *p);
+            }
+        }
+        i += n;
+        phase = (phase + n) % N;
+    }
 }
 
 void GlidingBiquad::recompute()

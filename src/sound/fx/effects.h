@@ -33,7 +33,11 @@ public:
     // Advances one step of StepFrames frames; true when the coefficients changed.
     bool step();
     bool moving() const { return moving_; }
+    // Coefficients at the end of the current step, and at its start: while they differ
+    // the runner interpolates between them sample by sample.
     const BiquadCoeffs& coeffs() const { return coeffs_; }
+    const BiquadCoeffs& previous() const { return prev_; }
+    bool ramping() const { return ramping_; }
     const BiquadDesign& target() const { return target_; }
     double currentGainDb() const { return gain_.value(); }
 
@@ -44,8 +48,14 @@ private:
     Smoother octave_, gain_, width_;   // width: log of bandwidth or of Q
     bool useBandwidth_ = false;
     bool moving_ = false;
-    BiquadCoeffs coeffs_;
+    bool ramping_ = false;
+    BiquadCoeffs coeffs_, prev_;
 };
+
+// Runs one gliding biquad over the selected channels of a block. `phase` counts the
+// frames since the last glide step, across blocks.
+void runGliding(GlidingBiquad& f, BiquadState* states, ChannelMask mask, int& phase, float* buf,
+                int frames, int stride, int channels);
 } // namespace detail
 
 // Shared parameter handling: a record type P published from control threads and

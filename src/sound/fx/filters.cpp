@@ -8,34 +8,6 @@ namespace snd::fx {
 using detail::BiquadDesign;
 using detail::GlidingBiquad;
 
-namespace {
-
-// Runs one gliding biquad over the selected channels of a block, stepping the glide
-// every StepFrames frames (phase counts the frames since the last step, across blocks).
-template <class States>
-void runBiquad(GlidingBiquad& f, States& st, ChannelMask mask, int& phase, float* buf, int frames,
-               int stride, int channels)
-{
-    int i = 0;
-    while (i < frames) {
-        if (phase == 0)
-            f.step();
-        const int n = std::min(frames - i, GlidingBiquad::StepFrames - phase);
-        const detail::BiquadCoeffs c = f.coeffs();
-        for (int ch = 0; ch < channels; ++ch) {
-            if (!detail::selected(mask, ch))
-                continue;
-            detail::BiquadState& s = st[ch];
-            float* p = buf + std::size_t(i) * stride + ch;
-            for (int k = 0; k < n; ++k, p += stride)
-                *p = s.tick(c, *p);
-        }
-        i += n;
-        phase = (phase + n) % GlidingBiquad::StepFrames;
-    }
-}
-
-} // namespace
 
 // ---- Biquad -------------------------------------------------------------------------
 
@@ -70,7 +42,7 @@ void BiquadFilter::run(float* buf, int frames, int stride, int channels)
     if (const BiquadParams* p = pickUp(&first))
         take(*p, first || !primed_);
     primed_ = true;
-    runBiquad(filter_, state_, mask_, phase_, buf, frames, stride, channels);
+    detail::runGliding(filter_, state_.data(), mask_, phase_, buf, frames, stride, channels);
 }
 
 void BiquadFilter::clearState()
@@ -104,7 +76,7 @@ void LegacyLowPass::run(float* buf, int frames, int stride, int channels)
     if (const LowPassParams* p = pickUp(&first))
         take(*p, first || !primed_);
     primed_ = true;
-    runBiquad(filter_, state_, mask_, phase_, buf, frames, stride, channels);
+    detail::runGliding(filter_, state_.data(), mask_, phase_, buf, frames, stride, channels);
 }
 
 void LegacyLowPass::clearState()
@@ -175,29 +147,16 @@ void PeakEq::run(float* buf, int frames, int stride, int channels)
         }
     }
 
-    int i = 0;
-    while (i < frames) {
-        const int n = std::min(frames - i, GlidingBiquad::StepFrames - phase_);
-        for (Band& band : bands_) {
-            if (!band.on)
-                continue;
-            if (phase_ == 0)
-                band.filter.step();
-            // At 0 dB the output mix is exactly (1, 0, 0): the samples pass bit for bit
-            // while the state keeps following them, so a later change starts cleanly.
-            const detail::BiquadCoeffs c = band.filter.coeffs();
-            for (int ch = 0; ch < channels; ++ch) {
-                if (!detail::selected(band.mask, ch))
-                    continue;
-                detail::BiquadState& s = band.state[ch];
-                float* p = buf + std::size_t(i) * stride + ch;
-                for (int k = 0; k < n; ++k, p += stride)
-                    *p = s.tick(c, *p);
-            }
-        }
-        i += n;
-        phase_ = (phase_ + n) % GlidingBiquad::StepFrames;
+    // At 0 dB a band's output mix is exactly (1, 0, 0): the samples pass bit for bit
+    // while its state keeps following them, so a later change starts cleanly.
+    int phase = phase_;
+    for (Band& band : bands_) {
+        if (!band.on)
+            continue;
+        phase = phase_;
+        detail::runGliding(band.filter, band.state.data(), band.mask, phase, buf, frames, stride, channels);
     }
+    phase_ = (phase_ + frames) % GlidingBiquad::StepFrames;
 }
 
 void PeakEq::clearState()

@@ -121,7 +121,7 @@ struct ChorusParams {
     float feedback = 0.0f;        // -0.9..0.9
     float minSweep = 1.0f;        // ms, 0..200
     float maxSweep = 5.0f;        // ms, 0..200
-    float rate = 1.0f;            // Hz, 0..500
+    float rate = 1.0f;            // Hz, 0..1000
     ChannelMask channels = AllChannels;
 };
 
