@@ -86,7 +86,9 @@ enum AUDIOEnum : qint32 {
     AUDIO_automix_progress = 63,          // dj::AudioAnalyzeData with the automix track counts
     AUDIO_arranger_playing = 64,          // bool: a deck's sequencer plays (channel deck x 10000)
     AUDIO_sequencer_playing = AUDIO_arranger_playing,
-    AUDIO_arranger_position = 65,         // double: the share of the pattern played, or int -1 when stopped
+    // The sequencer's progress after each step: double, the share of the pattern played,
+    // or int -1 when it stops. Not to be confused with AUDIO_sequencer_step (the cursor).
+    AUDIO_arranger_position = 65,
     AUDIO_arranger_step = AUDIO_arranger_position,
     AUDIO_arranger_pattern = 66,          // dj::AUDIOArrangerSampleConfig: the 16-step pattern of a sample
     AUDIO_sequencer_pattern = AUDIO_arranger_pattern,
@@ -116,7 +118,7 @@ enum AUDIOEnum : qint32 {
     AUDIO_beat_index = 82,                // the index of the beat last played
     AUDIO_midi_signal = 91,               // a controller signal was received
     AUDIO_easy_loop_mode = 92,            // bool: easy loop mode on or off
-    AUDIO_arranger_selected_step = 93,    // dj::control_value: the sequencer step cursor
+    AUDIO_arranger_selected_step = 93,    // dj::control_value: the step cursor of the editor
     AUDIO_sequencer_step = AUDIO_arranger_selected_step,
     AUDIO_track_played = 94,              // the track counts as played (history, play count)
     AUDIO_beats_in_sync = 95,             // bool: the deck plays in step with the other playing deck
