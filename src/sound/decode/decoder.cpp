@@ -337,13 +337,20 @@ public:
 protected:
     bool seekImpl(int64_t t) override
     {
-        if (t == pos_ && !src_.sentEof) return true;
-        const int64_t preroll0 = rate_ / 10;
-        if (t < pos_ + rate_ / 2 && t >= pos_) return discardTo(t); // close ahead: just decode on
+        if (valid_ && t == pos_) return true;
+        // The decoder is warmed up by at least `warm` frames before the target (an mp3's
+        // bit reservoir reaches back a few frames at low bit rates, AAC overlaps one).
+        const int64_t preroll0 = rate_ / 5;
+        const int64_t warm = rate_ * 3 / 20;
+        if (valid_ && t >= pos_ && t < pos_ + rate_ / 2) return discardTo(t); // close ahead: decode on
+        valid_ = false; // until the seek below succeeds
         if (t > 0) {
-            for (int attempt = 0; attempt < 3; ++attempt) {
-                const int64_t preroll = preroll0 << attempt;
-                const int64_t target = t - preroll;
+            // Land before the target with a pre-roll. Where the container's seek lands
+            // too late, go back further by twice the overshoot; in the end decode from
+            // the start.
+            int64_t extra = 0;
+            for (int attempt = 0; attempt < 5; ++attempt) {
+                const int64_t target = t - (preroll0 << std::min(attempt, 3)) - extra;
                 if (target <= 0) break;
                 const int64_t ts = av_rescale_q(target + firstPts_, AVRational{1, rate_}, src_.st()->time_base);
                 if (av_seek_frame(src_.fmt, src_.stream, ts, AVSEEK_FLAG_BACKWARD) < 0) break;
@@ -363,14 +370,20 @@ protected:
                 if (r < 0) return false;
                 if (r == 0 || at == INT64_MIN) continue;
                 at -= firstPts_;
-                if (at > t) { av_frame_unref(src_.frame); continue; } // landed after the target
+                if (at > t - warm) { // landed too late to warm the decoder up
+                    av_frame_unref(src_.frame);
+                    extra += 2 * (at - target);
+                    continue;
+                }
                 takeFrame();
                 pos_ = at;
-                return discardTo(t);
+                valid_ = discardTo(t);
+                return valid_;
             }
         }
         if (restart() != Error::Ok) return false;
-        return discardTo(t);
+        valid_ = discardTo(t);
+        return valid_;
     }
 
     int64_t readImpl(void* native, int64_t frames) override
@@ -477,6 +490,7 @@ private:
     int64_t firstPts_ = 0;     // stream time of the first frame of a decode from the start
     bool firstKnown_ = false;
     bool decoderEnded_ = false;
+    bool valid_ = true;        // pos_ describes the decoder's state (false after a failed seek)
 };
 
 // ---------------------------------------------------------------------------------
