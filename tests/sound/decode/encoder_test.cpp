@@ -13,8 +13,26 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <thread>
+
+// Counts allocations made by threads that asked for it, to show that write() allocates
+// nothing.
+namespace {
+thread_local bool tCountAllocations = false;
+thread_local int tAllocations = 0;
+} // namespace
+
+void* operator new(std::size_t n)
+{
+    if (tCountAllocations) ++tAllocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -69,20 +87,32 @@ TEST(FileEncoder, StopAfterQueueWritesEverythingFromAnotherThread)
     QTemporaryDir dir;
     const QString path = dir.path() + "/rec_1.wav";
     snd::Error err;
-    auto enc = snd::Encoder::startFile(path.toStdString(), kStereoFloat, &err);
+    snd::Encoder::Options opt;
+    opt.queueBytes = 64 * 1024; // small, so that the queue wraps many times
+    auto enc = snd::Encoder::startFile(path.toStdString(), kStereoFloat, opt, &err);
     ASSERT_TRUE(enc) << int(err);
     EXPECT_TRUE(enc->isAlive());
-    const int blocks = 200, frames = 256;
+    const int blocks = 400, frames = 333;
+    const auto ref = sineBlock(blocks * frames, 0);
+    int allocations = -1;
+    uint64_t refusedBytes = 0;
     std::thread producer([&] {
+        tCountAllocations = true;
         for (int b = 0; b < blocks; ++b) {
-            const auto x = sineBlock(frames, b * frames);
-            ASSERT_TRUE(enc->write(x.data(), x.size() * 4));
+            const float* x = ref.data() + size_t(b) * frames * 2;
+            // A full queue refuses the block; this producer offers it again.
+            while (!enc->write(x, size_t(frames) * 8)) {
+                refusedBytes += size_t(frames) * 8;
+                std::this_thread::yield();
+            }
         }
+        allocations = tAllocations;
     });
     producer.join();
+    EXPECT_EQ(allocations, 0) << "write() allocated";
     const auto c = enc->counts();
     EXPECT_EQ(c.in, uint64_t(blocks) * frames * 8);
-    EXPECT_EQ(c.dropped, 0u);
+    EXPECT_EQ(c.dropped, refusedBytes);
     EXPECT_TRUE(enc->stopAfterQueue());
     EXPECT_FALSE(enc->write("x", 1)) << "writes after stop must be refused";
     enc.reset(); // may be destroyed while it drains
@@ -93,7 +123,6 @@ TEST(FileEncoder, StopAfterQueueWritesEverythingFromAnotherThread)
     EXPECT_EQ(d->lengthFrames(), int64_t(blocks) * frames);
     std::vector<float> all(size_t(blocks) * frames * 2);
     ASSERT_EQ(d->read(all.data(), blocks * frames), blocks * frames);
-    const auto ref = sineBlock(blocks * frames, 0);
     for (size_t i = 0; i < ref.size(); ++i) ASSERT_EQ(all[i], ref[i]) << i;
 }
 
