@@ -198,18 +198,25 @@ void Chorus::run(float* buf, int frames, int stride, int channels)
         phase_ -= std::floor(phase_);
         const double lo = minMs_.step(1e-6), hi = maxMs_.step(1e-6);
         const float dry = float(dry_.step()), wet = float(wet_.step()), fb = float(feedback_.step());
+        // Odd channels sweep a quarter turn apart for width.
+        std::size_t whole[2];
+        float frac[2];
+        for (int k = 0; k < 2; ++k) {
+            const double ph = phase_ + k * 0.25;
+            const double ms = lo + (hi - lo) * (0.5 + 0.5 * std::sin(2.0 * detail::Pi * ph));
+            const double delay = clampv(ms * framesPerMs, 1.0, maxDelay);
+            const double fl = std::floor(delay);
+            whole[k] = std::size_t(fl);
+            frac[k] = float(delay - fl);
+        }
         float* frame = buf + std::size_t(i) * stride;
         for (int ch = 0; ch < channels; ++ch) {
             if (!selected(mask_, ch)) {
                 line_.write(ch, 0.0f);
                 continue;
             }
-            // Odd channels sweep a quarter turn apart for width.
-            const double ph = phase_ + (ch & 1) * 0.25;
-            const double ms = lo + (hi - lo) * (0.5 + 0.5 * std::sin(2.0 * detail::Pi * ph));
-            const double delay = clampv(ms * framesPerMs, 1.0, maxDelay);
             const float x = frame[ch];
-            const float d = line_.readFrac(ch, delay);
+            const float d = line_.readAt(ch, whole[ch & 1], frac[ch & 1]);
             line_.write(ch, flush(x + fb * d));
             frame[ch] = dry * x + wet * d;
         }
@@ -278,6 +285,14 @@ void Reverb::run(float* buf, int frames, int stride, int channels)
         const float fb = float(fbD);
         const float damp = float(damping_.step());
         const float inGain = float(std::sqrt(1.0 - fbD * fbD));
+        std::size_t whole[Combs];
+        float frac[Combs];
+        for (int c = 0; c < Combs; ++c) {
+            const double d = delay_ * CombRatio[c];
+            const double fl = std::floor(d);
+            whole[c] = std::size_t(fl);
+            frac[c] = float(d - fl);
+        }
         float* frame = buf + std::size_t(i) * stride;
         for (int ch = 0; ch < channels; ++ch) {
             if (!selected(mask_, ch)) {
@@ -288,10 +303,10 @@ void Reverb::run(float* buf, int frames, int stride, int channels)
                 continue;
             }
             const float x = frame[ch];
-            const double spread = (ch & 1) ? spread_ : 0;
+            const std::size_t spread = (ch & 1) ? std::size_t(spread_) : 0;
             float wet = 0.0f;
             for (int c = 0; c < Combs; ++c) {
-                const float y = combs_[c].readFrac(ch, delay_ * CombRatio[c] + spread);
+                const float y = combs_[c].readAt(ch, whole[c] + spread, frac[c]);
                 float& z = damp_[c][ch];
                 z = flush(y * (1.0f - damp) + z * damp);
                 combs_[c].write(ch, flush(x * inGain + fb * z));
@@ -299,7 +314,7 @@ void Reverb::run(float* buf, int frames, int stride, int channels)
             }
             wet *= 0.5f;
             for (int a = 0; a < AllPasses; ++a) {
-                const float bo = allPasses_[a].read(ch, std::size_t(allPassLen_[a] + int(spread)));
+                const float bo = allPasses_[a].read(ch, std::size_t(allPassLen_[a]) + spread);
                 allPasses_[a].write(ch, flush(wet + float(AllPassGain) * bo));
                 wet = bo - wet;
             }

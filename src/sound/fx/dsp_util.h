@@ -163,6 +163,13 @@ public:
         const float b = read(ch, d + 1);
         return a + (b - a) * t;
     }
+    // Linear interpolation between the samples `delay` and `delay + 1` frames back.
+    inline float readAt(int ch, std::size_t delay, float t) const
+    {
+        const float* b = buf_.data() + std::size_t(ch) * len_;
+        const float a = b[(pos_ - delay) & mask_];
+        return a + (b[(pos_ - delay - 1) & mask_] - a) * t;
+    }
     inline void advance() { pos_ = (pos_ + 1) & mask_; }
 
 private:
