@@ -313,12 +313,17 @@ private:
     // Schema steps shared by the main and the drive databases.
     void runTableSteps(QSqlDatabase* db, bool mainDatabase);
     void writeMissingDefaults();
+    void registerPlaylist(const QString& url, const QString& name, const QStringList& paths);
     bool tableExists(QSqlDatabase* db, const QString& table);
     QString settingsValue(QSqlDatabase* db, const QString& key);
 
     // Writes one track in one transaction on the thread's own connection.
     void saveTrackNow(const TrackPtr& track);
     void saveBatch(const TrackList& tracks, const std::function<bool()>& keepGoing);
+    bool writeBeats(QSqlDatabase* db, const QString& stored, const QVector<double>& beats, qint32 timeSignature,
+                    double bpmOffset);
+    bool writeCues(QSqlDatabase* db, const QString& stored, const QMap<qint32, dj::AudioCue>& cues);
+    QString keyForStored(QSqlDatabase* db, const QString& stored);
     QString rootOfTrack(const Track& track) const;
     QString storedOldPath(const Track& track) const;
 
@@ -330,6 +335,8 @@ private:
 
     void emitAction(int action, int channel, const QString& text = QString(), const QVariant& extra = QVariant());
     void startAnalyzeThreadLocked();
+    void analyzeTrackLocked(const QString& path, float bpm, int channel, dj::enAnalyzePriority priority,
+                            bool overwrite = false);
     void setJobStop(bool value);
     bool jobStopRequested();
 

@@ -1,0 +1,277 @@
+#include "dbase/LibraryConnections.h"
+
+#include "dbase/QSqlQueryDebugOnError.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QMutex>
+#include <QSet>
+#include <QSqlError>
+#include <QThread>
+
+#include <memory>
+#include <vector>
+
+namespace dj {
+namespace dbase {
+
+const QString LibraryConnections::kFileName = QStringLiteral("KELVRA.db");
+
+namespace {
+
+QMutex g_liveMutex;
+QSet<quint64> g_live;
+std::atomic<quint64> g_nextId{1};
+
+bool registryAlive(quint64 id)
+{
+    QMutexLocker lock(&g_liveMutex);
+    return g_live.contains(id);
+}
+
+} // namespace
+
+// The connections one thread holds, closed and removed from Qt's registry of connections
+// when the thread ends (or, for the GUI thread, when the application object goes).
+struct ThreadConnections {
+    struct Conn {
+        quint64 registry = 0;
+        QString root;
+        quint64 generation = 0;
+        QString name;
+        std::unique_ptr<QSqlDatabase> db;
+    };
+
+    std::vector<std::unique_ptr<Conn>> conns;
+    QMap<quint64, quint64> seenVersion;
+    bool postRoutineAdded = false;
+
+    ~ThreadConnections() { closeWhere([](const Conn&) { return true; }); }
+
+    template <typename Pred>
+    void closeWhere(Pred pred)
+    {
+        for (auto it = conns.begin(); it != conns.end();) {
+            if (pred(**it)) {
+                Conn& c = **it;
+                if (c.db) {
+                    c.db->close();
+                    c.db.reset();
+                }
+                QSqlDatabase::removeDatabase(c.name);
+                it = conns.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+};
+
+namespace {
+
+thread_local ThreadConnections t_conns;
+
+void closeGuiThreadConnections()
+{
+    t_conns.closeWhere([](const ThreadConnections::Conn&) { return true; });
+}
+
+} // namespace
+
+LibraryConnections::LibraryConnections()
+    : m_id(g_nextId.fetch_add(1))
+{
+    QMutexLocker lock(&g_liveMutex);
+    g_live.insert(m_id);
+}
+
+LibraryConnections::~LibraryConnections()
+{
+    {
+        QMutexLocker lock(&g_liveMutex);
+        g_live.remove(m_id);
+    }
+    closeAllInThisThread();
+}
+
+void LibraryConnections::add(const QString& root, unsigned flag)
+{
+    QWriteLocker lock(&m_lock);
+    Entry e;
+    e.flag = flag;
+    e.generation = m_nextGeneration++;
+    m_roots.insert(root, e);
+    m_version.fetch_add(1);
+}
+
+bool LibraryConnections::remove(const QString& root)
+{
+    QWriteLocker lock(&m_lock);
+    const bool had = m_roots.remove(root) > 0;
+    m_version.fetch_add(1);
+    return had;
+}
+
+void LibraryConnections::clear()
+{
+    QWriteLocker lock(&m_lock);
+    m_roots.clear();
+    m_version.fetch_add(1);
+}
+
+bool LibraryConnections::contains(const QString& root) const
+{
+    QReadLocker lock(&m_lock);
+    return m_roots.contains(root);
+}
+
+unsigned LibraryConnections::flag(const QString& root) const
+{
+    QReadLocker lock(&m_lock);
+    auto it = m_roots.constFind(root);
+    return it == m_roots.constEnd() ? 0u : it->flag;
+}
+
+QMap<QString, unsigned> LibraryConnections::snapshot() const
+{
+    QReadLocker lock(&m_lock);
+    QMap<QString, unsigned> out;
+    for (auto it = m_roots.constBegin(); it != m_roots.constEnd(); ++it)
+        out.insert(it.key(), it->flag);
+    return out;
+}
+
+QStringList LibraryConnections::roots() const
+{
+    QReadLocker lock(&m_lock);
+    return m_roots.keys();
+}
+
+QString LibraryConnections::rootForPath(const QString& path) const
+{
+    QReadLocker lock(&m_lock);
+    for (auto it = m_roots.constBegin(); it != m_roots.constEnd(); ++it)
+        if (!it.key().isEmpty() && path.contains(it.key(), Qt::CaseSensitive))
+            return it.key();
+    return QString();
+}
+
+QString LibraryConnections::rootContaining(const QString& path) const
+{
+    QReadLocker lock(&m_lock);
+    QString best;
+    for (auto it = m_roots.constBegin(); it != m_roots.constEnd(); ++it)
+        if (!it.key().isEmpty() && path.startsWith(it.key(), Qt::CaseSensitive) && it.key().size() > best.size())
+            best = it.key();
+    return best;
+}
+
+bool LibraryConnections::isCurrent(const QString& root, quint64 generation) const
+{
+    auto it = m_roots.constFind(root);
+    return it != m_roots.constEnd() && it->generation == generation;
+}
+
+QString LibraryConnections::connectionName(const QString& root) const
+{
+    return QStringLiteral("%1|%2|%3")
+        .arg(fileOf(root))
+        .arg(m_id)
+        .arg(reinterpret_cast<quintptr>(QThread::currentThread()));
+}
+
+void LibraryConnections::setOpenFailureHandler(std::function<void(const QString&, const QString&)> handler)
+{
+    QWriteLocker lock(&m_lock);
+    m_onOpenFailure = std::move(handler);
+}
+
+QSqlDatabase* LibraryConnections::connection(const QString& root, bool open)
+{
+    ThreadConnections& tc = t_conns;
+
+    // Drop this thread's connections of registries that are gone, and of roots of this
+    // registry that were dropped or registered again since this thread last looked.
+    const quint64 version = m_version.load();
+    if (tc.seenVersion.value(m_id) != version) {
+        QReadLocker lock(&m_lock);
+        tc.closeWhere([this](const ThreadConnections::Conn& c) {
+            if (c.registry != m_id)
+                return !registryAlive(c.registry);
+            return !isCurrent(c.root, c.generation);
+        });
+        tc.seenVersion.insert(m_id, version);
+    }
+
+    quint64 generation = 0;
+    {
+        QReadLocker lock(&m_lock);
+        auto it = m_roots.constFind(root);
+        if (it == m_roots.constEnd())
+            return nullptr;
+        generation = it->generation;
+    }
+
+    ThreadConnections::Conn* conn = nullptr;
+    for (auto& c : tc.conns)
+        if (c->registry == m_id && c->root == root && c->generation == generation) {
+            conn = c.get();
+            break;
+        }
+    if (!conn) {
+        auto c = std::make_unique<ThreadConnections::Conn>();
+        c->registry = m_id;
+        c->root = root;
+        c->generation = generation;
+        c->name = connectionName(root) + QLatin1Char('|') + QString::number(generation);
+        c->db = std::make_unique<QSqlDatabase>(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c->name));
+        conn = c.get();
+        tc.conns.push_back(std::move(c));
+        if (!tc.postRoutineAdded && QCoreApplication::instance()
+            && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            tc.postRoutineAdded = true;
+            qAddPostRoutine(closeGuiThreadConnections);
+        }
+    }
+
+    QSqlDatabase* db = conn->db.get();
+    if (open && !db->isOpen()) {
+        db->setDatabaseName(fileOf(root));
+        db->setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db->open()) {
+            const QString error = db->lastError().text();
+            qWarning() << "Unable to open the library database" << fileOf(root) << error;
+            std::function<void(const QString&, const QString&)> handler;
+            {
+                QWriteLocker lock(&m_lock);
+                auto it = m_roots.find(root);
+                if (it != m_roots.end() && it->generation == generation && !it->failureReported) {
+                    it->failureReported = true;
+                    handler = m_onOpenFailure;
+                }
+            }
+            if (handler)
+                handler(fileOf(root), error);
+        } else {
+            QSqlQueryDebugOnError wal(QStringLiteral("PRAGMA journal_mode = WAL"), *db);
+            QSqlQueryDebugOnError sync(QStringLiteral("PRAGMA synchronous = NORMAL"), *db);
+        }
+    }
+    return db;
+}
+
+void LibraryConnections::closeInThisThread(const QString& root)
+{
+    for (auto& c : t_conns.conns)
+        if (c->registry == m_id && c->root == root && c->db)
+            c->db->close();
+}
+
+void LibraryConnections::closeAllInThisThread()
+{
+    const quint64 id = m_id;
+    t_conns.closeWhere([id](const ThreadConnections::Conn& c) { return c.registry == id; });
+}
+
+} // namespace dbase
+} // namespace dj

@@ -1,0 +1,395 @@
+// The library object: construction, the connection registry, small services, start-up,
+// clean-up and the queues to its worker threads.
+
+#include "dbase/VPlaylistDatabase.h"
+
+#include "app/fileutils.h"
+#include "app/formats.h"
+#include "app/helpers.h"
+#include "app/trace.h"
+#include "dbase/QSqlQueryDebugOnError.h"
+#include "dbase/workers/BrowserTreeItem.h"
+#include "dbase/workers/SaveToDatabaseThread.h"
+#include "dbase/workers/StandInThreads.h"
+#include "dbase/workers/SystemDirsThread.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QSqlError>
+#include <QThread>
+
+namespace dj {
+
+void registerAutomixOptions()
+{
+    qRegisterMetaType<dj::AutomixOptions>("dj::AutomixOptions");
+}
+
+namespace dbase {
+
+VPlaylistDatabase* VPlaylistDatabase::m_DatabaseInstance = nullptr;
+
+namespace {
+
+QMutex g_configMutex;
+QString g_configuredPath;
+
+} // namespace
+
+void VPlaylistDatabase::setConfiguredDatabasePath(const QString& path)
+{
+    QMutexLocker lock(&g_configMutex);
+    g_configuredPath = path;
+}
+
+QString VPlaylistDatabase::configuredDatabasePath()
+{
+    QMutexLocker lock(&g_configMutex);
+    return g_configuredPath;
+}
+
+VPlaylistDatabase* VPlaylistDatabase::getInstance()
+{
+    if (!m_DatabaseInstance)
+        m_DatabaseInstance = new VPlaylistDatabase();
+    return m_DatabaseInstance;
+}
+
+bool VPlaylistDatabase::hasInstance()
+{
+    return m_DatabaseInstance != nullptr;
+}
+
+VPlaylistDatabase::VPlaylistDatabase()
+    : QObject(nullptr)
+{
+    registerTrackTypes();
+    registerAudioValueTypes();
+    registerAutomixOptions();
+    qRegisterMetaType<dj::stAnalyzeTracksPriority>("dj::stAnalyzeTracksPriority");
+    qRegisterMetaType<dj::AudioAnalyzeData>("dj::AudioAnalyzeData");
+    qRegisterMetaType<dj::control_value>("dj::control_value");
+    qRegisterMetaType<dj::UIActionEnum>("dj::UIActionEnum");
+    qRegisterMetaType<dj::UIActionEnum>("UIActionEnum");
+    qRegisterMetaType<dj::AUDIOEnum>("dj::AUDIOEnum");
+    qRegisterMetaType<dj::AUDIOEnum>("AUDIOEnum");
+
+    // The main root: the configured database file's folder when that file exists,
+    // else the user folder.
+    const QString configured = configuredDatabasePath();
+    QString root;
+    if (!configured.isEmpty() && QFileInfo::exists(configured))
+        root = QFileInfo(configured).absolutePath() + QLatin1Char('/');
+    else
+        root = dj::get_user_directory() + QLatin1Char('/');
+    m_mainRoot = dj::toUniversalSeparators(root);
+
+    // A database that cannot be opened is an error the user sees (the engine shows the
+    // "database_error" action), never a silent in-memory database.
+    m_connections.setOpenFailureHandler([this](const QString& file, const QString& error) {
+        const QString text = tr("Unable to open the library database %1: %2").arg(file, error);
+        QMetaObject::invokeMethod(this, [this, text] { emitAction(UI_database_error, 0, text); },
+                                  Qt::QueuedConnection);
+    });
+    addDatabase(m_mainRoot, 0);
+
+    static const char* const images[kSkinImageCount] = {
+        ":/sampler/rating_star.png", ":/sampler/advisor0.png",  ":/sampler/advisor20.png",
+        ":/sampler/advisor40.png",   ":/sampler/advisor60.png", ":/sampler/advisor80.png",
+        ":/sampler/advisor100.png",
+    };
+    for (int i = 0; i < kSkinImageCount; ++i)
+        m_skinImages[i] = QImage(QString::fromLatin1(images[i]));
+
+    for (const QString& suffix : getTrackStringList())
+        AddMusicFileType(suffix);
+
+    m_currentPlaylist.clear();
+    m_playlistSelected = false;
+
+    m_saveThread = new SaveToDatabaseThread();
+    m_saveThread->setSaver([this](const TrackPtr& track) {
+        if (!track)
+            return;
+        if (track->isSample)
+            SaveSampleToDB(track->columns[AbsolutePath]);
+        else if (track->isRecording)
+            SaveRecordingToDB(track->columns[AbsolutePath]);
+        SaveTrackToDB(track);
+    });
+
+    m_dirThread = new DirThread();
+    m_dirThread->start(QThread::LowPriority);
+}
+
+VPlaylistDatabase::~VPlaylistDatabase() = default;
+
+// ----- connections ------------------------------------------------------------------------
+
+QSqlDatabase* VPlaylistDatabase::addDatabase(const QString& root, unsigned int flag)
+{
+    qDebug() << "Add Database path: " << root;
+    m_connections.add(root, flag);
+    return m_connections.connection(root, false);
+}
+
+QSqlDatabase* VPlaylistDatabase::connectDB(const QString& root, bool open)
+{
+    QSqlDatabase* db = m_connections.connection(root, open);
+    if (db && open && db->isOpen())
+        TRACE("Connection to database established.");
+    return db;
+}
+
+bool VPlaylistDatabase::GetDBforPath(const QString& path, QSqlDatabase& db)
+{
+    const QString root = m_connections.rootContaining(path);
+    if (root.isEmpty())
+        return false;
+    QSqlDatabase* conn = connectDB(root, true);
+    if (!conn)
+        return false;
+    db = *conn;
+    return true;
+}
+
+void VPlaylistDatabase::removeDatabase(const QString& root)
+{
+    if (root == m_mainRoot)
+        return; // the main database lives as long as the library
+    if (!m_connections.remove(root))
+        qWarning() << "No connection with name " << root;
+}
+
+QSqlDatabase* VPlaylistDatabase::MainDatabasePtr()
+{
+    return connectDB(m_mainRoot, true);
+}
+
+QString VPlaylistDatabase::GetDatabasePath()
+{
+    QSqlDatabase* db = connectDB(m_mainRoot, true);
+    return db && db->isValid() ? db->databaseName() : QString();
+}
+
+// ----- small services ---------------------------------------------------------------------
+
+void VPlaylistDatabase::AddMusicFileType(const QString& suffix)
+{
+    m_musicFileTypes.append(QStringLiteral("*.") + suffix);
+}
+
+void VPlaylistDatabase::SetMusicFileTypeList(const QStringList& list)
+{
+    m_musicFileTypes = list;
+}
+
+QStringList VPlaylistDatabase::GetMusicTypeFileList() const
+{
+    return m_musicFileTypes;
+}
+
+void VPlaylistDatabase::RemoveMusicFileType(const QString& suffix)
+{
+    m_musicFileTypes.removeOne(QStringLiteral("*.") + suffix);
+}
+
+QImage VPlaylistDatabase::GetSkinImg(skinImage which) const
+{
+    if (which < 0 || which >= kSkinImageCount)
+        return QImage();
+    return m_skinImages[which];
+}
+
+void VPlaylistDatabase::SetPlaylist(const QString& path, bool selected)
+{
+    m_currentPlaylist = path;
+    m_playlistSelected = selected;
+}
+
+void VPlaylistDatabase::emitAction(int action, int channel, const QString& text, const QVariant& extra)
+{
+    dj::control_value value;
+    value.text = text;
+    value.extra = extra;
+    emit send_ui_action(static_cast<dj::UIActionEnum>(action), channel, value);
+}
+
+// ----- start and clean-up -----------------------------------------------------------------
+
+bool VPlaylistDatabase::LoadDatabase(const QString& path)
+{
+    if (!QFileInfo::exists(path)) {
+        // A first start has no database yet: that is no error. A configured file that
+        // has gone away elsewhere is reported.
+        if (path != m_mainRoot + LibraryConnections::kFileName)
+            emitAction(UI_database_error, 0,
+                       tr("Database %1 does not exist. Database set to default").arg(path));
+        CheckDatabase(path);
+        if (!m_saveThread->isRunning())
+            m_saveThread->start(QThread::LowPriority);
+        return true;
+    }
+    if (path.startsWith(m_mainRoot)) {
+        CheckDatabase(path);
+        if (!m_saveThread->isRunning())
+            m_saveThread->start(QThread::LowPriority);
+        return false;
+    }
+    if (!m_saveThread->isRunning())
+        m_saveThread->start(QThread::LowPriority);
+    return true;
+}
+
+void VPlaylistDatabase::CloseDatabase(const QString& root)
+{
+    m_connections.closeInThisThread(root);
+}
+
+void VPlaylistDatabase::Cleanup(ProgressProc callback, void* data)
+{
+    TRACE("======Sterg BD=======");
+    if (m_fileInfoThread) {
+        disconnect(m_fileInfoThread, &FileInfoThread::updateTracks, this, &VPlaylistDatabase::updateTracksSlot);
+        m_fileInfoThread->stop();
+        delete m_fileInfoThread;
+        m_fileInfoThread = nullptr;
+    }
+    if (m_coverThread) {
+        m_coverThread->stop();
+        delete m_coverThread;
+        m_coverThread = nullptr;
+    }
+    {
+        QMutexLocker lock(&m_analyzeMutex);
+        if (m_analyzeThread) {
+            m_analyzeThread->stop();
+            delete m_analyzeThread;
+            m_analyzeThread = nullptr;
+        }
+    }
+    if (m_systemDirsThread) {
+        m_systemDirsThread->stop();
+        delete m_systemDirsThread;
+        m_systemDirsThread = nullptr;
+    }
+    for (QFuture<void>& f : m_volumeLoads)
+        f.waitForFinished();
+    m_volumeLoads.clear();
+    if (m_saveThread) {
+        if (m_saveThread->isRunning())
+            m_saveThread->stop(callback, data);
+        delete m_saveThread;
+        m_saveThread = nullptr;
+    }
+    if (m_dirThread) {
+        m_dirThread->stop();
+        delete m_dirThread;
+        m_dirThread = nullptr;
+    }
+    // Every root is forgotten: each thread's connections close the next time it asks for
+    // one, or when it ends; the calling thread's close now.
+    m_connections.closeAllInThisThread();
+    m_connections.clear();
+    if (m_DatabaseInstance == this)
+        m_DatabaseInstance = nullptr;
+    // The object lives in the GUI thread; it is destroyed there once the clean-up is done.
+    if (QThread::currentThread() == thread())
+        delete this;
+    else
+        deleteLater();
+}
+
+// ----- queues -------------------------------------------------------------------------------
+
+void VPlaylistDatabase::ProcessTracks(const QStringList& files, bool immediate)
+{
+    QMutexLocker lock(&m_fileInfoMutex);
+    if (m_fileInfoThread) {
+        m_fileInfoThread->UpdateTracksToProcess(files, immediate);
+    } else {
+        m_fileInfoThread = new FileInfoThread(files, false);
+        connect(m_fileInfoThread, &QThread::finished, this, &VPlaylistDatabase::scan_tracks_thread_finished);
+        connect(m_fileInfoThread, &FileInfoThread::updateTracks, this, &VPlaylistDatabase::updateTracksSlot);
+        connect(m_fileInfoThread, &FileInfoThread::updateReadTagsNumber, this, &VPlaylistDatabase::updateTagsReadNumber);
+        m_fileInfoThread->start(QThread::LowPriority);
+        qDebug() << "Scan files tags Thread start: " << m_fileInfoThread;
+        return;
+    }
+    if (!m_fileInfoThread->isRunning()) {
+        m_fileInfoThread->start(QThread::LowPriority);
+        qDebug() << "Scan files tags Thread start: " << m_fileInfoThread;
+    }
+}
+
+void VPlaylistDatabase::UpdateTracksToSave(const TrackList& tracks)
+{
+    if (m_saveThread)
+        m_saveThread->UpdateTracksList(tracks);
+}
+
+bool VPlaylistDatabase::WaitForSaves(int timeoutMs)
+{
+    return m_saveThread && m_saveThread->waitIdle(timeoutMs);
+}
+
+// ----- in-memory library ------------------------------------------------------------------
+
+bool VPlaylistDatabase::m_allTracksContains(const QString& path)
+{
+    QMutexLocker lock(&m_allTracksMutex);
+    return m_allTracks.contains(path);
+}
+
+void VPlaylistDatabase::m_allTracksInsert(const QString& path, TrackPtr track)
+{
+    {
+        QMutexLocker lock(&m_allTracksMutex);
+        m_allTracks.insert(path, track);
+    }
+    if (track && !BrowserTreeItem::artist_set.contains(track->columns[Artist])) {
+        BrowserTreeItem::repopulate_artists = true;
+        BrowserTreeItem::repopulate_genres = true;
+    }
+}
+
+TrackPtr VPlaylistDatabase::m_allTracksValue(const QString& path)
+{
+    QMutexLocker lock(&m_allTracksMutex);
+    return m_allTracks.value(path);
+}
+
+TrackList VPlaylistDatabase::m_allTracksValues()
+{
+    QMutexLocker lock(&m_allTracksMutex);
+    return m_allTracks.values();
+}
+
+void VPlaylistDatabase::m_allTracksClear()
+{
+    QMutexLocker lock(&m_allTracksMutex);
+    m_allTracks.clear();
+}
+
+void VPlaylistDatabase::m_allTracksRemove(const QString& path)
+{
+    QMutexLocker lock(&m_allTracksMutex);
+    m_allTracks.remove(path);
+}
+
+bool VPlaylistDatabase::m_allTracksContainsKey(const QString& path)
+{
+    return m_allTracksContains(path);
+}
+
+int VPlaylistDatabase::m_allTracksSize()
+{
+    QMutexLocker lock(&m_allTracksMutex);
+    return int(m_allTracks.size());
+}
+
+} // namespace dbase
+} // namespace dj

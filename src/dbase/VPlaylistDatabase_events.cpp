@@ -1,0 +1,557 @@
+// Folder imports, tag results, engine and deck events, track file operations and
+// relocation.
+
+#include "dbase/VPlaylistDatabase.h"
+
+#include "app/formats.h"
+#include "app/helpers.h"
+#include "app/trace.h"
+#include "dbase/QSqlQueryDebugOnError.h"
+#include "dbase/workers/StandInThreads.h"
+#include "dbase/workers/SystemDirsThread.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace dj {
+namespace dbase {
+
+// ----- folder import ----------------------------------------------------------------------
+
+void VPlaylistDatabase::PopulateFilesInDirs(const QString& folder, bool importOnly)
+{
+    if (m_systemDirsThread) {
+        m_systemDirsThread->UpdatePaths(folder, importOnly);
+        if (!m_systemDirsThread->isRunning())
+            m_systemDirsThread->startThreadQueued();
+        return;
+    }
+    m_systemDirsThread = new SystemDirsThread();
+    QStringList filters;
+    for (const QString& suffix : getTrackStringList())
+        filters.append(QStringLiteral("*.") + suffix);
+    m_systemDirsThread->init(folder, QDir::Files | QDir::NoSymLinks, QDir::Name, filters, true, importOnly);
+    registerTrackTypes();
+    connect(m_systemDirsThread, &SystemDirsThread::dirTracksPopulated, this, &VPlaylistDatabase::sysDirsLoaded);
+    connect(m_systemDirsThread, &SystemDirsThread::indexedFilesNumbersSignal, this, &VPlaylistDatabase::indexedFilesSlot);
+    connect(m_systemDirsThread, &SystemDirsThread::saveFilesToDB, this, &VPlaylistDatabase::SaveScanedFilesToDB);
+    connect(m_systemDirsThread, &QThread::finished, this, &VPlaylistDatabase::sysDirsThreadFinished);
+    m_systemDirsThread->startThreadQueued();
+}
+
+void VPlaylistDatabase::DeleteSysDirThread()
+{
+    if (!m_systemDirsThread)
+        return;
+    m_systemDirsThread->wait();
+    delete m_systemDirsThread;
+    m_systemDirsThread = nullptr;
+}
+
+void VPlaylistDatabase::SaveScanedFilesToDB(TrackList tracks)
+{
+    for (const TrackPtr& t : tracks) {
+        if (!t || m_allTracksContains(t->columns[AbsolutePath]))
+            return;
+        m_allTracksInsert(t->columns[AbsolutePath], t);
+    }
+    UpdateTracksToSave(tracks);
+}
+
+void VPlaylistDatabase::sysDirsLoaded(TrackList tracks, bool importOnly)
+{
+    if (importOnly)
+        updateAllTracks(tracks);
+    else
+        AnalyzeImportedTracks(tracks);
+}
+
+void VPlaylistDatabase::updateAllTracks(TrackList tracks)
+{
+    QStringList paths;
+    for (const TrackPtr& t : tracks) {
+        if (!t)
+            continue;
+        const QString path = t->columns[AbsolutePath];
+        TrackPtr held = m_allTracksValue(path);
+        if (!held || !held->tagsRead)
+            paths.append(path);
+    }
+    if (!paths.isEmpty())
+        ProcessTracks(paths, false);
+    // The end of a scan is told also for a folder without music files, so the browser
+    // never waits for an end that does not come.
+    emitAction(UI_scan_files_finished, 0);
+}
+
+void VPlaylistDatabase::AnalyzeImportedTracks(TrackList tracks)
+{
+    updateAllTracks(tracks);
+    if (tracks.isEmpty()) {
+        emit show_stop_analyze(false);
+        return;
+    }
+    for (const TrackPtr& t : tracks)
+        if (t)
+            AnalyzeTrack(t->columns[AbsolutePath], t->getFloatBpm(), 0, dj::enPriorityNormal);
+    emit show_stop_analyze(true);
+}
+
+void VPlaylistDatabase::indexedFilesSlot(int count)
+{
+    emitAction(UI_update_tracks_indexes, 0, QString::number(count));
+}
+
+void VPlaylistDatabase::sysDirsThreadFinished()
+{
+    qDebug() << "populate dir thread finished" << m_systemDirsThread;
+    // A folder handed over while the thread was ending is walked now.
+    if (m_systemDirsThread && m_systemDirsThread->hasPending())
+        m_systemDirsThread->startThreadQueued();
+}
+
+// ----- tag results ------------------------------------------------------------------------
+
+void VPlaylistDatabase::updateTracksSlot(TrackList tracks, bool)
+{
+    qDebug() << "updateTracksSlot : " << m_fileInfoThread;
+    if (!m_fileInfoThread)
+        return;
+    for (const TrackPtr& read : tracks) {
+        if (!read || read->columns[AbsolutePath].isEmpty() || !QFileInfo::exists(read->columns[AbsolutePath]))
+            continue;
+        const QString path = read->columns[AbsolutePath];
+        TrackPtr stored = m_allTracksValue(path);
+        if (!stored)
+            continue;
+        {
+            QMutexLocker lock(&stored->mutex);
+            for (int c : {Title, Artist, Genre, Album, Comment, Composer, AlbumArtist, Tracknumber, Year, Length, Bitrate})
+                stored->columns[c] = read->columns[c];
+            if (stored->columns[Bpm].isEmpty())
+                stored->columns[Bpm] = read->columns[Bpm];
+            stored->tagsLoaded = true;
+            stored->tagsRead = true;
+        }
+        SetGenreColor(stored->columns[Genre]);
+        emitAction(UI_database, 0, path, QVariant(0));
+        UpdateTracksToSave({stored});
+    }
+    emit updateTracksTable(tracks, false);
+}
+
+void VPlaylistDatabase::updateTagsReadNumber(int count)
+{
+    emitAction(UI_tags_to_read_number, 0, QString::number(count));
+}
+
+void VPlaylistDatabase::scan_tracks_thread_finished()
+{
+    qDebug() << "Scan file tags Thread finished normally: " << m_fileInfoThread;
+    emit updateTracksTable(QString(), true);
+}
+
+void VPlaylistDatabase::updateTableViewSlot() {}
+
+void VPlaylistDatabase::updateSearchTable(QString& folder)
+{
+    const QFileInfoList entries = QDir(folder).entryInfoList(m_musicFileTypes);
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const QFileInfo& entry : entries)
+        updateFileEntry(entry, now);
+}
+
+// ----- engine events --------------------------------------------------------------------------
+
+void VPlaylistDatabase::received_audio_property_changed(dj::AUDIOEnum property, int channel, QVariant value)
+{
+    switch (property) {
+    case AUDIO_cue_set:
+        UpdateTrackCues(value.value<dj::AudioCue>());
+        break;
+    case AUDIO_cues_after_removal:
+        DeleteTrackCue(value.value<dj::AudioCue>());
+        break;
+    case AUDIO_media_info: {
+        const dj::AudioMediaInfo info = value.value<dj::AudioMediaInfo>();
+        UpdateTrackBPM(info.path, info.bpm, -1);
+        if (!info.path.isEmpty())
+            emitAction(UI_database, channel, info.path, QVariant(0));
+        break;
+    }
+    case AUDIO_bpm_results: {
+        const dj::AUDIOBPMResults results = value.value<dj::AUDIOBPMResults>();
+        UpdateTrackBeats(results);
+        if (!results.path.isEmpty())
+            emitAction(UI_database, channel, results.path, QVariant(0));
+        break;
+    }
+    case AUDIO_file_media_info: {
+        const dj::AudioMediaInfo info = value.value<dj::AudioMediaInfo>();
+        if (!m_allTracksContains(info.path))
+            break;
+        TrackPtr t = m_allTracksValue(info.path);
+        if (!t)
+            break;
+        QMutexLocker lock(&m_analyzeMutex);
+        QMutexLocker trackLock(&t->mutex);
+        t->columns[Artist] = info.artist;
+        t->columns[Title] = info.title;
+        t->columns[Album] = info.album;
+        t->columns[Genre] = info.genre;
+        t->columns[Year] = info.year;
+        t->columns[Comment] = info.comment;
+        t->columns[Tracknumber] = info.trackNumber;
+        t->columns[Composer] = info.composer;
+        t->columns[AlbumArtist] = info.albumArtist;
+        t->columns[Bpm] = QString::number(double(info.bpm), 'g', 6);
+        t->columns[Length] = QString::number(info.length, 'g', 6);
+        t->columns[Bitrate] = QString::number(info.bitrate, 'g', 6);
+        break;
+    }
+    case AUDIO_recording_state:
+        // The recorder's notice type belongs to the recorder; a text payload is taken
+        // as the path of a finished recording.
+        if (value.typeId() == QMetaType::QString && !value.toString().isEmpty())
+            CreateRecordTrack(value.toString());
+        break;
+    case AUDIO_automix_next_track:
+        SetNextTrack();
+        break;
+    default:
+        break;
+    }
+}
+
+QMap<int, dj::AudioCue> VPlaylistDatabase::GetTrackCueInfo(const QString& path)
+{
+    TrackPtr t = m_allTracksValue(dj::toUniversalSeparators(path));
+    if (!t)
+        return {};
+    QMutexLocker lock(&t->mutex);
+    return t->cues;
+}
+
+void VPlaylistDatabase::ProcessTracksCover(TrackPtr track, QSize size, QVariant cookie)
+{
+    if (!m_coverThread) {
+        m_coverThread = new CoverProviderThread();
+        connect(m_coverThread, &CoverProviderThread::updateCoverForTrack, this, &VPlaylistDatabase::updateCoverForTrack);
+    }
+    m_coverThread->AddTrackToProcess(track, size, cookie);
+    if (!m_coverThread->isRunning()) {
+        m_coverThread->start(QThread::LowestPriority);
+        qDebug() << "Scan files tags Thread start: " << m_coverThread;
+    }
+}
+
+// ----- track updates from the decks ----------------------------------------------------------
+
+void VPlaylistDatabase::UpdateTrackPlayCount(const QString& path)
+{
+    TrackPtr t = m_allTracksValue(path);
+    if (!t)
+        return;
+    {
+        QMutexLocker lock(&t->mutex);
+        const int count = t->getPlayCount();
+        const QString now = QDateTime::currentDateTime().toString(Qt::TextDate);
+        if (count == 0)
+            t->columns[FirstPlayed] = now;
+        t->columns[LastPlayed] = now;
+        t->SetDates();
+        t->columns[PlayCount] = QString::number(count + 1);
+    }
+    m_allTracksInsert(path, t);
+    // Plays are kept: the record is saved, not only changed in memory.
+    UpdateTracksToSave({t});
+}
+
+void VPlaylistDatabase::UpdateTrackBPM(const QString& path, float bpm, int key)
+{
+    if (path.isEmpty())
+        return;
+    TrackPtr t = m_allTracksValue(path);
+    if (!t)
+        return;
+    bool changed = false;
+    {
+        QMutexLocker lock(&t->mutex);
+        if (bpm > -1) {
+            const QString text = QString::number(double(bpm), 'g', 6);
+            changed = changed || t->columns[Bpm] != text;
+            t->columns[Bpm] = text;
+        }
+        if (key >= 0) {
+            const QString text = QString::number(key);
+            changed = changed || t->columns[Key] != text;
+            t->columns[Key] = text;
+        }
+    }
+    t->CheckIsAnalyzed();
+    m_allTracksInsert(path, t);
+    if (changed)
+        UpdateTracksToSave({t});
+}
+
+void VPlaylistDatabase::UpdateTrackBeats(const dj::AUDIOBPMResults& results)
+{
+    if (results.path.isEmpty())
+        return;
+    TrackPtr t = m_allTracksValue(results.path);
+    if (!t)
+        return;
+    {
+        QMutexLocker lock(&m_analyzeMutex);
+        {
+            QMutexLocker trackLock(&t->mutex);
+            t->beats.clear();
+            for (const dj::BeatInfo& b : results.beats)
+                t->beats.append(b.position);
+            t->timeSignature = results.timeSignature;
+            t->bpmOffset = results.bpmOffset;
+        }
+        t->CheckIsAnalyzed();
+    }
+    m_allTracksInsert(results.path, t);
+    UpdateTracksToSave({t});
+}
+
+void VPlaylistDatabase::UpdateTrackCues(const dj::AudioCue& cue)
+{
+    if (cue.file.isEmpty())
+        return;
+    TrackPtr t = m_allTracksValue(cue.file);
+    if (!t)
+        return;
+    {
+        QMutexLocker lock(&t->mutex);
+        t->cues.insert(cue.number, cue);
+    }
+    UpdateTracksToSave({t});
+}
+
+void VPlaylistDatabase::DeleteTrackCue(const dj::AudioCue& cue)
+{
+    if (cue.file.isEmpty())
+        return;
+    TrackPtr t = m_allTracksValue(cue.file);
+    if (!t)
+        return;
+    {
+        QMutexLocker lock(&t->mutex);
+        t->cues.remove(cue.number);
+    }
+    UpdateTracksToSave({t});
+}
+
+void VPlaylistDatabase::UpdatePlayedTrack(const QString& path)
+{
+    if (TrackPtr t = m_allTracksValue(path))
+        t->played = true;
+}
+
+void VPlaylistDatabase::ClearPlayedTracks()
+{
+    for (const TrackPtr& t : m_allTracksValues())
+        if (t && t->played)
+            t->played = false;
+}
+
+QStringList VPlaylistDatabase::GetHistory()
+{
+    return {QStringLiteral("test")};
+}
+
+// ----- track file operations -------------------------------------------------------------
+
+namespace {
+
+// A new file name may not lead out of the track's folder.
+bool safeFileName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (QChar c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20)
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool VPlaylistDatabase::RenameTrack(TrackPtr track, const QString& newName)
+{
+    if (!track || newName.isEmpty() || !safeFileName(newName))
+        return false;
+    const QString oldPath = track->columns[AbsolutePath];
+    const QString suffix = QFileInfo(oldPath).suffix();
+    const QString newFileName = newName + QLatin1Char('.') + suffix;
+    if (!safeFileName(newFileName))
+        return false;
+    const QString newPath = dj::toUniversalSeparators(track->columns[FilePath] + QLatin1Char('/') + newFileName);
+    if (QFileInfo::exists(newPath) || !QFile::rename(oldPath, newPath))
+        return false;
+    m_allTracksRemove(newPath);
+    {
+        QMutexLocker lock(&track->mutex);
+        if (track->previousPath.isEmpty())
+            track->previousPath = oldPath;
+        track->columns[FileName] = newFileName;
+        track->columns[AbsolutePath] = newPath;
+        track->tagsRead = false;
+    }
+    // The record is found under its new path at once; a sample stays under both.
+    if (!track->isSample)
+        m_allTracksRemove(oldPath);
+    m_allTracksInsert(newPath, track);
+    UpdateTracksToSave({track});
+    if (track->isSample
+        && (m_currentTableSource.compare(QLatin1String("Samples"), Qt::CaseInsensitive) == 0
+            || m_currentTableSource.compare(QLatin1String("All Samples"), Qt::CaseInsensitive) == 0))
+        emit update_current_tracks_table();
+    return true;
+}
+
+bool VPlaylistDatabase::MovedTrack(TrackPtr track, const QString& destinationFolder)
+{
+    if (!track)
+        return true;
+    if (!QFileInfo(destinationFolder).isDir())
+        return RemoveTrack(track);
+    const QString folder = dj::toUniversalSeparators(QDir::cleanPath(destinationFolder));
+    const QString oldPath = track->columns[AbsolutePath];
+    const QString newPath = dj::toUniversalSeparators(folder + QLatin1Char('/') + track->columns[FileName]);
+    if (newPath == oldPath)
+        return true;
+    m_allTracksRemove(newPath);
+    {
+        QMutexLocker lock(&track->mutex);
+        if (track->previousPath.isEmpty())
+            track->previousPath = oldPath;
+        track->columns[FilePath] = folder;
+        track->columns[AbsolutePath] = newPath;
+        if (!track->pathIsRelative)
+            track->columns[Drive] = Track::driveOf(QFileInfo(newPath));
+        track->tagsRead = false;
+    }
+    m_allTracksRemove(oldPath);
+    m_allTracksInsert(newPath, track);
+    UpdateTracksToSave({track});
+    return true;
+}
+
+bool VPlaylistDatabase::RemoveTrack(TrackPtr track)
+{
+    if (!track)
+        return true;
+    track->removed = true;
+    UpdateTracksToSave({track});
+    m_allTracksRemove(track->columns[AbsolutePath]);
+    return true;
+}
+
+bool VPlaylistDatabase::AppendTrack(const QString& path)
+{
+    TrackPtr t(new Track(QFileInfo(path), false, false));
+    m_allTracksInsert(t->columns[AbsolutePath], t);
+    UpdateTracksToSave({t});
+    return true;
+}
+
+// ----- relocating --------------------------------------------------------------------------
+
+void VPlaylistDatabase::RelocateTrack(TrackPtr track, const QString& newPath)
+{
+    if (!track)
+        return;
+    QSqlDatabase db;
+    QString root = m_connections.rootContaining(track->columns[AbsolutePath]);
+    if (root.isEmpty())
+        root = m_mainRoot;
+    QSqlDatabase* conn = connectDB(root, true);
+    if (!conn)
+        return;
+    db = *conn;
+    QString oldStored, newStored, newFolder;
+    {
+        QMutexLocker lock(&track->mutex);
+        oldStored = track->absolutepath_2_db();
+        const QString oldDrive = track->columns[Drive];
+        track->updateFileTrack(QFileInfo(newPath));
+        if (track->columns[AbsolutePath].isEmpty())
+            track->columns[AbsolutePath] = dj::toUniversalSeparators(newPath);
+        if (track->pathIsRelative)
+            track->columns[Drive] = oldDrive.isEmpty() ? root : oldDrive;
+        newFolder = track->filepath_2_db();
+        newStored = track->pathIsRelative ? QString(newPath).replace(track->columns[Drive], QStringLiteral("#")) : newPath;
+    }
+    const bool tx = db.transaction();
+    QSqlQueryDebugOnError q(db);
+    q.prepare(QStringLiteral("UPDATE tracks SET absolutepath=:newPath WHERE absolutepath=:oldPath"));
+    q.bindValue(QStringLiteral(":newPath"), newStored);
+    q.bindValue(QStringLiteral(":oldPath"), oldStored);
+    if (!q.exec())
+        TRACE("UNABLE TO CHANGE ABSOLUTE FILE PATH IN TRACKS");
+    // Only the moved track's folder changes, not every track of the old folder.
+    q.prepare(QStringLiteral("UPDATE tracks SET filepath=:newPath WHERE absolutepath=:absolutePath"));
+    q.bindValue(QStringLiteral(":newPath"), newFolder);
+    q.bindValue(QStringLiteral(":absolutePath"), newStored);
+    if (!q.exec())
+        TRACE("UNABLE TO CHANGE FILE PATH IN TRACKS");
+    q.prepare(QStringLiteral("UPDATE trackCues SET trackId=:newPath WHERE trackId=:oldPath"));
+    q.bindValue(QStringLiteral(":newPath"), newStored);
+    q.bindValue(QStringLiteral(":oldPath"), oldStored);
+    if (!q.exec())
+        TRACE("UNABLE TO CHANGE ABSOLUTE PATH IN TRACKCUES");
+    q.prepare(QStringLiteral("UPDATE trackBeats SET trackId=:newPath WHERE trackId=:oldPath"));
+    q.bindValue(QStringLiteral(":newPath"), newStored);
+    q.bindValue(QStringLiteral(":oldPath"), oldStored);
+    if (!q.exec())
+        TRACE("UNABLE TO CHANGE ABSOLUTE PATH IN TRACKBEATS");
+    if (tx && !db.commit())
+        db.rollback();
+}
+
+void VPlaylistDatabase::fixPathsInDB(const QString& absolutePath, const QString& folderPath)
+{
+    const QString newAbsolute = dj::toUniversalSeparators(absolutePath);
+    const QString newFolder = dj::toUniversalSeparators(folderPath);
+    QString root = m_connections.rootContaining(newAbsolute);
+    if (root.isEmpty())
+        root = m_mainRoot;
+    QSqlDatabase* db = connectDB(root, true);
+    if (!db)
+        return;
+    const bool tx = db->transaction();
+    QSqlQueryDebugOnError q(*db);
+    const struct {
+        const char* sql;
+        QString oldValue;
+        QString newValue;
+        const char* failure;
+    } steps[] = {
+        {"UPDATE tracks SET absolutepath=:newPath WHERE absolutepath=:oldPath", absolutePath, newAbsolute,
+         "UNABLE TO CHANGE ABSOLUTE FILE PATH IN TRACKS"},
+        {"UPDATE tracks SET filepath=:newPath WHERE filepath=:oldPath", folderPath, newFolder,
+         "UNABLE TO CHANGE FILE PATH IN TRACKS"},
+        {"UPDATE trackCues SET trackId=:newPath WHERE trackId=:oldPath", absolutePath, newAbsolute,
+         "UNABLE TO CHANGE ABSOLUTE PATH IN TRACKCUES"},
+        {"UPDATE trackBeats SET trackId=:newPath WHERE trackId=:oldPath", absolutePath, newAbsolute,
+         "UNABLE TO CHANGE ABSOLUTE PATH IN TRACKBEATS"},
+    };
+    for (const auto& s : steps) {
+        q.prepare(QString::fromLatin1(s.sql));
+        q.bindValue(QStringLiteral(":newPath"), s.newValue);
+        q.bindValue(QStringLiteral(":oldPath"), s.oldValue);
+        if (!q.exec())
+            TRACE("%s", s.failure);
+    }
+    if (tx && !db->commit())
+        db->rollback();
+}
+
+} // namespace dbase
+} // namespace dj

@@ -1,0 +1,504 @@
+// Favourite folders, playlists and automix.
+
+#include "dbase/VPlaylistDatabase.h"
+
+#include "app/fileutils.h"
+#include "app/formats.h"
+#include "app/helpers.h"
+#include "app/trace.h"
+#include "dbase/QSqlQueryDebugOnError.h"
+#include "dbase/workers/PlaylistFiles.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace dj {
+namespace dbase {
+
+// ----- favourite folders --------------------------------------------------------------------
+
+QStringList VPlaylistDatabase::GetFavoriteFolderList()
+{
+    QStringList out;
+    for (const QString& root : m_connections.roots()) {
+        QSqlDatabase* db = connectDB(root, true);
+        if (!db)
+            continue;
+        QSqlQueryDebugOnError q(*db);
+        q.prepare(QStringLiteral("SELECT FolderID,FolderPath,DisplayName from tblFolderScan"));
+        if (!q.exec())
+            continue;
+        while (q.next()) {
+            QString path = q.value(1).toString();
+            if (path.startsWith(QLatin1Char('#')))
+                path = root + path.mid(1);
+            out << q.value(0).toString() << path << q.value(2).toString();
+        }
+    }
+    return out;
+}
+
+QString VPlaylistDatabase::AddFavoriteFolder(const QString& path, const QString& displayName)
+{
+    QString root = m_connections.rootContaining(path);
+    QString stored = path;
+    if (!root.isEmpty())
+        stored = QStringLiteral("#") + path.mid(root.size());
+    else
+        root = m_mainRoot;
+    QSqlDatabase* db = connectDB(root, true);
+    if (!db)
+        return QString();
+    QSqlQueryDebugOnError q(*db);
+    q.prepare(QStringLiteral("INSERT INTO tblFolderScan(Scan,FolderPath, DisplayName) values(0, :path, :displayName)"));
+    q.bindValue(QStringLiteral(":path"), stored);
+    q.bindValue(QStringLiteral(":displayName"), displayName);
+    if (!q.exec())
+        return QString();
+    return q.lastInsertId().toString();
+}
+
+void VPlaylistDatabase::RemoveFavoriteFolder(const QString& path, const QString& folderId)
+{
+    QString root = m_connections.rootContaining(dj::toUniversalSeparators(path));
+    if (root.isEmpty())
+        root = m_mainRoot;
+    QSqlDatabase* db = connectDB(root, true);
+    if (!db)
+        return;
+    QSqlQueryDebugOnError q(*db);
+    q.prepare(QStringLiteral("DELETE FROM tblFolderScan WHERE FolderID=:id"));
+    q.bindValue(QStringLiteral(":id"), folderId);
+    q.exec();
+}
+
+void VPlaylistDatabase::RenameFavoriteFolder(const QString& path, const QString& displayName)
+{
+    const QString universal = dj::toUniversalSeparators(path);
+    QString root = m_connections.rootContaining(universal);
+    QString stored = universal;
+    if (!root.isEmpty())
+        stored = QStringLiteral("#") + universal.mid(root.size());
+    else
+        root = m_mainRoot;
+    QSqlDatabase* db = connectDB(root, true);
+    if (!db)
+        return;
+    QSqlQueryDebugOnError q(*db);
+    q.prepare(QStringLiteral("UPDATE tblFolderScan SET DisplayName=:displayname WHERE FolderPath=:path"));
+    q.bindValue(QStringLiteral(":displayname"), displayName);
+    q.bindValue(QStringLiteral(":path"), stored);
+    q.exec();
+}
+
+// ----- playlists: listing and reading ------------------------------------------------------
+
+namespace {
+
+QString playlistFolder()
+{
+    return dj::toUniversalSeparators(dj::get_user_directory() + QStringLiteral("/Playlist/"));
+}
+
+} // namespace
+
+QStringList VPlaylistDatabase::GetPlayLists()
+{
+    QStringList out;
+    QSqlDatabase* db = connectDB(m_mainRoot, true);
+    if (!db)
+        return out;
+    QSqlQueryDebugOnError q(*db);
+    q.prepare(QStringLiteral("Select * from playlistdesc"));
+    if (!q.exec())
+        return out;
+    while (q.next())
+        out << q.value(0).toString() << q.value(1).toString() << q.value(3).toString();
+    return out;
+}
+
+QFileInfoList VPlaylistDatabase::GetPlaylistsFromFolder()
+{
+    return QDir(playlistFolder()).entryInfoList({QStringLiteral("*.m3u")}, QDir::Files, QDir::Unsorted);
+}
+
+void VPlaylistDatabase::FillPlaylistTracks(const QString& path, int key)
+{
+    const QFileInfo fi(path);
+    if (!fi.isReadable())
+        return;
+    std::unique_ptr<PlaylistFile> playlist;
+    switch (getFormat(fi)) {
+    case 0:
+        playlist = std::make_unique<M3UPlaylist>(fi);
+        break;
+    case 1:
+        playlist = std::make_unique<PLSPlaylist>(fi);
+        break;
+    case 2:
+        playlist = std::make_unique<XSPFPlaylist>(fi, false);
+        break;
+    default:
+        qDebug() << "Could not load playlist file " << path;
+        return;
+    }
+    TrackList list;
+    for (const QString& entry : playlist->GetTracksPaths()) {
+        TrackPtr t = m_allTracksValue(entry);
+        if (!t) {
+            t = TrackPtr(new Track(QFileInfo(entry), false, false));
+            m_allTracksInsert(entry, t);
+        }
+        list.append(t);
+    }
+    m_playlistTracks.insert(key, list);
+}
+
+// ----- playlists: writing -----------------------------------------------------------------------
+
+void VPlaylistDatabase::UpdateCurrentPlaylist(int key)
+{
+    if (!m_playlistSelected || m_currentPlaylist.isEmpty())
+        return;
+    UpdatePlaylist(m_currentPlaylist, key);
+}
+
+void VPlaylistDatabase::UpdatePlaylist(const QString& path, int key)
+{
+    const TrackList list = m_playlistTracks.value(key);
+    QSqlDatabase* db = connectDB(m_mainRoot, true);
+    if (db) {
+        QString id;
+        {
+            QSqlQueryDebugOnError q(*db);
+            q.prepare(QStringLiteral("SELECT id FROM playlistdesc WHERE url=:url"));
+            q.bindValue(QStringLiteral(":url"), path);
+            if (q.exec() && q.next())
+                id = q.value(0).toString();
+        }
+        if (!id.isEmpty()) {
+            const bool tx = db->transaction();
+            QSqlQueryDebugOnError q(*db);
+            q.prepare(QStringLiteral("DELETE FROM playlists WHERE playlistId=:id"));
+            q.bindValue(QStringLiteral(":id"), id);
+            q.exec();
+            for (const TrackPtr& t : list) {
+                if (!t)
+                    continue;
+                q.prepare(QStringLiteral("INSERT INTO playlists (playlistId,trackId) VALUES(:playlistId,:trackId)"));
+                q.bindValue(QStringLiteral(":playlistId"), id);
+                q.bindValue(QStringLiteral(":trackId"), t->columns[AbsolutePath]);
+                q.exec();
+            }
+            if (tx && !db->commit())
+                db->rollback();
+        }
+    }
+    // The file is rewritten in its own format, so it stays readable as what it is.
+    const QFileInfo fi(path);
+    switch (getFormat(fi)) {
+    case 0:
+        M3UPlaylist(list).save(fi, false);
+        break;
+    case 1:
+        PLSPlaylist(list).save(fi, false);
+        break;
+    case 2: {
+        XSPFPlaylist x(list);
+        x.setName(XSPFPlaylist(fi, false).name());
+        x.savePlaylist(fi, false);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+QString VPlaylistDatabase::SavePlaylist(int format, const QString& name, int key, bool party)
+{
+    const TrackList list = m_playlistTracks.value(key);
+    const QString path = party ? dj::get_party_playlist_path() : createPlaylistPath(name, format);
+    std::unique_ptr<PlaylistFile> playlist;
+    switch (format) {
+    case 0: {
+        auto p = std::make_unique<M3UPlaylist>(list);
+        p->setName(path);
+        p->save(QFileInfo(path), false);
+        playlist = std::move(p);
+        break;
+    }
+    case 1: {
+        auto p = std::make_unique<PLSPlaylist>(list);
+        p->setName(path);
+        p->save(QFileInfo(path), false);
+        playlist = std::move(p);
+        break;
+    }
+    case 2: {
+        auto p = std::make_unique<XSPFPlaylist>(list);
+        p->setName(path);
+        p->savePlaylist(QFileInfo(path), false);
+        playlist = std::move(p);
+        break;
+    }
+    default:
+        return path;
+    }
+    AddPlaylist(playlist.get());
+    return path;
+}
+
+void VPlaylistDatabase::AddPlaylist(PlaylistFile* playlist)
+{
+    if (!playlist)
+        return;
+    if (QThread::currentThread() != thread()) {
+        // The folder worker registers playlists from its own thread: the registration
+        // runs in the library's thread, with the playlist's data copied.
+        const QString url = playlist->path();
+        const QString name = playlist->name();
+        const QStringList paths = GetTracksIds(playlist->tracks());
+        QMetaObject::invokeMethod(this, [this, url, name, paths] { registerPlaylist(url, name, paths); },
+                                  Qt::QueuedConnection);
+        return;
+    }
+    registerPlaylist(playlist->path(), playlist->name(), GetTracksIds(playlist->tracks()));
+}
+
+void VPlaylistDatabase::registerPlaylist(const QString& url, const QString& name, const QStringList& paths)
+{
+    QSqlDatabase* db = connectDB(m_mainRoot, true);
+    if (!db)
+        return;
+    if (!CheckDbForPlaylist(url)) {
+        QSqlQueryDebugOnError q(*db);
+        q.prepare(QStringLiteral("INSERT INTO playlistdesc (name,description,url) VALUES (:name,:description,:url)"));
+        q.bindValue(QStringLiteral(":name"), name);
+        q.bindValue(QStringLiteral(":description"), QString(""));
+        q.bindValue(QStringLiteral(":url"), url);
+        if (!q.exec())
+            TRACE("Unable to insert database entry for file");
+    }
+    QString id;
+    {
+        QSqlQueryDebugOnError q(*db);
+        q.prepare(QStringLiteral("SELECT id FROM playlistdesc WHERE url=:url"));
+        q.bindValue(QStringLiteral(":url"), url);
+        if (q.exec() && q.next())
+            id = q.value(0).toString();
+    }
+    if (id.isEmpty()) {
+        TRACE("invalid playlist id");
+        return;
+    }
+    const bool tx = db->transaction();
+    QSqlQueryDebugOnError q(*db);
+    q.prepare(QStringLiteral("DELETE FROM playlists WHERE playlistId=:playlistId"));
+    q.bindValue(QStringLiteral(":playlistId"), id);
+    q.exec();
+    for (const QString& p : paths) {
+        q.prepare(QStringLiteral("INSERT INTO playlists (playlistId,trackId) VALUES(:playlistId,:trackId)"));
+        q.bindValue(QStringLiteral(":playlistId"), id);
+        q.bindValue(QStringLiteral(":trackId"), p);
+        if (!q.exec())
+            TRACE("Unable to insert database entry for playlists");
+    }
+    if (tx && !db->commit())
+        db->rollback();
+}
+
+bool VPlaylistDatabase::CheckDbForPlaylist(const QString& url)
+{
+    QSqlDatabase* db = connectDB(m_mainRoot, true);
+    if (!db)
+        return false;
+    QSqlQueryDebugOnError q(*db);
+    q.prepare(QStringLiteral("SELECT id FROM playlistdesc WHERE url=:url"));
+    q.bindValue(QStringLiteral(":url"), url);
+    return q.exec() && q.next() && !q.value(0).toString().isEmpty();
+}
+
+QStringList VPlaylistDatabase::GetTracksIds(const TrackList& tracks)
+{
+    QStringList out;
+    for (const TrackPtr& t : tracks)
+        if (t)
+            out.append(t->columns[AbsolutePath]);
+    return out;
+}
+
+void VPlaylistDatabase::RenamePlaylist(const QString& oldName, const QString& newName)
+{
+    // The new name is a file name in the playlist's own folder, never a path.
+    if (newName.isEmpty() || newName.contains(QLatin1Char('/')) || newName.contains(QLatin1Char('\\'))
+        || newName == QLatin1String(".") || newName == QLatin1String(".."))
+        return;
+    QSqlDatabase* db = connectDB(m_mainRoot, true);
+    if (!db)
+        return;
+    QString url;
+    {
+        QSqlQueryDebugOnError q(*db);
+        q.prepare(QStringLiteral("SELECT id, url FROM playlistdesc WHERE name=:name"));
+        q.bindValue(QStringLiteral(":name"), oldName);
+        if (!q.exec() || !q.isActive())
+            return;
+        while (q.next())
+            url = q.value(1).toString();
+    }
+    if (url.isEmpty())
+        return;
+    const QString folder = QFileInfo(url).absoluteDir().canonicalPath();
+    if (folder.isEmpty())
+        return;
+    const QString newPath = folder + QLatin1Char('/') + newName;
+    // The row follows the file only when the file could be moved.
+    if (!QFile::rename(url, newPath))
+        return;
+    QSqlQueryDebugOnError q(*db);
+    q.prepare(QStringLiteral("UPDATE playlistdesc SET name=:name, url=:newurl WHERE url =:url"));
+    q.bindValue(QStringLiteral(":name"), newName);
+    q.bindValue(QStringLiteral(":newurl"), newPath);
+    q.bindValue(QStringLiteral(":url"), url);
+    q.exec();
+}
+
+void VPlaylistDatabase::DeletePlaylist(const QString& name)
+{
+    QSqlDatabase* db = connectDB(m_mainRoot, true);
+    if (!db)
+        return;
+    int id = -1;
+    QString url;
+    {
+        QSqlQueryDebugOnError q(*db);
+        q.prepare(QStringLiteral("SELECT id, url FROM playlistdesc WHERE name=:name"));
+        q.bindValue(QStringLiteral(":name"), name);
+        if (!q.exec() || !q.isActive())
+            return;
+        while (q.next()) {
+            id = q.value(0).toInt();
+            url = q.value(1).toString();
+        }
+    }
+    if (id < 0)
+        return;
+    const bool tx = db->transaction();
+    {
+        QSqlQueryDebugOnError q(*db);
+        q.prepare(QStringLiteral("DELETE FROM playlists WHERE playlistId=:playlistId"));
+        q.bindValue(QStringLiteral(":playlistId"), id);
+        q.exec();
+        q.prepare(QStringLiteral("DELETE FROM playlistdesc WHERE id=:id"));
+        q.bindValue(QStringLiteral(":id"), id);
+        q.exec();
+    }
+    if (tx && !db->commit())
+        db->rollback();
+    // Only files of the program's own playlist folders are deleted from the disk; a
+    // playlist registered from anywhere else is only forgotten.
+    if (!url.isEmpty()) {
+        const QString dir = QFileInfo(url).absoluteDir().canonicalPath() + QLatin1Char('/');
+        const QString own = QFileInfo(playlistFolder()).canonicalFilePath() + QLatin1Char('/');
+        const QString party = QFileInfo(dj::get_party_playlist_path()).absoluteDir().canonicalPath() + QLatin1Char('/');
+        if ((own.size() > 1 && dir == own) || (party.size() > 1 && dir == party))
+            QFile::remove(url);
+    }
+}
+
+// ----- automix ----------------------------------------------------------------------------------
+
+dj::AUDIOTrackInfo VPlaylistDatabase::StartAutomix(int key, bool resume)
+{
+    QString current;
+    {
+        QMutexLocker lock(&m_autoMixMutex);
+        if (!m_playlistSelected || m_playlistTracks.value(key).isEmpty())
+            return GetMediaInfo(QString(), false, -1, dj::enPriorityNormal);
+        if (resume) {
+            m_autoMix.UpdateTracks(m_playlistTracks.value(m_autoMix.m_playlistKey));
+            m_autoMix.ContinueAutoMix();
+        } else {
+            AutoMixManager fresh(key, m_playlistTracks.value(key));
+            m_autoMix.m_playlistKey = fresh.m_playlistKey;
+            m_autoMix.m_paths = fresh.m_paths;
+            m_autoMix.m_currentPath = fresh.m_currentPath;
+            m_autoMix.m_nextPath = fresh.m_nextPath;
+            m_autoMix.m_previousPath = fresh.m_previousPath;
+        }
+        current = m_autoMix.m_currentPath;
+    }
+    SendAutomixOptions();
+    return GetMediaInfo(current, false, -1, dj::enPriorityNormal);
+}
+
+void VPlaylistDatabase::SendAutomixOptions()
+{
+    dj::AutomixOptions options;
+    int key = 0;
+    {
+        QMutexLocker lock(&m_autoMixMutex);
+        options.reserved = m_autoMix.m_reserved;
+        options.fadeDuration = m_autoMix.m_fadeDuration;
+        key = m_autoMix.m_playlistKey;
+    }
+    dj::control_value v;
+    v.extra = QVariant::fromValue(options);
+    emit send_ui_action(UI_automix_config, key, v);
+}
+
+int VPlaylistDatabase::NumberOfAutomixTracks()
+{
+    QMutexLocker lock(&m_autoMixMutex);
+    return int(m_autoMix.m_paths.size());
+}
+
+bool VPlaylistDatabase::SetCurrentTrack(const QString& path, int key)
+{
+    QMutexLocker lock(&m_autoMixMutex);
+    if (key != m_autoMix.m_playlistKey)
+        return false;
+    m_autoMix.m_currentPath = path;
+    return true;
+}
+
+int VPlaylistDatabase::GetCurrentAutomixTrack()
+{
+    QMutexLocker lock(&m_autoMixMutex);
+    return int(m_autoMix.m_paths.indexOf(m_autoMix.m_currentPath));
+}
+
+dj::AUDIOTrackInfo VPlaylistDatabase::SetNextTrack()
+{
+    QString next;
+    {
+        QMutexLocker lock(&m_autoMixMutex);
+        m_autoMix.SetNextTrack();
+        next = m_autoMix.m_nextPath;
+    }
+    return GetMediaInfo(next, false, -1, dj::enPriorityNormal);
+}
+
+void VPlaylistDatabase::SetFadeDuration(int seconds)
+{
+    QMutexLocker lock(&m_autoMixMutex);
+    m_autoMix.m_fadeDuration = seconds;
+}
+
+void VPlaylistDatabase::UpdateAutomixTracks(int key)
+{
+    QMutexLocker lock(&m_autoMixMutex);
+    if (key == m_autoMix.m_playlistKey)
+        m_autoMix.UpdateTracks(m_playlistTracks.value(key));
+}
+
+void VPlaylistDatabase::SetAutomixRepeat(bool on)
+{
+    QMutexLocker lock(&m_autoMixMutex);
+    m_autoMix.m_repeat = on;
+}
+
+} // namespace dbase
+} // namespace dj

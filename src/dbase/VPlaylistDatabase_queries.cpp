@@ -1,0 +1,668 @@
+// Queries over the in-memory library and the library check jobs.
+
+#include "dbase/VPlaylistDatabase.h"
+
+#include "app/helpers.h"
+#include "app/nametables.h"
+#include "app/trace.h"
+#include "dbase/BeatGrid.h"
+#include "dbase/QSqlQueryDebugOnError.h"
+#include "dbase/workers/StandInThreads.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QMultiMap>
+#include <QSqlError>
+
+#include <cmath>
+
+namespace dj {
+namespace dbase {
+
+namespace {
+
+// Key names by key number: 0 to 11 major from A, 12 to 23 minor.
+const char* const kKeyNames[24] = {
+    "A  Maj", "A# Maj", "B  Maj", "C  Maj", "C# Maj", "D  Maj", "D# Maj", "E  Maj", "F  Maj", "F# Maj", "G  Maj", "G# Maj",
+    "a  min", "a# min", "b  min", "c  min", "c# min", "d  min", "d# min", "e  min", "f  min", "f# min", "g  min", "g# min",
+};
+
+double lengthOf(const Track& t)
+{
+    bool ok = false;
+    const double v = t.columns[Length].toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+// One text search, prepared once for the whole walk.
+struct SearchMatcher {
+    QString text;
+    int mask = 0;
+    bool bpmOk = false;
+    long long bpmWhole = 0;
+    bool numberOk = false;
+    int number = 0;
+
+    SearchMatcher(const QString& t, int m) : text(t), mask(m & 0x7FF)
+    {
+        const double b = t.toDouble(&bpmOk);
+        bpmOk = bpmOk && std::isfinite(b);
+        bpmWhole = bpmOk ? static_cast<long long>(std::trunc(b)) : 0;
+        number = t.toInt(&numberOk, 10);
+    }
+
+    bool contains(const QString& field) const { return field.contains(text, Qt::CaseInsensitive); }
+
+    bool matches(const Track& t) const
+    {
+        const QVector<QString>& c = t.columns;
+        if ((mask & 0x001) && contains(c[Title]))
+            return true;
+        if ((mask & 0x002) && contains(c[Artist]))
+            return true;
+        if (mask & 0x004) {
+            const QString& p = c[AbsolutePath];
+            const int slash = int(p.lastIndexOf(QLatin1Char('/')));
+            if (QStringView(p).mid(slash + 1).contains(text, Qt::CaseInsensitive))
+                return true;
+        }
+        if ((mask & 0x008) && contains(c[Album]))
+            return true;
+        if ((mask & 0x010) && contains(c[Genre]))
+            return true;
+        if ((mask & 0x020) && c[Year].startsWith(text, Qt::CaseInsensitive))
+            return true;
+        if ((mask & 0x040) && bpmOk && static_cast<long long>(std::trunc(double(t.getFloatBpm()))) == bpmWhole)
+            return true;
+        if ((mask & 0x080) && contains(c[Comment]))
+            return true;
+        if ((mask & 0x100) && contains(c[AlbumArtist]))
+            return true;
+        if ((mask & 0x200) && numberOk && t.getTrackNumber() == number)
+            return true;
+        if (mask & 0x400) {
+            bool ok = false;
+            const int key = c[Key].toInt(&ok);
+            if (ok && key >= 0 && key < 24 && QString::fromLatin1(kKeyNames[key]).contains(text, Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// ----- queries -----------------------------------------------------------------------------
+
+int VPlaylistDatabase::SearchTrack(TrackList& result, const QString& text, int mask)
+{
+    QHash<QString, TrackPtr> snapshot;
+    {
+        QMutexLocker lock(&m_allTracksMutex);
+        snapshot = m_allTracks;
+    }
+    const SearchMatcher m(text, mask);
+    if (m.mask == 0)
+        return 0;
+    long long total = 0;
+    for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it) {
+        const Track& t = *it.value();
+        if (m.matches(t)) {
+            result.append(it.value());
+            total = static_cast<long long>(std::trunc(double(total) + lengthOf(t)));
+        }
+    }
+    return int(total);
+}
+
+int VPlaylistDatabase::m_allTracksSelectAccordingToDate(TrackList& result, int& total, const QDateTime& from,
+                                                         const QDateTime& to, searchType selection, const QString& text)
+{
+    total = 0;
+    if (selection < SEARCH_PLAYED || selection > SEARCH_ARTIST)
+        return 0;
+    QHash<QString, TrackPtr> snapshot;
+    {
+        QMutexLocker lock(&m_allTracksMutex);
+        snapshot = m_allTracks;
+    }
+    long long sum = 0;
+    int count = 0;
+    QMultiMap<qint64, TrackPtr> byAge;
+    const qint64 fromMs = from.toMSecsSinceEpoch();
+    const qint64 toMs = to.toMSecsSinceEpoch();
+    const qint64 fromS = from.toSecsSinceEpoch();
+    const qint64 toS = to.toSecsSinceEpoch();
+    for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it) {
+        const TrackPtr& tp = it.value();
+        const Track& t = *tp;
+        bool take = false;
+        switch (selection) {
+        case SEARCH_PLAYED: {
+            const QDateTime played = t.getPlayedTime();
+            take = played.isValid() && played.toMSecsSinceEpoch() >= fromMs && played.toMSecsSinceEpoch() <= toMs;
+            break;
+        }
+        case SEARCH_FIRST_SEEN: {
+            const QDateTime seen = t.getFirstSeenTime();
+            if (seen.isValid()) {
+                const qint64 s = seen.toSecsSinceEpoch();
+                if (s > fromS && s < toS) {
+                    byAge.insert(toS - s, tp);
+                    sum = static_cast<long long>(std::trunc(double(sum) + lengthOf(t)));
+                    ++count;
+                }
+            }
+            continue;
+        }
+        case SEARCH_SONGS:
+            take = !t.isSample && !t.isRecording;
+            break;
+        case SEARCH_GENRE:
+            take = t.columns[Genre].contains(text, Qt::CaseInsensitive);
+            break;
+        case SEARCH_ARTIST:
+            take = t.columns[Artist].compare(text, Qt::CaseInsensitive) == 0;
+            break;
+        }
+        if (take) {
+            result.append(tp);
+            sum = static_cast<long long>(std::trunc(double(sum) + lengthOf(t)));
+            ++count;
+        }
+    }
+    for (auto it = byAge.constBegin(); it != byAge.constEnd(); ++it)
+        result.append(it.value());
+    total = int(sum);
+    return count;
+}
+
+void VPlaylistDatabase::m_allTrackGetGenres(QSet<QString>& genres)
+{
+    QHash<QString, TrackPtr> snapshot;
+    {
+        QMutexLocker lock(&m_allTracksMutex);
+        snapshot = m_allTracks;
+    }
+    for (const TrackPtr& t : std::as_const(snapshot))
+        if (!t->columns[Genre].isEmpty())
+            genres.insert(t->columns[Genre]);
+}
+
+QStringList VPlaylistDatabase::GetArtists()
+{
+    QHash<QString, TrackPtr> snapshot;
+    {
+        QMutexLocker lock(&m_allTracksMutex);
+        snapshot = m_allTracks;
+    }
+    QSet<QString> seen;
+    QStringList out;
+    for (const TrackPtr& t : std::as_const(snapshot)) {
+        const QString& a = t->columns[Artist];
+        if (!a.isEmpty() && !seen.contains(a)) {
+            seen.insert(a);
+            out.append(a);
+        }
+    }
+    return out;
+}
+
+bool VPlaylistDatabase::IsPathOnRemovableDrive(const QString& path)
+{
+    const QString root = m_connections.rootContaining(path);
+    return !root.isEmpty() && m_connections.flag(root) == 1;
+}
+
+int VPlaylistDatabase::GetDBTrackCount()
+{
+    int sum = 0;
+    for (const QString& root : m_connections.roots()) {
+        QSqlDatabase* db = connectDB(root, true);
+        if (!db || !db->isOpen())
+            continue;
+        QSqlQueryDebugOnError q(QStringLiteral("SELECT count(*) FROM tracks"), *db);
+        if (q.isActive() && q.next())
+            sum += q.value(0).toInt();
+    }
+    return sum;
+}
+
+// ----- the job frame ------------------------------------------------------------------------
+
+void VPlaylistDatabase::setJobStop(bool value)
+{
+    QMutexLocker lock(&m_jobMutex);
+    m_stopJob = value;
+}
+
+bool VPlaylistDatabase::jobStopRequested()
+{
+    QMutexLocker lock(&m_jobMutex);
+    return m_stopJob;
+}
+
+bool VPlaylistDatabase::JobStarted()
+{
+    return m_countJobRunning || m_analyzeJobRunning || m_removeJobRunning || m_relocateJobRunning || m_mergeJobRunning;
+}
+
+void VPlaylistDatabase::StopJob(dj::dbase::AnalizeDBJobs job)
+{
+    switch (job) {
+    case JOB_ANALIZE:
+    case JOB_REANALYZE_LIB:
+        if (!m_analyzeJobRunning)
+            return;
+        {
+            QMutexLocker lock(&m_analyzeMutex);
+            if (m_analyzeThread && m_analyzeThread->isRunning()) {
+                m_analyzeThread->stop();
+                m_analyzeQueue.clear();
+                m_analyzeSet.clear();
+            } else {
+                // Nothing is analysing, so nothing would end the job: end it here.
+                m_analyzeJobRunning = false;
+            }
+        }
+        setJobStop(true);
+        break;
+    case JOB_RELOCATE:
+        if (m_relocateJobRunning)
+            setJobStop(true);
+        break;
+    case JOB_MERGE_DATABASE:
+        if (m_mergeJobRunning)
+            setJobStop(true);
+        break;
+    default:
+        setJobStop(true);
+        break;
+    }
+}
+
+namespace {
+
+// Emits about once per percent: only when the share grew by more than one point.
+struct Progress {
+    int last = 0;
+    template <typename Emit>
+    void step(int done, int total, Emit emitIt)
+    {
+        if (total <= 0)
+            return;
+        const float percent = float(done) * 100.0f / float(total);
+        if (percent > float(last + 1)) {
+            last = int(percent);
+            emitIt(last);
+        }
+    }
+};
+
+} // namespace
+
+void VPlaylistDatabase::CountFilesJob(QStringList* missing, QStringList* notAnalyzed, int* trackCount)
+{
+    const int total = GetDBTrackCount();
+    m_countJobRunning = true;
+    int done = 0;
+    Progress progress;
+    const QMap<QString, unsigned> roots = m_connections.snapshot();
+    for (auto it = roots.constBegin(); it != roots.constEnd(); ++it) {
+        QSqlDatabase* db = connectDB(it.key(), true);
+        if (!db || !db->isOpen())
+            continue;
+        QSqlQueryDebugOnError q(*db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT id,absolutepath,bpm,key,tags_read  FROM tracks")))
+            continue;
+        while (q.next()) {
+            QString path = q.value(1).toString();
+            if (it.value() == 1)
+                path = it.key() + path.mid(1);
+            path = dj::toUniversalSeparators(path);
+            if (!QFileInfo::exists(path)) {
+                if (missing)
+                    missing->append(path);
+            } else {
+                const bool notDone = q.value(4).toInt() == 0 || (q.value(2).toDouble() == 0.0 && q.value(3).toString().isEmpty());
+                if (notDone && notAnalyzed)
+                    notAnalyzed->append(path);
+            }
+            progress.step(done, total, [&](int p) { emit update_analize_progresbar(path, p); });
+            ++done;
+        }
+    }
+    if (trackCount)
+        *trackCount = total;
+    m_countJobRunning = false;
+}
+
+void VPlaylistDatabase::AnalizeJob(QStringList* paths)
+{
+    const QStringList list = paths ? *paths : QStringList();
+    const int n = int(list.size());
+    m_analyzeJobRunning = true;
+    setJobStop(false);
+    emit update_status(QStringLiteral("Reading Tags..."));
+    int k = 0;
+    Progress progress;
+    for (const QString& path : list) {
+        if (jobStopRequested()) {
+            m_analyzeJobRunning = false;
+            return;
+        }
+        TrackPtr t = m_allTracksValue(path);
+        if (!t)
+            continue;
+        // The stand-in tag reader gives no tags; only the title from the file name is
+        // written, and no stored value is replaced by an empty one.
+        {
+            QMutexLocker lock(&m_analyzeMutex);
+            QMutexLocker trackLock(&t->mutex);
+            if (t->columns[Title].isEmpty())
+                t->columns[Title] = QFileInfo(path).completeBaseName();
+        }
+        progress.step(k, n, [&](int p) {
+            emit update_analize_progresbar(QStringLiteral("%1 (%2/%3)").arg(path).arg(k + 1).arg(n), p);
+        });
+        ++k;
+    }
+    emit update_status(QStringLiteral("Full BPM Analyze:"));
+    int queued = 0;
+    for (const QString& path : list) {
+        QMutexLocker lock(&m_analyzeMutex);
+        TrackPtr t = m_allTracksValue(path);
+        if (!t)
+            continue;
+        // A job's results may replace what is stored: it asks for a fresh analysis.
+        analyzeTrackLocked(path, float(t->getBPM()), 0, dj::enPriorityHigh, true);
+        ++queued;
+    }
+    if (queued == 0)
+        m_analyzeJobRunning = false; // nothing to wait for
+}
+
+void VPlaylistDatabase::ReanalyzeLibJob()
+{
+    const TrackList all = m_allTracksValues();
+    m_analyzeJobRunning = true;
+    setJobStop(false);
+    emit update_status(QStringLiteral("Full BPM Analyze:"));
+    int queued = 0;
+    for (const TrackPtr& t : all) {
+        if (jobStopRequested())
+            break;
+        QMutexLocker lock(&m_analyzeMutex);
+        analyzeTrackLocked(t->columns[AbsolutePath], float(t->getBPM()), 0, dj::enPriorityHigh, true);
+        ++queued;
+    }
+    if (queued == 0)
+        m_analyzeJobRunning = false;
+}
+
+void VPlaylistDatabase::RemoveJob(QStringList* list)
+{
+    if (m_removeJobRunning || !list)
+        return;
+    const QStringList entries = *list;
+    const int n = int(entries.size());
+    m_removeJobRunning = true;
+    setJobStop(false);
+    Progress progress;
+    for (int k = 0; k < n; ++k) {
+        const QString& p = entries.at(k);
+        QString root = m_connections.rootContaining(p);
+        if (root.isEmpty())
+            root = m_mainRoot;
+        QString stored = p;
+        if (TrackPtr t = m_allTracksValue(p)) {
+            QMutexLocker lock(&t->mutex);
+            stored = t->absolutepath_2_db();
+        } else if (m_connections.flag(root) == 1 && p.startsWith(root)) {
+            stored = QStringLiteral("#") + p.mid(root.size());
+        }
+        if (QSqlDatabase* db = connectDB(root, true)) {
+            const bool tx = db->transaction();
+            for (const char* sql : {"DELETE FROM tracks WHERE absolutepath=:absolutepath",
+                                    "DELETE FROM trackCues WHERE trackId=:absolutepath",
+                                    "DELETE FROM trackBeats WHERE trackId=:absolutepath"}) {
+                QSqlQueryDebugOnError q(*db);
+                if (!q.prepare(QString::fromLatin1(sql))) {
+                    TRACE("Failed to prepare %s: %s", sql, qPrintable(q.lastError().driverText()));
+                    continue;
+                }
+                q.bindValue(QStringLiteral(":absolutepath"), stored);
+                if (!q.exec())
+                    TRACE("Failed to DELETE with error: %s", qPrintable(q.lastError().driverText()));
+            }
+            if (tx && !db->commit())
+                db->rollback();
+        }
+        m_allTracksRemove(p);
+        progress.step(k, n, [&](int percent) { emit update_analize_progresbar(p, percent); });
+        if (jobStopRequested())
+            break;
+    }
+    m_removeJobRunning = false;
+}
+
+void VPlaylistDatabase::recursive_folder_search(QString folder, QMap<QString, QString>* names, int* counter)
+{
+    QSet<QString> visited;
+    // Depth first, a folder's files before its sub-folders; a folder reached twice
+    // through links is walked once.
+    std::function<void(const QString&)> walk = [&](const QString& f) {
+        const QString canonical = QFileInfo(f).canonicalFilePath();
+        if (canonical.isEmpty() || visited.contains(canonical))
+            return;
+        visited.insert(canonical);
+        const QDir dir(f);
+        const QFileInfoList subfolders = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+        const QFileInfoList files = dir.entryInfoList(GetMusicTypeFileList(),
+                                                      QDir::Files | QDir::NoSymLinks | QDir::Readable | QDir::Writable,
+                                                      QDir::Unsorted);
+        emit update_analize_progresbar(f, 100);
+        if (jobStopRequested() || *counter == 0)
+            return;
+        for (const QFileInfo& fi : files) {
+            auto it = names->find(fi.fileName());
+            if (it != names->end()) {
+                *it = dj::toUniversalSeparators(fi.absoluteFilePath());
+                --*counter;
+            }
+        }
+        if (subfolders.isEmpty() || *counter <= 0)
+            return;
+        for (const QFileInfo& sub : subfolders)
+            walk(sub.absoluteFilePath());
+    };
+    walk(folder);
+}
+
+int VPlaylistDatabase::RelocateJob(QStringList* list, QString folder)
+{
+    if (m_relocateJobRunning || !list)
+        return -1;
+    const QStringList entries = *list;
+    m_relocateJobRunning = true;
+    setJobStop(false);
+    static const QString kNotFound = QStringLiteral("NOT FOUND");
+    QMap<QString, QString> names;
+    for (const QString& p : entries)
+        names.insert(QFileInfo(p).fileName(), kNotFound);
+    int counter = int(entries.size());
+    recursive_folder_search(folder, &names, &counter);
+    QStringList kept;
+    for (const QString& p : entries) {
+        const QString name = QFileInfo(p).fileName();
+        const QString found = names.value(name);
+        if (found == kNotFound) {
+            kept.append(p);
+            continue;
+        }
+        TrackPtr t = m_allTracksValue(p);
+        if (!t) {
+            m_allTracksRemove(p);
+            continue;
+        }
+        if (t->columns[FileSize] != QString::number(QFileInfo(found).size())) {
+            kept.append(p);
+            names[name] = kNotFound;
+            emit update_analize_progresbar(QStringLiteral("Found file : ") + name + QStringLiteral("with wrong file size!"), 100);
+            continue;
+        }
+        if (m_allTracksContains(found)) {
+            // Another record already stands for the found file: this one stays missing.
+            kept.append(p);
+            continue;
+        }
+        m_allTracksRemove(p);
+        RelocateTrack(t, found);
+        m_allTracksInsert(found, t);
+        emit update_analize_progresbar(QStringLiteral("Found file : ") + name + QStringLiteral(" relocating to..."), 100);
+    }
+    *list = kept;
+    m_relocateJobRunning = false;
+    return int(kept.size());
+}
+
+int VPlaylistDatabase::mergeLocalDatabase(const QString& path)
+{
+    // The other database is outside input: it is opened read-only under a name of its
+    // own (never one of the library's connections), and only on this thread.
+    static std::atomic<int> serial{0};
+    const QString name = QStringLiteral("merge|%1|%2").arg(path).arg(serial.fetch_add(1));
+    int result = 0;
+    TrackList imported;
+    m_mergeJobRunning = true;
+    setJobStop(false);
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        other.setDatabaseName(path);
+        other.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        other.open();
+        QStringList samples;
+        {
+            QMutexLocker lock(&m_listsMutex);
+            samples = m_samples;
+        }
+        int count = 0;
+        {
+            QSqlQueryDebugOnError q(QStringLiteral("SELECT count(*) FROM tracks"), other);
+            if (q.isActive() && q.next())
+                count = q.value(0).toInt();
+        }
+        QSqlQueryDebugOnError q(other);
+        q.setForwardOnly(true);
+        bool drive = false;
+        if (q.exec(QStringLiteral("SELECT * FROM tracks"))) {
+            const float step = count > 0 ? 100.0f / float(count) : 0.0f;
+            int index = 0;
+            QList<QPair<QString, TrackPtr>> rows;
+            while (q.next()) {
+                if (jobStopRequested())
+                    break;
+                const QString p = dj::toUniversalSeparators(q.value(16).toString());
+                if (p.size() >= 2 && p.startsWith(QLatin1Char('#'))) {
+                    // A volume's database holds paths relative to its volume: it is
+                    // not taken over, not even the rows before this one.
+                    drive = true;
+                    break;
+                }
+                const bool held = m_allTracksContains(p);
+                const int percent = int(float(index) * step);
+                ++index;
+                bool dup = false;
+                for (const auto& r : rows)
+                    dup = dup || r.first == p;
+                if (held || dup || p.isEmpty()) {
+                    emit update_analize_progresbar(QStringLiteral("File allready in database : ") + p, percent);
+                    continue;
+                }
+                emit update_analize_progresbar(QStringLiteral("Importing file : ") + p, percent);
+                TrackPtr t(new Track(false));
+                t->columns[Album] = q.value(1).toString();
+                t->columns[AlbumArtist] = q.value(2).toString();
+                t->columns[Artist] = q.value(3).toString();
+                t->columns[Bitrate] = q.value(4).toString();
+                t->columns[Comment] = q.value(5).toString();
+                t->columns[Composer] = q.value(6).toString();
+                t->columns[Coverimage] = dj::toUniversalSeparators(q.value(7).toString());
+                t->columns[Title] = q.value(8).toString();
+                t->columns[Bpm] = q.value(10).toString();
+                t->maxValGain = q.value(11).isNull() ? -9999.0f : q.value(11).toFloat();
+                t->columns[Tracknumber] = q.value(12).toString();
+                t->columns[Drive] = dj::toUniversalSeparators(q.value(13).toString());
+                t->columns[FilePath] = dj::toUniversalSeparators(q.value(14).toString());
+                t->columns[FileName] = dj::toUniversalSeparators(q.value(15).toString());
+                t->columns[AbsolutePath] = p;
+                t->columns[FileType] = q.value(17).toString();
+                t->columns[Key] = q.value(18).toString();
+                t->columns[Genre] = q.value(19).toString();
+                t->columns[FileSize] = q.value(20).toString();
+                t->columns[Length] = q.value(21).toString();
+                t->columns[Rating] = q.value(22).toString();
+                t->columns[FileDate] = q.value(23).toString();
+                t->columns[Year] = q.value(24).toString();
+                t->columns[PlayCount] = q.value(25).toString();
+                t->columns[FirstPlayed] = q.value(26).toString();
+                t->columns[LastPlayed] = q.value(27).toString();
+                t->columns[FirstSeen] = q.value(28).toString();
+                t->tagsRead = q.value(29).toInt() != 0;
+                t->inDatabase = false;
+                t->isSample = samples.contains(p);
+                t->tagsLoaded = true;
+                t->SetDates();
+                rows.append({p, t});
+            }
+            if (!drive) {
+                for (auto& r : rows) {
+                    TrackPtr t = r.second;
+                    // Beats and cues from the other database, by the same path.
+                    {
+                        QSqlQueryDebugOnError b(other);
+                        b.prepare(QStringLiteral("SELECT beatpos, timesignature, bpmoffset FROM trackBeats WHERE trackId=:t"));
+                        b.bindValue(QStringLiteral(":t"), r.first);
+                        if (b.exec() && b.next()) {
+                            appendGrid(t->beats, b.value(0).toDouble(), t->columns[Bpm].toDouble(), t->columns[Length].toDouble());
+                            t->timeSignature = b.value(1).toInt();
+                            t->bpmOffset = b.value(2).toDouble();
+                        }
+                    }
+                    {
+                        QSqlQueryDebugOnError c(other);
+                        c.prepare(QStringLiteral("SELECT cuename, cuenumber, cuepos FROM trackCues WHERE trackId=:t"));
+                        c.bindValue(QStringLiteral(":t"), r.first);
+                        if (c.exec())
+                            while (c.next()) {
+                                dj::AudioCue cue;
+                                cue.name = c.value(0).toString();
+                                cue.number = c.value(1).toInt();
+                                cue.seconds = c.value(2).toDouble();
+                                t->cues.insert(cue.number, cue);
+                            }
+                    }
+                    if (t->beats.isEmpty())
+                        appendGrid(t->beats, 0.0, t->columns[Bpm].toDouble(), t->columns[Length].toDouble());
+                    t->CheckIsAnalyzed();
+                    m_allTracksInsert(r.first, t);
+                    const QString genre = t->columns[Genre];
+                    QMetaObject::invokeMethod(this, [this, genre] { SetGenreColor(genre); }, Qt::QueuedConnection);
+                    imported.append(t);
+                }
+            }
+        }
+        result = drive ? -1 : int(imported.size());
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    UpdateTracksToSave(imported);
+    m_mergeJobRunning = false;
+    return result;
+}
+
+} // namespace dbase
+} // namespace dj

@@ -1,0 +1,525 @@
+// Database schema, upgrades, path repair and the settings kept in tblAdmin.
+
+#include "dbase/VPlaylistDatabase.h"
+
+#include "app/nametables.h"
+#include "app/trace.h"
+#include "dbase/QSqlQueryDebugOnError.h"
+#include "dbase/SchemaDefs.h"
+
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace dj {
+namespace dbase {
+
+namespace {
+
+const QString kVersion = QStringLiteral("0.044");
+
+bool run(QSqlDatabase* db, const QString& statement)
+{
+    QSqlQueryDebugOnError q(*db);
+    return q.exec(statement);
+}
+
+// Column names of a table, empty when it does not exist.
+QStringList columnsOf(QSqlDatabase* db, const QString& table)
+{
+    QStringList out;
+    QSqlQueryDebugOnError q(*db);
+    if (q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+        while (q.next())
+            out.append(q.value(1).toString());
+    return out;
+}
+
+struct DefaultRow {
+    QString key;
+    QString value;
+    QString group;
+};
+
+QString layoutDefault(int column)
+{
+    const int count = int(defaultcolumnsview.size());
+    int place = 0;
+    for (int k = 0; k < count && k < kTrackColumnCount; ++k)
+        if (defaultColumnOrder[k].first == column) {
+            place = k;
+            break;
+        }
+    return QStringLiteral("%1 %2 %3")
+        .arg(defaultcolumnsview.value(column) ? 1 : 0)
+        .arg(place)
+        .arg(defaultColumnOrder[place].second);
+}
+
+QList<DefaultRow> layoutRows()
+{
+    QList<DefaultRow> rows;
+    for (int n = 0; n < int(defaultcolumnsview.size()); ++n)
+        rows.append({QStringLiteral("SHOWCOL%1").arg(n), layoutDefault(n), QStringLiteral("BROWSER")});
+    return rows;
+}
+
+QList<DefaultRow> defaultRows()
+{
+    QList<DefaultRow> rows;
+    rows.append({QStringLiteral("DB_VERSION"), kVersion, QStringLiteral("GENERAL")});
+    rows.append(layoutRows());
+    for (int i = 0; i < searchOptionsKeyNames.size(); ++i)
+        rows.append({searchOptionsKeyNames.at(i), i == 0 ? QStringLiteral("1") : QStringLiteral("0"),
+                     QStringLiteral("BROWSER")});
+    const QString browser = QStringLiteral("BROWSER");
+    rows.append({QStringLiteral("SMART (WILL BE CUT)"), QStringLiteral("1"), browser});
+    rows.append({QStringLiteral("FADE (REMOVE INTRO/OUTRO)"), QStringLiteral("0"), browser});
+    rows.append({QStringLiteral("FADE (REMOVE SILENCE)"), QStringLiteral("0"), browser});
+    rows.append({QStringLiteral("FADE (REMOVE NOTHING)"), QStringLiteral("0"), browser});
+    rows.append({QStringLiteral("NONE (BACK TO BACK)"), QStringLiteral("0"), browser});
+    rows.append({QStringLiteral("FADE LENGTH"), QStringLiteral("4s"), browser});
+    rows.append({QStringLiteral("REPEAT"), QStringLiteral("0"), browser});
+    rows.append({QStringLiteral("AUTO REMOVE PLAYED"), QStringLiteral("0"), browser});
+    return rows;
+}
+
+} // namespace
+
+// ----- schema check -------------------------------------------------------------------------
+
+void VPlaylistDatabase::CheckDatabase(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    if (path.startsWith(m_mainRoot)) {
+        QSqlDatabase* db = connectDB(m_mainRoot, true);
+        if (!db)
+            return;
+        const bool current = checkDatabaseVersion();
+        if (!current)
+            createAdminTable();
+        // The table steps only create what is missing and upgrade what is old, so they
+        // run on every check: a table lost from a current database is made again.
+        runTableSteps(db, true);
+        if (!current)
+            UpdateDatabase();
+        return;
+    }
+    if (!m_connections.contains(path))
+        return;
+    if (QSqlDatabase* db = connectDB(path, true))
+        runTableSteps(db, false);
+}
+
+void VPlaylistDatabase::runTableSteps(QSqlDatabase* db, bool mainDatabase)
+{
+    if (mainDatabase) {
+        createSamplesTable();
+        createRecordingsTable();
+    }
+    createFavoriteFolderTable(db);
+    createTracksTable(db);
+    createPlaylistsTables(db);
+    createBeatsTable(db);
+    createCuesTable(db);
+    createindexfortable(db);
+}
+
+void VPlaylistDatabase::createTables(QSqlDatabase* db)
+{
+    createFavoriteFolderTable(db);
+    createTracksTable(db);
+    createPlaylistsTables(db);
+    createBeatsTable(db);
+    createCuesTable(db);
+}
+
+bool VPlaylistDatabase::tableExists(QSqlDatabase* db, const QString& table)
+{
+    if (!db || !db->isOpen())
+        return false;
+    QSqlQuery q(*db); // a probe's failure is an answer, not an error to log
+    return q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(table));
+}
+
+bool VPlaylistDatabase::checkDatabaseVersion()
+{
+    TRACE("Checking table  tblAdmin     ...");
+    QSqlDatabase* db = connectDB(m_mainRoot, true);
+    if (!tableExists(db, QStringLiteral("tblAdmin")))
+        return false;
+    TRACE("Table tblAdmin exists.");
+    const QString version = settingsValue(db, QStringLiteral("DB_VERSION"));
+    TRACE("DATABASE VERSION=%s", qPrintable(version));
+    return version == kVersion;
+}
+
+namespace {
+
+// The probe-and-create step shared by the simple tables.
+void simpleTableStep(QSqlDatabase* db, const QString& table, const QString& create)
+{
+    QSqlQuery probe(*db);
+    if (probe.exec(QStringLiteral("SELECT count(*) FROM %1").arg(table))) {
+        TRACE("Table %s exists.", qPrintable(table));
+        return;
+    }
+    TRACE("Table %s doesn't exist, creating it...", qPrintable(table));
+    if (!run(db, create))
+        TRACE("Failed to create table %s, bailing out.", qPrintable(table));
+}
+
+} // namespace
+
+void VPlaylistDatabase::createSamplesTable()
+{
+    TRACE("Checking table samples...");
+    QSqlDatabase* db = connectDB(m_mainRoot, true);
+    if (db)
+        simpleTableStep(db, QStringLiteral("samples"), schema::kCreateSamples);
+}
+
+void VPlaylistDatabase::createRecordingsTable()
+{
+    TRACE("Checking table recordings...");
+    QSqlDatabase* db = connectDB(m_mainRoot, true);
+    if (db)
+        simpleTableStep(db, QStringLiteral("recordings"), schema::kCreateRecordings);
+}
+
+void VPlaylistDatabase::createHistoryTable(QSqlDatabase* db)
+{
+    if (db)
+        simpleTableStep(db, QStringLiteral("history"), schema::kCreateHistory);
+}
+
+void VPlaylistDatabase::createCurrentPlaylistTable(QSqlDatabase* db)
+{
+    if (db)
+        simpleTableStep(db, QStringLiteral("tblCurentPlaylist"), schema::kCreateCurrentPlaylist);
+}
+
+void VPlaylistDatabase::createFavoriteFolderTable(QSqlDatabase* db)
+{
+    if (!db)
+        return;
+    TRACE("Checking table  columns tblFolderScan ...");
+    const QStringList cols = columnsOf(db, QStringLiteral("tblFolderScan"));
+    if (cols.isEmpty()) {
+        TRACE("Table tblFolderScan doesn't exist, creating it...");
+        if (!run(db, schema::kCreateFolderScan))
+            TRACE("Failed to create table tblFolderScan, bailing out.");
+        return;
+    }
+    TRACE("Table FolderID exists.");
+    if (!cols.contains(QStringLiteral("DisplayName"), Qt::CaseInsensitive))
+        run(db, QStringLiteral("ALTER TABLE tblFolderScan ADD DisplayName TEXT"));
+}
+
+void VPlaylistDatabase::createTracksTable(QSqlDatabase* db)
+{
+    if (!db)
+        return;
+    TRACE("Checking table tracks...");
+    const QStringList cols = columnsOf(db, QStringLiteral("tracks"));
+    if (cols.isEmpty()) {
+        TRACE("Table tracks doesn't exist, creating it...");
+        if (!run(db, schema::createTracks(QStringLiteral("tracks"))))
+            TRACE("Failed to create table tracks, bailing out.");
+        return;
+    }
+    TRACE("Table tracks exists.");
+    const QStringList& wanted = schema::trackColumns();
+    bool sameLayout = cols.size() == wanted.size();
+    for (int i = 0; sameLayout && i < cols.size(); ++i)
+        sameLayout = cols.at(i).compare(wanted.at(i), Qt::CaseInsensitive) == 0;
+    if (sameLayout)
+        return;
+
+    // Rebuild in the current column order (the load reads columns by position). The
+    // whole rebuild is one transaction: the old rows are dropped only together with a
+    // successful copy, so a failure leaves the old table as it was.
+    QStringList copied;
+    for (int i = 1; i < wanted.size(); ++i) // id gets new values in copy order
+        if (cols.contains(wanted.at(i), Qt::CaseInsensitive))
+            copied.append(wanted.at(i));
+    const QString list = copied.join(QLatin1Char(','));
+    if (!db->transaction()) {
+        TRACE("Failed to start the rebuild of table tracks.");
+        return;
+    }
+    bool ok = run(db, QStringLiteral("DROP TABLE IF EXISTS temptracks"))
+        && run(db, QStringLiteral("ALTER TABLE tracks RENAME TO temptracks"))
+        && run(db, schema::createTracks(QStringLiteral("tracks")))
+        && run(db, QStringLiteral("INSERT INTO tracks (%1) SELECT %1 FROM temptracks ORDER BY id").arg(list))
+        && run(db, QStringLiteral("DROP TABLE temptracks"));
+    if (ok)
+        ok = db->commit();
+    if (!ok) {
+        db->rollback();
+        TRACE("Failed to rebuild table tracks; the old table is kept.");
+        qWarning() << "The tracks table could not be brought up to date; it was left as it was.";
+    }
+}
+
+void VPlaylistDatabase::createPlaylistsTables(QSqlDatabase* db)
+{
+    if (!db)
+        return;
+    TRACE("Checking table playlistdesc...");
+    simpleTableStep(db, QStringLiteral("playlistdesc"), schema::kCreatePlaylistDesc);
+    TRACE("Checking table playlists...");
+    simpleTableStep(db, QStringLiteral("playlists"), schema::kCreatePlaylists);
+}
+
+void VPlaylistDatabase::createBeatsTable(QSqlDatabase* db)
+{
+    if (!db)
+        return;
+    TRACE("Checking table trackBeats...");
+    const QStringList cols = columnsOf(db, QStringLiteral("trackBeats"));
+    if (cols.isEmpty()) {
+        TRACE("Table trackBeats doesn't exist, creating it...");
+        if (!run(db, schema::kCreateBeats))
+            TRACE("Failed to create table trackBeats, bailing out.");
+        return;
+    }
+    TRACE("Table trackBeats exists.");
+    if (!cols.contains(QStringLiteral("timesignature"), Qt::CaseInsensitive))
+        run(db, QStringLiteral("ALTER TABLE trackBeats ADD timesignature INTEGER"));
+    if (!cols.contains(QStringLiteral("bpmoffset"), Qt::CaseInsensitive))
+        run(db, QStringLiteral("ALTER TABLE trackBeats ADD bpmoffset DECIMAL(5,1)"));
+}
+
+void VPlaylistDatabase::createCuesTable(QSqlDatabase* db)
+{
+    if (!db)
+        return;
+    TRACE("Checking table trackCues...");
+    simpleTableStep(db, QStringLiteral("trackCues"), schema::kCreateCues);
+}
+
+void VPlaylistDatabase::createindexfortable(QSqlDatabase* db)
+{
+    if (!db)
+        return;
+    if (!run(db, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS tracksIndex ON tracks (absolutepath ASC);")))
+        TRACE("Failed to create table index for tracksIndex");
+    if (!run(db, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS trackBeatsIndex ON trackBeats (trackId ASC);")))
+        TRACE("Failed to create table index for trackBeats");
+    if (!run(db, QStringLiteral("CREATE INDEX IF NOT EXISTS trackCuesIndex ON trackCues (trackId ASC);")))
+        TRACE("Failed to create table index for trackCues");
+}
+
+void VPlaylistDatabase::CheckAndFixTrackIdinDB(QSqlDatabase* db)
+{
+    if (!db || !db->isOpen())
+        return;
+    // Cheap when there is nothing to do: every statement only touches rows that hold a
+    // backslash. A backslash cue row is dropped only when its slash twin has the same
+    // cue number, so the other cues of the track survive.
+    static const char* const statements[] = {
+        "DELETE FROM trackBeats WHERE trackId LIKE '%\\%' AND REPLACE(trackId, '\\','/') IN (SELECT trackId FROM trackBeats)",
+        "DELETE FROM trackCues WHERE trackId LIKE '%\\%' AND EXISTS (SELECT 1 FROM trackCues AS twin WHERE "
+        "twin.trackId = REPLACE(trackCues.trackId, '\\','/') AND twin.cuenumber = trackCues.cuenumber)",
+        "UPDATE trackBeats SET trackId = REPLACE(trackId, '\\','/') WHERE trackId LIKE '%\\%'",
+        "UPDATE trackCues SET trackId = REPLACE(trackId, '\\','/') WHERE trackId LIKE '%\\%'",
+        "DELETE FROM tracks WHERE absolutepath LIKE '%\\%' AND REPLACE(absolutepath, '\\','/') IN (SELECT absolutepath FROM tracks)",
+        "UPDATE tracks SET absolutepath = REPLACE(absolutepath, '\\', '/') WHERE absolutepath LIKE '%\\%'",
+        "UPDATE tracks SET filepath = REPLACE(filepath, '\\', '/') WHERE filepath LIKE '%\\%'",
+        "UPDATE tracks SET drive = REPLACE(drive, '\\', '/') WHERE drive LIKE '%\\%'",
+    };
+    const bool tx = db->transaction();
+    for (const char* s : statements)
+        run(db, QString::fromLatin1(s));
+    if (tx && !db->commit())
+        db->rollback();
+}
+
+void VPlaylistDatabase::CleanDatabase()
+{
+    QSqlDatabase* db = connectDB(m_mainRoot, true);
+    if (!db)
+        return;
+    const bool tx = db->transaction();
+    for (const char* table : {"tracks", "playlistdesc", "playlists", "samples", "recordings", "tblFolderScan",
+                              "trackBeats", "trackCues"})
+        run(db, QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    if (tx && !db->commit())
+        db->rollback();
+}
+
+void VPlaylistDatabase::deleteDatabaseTables()
+{
+    QSqlDatabase* db = connectDB(m_mainRoot, true);
+    if (!db)
+        return;
+    for (const char* table : {"tblAdmin", "tblFolderScan", "tracks", "playlists", "playlistdesc", "samples",
+                              "recordings", "trackBeats", "trackCues"})
+        run(db, QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
+}
+
+void VPlaylistDatabase::CheckDatabaseTables()
+{
+    QSqlDatabase* db = connectDB(m_mainRoot, true);
+    if (!db)
+        return;
+    const QStringList have = columnsOf(db, QStringLiteral("tracks"));
+    if (have.isEmpty())
+        return;
+    const QStringList& names = schema::trackColumns();
+    const QStringList& types = schema::trackColumnTypes();
+    for (int i = 1; i < names.size(); ++i)
+        if (!have.contains(names.at(i), Qt::CaseInsensitive))
+            run(db, QStringLiteral("ALTER TABLE tracks ADD %1 %2").arg(names.at(i), types.at(i)));
+}
+
+// ----- settings in tblAdmin -----------------------------------------------------------------
+
+QString VPlaylistDatabase::settingsValue(QSqlDatabase* db, const QString& key)
+{
+    QSqlQueryDebugOnError q(*db);
+    q.prepare(QStringLiteral("select keyval from tblAdmin where key=:v"));
+    q.bindValue(QStringLiteral(":v"), key);
+    if (!q.exec()) {
+        TRACE("database error");
+        return QString();
+    }
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+void VPlaylistDatabase::createAdminTable()
+{
+    QSqlDatabase* db = connectDB(m_mainRoot, true);
+    if (!db)
+        return;
+    if (!tableExists(db, QStringLiteral("tblAdmin"))) {
+        TRACE("Table tblAdmin doesn't exist, creating it...");
+        if (!run(db, schema::kCreateAdmin))
+            TRACE("Failed to create table tblAdmin, bailing out.");
+    }
+    // An upgrade keeps what the user chose: only missing keys get their defaults.
+    writeMissingDefaults();
+}
+
+void VPlaylistDatabase::writeMissingDefaults()
+{
+    QSqlDatabase* db = connectDB(m_mainRoot, true);
+    if (!db)
+        return;
+    const bool tx = db->transaction();
+    for (const DefaultRow& row : defaultRows()) {
+        QSqlQueryDebugOnError q(*db);
+        q.prepare(QStringLiteral("INSERT OR IGNORE INTO tblAdmin ('key', 'group', 'keyval') VALUES (:key, :group, :val)"));
+        q.bindValue(QStringLiteral(":key"), row.key);
+        q.bindValue(QStringLiteral(":group"), row.group);
+        q.bindValue(QStringLiteral(":val"), row.value);
+        if (!q.exec())
+            TRACE("database errortbl admin");
+    }
+    if (tx && !db->commit())
+        db->rollback();
+}
+
+QString VPlaylistDatabase::GetSettingsKeyValue(const QString& key)
+{
+    QSqlDatabase* db = connectDB(m_mainRoot, true);
+    if (!db)
+        return QString();
+    const QString value = settingsValue(db, key);
+    // The whole value is cached, as a write caches it, so the visible-column list reads
+    // the same layout the same way whichever of the two came last.
+    if (!value.split(QLatin1Char(' '), Qt::SkipEmptyParts).isEmpty()) {
+        m_settingsCache.insert(key, value);
+        UpdateVisibleColumnList();
+    }
+    return value;
+}
+
+void VPlaylistDatabase::SetSettingsKeyValues(const QString& key, const QString& value, const QString& group)
+{
+    QSqlDatabase* db = connectDB(m_mainRoot, true);
+    if (!db)
+        return;
+    QString count;
+    {
+        QSqlQueryDebugOnError q(*db);
+        q.prepare(QStringLiteral("SELECT count(*) FROM tblAdmin WHERE key=:key"));
+        q.bindValue(QStringLiteral(":key"), key);
+        if (!q.exec())
+            TRACE("database error");
+        else if (q.next())
+            count = q.value(0).toString();
+    }
+    if (count == QLatin1String("0")) {
+        QSqlQueryDebugOnError q(*db);
+        q.prepare(QStringLiteral("INSERT INTO tblAdmin ('key', 'group', 'keyval') VALUES ( :key, :group, :val)"));
+        q.bindValue(QStringLiteral(":key"), key);
+        q.bindValue(QStringLiteral(":group"), group);
+        q.bindValue(QStringLiteral(":val"), value);
+        if (!q.exec())
+            TRACE("database errortbl admin");
+        return;
+    }
+    QSqlQueryDebugOnError q(*db);
+    q.prepare(QStringLiteral("UPDATE tblAdmin SET keyval=:val where key=:id"));
+    q.bindValue(QStringLiteral(":val"), value);
+    q.bindValue(QStringLiteral(":id"), key);
+    q.exec();
+    m_settingsCache.insert(key, value);
+    UpdateVisibleColumnList();
+}
+
+void VPlaylistDatabase::SetDefaultSettings()
+{
+    for (const DefaultRow& row : defaultRows())
+        SetSettingsKeyValues(row.key, row.value, row.group);
+}
+
+void VPlaylistDatabase::UpdateDatabase()
+{
+    SetSettingsKeyValues(QStringLiteral("DB_VERSION"), kVersion, QStringLiteral("GENERAL"));
+    // The column layout keeps the user's values; keys that are missing get defaults.
+    writeMissingDefaults();
+}
+
+void VPlaylistDatabase::UpdateVisibleColumnList()
+{
+    if (m_columnPositions.size() != columnNames.size())
+        return;
+    m_visibleColumns.clear();
+    for (int n = 0; n < kTrackColumnCount; ++n) {
+        const QString cached = m_settingsCache.value(QStringLiteral("SHOWCOL%1").arg(n));
+        const QStringList parts = cached.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (parts.size() >= 2) {
+            if (parts.first().toInt() != 0)
+                m_visibleColumns.append(m_columnPositions.at(n));
+        } else if (cached.toInt() != 0) {
+            m_visibleColumns.append(n);
+        }
+    }
+    std::sort(m_visibleColumns.begin(), m_visibleColumns.end());
+}
+
+QList<int> VPlaylistDatabase::GetVisibleColumnList() const
+{
+    return m_visibleColumns;
+}
+
+void VPlaylistDatabase::SetGenreColor(const QString& genre)
+{
+    if (genre.isEmpty() || m_genreColors.contains(genre))
+        return;
+    // The string hash of Qt 4 (stable across versions, unlike qHash today).
+    quint32 h = 0;
+    for (QChar c : genre) {
+        h = (h << 4) + c.unicode();
+        h ^= (h & 0xF0000000u) >> 23;
+        h &= 0x0FFFFFFFu;
+    }
+    m_genreColors.insert(genre, QColor(int(h & 255), int((h >> 8) & 255), int((h >> 16) & 255), 255));
+}
+
+} // namespace dbase
+} // namespace dj

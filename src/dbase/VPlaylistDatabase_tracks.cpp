@@ -1,0 +1,690 @@
+// Writing tracks with their beat grids and cues, reading the tracks of one database, the
+// start-up load, removable volumes, samples and recordings.
+
+#include "dbase/VPlaylistDatabase.h"
+
+#include "app/helpers.h"
+#include "app/trace.h"
+#include "dbase/BeatGrid.h"
+#include "dbase/QSqlQueryDebugOnError.h"
+#include "dbase/workers/SaveToDatabaseThread.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QtConcurrent>
+
+namespace dj {
+namespace dbase {
+
+namespace {
+
+std::function<void(int)> g_saveStepHook;
+
+void step(int n)
+{
+    if (g_saveStepHook)
+        g_saveStepHook(n);
+}
+
+// What one save needs of a record, copied under the record's lock so that the save never
+// reads a text another thread is writing.
+struct TrackSnapshot {
+    QVector<QString> columns;
+    QVector<double> beats;
+    QMap<qint32, dj::AudioCue> cues;
+    qint32 timeSignature = 0;
+    double bpmOffset = 0;
+    float maxValGain = -9999.0f;
+    bool tagsRead = false;
+    bool inDatabase = false;
+    bool removed = false;
+    bool relative = false;
+    QString previousPath;
+    QString stored;      // stored absolute path
+    QString storedOld;   // stored form of the previous path, or empty
+    QString drive;
+    QString filePath;
+    QString cover;
+};
+
+QString storedForm(const QString& text, bool relative, const QString& drive)
+{
+    if (!relative || drive.isEmpty())
+        return text;
+    QString s = text;
+    return s.replace(drive, QStringLiteral("#"));
+}
+
+float toFloat(const QString& s)
+{
+    bool ok = false;
+    const float v = s.toFloat(&ok);
+    return ok ? v : 0.0f;
+}
+
+int toInt(const QString& s)
+{
+    bool ok = false;
+    const int v = s.toInt(&ok);
+    return ok ? v : 0;
+}
+
+bool exec(QSqlQueryDebugOnError& q)
+{
+    return q.exec();
+}
+
+} // namespace
+
+void VPlaylistDatabase::setSaveStepHook(std::function<void(int)> hook)
+{
+    g_saveStepHook = std::move(hook);
+}
+
+// ----- choosing the database --------------------------------------------------------------
+
+QString VPlaylistDatabase::rootOfTrack(const Track& track) const
+{
+    // The longest registered root the path lies under; a path under none goes to the
+    // main database.
+    const QString root = m_connections.rootContaining(track.columns[AbsolutePath]);
+    return root.isEmpty() ? m_mainRoot : root;
+}
+
+QString VPlaylistDatabase::storedOldPath(const Track& track) const
+{
+    return storedForm(dj::toUniversalSeparators(track.previousPath), track.pathIsRelative, track.columns[Drive]);
+}
+
+// ----- saving -------------------------------------------------------------------------------
+
+void VPlaylistDatabase::SaveTrackToDB(TrackPtr track)
+{
+    if (track)
+        saveTrackNow(track);
+}
+
+void VPlaylistDatabase::saveTrackNow(const TrackPtr& track)
+{
+    TrackSnapshot s;
+    QString root;
+    {
+        QMutexLocker lock(&track->mutex);
+        if (track->columns[AbsolutePath].isEmpty())
+            return;
+        root = m_connections.rootContaining(track->columns[AbsolutePath]);
+        if (!root.isEmpty() && m_connections.flag(root) == 1) {
+            // A file on a mounted volume belongs to that volume's database, stored
+            // relative to the volume.
+            track->columns[Drive] = root;
+            track->pathIsRelative = true;
+        } else if (track->pathIsRelative) {
+            // Its volume is not mounted: nothing may go into another database.
+            TRACE("Volume of %s is not mounted; not saved", qPrintable(track->columns[AbsolutePath]));
+            return;
+        }
+        if (root.isEmpty())
+            root = m_mainRoot;
+        s.columns = track->columns;
+        s.cues = track->cues;
+        s.maxValGain = track->maxValGain;
+        s.tagsRead = track->tagsRead;
+        s.inDatabase = track->inDatabase;
+        s.removed = track->removed;
+        s.relative = track->pathIsRelative;
+        s.previousPath = track->previousPath;
+        s.drive = track->drive_2_db();
+        s.filePath = track->filepath_2_db();
+        s.stored = track->absolutepath_2_db();
+        s.cover = track->coverimage_2_db();
+        s.storedOld = s.previousPath.isEmpty() ? QString() : storedOldPath(*track);
+    }
+    {
+        QMutexLocker lock(&m_analyzeMutex);
+        QMutexLocker trackLock(&track->mutex);
+        s.beats = track->beats;
+        s.timeSignature = track->timeSignature;
+        s.bpmOffset = track->bpmOffset;
+    }
+    if (s.storedOld == s.stored)
+        s.storedOld.clear(); // a "move" onto itself must not delete the track's own rows
+
+    QSqlDatabase* db = connectDB(root, true);
+    if (!db || !db->isOpen())
+        return;
+
+    // One transaction per record: its row, beat grid and cues land together or not at all.
+    if (!db->transaction()) {
+        TRACE("Unable to start a transaction for %s", qPrintable(s.stored));
+        return;
+    }
+    bool ok = true;
+    bool inserted = false;
+    auto del3 = [&](const QString& key) {
+        for (const char* sql : {"DELETE FROM trackCues  WHERE trackId = :absolutepath",
+                                "DELETE FROM trackBeats  WHERE trackId = :absolutepath",
+                                "DELETE FROM tracks  WHERE absolutepath = :absolutepath"}) {
+            QSqlQueryDebugOnError q(*db);
+            q.prepare(QString::fromLatin1(sql));
+            q.bindValue(QStringLiteral(":absolutepath"), key);
+            ok = q.exec() && ok;
+            step(10);
+        }
+    };
+
+    if (s.removed) {
+        // A removed track loses its rows; one that never had any gets none.
+        del3(s.stored);
+        if (!s.storedOld.isEmpty())
+            del3(s.storedOld);
+    } else {
+        if (s.inDatabase && !s.storedOld.isEmpty()) {
+            // A renamed or moved file: clear what stands under the new path, then move
+            // the rows from the old path to the new one.
+            del3(s.stored);
+            for (const char* sql : {"UPDATE trackCues SET trackId=:newTrackId WHERE trackId=:trackId",
+                                    "UPDATE trackBeats SET trackId=:newTrackId WHERE trackId=:trackId"}) {
+                QSqlQueryDebugOnError q(*db);
+                q.prepare(QString::fromLatin1(sql));
+                q.bindValue(QStringLiteral(":newTrackId"), s.stored);
+                q.bindValue(QStringLiteral(":trackId"), s.storedOld);
+                ok = q.exec() && ok;
+                step(20);
+            }
+        }
+        step(1);
+        ok = ok && writeBeats(db, s.stored, s.beats, s.timeSignature, s.bpmOffset);
+        step(2);
+        ok = ok && writeCues(db, s.stored, s.cues);
+        step(3);
+        bool updated = false;
+        if (ok && s.inDatabase) {
+            QSqlQueryDebugOnError q(*db);
+            q.prepare(QStringLiteral(
+                "UPDATE tracks SET album=:album, albumartist=:albumartist, artist=:artist, comment=:comment, "
+                "composer=:composer, title=:title, tracknumber=:tracknumber, filename=:filename, genre=:genre, "
+                "rating = :rating, playcount = :playcount, length = :length, first_played = :first_played, "
+                "last_played = :last_played, bpm = :bpm, key = :key, filedate = :filedate, tags_read = :tags_read, "
+                "drive=:drive, filepath=:filepath, absolutepath=:newabsolutepath, year=:year, bitrate=:bitrate, "
+                "max_val_gain=:max_val_gain, coverimage=:coverimage, filetype=:filetype, filesize=:filesize "
+                "WHERE absolutepath=:absolutepath"));
+            const QVector<QString>& c = s.columns;
+            q.bindValue(QStringLiteral(":album"), c[Album]);
+            q.bindValue(QStringLiteral(":albumartist"), c[AlbumArtist]);
+            q.bindValue(QStringLiteral(":artist"), c[Artist]);
+            q.bindValue(QStringLiteral(":comment"), c[Comment]);
+            q.bindValue(QStringLiteral(":composer"), c[Composer]);
+            q.bindValue(QStringLiteral(":title"), c[Title]);
+            q.bindValue(QStringLiteral(":tracknumber"), c[Tracknumber]);
+            q.bindValue(QStringLiteral(":filename"), c[FileName]);
+            q.bindValue(QStringLiteral(":genre"), c[Genre]);
+            q.bindValue(QStringLiteral(":rating"), toInt(c[Rating]));
+            q.bindValue(QStringLiteral(":playcount"), toInt(c[PlayCount]));
+            q.bindValue(QStringLiteral(":length"), c[Length]);
+            q.bindValue(QStringLiteral(":first_played"), c[FirstPlayed]);
+            q.bindValue(QStringLiteral(":last_played"), c[LastPlayed]);
+            q.bindValue(QStringLiteral(":bpm"), toFloat(c[Bpm]));
+            q.bindValue(QStringLiteral(":key"), c[Key]);
+            q.bindValue(QStringLiteral(":filedate"), c[FileDate]);
+            q.bindValue(QStringLiteral(":tags_read"), s.tagsRead ? 1 : 0);
+            q.bindValue(QStringLiteral(":drive"), s.drive);
+            q.bindValue(QStringLiteral(":filepath"), s.filePath);
+            q.bindValue(QStringLiteral(":newabsolutepath"), s.stored);
+            q.bindValue(QStringLiteral(":year"), c[Year]);
+            q.bindValue(QStringLiteral(":bitrate"), c[Bitrate]);
+            q.bindValue(QStringLiteral(":max_val_gain"), s.maxValGain);
+            q.bindValue(QStringLiteral(":coverimage"), s.cover);
+            q.bindValue(QStringLiteral(":filetype"), c[FileType]);
+            q.bindValue(QStringLiteral(":filesize"), c[FileSize]);
+            q.bindValue(QStringLiteral(":absolutepath"), s.storedOld.isEmpty() ? s.stored : s.storedOld);
+            ok = exec(q);
+            if (!ok)
+                TRACE("updateQuery errors");
+            updated = ok && q.numRowsAffected() > 0;
+        }
+        step(4);
+        if (ok && !updated) {
+            // A new track, or a stored one whose row has gone: insert it.
+            QSqlQueryDebugOnError q(*db);
+            q.prepare(QStringLiteral(
+                "INSERT INTO tracks ( album, albumartist,artist, bitrate ,bpm ,max_val_gain ,comment ,composer,"
+                "coverimage,title,tracknumber ,drive ,filepath, filename,absolutepath,filetype,key,genre,filesize, "
+                "length ,rating,filedate,year,playcount,first_played,last_played , first_seen, tags_read  ) VALUES "
+                "(:album ,:albumartist ,:artist,:bitrate,:bpm,:max_val_gain,:comment,:composer,:coverimage,:title,"
+                ":tracknumber, :drive,:filepath,:filename,:absolutepath,:filetype,:key,:genre,:filesize , :length,"
+                ":rating,:filedate,:year,:playcount,:first_played,:last_played ,:first_seen, :tags_read ) "));
+            const QVector<QString>& c = s.columns;
+            q.bindValue(QStringLiteral(":album"), c[Album]);
+            q.bindValue(QStringLiteral(":albumartist"), c[AlbumArtist]);
+            q.bindValue(QStringLiteral(":artist"), c[Artist]);
+            q.bindValue(QStringLiteral(":bitrate"), c[Bitrate]);
+            q.bindValue(QStringLiteral(":bpm"), toFloat(c[Bpm]));
+            q.bindValue(QStringLiteral(":max_val_gain"), s.maxValGain);
+            q.bindValue(QStringLiteral(":comment"), c[Comment]);
+            q.bindValue(QStringLiteral(":composer"), c[Composer]);
+            q.bindValue(QStringLiteral(":coverimage"), s.cover);
+            q.bindValue(QStringLiteral(":title"), c[Title]);
+            q.bindValue(QStringLiteral(":tracknumber"), c[Tracknumber]);
+            q.bindValue(QStringLiteral(":drive"), s.drive);
+            q.bindValue(QStringLiteral(":filepath"), s.filePath);
+            q.bindValue(QStringLiteral(":filename"), c[FileName]);
+            q.bindValue(QStringLiteral(":absolutepath"), s.stored);
+            q.bindValue(QStringLiteral(":filetype"), c[FileType]);
+            q.bindValue(QStringLiteral(":key"), c[Key]);
+            q.bindValue(QStringLiteral(":genre"), c[Genre]);
+            q.bindValue(QStringLiteral(":filesize"), c[FileSize]);
+            q.bindValue(QStringLiteral(":length"), c[Length]);
+            q.bindValue(QStringLiteral(":rating"), c[Rating]);
+            q.bindValue(QStringLiteral(":filedate"), c[FileDate]);
+            q.bindValue(QStringLiteral(":year"), c[Year]);
+            q.bindValue(QStringLiteral(":playcount"), c[PlayCount]);
+            q.bindValue(QStringLiteral(":first_played"), c[FirstPlayed]);
+            q.bindValue(QStringLiteral(":last_played"), c[LastPlayed]);
+            q.bindValue(QStringLiteral(":first_seen"), c[FirstSeen]);
+            q.bindValue(QStringLiteral(":tags_read"), s.tagsRead ? 1 : 0);
+            ok = exec(q);
+            if (!ok)
+                TRACE("Unable to insert database entry for file");
+            inserted = ok;
+        }
+    }
+    step(5);
+    if (ok)
+        ok = db->commit();
+    if (!ok) {
+        db->rollback();
+        return;
+    }
+    QMutexLocker lock(&track->mutex);
+    if (inserted)
+        track->inDatabase = true;
+    if (!s.removed && track->previousPath == s.previousPath)
+        track->previousPath.clear();
+}
+
+void VPlaylistDatabase::UpdateDBTracksTags(QSqlDatabase* db, TrackPtr track)
+{
+    // The update is part of the one-transaction save; a stored track goes through it.
+    Q_UNUSED(db)
+    if (track && track->inDatabase)
+        saveTrackNow(track);
+}
+
+bool VPlaylistDatabase::writeBeats(QSqlDatabase* db, const QString& stored, const QVector<double>& beats,
+                                   qint32 timeSignature, double bpmOffset)
+{
+    if (beats.isEmpty())
+        return true; // a track without a grid leaves its stored grid alone
+    qint64 id = -1;
+    {
+        QSqlQueryDebugOnError q(*db);
+        q.prepare(QStringLiteral("SELECT id FROM trackBeats WHERE trackId=:trackId"));
+        q.bindValue(QStringLiteral(":trackId"), stored);
+        if (!q.exec())
+            return false;
+        if (q.next())
+            id = q.value(0).toLongLong();
+    }
+    QSqlQueryDebugOnError q(*db);
+    if (id >= 0) {
+        q.prepare(QStringLiteral(
+            "UPDATE trackBeats SET bpmoffset=:bpmoffset, beatpos=:beatpos, timesignature=:timesignature WHERE id=:id"));
+        q.bindValue(QStringLiteral(":id"), id);
+    } else {
+        q.prepare(QStringLiteral("INSERT INTO trackBeats (trackId, beatpos, timesignature, bpmoffset) "
+                                 "VALUES (:trackId, :beatpos, :timesignature, :bpmoffset)"));
+        q.bindValue(QStringLiteral(":trackId"), stored);
+    }
+    q.bindValue(QStringLiteral(":beatpos"), beats.first());
+    q.bindValue(QStringLiteral(":timesignature"), timeSignature);
+    q.bindValue(QStringLiteral(":bpmoffset"), bpmOffset);
+    if (!q.exec()) {
+        TRACE("Unable to insert database entry for file");
+        return false;
+    }
+    return true;
+}
+
+bool VPlaylistDatabase::writeCues(QSqlDatabase* db, const QString& stored, const QMap<qint32, dj::AudioCue>& cues)
+{
+    if (cues.isEmpty()) {
+        QSqlQueryDebugOnError q(*db);
+        q.prepare(QStringLiteral("DELETE FROM trackCues WHERE trackId=:trackId"));
+        q.bindValue(QStringLiteral(":trackId"), stored);
+        if (!q.exec()) {
+            TRACE("Unable to delete trackCues");
+            return false;
+        }
+        return true;
+    }
+    // The stored cues of the track, by number.
+    QMap<qint32, QPair<QString, double>> rows;
+    {
+        QSqlQueryDebugOnError q(*db);
+        q.prepare(QStringLiteral("SELECT cuename, cuenumber, cuepos FROM trackCues WHERE trackId=:trackId"));
+        q.bindValue(QStringLiteral(":trackId"), stored);
+        if (!q.exec())
+            return false;
+        while (q.next())
+            rows.insert(q.value(1).toInt(), {q.value(0).toString(), q.value(2).toDouble()});
+    }
+    for (auto it = rows.constBegin(); it != rows.constEnd(); ++it) {
+        if (cues.contains(it.key()))
+            continue;
+        QSqlQueryDebugOnError q(*db);
+        q.prepare(QStringLiteral("DELETE FROM trackCues WHERE trackId=:trackId AND cuenumber=:cuenumber"));
+        q.bindValue(QStringLiteral(":trackId"), stored);
+        q.bindValue(QStringLiteral(":cuenumber"), it.key());
+        if (!q.exec())
+            return false;
+    }
+    for (const dj::AudioCue& cue : cues) {
+        auto row = rows.constFind(cue.number);
+        QSqlQueryDebugOnError q(*db);
+        if (row == rows.constEnd()) {
+            q.prepare(QStringLiteral("INSERT INTO trackCues (trackId, cuename, cuenumber, cuepos) "
+                                     "VALUES (:trackId, :cuename, :cuenumber, :cuepos)"));
+        } else if (row->first != cue.name || row->second != cue.seconds) {
+            q.prepare(QStringLiteral("UPDATE trackCues SET cuename=:cuename, cuepos=:cuepos "
+                                     "WHERE trackId=:trackId AND cuenumber=:cuenumber"));
+        } else {
+            continue;
+        }
+        q.bindValue(QStringLiteral(":trackId"), stored);
+        q.bindValue(QStringLiteral(":cuename"), cue.name);
+        q.bindValue(QStringLiteral(":cuenumber"), cue.number);
+        q.bindValue(QStringLiteral(":cuepos"), cue.seconds);
+        if (!q.exec()) {
+            TRACE("Unable to insert database entry for file");
+            return false;
+        }
+    }
+    return true;
+}
+
+void VPlaylistDatabase::FillBeatsTable(QSqlDatabase* db, TrackPtr track)
+{
+    if (!db || !track)
+        return;
+    QVector<double> beats;
+    qint32 ts = 0;
+    double offset = 0;
+    {
+        QMutexLocker lock(&m_analyzeMutex);
+        QMutexLocker trackLock(&track->mutex);
+        beats = track->beats;
+        ts = track->timeSignature;
+        offset = track->bpmOffset;
+    }
+    writeBeats(db, track->absolutepath_2_db(), beats, ts, offset);
+}
+
+void VPlaylistDatabase::FillCuesTable(QSqlDatabase* db, TrackPtr track)
+{
+    if (!db || !track)
+        return;
+    QMap<qint32, dj::AudioCue> cues;
+    {
+        QMutexLocker lock(&track->mutex);
+        cues = track->cues;
+    }
+    writeCues(db, track->absolutepath_2_db(), cues);
+}
+
+bool VPlaylistDatabase::CheckCueTableForTrack(QSqlDatabase* db, TrackPtr track, dj::AudioCue cue)
+{
+    if (!db || !track)
+        return false;
+    const QString stored = track->absolutepath_2_db();
+    QSqlQueryDebugOnError q(*db);
+    q.prepare(QStringLiteral("SELECT cuename, cuenumber, cuepos FROM trackCues WHERE trackId=:trackId"));
+    q.bindValue(QStringLiteral(":trackId"), stored);
+    if (!q.exec())
+        return false;
+    bool found = false;
+    QList<int> stale;
+    while (q.next()) {
+        const int number = q.value(1).toInt();
+        if (number == cue.number) {
+            found = true;
+            if (q.value(0).toString() != cue.name || q.value(2).toDouble() != cue.seconds) {
+                QSqlQueryDebugOnError u(*db);
+                u.prepare(QStringLiteral("UPDATE trackCues SET cuename=:cuename, cuepos=:cuepos "
+                                         "WHERE trackId=:trackId AND cuenumber=:cuenumber"));
+                u.bindValue(QStringLiteral(":cuename"), cue.name);
+                u.bindValue(QStringLiteral(":cuepos"), cue.seconds);
+                u.bindValue(QStringLiteral(":trackId"), stored);
+                u.bindValue(QStringLiteral(":cuenumber"), cue.number);
+                u.exec();
+            }
+        } else if (!track->cues.contains(number)) {
+            stale.append(number);
+        }
+    }
+    for (int number : stale) {
+        QSqlQueryDebugOnError d(*db);
+        d.prepare(QStringLiteral("DELETE FROM trackCues WHERE trackId=:trackId AND cuenumber=:cuenumber"));
+        d.bindValue(QStringLiteral(":trackId"), stored);
+        d.bindValue(QStringLiteral(":cuenumber"), number);
+        d.exec();
+    }
+    return found;
+}
+
+int VPlaylistDatabase::getTrackId(TrackPtr track)
+{
+    if (!track)
+        return -1;
+    QSqlDatabase* db = connectDB(m_mainRoot, true);
+    if (!db)
+        return -1;
+    QSqlQueryDebugOnError q(*db);
+    q.prepare(QStringLiteral("SELECT id FROM tracks WHERE title=:title"));
+    q.bindValue(QStringLiteral(":title"), track->columns[Title]);
+    if (!q.exec() || !q.next())
+        return -1;
+    return q.value(0).toString().toInt();
+}
+
+int VPlaylistDatabase::updateFileEntry(const QFileInfo& file, const QDateTime& time)
+{
+    Q_UNUSED(time)
+    Block block("int dj::dbase::VPlaylistDatabase::updateFileEntry(const QFileInfo &, const QDateTime)");
+    TRACE("aici trimit mesaj de get info");
+    emitAction(UI_get_media_info, 0, file.canonicalFilePath());
+    return -1;
+}
+
+// ----- reading the beat and cue rows of one stored path ------------------------------------
+
+QString VPlaylistDatabase::keyForStored(QSqlDatabase* db, const QString& stored)
+{
+    QString root;
+    const QMap<QString, unsigned> roots = m_connections.snapshot();
+    for (auto it = roots.constBegin(); it != roots.constEnd(); ++it)
+        if (it.value() == 1 && m_connections.connection(it.key(), false) == db) {
+            root = it.key();
+            break;
+        }
+    if (!root.isEmpty() && stored.size() >= 2 && stored.startsWith(QLatin1Char('#')))
+        return dj::toUniversalSeparators(root + stored.mid(1));
+    return dj::toUniversalSeparators(stored);
+}
+
+void VPlaylistDatabase::ReadBeatsTable(QSqlDatabase* db, const QString& storedPath)
+{
+    if (!db)
+        return;
+    QString other = storedPath;
+    if (other.contains(QLatin1Char('\\')))
+        other.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    else
+        other.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    QSqlQueryDebugOnError q(*db);
+    q.prepare(QStringLiteral("SELECT beatpos, timesignature, bpmoffset FROM trackBeats WHERE trackId=:trackId or trackId=:alternateId"));
+    q.bindValue(QStringLiteral(":trackId"), storedPath);
+    q.bindValue(QStringLiteral(":alternateId"), other);
+    if (!q.exec()) {
+        TRACE("Unable to read database entry for file");
+        return;
+    }
+    const QString key = keyForStored(db, storedPath);
+    while (q.next()) {
+        TrackPtr t = m_allTracksValue(key);
+        if (!t) {
+            TRACE("track not found");
+            return;
+        }
+        QMutexLocker lock(&t->mutex);
+        appendGrid(t->beats, q.value(0).toDouble(), toFloat(t->columns[Bpm]), t->columns[Length].toDouble());
+        t->timeSignature = q.value(1).toInt();
+        t->bpmOffset = q.value(2).toDouble();
+    }
+}
+
+void VPlaylistDatabase::ReadCuesTable(QSqlDatabase* db, const QString& storedPath)
+{
+    if (!db)
+        return;
+    QString other = storedPath;
+    if (other.contains(QLatin1Char('\\')))
+        other.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    else
+        other.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    QSqlQueryDebugOnError q(*db);
+    q.prepare(QStringLiteral("SELECT cuename, cuenumber, cuepos FROM trackCues WHERE trackId=:trackId or trackId=:alternateId"));
+    q.bindValue(QStringLiteral(":trackId"), storedPath);
+    q.bindValue(QStringLiteral(":alternateId"), other);
+    if (!q.exec()) {
+        TRACE("Unable to read database entry for file");
+        return;
+    }
+    const QString key = keyForStored(db, storedPath);
+    while (q.next()) {
+        TrackPtr t = m_allTracksValue(key);
+        if (!t) {
+            TRACE("track not found");
+            return;
+        }
+        dj::AudioCue cue;
+        cue.name = q.value(0).toString();
+        cue.number = q.value(1).toInt();
+        cue.seconds = q.value(2).toDouble();
+        QMutexLocker lock(&t->mutex);
+        t->cues.insert(cue.number, cue);
+    }
+}
+
+// ----- samples and recordings -------------------------------------------------------------
+
+void VPlaylistDatabase::SaveSampleToDB(const QString& path)
+{
+    QSqlDatabase* db = connectDB(m_mainRoot, true);
+    if (!db || path.isEmpty())
+        return;
+    QSqlQueryDebugOnError check(*db);
+    check.prepare(QStringLiteral("SELECT count(*) FROM samples WHERE sampleId=:sampleId"));
+    check.bindValue(QStringLiteral(":sampleId"), path);
+    if (check.exec() && check.next() && check.value(0).toInt() > 0)
+        return;
+    QSqlQueryDebugOnError q(*db);
+    q.prepare(QStringLiteral("INSERT INTO samples (sampleId) VALUES (:sampleId)"));
+    q.bindValue(QStringLiteral(":sampleId"), path);
+    if (!q.exec())
+        TRACE("Unable to insert database entry for file");
+}
+
+void VPlaylistDatabase::SaveRecordingToDB(const QString& path)
+{
+    QSqlDatabase* db = connectDB(m_mainRoot, true);
+    if (!db || path.isEmpty())
+        return;
+    QSqlQueryDebugOnError check(*db);
+    check.prepare(QStringLiteral("SELECT count(*) FROM recordings WHERE recordId=:recordId"));
+    check.bindValue(QStringLiteral(":recordId"), path);
+    if (check.exec() && check.next() && check.value(0).toInt() > 0)
+        return;
+    QSqlQueryDebugOnError q(*db);
+    q.prepare(QStringLiteral("INSERT INTO recordings (recordId) VALUES (:recordId)"));
+    q.bindValue(QStringLiteral(":recordId"), path);
+    if (!q.exec())
+        TRACE("Unable to insert database entry for file");
+}
+
+void VPlaylistDatabase::loadTablesFromMainDB(ProgressProc)
+{
+    QSqlDatabase* db = connectDB(m_mainRoot, true);
+    if (!db)
+        return;
+    QStringList samples, recordings;
+    {
+        QSqlQueryDebugOnError q(QStringLiteral("SELECT sampleId FROM samples"), *db);
+        while (q.isActive() && q.next())
+            samples.append(q.value(0).toString());
+    }
+    {
+        QSqlQueryDebugOnError q(QStringLiteral("SELECT recordId FROM recordings"), *db);
+        while (q.isActive() && q.next())
+            recordings.append(q.value(0).toString());
+    }
+    QMutexLocker lock(&m_listsMutex);
+    m_samples.append(samples);
+    m_recordings.append(recordings);
+}
+
+bool VPlaylistDatabase::CheckAndAddSample(const QString& path)
+{
+    {
+        QMutexLocker lock(&m_listsMutex);
+        if (!m_samples.contains(path))
+            m_samples.append(path);
+    }
+    return !m_allTracksContains(path);
+}
+
+bool VPlaylistDatabase::CheckAndAddRecord(const QString& path)
+{
+    QMutexLocker lock(&m_listsMutex);
+    if (m_recordings.contains(path)) {
+        lock.unlock();
+        if (m_allTracksContains(path))
+            return false;
+        return true;
+    }
+    m_recordings.append(path);
+    return true;
+}
+
+QStringList VPlaylistDatabase::getSamples()
+{
+    QStringList samples;
+    {
+        QMutexLocker lock(&m_listsMutex);
+        samples = m_samples;
+    }
+    QStringList out;
+    for (const QString& p : samples) {
+        const QFileInfo fi(p);
+        if (!fi.exists())
+            continue;
+        const QString entry = QFileInfo(fi.canonicalPath()).filePath().toLower() + QLatin1Char('/') + fi.fileName();
+        if (!out.contains(entry))
+            out.append(entry);
+    }
+    return out;
+}
+
+void VPlaylistDatabase::CreateRecordTrack(const QString& path)
+{
+    TrackPtr t = m_allTracksValue(path);
+    if (!t)
+        t = TrackPtr(new Track(QFileInfo(path), false, true));
+    ProcessTracks({path}, false);
+    UpdateTracksToSave({t});
+}
+
+} // namespace dbase
+} // namespace dj

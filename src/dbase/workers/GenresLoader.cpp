@@ -1,0 +1,21 @@
+#include "dbase/workers/GenresLoader.h"
+
+#include "dbase/VPlaylistDatabase.h"
+
+#include <QSet>
+
+namespace dj {
+namespace dbase {
+
+QStringList GenresLoader::GetGenres() const
+{
+    QSet<QString> set;
+    if (VPlaylistDatabase::hasInstance())
+        VPlaylistDatabase::getInstance()->m_allTrackGetGenres(set);
+    QStringList list(set.begin(), set.end());
+    list.sort(Qt::CaseInsensitive);
+    return list;
+}
+
+} // namespace dbase
+} // namespace dj

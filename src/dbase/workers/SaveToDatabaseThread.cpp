@@ -1,0 +1,111 @@
+#include "dbase/workers/SaveToDatabaseThread.h"
+
+namespace dj {
+namespace dbase {
+
+SaveToDatabaseThread::SaveToDatabaseThread() = default;
+
+SaveToDatabaseThread::~SaveToDatabaseThread()
+{
+    if (isRunning())
+        stop(nullptr, nullptr);
+}
+
+void SaveToDatabaseThread::setSaver(Saver saver)
+{
+    QMutexLocker lock(&m_mutex);
+    m_saver = std::move(saver);
+}
+
+void SaveToDatabaseThread::UpdateTracksList(const TrackList& tracks)
+{
+    if (tracks.isEmpty())
+        return;
+    QMutexLocker lock(&m_mutex);
+    m_queue.append(tracks);
+    m_wake.wakeAll();
+}
+
+int SaveToDatabaseThread::pending() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_queue.size() + (m_busy ? 1 : 0);
+}
+
+void SaveToDatabaseThread::stop(bool (*callback)(int, void*), void* data)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_callback = callback;
+        m_callbackData = data;
+        m_stop = true;
+        m_wake.wakeAll();
+    }
+    wait();
+}
+
+bool SaveToDatabaseThread::waitIdle(int timeoutMs)
+{
+    QMutexLocker lock(&m_mutex);
+    QDeadlineTimer deadline(timeoutMs);
+    while (!m_queue.isEmpty() || m_busy) {
+        if (!isRunning())
+            return false;
+        if (!m_idle.wait(&m_mutex, QDeadlineTimer(qMin<qint64>(deadline.remainingTime(), 100))) && deadline.hasExpired())
+            return false;
+    }
+    return true;
+}
+
+void SaveToDatabaseThread::run()
+{
+    int total = -1; // fixed at the first record saved after the stop request
+    int done = 0;
+    for (;;) {
+        TrackList batch;
+        {
+            QMutexLocker lock(&m_mutex);
+            while (m_queue.isEmpty() && !m_stop) {
+                m_idle.wakeAll();
+                m_wake.wait(&m_mutex);
+            }
+            if (m_queue.isEmpty()) {
+                m_idle.wakeAll();
+                return;
+            }
+            batch.swap(m_queue);
+            m_busy = true;
+        }
+        for (int i = 0; i < batch.size(); ++i) {
+            Saver saver;
+            {
+                QMutexLocker lock(&m_mutex);
+                saver = m_saver;
+                if (m_stop) {
+                    if (total < 0)
+                        total = (batch.size() - i) + m_queue.size();
+                    const bool goOn = m_callback
+                        && m_callback(int(double(done) / double(qMax(total, 1)) * 100.0), m_callbackData);
+                    if (!goOn) {
+                        m_queue.clear();
+                        m_busy = false;
+                        m_idle.wakeAll();
+                        return;
+                    }
+                }
+            }
+            if (saver)
+                saver(batch.at(i));
+            QMutexLocker lock(&m_mutex);
+            if (m_stop)
+                ++done;
+        }
+        QMutexLocker lock(&m_mutex);
+        m_busy = false;
+        if (m_queue.isEmpty())
+            m_idle.wakeAll();
+    }
+}
+
+} // namespace dbase
+} // namespace dj
