@@ -1,0 +1,297 @@
+#include "sound/dsp/beat_tracker.h"
+
+#include "sound/dsp/kit.h"
+
+#include <dsp/onsets/DetectionFunction.h>
+#include <dsp/tempotracking/DownBeat.h>
+#include <dsp/tempotracking/TempoTrackV2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace snd::dsp {
+
+namespace {
+
+constexpr int kDecimation = 16; // the downbeat finder works on a 16x decimated signal
+constexpr int kBeatsPerBar = 4;
+
+int nextPowerOfTwo(int v)
+{
+    int p = 1;
+    while (p < v)
+        p <<= 1;
+    return p;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+struct BeatTracker::Impl {
+    float rate = 44100.f;
+    int ch = 2;
+    int step = 512;       // onset-curve step in frames (a multiple of the decimation)
+    int frameLen = 1024;  // onset analysis window
+    float hint = 0.f;
+    bool finished = false;
+    bool processed = false;
+
+    std::unique_ptr<DetectionFunction> df;
+    std::unique_ptr<DownBeat> downBeat;
+    std::vector<double> pending; // mono frames not yet consumed by the framer
+    size_t pendingStart = 0;
+    std::vector<float> blockF;
+    std::vector<double> curve; // the onset curve, one value per step
+
+    // Results: [mode][i]
+    std::vector<BeatMark> marks[2];
+    float tempo[2] = {0.f, 0.f};
+    int firstDown[2] = {-1, -1};
+
+    void consumeFrames()
+    {
+        while (pending.size() - pendingStart >= size_t(frameLen)) {
+            const double* frame = pending.data() + pendingStart;
+            curve.push_back(df->processTimeDomain(frame));
+            for (int i = 0; i < step; ++i)
+                blockF[size_t(i)] = float(frame[i]);
+            downBeat->pushAudioBlock(blockF.data());
+            pendingStart += size_t(step);
+        }
+        if (pendingStart > 65536) {
+            pending.erase(pending.begin(), pending.begin() + long(pendingStart));
+            pendingStart = 0;
+        }
+    }
+
+    // Frame of a beat given in onset-curve steps (after the two dropped values). The
+    // offset puts the mark on the onset itself: measured on click tracks, the curve
+    // peaks about one step after the window that first holds the onset.
+    int64_t toFrame(double beat) const
+    {
+        return int64_t(std::llround((beat + 2.0) * double(step) + double(frameLen) / 2.0 -
+                                    double(step)));
+    }
+
+    int run()
+    {
+        if (curve.size() < 3)
+            return Refused;
+        std::vector<double> d(curve.begin() + 2, curve.end());
+        // The period search needs room for its analysis window; too short a track has
+        // no tempo to speak of.
+        if (d.size() < 64)
+            return Refused;
+        std::vector<double> period(d.size(), 0.0), tempi;
+        TempoTrackV2 tracker(rate, size_t(step));
+        const bool constrained = hint > 0.f;
+        tracker.calculateBeatPeriod(d, period, tempi, constrained ? double(hint) : 120.0, constrained);
+        std::vector<double> beats;
+        tracker.calculateBeats(d, period, beats);
+        if (beats.size() < 2)
+            return Refused;
+
+        double peak = 0;
+        for (double v : d)
+            peak = std::max(peak, v);
+
+        // Dynamic: the tracked beats.
+        auto& dyn = marks[Dynamic];
+        dyn.clear();
+        std::vector<double> intervals;
+        for (size_t i = 0; i < beats.size(); ++i) {
+            BeatMark m;
+            m.frame = toFrame(beats[i]);
+            size_t idx = std::min(d.size() - 1, size_t(std::max(0.0, std::floor(beats[i]))));
+            double bp = period[idx];
+            if (i + 1 < beats.size())
+                intervals.push_back(beats[i + 1] - beats[i]);
+            if (!(bp > 0) && !intervals.empty())
+                bp = intervals.back();
+            m.bpm = bp > 0 ? float(60.0 * rate / (bp * step)) : 0.f;
+            m.strength = peak > 0 ? float(std::clamp(d[idx] / peak, 0.0, 1.0)) : 0.f;
+            dyn.push_back(m);
+        }
+        // The overall tempo of the tracked beats: the mean of the intervals near the
+        // median (beats sit on whole onset-curve steps, so a median alone is coarse).
+        const double medianSteps = median(intervals);
+        double sum = 0;
+        int cnt = 0;
+        for (double iv : intervals)
+            if (std::fabs(iv - medianSteps) <= 0.25 * medianSteps) {
+                sum += iv;
+                ++cnt;
+            }
+        const double meanSteps = cnt > 0 ? sum / cnt : medianSteps;
+        tempo[Dynamic] = meanSteps > 0 ? float(60.0 * rate / (meanSteps * step)) : 0.f;
+
+        // Straight: one constant period fitted through the beats. Each beat is first
+        // numbered from the interval to its predecessor (so that a missed or doubled
+        // beat does not shift the count and a slightly wrong period does not add up),
+        // then a least-squares line gives the origin and the period.
+        auto& str = marks[Straight];
+        str.clear();
+        if (meanSteps > 0) {
+            std::vector<double> num(beats.size(), 0.0);
+            for (size_t i = 1; i < beats.size(); ++i)
+                num[i] = num[i - 1] + std::max(1.0, std::round((beats[i] - beats[i - 1]) / meanSteps));
+            double origin = beats[0], per = meanSteps;
+            {
+                double sn = 0, sb = 0, snn = 0, snb = 0;
+                for (size_t i = 0; i < beats.size(); ++i) {
+                    const double n = num[i], b = beats[i];
+                    sn += n;
+                    sb += b;
+                    snn += n * n;
+                    snb += n * b;
+                }
+                const double cnt = double(beats.size());
+                const double den = cnt * snn - sn * sn;
+                if (den > 0) {
+                    per = (cnt * snb - sn * sb) / den;
+                    origin = (sb - per * sn) / cnt;
+                }
+            }
+            // Start the grid at the first beat at or after the start of the track.
+            while (per > 0 && origin - per >= -2.0)
+                origin -= per;
+            const double last = beats.back();
+            const float bpm = float(60.0 * rate / (per * step));
+            for (double b = origin; per > 0 && b <= last + per * 0.5; b += per) {
+                BeatMark m;
+                m.frame = std::max<int64_t>(0, toFrame(b));
+                m.bpm = bpm;
+                size_t idx = std::min(d.size() - 1, size_t(std::max(0.0, std::round(b))));
+                m.strength = peak > 0 ? float(std::clamp(d[idx] / peak, 0.0, 1.0)) : 0.f;
+                str.push_back(m);
+            }
+            tempo[Straight] = bpm;
+        }
+
+        // The first downbeat, found on the tracked beats, then placed on the grid.
+        downBeat->setBeatsPerBar(kBeatsPerBar);
+        size_t len = 0;
+        const float* audio = downBeat->getBufferedAudio(len);
+        std::vector<int> downs;
+        if (audio && len > 0)
+            downBeat->findDownBeats(audio, len, beats, downs);
+        firstDown[Dynamic] = downs.empty() ? -1 : downs.front();
+        firstDown[Straight] = -1;
+        if (firstDown[Dynamic] >= 0 && !str.empty()) {
+            const int64_t at = dyn[size_t(firstDown[Dynamic])].frame;
+            size_t best = 0;
+            for (size_t i = 1; i < str.size(); ++i)
+                if (std::llabs(str[i].frame - at) < std::llabs(str[best].frame - at))
+                    best = i;
+            firstDown[Straight] = int(best % kBeatsPerBar);
+        }
+        if (firstDown[Dynamic] >= 0)
+            firstDown[Dynamic] %= kBeatsPerBar;
+        return Ok;
+    }
+};
+
+BeatTracker::BeatTracker(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+BeatTracker::~BeatTracker() = default;
+
+int BeatTracker::create(std::unique_ptr<BeatTracker>& out, float sampleRate, int channels, int, float)
+{
+    out.reset();
+    if (!(sampleRate > 0.f) || !std::isfinite(sampleRate) || channels < 1)
+        return Refused;
+    auto p = std::make_unique<Impl>();
+    p->rate = sampleRate;
+    p->ch = channels;
+    // about 11.6 ms steps and 23 ms windows, as at 512 / 1024 frames at 44.1 kHz
+    p->step = std::max(kDecimation, int(std::lround(sampleRate * 0.011609977 / kDecimation)) * kDecimation);
+    p->frameLen = std::max(2 * p->step, nextPowerOfTwo(int(std::lround(sampleRate * 0.0232))));
+    DFConfig cfg{};
+    cfg.stepSize = unsigned(p->step);
+    cfg.frameLength = unsigned(p->frameLen);
+    cfg.DFType = DF_COMPLEXSD;
+    cfg.dbRise = 3.0;
+    cfg.adaptiveWhitening = false;
+    cfg.whiteningRelaxCoeff = -1;
+    cfg.whiteningFloor = -1;
+    p->df = std::make_unique<DetectionFunction>(cfg);
+    p->downBeat = std::make_unique<DownBeat>(sampleRate, size_t(kDecimation), size_t(p->step));
+    p->blockF.resize(size_t(p->step));
+    out.reset(new BeatTracker(std::move(p)));
+    return Ok;
+}
+
+void BeatTracker::setBeatMusicOpt(bool) {}
+
+void BeatTracker::setInitialBpmEstimate(float bpm) { d->hint = bpm > 0.f && std::isfinite(bpm) ? bpm : 0.f; }
+
+int BeatTracker::preAnalysis(const float* const* channels, int frames)
+{
+    if (d->finished || frames < 0 || (frames > 0 && !channels))
+        return Refused;
+    for (int c = 0; c < d->ch && frames > 0; ++c)
+        if (!channels[c])
+            return Refused;
+    const double scale = 1.0 / d->ch;
+    for (int i = 0; i < frames; ++i) {
+        double s = 0;
+        for (int c = 0; c < d->ch; ++c)
+            s += channels[c][i];
+        d->pending.push_back(s * scale);
+    }
+    d->consumeFrames();
+    return Ok;
+}
+
+void BeatTracker::finishPreAnalysis(bool)
+{
+    if (d->finished)
+        return;
+    // Zero-pad so that the last frames fed fall into a window.
+    d->pending.insert(d->pending.end(), size_t(d->frameLen), 0.0);
+    d->consumeFrames();
+    d->finished = true;
+}
+
+int BeatTracker::process()
+{
+    if (!d->finished)
+        return Refused;
+    int r = d->run();
+    d->processed = r == Ok;
+    return r;
+}
+
+static int modeIndex(int mode) { return mode == BeatTracker::Straight ? 1 : 0; }
+
+float BeatTracker::overallTempo(int mode) const { return d->processed ? d->tempo[modeIndex(mode)] : 0.f; }
+
+int BeatTracker::numBeatMarks(int mode) const
+{
+    return d->processed ? int(d->marks[modeIndex(mode)].size()) : 0;
+}
+
+int BeatTracker::beatMark(BeatMark& out, int index, int mode) const
+{
+    const auto& v = d->marks[modeIndex(mode)];
+    if (!d->processed || index < 0 || size_t(index) >= v.size())
+        return Refused;
+    out = v[size_t(index)];
+    return Ok;
+}
+
+int BeatTracker::timeSignature(int) const { return kBeatsPerBar; }
+
+int BeatTracker::firstDownBeatEstimate(int, int mode) const
+{
+    return d->processed ? d->firstDown[modeIndex(mode)] : -1;
+}
+
+} // namespace snd::dsp
