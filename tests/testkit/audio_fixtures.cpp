@@ -148,7 +148,7 @@ bool makeAudioFixture(AudioFormat f, const QString& path, const AudioFixtureSpec
     case AudioFormat::Wav16: program = "ffmpeg"; args = ff + QStringList{"-c:a", "pcm_s16le", path}; break;
     case AudioFormat::Wav24: program = "ffmpeg"; args = ff + QStringList{"-c:a", "pcm_s24le", path}; break;
     case AudioFormat::WavFloat: program = "ffmpeg"; args = ff + QStringList{"-c:a", "pcm_f32le", path}; break;
-    case AudioFormat::Aiff: program = "sox"; args = {src16, "-b", "16", path}; break;
+    case AudioFormat::Aiff: program = "ffmpeg"; args = ff + QStringList{"-c:a", "pcm_s16be", path}; break;
     case AudioFormat::AifcFloat: program = "sox"; args = {srcF, "-e", "floating-point", "-b", "32", path}; break;
     }
     const int rc = runTool(program, args, 120000);

@@ -22,8 +22,8 @@ enum class AudioFormat {
     Wav16,
     Wav24,
     WavFloat,
-    Aiff,        // 16-bit big-endian
-    AifcFloat,   // 32-bit float AIFF-C
+    Aiff,        // 16-bit big-endian (ffmpeg)
+    AifcFloat,   // 32-bit float AIFF-C (sox)
 };
 
 struct AudioFixtureSpec {
