@@ -59,6 +59,7 @@ settings_manager::settings_manager() = default;
 settings_manager::~settings_manager()
 {
     // Pages are destroyed by release(); the window goes with the store.
+    delete window_.data();
 }
 
 void settings_manager::load()
@@ -349,8 +350,8 @@ settings_window* settings_manager::window()
     // Built on first use so that the store can be created before any widget exists
     // and used from threads that must not create widgets.
     if (!window_)
-        window_ = std::make_unique<settings_window>(nullptr);
-    return window_.get();
+        window_ = new settings_window(nullptr);
+    return window_.data();
 }
 
 void settings_manager::show_settings_window(bool rebuild)

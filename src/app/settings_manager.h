@@ -108,7 +108,8 @@ private:
     QDomDocument document_;
     QDomElement root_;
     std::array<settings_panel*, kSettingsSlotCount> panels_{};
-    std::unique_ptr<settings_window> window_;
+    // Held by guarded pointer: a host window that is destroyed takes its children along.
+    QPointer<settings_window> window_;
     QPointer<QWidget> mainWindow_;
     QString path_;  // where the document was loaded from and is written to
     QString loadError_;
