@@ -299,19 +299,18 @@ int64_t prescanLength(Source& s, int rate, Error* err, std::vector<PacketTime>* 
 
 class StreamDecoder final : public FileDecoder {
 public:
-    Error init(const std::string& path, bool asFloat)
+    // `scan` is the file opened without a decoder; it is read to its end here.
+    Error init(const std::string& path, bool asFloat, Source& scan)
     {
         path_ = path;
         format_ = asFloat ? SampleFormat::Float32 : SampleFormat::Int16;
         Error e;
         {
-            Source scan;
-            e = scan.open(path, false);
-            if (e != Error::Ok) return e;
             rate_ = scan.st()->codecpar->sample_rate;
             channels_ = scan.st()->codecpar->ch_layout.nb_channels;
             const bool ogg = std::strcmp(scan.fmt->iformat->name, "ogg") == 0;
             length_ = prescanLength(scan, rate_, &e, ogg ? &timeByPos_ : nullptr);
+            scan.close();
             if (e != Error::Ok) return e;
         }
         e = restart();
@@ -575,22 +574,18 @@ std::unique_ptr<FileDecoder> FileDecoder::open(const std::string& path, const Op
     else return fail(Error::FileOpen);
     if (sb.st_size == 0) return fail(Error::FileFormat);
 
-    AVCodecID codec = AV_CODEC_ID_NONE;
-    {
-        Source probe;
-        const Error e = probe.open(path, false);
-        if (e != Error::Ok) return fail(e);
-        codec = probe.st()->codecpar->codec_id;
-    }
+    Source probe;
+    Error e = probe.open(path, false);
+    if (e != Error::Ok) return fail(e);
     std::unique_ptr<FileDecoder> d;
-    Error e;
-    if (isWmaCodec(codec)) {
+    if (isWmaCodec(probe.st()->codecpar->codec_id)) {
+        probe.close();
         auto m = std::make_unique<MemoryDecoder>();
         e = m->init(path, options.asFloat);
         d = std::move(m);
     } else {
         auto s = std::make_unique<StreamDecoder>();
-        e = s->init(path, options.asFloat);
+        e = s->init(path, options.asFloat, probe);
         d = std::move(s);
     }
     if (e != Error::Ok) return fail(e);
