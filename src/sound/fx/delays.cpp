@@ -29,13 +29,13 @@ Echo::Echo(int sampleRate, int maxChannels)
 
 void Echo::run(float* buf, int frames, int stride, int channels)
 {
-    bool first = false;
-    if (const EchoParams* p = pickUp(&first)) {
+    bool snap = false;
+    if (const EchoParams* p = pickUp(&snap)) {
         const int d = clampv(p->delay, 1, maxDelay_);
         level_.setTarget(clampv(double(p->level), 0.0, 1.0));
         feedback_.setTarget(clampv(double(p->feedback), 0.0, 0.95));
         mask_ = p->channels;
-        if (first) {
+        if (snap) {
             level_.snap(level_.target());
             feedback_.snap(feedback_.target());
             delay_ = fromDelay_ = d;
@@ -103,13 +103,13 @@ Flanger::Flanger(int sampleRate, int maxChannels)
 
 void Flanger::run(float* buf, int frames, int stride, int channels)
 {
-    bool first = false;
-    if (const FlangerParams* p = pickUp(&first)) {
+    bool snap = false;
+    if (const FlangerParams* p = pickUp(&snap)) {
         speed_ = clampv(double(p->speed), 0.0, 10.0);
         wet_.setTarget(clampv(double(p->wetDry), 0.0, 1.0));
         feedback_.setTarget(clampv(double(p->feedback), 0.0, 0.9));
         mask_ = p->channels;
-        if (first) {
+        if (snap) {
             wet_.snap(wet_.target());
             feedback_.snap(feedback_.target());
         }
@@ -173,8 +173,8 @@ Chorus::Chorus(int sampleRate, int maxChannels)
 
 void Chorus::run(float* buf, int frames, int stride, int channels)
 {
-    bool first = false;
-    if (const ChorusParams* p = pickUp(&first)) {
+    bool snap = false;
+    if (const ChorusParams* p = pickUp(&snap)) {
         dry_.setTarget(clampv(double(p->dryMix), 0.0, 2.0));
         wet_.setTarget(clampv(double(p->wetMix), 0.0, 2.0));
         feedback_.setTarget(clampv(double(p->feedback), -0.9, 0.9));
@@ -186,7 +186,7 @@ void Chorus::run(float* buf, int frames, int stride, int channels)
         maxMs_.setTarget(hi);
         rate_ = clampv(double(p->rate), 0.0, 1000.0);
         mask_ = p->channels;
-        if (first)
+        if (snap)
             for (detail::Smoother* s : {&dry_, &wet_, &feedback_, &minMs_, &maxMs_})
                 s->snap(s->target());
     }
@@ -260,14 +260,14 @@ Reverb::Reverb(int sampleRate, int maxChannels)
 
 void Reverb::run(float* buf, int frames, int stride, int channels)
 {
-    bool first = false;
-    if (const ReverbParams* p = pickUp(&first)) {
+    bool snap = false;
+    if (const ReverbParams* p = pickUp(&snap)) {
         targetDelay_ = clampv(p->delay, 100, maxDelay_);
         level_.setTarget(clampv(double(p->level), 0.0, 1.0));
         decay_.setTarget(clampv(double(p->decay), 0.0, 0.98));
         damping_.setTarget(clampv(double(p->damping), 0.0, 1.0));
         mask_ = p->channels;
-        if (first) {
+        if (snap) {
             delay_ = targetDelay_;
             for (detail::Smoother* s : {&level_, &decay_, &damping_})
                 s->snap(s->target());

@@ -81,11 +81,22 @@ public:
 
 protected:
     TypedEffect(Type type, int sampleRate, int maxChannels) : Effect(type, sampleRate, maxChannels) {}
-    // Render thread: the new record, if any (first: the first one ever written).
-    const P* pickUp(bool* first) { return exchange_.fetch(first); }
+    // Render thread, once at the start of every block: the new record, if any. *snap
+    // is set when it should be taken at once: the first record ever written, or any
+    // record that arrives before the effect has processed its first block.
+    const P* pickUp(bool* snap)
+    {
+        bool first = false;
+        const P* p = exchange_.fetch(&first);
+        if (snap)
+            *snap = first || !primed_;
+        primed_ = true;
+        return p;
+    }
 
 private:
     ParamExchange<P> exchange_;
+    bool primed_ = false;
 };
 
 class BiquadFilter final : public TypedEffect<BiquadParams> {
@@ -104,7 +115,6 @@ private:
     ChannelMask mask_ = AllChannels;
     std::array<detail::BiquadState, 32> state_{};
     int phase_ = 0;
-    bool primed_ = false;
 };
 
 class LegacyLowPass final : public TypedEffect<LowPassParams> {
@@ -121,7 +131,6 @@ private:
     ChannelMask mask_ = AllChannels;
     std::array<detail::BiquadState, 32> state_{};
     int phase_ = 0;
-    bool primed_ = false;
 };
 
 // The peaking equaliser keeps every band in one record so that a band write is

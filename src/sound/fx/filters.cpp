@@ -38,10 +38,9 @@ double BiquadFilter::magnitudeDb(double hz) const
 
 void BiquadFilter::run(float* buf, int frames, int stride, int channels)
 {
-    bool first = false;
-    if (const BiquadParams* p = pickUp(&first))
-        take(*p, first || !primed_);
-    primed_ = true;
+    bool snap = false;
+    if (const BiquadParams* p = pickUp(&snap))
+        take(*p, snap);
     detail::runGliding(filter_, state_.data(), mask_, phase_, buf, frames, stride, channels);
 }
 
@@ -72,10 +71,9 @@ void LegacyLowPass::take(const LowPassParams& p, bool snap)
 
 void LegacyLowPass::run(float* buf, int frames, int stride, int channels)
 {
-    bool first = false;
-    if (const LowPassParams* p = pickUp(&first))
-        take(*p, first || !primed_);
-    primed_ = true;
+    bool snap = false;
+    if (const LowPassParams* p = pickUp(&snap))
+        take(*p, snap);
     detail::runGliding(filter_, state_.data(), mask_, phase_, buf, frames, stride, channels);
 }
 

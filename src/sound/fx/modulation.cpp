@@ -30,15 +30,15 @@ AutoWah::AutoWah(int sampleRate, int maxChannels)
 
 void AutoWah::run(float* buf, int frames, int stride, int channels)
 {
-    bool first = false;
-    if (const AutoWahParams* p = pickUp(&first)) {
+    bool snap = false;
+    if (const AutoWahParams* p = pickUp(&snap)) {
         p_ = *p;
         dry_.setTarget(clampv(double(p->dryMix), 0.0, 2.0));
         wet_.setTarget(clampv(double(p->wetMix), 0.0, 4.0));
         base_.setTarget(std::log2(clampv(double(p->freq), 20.0, 0.45 * sampleRate())));
         range_.setTarget(clampv(double(p->range), 0.0, 10.0));
         mask_ = p->channels;
-        if (first)
+        if (snap)
             for (detail::Smoother* s : {&dry_, &wet_, &base_, &range_})
                 s->snap(s->target());
     }
@@ -100,15 +100,15 @@ Compressor::Compressor(int sampleRate, int maxChannels)
 
 void Compressor::run(float* buf, int frames, int stride, int channels)
 {
-    bool first = false;
-    if (const CompressorParams* p = pickUp(&first)) {
+    bool snap = false;
+    if (const CompressorParams* p = pickUp(&snap)) {
         threshold_.setTarget(clampv(double(p->thresholdDb), -80.0, 24.0));
         slope_.setTarget(1.0 - 1.0 / clampv(double(p->ratio), 1.0, 100.0));
         makeup_.setTarget(clampv(double(p->gainDb), -60.0, 60.0));
         attack_ = std::exp(-1.0 / (clampv(double(p->attackMs), 0.01, 1000.0) * 0.001 * sampleRate()));
         release_ = std::exp(-1.0 / (clampv(double(p->releaseMs), 1.0, 5000.0) * 0.001 * sampleRate()));
         mask_ = p->channels;
-        if (first)
+        if (snap)
             for (detail::Smoother* s : {&threshold_, &slope_, &makeup_})
                 s->snap(s->target());
     }

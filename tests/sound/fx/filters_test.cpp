@@ -198,3 +198,26 @@ TEST(PeakEq, BandRecordsAreReadAndWrittenByIndex)
     EXPECT_FALSE(fx->setParams(bad));
     EXPECT_FALSE(fx->setParams(PeakEqParams{-1, 100, 1, 1, 0, AllChannels}));
 }
+
+TEST(Biquad, FirstRecordIsTakenAtOnceEvenWhileTheChainRuns)
+{
+    // A filter is added to a running chain and set up right after: its first record must
+    // not glide from the defaults (that would sweep audibly for tens of milliseconds).
+    auto fx = create(Type::Biquad, int(Rate), 1);
+    ASSERT_EQ(getAs<BiquadParams>(*fx).kind, BiquadKind::LowPass);
+    std::vector<float> warm = fxt::sine(2000, Rate, 4096, 1);
+    fxt::processAll(*fx, warm, 1);
+    BiquadParams p = getAs<BiquadParams>(*fx);
+    p.centreHz = 100;   // the same shape, so only the first-record rule avoids a glide
+    ASSERT_TRUE(fx->setParams(p));
+    std::vector<float> in = fxt::sine(2000, Rate, 512, 1, 0.5f, 2 * Pi * 2000 * 4096 / Rate);
+    std::vector<float> out = in;
+    fxt::processAll(*fx, out, 1);
+    // The 2 kHz part of the output over 20 periods (the filter's own low ringing after the
+    // switch does not count).
+    cd sum = 0;
+    for (int n = 64; n < 64 + 441; ++n)
+        sum += double(out[std::size_t(n)]) * std::polar(1.0, -2 * Pi * 2000 * n / Rate);
+    const double amplitude = 2 * std::abs(sum) / 441;
+    EXPECT_LT(20 * std::log10(amplitude / 0.5), -45);
+}
