@@ -182,3 +182,23 @@ TEST(StoreTrack, TrackPointersTravelInVariants)
     EXPECT_EQ(QMetaType::fromName("TrackList"), QMetaType::fromType<TrackList>());
     EXPECT_EQ(QMetaType::fromName("dj::dbase::TrackPtr"), QMetaType::fromType<TrackPtr>());
 }
+
+TEST(StoreTrack, UpdateFileTrackFollowsAMovedFile)
+{
+    kt::TempHome home;
+    QDir(home.path()).mkpath("new");
+    const QString moved = home.path() + "/new/a.mp3";
+    writeFile(moved, "x");
+    QFile::link(moved, home.path() + "/alias.mp3");
+
+    Track t(false);
+    t.columns[Title] = "kept";
+    t.updateFileTrack(QFileInfo(home.path() + "/alias.mp3"));
+    EXPECT_EQ(t.columns[AbsolutePath], moved) << "links are resolved";
+    EXPECT_EQ(t.columns[FileName], "alias.mp3");
+    EXPECT_EQ(t.columns[FilePath], home.path());
+    EXPECT_EQ(t.columns[Title], "kept");
+
+    t.updateFileTrack(QFileInfo(home.path() + "/gone.mp3"));
+    EXPECT_TRUE(t.columns[AbsolutePath].isEmpty());
+}
