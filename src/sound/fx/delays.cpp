@@ -115,9 +115,10 @@ void Flanger::run(float* buf, int frames, int stride, int channels)
         }
     }
     const double span = maxDelay_ - minDelay_;
+    // Triangle sweep, reflected at both ends (a speed beyond the span just bounces).
+    const double move = std::fmod(speed_, 2.0 * span);
     for (int i = 0; i < frames; ++i) {
-        // Triangle sweep, reflected at both ends (a speed beyond the span just bounces).
-        delay_ += dir_ * std::fmod(speed_, 2.0 * span);
+        delay_ += dir_ * move;
         if (delay_ > maxDelay_) {
             delay_ = 2 * maxDelay_ - delay_;
             dir_ = -1;

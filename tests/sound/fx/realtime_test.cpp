@@ -161,15 +161,18 @@ TEST(Realtime, ParameterChangesFromAnotherThreadDoNotClickOrAllocate)
             while (!done.load()) {
                 fx->setParams(c.change(rng, c.base));
                 changes.fetch_add(1);
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
             }
         });
         std::thread render([&] {
             CountAllocations counting;
-            for (int i = 0; i < frames; i += Block) {
+            long blocks = 0;
+            for (int i = 0; i < frames; i += Block, ++blocks) {
                 fx->process(audio.data() + std::size_t(i) * 2, std::min(Block, frames - i), 2);
-                // Pace a little so that many changes land between blocks.
-                std::this_thread::sleep_for(std::chrono::microseconds(50));
+                // Let about one change land per two blocks, however the threads are scheduled.
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+                while (changes.load() < blocks / 2 && std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::yield();
             }
         });
         render.join();
