@@ -53,6 +53,8 @@ public:
     dj::view::skin_view* skinWindow() const { return m_view; }
     ShutdownProgress& shutdownDialog() { return m_shutdown; }
     dj::common::updateChecker* updateCheckerObject() const { return m_checker; }
+    // The close handler ran: the window size is stored and the event loop asked to end.
+    bool isClosing() const { return m_closing; }
 
 signals:
     void get_update();

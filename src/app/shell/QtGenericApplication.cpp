@@ -1,4 +1,5 @@
 #include "app/shell/QtGenericApplication.h"
+#include "app/shell/device_settler.h"
 #include "app/shell/single_instance.h"
 
 #include <QDebug>
@@ -25,8 +26,9 @@ QtGenericApplication::QtGenericApplication(int& argc, char** argv, bool GUIenabl
             activateWindow();
     });
 
-    m_settleTimer = new QTimer();
-    connect(m_settleTimer, &QTimer::timeout, this, &QtGenericApplication::eventTimerTimeout);
+    // The settle timer, never started here.
+    m_settler = new dj::main::DeviceListSettler(kSettleMs, this);
+    connect(m_settler, &dj::main::DeviceListSettler::deviceTreeChanged, this, &QtGenericApplication::deviceTreeChanged);
     connect(this, &QtGenericApplication::startTimer, this, &QtGenericApplication::startEventTimer);
     // Automatic connection: a watcher thread's emit arrives queued in the GUI thread.
     connect(&emiter, &Emiter::start_event_timer, this, &QtGenericApplication::startEventTimer);
@@ -35,7 +37,6 @@ QtGenericApplication::QtGenericApplication(int& argc, char** argv, bool GUIenabl
 QtGenericApplication::~QtGenericApplication()
 {
     disconnect(&emiter, nullptr, this, nullptr);
-    delete m_settleTimer;
 }
 
 bool QtGenericApplication::isRunning()
@@ -66,13 +67,17 @@ void QtGenericApplication::activateWindow()
     qDebug() << "kelvra: main window raised";
 }
 
+QTimer* QtGenericApplication::settleTimer() const
+{
+    return m_settler->timer();
+}
+
 void QtGenericApplication::startEventTimer()
 {
-    m_settleTimer->start(kSettleMs);
+    m_settler->startEventTimer();
 }
 
 void QtGenericApplication::eventTimerTimeout()
 {
-    m_settleTimer->stop();
-    emit deviceTreeChanged();
+    m_settler->eventTimerTimeout();
 }

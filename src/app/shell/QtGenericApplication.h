@@ -5,12 +5,14 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QWidget>
 
 #include "app/device_notice.h"
 
 class QTimer;
 
 namespace dj::main {
+class DeviceListSettler;
 class SingleInstance;
 }
 
@@ -30,7 +32,7 @@ public:
     void setActivationWindow(QWidget* window, bool activateOnMessage = true);
     QWidget* activationWindow() const { return m_window.data(); }
 
-    QTimer* settleTimer() const { return m_settleTimer; }
+    QTimer* settleTimer() const;
 
     // The object that device watchers signal through, from any thread.
     static Emiter& emiter;
@@ -47,7 +49,7 @@ public slots:
     void activateWindow();
 
 private:
-    QTimer* m_settleTimer = nullptr;
+    dj::main::DeviceListSettler* m_settler = nullptr;
     dj::main::SingleInstance* m_instance = nullptr;
     QPointer<QWidget> m_window;
     bool m_activateOnMessage = false;

@@ -11,9 +11,7 @@ namespace dj::main {
 
 QString pluginFolder(const QString& applicationFolder)
 {
-    QDir dir(applicationFolder);
-    dir.cdUp();
-    return QDir::cleanPath(dir.absoluteFilePath(QStringLiteral("Plugins")));
+    return QDir::cleanPath(QDir(applicationFolder).absolutePath() + QStringLiteral("/../Plugins"));
 }
 
 bool loadTranslation(QTranslator& translator, const QString& applicationFolder, const QString& suffix,

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "app/shell/startup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTranslator>
+
+using namespace dj::main;
+
+TEST(SpineStartup, PluginFolderIsBesideTheApplicationFolder)
+{
+    EXPECT_EQ(pluginFolder(QStringLiteral("/opt/kelvra/bin")), QStringLiteral("/opt/kelvra/Plugins"));
+    EXPECT_EQ(pluginFolder(QStringLiteral("/opt/kelvra/bin/")), QStringLiteral("/opt/kelvra/Plugins"));
+}
+
+namespace {
+// The smallest file the translator accepts: the magic number and no messages.
+void writeEmptyQm(const QString& path)
+{
+    static const unsigned char magic[16] = {0x3C, 0xB8, 0x64, 0x18, 0xCA, 0xEF, 0x9C, 0x95,
+                                            0xCD, 0x21, 0x1C, 0xBF, 0x60, 0xA1, 0xBD, 0xDD};
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(reinterpret_cast<const char*>(magic), sizeof magic);
+}
+} // namespace
+
+TEST(SpineStartup, TranslationIsChosenBySuffixOrSystemLocaleWithTheTranslatorsFallback)
+{
+    QTemporaryDir app;
+    QDir(app.path()).mkdir(QStringLiteral("locale"));
+    writeEmptyQm(app.path() + QStringLiteral("/locale/strings.fr.qm"));
+    writeEmptyQm(app.path() + QStringLiteral("/locale/strings.de_DE.qm"));
+
+    const struct { const char* suffix; const char* system; bool loads; } cases[] = {
+        {"fr", "en_US", true},     // the stored suffix wins
+        {"fr_CA", "en_US", true},  // shortened at its last "_"
+        {"", "de_DE", true},       // empty suffix: the system locale's name
+        {"", "fr_FR", true},
+        {"it", "fr_FR", false},    // a suffix without a file installs nothing
+        {"", "ja_JP", false},
+    };
+    for (const auto& c : cases) {
+        QTranslator t;
+        EXPECT_EQ(loadTranslation(t, app.path(), QString::fromLatin1(c.suffix), QString::fromLatin1(c.system)), c.loads)
+            << c.suffix << " / " << c.system;
+    }
+}
+
+TEST(SpineStartup, FontsLoadInReverseNameOrderAndABrokenOneIsSkipped)
+{
+    const QString dejavu = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    if (!QFileInfo::exists(dejavu))
+        GTEST_SKIP() << "no TrueType font on this machine";
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::copy(dejavu, dir.path() + QStringLiteral("/a_first.ttf")));
+    ASSERT_TRUE(QFile::copy(dejavu, dir.path() + QStringLiteral("/C_last.ttf")));
+    QFile broken(dir.path() + QStringLiteral("/b_broken.ttf"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("this is no font");
+    broken.close();
+    QFile other(dir.path() + QStringLiteral("/notes.txt"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+
+    const QStringList loaded = addApplicationFonts(dir.path());
+    ASSERT_EQ(loaded.size(), 2);
+    EXPECT_TRUE(loaded[0].endsWith(QStringLiteral("C_last.ttf")));
+    EXPECT_TRUE(loaded[1].endsWith(QStringLiteral("a_first.ttf")));
+
+    EXPECT_TRUE(addApplicationFonts(dir.path() + QStringLiteral("/missing")).isEmpty());
+}
