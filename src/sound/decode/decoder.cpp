@@ -95,7 +95,7 @@ void convertFrame(const AVFrame* f, int channels, SampleFormat to, uint8_t* dst)
             switch (packed) {
             case AV_SAMPLE_FMT_U8: v = int16_t((int(*p) - 128) << 8); break;
             case AV_SAMPLE_FMT_S16: std::memcpy(&v, p, 2); break;
-            case AV_SAMPLE_FMT_S32: { int32_t s; std::memcpy(&s, p, 4); v = int16_t(s >> 16); break; }
+            case AV_SAMPLE_FMT_S32: { int32_t s; std::memcpy(&s, p, 4); v = int16_t(std::min<int64_t>((int64_t(s) + 32768) >> 16, 32767)); break; }
             case AV_SAMPLE_FMT_S64: { int64_t s; std::memcpy(&s, p, 8); v = int16_t(s >> 48); break; }
             case AV_SAMPLE_FMT_FLT: { float s; std::memcpy(&s, p, 4); v = fromFloat(s); break; }
             case AV_SAMPLE_FMT_DBL: { double s; std::memcpy(&s, p, 8); v = fromFloat(s); break; }

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -163,6 +164,54 @@ INSTANTIATE_TEST_SUITE_P(AllFormats, DecoderFormats, ::testing::ValuesIn(kt::all
                              QString n = kt::audioFormatName(info.param);
                              return n.replace('-', '_').toStdString();
                          });
+
+// Other rates and mono: the time-base arithmetic and the gapless data at other rates.
+struct LayoutCase {
+    AudioFormat format;
+    int rate;
+    int channels;
+    bool exactLength;
+};
+
+class DecoderLayouts : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(DecoderLayouts, LengthAndSeeksAtOtherRatesAndMono)
+{
+    if (!kt::haveAudioFixtureTools()) GTEST_SKIP() << "ffmpeg, lame or sox missing";
+    const auto c = GetParam();
+    QTemporaryDir dir;
+    const kt::AudioFixtureSpec spec{2.0, c.rate, c.channels};
+    const QString p = dir.path() + "/f." + kt::audioFormatExtension(c.format);
+    ASSERT_TRUE(kt::makeAudioFixture(c.format, p, spec));
+    auto d = snd::FileDecoder::open(p.toStdString(), {});
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->sampleRate(), c.rate);
+    EXPECT_EQ(d->channels(), c.channels);
+    const int64_t source = 2 * c.rate;
+    if (c.exactLength) EXPECT_EQ(d->lengthFrames(), source);
+    else EXPECT_NEAR(double(d->lengthFrames()), double(source), 4096.0);
+    const auto all = decodeAll(*d);
+    ASSERT_EQ(int64_t(all.size()) / c.channels, d->lengthFrames());
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<int64_t> pick(0, d->lengthFrames() - 1);
+    std::vector<float> buf(size_t(1024) * c.channels);
+    for (int i = 0; i < 12; ++i) {
+        const int64_t t = pick(rng);
+        ASSERT_TRUE(d->seek(t));
+        const int64_t n = d->read(buf.data(), 1024);
+        ASSERT_EQ(n, std::min<int64_t>(1024, d->lengthFrames() - t));
+        EXPECT_EQ(maxDiff(buf.data(), all.data() + t * c.channels, size_t(n) * c.channels), 0.0) << "at " << t;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DecoderLayouts,
+                         ::testing::Values(LayoutCase{AudioFormat::Mp3VbrTag, 48000, 1, true},
+                                           LayoutCase{AudioFormat::Mp3Cbr, 22050, 2, true},
+                                           LayoutCase{AudioFormat::M4a, 48000, 1, true},
+                                           LayoutCase{AudioFormat::Ogg, 22050, 1, true},
+                                           LayoutCase{AudioFormat::AacAdts, 32000, 2, false},
+                                           LayoutCase{AudioFormat::Wma, 48000, 2, false},
+                                           LayoutCase{AudioFormat::AifcFloat, 96000, 1, true}));
 
 TEST(Decoder, FileEndingOnABlockBoundaryEndsWithoutError)
 {
