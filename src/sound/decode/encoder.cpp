@@ -103,7 +103,8 @@ struct Encoder::State {
         if (!isCommand || pid <= 0) return false;
         int status = 0;
         const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid) { pid = -1; return true; }
+        // ECHILD: already reaped elsewhere (SIGCHLD ignored), so it is gone too.
+        if (r == pid || (r < 0 && errno == ECHILD)) { pid = -1; return true; }
         return false;
     }
 
