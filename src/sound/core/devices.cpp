@@ -122,6 +122,7 @@ struct OutputDevice {
     std::atomic<int> lockCount{0};
     std::atomic<bool> inBlock{false};
     std::atomic<bool> stalled{false};
+    std::atomic<int64_t> underruns{0};
     std::atomic<bool> present{true};
     float curGlobal = 1.f;
     bool firstBlock = true;
@@ -221,6 +222,8 @@ int paOutputCallback(const void*, void* output, unsigned long frames, const PaSt
     auto* d = static_cast<OutputDevice*>(user);
     d->render(static_cast<float*>(output), int(frames));
     const bool under = (status & paOutputUnderflow) != 0;
+    if (under)
+        d->underruns.fetch_add(1, std::memory_order_relaxed);
     if (under != d->stalled.load(std::memory_order_relaxed)) {
         d->stalled.store(under, std::memory_order_relaxed);
         postEvent(EventType::Stall, d->info.index, under ? 1 : 0);
@@ -256,6 +259,8 @@ void pacedLoop(OutputDevice* d)
         timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
         const double behind = double(now.tv_sec - next.tv_sec) + double(now.tv_nsec - next.tv_nsec) * 1e-9;
+        if (behind > 0)
+            d->underruns.fetch_add(1, std::memory_order_relaxed);
         if (behind > 0.2)
             next = now; // fell far behind (debugger, suspended machine): start afresh
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
@@ -622,6 +627,7 @@ OpenResult openOutputDevice(int index, int rate)
     d->mix.assign(size_t(kMaxBlock) * d->channels, 0.f);
     d->firstBlock = true;
     d->stalled = false;
+    d->underruns = 0;
     const int update = updatePeriodMs();
     if (d->isNull) {
         d->period = std::max(16, g_options.nullPeriodFrames);
@@ -697,6 +703,7 @@ bool outputDeviceStatus(int index, DeviceStatus& st)
     st.latencyFrames = int(std::lround(d->latencyMs * d->rate / 1000.0));
     st.minBufferMs = int(std::ceil(1000.0 * d->period / d->rate));
     st.stalled = d->stalled.load();
+    st.underruns = d->underruns.load();
     setError(Error::Ok);
     return true;
 }

@@ -1058,6 +1058,10 @@ bool setSourceMatrix(Handle source, const float* matrix, int rows, int columns)
         m->rows = rows;
         m->cols = columns;
         m->m.assign(matrix, matrix + size_t(rows) * columns);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c)
+                if (matrix[size_t(r) * columns + c] != 0.f)
+                    m->terms.push_back({r, c, matrix[size_t(r) * columns + c]});
         retireObject(s->matrix.exchange(m, std::memory_order_acq_rel));
         s->flags.fetch_or(SourceMatrix);
         setError(Error::Ok);

@@ -120,6 +120,8 @@ int pull(Node* n, float* out, int frames);
 struct Matrix {
     int rows = 0, cols = 0;
     std::vector<float> m;
+    struct Term { int row, col; float weight; };
+    std::vector<Term> terms; // the non-zero elements, for mixing
 };
 
 struct SourceSlot {

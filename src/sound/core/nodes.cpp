@@ -150,47 +150,40 @@ size_t resamplerInput(void* ctx, soxr_cbuf_t* data, size_t requested)
     return size_t(n);
 }
 
+// out[r] += g * w * in[c] for one (row, column, weight) term, g ramping g0 -> g1.
+inline void mixTerm(float* out, int outCh, int r, const float* in, int inCh, int c, float w, int frames,
+                    float g0, float g1)
+{
+    if (g0 == g1) {
+        const float k = w * g1;
+        for (int i = 0; i < frames; ++i)
+            out[size_t(i) * outCh + r] += k * in[size_t(i) * inCh + c];
+        return;
+    }
+    const float step = (g1 - g0) / float(frames);
+    for (int i = 0; i < frames; ++i)
+        out[size_t(i) * outCh + r] += w * (g0 + step * float(i + 1)) * in[size_t(i) * inCh + c];
+}
+
 void mixInto(float* out, int outCh, const float* in, int inCh, int frames, const Matrix* m,
              float g0, float g1)
 {
-    const float step = frames > 0 ? (g1 - g0) / float(frames) : 0.f;
     if (m) {
-        const int rows = std::min(m->rows, outCh);
-        const int cols = std::min(m->cols, inCh);
-        for (int i = 0; i < frames; ++i) {
-            const float g = g0 + step * float(i + 1);
-            const float* x = in + size_t(i) * inCh;
-            float* y = out + size_t(i) * outCh;
-            for (int r = 0; r < rows; ++r) {
-                float acc = 0;
-                const float* row = &m->m[size_t(r) * m->cols];
-                for (int c = 0; c < cols; ++c)
-                    acc += row[c] * x[c];
-                y[r] += g * acc;
-            }
-        }
+        for (const Matrix::Term& t : m->terms)
+            if (t.row < outCh && t.col < inCh)
+                mixTerm(out, outCh, t.row, in, inCh, t.col, t.weight, frames, g0, g1);
         return;
     }
-    if (inCh == outCh) {
-        for (int i = 0; i < frames; ++i) {
-            const float g = g0 + step * float(i + 1);
-            for (int c = 0; c < outCh; ++c)
-                out[size_t(i) * outCh + c] += g * in[size_t(i) * inCh + c];
-        }
+    if (inCh == outCh && g0 == g1) {
+        const size_t n = size_t(frames) * outCh;
+        for (size_t i = 0; i < n; ++i)
+            out[i] += g1 * in[i];
     } else if (inCh == 1) {
-        const int to = std::min(outCh, 2);
-        for (int i = 0; i < frames; ++i) {
-            const float g = g0 + step * float(i + 1);
-            for (int c = 0; c < to; ++c)
-                out[size_t(i) * outCh + c] += g * in[i];
-        }
+        for (int c = 0; c < std::min(outCh, 2); ++c)
+            mixTerm(out, outCh, c, in, 1, 0, 1.f, frames, g0, g1);
     } else {
-        const int to = std::min(outCh, inCh);
-        for (int i = 0; i < frames; ++i) {
-            const float g = g0 + step * float(i + 1);
-            for (int c = 0; c < to; ++c)
-                out[size_t(i) * outCh + c] += g * in[size_t(i) * inCh + c];
-        }
+        for (int c = 0; c < std::min(outCh, inCh); ++c)
+            mixTerm(out, outCh, c, in, inCh, c, 1.f, frames, g0, g1);
     }
 }
 
@@ -281,9 +274,11 @@ int SplitNode::produce(float* out, int frames)
         if (r == 0)
             break;
         const int hc = h->channels;
-        for (int i = 0; i < r; ++i) {
-            const int64_t at = (w + i) % h->capacity;
-            std::memcpy(&h->ring[size_t(at) * hc], &h->scratch[size_t(i) * hc], sizeof(float) * hc);
+        for (int done = 0; done < r;) {
+            const int64_t at = (w + done) % h->capacity;
+            const int run = int(std::min<int64_t>(r - done, h->capacity - at));
+            std::memcpy(&h->ring[size_t(at) * hc], &h->scratch[size_t(done) * hc], sizeof(float) * hc * run);
+            done += run;
         }
         w += r;
         h->written.store(w, std::memory_order_release);
@@ -292,14 +287,19 @@ int SplitNode::produce(float* out, int frames)
         rd = w - h->capacity; // this split lagged behind: its oldest data is gone
     const int n = int(std::min<int64_t>(frames, w - rd));
     const int hc = h->channels;
-    for (int i = 0; i < n; ++i) {
-        const float* src = &h->ring[size_t((rd + i) % h->capacity) * hc];
-        float* dst = out + size_t(i) * channels;
-        if (map.empty())
-            std::memcpy(dst, src, sizeof(float) * hc);
-        else
-            for (int c = 0; c < channels; ++c)
-                dst[c] = (map[c] >= 0 && map[c] < hc) ? src[map[c]] : 0.f;
+    for (int done = 0; done < n;) {
+        const int64_t at = (rd + done) % h->capacity;
+        const int run = int(std::min<int64_t>(n - done, h->capacity - at));
+        const float* src = &h->ring[size_t(at) * hc];
+        float* dst = out + size_t(done) * channels;
+        if (map.empty()) {
+            std::memcpy(dst, src, sizeof(float) * hc * run);
+        } else {
+            for (int i = 0; i < run; ++i)
+                for (int c = 0; c < channels; ++c)
+                    dst[size_t(i) * channels + c] = src[size_t(i) * hc + map[c]];
+        }
+        done += run;
     }
     readPos.store(rd + n, std::memory_order_relaxed);
     if (n == 0 && h->sourceEnded)

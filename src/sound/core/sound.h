@@ -112,6 +112,7 @@ struct DeviceStatus {
     int latencyFrames = 0;
     int minBufferMs = 0;
     bool stalled = false;
+    int64_t underruns = 0;    // blocks the device reported as not fed in time
 };
 bool outputDeviceStatus(int index, DeviceStatus& status);
 
