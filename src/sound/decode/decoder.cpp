@@ -154,6 +154,8 @@ struct Source {
         if (fmt) avformat_close_input(&fmt);
         stream = -1;
         sentEof = false;
+        runPos = -1;
+        runIndex = 0;
     }
 
     AVStream* st() const { return fmt->streams[stream]; }
