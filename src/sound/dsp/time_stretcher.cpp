@@ -98,6 +98,17 @@ struct TimeStretcher::Impl {
 
     bool unity() const { return stretch == 1.f && pitch == 1.f; }
 
+    // Hands the factors to the stretcher, touching only what changed: with consistent
+    // pitch the resampler runs from the first pitch change on, so a deck whose pitch
+    // never leaves 1 does not pay for it.
+    void applyRatios()
+    {
+        if (rb->getTimeRatio() != double(stretch))
+            rb->setTimeRatio(stretch);
+        if (rb->getPitchScale() != double(pitch))
+            rb->setPitchScale(pitch);
+    }
+
     // Moves everything the stretcher has ready into the output queue.
     void drain()
     {
@@ -164,8 +175,7 @@ struct TimeStretcher::Impl {
     void prime(int64_t at)
     {
         rb->reset();
-        rb->setTimeRatio(stretch);
-        rb->setPitchScale(pitch);
+        applyRatios();
         fifoRead = fifoWrite = 0;
         const int64_t pad = int64_t(rb->getPreferredStartPad());
         discardLeft = int64_t(rb->getStartDelay());
@@ -205,8 +215,7 @@ struct TimeStretcher::Impl {
             }
             return;
         }
-        rb->setTimeRatio(s);
-        rb->setPitchScale(p);
+        applyRatios();
         if (wasUnity == nowUnity)
             return;
         if (nowUnity) {

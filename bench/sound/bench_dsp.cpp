@@ -1,0 +1,186 @@
+// Benchmarks of the DSP kit: the cost of the fixed-step time-stretch adapter against
+// the bare Rubber Band stretcher, the unity bypass, and the analysis of a track.
+
+#include "bench.h"
+
+#include "sound/dsp/beat_tracker.h"
+#include "sound/dsp/key_detector.h"
+#include "sound/dsp/loudness.h"
+#include "sound/dsp/time_stretcher.h"
+
+#include <rubberband/RubberBandStretcher.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kRate = 44100;
+constexpr double kSeconds = 60.0;
+constexpr int kStep = 128;
+
+// A minute of stereo "music": kick, hats, a bass line and a chord, deterministic.
+std::vector<std::vector<float>> makeTrack()
+{
+    const size_t n = size_t(kSeconds * kRate);
+    std::vector<std::vector<float>> ch(2, std::vector<float>(n, 0.f));
+    uint32_t s = 0x9e3779b9u;
+    auto noise = [&] {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        return float(double(s) / 2147483648.0 - 1.0);
+    };
+    const double beat = 60.0 / 124.0 * kRate;
+    for (size_t i = 0; i < n; ++i) {
+        const double t = double(i) / kRate;
+        const double inBeat = std::fmod(double(i), beat) / kRate;
+        const double kick = std::exp(-inBeat * 18.0) * std::sin(2 * kPi * (50 + 100 * std::exp(-inBeat * 30)) * inBeat);
+        const double inHalf = std::fmod(double(i) + beat / 2, beat) / kRate;
+        const double hat = std::exp(-inHalf * 120.0) * noise();
+        const double chord = 0.08 * (std::sin(2 * kPi * 220.0 * t) + std::sin(2 * kPi * 261.63 * t) +
+                                     std::sin(2 * kPi * 329.63 * t));
+        const double bass = 0.2 * std::sin(2 * kPi * 55.0 * t);
+        ch[0][i] = float(0.5 * kick + 0.12 * hat + chord + bass);
+        ch[1][i] = float(0.5 * kick + 0.10 * hat + chord * 0.9 + bass);
+    }
+    return ch;
+}
+
+const std::vector<std::vector<float>>& track()
+{
+    static const auto t = makeTrack();
+    return t;
+}
+
+// Seconds to run the adapter over the whole track at one stretch factor.
+double timeAdapter(float stretch)
+{
+    const auto& in = track();
+    std::unique_ptr<snd::dsp::TimeStretcher> ts;
+    snd::dsp::TimeStretcher::create(ts, kStep, 2, float(kRate));
+    float pitch = 1.f;
+    ts->setStretchPitchQFactor(stretch, pitch);
+    ts->reset();
+    std::vector<float> l(kStep), r(kStep);
+    float* out[2] = {l.data(), r.data()};
+    const int64_t total = int64_t(in[0].size());
+    int64_t at = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    for (;;) {
+        const int need = ts->framesNeeded();
+        if (at + need > total)
+            break;
+        const float* p[2] = {in[0].data() + at, in[1].data() + at};
+        ts->process(p, need, out);
+        at += need;
+    }
+    return bench::secondsSince(t0);
+}
+
+// Seconds for the bare stretcher with the same options over the same input.
+double timeBare(float stretch)
+{
+    using RB = RubberBand::RubberBandStretcher;
+    const auto& in = track();
+    RB rb(kRate, 2, RB::OptionProcessRealTime | RB::OptionThreadingNever | RB::OptionPitchHighConsistency |
+                        RB::OptionEngineFaster,
+          1.0, 1.0);
+    rb.setMaxProcessSize(4096);
+    rb.setTimeRatio(stretch);
+    std::vector<float> l(8192), r(8192);
+    float* out[2] = {l.data(), r.data()};
+    const int64_t total = int64_t(in[0].size());
+    int64_t at = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    while (at < total) {
+        const int64_t want = std::max<int64_t>(1, int64_t(std::max(rb.getSamplesRequired(), rb.getInputIncrement())));
+        const int64_t n = std::min<int64_t>({want, total - at, 4096});
+        const float* p[2] = {in[0].data() + at, in[1].data() + at};
+        rb.process(p, size_t(n), false);
+        at += n;
+        int a;
+        while ((a = rb.available()) > 0)
+            rb.retrieve(out, size_t(std::min(a, 8192)));
+    }
+    return bench::secondsSince(t0);
+}
+
+template <typename F>
+double best(int runs, F f)
+{
+    double b = 1e30;
+    for (int i = 0; i < runs; ++i)
+        b = std::min(b, f());
+    return b;
+}
+
+void stretchSuite()
+{
+    track();
+    const double adapter = best(3, [] { return timeAdapter(1.06f); });
+    const double bare = best(3, [] { return timeBare(1.06f); });
+    const double bypass = best(3, [] { return timeAdapter(1.0f); });
+    bench::figure("stretch_overhead", adapter / bare, "ratio");
+    bench::figure("stretch_rt", kSeconds / adapter, "x_realtime");
+    bench::figure("bypass_rt", kSeconds / bypass, "x_realtime");
+    bench::figure("bypass_vs_stretch", adapter / bypass, "x_cheaper");
+}
+
+// The analysis thread's loop: 4096-frame blocks, values below 1e-6 set to 0, fed to
+// the beat tracker, the key detector and the loudness meter; then the results.
+void analysisSuite()
+{
+    const auto& in = track();
+    auto once = [&](bool beats, bool key, bool loud) {
+        std::unique_ptr<snd::dsp::BeatTracker> bt;
+        std::unique_ptr<snd::dsp::KeyDetector> kd;
+        std::unique_ptr<snd::dsp::Loudness> ld;
+        auto t0 = std::chrono::steady_clock::now();
+        snd::dsp::BeatTracker::create(bt, float(kRate), 2, 1, 30.f);
+        snd::dsp::KeyDetector::create(kd, float(kRate), 2);
+        snd::dsp::Loudness::create(ld, float(kRate), 2, in[0].size(), 4096);
+        std::vector<float> a(4096), b(4096);
+        const float* p[2] = {a.data(), b.data()};
+        for (size_t at = 0; at < in[0].size(); at += 4096) {
+            const int n = int(std::min<size_t>(4096, in[0].size() - at));
+            for (int i = 0; i < n; ++i) {
+                const float x = in[0][at + size_t(i)], y = in[1][at + size_t(i)];
+                a[size_t(i)] = x >= 1e-6f ? x : 0.f;
+                b[size_t(i)] = y >= 1e-6f ? y : 0.f;
+            }
+            if (loud)
+                ld->process(p, n);
+            if (beats)
+                bt->preAnalysis(p, n);
+            if (key)
+                kd->process(p, n);
+        }
+        if (beats) {
+            bt->finishPreAnalysis(true);
+            bt->process();
+        }
+        snd::dsp::KeyDetector::Result r;
+        float pcs[12], ks[24];
+        if (key)
+            kd->overallResults(r, pcs, ks);
+        float mn, mx;
+        if (loud) {
+            (void)ld->programmeLoudness();
+            (void)ld->loudnessRange(mn, mx);
+        }
+        return bench::secondsSince(t0);
+    };
+    bench::figure("analysis_rt", kSeconds / best(2, [&] { return once(true, true, true); }), "x_realtime");
+    bench::figure("analysis_beats_rt", kSeconds / best(2, [&] { return once(true, false, false); }), "x_realtime");
+    bench::figure("analysis_key_rt", kSeconds / best(2, [&] { return once(false, true, false); }), "x_realtime");
+    bench::figure("analysis_loudness_rt", kSeconds / best(2, [&] { return once(false, false, true); }), "x_realtime");
+}
+
+} // namespace
+
+BENCH_SUITE("stretch_overhead", stretchSuite);
+BENCH_SUITE("analysis_rt", analysisSuite);
