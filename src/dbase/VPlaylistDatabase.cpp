@@ -139,8 +139,12 @@ QSqlDatabase* VPlaylistDatabase::addDatabase(const QString& root, unsigned int f
 QSqlDatabase* VPlaylistDatabase::connectDB(const QString& root, bool open)
 {
     QSqlDatabase* db = m_connections.connection(root, open);
-    if (db && open && db->isOpen())
+    if (db && open) {
+        // A database that could not be opened was reported; callers skip their work.
+        if (!db->isOpen())
+            return nullptr;
         TRACE("Connection to database established.");
+    }
     return db;
 }
 
@@ -171,7 +175,8 @@ QSqlDatabase* VPlaylistDatabase::MainDatabasePtr()
 
 QString VPlaylistDatabase::GetDatabasePath()
 {
-    QSqlDatabase* db = connectDB(m_mainRoot, true);
+    connectDB(m_mainRoot, true);
+    QSqlDatabase* db = connectDB(m_mainRoot, false);
     return db && db->isValid() ? db->databaseName() : QString();
 }
 

@@ -366,21 +366,27 @@ QFuture<void> VPlaylistDatabase::UpdateDataBaseMap()
     if (added.isEmpty())
         return QtFuture::makeReadyFuture();
 
-    // New volumes are read on a worker; their records reach the in-memory library in
-    // the GUI thread once read.
+    // New volumes are read on a worker, which also stores their records (the map has its
+    // own lock); genre colours are given in the GUI thread.
     QFuture<void> f = QtConcurrent::run([this, added] {
-                          LoadedTracks all;
-                          for (const QString& root : added) {
-                              QSqlDatabase* db = connectDB(root, true);
-                              if (db && db->isOpen()) {
-                                  CheckDatabase(root);
-                                  LoadedTracks one = readTracks(db, root, nullptr, nullptr);
-                                  all.records.append(one.records);
-                              }
-                              m_connections.closeInThisThread(root);
-                          }
-                          return all;
-                      }).then(this, [this](LoadedTracks loaded) { storeLoaded(loaded); });
+        for (const QString& root : added) {
+            QSqlDatabase* db = connectDB(root, true);
+            if (db && db->isOpen()) {
+                CheckDatabase(root);
+                LoadedTracks one = readTracks(db, root, nullptr, nullptr);
+                QStringList genres;
+                for (const auto& r : one.records) {
+                    m_allTracksInsert(r.first, r.second);
+                    genres.append(r.second->columns[Genre]);
+                }
+                QMetaObject::invokeMethod(this, [this, genres] {
+                    for (const QString& g : genres)
+                        SetGenreColor(g);
+                }, Qt::QueuedConnection);
+            }
+            m_connections.closeInThisThread(root);
+        }
+    });
     m_volumeLoads.append(f);
     return f;
 }

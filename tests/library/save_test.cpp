@@ -1,0 +1,321 @@
+// Saving and loading track records: every field, beat grids and cues, updates, renames,
+// moves, removals, removable volumes, and saves cut short by a killed process.
+
+#include "library_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace dj::dbase;
+
+namespace {
+
+void expectSameRecord(const Track& a, const Track& b)
+{
+    for (int c = 0; c < kTrackColumnCount; ++c) {
+        if (c == Id || c == Match)
+            continue;
+        EXPECT_EQ(a.columns[c], b.columns[c]) << "column " << c << " (" << qPrintable(columnNames.value(c)) << ")";
+    }
+    EXPECT_FLOAT_EQ(a.maxValGain, b.maxValGain);
+    EXPECT_EQ(a.tagsRead, b.tagsRead);
+    EXPECT_EQ(a.timeSignature, b.timeSignature);
+    EXPECT_DOUBLE_EQ(a.bpmOffset, b.bpmOffset);
+    ASSERT_EQ(a.cues.keys(), b.cues.keys());
+    for (int n : a.cues.keys()) {
+        EXPECT_EQ(a.cues.value(n).name, b.cues.value(n).name);
+        EXPECT_DOUBLE_EQ(a.cues.value(n).seconds, b.cues.value(n).seconds);
+    }
+}
+
+} // namespace
+
+TEST(LibrarySave, EveryFieldBeatGridAndCuesSurviveAReload)
+{
+    lt::Library lib;
+    lib.start();
+    const QString path = lt::makeFile(lib.music() + "/Artist - Song.mp3", 1234);
+    TrackPtr saved = lt::fullTrack(path);
+    lib.db()->m_allTracksInsert(path, saved);
+    lib.db()->UpdateTracksToSave({saved});
+    lib.reopen();
+
+    TrackPtr loaded = lib.db()->m_allTracksValue(path);
+    ASSERT_TRUE(loaded);
+    expectSameRecord(*saved, *loaded);
+    EXPECT_TRUE(loaded->inDatabase);
+    EXPECT_TRUE(loaded->tagsLoaded);
+    EXPECT_EQ(loaded->sortKeys[LastPlayed], saved->sortKeys[LastPlayed]);
+    // The stored grid is its first beat; a deck gets it rebuilt every 60/BPM seconds.
+    const dj::AUDIOTrackInfo info = lib.db()->GetMediaInfo(path, false, -1, dj::enPriorityNormal);
+    ASSERT_GE(info.beats.size(), 2);
+    EXPECT_DOUBLE_EQ(info.beats.at(0), 0.25);
+    EXPECT_NEAR(info.beats.at(1) - info.beats.at(0), 60.0 / 126.5, 1e-9);
+    EXPECT_LT(info.beats.last(), 245.25);
+    EXPECT_EQ(info.keyResults.key, 7);
+    EXPECT_EQ(info.trackNumber, "7");
+    EXPECT_TRUE(info.analyzed);
+}
+
+TEST(LibrarySave, UpdateWritesGainCoverBitrateTypeSizePlaysAndBpm)
+{
+    lt::Library lib;
+    lib.start();
+    const QString path = lt::makeFile(lib.music() + "/a.mp3");
+    TrackPtr t(new Track(QFileInfo(path), false, false));
+    lib.db()->m_allTracksInsert(path, t);
+    lib.db()->SaveTrackToDB(t); // the first save inserts the row
+    ASSERT_TRUE(t->inDatabase);
+
+    t->maxValGain = -11.0f;
+    t->columns[Coverimage] = "/covers/new.jpg";
+    t->columns[Bitrate] = "256";
+    t->columns[FileType] = "mp3";
+    t->columns[FileSize] = "99";
+    lib.db()->SaveTrackToDB(t);
+    lib.db()->UpdateTrackPlayCount(path);
+    lib.db()->UpdateTrackBPM(path, 128.0f, 9);
+    lib.reopen();
+
+    TrackPtr r = lib.db()->m_allTracksValue(path);
+    ASSERT_TRUE(r);
+    EXPECT_FLOAT_EQ(r->maxValGain, -11.0f);
+    EXPECT_EQ(r->columns[Coverimage], "/covers/new.jpg");
+    EXPECT_EQ(r->columns[Bitrate], "256");
+    EXPECT_EQ(r->columns[FileSize], "99");
+    EXPECT_EQ(r->columns[PlayCount], "1");
+    EXPECT_FALSE(r->columns[FirstPlayed].isEmpty());
+    EXPECT_EQ(r->columns[Bpm], "128");
+    EXPECT_EQ(r->columns[Key], "9");
+    lt::RawDb raw(lib.root() + "KELVRA.db");
+    EXPECT_EQ(raw.scalar("SELECT count(*) FROM tracks").toInt(), 1);
+}
+
+TEST(LibrarySave, CueChangesFollowTheCueMap)
+{
+    lt::Library lib;
+    lib.start();
+    const QString path = lt::makeFile(lib.music() + "/cues.mp3");
+    TrackPtr t = lt::fullTrack(path); // cues 1 and 3
+    lib.db()->m_allTracksInsert(path, t);
+    lib.db()->SaveTrackToDB(t);
+    lt::RawDb raw(lib.root() + "KELVRA.db");
+    auto stored = [&] {
+        return raw.column("SELECT cuenumber || ':' || cuename FROM trackCues ORDER BY cuenumber");
+    };
+    EXPECT_EQ(stored(), QStringList({"1:Intro", "3:Drop"}));
+
+    dj::AudioCue renamed = t->cues.value(1);
+    renamed.file = path;
+    renamed.name = "Start";
+    lib.db()->UpdateTrackCues(renamed);
+    dj::AudioCue gone = t->cues.value(3);
+    gone.file = path;
+    lib.db()->DeleteTrackCue(gone);
+    dj::AudioCue added;
+    added.file = path;
+    added.number = 5;
+    added.seconds = 90.5;
+    added.name = "Outro";
+    lib.db()->UpdateTrackCues(added);
+    ASSERT_TRUE(lib.db()->WaitForSaves(10000));
+    EXPECT_EQ(stored(), QStringList({"1:Start", "5:Outro"}));
+
+    t->cues.clear();
+    lib.db()->SaveTrackToDB(t);
+    EXPECT_TRUE(stored().isEmpty());
+}
+
+TEST(LibrarySave, RenamedAndMovedTracksKeepConsistentRows)
+{
+    lt::Library lib;
+    lib.start();
+    const QString path = lt::makeFile(lib.music() + "/Intro.mp3");
+    TrackPtr t = lt::fullTrack(path);
+    lib.db()->m_allTracksInsert(path, t);
+    lib.db()->SaveTrackToDB(t);
+
+    ASSERT_TRUE(lib.db()->RenameTrack(t, "Intro Edit"));
+    const QString renamed = lib.music() + "/Intro Edit.mp3";
+    EXPECT_TRUE(QFileInfo::exists(renamed));
+    EXPECT_EQ(lib.db()->m_allTracksValue(renamed), t);
+    EXPECT_FALSE(lib.db()->m_allTracksContains(path));
+    ASSERT_TRUE(lib.db()->WaitForSaves(10000));
+
+    lt::RawDb raw(lib.root() + "KELVRA.db");
+    EXPECT_EQ(raw.column("SELECT absolutepath || '|' || filename || '|' || filepath FROM tracks"),
+              QStringList({renamed + "|Intro Edit.mp3|" + lib.music()}));
+    EXPECT_EQ(raw.column("SELECT DISTINCT trackId FROM trackCues"), QStringList({renamed}));
+    EXPECT_EQ(raw.column("SELECT trackId FROM trackBeats"), QStringList({renamed}));
+
+    // Rejected names: no file leaves its folder and nothing changes.
+    EXPECT_FALSE(lib.db()->RenameTrack(t, "../escape"));
+    EXPECT_FALSE(lib.db()->RenameTrack(t, ""));
+
+    const QString other = lib.home() + "/Other";
+    QDir().mkpath(other);
+    ASSERT_TRUE(QFile::rename(renamed, other + "/Intro Edit.mp3"));
+    ASSERT_TRUE(lib.db()->MovedTrack(t, other));
+    lib.reopen();
+    TrackPtr r = lib.db()->m_allTracksValue(other + "/Intro Edit.mp3");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->columns[FilePath], other);
+    EXPECT_EQ(r->cues.keys(), QList<int>({1, 3}));
+    lt::RawDb after(lib.root() + "KELVRA.db");
+    EXPECT_EQ(after.scalar("SELECT count(*) FROM tracks").toInt(), 1);
+}
+
+TEST(LibrarySave, RemovedTrackLosesItsRows)
+{
+    lt::Library lib;
+    lib.start();
+    const QString path = lt::makeFile(lib.music() + "/gone.mp3");
+    TrackPtr t = lt::fullTrack(path);
+    lib.db()->m_allTracksInsert(path, t);
+    lib.db()->SaveTrackToDB(t);
+    lib.db()->RemoveTrack(t);
+    EXPECT_FALSE(lib.db()->m_allTracksContains(path));
+    ASSERT_TRUE(lib.db()->WaitForSaves(10000));
+    lt::RawDb raw(lib.root() + "KELVRA.db");
+    for (const char* table : {"tracks", "trackCues", "trackBeats"})
+        EXPECT_EQ(raw.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt(), 0) << table;
+}
+
+TEST(LibrarySave, VolumeTracksAreStoredRelativeAndItsDatabaseIsNotTrusted)
+{
+    lt::Library lib;
+    lib.start();
+    const QString local = lt::makeFile(lib.music() + "/local.mp3");
+    TrackPtr mine = lt::fullTrack(local);
+    lib.db()->m_allTracksInsert(local, mine);
+    lib.db()->SaveTrackToDB(mine);
+
+    const QString volume = lib.volumes() + "/Stick/";
+    const QString onStick = lt::makeFile(volume + "Music/a.mp3");
+    lib.db()->UpdateDataBaseMap().waitForFinished();
+    ASSERT_TRUE(lib.db()->databaseRoots().contains(volume));
+    EXPECT_TRUE(lib.db()->IsPathOnRemovableDrive(onStick));
+    EXPECT_FALSE(lib.db()->IsPathOnRemovableDrive(local));
+    TrackPtr t = lt::fullTrack(onStick);
+    lib.db()->m_allTracksInsert(onStick, t);
+    lib.db()->SaveTrackToDB(t);
+    {
+        lt::RawDb raw(volume + "KELVRA.db");
+        EXPECT_EQ(raw.column("SELECT drive || '|' || absolutepath || '|' || filepath FROM tracks"),
+                  QStringList({"#|#Music/a.mp3|#Music"}));
+        EXPECT_EQ(raw.column("SELECT DISTINCT trackId FROM trackCues"), QStringList({"#Music/a.mp3"}));
+        EXPECT_FALSE(raw.column("SELECT name FROM sqlite_master").contains("tblAdmin"));
+        // Rows that name files outside the volume must never be taken in.
+        ASSERT_TRUE(raw.exec(QStringLiteral("INSERT INTO tracks (title, absolutepath) VALUES ('hijack', '%1')").arg(local)));
+        ASSERT_TRUE(raw.exec("INSERT INTO tracks (title, absolutepath) VALUES ('climb', '#../../escape.mp3')"));
+    }
+    lib.reopen();
+    TrackPtr back = lib.db()->m_allTracksValue(onStick);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->pathIsRelative);
+    EXPECT_EQ(back->columns[FilePath], volume + "Music");
+    EXPECT_EQ(back->cues.keys(), QList<int>({1, 3}));
+    EXPECT_EQ(lib.db()->m_allTracksValue(local)->columns[Title], mine->columns[Title]);
+    EXPECT_EQ(lib.db()->m_allTracksSize(), 2);
+
+    // The volume goes: its database is dropped, the main one stays.
+    QDir(volume).removeRecursively();
+    lib.db()->UpdateDataBaseMap().waitForFinished();
+    EXPECT_FALSE(lib.db()->databaseRoots().contains(volume));
+    EXPECT_TRUE(lib.db()->databaseRoots().contains(lib.root()));
+}
+
+// ----- a save cut short --------------------------------------------------------------------
+
+// Runs in a child process: saves version B of the record over version A and is killed
+// at the given step of the save.
+TEST(LibrarySaveCrashChild, SaveAndDie)
+{
+    const QByteArray home = qgetenv("KELVRA_CRASH_HOME");
+    if (home.isEmpty())
+        GTEST_SKIP() << "runs only as the child of the crash test";
+    qputenv("HOME", home);
+    setVolumesRoot(QString::fromLocal8Bit(home) + "/volumes");
+    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
+    db->LoadDatabase(db->mainRoot() + "KELVRA.db");
+    db->LoadTracksFromDb(nullptr, nullptr);
+    const QString path = QString::fromLocal8Bit(qgetenv("KELVRA_CRASH_TRACK"));
+    TrackPtr t = db->m_allTracksValue(path);
+    if (!t) {
+        // The insert case: a new record.
+        t = TrackPtr(new Track(QFileInfo(path), false, false));
+        db->m_allTracksInsert(path, t);
+    }
+    t->columns[Title] = "B";
+    t->cues.clear();
+    dj::AudioCue cue;
+    cue.number = 2;
+    cue.seconds = 2.0;
+    cue.name = "B";
+    t->cues.insert(2, cue);
+    t->beats = {0.75};
+    const int killAt = qEnvironmentVariableIntValue("KELVRA_CRASH_STEP");
+    VPlaylistDatabase::setSaveStepHook([killAt](int step) {
+        if (step == killAt)
+            std::raise(SIGKILL);
+    });
+    db->SaveTrackToDB(t);
+    std::raise(SIGKILL);
+}
+
+TEST(LibrarySave, KilledMidSaveLeavesTheOldOrTheNewRecord)
+{
+    for (bool existing : {true, false}) {
+        for (int killAt : {1, 2, 3, 4, 5, 99}) {
+            SCOPED_TRACE(QStringLiteral("existing %1, killed at step %2").arg(existing).arg(killAt).toStdString());
+            lt::Library lib;
+            lib.start();
+            const QString path = lt::makeFile(lib.music() + "/crash.mp3");
+            if (existing) {
+                TrackPtr a = lt::fullTrack(path);
+                a->columns[Title] = "A";
+                a->beats = {0.5};
+                a->cues.remove(3);
+                lib.db()->m_allTracksInsert(path, a);
+                lib.db()->SaveTrackToDB(a);
+            }
+            lib.shutdown();
+
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("KELVRA_CRASH_HOME", lib.home());
+            env.insert("KELVRA_CRASH_TRACK", path);
+            env.insert("KELVRA_CRASH_STEP", QString::number(killAt));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=LibrarySaveCrashChild.*"});
+            ASSERT_TRUE(child.waitForFinished(60000));
+            EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+            lt::RawDb raw(lib.root() + "KELVRA.db");
+            EXPECT_EQ(raw.scalar("PRAGMA integrity_check").toString(), "ok");
+            const QStringList titles = raw.column("SELECT title FROM tracks");
+            const QStringList cues = raw.column("SELECT cuename FROM trackCues ORDER BY cuenumber");
+            const QStringList beats = raw.column("SELECT beatpos FROM trackBeats");
+            if (titles == QStringList({"B"})) {
+                EXPECT_EQ(cues, QStringList({"B"}));
+                EXPECT_EQ(beats, QStringList({"0.75"}));
+            } else if (existing) {
+                EXPECT_EQ(titles, QStringList({"A"}));
+                EXPECT_EQ(cues, QStringList({"Intro"}));
+                EXPECT_EQ(beats, QStringList({"0.5"}));
+            } else {
+                EXPECT_TRUE(titles.isEmpty());
+                EXPECT_TRUE(cues.isEmpty());
+                EXPECT_TRUE(beats.isEmpty());
+            }
+            if (killAt == 99)
+                EXPECT_EQ(titles, QStringList({"B"})) << "a save that ran to its end is kept";
+        }
+    }
+}
