@@ -289,7 +289,9 @@ void MainController::receive_test_skin_close(UIActionEnum action, int, control_v
     settings_manager::instance()->set_property(
         SETTINGS_GENERAL, QStringLiteral("resolution"),
         QString::number(size.width()) + QLatin1Char('*') + QString::number(size.height()));
-    QCoreApplication::quit();
+    // Ends the event loop after the current event. quit() would first ask every window to
+    // close, and the main window answers a close request by sending "close" again.
+    QCoreApplication::exit(0);
 }
 
 void MainController::show_update_popup(QString version)
