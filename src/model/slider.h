@@ -1,0 +1,44 @@
+#pragma once
+// The model of the skin element "slider": faders, knobs, circular sliders, progress bars
+// and double horizontal sliders, with the action they send and their pictures.
+
+#include "model/control.h"
+
+namespace dj::model {
+
+class slider : public control, public action_block {
+public:
+    QPoint normal{-1, -1};        // body picture; first frame of a round knob's grid
+    QPoint selected{-1, -1};      // selected body; first frame of the hover grid
+    QSize thumb_size{-1, -1};
+    QPoint thumb_normal{-1, -1};
+    QPoint thumb_hover{-1, -1};
+    QPoint thumb_pushed{-1, -1};
+    QPoint mask{-1, -1};
+    QPoint deck_mask{-1, -1};
+    QRect mask_rect{0, 0, 0, 0};
+    bool elliptic = false;
+    int orientation = 0;          // row of dj::UIOrientations
+    int direction = 0;            // row of dj::UIDirections
+    bool relative = false;
+    int anglemin = 0;
+    int anglemax = 0;
+    int sectsize = 0;
+    int nb_normal = 1;            // frames of the knob grid at normal
+    int nbx_normal = 0;           // frames per row; 0 or less: one row
+    int nb_hover = 1;
+    int nbx_hover = 0;
+    int thumb_sensibility = 0;    // drag sensitivity, percent above normal
+
+    slider();
+    void load(const QDomElement& element) override;
+    QDomElement save(QDomDocument& doc) const override;
+    QList<editor::ed_control_atribute> get_all_atributes() const override;
+    void set_atribute(const QString& name, const QVariant& value) override;
+    control* copy() const override;
+
+protected:
+    slider(const slider&) = default;
+};
+
+} // namespace dj::model
