@@ -33,7 +33,7 @@ QFont uiFont(int pixelSize, int weight)
     return f;
 }
 
-// Two turntable platters with a crossfader between them, the program's mark.
+// Two turntable platters, the program's mark.
 void drawMark(QPainter& p, QPointF centre, double scale)
 {
     p.save();
@@ -56,12 +56,6 @@ void drawMark(QPainter& p, QPointF centre, double scale)
         p.setBrush(QColor(255, 140, 30));
         p.drawEllipse(c, 6.0, 6.0);
     }
-    // crossfader slot and cap
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(10, 10, 12));
-    p.drawRoundedRect(QRectF(-9.0, 44.0, 18.0, 4.0), 2.0, 2.0);
-    p.setBrush(QColor(230, 230, 230));
-    p.drawRoundedRect(QRectF(-4.0, 40.0, 8.0, 12.0), 2.0, 2.0);
     p.restore();
 }
 
