@@ -9,6 +9,7 @@
 #include "app/shell/QtGenericApplication.h"
 #include "app/shell/SplashScreen.h"
 #include "app/shell/library_port.h"
+#include "app/shell/sound_hooks.h"
 #include "app/shell/startup.h"
 #include "app/shell/unix_signals.h"
 #include "app/version.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
 
     dj::main::registerBusTypes();
+    dj::main::installSoundHooks();
     dj::main::setLibraryPort(dj::main::defaultLibraryPort());
     controller = new dj::main::MainController(splash, nullptr);
     if (terminationPending)
@@ -83,6 +85,7 @@ int main(int argc, char** argv)
     }
     delete controller;
     controller = nullptr;
+    dj::main::removeSoundHooks();
     delete splash;
     delete app;
     qDebug() << "kelvra: ended with code" << code;

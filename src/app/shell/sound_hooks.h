@@ -1,0 +1,10 @@
+#pragma once
+// Joins the sound layer to the shell: its last error feeds the audio error log, and its
+// device-list changes reach the application object's settle timer.
+
+namespace dj::main {
+
+void installSoundHooks();
+void removeSoundHooks();
+
+} // namespace dj::main
