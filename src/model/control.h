@@ -30,6 +30,7 @@ namespace editor {
 struct ed_property_attributes {
     QString name;
     QVariant value;
+    ed_property_attributes() = default;
     ed_property_attributes(const QString& n, const QVariant& v) : name(n), value(v) {}
 };
 
@@ -46,6 +47,7 @@ struct ed_control_atribute {
     bool extra_flag_1 = false;
     bool extra_flag_2 = false;
 
+    ed_control_atribute() = default;
     ed_control_atribute(const QString& n, const QVariant& v)
         : name(n), value(v), value_type(v.metaType().id())
     {
