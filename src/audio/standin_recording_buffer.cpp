@@ -173,11 +173,15 @@ long long RecordingCircularBuffer::getDataAvailableUntilTheEndOfBuffer()
 
 long long RecordingCircularBuffer::getFastBuffer(char* destination, long long position, long long count)
 {
-    QMutexLocker lock(&m_mutex);
-    if (position < 0 || position >= m_total || position < m_total - m_size)
+    // Called on the mixing thread: when the writer holds the buffer, answer "not here".
+    if (!m_mutex.tryLock())
         return 0;
-    const long long n = std::min(count, m_total - position);
-    for (long long i = 0; i < n; ++i)
-        destination[i] = m_store[size_t((position + i) % m_size)];
+    long long n = 0;
+    if (position >= 0 && position < m_total && position >= m_total - m_size) {
+        n = std::min(count, m_total - position);
+        for (long long i = 0; i < n; ++i)
+            destination[i] = m_store[size_t((position + i) % m_size)];
+    }
+    m_mutex.unlock();
     return n;
 }

@@ -9,6 +9,8 @@
 // preallocated lock-free ring and never waits; a writer thread of its own moves it into
 // the buffer, reports the fill level and calls the block callback.
 
+#include "audio/deck/recordbuffersource.h"
+
 #include <QByteArray>
 #include <QMutex>
 #include <QObject>
@@ -18,7 +20,7 @@
 #include <atomic>
 #include <vector>
 
-class RecordingCircularBuffer : public QObject {
+class RecordingCircularBuffer : public QObject, public dj::audio::RecordBufferSource {
     Q_OBJECT
 public:
     using BlockCallback = void (*)(QByteArray, int, int, void*);
@@ -39,13 +41,13 @@ public:
     // Mixing thread: copies into the lock-free hand-over ring; drops what does not fit.
     void queueRealtime(const void* data, int bytes);
 
-    long long getPseudoLength();
-    long long getPseudoPosition();
+    long long getPseudoLength() override;
+    long long getPseudoPosition() override;
     long long getPseudoPlaybackPosition(double fraction);
-    bool setPseudoPosition(long long position);
-    long long getRecordingBuffer(char* destination, long long bytes);
-    long long getDataAvailableUntilTheEndOfBuffer();
-    long long getFastBuffer(char* destination, long long position, long long count);
+    bool setPseudoPosition(long long position) override;
+    long long getRecordingBuffer(char* destination, long long bytes) override;
+    long long getDataAvailableUntilTheEndOfBuffer() override;
+    long long getFastBuffer(char* destination, long long position, long long count) override;
 
 signals:
     void recordingCanceled();

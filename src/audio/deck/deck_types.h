@@ -2,6 +2,8 @@
 // Report types of a deck that the shared value types do not hold yet: the deck mode,
 // the rolling record buffer's fill level, a waveform batch and the sample-slot report.
 
+#include "app/audio_property.h"
+
 #include <QMetaType>
 #include <QString>
 #include <QVector>
@@ -35,14 +37,20 @@ struct AudioPeak {
 // One sample slot as a deck reports it.
 struct AUDIOSample {
     int slot = 0;
-    QString path;
-    QString name;
-    bool loaded = false;
-    bool playing = false;
+    QString name;         // display name, "<not loaded>" when empty
+    QString file;
+    double length = 0;    // seconds
+    AudioProp volume;     // interface value 0..32766, value 0..100
     bool loop = false;
-    double volume = 50;
+    bool playing = false;
+    bool recording = false;
 };
-using AUDIOSamples = QVector<AUDIOSample>;
+
+// A deck's sample slots (in slot order) and the slot the report is about.
+struct AUDIOSamples {
+    QVector<AUDIOSample> samples;
+    int slot = 0;
+};
 
 } // namespace dj
 

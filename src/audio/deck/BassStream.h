@@ -1,0 +1,397 @@
+#pragma once
+// One deck of the mixer: it loads a track, decodes it into its ring buffer on a thread
+// of its own, plays it through the scratcher (speed, direction, tempo, key) into the
+// deck mixer, carries the deck's DSP chain (effects, equaliser, filters, gain), splits
+// the result into every output, and reports its whole state on stream_property_changed.
+//
+// Threads: every public operation runs on the engine thread (the deck lives there).
+// The stream procedures and the DSPs run on the sound layer's pulling thread; they
+// read atomics and lock-free values only, never wait, allocate or do I/O. What they
+// have to tell the deck (the play notice) they leave in atomics that the deck's
+// notice timer turns into signals on the engine thread.
+
+#include "app/audio_enum.h"
+#include "app/audio_property.h"
+#include "app/audiotypes.h"
+#include "app/control_value.h"
+#include "app/error_enum.h"
+#include "app/settings_categories.h"
+#include "audio/deck/IBeatNotify.h"
+#include "audio/deck/LoopInterval.h"
+#include "audio/deck/ScratcherProxy.h"
+#include "audio/deck/audioeffect.h"
+#include "audio/deck/deck_types.h"
+#include "audio/deck/splittermanager.h"
+#include "audio/standin_sampler.h"
+#include "sound/core/sound.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QSharedPointer>
+#include <QTimer>
+#include <QVariant>
+#include <QVector>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class RecordingCircularBuffer;
+
+namespace dj::audio {
+
+class BassCircularBuffer;
+class Scratcher;
+class BassDetectPeaksThread;
+class BassDetectBPMThread;
+
+// The volume interface through which the engine reads and writes a deck's loudness.
+class Deck {
+public:
+    virtual ~Deck() = default;
+    virtual float getVolume() = 0;
+    virtual int getRealVolume() = 0;
+    virtual float getFade() = 0;
+    virtual float getMasterDeckVolume() = 0;
+    virtual bool setVolume(float volume) = 0;
+    virtual bool applyFade(float fade) = 0;
+    virtual bool setMasterDeckVolume(float volume) = 0;
+
+    bool m_deckFlag = true;
+    int m_deckValue = 0;
+    int m_deckNumber = -1;
+};
+
+// The parameters of the gain DSP: the target factor written by the engine thread, the
+// current factor owned by the mixing thread.
+struct GainDspParams {
+    std::atomic<float> target{1.0f};
+    float current = 1.0f;
+};
+
+// One effect bank's record.
+struct EffectBank {
+    float* buffer = nullptr;
+    int size = 0;
+    float wetness = 0;
+};
+
+class BassStream : public SplitterManager, public Deck, public IBeatNotify {
+    Q_OBJECT
+public:
+    BassStream(int deckNumber, BassRecordStream* recorder, QObject* parent = nullptr);
+    ~BassStream() override;
+
+    // ---- deck object and mixer
+    bool init(int sampleRate);
+    bool createDeckMixer();
+    void closeDeckMixer();
+    void close();
+    bool isPlaying();
+    bool isTrackLoaded();
+    bool isReady() const { return m_ready; }
+    int deckNumber() const { return m_deckNumber; }
+    snd::Handle deckMixer() const { return m_deckMixer; }
+    snd::Handle trackStream() const { return m_trackStream; }
+    // The engine's output mixers; set right after construction.
+    void setOutputMixers(QVector<AudioMixer*>* mixers) { m_outputMixers = mixers; }
+    static int TrackFileStreamProc(float* buffer, int frames, void* user);
+
+    // ---- loading
+    bool OpenStream(QString path, dj::AUDIOTrackInfo info);
+    void updateLength();
+    double getOriginalLength();
+    void reAnalyzePeaks();
+    void readInitialProperties();
+    static void updateMediaInfoWithBass(QString path, dj::AudioMediaInfo* info);
+    static double getSize(snd::Handle channel);
+    static double getLength(snd::Handle channel);
+    static double getBitrate(snd::Handle channel);
+    static float getSamplerate(snd::Handle channel);
+    const dj::AUDIOTrackInfo& trackInfo() const { return m_trackInfo; }
+    const dj::AUDIOBPMResults& bpmResults() const { return m_trackInfo.bpmResults; }
+    double currentBpm() const { return m_currentBpm; }
+
+    // ---- state report
+    void sendProperties();
+    void sendLoopInfo();
+
+    // ---- gain and pass filters
+    bool SetLPF(float frequency, int on);
+    bool SetHPF(float frequency, int on);
+    bool SetNotch(float frequency, int on);
+    static void GainDSP(snd::Handle dsp, snd::Handle channel, float* buffer, int frames,
+                        int channels, void* user);
+    float gainTarget() const { return m_gainParams.target.load(); }
+    snd::Handle lowPassFx() const { return m_lpfFx; }
+    snd::Handle highPassFx() const { return m_hpfFx; }
+    snd::Handle notchFx() const { return m_notchFx; }
+
+    // ---- pre-listen
+    bool PrelistenTrack(QString path);
+    snd::Handle prelistenStream() const { return m_prelistenStream; }
+
+    // ---- transport and positions
+    bool play();
+    bool pause();
+    bool stop();
+    bool restart();
+    void plugToMixer(int);
+    void unplugFromMixer(int);
+    void setCurrentDeviceEnabled(bool enabled) { m_deviceEnabled = enabled; }
+    bool setPlayReverse(int reverse);
+    bool isPlayingReverse();
+    bool setBytesPosition(quint64 frame, bool skipLoopCheck);
+    bool setSecPosition(double seconds, int skipLoopCheck);
+    bool setPositionFromUIValue(dj::control_value value);
+    double getSecPosition();
+    double getOriginalSecPosition();
+    quint64 getMixerBytesPosition(bool runningLoop);
+    quint64 getBytesSize();
+    double getCurrentLength() const { return m_currentLength; }
+    int getNumChannels();
+    bool isStereo();
+    void seek_timer_start(double step);
+    void seek_timer_stop();
+    bool is_timer_seeking() const { return m_seekTimer != nullptr; }
+
+    // ---- volume and fade (the Deck interface)
+    float getMasterDeckVolume() override;
+    float getVolume() override;
+    int getRealVolume() override;
+    float getFade() override;
+    bool setVolume(float volume) override;
+    bool applyFade(float fade) override;
+    bool setMasterDeckVolume(float volume) override;
+
+    // ---- beats and automix
+    void recomputeBeatsList(double shift);
+    void resetBpmOffset();
+    void receiveBeatFromTrack(long long beat, double time) override;
+    void sendCurrentBeatId();
+    void installAutomixTrigger(double leadSeconds);
+    void signalAutomixTriggered();
+    long long currentBeatIndex() const { return m_currentBeat.load(); }
+
+    // ---- sample slots
+    void readSamples();
+    void saveConfigState();
+    BassSample3* sampleSlot(int slot) const { return m_samples.value(slot, nullptr); }
+    void stopAllSamples();
+    void sendSamples();
+    TempoProvider& tempoProvider() { return m_tempoProvider; }
+    ArrangerDeck& arranger() { return m_arranger; }
+
+    // ---- deck modes and time-shift recording
+    dj::UIPanelDeckMode getDeckMode() const { return m_deckMode; }
+    void setDeckMode(dj::UIPanelDeckMode mode);
+    void toggleDeckRecording();
+    bool isDirectRecordingEnabled();
+    void setEasyLoopMode(bool on);
+    static void TimeShiftRecordingDSP(snd::Handle dsp, snd::Handle channel, float* buffer,
+                                      int frames, int channels, void* user);
+    static int RecordingFileStreamProc(float* buffer, int frames, void* user);
+    static void RecordingFreqProcessing(QByteArray data, int, int, void* user);
+    RecordingCircularBuffer* rollingBuffer() const { return m_rollingBuffer; }
+    snd::Handle recordInputMixer() const { return m_recordInputMixer; }
+    int recordRingSize();
+
+    // ---- services of the rest of the deck engine (minimal forms, see BassStream_standin_*)
+    void initEffects();
+    void loadEffectsXml(IAudioEffect* effect);
+    void resetEffects();
+    bool ModifyEffectParam(int effect, int parameter, float value, int bank);
+    void sendEffects(int bank);
+    void saveEffects() {}
+    void deleteEffects();
+    void SetDSP_EQ();
+    void SetDSP_BASSFX_EQ(bool on);
+    void SetDSP_PostFiltering();
+    void SetDSP_FilterEffect();
+    void SetDSP_MagicCrossfaderEffect();
+    void Update_EQ(bool);
+    bool setBass(float value);
+    bool setMid(float value);
+    bool setTreble(float value);
+    bool setPitch(float percent, bool clearOverride);
+    bool setKey(float semitones);
+    void setKeylock(bool on);
+    bool getKeylock() const { return m_keyLock; }
+    void pitchReset_stop();
+    void setEditBPM(double bpm);
+    void removeAllCues();
+    void setActiveCueToFirst();
+    bool addCue(int number, double seconds);
+    void setCueing(bool on);
+    void setSmartCueing(bool on);
+    double GetLoopStart();
+    double GetLoopLengthSeconds();
+    double GetLoopLengthBeats();
+    bool setLoop(quint64 startFrame, quint64 endFrame);
+    bool removeLoop();
+    void breakLoopIfSeekOutOfRange(double seconds);
+    void resizeLoopToBeats() {}
+    int getOriginalSamplerate();
+    QVector<IAudioEffect*> legacyEffects() const { return m_legacyEffects; }
+
+public slots:
+    bool startBassPipeline();
+    bool setGain(float dB);
+    float getGain() { return float(m_gain.value); }
+    quint32 getLevel();
+    void updateBeatInfo();
+    bool databaseTagChanged(dj::AUDIOTrackInfo info);
+    void receiveFileError(QString message);
+    void receiveSettingsChanged(SettingsCategory_enum category);
+    void receiveSyncSignal(int id);
+    void receiveRecordingCanceled();
+    void receiveRecordingBufferLevel(double level);
+    void onTimer_seek();
+    void onTimer_pitch_bend();
+    void receive_scratch_timed_out();
+    void scan_peaks_thread_finished() {}
+    bool setBytesPosition(quint64 frame) { return setBytesPosition(frame, false); }
+
+signals:
+    void stream_property_changed(AUDIOEnum property, int channel, QVariant value);
+    void stream_error(DJErrorEnum error, int channel, QVariant value);
+    void scan_peaks_thread_seek_send(double seconds);
+    void MultiplyStepsPerBeat(double factor);
+
+private slots:
+    void deliverNotices();
+
+private:
+    void emitProperty(AUDIOEnum property, const QVariant& value)
+    {
+        emit stream_property_changed(property, m_deckNumber, value);
+    }
+    void reportFileError(const QString& text);
+    double rate();
+    long long currentFrame();
+    dj::AUDIOLength trackLengthRecord(double length, bool flag);
+    void makeWaveformBuffers(double length);
+    bool setBiquad(snd::Handle& fx, snd::fx::BiquadKind kind, float frequency, int on,
+                   float q, const char* name);
+    void countPlayedTime(int frames);
+
+    // Bases' data and the engine's objects.
+    QVector<AudioMixer*>* m_outputMixers = nullptr;
+    BassRecordStream* m_recorder = nullptr;
+
+    QVector<double> m_beatPositions;
+    int m_resume = 0;
+    double m_selectedLoopLength = 0;
+
+    // Waveform of the rolling record buffer, guarded by m_recordWaveMutex.
+    QMutex m_recordWaveMutex;
+    QByteArray m_recordPending;
+    int m_recordBlocksWritten = 0;
+    int m_recordRingSize = 0;
+    bool m_recordWrapped = false;
+    QSharedPointer<float> m_recordPeaks;
+    QSharedPointer<float> m_recordMaxima;
+    QSharedPointer<unsigned int> m_recordColours;
+
+    AudioProperty m_masterDeckVolume{0, 1, 1};
+    AudioProperty m_volume{0, 100, 50};
+    AudioProperty m_gain{-19.2361f, 4.7639f, -7.2361f};
+    AudioProperty m_key{-6, 6, 0};
+    bool m_keyKnobOn = false;
+    bool m_keyLock = true;
+    bool m_pitchBendRunning = false;
+    AudioProperty m_pitch{-100, 100, 0};
+    AudioProperty m_sampleRatePercent{-100, 100, 0};
+    AudioProperty m_tempo{-100, 100, 0};
+    AudioProperty m_pitchBendFactor{0.05f, 2, 1};
+    AudioProperty m_bandLow{-15, 3, 0}, m_bandMid{-15, 3, 0}, m_bandHigh{-15, 3, 0};
+    AudioProperty m_eqLow{0, 1000, 500}, m_eqMid{0, 1000, 500}, m_eqHigh{0, 1000, 500};
+    int m_cueCounter = 0;
+    EffectBank m_banks[2];
+    dj::AUDIOEffectBankActivationStatus m_bankStatus;
+    dj::AUDIOEffects m_effectLists[4];
+    int m_effectCounters[3] = {0, 0, 0};
+    AudioProperty m_loopLength{1.0 / 32, 64, 4};
+    bool m_ready = false;
+
+    ScratcherProxy m_proxy;
+    Scratcher* m_playScratcher = nullptr;
+    BassCircularBuffer* m_playBuffer = nullptr;
+    Scratcher* m_recordScratcher = nullptr;
+    BassCircularBuffer* m_recordBuffer = nullptr;
+    RecordingCircularBuffer* m_rollingBuffer = nullptr;
+    snd::Handle m_recordInputMixer = 0;
+    snd::Handle m_timeShiftDsp = 0;
+    snd::Handle m_recordStream = 0;
+    dj::AUDIOCircularBufferStatus m_circularStatus;
+    dj::UIPanelDeckMode m_deckMode = dj::DECK_MODE_PLAYER;
+    std::atomic<int> m_deckModeNow{0}; // the mode as the mixing thread reads it
+    std::atomic<bool> m_directModeNow{true}; // "record-direct-mode", for the mixing thread
+    bool m_easyLoopMode = true;
+    std::atomic<bool> m_runningLoopMode{false};
+    bool m_beatAligned = false;
+    TempoProvider m_tempoProvider;
+    QTimer* m_pitchBendTimer = nullptr;
+    QTimer* m_pitchResetTimer = nullptr;
+    QTimer* m_seekTimer = nullptr;
+    QByteArray m_prelistenBuffer;
+    int m_eqType = -1;
+    bool m_eqLoaded = false;
+    QMutex m_scratcherMutex;
+    bool m_deviceEnabled = true;
+    QTimer m_scratchTimeout;
+    double m_seekStep = 0;
+    bool m_trackLoaded = false;
+    QMap<int, BassSample3*> m_samples;
+    snd::Handle m_deckMixer = 0;
+    snd::Handle m_trackStream = 0;
+    ArrangerDeck m_arranger;
+    bool m_scratching = false;
+    BassDetectPeaksThread* m_peaksThread = nullptr;
+    BassDetectBPMThread* m_bpmThread = nullptr;
+    float m_fade = 1.0f;
+    double m_currentLength = 0;
+    float m_fileSampleRate[2] = {0, 0};
+    int m_activeCue = -1;
+    QMap<int, dj::AudioCue> m_cues;
+    bool m_cueing = false;
+    bool m_hotCueing = false;
+    QMutex m_loopLock;
+    bool m_looping = false;
+    qint64 m_loopStart = -1;
+    qint64 m_loopEnd = -1;
+    LoopInterval m_loopInterval;
+    int m_endSyncId = 0;
+    int m_recordEndSyncId = 0;
+    int m_automixSyncId = 0;
+    double m_automixLead = 0;
+    snd::Handle m_peakEqFx[9] = {};
+    bool m_peakEqOn = false;
+    float m_magicAmount = 1.0f;
+    bool m_magicOn = false;
+    AudioProperty m_passFilterAmount{-1, 1, 0};
+    bool m_passFilterOn = false;
+    GainDspParams m_gainParams;
+    snd::Handle m_gainDsp = 0;
+    snd::Handle m_lpfFx = 0, m_hpfFx = 0, m_notchFx = 0;
+    int m_killLow = 0, m_killMid = 0, m_killHigh = 0, m_killAll = 0;
+    QSharedPointer<float> m_peaks;
+    QSharedPointer<float> m_means;
+    QSharedPointer<unsigned int> m_colours;
+    int m_waveBlocks = 0;
+    // Play notice: counted on the mixing thread, announced by the notice timer.
+    std::atomic<bool> m_playNoticeSent{false};
+    std::atomic<bool> m_playNoticePending{false};
+    std::atomic<double> m_playedSeconds{0};
+    int m_mixerRate = 44100;
+    double m_currentBpm = 90.0;
+    std::atomic<long long> m_currentBeat{-1};
+    long long m_lastSentBeat = -1;
+    dj::AUDIOTrackInfo m_trackInfo;
+    QVector<IAudioEffect*> m_legacyEffects;
+    QTimer m_noticeTimer;
+};
+
+} // namespace dj::audio

@@ -1,0 +1,92 @@
+// The beat grid, the beats the play scratcher passes, the automix trigger and the end
+// of the track.
+
+#include "audio/deck/BassStream.h"
+
+#include "audio/deck/Scratcher.h"
+#include "audio/deck/basscircularbuffer.h"
+
+#include <QDebug>
+
+namespace dj::audio {
+
+void BassStream::recomputeBeatsList(double shift)
+{
+    dj::AUDIOBPMResults& results = m_trackInfo.bpmResults;
+    if (m_trackInfo.path.isEmpty() || results.beats.isEmpty())
+        return;
+    const double first = results.beats.first().position + shift;
+    const double length = m_trackInfo.length;
+    if (!(length > first) || first < 0 || !(results.bpm > 0))
+        return;
+    const double interval = 60.0 / results.bpm;
+    results.bpmOffset += shift;
+    results.beats.clear();
+    for (long long i = 0;; ++i) {
+        const double p = first + double(i) * interval;
+        if (i > 0 && !(p < length))
+            break;
+        results.beats.append(dj::BeatInfo{p, float(results.bpm), 0});
+    }
+    results.path = m_trackInfo.path;
+    emitProperty(AUDIO_bpm_results, QVariant::fromValue(results));
+    updateBeatInfo();
+}
+
+void BassStream::resetBpmOffset() { m_trackInfo.bpmResults.bpmOffset = 0.0; }
+
+void BassStream::receiveBeatFromTrack(long long beat, double time)
+{
+    // Mixing thread: the receivers keep the beat and return at once.
+    m_tempoProvider.receiveBeatFromTrack(beat, time);
+    for (BassSample3* s : std::as_const(m_samples))
+        s->receiveBeatFromTrack(beat, time);
+    m_currentBeat.store(beat, std::memory_order_release);
+}
+
+void BassStream::sendCurrentBeatId()
+{
+    const long long beat = m_currentBeat.load(std::memory_order_acquire);
+    if (beat >= 0 && beat != m_lastSentBeat)
+        emitProperty(AUDIO_beat_index, QVariant::fromValue<qint64>(beat));
+    m_lastSentBeat = beat;
+}
+
+void BassStream::installAutomixTrigger(double leadSeconds)
+{
+    m_automixLead = leadSeconds;
+    if (!m_playScratcher)
+        return;
+    const long long length = m_playBuffer ? m_playBuffer->getFileLength() : 0;
+    const double rate = m_playBuffer ? m_playBuffer->getSampleRate() : 44100;
+    const long long position = length - (long long)(rate * leadSeconds);
+    m_playScratcher->removeSyncSignal(m_automixSyncId);
+    m_automixSyncId = m_playScratcher->setSyncSignal(Scratcher::kSyncPosition, position);
+}
+
+void BassStream::signalAutomixTriggered()
+{
+    emit stream_property_changed(AUDIO_automix_point, 0, 0);
+}
+
+void BassStream::receiveSyncSignal(int id)
+{
+    if (id == 0)
+        qDebug() << "received invalid sync signal id 0";
+    // The two scratchers number their marks apart, so the sender tells whose mark fired:
+    // the end of the recorded data is not the end of the loaded track.
+    QObject* from = sender();
+    if (from && from == m_recordScratcher)
+        return;
+    if (from && from != m_playScratcher)
+        return;
+    if (id == m_automixSyncId && id != 0) {
+        emit stream_property_changed(AUDIO_automix_point, 0, 0);
+    } else if (id == m_endSyncId && id != 0) {
+        stop();
+        m_proxy.setPosition(0);
+        emit stream_property_changed(AUDIO_end_of_track, 0, m_deckNumber);
+    }
+}
+
+} // namespace dj::audio

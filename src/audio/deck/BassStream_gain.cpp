@@ -1,0 +1,189 @@
+// The deck gain with its click-free ramp, the pass filters, pre-listen on the
+// headphones, and the settings a deck follows.
+
+#include "audio/deck/BassStream.h"
+
+#include "app/global_settings.h"
+#include "app/trace.h"
+#include "audio/standin_recording_buffer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dj::audio {
+
+namespace {
+const QString kFile = QStringLiteral("BassStream.cpp");
+constexpr int kRampSamples = 100;
+constexpr float kRampThreshold = 0.001f;
+} // namespace
+
+bool BassStream::setGain(float dB)
+{
+    float value = std::clamp(dB, float(m_gain.min), float(m_gain.max));
+    const float width = float(m_gain.max - m_gain.min) * 0.05f;
+    const float centre = float(m_gain.centre);
+    if (value >= centre - width && value <= centre + width)
+        value = centre;
+    if (m_killAll == 0)
+        m_gainParams.target.store(std::pow(10.0f, value / 20.0f), std::memory_order_relaxed);
+    m_gain.value = value;
+    emitProperty(AUDIO_gain, audio_prop_variant(m_gain, true, false));
+    return true;
+}
+
+void BassStream::GainDSP(snd::Handle, snd::Handle, float* buffer, int frames, int channels,
+                         void* user)
+{
+    auto* p = static_cast<GainDspParams*>(user);
+    const float target = p->target.load(std::memory_order_relaxed);
+    const long long samples = (long long)frames * channels;
+    float current = p->current;
+    int rampLeft = 0;
+    float step = 0;
+    if (std::fabs(target - current) <= kRampThreshold) {
+        current = target;
+    } else {
+        step = (target - current) / float(kRampSamples);
+        rampLeft = kRampSamples;
+    }
+    long long i = 0;
+    for (; i < samples && rampLeft > 0; ++i, --rampLeft) {
+        current += step;
+        buffer[i] *= current;
+    }
+    if (target != 1.0f)
+        for (; i < samples; ++i)
+            buffer[i] *= target;
+    p->current = current;
+}
+
+int BassStream::getOriginalSamplerate() { return m_proxy.getAudioRate(); }
+
+bool BassStream::setBiquad(snd::Handle& fx, snd::fx::BiquadKind kind, float frequency, int on,
+                           float q, const char* name)
+{
+    const QString op = QString::fromLatin1(name);
+    if (!on) {
+        if (!fx)
+            return true;
+        const bool ok = snd::removeFx(m_deckMixer, fx);
+        fx = 0;
+        if (!ok)
+            PrintBassError(op, kFile, __LINE__);
+        return ok;
+    }
+    if (!fx) {
+        fx = snd::addFx(m_deckMixer, snd::fx::Type::Biquad, 100);
+        if (!fx) {
+            PrintBassError(op, kFile, __LINE__);
+            return false;
+        }
+    }
+    snd::fx::BiquadParams params;
+    params.kind = kind;
+    params.centreHz = frequency;
+    params.gainDb = 0;
+    params.bandwidthOct = 0;
+    params.q = q;
+    params.shelfSlope = 0;
+    params.channels = snd::fx::AllChannels;
+    const bool ok = snd::setFxParams(fx, params);
+    if (!ok)
+        PrintBassError(op, kFile, __LINE__);
+    return ok;
+}
+
+bool BassStream::SetLPF(float frequency, int on)
+{
+    const float limit = float(getOriginalSamplerate() / 2) - 1.0f;
+    return setBiquad(m_lpfFx, snd::fx::BiquadKind::LowPass, std::min(frequency, limit), on, 0.1f,
+                     "SetLPF");
+}
+
+bool BassStream::SetHPF(float frequency, int on)
+{
+    return setBiquad(m_hpfFx, snd::fx::BiquadKind::HighPass, frequency, on, 0.1f, "SetHPF");
+}
+
+bool BassStream::SetNotch(float frequency, int on)
+{
+    return setBiquad(m_notchFx, snd::fx::BiquadKind::Notch, frequency, on, 0.7f, "SetNotch");
+}
+
+// ---- pre-listen
+
+bool BassStream::PrelistenTrack(QString path)
+{
+    if (m_prelistenStream) {
+        UnplugStreamFromHeadphones(m_prelistenStream);
+        snd::freeChannel(m_prelistenStream);
+        m_prelistenStream = 0;
+    }
+    const snd::Handle decoder = snd::openFile(path.toStdString(), true);
+    if (!decoder) {
+        PrintBassError(QStringLiteral("PrelistenTrack"), kFile, __LINE__);
+        return false;
+    }
+    snd::ChannelInfo info;
+    if (!snd::channelInfo(decoder, info) || info.channels > 2 || info.channels < 1) {
+        snd::freeChannel(decoder);
+        return false;
+    }
+    const int seconds = dj::global_settings.snapshot().browser.prelisten_time;
+    const int64_t frames = std::min<int64_t>(snd::channelLength(decoder),
+                                             int64_t(info.rate) * std::max(0, seconds));
+    m_prelistenBuffer.clear();
+    m_prelistenBuffer.resize(qsizetype(std::max<int64_t>(0, frames) * info.channels * 4));
+    int64_t got = 0;
+    auto* samples = reinterpret_cast<float*>(m_prelistenBuffer.data());
+    while (got < frames) {
+        const int64_t n = snd::getData(decoder, samples + got * info.channels, frames - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    snd::freeChannel(decoder);
+    m_prelistenStream = snd::createPushStream(info.rate, info.channels);
+    if (!m_prelistenStream)
+        return false;
+    PlugStreamToHeadphones(0);
+    if (got > 0)
+        snd::putData(m_prelistenStream, samples, got);
+    return true;
+}
+
+// ---- settings
+
+void BassStream::receiveSettingsChanged(SettingsCategory_enum category)
+{
+    const auto settings = dj::global_settings.snapshot();
+    switch (int(category)) {
+    case SETTINGS_RECORD:
+        m_directModeNow.store(settings.record_direct_mode);
+        if (m_rollingBuffer && m_rollingBuffer->getBufferSizeInMB() != settings.record_buffer_size)
+            m_rollingBuffer->setBufferSize(settings.record_buffer_size);
+        break;
+    case SETTINGS_GENERAL:
+        m_tempoProvider.setManualBeats(!settings.sequencer_auto_sync);
+        break;
+    case SETTINGS_MIXER:
+        if (settings.mixer.eq_type != m_eqType && m_eqLoaded) {
+            Update_EQ(true);
+            setTreble(float(m_eqHigh.value));
+            setMid(float(m_eqMid.value));
+            setBass(float(m_eqLow.value));
+        }
+        break;
+    case SETTINGS_EQ_ENABLED:
+        SetDSP_EQ();
+        break;
+    case SETTINGS_EQ_KILL:
+        SetDSP_BASSFX_EQ(settings.eq_kill_enabled);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace dj::audio

@@ -1,0 +1,281 @@
+// Deck modes, the time-shift recording of the deck's input and its waveform, and the
+// deck's sample slots.
+
+#include "audio/deck/BassStream.h"
+
+#include "app/fileutils.h"
+#include "app/global_settings.h"
+#include "app/helpers.h"
+#include "app/settings_manager.h"
+#include "audio/deck/Scratcher.h"
+#include "audio/deck/basscircularbuffer.h"
+#include "audio/standin_recording_buffer.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+
+namespace dj::audio {
+
+const unsigned int colors[8] = {0xFFD00000u, 0xFFDCFF00u, 0, 0, 0, 0, 0, 0};
+const int ncolors = 2;
+
+unsigned int InterpolateColor(float x, const unsigned int* table)
+{
+    const float t = std::clamp(x, 0.0f, 1.0f) * float(ncolors - 1);
+    const int k = int(std::floor(t));
+    const float f = t - float(k);
+    const unsigned int a = table[k];
+    const unsigned int b = k + 1 < ncolors ? table[k + 1] : 0u;
+    unsigned int out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const float va = float((a >> shift) & 0xFFu);
+        const float vb = float((b >> shift) & 0xFFu);
+        const unsigned int v = std::min(255u, unsigned(va * (1.0f - f) + vb * f));
+        out |= v << shift;
+    }
+    return out;
+}
+
+void BassStream::setDeckMode(dj::UIPanelDeckMode mode)
+{
+    const int m = int(mode);
+    if (m >= 0 && m <= 2) {
+        if (m_deckMode == DECK_MODE_EXTERNAL)
+            emitProperty(AUDIO_media_info,
+                         QVariant::fromValue(static_cast<dj::AudioMediaInfo>(m_trackInfo)));
+    } else if (m == DECK_MODE_EXTERNAL) {
+        pause();
+        stopAllSamples();
+        m_arranger.stopArranger();
+        dj::AudioMediaInfo external;
+        external.title = QCoreApplication::translate("BassStream", "External Source");
+        external.length = -1.0;
+        emitProperty(AUDIO_media_info, QVariant::fromValue(external));
+    }
+    m_proxy.setScratchMode(m == DECK_MODE_EXTERNAL ? ScratchMode_Record : ScratchMode_Play);
+    m_deckMode = mode;
+    m_deckModeNow.store(m, std::memory_order_relaxed);
+    emitProperty(AUDIO_deck_mode, m);
+}
+
+void BassStream::toggleDeckRecording()
+{
+    if (!m_rollingBuffer) {
+        emitProperty(AUDIO_deck_recording, false);
+        return;
+    }
+    const bool now = !m_rollingBuffer->recording.load();
+    m_rollingBuffer->recording.store(now);
+    emitProperty(AUDIO_deck_recording, now);
+}
+
+void BassStream::receiveRecordingCanceled()
+{
+    emitProperty(AUDIO_deck_recording, m_rollingBuffer && m_rollingBuffer->recording.load());
+}
+
+int BassStream::recordRingSize()
+{
+    QMutexLocker lock(&m_recordWaveMutex);
+    return m_recordRingSize;
+}
+
+void BassStream::receiveRecordingBufferLevel(double level)
+{
+    if (level == 0.0 && m_rollingBuffer) {
+        dj::AUDIOLength record;
+        {
+            QMutexLocker lock(&m_recordWaveMutex);
+            const double mb = m_rollingBuffer->getBufferSizeInMB();
+            m_recordRingSize = int(mb * 1048576.0 / 441.0 * 0.125);
+            m_recordBlocksWritten = 0;
+            m_recordWrapped = false;
+            m_recordPending.clear();
+            const size_t n = size_t(std::max(0, m_recordRingSize));
+            m_recordPeaks = QSharedPointer<float>(new float[n * 2 + 1](), [](float* p) { delete[] p; });
+            m_recordMaxima = QSharedPointer<float>(new float[n + 1](), [](float* p) { delete[] p; });
+            m_recordColours = QSharedPointer<unsigned int>(new unsigned int[n + 1](),
+                                                           [](unsigned int* p) { delete[] p; });
+            record.length = 1.0;
+            record.peaks = m_recordPeaks;
+            record.midPeaks = m_recordMaxima;
+            record.colours = m_recordColours;
+            record.blocks = m_recordRingSize;
+            record.ready = false;
+        }
+        emit stream_property_changed(AUDIO_track_length, m_deckNumber * 100000,
+                                     QVariant::fromValue(record));
+    }
+    m_circularStatus.level = level;
+    emitProperty(AUDIO_circular_buffer_status, QVariant::fromValue(m_circularStatus));
+}
+
+bool BassStream::isDirectRecordingEnabled()
+{
+    return m_deckMode == DECK_MODE_EXTERNAL && dj::global_settings.snapshot().record_direct_mode;
+}
+
+void BassStream::TimeShiftRecordingDSP(snd::Handle, snd::Handle, float* buffer, int frames,
+                                       int channels, void* user)
+{
+    auto* deck = static_cast<BassStream*>(user);
+    // The direct mode is read from the deck's own copy, refreshed on the engine thread.
+    if (!deck->m_directModeNow.load(std::memory_order_relaxed))
+        return;
+    RecordingCircularBuffer* rolling = deck->m_rollingBuffer;
+    if (rolling && rolling->recording.load(std::memory_order_relaxed))
+        rolling->queueRealtime(buffer, frames * channels * int(sizeof(float)));
+    std::fill(buffer, buffer + size_t(frames) * size_t(channels), 0.0f);
+}
+
+int BassStream::RecordingFileStreamProc(float* buffer, int frames, void* user)
+{
+    auto* deck = static_cast<BassStream*>(user);
+    // The record side plays live input: it never counts towards the track's play notice.
+    const unsigned int written = Scratcher::WriteScratchStream(
+        deck->m_recordBuffer, buffer, unsigned(frames) * 8u, deck->m_recordScratcher);
+    return int(written / 8u);
+}
+
+void BassStream::RecordingFreqProcessing(QByteArray data, int, int, void* user)
+{
+    auto* deck = static_cast<BassStream*>(user);
+    const int channels = 2;
+    const double rate = deck->m_recordBuffer ? deck->m_recordBuffer->getSampleRate() : 44100;
+    const float blockBytes = float(rate * channels * 4 / 100.0);
+    const int framesPerBlock = int(blockBytes / float(channels * 4));
+    int progress = -1;
+    int total = 0;
+    {
+        QMutexLocker lock(&deck->m_recordWaveMutex);
+        deck->m_recordPending.append(data);
+        while (deck->m_recordPending.size() > qsizetype(blockBytes)) {
+            const auto* f = reinterpret_cast<const float*>(deck->m_recordPending.constData());
+            float l = 0, r = 0, sum = 0;
+            for (int i = 0; i < framesPerBlock; ++i) {
+                l = std::max(l, std::fabs(f[2 * i]));
+                r = std::max(r, std::fabs(f[2 * i + 1]));
+                sum += std::fabs(f[2 * i]);
+            }
+            if (deck->m_recordRingSize > 0) {
+                if (deck->m_recordBlocksWritten >= deck->m_recordRingSize)
+                    deck->m_recordWrapped = true;
+                const int i = deck->m_recordBlocksWritten % deck->m_recordRingSize;
+                deck->m_recordPeaks.data()[2 * i] = l;
+                deck->m_recordPeaks.data()[2 * i + 1] = r;
+                deck->m_recordMaxima.data()[i] = std::max(l, r);
+                float brightness =
+                    std::sqrt(std::sqrt(sum / (std::max(l, 0.01f) * float(framesPerBlock))));
+                brightness = std::clamp((brightness - 0.3f) * 1.7f, 0.0f, 1.0f);
+                deck->m_recordColours.data()[i] = InterpolateColor(brightness, colors);
+            }
+            deck->m_recordPending.remove(0, qsizetype(blockBytes));
+            ++deck->m_recordBlocksWritten;
+        }
+        if (deck->m_recordBlocksWritten % 100 == 0) {
+            progress = deck->m_recordWrapped ? -deck->m_recordBlocksWritten : deck->m_recordBlocksWritten;
+            total = deck->m_recordRingSize;
+        }
+    }
+    if (progress != -1 || total != 0) {
+        dj::AudioPeak peak;
+        peak.progress = progress;
+        peak.total = total;
+        emit deck->stream_property_changed(AUDIO_peak_detected, deck->m_deckNumber * 100000,
+                                           QVariant::fromValue(peak));
+    }
+}
+
+void BassStream::setEasyLoopMode(bool on)
+{
+    m_easyLoopMode = on;
+    emitProperty(AUDIO_easy_loop_mode, on);
+    if (on) {
+        resizeLoopToBeats();
+        sendLoopInfo();
+    }
+}
+
+// ---- sample slots
+
+namespace {
+const char* const kDefaultSamples[4] = {"HiHat.m4a", "Snare.m4a", "Kick.m4a", "Ride.m4a"};
+}
+
+void BassStream::readSamples()
+{
+    qDeleteAll(m_samples);
+    m_samples.clear();
+    settings_manager* store = settings_manager::instance();
+    if (store->get_property(SETTINGS_AUDIO, QStringLiteral("samples-num")) != QLatin1String("4"))
+        store->set_property(SETTINGS_AUDIO, QStringLiteral("samples-num"), QStringLiteral("4"));
+    for (int slot = 1; slot <= 4; ++slot) {
+        const QString key = QStringLiteral("%1%2-%3").arg(QStringLiteral("sample")).arg(m_deckNumber).arg(slot);
+        const QMap<QString, QString> map =
+            store->get_advanced_property(SETTINGS_AUDIO, key, false, QString(), QString());
+        auto* sample = new BassSample3(slot, m_deckNumber);
+        connect(sample, &BassSample3::sample_property_changed, this, &BassStream::stream_property_changed);
+        connect(sample, &BassSample3::sample_error, this, &BassStream::stream_error);
+        QString file = map.value(QStringLiteral("file"));
+        if (file.isEmpty())
+            file = FileUtils::getSamplesDir() + QLatin1Char('/') + QLatin1String(kDefaultSamples[slot - 1]);
+        bool ok = false;
+        const int ui = map.value(QStringLiteral("volume")).toInt(&ok);
+        sample->setVolume(ok ? float(UIValue2AudioValue(ui, 0, 1)) : 0.5f);
+        sample->setLoop(map.value(QStringLiteral("loop")) == QLatin1String("1"));
+        sample->open(file, false);
+        sample->mixerHandle = m_deckMixer;
+        if (m_deckMixer)
+            sample->plugToMixer(true);
+        m_samples.insert(slot, sample);
+    }
+}
+
+void BassStream::saveConfigState()
+{
+    settings_manager* store = settings_manager::instance();
+    store->set_property(SETTINGS_AUDIO, QStringLiteral("samples-num"), QStringLiteral("4"));
+    for (auto it = m_samples.cbegin(); it != m_samples.cend(); ++it) {
+        const QString key = QStringLiteral("%1%2-%3").arg(QStringLiteral("sample")).arg(m_deckNumber).arg(it.key());
+        QMap<QString, QString> map;
+        map.insert(QStringLiteral("file"), it.value()->filePath());
+        map.insert(QStringLiteral("volume"),
+                   QString::number(int(AudioValue2UIValue(it.value()->volumeProperty.value, 0, 100))));
+        map.insert(QStringLiteral("loop"), it.value()->getLoop() ? QStringLiteral("1") : QStringLiteral("0"));
+        store->set_advanced_property(SETTINGS_AUDIO, key, map, false, QString(), QString());
+    }
+}
+
+void BassStream::sendSamples()
+{
+    if (m_samples.isEmpty())
+        return;
+    dj::AUDIOSamples report;
+    for (auto it = m_samples.cbegin(); it != m_samples.cend(); ++it) {
+        dj::AUDIOSample s;
+        s.slot = it.key();
+        s.name = it.value()->displayName().isEmpty() ? QStringLiteral("<not loaded>")
+                                                     : it.value()->displayName();
+        s.file = it.value()->filePath();
+        s.length = it.value()->getLength();
+        s.volume.value = it.value()->volumeProperty.value;
+        s.volume.ui_value = AudioValue2UIValue(s.volume.value, 0, 100);
+        s.loop = it.value()->getLoop();
+        s.playing = it.value()->isPlaying();
+        s.recording = it.value()->encoderHandle() != 0;
+        report.samples.append(s);
+    }
+    emitProperty(AUDIO_samples, QVariant::fromValue(report));
+}
+
+void BassStream::stopAllSamples()
+{
+    for (BassSample3* s : std::as_const(m_samples)) {
+        s->stop();
+        sendSamples();
+    }
+}
+
+} // namespace dj::audio
