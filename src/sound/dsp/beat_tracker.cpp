@@ -90,6 +90,10 @@ struct BeatTracker::Impl {
         // no tempo to speak of.
         if (d.size() < 64)
             return Refused;
+        // Silence (or a constant) has no onsets and no tempo; the tracker would still
+        // lay out a grid at its default tempo.
+        if (*std::max_element(d.begin(), d.end()) <= 1e-9)
+            return Refused;
         std::vector<double> period(d.size(), 0.0), tempi;
         TempoTrackV2 tracker(rate, size_t(step));
         const bool constrained = hint > 0.f;

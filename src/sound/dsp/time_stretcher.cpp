@@ -5,6 +5,7 @@
 #include <rubberband/RubberBandStretcher.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -71,6 +72,16 @@ struct TimeStretcher::Impl {
     int64_t bypassRead = 0;  // next input frame the bypass path hands out
     double timePos = 0.0;
     int64_t shortfall = 0;
+
+    // What other threads may read while the audio thread runs (the deck asks for its
+    // position from the engine thread).
+    std::atomic<int64_t> pubPos{0}, pubFed{0}, pubShort{0};
+    void publish()
+    {
+        pubPos.store(int64_t(timePos), std::memory_order_relaxed);
+        pubFed.store(fed, std::memory_order_relaxed);
+        pubShort.store(shortfall, std::memory_order_relaxed);
+    }
 
     float* histPlane(int c) { return hist.data() + size_t(c) * kHistoryFrames; }
     float* fifoPlane(int c) { return fifo.data() + size_t(c) * kFifoFrames; }
@@ -199,6 +210,7 @@ struct TimeStretcher::Impl {
         } else {
             prime(0);
         }
+        publish();
     }
 
     void applyFactors(float s, float p)
@@ -233,6 +245,7 @@ struct TimeStretcher::Impl {
             fadePos = done;
             timePos = double(bypassRead);
         }
+        publish();
     }
 
     int need() const
@@ -338,57 +351,78 @@ struct TimeStretcher::Impl {
             }
         }
         timePos = std::clamp(timePos, 0.0, double(fed));
+        publish();
         return Ok;
     }
 };
 
 namespace {
 
-// The largest input a step asks for, found once per configuration by running a probe
-// at the extreme factor pairs.
-int probeCap(int step, int ch, float rate, TimeStretcher::Engine engine)
+// Runs an instance through the extreme factor pairs and answers the largest input a
+// step asked for. Rubber Band sizes some buffers and resampler tables the first time
+// a ratio needs them; doing it here, at creation, keeps those allocations off the
+// audio thread later.
+int warmUp(TimeStretcher::Impl& p, int stepsPerCorner)
 {
-    static std::mutex m;
-    static std::map<std::tuple<int, int, float, int>, int> cache;
-    std::lock_guard<std::mutex> lock(m);
-    auto key = std::make_tuple(step, ch, rate, int(engine));
-    if (auto it = cache.find(key); it != cache.end())
-        return it->second;
-
-    TimeStretcher::Impl p;
-    p.step = step;
-    p.ch = ch;
-    p.rate = rate;
-    p.engine = engine;
-    p.init();
-    const float corners[][2] = {{0.4f, 0.25f}, {0.1f, 1.f}, {0.1f, 4.f},  {0.25f, 4.f},
-                                {1.f, 4.f},    {10.f, 4.f}, {10.f, 0.25f}, {1.06f, 1.f}};
-    std::vector<float> in(size_t(ch) * 65536, 0.f);
-    for (size_t i = 0; i < 65536; ++i)
+    const float corners[][2] = {{0.4f, 0.25f}, {0.1f, 1.f}, {0.1f, 4.f},   {0.25f, 4.f},
+                                {1.f, 4.f},    {10.f, 4.f}, {10.f, 0.25f}, {1.06f, 1.03f}};
+    const int ch = p.ch, step = p.step;
+    constexpr size_t kLen = 65536;
+    std::vector<float> in(size_t(ch) * kLen, 0.f);
+    for (size_t i = 0; i < kLen; ++i)
         for (int c = 0; c < ch; ++c)
-            in[size_t(c) * 65536 + i] = 0.3f * std::sin(0.05f * float(i) * float(c + 1));
-    std::vector<const float*> inPtr(ch);
-    std::vector<float> outBuf(size_t(ch) * step);
-    std::vector<float*> outPtr(ch);
+            in[size_t(c) * kLen + i] = 0.3f * std::sin(0.05f * float(i) * float(c + 1));
+    std::vector<const float*> inPtr(static_cast<size_t>(ch));
     for (int c = 0; c < ch; ++c)
-        outPtr[c] = outBuf.data() + size_t(c) * step;
+        inPtr[size_t(c)] = in.data() + size_t(c) * kLen;
+    std::vector<float> outBuf(size_t(ch) * size_t(step));
+    std::vector<float*> outPtr(static_cast<size_t>(ch));
+    for (int c = 0; c < ch; ++c)
+        outPtr[size_t(c)] = outBuf.data() + size_t(c) * size_t(step);
     int worst = step;
     for (auto& cf : corners) {
-        p.stretch = 1.f;
-        p.pitch = 1.f;
-        p.resetAll();
         p.applyFactors(cf[0], cf[1]);
         p.resetAll();
-        for (int s = 0; s < 16; ++s) {
-            int n = std::min(p.need(), 65536);
+        for (int s = 0; s < stepsPerCorner; ++s) {
+            const int n = std::min<int>(p.need(), int(kLen));
             worst = std::max(worst, n);
-            for (int c = 0; c < ch; ++c)
-                inPtr[c] = in.data() + size_t(c) * 65536;
             p.run(inPtr.data(), n, outPtr.data());
         }
     }
+    // The resampler builds tables per pitch ratio; ratios that are far from simple
+    // fractions need the largest ones.
+    const float pitches[] = {0.2501f, 0.5013f, 0.7071f, 0.9137f, 0.9871f, 1.0137f, 1.0629f,
+                             1.4142f, 2.7183f, 3.9989f};
+    for (float pitch : pitches) {
+        p.applyFactors(1.0137f, pitch);
+        for (int s = 0; s < 2; ++s) {
+            const int n = std::min<int>(p.need(), int(kLen));
+            p.run(inPtr.data(), n, outPtr.data());
+        }
+    }
+    p.applyFactors(1.f, 1.f);
+    p.shortfall = 0;
+    p.resetAll();
+    return worst;
+}
+
+// The cap on one step's input, found once per configuration.
+int capFor(TimeStretcher::Impl& p)
+{
+    static std::mutex m;
+    static std::map<std::tuple<int, int, float, int>, int> cache;
+    const auto key = std::make_tuple(p.step, p.ch, p.rate, int(p.engine));
+    {
+        std::lock_guard<std::mutex> lock(m);
+        if (auto it = cache.find(key); it != cache.end()) {
+            warmUp(p, 4);
+            return it->second;
+        }
+    }
+    const int worst = warmUp(p, 16);
     // Never more than half the history, so that one step's input cannot overrun it.
-    int cap = std::min<int>(worst + worst / 4 + step, int(kHistoryFrames / 2));
+    const int cap = std::min<int>(worst + worst / 4 + p.step, int(kHistoryFrames / 2));
+    std::lock_guard<std::mutex> lock(m);
     cache[key] = cap;
     return cap;
 }
@@ -411,7 +445,7 @@ int TimeStretcher::create(std::unique_ptr<TimeStretcher>& out, int stepFrames, i
     impl->rate = sampleRate;
     impl->engine = engine;
     impl->init();
-    impl->cap = probeCap(stepFrames, channels, sampleRate, engine);
+    impl->cap = capFor(*impl);
     impl->resetAll();
     out.reset(new TimeStretcher(std::move(impl)));
     return Ok;
@@ -458,8 +492,13 @@ int TimeStretcher::process(const float* const* in, int frames, float* const* out
     return d->run(in, frames, out);
 }
 
-int64_t TimeStretcher::timePos() const { return int64_t(d->timePos); }
-int64_t TimeStretcher::framesBuffered() const { return d->fed - int64_t(d->timePos); }
-int64_t TimeStretcher::shortfallFrames() const { return d->shortfall; }
+int64_t TimeStretcher::timePos() const { return d->pubPos.load(std::memory_order_relaxed); }
+int64_t TimeStretcher::framesBuffered() const
+{
+    // read the position first: it never passes the fed count
+    const int64_t pos = d->pubPos.load(std::memory_order_relaxed);
+    return std::max<int64_t>(0, d->pubFed.load(std::memory_order_relaxed) - pos);
+}
+int64_t TimeStretcher::shortfallFrames() const { return d->pubShort.load(std::memory_order_relaxed); }
 
 } // namespace snd::dsp

@@ -12,9 +12,12 @@
 // yet heard (fed - timePos). At stretch 1 and pitch 1 the input is passed through
 // untouched (bit-exact), with a short cross-fade when the factors leave or reach 1.
 //
-// All operations but create run without allocation, so that process() and the
-// factor setters may run on the audio thread. One instance is used by one thread
-// at a time; the caller serialises.
+// All operations but create run without allocation of their own, so that process()
+// and the factor setters may run on the audio thread. (Rubber Band, underneath, still
+// allocates when a pitch change needs new resampler tables, and when the stretch
+// moves beyond about 0.5..2 and its analysis window changes size.) One thread at a time drives an
+// instance (the caller serialises); timePos(), framesBuffered() and shortfallFrames()
+// may be read from any thread at any time.
 
 #include <cstdint>
 #include <memory>

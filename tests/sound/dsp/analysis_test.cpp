@@ -145,6 +145,15 @@ TEST(BeatTracker, RefusesBadUseAndTooShortInput)
     EXPECT_EQ(bt->numBeatMarks(0), 0);
     EXPECT_EQ(bt->firstDownBeatEstimate(0, 0), -1);
     EXPECT_EQ(bt->overallTempo(1), 0.f);
+
+    // twenty seconds of silence: no onsets, so no tempo and no grid
+    std::unique_ptr<BeatTracker> quiet;
+    ASSERT_EQ(BeatTracker::create(quiet, kRate, 2), 0);
+    Planar silence(std::vector<float>(size_t(kRate * 20), 0.f));
+    feedRectified(silence, [&](const float* const* q, int n) { EXPECT_EQ(quiet->preAnalysis(q, n), 0); });
+    quiet->finishPreAnalysis(true);
+    EXPECT_EQ(quiet->process(), 2);
+    EXPECT_EQ(quiet->numBeatMarks(1), 0);
 }
 
 namespace {

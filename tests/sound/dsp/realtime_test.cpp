@@ -1,0 +1,167 @@
+// The processing calls that run on the audio thread allocate nothing: a counting hook
+// on the C allocator, active only on the thread that asks for it, watches them.
+
+#include "sound/dsp/dynamics.h"
+#include "sound/dsp/level_meter.h"
+#include "sound/dsp/parametric_eq.h"
+#include "sound/dsp/time_stretcher.h"
+#include "signals_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+}
+
+namespace {
+thread_local bool tCounting = false;
+thread_local long tAllocations = 0;
+inline void note()
+{
+    if (tCounting)
+        ++tAllocations;
+}
+
+struct Counting {
+    Counting()
+    {
+        tAllocations = 0;
+        tCounting = true;
+    }
+    ~Counting() { tCounting = false; }
+    long count() const { return tAllocations; }
+};
+} // namespace
+
+extern "C" {
+void* malloc(size_t n)
+{
+    note();
+    return __libc_malloc(n);
+}
+void* calloc(size_t a, size_t b)
+{
+    note();
+    return __libc_calloc(a, b);
+}
+void* realloc(void* p, size_t n)
+{
+    note();
+    return __libc_realloc(p, n);
+}
+void free(void* p) { __libc_free(p); }
+int posix_memalign(void** out, size_t align, size_t n)
+{
+    note();
+    void* p = __libc_memalign(align, n);
+    if (!p)
+        return 12; // ENOMEM
+    *out = p;
+    return 0;
+}
+void* aligned_alloc(size_t align, size_t n)
+{
+    note();
+    return __libc_memalign(align, n);
+}
+void* memalign(size_t align, size_t n)
+{
+    note();
+    return __libc_memalign(align, n);
+}
+}
+
+using namespace snd::dsp;
+using namespace dsptest;
+
+namespace {
+constexpr float kRate = 44100.f;
+}
+
+TEST(RealTime, TheHookSeesAllocations)
+{
+    Counting c;
+    auto* v = new std::vector<float>(1000);
+    delete v;
+    EXPECT_GT(c.count(), 0);
+}
+
+// Driving the stretcher as the deck does with key lock on (the pitch at 1): tempo
+// changes across 0.5..2, the unity bypass in both directions and a reset. (Rubber
+// Band itself allocates when a pitch change needs new resampler tables and when a
+// stretch beyond that span changes its window size; those are the library's own.)
+TEST(RealTime, StretcherStepsAndTempoChangesDoNotAllocate)
+{
+    std::unique_ptr<TimeStretcher> first, ts;
+    ASSERT_EQ(TimeStretcher::create(first, 128, 2, kRate), 0);
+    ASSERT_EQ(TimeStretcher::create(ts, 128, 2, kRate), 0); // a later instance
+    ts->reset();
+    Planar in(drumMix(124, 30.0, kRate));
+    std::vector<float> l(128), r(128);
+    float* out[2] = {l.data(), r.data()};
+    int64_t at = 0;
+    auto steps = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            const int need = ts->framesNeeded();
+            if (at + need > in.frames())
+                at = 0;
+            const float* p[2] = {in.data[0].data() + at, in.data[1].data() + at};
+            ASSERT_EQ(ts->process(p, need, out), 0);
+            at += need;
+        }
+    };
+    const float plan[][2] = {{1.f, 1.f},   {1.06f, 1.f}, {0.94f, 1.f}, {1.f, 1.f},  {1.013f, 1.f},
+                             {0.987f, 1.f}, {1.2f, 1.f},  {0.5f, 1.f},  {2.f, 1.f},  {0.77f, 1.f},
+                             {1.f, 1.f}};
+    Counting c;
+    for (auto& f : plan) {
+        float pitch = f[1];
+        ASSERT_EQ(ts->setStretchPitchQFactor(f[0], pitch), 0);
+        steps(150);
+    }
+    ts->reset();
+    steps(100);
+    (void)ts->timePos();
+    (void)ts->framesBuffered();
+    EXPECT_EQ(c.count(), 0);
+}
+
+TEST(RealTime, EqualiserDynamicsAndMeterDoNotAllocate)
+{
+    std::unique_ptr<ParametricEq> eq;
+    std::unique_ptr<Dynamics> dyn;
+    std::unique_ptr<LevelMeter> meter;
+    ASSERT_EQ(ParametricEq::create(eq, kRate, 2), 0);
+    ASSERT_EQ(Dynamics::create(dyn, kRate, 2), 0);
+    ASSERT_EQ(LevelMeter::create(meter, kRate, 2), 0);
+    auto x = sine(200, 1.0, kRate, 0.8);
+    std::vector<float> a(x), b(x), inter(x.size() * 2), levels(x.size() * 2);
+    Counting c;
+    for (size_t at = 0; at + 256 <= x.size(); at += 256) {
+        float* p[2] = {a.data() + at, b.data() + at};
+        eq->setType(int(at / 256) % 13);
+        eq->setParam(ParametricEq::Gain, float(int(at / 256) % 20) - 10.f);
+        ASSERT_EQ(eq->process(p, p, 256), 0);
+        dyn->setMode(int(at / 256) % 4);
+        dyn->setParam(Dynamics::LookAhead, 0.002f);
+        dyn->setChannelLink((at / 256) % 2 == 0);
+        ASSERT_EQ(dyn->process(p, nullptr, p, 256), 0);
+        for (int i = 0; i < 256; ++i) {
+            inter[2 * (at + size_t(i))] = p[0][i];
+            inter[2 * (at + size_t(i)) + 1] = p[1][i];
+        }
+        ASSERT_EQ(meter->process(inter.data() + 2 * at, levels.data() + 2 * at, 256), 0);
+        (void)eq->getMagnitudeInDb(1000.f);
+    }
+    eq->reset();
+    dyn->reset();
+    meter->reset(true);
+    EXPECT_EQ(c.count(), 0);
+}
