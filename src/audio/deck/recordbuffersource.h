@@ -1,0 +1,28 @@
+#pragma once
+// What the decoder ring buffer reads of a deck's rolling record buffer: recorded stereo
+// float audio addressed in bytes, whose positions and length keep growing past the
+// buffer's size. The rolling record buffer implements it; tests use small fakes.
+
+namespace dj::audio {
+
+class RecordBufferSource {
+public:
+    virtual ~RecordBufferSource() = default;
+    // Total bytes recorded so far.
+    virtual long long getPseudoLength() = 0;
+    // The reader's current byte position.
+    virtual long long getPseudoPosition() = 0;
+    // Moves the reader; false (reader unchanged) when the position is not below the
+    // total recorded or older than the buffer still holds.
+    virtual bool setPseudoPosition(long long bytes) = 0;
+    // Copies up to `bytes` bytes at the reader's position and advances the reader.
+    virtual long long getRecordingBuffer(char* dst, long long bytes) = 0;
+    // Bytes recorded but not yet read.
+    virtual long long getDataAvailableUntilTheEndOfBuffer() = 0;
+    // Copies from the in-memory copy of the most recent audio when `position` lies in
+    // it: the smaller of `count` and what the copy holds from there; 0 otherwise.
+    // Called on the mixing thread: it must not wait for slow work.
+    virtual long long getFastBuffer(char* dst, long long position, long long count) = 0;
+};
+
+} // namespace dj::audio
