@@ -15,6 +15,7 @@
 #include "app/audiotypes.h"
 
 #include <QMutex>
+#include <QRecursiveMutex>
 #include <QObject>
 #include <QTimer>
 #include <QVector>
@@ -119,7 +120,9 @@ public:
     void setPendingSeek(long long frame);
     double pendingSeek() const { return m_pendingSeek.load(std::memory_order_acquire); }
     bool endReached() const { return m_endReached.load(std::memory_order_acquire); }
-    QMutex& positionMutex() { return m_positionMutex; }
+    // Guards the pending seek, the end-reached flag and the stretcher reset. Recursive,
+    // so that a caller holding it may still call setPendingSeek.
+    QRecursiveMutex& positionMutex() { return m_positionMutex; }
 
     // The deck, told of every beat the play scratcher passes (mixing thread).
     void setBeatListener(IBeatNotify* listener) { m_beatListener.store(listener, std::memory_order_release); }
@@ -216,7 +219,7 @@ private:
     std::atomic<long long> m_timePos{0};    // the stretcher's time position, published
     std::atomic<bool> m_stretcherIdle{true};
     double m_seekTarget = 0.0;
-    QMutex m_positionMutex;
+    QRecursiveMutex m_positionMutex;
 
     QMutex m_beatMutex;
     dj::AUDIOBPMResults m_beatInfo;

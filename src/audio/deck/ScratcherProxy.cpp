@@ -59,8 +59,7 @@ bool ScratcherProxy::isPlaying() const
 bool ScratcherProxy::isStopped() const
 {
     Scratcher* s = getScratcher();
-    BassCircularBuffer* b = getFileBuffer();
-    return s && s->targetSpeed() == 0.0 && (!b || b->getPosition() == 0);
+    return s && s->targetSpeed() == 0.0 && s->getPosition(false) == 0;
 }
 
 void ScratcherProxy::play()
