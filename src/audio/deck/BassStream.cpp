@@ -20,6 +20,8 @@ namespace {
 const QString kFile = QStringLiteral("BassStream.cpp");
 
 int soundLastError() { return int(snd::lastError()); }
+// Long enough for a paused scratcher's tail (0.995 per frame) to reach silence.
+constexpr int kRetireMs = 150;
 } // namespace
 
 BassStream::BassStream(int deckNumber, BassRecordStream* recorder, QObject* parent)
@@ -65,11 +67,16 @@ BassStream::BassStream(int deckNumber, BassRecordStream* recorder, QObject* pare
     m_noticeTimer.setInterval(50);
     connect(&m_noticeTimer, &QTimer::timeout, this, &BassStream::deliverNotices);
     m_noticeTimer.start();
+
+    m_retireTimer.setSingleShot(true);
+    m_retireTimer.setInterval(kRetireMs);
+    connect(&m_retireTimer, &QTimer::timeout, this, &BassStream::freeRetired);
 }
 
 BassStream::~BassStream()
 {
     close();
+    freeRetired();
     closeDeckMixer();
     qDeleteAll(m_samples);
     m_samples.clear();
@@ -197,6 +204,7 @@ void BassStream::closeDeckMixer()
             m_recorder->recordSampleStop(s, true);
         s->unplugFromMixer(true);
     }
+    freeRetired();
     if (m_trackStream) {
         if (snd::sourceFlags(m_trackStream, snd::SourcePaused, snd::SourcePaused) < 0)
             PrintBassError(op, kFile, __LINE__);
@@ -271,24 +279,8 @@ void BassStream::close()
     m_automixSyncId = 0;
     removeLoop();
 
-    if (m_trackStream) {
-        // Once removed, the stream procedure no longer runs, so the scratcher and the
-        // ring buffer below can go.
-        if (!snd::mixerRemoveSource(m_trackStream) && snd::mixerOfSource(m_trackStream))
-            PrintBassError(op, kFile, __LINE__);
-        if (!snd::freeChannel(m_trackStream))
-            PrintBassError(op, kFile, __LINE__);
-    }
-    m_trackStream = 0;
+    retireTrackSide(true);
     saveEffects();
-    {
-        QMutexLocker lock(&m_scratcherMutex);
-        m_proxy.SetPlayScratcher(nullptr, nullptr);
-        delete m_playScratcher;
-        m_playScratcher = nullptr;
-        delete m_playBuffer;
-        m_playBuffer = nullptr;
-    }
     m_tempoProvider.setBeatSignalAvailable(false);
     m_trackLoaded = false;
     m_currentLength = 0;
@@ -315,29 +307,86 @@ bool BassStream::isTrackLoaded() { return m_proxy.getScratcher() ? m_trackLoaded
 
 int BassStream::TrackFileStreamProc(float* buffer, int frames, void* user)
 {
-    auto* deck = static_cast<BassStream*>(user);
-    const unsigned int written = Scratcher::WriteScratchStream(
-        deck->m_playBuffer, buffer, unsigned(frames) * 8u, deck->m_playScratcher);
+    auto* side = static_cast<PlaySide*>(user);
+    const unsigned int written =
+        Scratcher::WriteScratchStream(side->buffer, buffer, unsigned(frames) * 8u, side->scratcher);
     const int done = int(written / 8u);
-    deck->countPlayedTime(done);
+    if (side == side->deck->m_currentSide.load(std::memory_order_acquire))
+        side->deck->countPlayedTime(side, done);
     return done;
 }
 
-void BassStream::countPlayedTime(int frames)
+void BassStream::countPlayedTime(const PlaySide* side, int frames)
 {
     // Only the loaded track counts, and only while it is the side being heard.
     if (m_playNoticeSent.load(std::memory_order_relaxed) || frames <= 0)
         return;
     if (m_deckModeNow.load(std::memory_order_relaxed) == DECK_MODE_EXTERNAL)
         return;
-    Scratcher* s = m_playScratcher;
-    if (!s || s->targetSpeed() == 0.0)
+    if (!side->scratcher || side->scratcher->targetSpeed() == 0.0)
         return;
-    const double rate = m_playBuffer ? m_playBuffer->getSampleRate() : 44100.0;
+    const double rate = side->buffer ? side->buffer->getSampleRate() : 44100.0;
     const double played = m_playedSeconds.load(std::memory_order_relaxed) + frames / rate;
     m_playedSeconds.store(played, std::memory_order_relaxed);
     if (played > 30.0 && !m_playNoticeSent.exchange(true))
         m_playNoticePending.store(true, std::memory_order_release);
+}
+
+void BassStream::retireTrackSide(bool fade)
+{
+    const QString op = QStringLiteral("close");
+    std::unique_ptr<PlaySide> side = std::move(m_side);
+    m_currentSide.store(nullptr, std::memory_order_release);
+    {
+        QMutexLocker lock(&m_scratcherMutex);
+        m_proxy.SetPlayScratcher(nullptr, nullptr);
+        m_playScratcher = nullptr;
+        m_playBuffer = nullptr;
+        m_trackStream = 0;
+    }
+    if (!side)
+        return;
+    if (side->scratcher) {
+        side->scratcher->disconnect(this);
+        side->scratcher->setBeatListener(nullptr);
+    }
+    if (side->buffer)
+        side->buffer->disconnect(this);
+    const bool sounding = side->scratcher && side->scratcher->targetSpeed() != 0.0;
+    if (fade && sounding && side->stream && snd::mixerOfSource(side->stream)) {
+        // Let the paused scratcher's tail die away in the mixer before the side goes,
+        // so that replacing a playing track does not click.
+        side->scratcher->setTargetSpeed(0.0);
+        m_retired.push_back(std::move(side));
+        m_retireTimer.start();
+        return;
+    }
+    freeSide(side.get());
+}
+
+void BassStream::freeSide(PlaySide* side)
+{
+    const QString op = QStringLiteral("close");
+    if (side->stream) {
+        // Once removed, the stream procedure no longer runs, so the scratcher and the
+        // ring buffer can go.
+        if (snd::mixerOfSource(side->stream) && !snd::mixerRemoveSource(side->stream))
+            PrintBassError(op, kFile, __LINE__);
+        if (!snd::freeChannel(side->stream))
+            PrintBassError(op, kFile, __LINE__);
+        side->stream = 0;
+    }
+    delete side->scratcher;
+    side->scratcher = nullptr;
+    delete side->buffer;
+    side->buffer = nullptr;
+}
+
+void BassStream::freeRetired()
+{
+    for (auto& side : m_retired)
+        freeSide(side.get());
+    m_retired.clear();
 }
 
 void BassStream::deliverNotices()

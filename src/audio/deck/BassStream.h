@@ -40,6 +40,7 @@
 
 class RecordingCircularBuffer;
 
+
 namespace dj::audio {
 
 class BassCircularBuffer;
@@ -71,6 +72,15 @@ struct GainDspParams {
     float current = 1.0f;
 };
 
+// What the track stream's procedure reads: the side it plays. A replaced track keeps
+// its side for a moment while its scratcher's tail dies away.
+struct PlaySide {
+    class BassStream* deck = nullptr;
+    Scratcher* scratcher = nullptr;
+    BassCircularBuffer* buffer = nullptr;
+    snd::Handle stream = 0;
+};
+
 // One effect bank's record.
 struct EffectBank {
     float* buffer = nullptr;
@@ -95,6 +105,9 @@ public:
     int deckNumber() const { return m_deckNumber; }
     snd::Handle deckMixer() const { return m_deckMixer; }
     snd::Handle trackStream() const { return m_trackStream; }
+    BassCircularBuffer* playBuffer() const { return m_playBuffer; }
+    Scratcher* playScratcher() const { return m_playScratcher; }
+    ScratcherProxy& proxy() { return m_proxy; }
     // The engine's output mixers; set right after construction.
     void setOutputMixers(QVector<AudioMixer*>* mixers) { m_outputMixers = mixers; }
     static int TrackFileStreamProc(float* buffer, int frames, void* user);
@@ -275,7 +288,11 @@ private:
     void makeWaveformBuffers(double length);
     bool setBiquad(snd::Handle& fx, snd::fx::BiquadKind kind, float frequency, int on,
                    float q, const char* name);
-    void countPlayedTime(int frames);
+    void countPlayedTime(const PlaySide* side, int frames);
+    // Takes the track stream out: at once, or after its tail has faded when it sounds.
+    void retireTrackSide(bool fade);
+    void freeRetired();
+    void freeSide(PlaySide* side);
 
     // Bases' data and the engine's objects.
     QVector<AudioMixer*>* m_outputMixers = nullptr;
@@ -392,6 +409,10 @@ private:
     dj::AUDIOTrackInfo m_trackInfo;
     QVector<IAudioEffect*> m_legacyEffects;
     QTimer m_noticeTimer;
+    std::unique_ptr<PlaySide> m_side;            // the loaded track's side
+    std::atomic<PlaySide*> m_currentSide{nullptr}; // the same, for the mixing thread
+    std::vector<std::unique_ptr<PlaySide>> m_retired;
+    QTimer m_retireTimer;
 };
 
 } // namespace dj::audio

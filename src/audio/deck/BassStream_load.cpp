@@ -104,7 +104,13 @@ bool BassStream::OpenStream(QString path, dj::AUDIOTrackInfo info)
     m_playBuffer->setFastBufferSize(
         (unsigned long long)std::max(0, m_playScratcher->stretcherInputSize()));
 
-    m_trackStream = snd::createStream(fileRate, 2, &BassStream::TrackFileStreamProc, this);
+    m_side = std::make_unique<PlaySide>();
+    m_side->deck = this;
+    m_side->scratcher = m_playScratcher;
+    m_side->buffer = m_playBuffer;
+    m_trackStream = snd::createStream(fileRate, 2, &BassStream::TrackFileStreamProc, m_side.get());
+    m_side->stream = m_trackStream;
+    m_currentSide.store(m_side.get(), std::memory_order_release);
     connect(m_playBuffer, &BassCircularBuffer::sendFileError, this, &BassStream::receiveFileError,
             Qt::QueuedConnection);
     if (!m_trackStream || !m_deckMixer || !snd::mixerAddSource(m_deckMixer, m_trackStream, 0)) {

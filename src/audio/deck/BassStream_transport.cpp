@@ -110,7 +110,13 @@ bool BassStream::setBytesPosition(quint64 frame, bool skipLoopCheck)
     m_proxy.setPosition((long long)frame);
     if (skipLoopCheck)
         return true;
+    Scratcher* s = m_proxy.getScratcher();
+    const bool hadLoop = s && s->loop();
     breakLoopIfSeekOutOfRange(double(currentFrame()) / rate());
+    // Removing the loop re-reads the position through the loop (which maps a frame
+    // before the loop onto its end); the seek that broke the loop still goes to `frame`.
+    if (hadLoop && !s->loop())
+        m_proxy.setPosition((long long)frame);
     return true;
 }
 

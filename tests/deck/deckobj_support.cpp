@@ -1,0 +1,154 @@
+#include "deckobj_support.h"
+
+#include "audio/deck/basscircularbuffer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace deckobj {
+
+namespace {
+// One temporary home and one sound layer (null devices, manual clock) per program.
+struct Environment : ::testing::Environment {
+    std::unique_ptr<kt::TempHome> home;
+    void SetUp() override
+    {
+        home = std::make_unique<kt::TempHome>();
+        snd::InitOptions options;
+        options.nullOnly = true;
+        options.nullPaced = false;
+        options.nullChannels = 4;
+        ASSERT_TRUE(snd::init(options));
+        ASSERT_NE(snd::openOutputDevice(snd::nullOutputIndex(), 44100), snd::OpenResult::Failed);
+    }
+    void TearDown() override { snd::shutdown(); }
+};
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new Environment);
+} // namespace
+
+DeckRig::DeckRig(bool headphones, int deckNumber)
+{
+    outChannels_ = 4;
+    master.stream = snd::createOutputMixer(snd::nullOutputIndex(), 4);
+    master.element.type = dj::audio::Master;
+    master.setStereoMatrix(4, 0);
+    mixers_.append(&master);
+    if (headphones) {
+        phones.stream = snd::createOutputMixer(snd::nullOutputIndex(), 4);
+        phones.element.type = dj::audio::Headphones;
+        phones.setStereoMatrix(4, 2);
+        mixers_.append(&phones);
+    }
+    for (auto* m : mixers_)
+        snd::play(m->stream);
+    deck_ = std::make_unique<dj::audio::BassStream>(deckNumber, nullptr);
+    QObject::connect(deck_.get(), &dj::audio::BassStream::stream_property_changed,
+                     [this](AUDIOEnum p, int c, QVariant v) { reports.push_back({p, c, v}); });
+    QObject::connect(deck_.get(), &dj::audio::BassStream::stream_error,
+                     [this](DJErrorEnum e, int c, QVariant v) { errors.push_back({e, c, v}); });
+    deck_->setOutputMixers(&mixers_);
+    EXPECT_TRUE(deck_->init(44100));
+    // Unity through the chain: full channel fader and a 0 dB trim.
+    deck_->setVolume(100);
+    deck_->setGain(0);
+    render(1024); // lets the gain ramp settle
+    snd::setNullCapture(0);
+}
+
+DeckRig::~DeckRig()
+{
+    deck_.reset();
+    for (auto* m : mixers_)
+        snd::freeChannel(m->stream);
+    snd::setNullCapture(0);
+}
+
+std::vector<float> DeckRig::render(int frames)
+{
+    snd::setNullCapture(frames);
+    snd::renderNull(frames);
+    std::vector<float> all = snd::takeNullCapture();
+    snd::setNullCapture(0);
+    std::vector<float> stereo;
+    const size_t n = all.size() / size_t(outChannels_);
+    stereo.reserve(n * 2);
+    for (size_t f = 0; f < n; ++f) {
+        stereo.push_back(all[f * size_t(outChannels_)]);
+        stereo.push_back(all[f * size_t(outChannels_) + 1]);
+    }
+    return stereo;
+}
+
+std::vector<float> DeckRig::renderBlocks(int frames)
+{
+    std::vector<float> out;
+    out.reserve(size_t(frames) * 2);
+    for (int done = 0; done < frames;) {
+        const int n = std::min(512, frames - done);
+        auto block = render(n);
+        out.insert(out.end(), block.begin(), block.end());
+        done += n;
+        QCoreApplication::processEvents();
+    }
+    return out;
+}
+
+bool DeckRig::load(const QString& path)
+{
+    dj::AUDIOTrackInfo info;
+    info.path = path;
+    info.maxValGain = -9999.0f;
+    if (!deck_->OpenStream(path, info))
+        return false;
+    return waitForData();
+}
+
+bool DeckRig::waitForData(long long frames)
+{
+    auto* rb = deck_->playBuffer();
+    return rb && rb->waitForData(frames, 5000);
+}
+
+void DeckRig::seekAndSettle(quint64 frame)
+{
+    deck_->setBytesPosition(frame, true);
+    // The manual clock renders on this thread, so the window can be moved here ahead of
+    // the pull that takes the seek over; the decoder then has the frames ready.
+    if (auto* rb = deck_->playBuffer()) {
+        rb->setPosition((long long)frame);
+        rb->waitForData(4096, 5000);
+    }
+}
+
+void DeckRig::pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (ms > 0)
+            QThread::msleep(1);
+    } while (t.elapsed() < ms);
+}
+
+std::vector<AUDIOEnum> DeckRig::values(int channel) const
+{
+    std::vector<AUDIOEnum> out;
+    for (const auto& r : reports)
+        if (r.channel == channel)
+            out.push_back(r.property);
+    return out;
+}
+
+long long leadingSilence(const std::vector<float>& stereo)
+{
+    long long f = 0;
+    while (size_t(f) * 2 + 1 < stereo.size() && stereo[size_t(f) * 2] == 0.0f
+           && stereo[size_t(f) * 2 + 1] == 0.0f)
+        ++f;
+    return f;
+}
+
+} // namespace deckobj

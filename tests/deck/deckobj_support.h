@@ -1,0 +1,66 @@
+#pragma once
+// A deck on the null output device driven by the manual clock: one stereo Master output
+// (and optionally a Headphones output on channels 3-4), every report the deck makes
+// recorded in order, and helpers to render and to wait for the decoder.
+
+#include "audio/deck/BassStream.h"
+#include "testkit/testkit.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+namespace deckobj {
+
+using namespace dj;
+
+struct Report {
+    AUDIOEnum property;
+    int channel;
+    QVariant value;
+};
+
+struct Error {
+    DJErrorEnum code;
+    int channel;
+    QVariant value;
+};
+
+class DeckRig {
+public:
+    explicit DeckRig(bool headphones = false, int deckNumber = 1);
+    ~DeckRig();
+
+    dj::audio::BassStream& deck() { return *deck_; }
+    // Renders `frames` frames on the manual clock and returns the Master output (stereo).
+    std::vector<float> render(int frames);
+    // Renders in blocks of 512 frames; pumps events between blocks.
+    std::vector<float> renderBlocks(int frames);
+    // Loads a file with an empty track record and waits until its start is decoded.
+    bool load(const QString& path);
+    // Waits until the ring buffer can serve `frames` frames at its read position.
+    bool waitForData(long long frames = 4096);
+    // Moves to `frame`, lets the deck take the seek over and waits for the decoder.
+    void seekAndSettle(quint64 frame);
+    void pump(int ms = 0);
+
+    std::vector<Report> reports;
+    std::vector<Error> errors;
+    std::vector<AUDIOEnum> values(int channel) const;
+    void clear() { reports.clear(); errors.clear(); }
+
+    dj::audio::AudioMixer master;
+    dj::audio::AudioMixer phones;
+
+private:
+    QVector<dj::audio::AudioMixer*> mixers_;
+    std::unique_ptr<dj::audio::BassStream> deck_;
+    int outChannels_ = 2;
+};
+
+// Frames of leading silence (both channels exactly 0).
+long long leadingSilence(const std::vector<float>& stereo);
+
+} // namespace deckobj
