@@ -17,6 +17,9 @@
 #include <regex>
 #include <thread>
 
+#include <pthread.h>
+#include <sched.h>
+#include <semaphore.h>
 #include <time.h>
 
 namespace snd {
@@ -123,16 +126,34 @@ struct OutputDevice {
     std::atomic<bool> inBlock{false};
     std::atomic<bool> stalled{false};
     std::atomic<int64_t> underruns{0};
+    std::atomic<int64_t> lastCallbackNs{0};
     std::atomic<bool> present{true};
     float curGlobal = 1.f;
     bool firstBlock = true;
     std::vector<float> mix;
+
+    // Render-ahead buffer of a hardware device: a feeder thread renders update-period
+    // chunks into it, the device callback only copies out (empty: the callback renders).
+    std::vector<float> ahead;
+    int64_t aheadCap = 0;
+    int aheadChunk = 0;
+    std::atomic<int64_t> aheadWrite{0}, aheadRead{0};
+    sem_t aheadSem;
+    std::thread feeder;
 
     // Capture of the rendered output (null device).
     std::vector<float> cap;
     std::atomic<int64_t> capWrite{0}, capRead{0};
     std::atomic<int64_t> capFrames{0};
 
+    ~OutputDevice()
+    {
+        if (OutList* l = outputs.load()) {
+            for (OutSlot* s : l->items)
+                delete s;
+            delete l;
+        }
+    }
     void render(float* out, int frames);
     void renderChunk(float* out, int frames);
 };
@@ -220,8 +241,31 @@ int paOutputCallback(const void*, void* output, unsigned long frames, const PaSt
                      PaStreamCallbackFlags status, void* user)
 {
     auto* d = static_cast<OutputDevice*>(user);
-    d->render(static_cast<float*>(output), int(frames));
-    const bool under = (status & paOutputUnderflow) != 0;
+    auto* out = static_cast<float*>(output);
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    d->lastCallbackNs.store(int64_t(now.tv_sec) * 1000000000LL + now.tv_nsec, std::memory_order_relaxed);
+    bool under = (status & paOutputUnderflow) != 0;
+    if (d->ahead.empty()) {
+        d->render(out, int(frames));
+    } else {
+        const int ch = d->channels;
+        const int64_t r = d->aheadRead.load(std::memory_order_relaxed);
+        const int64_t w = d->aheadWrite.load(std::memory_order_acquire);
+        const int64_t n = std::min<int64_t>(int64_t(frames), w - r);
+        for (int64_t done = 0; done < n;) {
+            const int64_t at = (r + done) % d->aheadCap;
+            const int64_t run = std::min(n - done, d->aheadCap - at);
+            std::memcpy(out + size_t(done) * ch, &d->ahead[size_t(at) * ch], sizeof(float) * ch * size_t(run));
+            done += run;
+        }
+        if (n < int64_t(frames)) {
+            std::memset(out + size_t(n) * ch, 0, sizeof(float) * ch * size_t(int64_t(frames) - n));
+            under = true;
+        }
+        d->aheadRead.store(r + n, std::memory_order_release);
+        sem_post(&d->aheadSem); // wakes the feeder (async-signal-safe, never blocks)
+    }
     if (under)
         d->underruns.fetch_add(1, std::memory_order_relaxed);
     if (under != d->stalled.load(std::memory_order_relaxed)) {
@@ -229,6 +273,39 @@ int paOutputCallback(const void*, void* output, unsigned long frames, const PaSt
         postEvent(EventType::Stall, d->info.index, under ? 1 : 0);
     }
     return paContinue;
+}
+
+// Keeps the render-ahead buffer full, one update period at a time.
+void feederLoop(OutputDevice* d)
+{
+    sched_param sp{};
+    sp.sched_priority = std::max(1, sched_get_priority_max(SCHED_FIFO) - 10);
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp); // best effort: needs the right to
+    const int ch = d->channels, chunk = d->aheadChunk;
+    std::vector<float> buf(size_t(chunk) * ch);
+    while (d->run.load(std::memory_order_relaxed)) {
+        const int64_t w = d->aheadWrite.load(std::memory_order_relaxed);
+        const int64_t r = d->aheadRead.load(std::memory_order_acquire);
+        if (d->aheadCap - (w - r) >= chunk) {
+            d->render(buf.data(), chunk);
+            for (int done = 0; done < chunk;) {
+                const int64_t at = (w + done) % d->aheadCap;
+                const int run = int(std::min<int64_t>(chunk - done, d->aheadCap - at));
+                std::memcpy(&d->ahead[size_t(at) * ch], buf.data() + size_t(done) * ch, sizeof(float) * ch * run);
+                done += run;
+            }
+            d->aheadWrite.store(w + chunk, std::memory_order_release);
+            continue;
+        }
+        timespec until;
+        clock_gettime(CLOCK_REALTIME, &until);
+        until.tv_nsec += 20 * 1000000L;
+        if (until.tv_nsec >= 1000000000L) {
+            until.tv_nsec -= 1000000000L;
+            ++until.tv_sec;
+        }
+        sem_timedwait(&d->aheadSem, &until);
+    }
 }
 
 void pacedLoop(OutputDevice* d)
@@ -381,10 +458,24 @@ void closeDeviceLocked(OutputDevice* d)
     if (!d->open)
         return;
     if (d->pa) {
-        Pa_StopStream(d->pa);
-        Pa_CloseStream(d->pa);
+        // A sound server that dropped this client never calls back again, and stopping
+        // would wait for that call for ever: such a stream is left behind.
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const int64_t idleNs = int64_t(now.tv_sec) * 1000000000LL + now.tv_nsec - d->lastCallbackNs.load();
+        if (d->lastCallbackNs.load() == 0 || idleNs < 1000000000LL) {
+            Pa_StopStream(d->pa);
+            Pa_CloseStream(d->pa);
+        }
         d->pa = nullptr;
     }
+    if (d->feeder.joinable()) {
+        d->run = false;
+        sem_post(&d->aheadSem);
+        d->feeder.join();
+        sem_destroy(&d->aheadSem);
+    }
+    d->ahead.clear();
     if (d->paced.joinable()) {
         d->run = false;
         d->paced.join();
@@ -628,6 +719,7 @@ OpenResult openOutputDevice(int index, int rate)
     d->firstBlock = true;
     d->stalled = false;
     d->underruns = 0;
+    d->lastCallbackNs = 0;
     const int update = updatePeriodMs();
     if (d->isNull) {
         d->period = std::max(16, g_options.nullPeriodFrames);
@@ -642,8 +734,20 @@ OpenResult openOutputDevice(int index, int rate)
         out.channelCount = d->channels;
         out.sampleFormat = paFloat32;
         out.suggestedLatency = (update + bufferMs()) / 1000.0;
-        const unsigned long fpb = (unsigned long)(std::lround(update * rate / 1000.0));
+        const unsigned long fpb = periodFrames() > 0 ? (unsigned long)periodFrames()
+                                                     : (unsigned long)(std::lround(update * rate / 1000.0));
         d->period = int(fpb);
+        // Config::BufferMs of audio is rendered ahead by a feeder thread in update-period
+        // chunks, so that a slow block (a stretcher's burst) does not miss the device.
+        const int aheadMs = bufferMs();
+        d->ahead.clear();
+        if (aheadMs > 0) {
+            d->aheadChunk = std::max(16, std::min(kMaxBlock, int(std::lround(update * rate / 1000.0))));
+            d->aheadCap = std::max<int64_t>(int64_t(aheadMs) * rate / 1000, 2 * d->aheadChunk) + int64_t(fpb);
+            d->ahead.assign(size_t(d->aheadCap) * d->channels, 0.f);
+            d->aheadWrite = 0;
+            d->aheadRead = 0;
+        }
         PaError e = Pa_OpenStream(&d->pa, nullptr, &out, rate, fpb, paNoFlag, paOutputCallback, d);
         if (e != paNoError) {
             d->pa = nullptr;
@@ -653,13 +757,25 @@ OpenResult openOutputDevice(int index, int rate)
         const PaHostApiInfo* host = pi ? Pa_GetHostApiInfo(pi->hostApi) : nullptr;
         if (host && host->type == paALSA)
             PaAlsa_EnableRealtimeScheduling(d->pa, 1);
+        if (!d->ahead.empty()) {
+            sem_init(&d->aheadSem, 0, 0);
+            d->run = true;
+            d->feeder = std::thread(feederLoop, d);
+        }
         if (Pa_StartStream(d->pa) != paNoError) {
             Pa_CloseStream(d->pa);
             d->pa = nullptr;
+            if (d->feeder.joinable()) {
+                d->run = false;
+                sem_post(&d->aheadSem);
+                d->feeder.join();
+                sem_destroy(&d->aheadSem);
+            }
+            d->ahead.clear();
             return setError(Error::Start), OpenResult::Failed;
         }
         const PaStreamInfo* si = Pa_GetStreamInfo(d->pa);
-        d->latencyMs = si ? si->outputLatency * 1000.0 : 0;
+        d->latencyMs = (si ? si->outputLatency * 1000.0 : 0) + (d->ahead.empty() ? 0 : 1000.0 * d->aheadCap / rate);
     }
     d->open = true;
     setError(Error::Ok);
@@ -888,6 +1004,10 @@ bool setNullInputFile(const std::string& path)
     setError(Error::Ok);
     return true;
 }
+
+std::vector<InputSource> inputSources(int) { return setError(Error::NotAvailable), std::vector<InputSource>(); }
+bool setInputVolume(int, int, float) { return fail(Error::NotAvailable); }
+float inputVolume(int, int) { return setError(Error::NotAvailable), -1.f; }
 
 // ---- recording --------------------------------------------------------------------------------
 

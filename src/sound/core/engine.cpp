@@ -29,6 +29,7 @@ thread_local Error t_error = Error::Ok;
 // Engine settings.
 std::atomic<int> g_updatePeriodMs{5};
 std::atomic<int> g_bufferMs{30};
+std::atomic<int> g_periodFrames{0};
 std::atomic<int> g_streamVolume{10000};
 std::atomic<int> g_sampleVolume{10000};
 
@@ -195,6 +196,7 @@ void fireStallSyncs(int deviceIndex, int64_t value)
 float streamVolume() { return float(g_streamVolume.load(std::memory_order_relaxed)) / 10000.f; }
 int updatePeriodMs() { return g_updatePeriodMs.load(); }
 int bufferMs() { return g_bufferMs.load(); }
+int periodFrames() { return g_periodFrames.load(); }
 std::mutex& registryMutex() { return reg().mutex; }
 Node* findNodeLocked(Handle h) { return find(h); }
 
@@ -482,11 +484,12 @@ void shutdown()
     std::sort(all.begin(), all.end(), std::greater<Handle>());
     for (Handle h : all)
         freeChannel(h);
-    devicesShutdown();
+    // The notifier uses the device watcher: stop it before the devices go.
     g_notifierRun = false;
     g_notifyCv.notify_all();
     if (g_notifier.joinable())
         g_notifier.join();
+    devicesShutdown();
     synchronize();
     reclaim();
     {
@@ -511,6 +514,10 @@ bool setConfig(Config key, int value)
         if (value < 1 || value > 5000) return fail(Error::IllegalParameter);
         g_bufferMs = value;
         break;
+    case Config::PeriodFrames:
+        if (value < 0 || value > 8192) return fail(Error::IllegalParameter);
+        g_periodFrames = value;
+        break;
     case Config::StreamVolume:
         if (value < 0 || value > 10000) return fail(Error::IllegalParameter);
         g_streamVolume = value;
@@ -532,6 +539,7 @@ int getConfig(Config key)
     switch (key) {
     case Config::UpdatePeriodMs: return g_updatePeriodMs;
     case Config::BufferMs: return g_bufferMs;
+    case Config::PeriodFrames: return g_periodFrames;
     case Config::StreamVolume: return g_streamVolume;
     case Config::SampleVolume: return g_sampleVolume;
     }

@@ -176,6 +176,7 @@ public:
 float streamVolume();           // global stream volume 0..1
 int updatePeriodMs();
 int bufferMs();
+int periodFrames();
 // Registry access for the device code.
 std::mutex& registryMutex();
 Node* findNodeLocked(Handle h);

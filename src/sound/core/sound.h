@@ -60,6 +60,7 @@ uint32_t version();
 enum class Config {
     UpdatePeriodMs,   // device update period, ms (default 5)
     BufferMs,         // device buffer length, ms (default 30)
+    PeriodFrames,     // device block in frames; 0 (default) = from UpdatePeriodMs
     StreamVolume,     // global volume of every device output, 0..10000 (default 10000)
     SampleVolume,     // stored only, 0..10000
 };
@@ -309,6 +310,18 @@ bool stopEncoderAfterQueue(Handle encoder);
 
 // ---------------------------------------------------------------------------------
 // Recording
+
+// Input sources (line, microphone) of a recording device and their volume are not
+// offered on this platform: empty / -1 / false with NotAvailable.
+enum class InputType { Other, Line, Microphone };
+struct InputSource {
+    std::string name;
+    InputType type = InputType::Other;
+    float volume = 1.f;
+};
+std::vector<InputSource> inputSources(int inputIndex);
+bool setInputVolume(int inputIndex, int source, float volume); // source -1 = the master input
+float inputVolume(int inputIndex, int source);
 
 using RecordProc = bool (*)(Handle recording, const float* buffer, int frames, void* user);
 // Starts capture on an input device (all its channels when channels = 0). The

@@ -269,6 +269,25 @@ TEST(Devices, JackDummyServerPlaysThroughPortAudio)
     EXPECT_NEAR(double(channelPosition(m)), 44100.0, 44100.0 * 0.2);
     EXPECT_TRUE(isOutputDevicePresent(info.name));
     EXPECT_TRUE(closeOutputDevice(dev));
+
+    // Capture from the server's input ports.
+    int in = -1;
+    for (int i = 0; i < inputDeviceCount(); ++i)
+        if (inputDeviceInfo(i, info) && info.id.rfind("JACK", 0) == 0)
+            in = i;
+    if (in < 0)
+        return;
+    Captured cap;
+    Handle r = startRecording(in, 44100, 2, false, 10, captureProc, &cap);
+    ASSERT_NE(r, 0u) << int(lastError());
+    EXPECT_TRUE(waitFor([&] { return cap.calls.load() > 5; }));
+    EXPECT_EQ(isActive(r), Active::Playing);
+    ASSERT_TRUE(pause(r));
+    std::this_thread::sleep_for(50ms);
+    const int paused = cap.calls.load();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(cap.calls.load(), paused);
+    EXPECT_TRUE(freeChannel(r));
 }
 
 } // namespace
