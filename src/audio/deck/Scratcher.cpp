@@ -94,6 +94,8 @@ void Scratcher::BeganScratching(BassCircularBuffer*)
     qDebug() << "BeganScratching";
     m_lastJogTarget = std::numeric_limits<double>::quiet_NaN();
     m_jogSpeed = 0.0;
+    // Until the deck sets a target the scratch holds the audible position.
+    m_jogTarget.store(double(getPosition(false)), std::memory_order_relaxed);
     // The mixing thread resets its smoothing state, the stretcher and the position at
     // its next call (the stretcher no longer idle marks that call).
     m_stretcherIdle.store(false, std::memory_order_release);

@@ -73,6 +73,7 @@ public:
     void BeganScratching(BassCircularBuffer* buffer);
     void EndedScratching(BassCircularBuffer* buffer);
     void SetTimeOffset(double seconds);
+    double jogTarget() const { return m_jogTarget.load(std::memory_order_relaxed); }
     double GetTimeOffset();
     void Update(float unused);
     // The jog speed estimate that Update maintains, frames per second.

@@ -148,7 +148,6 @@ bool Scratcher::resetForScratch(BassCircularBuffer* rb)
     const long long p = getPosition(false);
     rb->setPosition(std::max<long long>(p, 0));
     m_inputPos.store(double(p), std::memory_order_release);
-    m_jogTarget.store(double(p), std::memory_order_relaxed);
     m_fedFrames.store(0.0, std::memory_order_relaxed);
     if (m_stretcher)
         m_stretcher->reset();
@@ -307,43 +306,54 @@ int Scratcher::gatherForward(BassCircularBuffer* rb, int need, long long length,
     if (need <= 0 || startPos >= length)
         return 0;
     float* in = m_stretchIn.get();
-    const bool hasLoop = loop() && m_loopEnd > m_loopStart;
     const long long loopStart = (long long)m_loopStart;
     const long long loopEnd = std::min<long long>((long long)m_loopEnd, length);
+    const bool hasLoop = loop() && loopEnd > loopStart;
     long long gathered = 0;
     auto putBack = [&] {
         rb->setPosition(startPos);
         giveUp = true;
         return 0;
     };
-    for (int guard = 0; gathered < need && guard < 64; ++guard) {
+    // After a wrap the reads wait for the decoder (the loop start is normally in the fast
+    // buffer); a loop shorter than the step wraps as often as it needs.
+    bool wrapped = false;
+    for (long long guard = 0; gathered < need && guard < need + 8; ++guard) {
         const long long r = rb->getPosition();
         const long long remaining = need - gathered;
         float* dst = in + gathered * 2;
-        if (hasLoop && loopEnd > loopStart && r + remaining >= loopEnd) {
+        if (hasLoop && r + remaining >= loopEnd) {
             if (r < loopEnd) {
-                const long long n = rb->getBuffer(frames(dst), loopEnd - r, false);
-                if (n <= 0)
-                    return putBack();
+                const long long n = wrapped ? readWaiting(rb, dst, loopEnd - r)
+                                            : rb->getBuffer(frames(dst), loopEnd - r, false);
+                if (n <= 0) {
+                    if (!wrapped)
+                        return putBack();
+                    gathered = need; // what does not come stays silent
+                    break;
+                }
                 gathered += n;
                 if (r + n < loopEnd)
                     continue; // a short read: go on up to the loop end
-                const long long rest = need - gathered;
                 rb->setPosition(loopStart);
-                readWaiting(rb, in + gathered * 2, rest); // what does not come stays silent
-                rb->setPosition(std::min(loopStart + rest, length));
-                gathered = need;
-                break;
+                wrapped = true;
+                if (gathered == need)
+                    break;
+                continue;
             }
             if (m_loopEasy) {
                 rb->setPosition(loopStart + (r - loopEnd) % (loopEnd - loopStart));
                 continue;
             }
             rb->setPosition(loopStart);
+            wrapped = true;
+            continue;
+        }
+        if (wrapped) {
             const long long n = readWaiting(rb, dst, remaining);
             if (gathered + n == 0)
                 return putBack();
-            rb->setPosition(std::min(loopStart + remaining, length));
+            rb->setPosition(std::min(r + remaining, length));
             gathered = need;
             break;
         }
