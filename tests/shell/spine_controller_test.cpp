@@ -259,3 +259,22 @@ TEST_F(SpineController, ACloseRequestedDuringStartUpRunsOnceTheWindowExists)
     delete c;
     EXPECT_TRUE(QFile::exists(home.path() + QStringLiteral("/Documents/KELVRA 18/config.xml")));
 }
+
+TEST_F(SpineController, BusTypesTravelQueuedUnderTheirShortNames)
+{
+    for (const char* name : {"UIActionEnum", "control_value", "cfg_mixer"})
+        EXPECT_TRUE(QMetaType::fromName(name).isValid()) << name;
+
+    // A connection that names the short type, across threads, delivers the value whole.
+    auto* engine = dj::audio::BassControl::getInstance();
+    dj::view::GUIView window;
+    ASSERT_TRUE(QObject::connect(&window, SIGNAL(send_ui_action(UIActionEnum,int,control_value)), engine,
+                                 SLOT(received_ui_action(UIActionEnum,int,control_value))));
+    const int before = engine->uiActionsReceived();
+    dj::control_value v;
+    v.number = 0.25;
+    emit window.send_ui_action(dj::UI_about, 2, v);
+    EXPECT_TRUE(waitFor([&] { return engine->uiActionsReceived() == before + 1; }, 2000));
+    EXPECT_EQ(engine->lastUiAction(), int(dj::UI_about));
+    dj::audio::BassControl::release();
+}
