@@ -413,8 +413,16 @@ QImage draw_knob(const Look& look, QSize size, double value, bool hover, const T
         p.setPen(QPen(lit, ring, Qt::SolidLine, Qt::FlatCap));
         p.drawArc(arcRect, qRound(start * 16), qRound((angle - start) * 16));
     }
-    // Cap.
+    // Cap, with a halo while the pointer is over the knob.
     const double capR = R * 0.62;
+    if (hover) {
+        QRadialGradient halo(c, capR * 1.25);
+        halo.setColorAt(0.75, alpha(look.accent, 110));
+        halo.setColorAt(1.0, alpha(look.accent, 0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(halo);
+        p.drawEllipse(c, capR * 1.25, capR * 1.25);
+    }
     QRadialGradient g(c - QPointF(capR * 0.3, capR * 0.4), capR * 1.4);
     g.setColorAt(0, hover ? QColor(0x55, 0x5d, 0x6a) : QColor(0x47, 0x4e, 0x59));
     g.setColorAt(1, QColor(0x17, 0x1a, 0x1f));

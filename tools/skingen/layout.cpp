@@ -270,7 +270,7 @@ QList<Node> deck(int d, int x0)
     smp.look.accent = a;
     smp.look.label = QStringLiteral("SAMPLER");
     for (int i = 0; i < 4; ++i) {
-        const int n = (d - 1) * 4 + i + 1;
+        const int n = i + 1;  // the deck's own sampler slots 1 to 4
         smp.children << button(R(bx + 4 + i * 50, 256, 46, 46), QStringLiteral("sample_play"), d,
                                QString::number(n), QStringLiteral("S%1").arg(i + 1), a, QString(), 12);
         smp.children << button(R(bx + 4 + i * 50, 306, 46, 14), QStringLiteral("sample_loop"), d,
