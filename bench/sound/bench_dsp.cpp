@@ -86,7 +86,7 @@ double timeBare(float stretch)
 {
     using RB = RubberBand::RubberBandStretcher;
     const auto& in = track();
-    RB rb(kRate, 2, RB::OptionProcessRealTime | RB::OptionThreadingNever | RB::OptionPitchHighConsistency |
+    RB rb(kRate, 2, RB::OptionProcessRealTime | RB::OptionThreadingNever | RB::OptionPitchHighSpeed |
                         RB::OptionEngineFaster,
           1.0, 1.0);
     rb.setMaxProcessSize(4096);

@@ -55,6 +55,32 @@ struct BeatTracker::Impl {
     std::vector<BeatMark> marks[2];
     float tempo[2] = {0.f, 0.f};
     int firstDown[2] = {-1, -1};
+    int beatsPerBar = kBeatsPerBar;
+
+    // How much the beats of the strongest phase of a bar of `bpb` beats change over
+    // the mean change of all beats.
+    static double contrast(const std::vector<double>& change, int bpb)
+    {
+        if (change.size() < size_t(bpb) * 4)
+            return 0.0;
+        double all = 0;
+        for (double v : change)
+            all += v;
+        all /= double(change.size());
+        if (all <= 0)
+            return 0.0;
+        double best = 0;
+        for (int phase = 0; phase < bpb; ++phase) {
+            double sum = 0;
+            int n = 0;
+            for (size_t i = size_t(phase); i < change.size(); i += size_t(bpb)) {
+                sum += change[i];
+                ++n;
+            }
+            best = std::max(best, n > 0 ? sum / n / all : 0.0);
+        }
+        return best;
+    }
 
     void consumeFrames()
     {
@@ -180,14 +206,27 @@ struct BeatTracker::Impl {
             tempo[Straight] = bpm;
         }
 
-        // The first downbeat, found on the tracked beats, then placed on the grid.
-        downBeat->setBeatsPerBar(kBeatsPerBar);
+        // Bars: the spectral change from one beat to the next is largest where a bar
+        // begins. Measure it per beat, pick 3 or 4 beats per bar by how strongly one
+        // phase stands out (3 only by a clear margin), then find the first downbeat on
+        // the tracked beats and place it on the grid.
         size_t len = 0;
         const float* audio = downBeat->getBufferedAudio(len);
         std::vector<int> downs;
-        if (audio && len > 0)
+        beatsPerBar = kBeatsPerBar;
+        if (audio && len > 0) {
+            downBeat->setBeatsPerBar(kBeatsPerBar);
             downBeat->findDownBeats(audio, len, beats, downs);
-        firstDown[Dynamic] = downs.empty() ? -1 : downs.front();
+            std::vector<double> change;
+            downBeat->getBeatSD(change);
+            if (contrast(change, 3) > 1.15 * contrast(change, 4)) {
+                beatsPerBar = 3;
+                downs.clear();
+                downBeat->setBeatsPerBar(3);
+                downBeat->findDownBeats(audio, len, beats, downs);
+            }
+        }
+        firstDown[Dynamic] = downs.empty() ? -1 : downs.front() % beatsPerBar;
         firstDown[Straight] = -1;
         if (firstDown[Dynamic] >= 0 && !str.empty()) {
             const int64_t at = dyn[size_t(firstDown[Dynamic])].frame;
@@ -195,10 +234,8 @@ struct BeatTracker::Impl {
             for (size_t i = 1; i < str.size(); ++i)
                 if (std::llabs(str[i].frame - at) < std::llabs(str[best].frame - at))
                     best = i;
-            firstDown[Straight] = int(best % kBeatsPerBar);
+            firstDown[Straight] = int(best % size_t(beatsPerBar));
         }
-        if (firstDown[Dynamic] >= 0)
-            firstDown[Dynamic] %= kBeatsPerBar;
         return Ok;
     }
 };
@@ -291,7 +328,7 @@ int BeatTracker::beatMark(BeatMark& out, int index, int mode) const
     return Ok;
 }
 
-int BeatTracker::timeSignature(int) const { return kBeatsPerBar; }
+int BeatTracker::timeSignature(int) const { return d->processed ? d->beatsPerBar : kBeatsPerBar; }
 
 int BeatTracker::firstDownBeatEstimate(int, int mode) const
 {

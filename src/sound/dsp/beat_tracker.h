@@ -42,7 +42,7 @@ public:
     float overallTempo(int mode) const;          // BPM, 0 without beats
     int numBeatMarks(int mode) const;
     int beatMark(BeatMark& out, int index, int mode) const; // 0, or 2 out of range
-    int timeSignature(int mode) const;           // beats per bar
+    int timeSignature(int mode) const;           // beats per bar: 3 or 4
     // Index of the first beat mark that starts a bar, -1 when there is none.
     int firstDownBeatEstimate(int from, int mode) const;
 

@@ -92,9 +92,15 @@ struct TimeStretcher::Impl {
     void init()
     {
         using RB = RubberBand::RubberBandStretcher;
-        RB::Options opts = RB::OptionProcessRealTime | RB::OptionThreadingNever |
-                           RB::OptionPitchHighConsistency;
-        opts |= engine == Engine::Finer ? RB::OptionEngineFiner : RB::OptionEngineFaster;
+        // The faster engine shifts the pitch in its fast mode: the resampler runs only
+        // while the pitch is not 1, so tempo changes with the pitch at 1 (key lock on)
+        // never touch it. (In the consistent mode it runs always and rebuilds,
+        // allocating, its tables at every change of the stretch.) The step through
+        // pitch 1 that the fast mode has is covered by the unity bypass and its
+        // cross-fade. The finer engine keeps the consistent mode.
+        RB::Options opts = RB::OptionProcessRealTime | RB::OptionThreadingNever;
+        opts |= engine == Engine::Finer ? (RB::OptionEngineFiner | RB::OptionPitchHighConsistency)
+                                        : (RB::OptionEngineFaster | RB::OptionPitchHighSpeed);
         rb = std::make_unique<RB>(size_t(std::lround(rate)), size_t(ch), opts, 1.0, 1.0);
         rb->setMaxProcessSize(kChunk);
         hist.assign(size_t(ch) * kHistoryFrames, 0.f);
@@ -260,7 +266,11 @@ struct TimeStretcher::Impl {
             const int64_t held = fifoSize() + int64_t(std::max(0, rb->available())) - discardLeft;
             // Keep one nominal chunk of output in reserve beyond the step: Rubber Band's
             // output per chunk dips now and then (transients, drift correction).
-            const int64_t inc = std::max<int64_t>(1, int64_t(rb->getInputIncrement()));
+            // Shifting the pitch up, the stretcher resamples its input first, so its
+            // chunks (and its start fill) take that many times more of our input.
+            const double scale = engine == Engine::Faster ? std::max(1.0, double(pitch)) : 1.0;
+            const int64_t inc =
+                std::max<int64_t>(1, int64_t(std::ceil(double(rb->getInputIncrement()) * scale)));
             const int64_t reserve = int64_t(std::ceil(double(inc) * double(stretch)));
             if (held < step) {
                 // Rubber Band works in chunks: once it has what getSamplesRequired() asks,
@@ -273,7 +283,15 @@ struct TimeStretcher::Impl {
                                                 std::min(double(stretch), yield));
                 const double perChunk = std::max(1.0, double(inc) * rateNow * 0.75);
                 const int64_t chunks = int64_t(std::ceil(double(deficit) / perChunk)) + 2;
-                n = std::max<int64_t>(n, int64_t(rb->getSamplesRequired()) + chunks * inc);
+                // and never less than the input the deficit stands for at that rate
+                const int64_t atRate = int64_t(std::ceil(double(deficit) / (rateNow * 0.75)));
+                int64_t ask = int64_t(rb->getSamplesRequired()) + std::max(chunks * inc, atRate + 2 * inc);
+                // Until the stretcher has given its first output, its pipeline is still
+                // filling and gives less than the chunk count says; two start pads more
+                // covers that.
+                if (rbProduced == 0)
+                    ask += int64_t(std::ceil(2.0 * double(rb->getPreferredStartPad()) * scale));
+                n = std::max<int64_t>(n, ask);
             }
         }
         return int(std::min<int64_t>(n, cap));
@@ -358,14 +376,10 @@ struct TimeStretcher::Impl {
 
 namespace {
 
-// Runs an instance through the extreme factor pairs and answers the largest input a
-// step asked for. Rubber Band sizes some buffers and resampler tables the first time
-// a ratio needs them; doing it here, at creation, keeps those allocations off the
-// audio thread later.
-int warmUp(TimeStretcher::Impl& p, int stepsPerCorner)
+// Runs an instance through factor pairs and answers the largest input a step asked
+// for.
+int runCorners(TimeStretcher::Impl& p, const std::vector<std::pair<float, float>>& corners, int stepsPerCorner)
 {
-    const float corners[][2] = {{0.4f, 0.25f}, {0.1f, 1.f}, {0.1f, 4.f},   {0.25f, 4.f},
-                                {1.f, 4.f},    {10.f, 4.f}, {10.f, 0.25f}, {1.06f, 1.03f}};
     const int ch = p.ch, step = p.step;
     constexpr size_t kLen = 65536;
     std::vector<float> in(size_t(ch) * kLen, 0.f);
@@ -381,7 +395,7 @@ int warmUp(TimeStretcher::Impl& p, int stepsPerCorner)
         outPtr[size_t(c)] = outBuf.data() + size_t(c) * size_t(step);
     int worst = step;
     for (auto& cf : corners) {
-        p.applyFactors(cf[0], cf[1]);
+        p.applyFactors(cf.first, cf.second);
         p.resetAll();
         for (int s = 0; s < stepsPerCorner; ++s) {
             const int n = std::min<int>(p.need(), int(kLen));
@@ -389,42 +403,45 @@ int warmUp(TimeStretcher::Impl& p, int stepsPerCorner)
             p.run(inPtr.data(), n, outPtr.data());
         }
     }
-    // The resampler builds tables per pitch ratio; ratios that are far from simple
-    // fractions need the largest ones.
-    const float pitches[] = {0.2501f, 0.5013f, 0.7071f, 0.9137f, 0.9871f, 1.0137f, 1.0629f,
-                             1.4142f, 2.7183f, 3.9989f};
-    for (float pitch : pitches) {
-        p.applyFactors(1.0137f, pitch);
-        for (int s = 0; s < 2; ++s) {
-            const int n = std::min<int>(p.need(), int(kLen));
-            p.run(inPtr.data(), n, outPtr.data());
-        }
-    }
-    p.applyFactors(1.f, 1.f);
-    p.shortfall = 0;
-    p.resetAll();
     return worst;
 }
 
-// The cap on one step's input, found once per configuration.
-int capFor(TimeStretcher::Impl& p)
+// The cap on one step's input, found once per configuration by a probe instance run
+// at the extreme factor pairs.
+int capFor(const TimeStretcher::Impl& shape)
 {
     static std::mutex m;
     static std::map<std::tuple<int, int, float, int>, int> cache;
-    const auto key = std::make_tuple(p.step, p.ch, p.rate, int(p.engine));
-    {
-        std::lock_guard<std::mutex> lock(m);
-        if (auto it = cache.find(key); it != cache.end()) {
-            warmUp(p, 4);
-            return it->second;
-        }
-    }
-    const int worst = warmUp(p, 16);
-    // Never more than half the history, so that one step's input cannot overrun it.
-    const int cap = std::min<int>(worst + worst / 4 + p.step, int(kHistoryFrames / 2));
+    const auto key = std::make_tuple(shape.step, shape.ch, shape.rate, int(shape.engine));
     std::lock_guard<std::mutex> lock(m);
+    if (auto it = cache.find(key); it != cache.end())
+        return it->second;
+    TimeStretcher::Impl probe;
+    probe.step = shape.step;
+    probe.ch = shape.ch;
+    probe.rate = shape.rate;
+    probe.engine = shape.engine;
+    probe.init();
+    const int worst = runCorners(probe,
+                                 {{0.4f, 0.25f}, {0.1f, 1.f}, {0.1f, 4.f}, {0.25f, 4.f}, {1.f, 4.f},
+                                  {10.f, 4.f}, {10.f, 0.25f}, {1.06f, 1.03f}},
+                                 16);
+    // Never more than half the history, so that one step's input cannot overrun it.
+    const int cap = std::min<int>(worst + worst / 4 + shape.step, int(kHistoryFrames / 2));
     cache[key] = cap;
     return cap;
+}
+
+// Rubber Band sizes some of its buffers the first time a stretch needs them. Running
+// the new instance once across the usual span of tempo changes, at creation, keeps
+// those allocations off the audio thread later. The pitch stays at 1: the resampler
+// then stays off until a caller really shifts the pitch.
+void warmUp(TimeStretcher::Impl& p)
+{
+    runCorners(p, {{0.5f, 1.f}, {2.f, 1.f}, {1.06f, 1.f}, {0.94f, 1.f}}, 4);
+    p.applyFactors(1.f, 1.f);
+    p.shortfall = 0;
+    p.resetAll();
 }
 
 } // namespace
@@ -446,7 +463,7 @@ int TimeStretcher::create(std::unique_ptr<TimeStretcher>& out, int stepFrames, i
     impl->engine = engine;
     impl->init();
     impl->cap = capFor(*impl);
-    impl->resetAll();
+    warmUp(*impl);
     out.reset(new TimeStretcher(std::move(impl)));
     return Ok;
 }

@@ -128,6 +128,33 @@ TEST(BeatTracker, FirstDownbeatFollowsTheBar)
     EXPECT_EQ(int(beatNo) % 4, 0) << "downbeat at beat " << beatNo;
 }
 
+// Three beats to the bar: the chord changes at each bar start, where the kick also
+// falls; the other beats carry a lighter click.
+TEST(BeatTracker, TimeSignatureOfAWaltz)
+{
+    const double bpm = 132, first = 0.3;
+    const double beat = 60.0 / bpm;
+    std::vector<float> x = clickTrack(bpm, 30.0, kRate, first);
+    for (auto& v : x)
+        v *= 0.4f;
+    const int roots[4] = {0, 5, 7, 3};
+    int bar = 0;
+    for (double t = first; t + 3 * beat < 30.0; t += 3 * beat, ++bar) {
+        auto chord = chordWithBass(roots[bar % 4], false, 3 * beat, kRate);
+        auto kick = drumMix(bpm, beat, kRate, 0.0);
+        const size_t at = size_t(t * kRate);
+        for (size_t i = 0; i < chord.size() && at + i < x.size(); ++i)
+            x[at + i] += chord[i] * 1.5f + (i < kick.size() ? kick[i] : 0.f);
+    }
+    Beats b = track(x);
+    EXPECT_NEAR(b.bpm[BeatTracker::Straight], bpm, 0.3);
+    EXPECT_EQ(b.signature, 3);
+    ASSERT_GE(b.firstDown[BeatTracker::Dynamic], 0);
+    const auto& m = b.marks[BeatTracker::Dynamic][size_t(b.firstDown[BeatTracker::Dynamic])];
+    const double beatNo = std::round((double(m.frame) - first * kRate) / (beat * kRate));
+    EXPECT_EQ(int(beatNo) % 3, 0) << "downbeat at beat " << beatNo;
+}
+
 TEST(BeatTracker, RefusesBadUseAndTooShortInput)
 {
     std::unique_ptr<BeatTracker> bt;

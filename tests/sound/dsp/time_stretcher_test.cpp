@@ -169,6 +169,26 @@ TEST(TimeStretcher, EveryStepIsFullAcrossTheFactorRange)
     }
 }
 
+// The finer engine keeps the same contract.
+TEST(TimeStretcher, FinerEngineStepsAreFullToo)
+{
+    Planar in(drumMix(124, 12.0, kRate));
+    for (auto f : {std::pair{1.08f, 1.f}, {0.8f, 1.12f}}) {
+        SCOPED_TRACE(testing::Message() << f.first << " " << f.second);
+        std::unique_ptr<TimeStretcher> ts;
+        ASSERT_EQ(TimeStretcher::create(ts, kStep, 2, kRate, TimeStretcher::Engine::Finer), 0);
+        float p = f.second;
+        ASSERT_EQ(ts->setStretchPitchQFactor(f.first, p), 0);
+        ts->reset();
+        Driver run;
+        run.steps(*ts, in, int(2.0 * kRate / kStep));
+        EXPECT_TRUE(run.allOk);
+        EXPECT_EQ(ts->shortfallFrames(), 0);
+        EXPECT_LE(run.maxNeed, ts->maxFramesNeeded(0.1f, 1.f));
+        EXPECT_NEAR(double(ts->timePos()), 2.0 * kRate / f.first, 0.01 * 2.0 * kRate / f.first + 256);
+    }
+}
+
 // The time position names the input frame being heard: tone bursts in the input come
 // out where the time position says, within 5 ms, without drift over 30 s.
 TEST(TimeStretcher, TimePositionFollowsTheInputWithoutDrift)
