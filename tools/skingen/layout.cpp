@@ -435,9 +435,25 @@ QList<Node> library()
     QList<Node> out;
     out << box(QRect(4, 490, 1272, 306));
     out.last().anchor = Node::Span;
+    // Library tool strip: load the selection on a deck, pre-listen, switch the view.
+    const QColor n = T->neutral;
+    out << button(QRect(8, 494, 110, 20), QStringLiteral("browser_load_deck"), 1, QString(), QStringLiteral("LOAD 1"),
+                  T->deck1, QStringLiteral("prev"), 9);
+    out << button(QRect(122, 494, 110, 20), QStringLiteral("browser_load_deck"), 2, QString(), QStringLiteral("LOAD 2"),
+                  T->deck2, QStringLiteral("next"), 9);
+    out << button(QRect(244, 494, 100, 20), QStringLiteral("file_prelisten"), 0, QString(), QStringLiteral("PRELISTEN"), n,
+                  QStringLiteral("phones"), 8);
+    out << button(QRect(348, 494, 120, 20), QStringLiteral("browser_toggle_folder_or_files"), 0, QString(),
+                  QStringLiteral("FOLDERS / FILES"), n, QString(), 8);
+    out << button(QRect(472, 494, 90, 20), QStringLiteral("extend_browser"), 0, QString(), QStringLiteral("EXTEND"), n,
+                  QString(), 8);
+    out << text(QRect(900, 496, 368, 16), 0, {seg(QStringLiteral("%alert"), 10, T->dim, false, QStringLiteral("right"))});
+    for (int i = 1; i < out.size(); ++i)
+        out[i].anchor = Node::Left;
+    out.last().anchor = Node::Right;
     Node b;
     b.tag = QStringLiteral("browser");
-    b.rect = QRect(8, 494, 1264, 298);
+    b.rect = QRect(8, 518, 1264, 274);
     b.attrs = {{QStringLiteral("chann"), QStringLiteral("default")}};
     b.anchor = Node::Span;
     out << b;
