@@ -36,7 +36,10 @@ double median(std::vector<double> v)
 } // namespace
 
 struct BeatTracker::Impl {
-    float rate = 44100.f;
+    float rate = 44100.f; // the analysis rate: the input's, or a half or quarter of it
+    int dec = 1;          // input frames per analysis frame
+    double decSum = 0;
+    int decCount = 0;
     int ch = 2;
     int step = 512;       // onset-curve step in frames (a multiple of the decimation)
     int frameLen = 1024;  // onset analysis window
@@ -103,8 +106,8 @@ struct BeatTracker::Impl {
     // peaks about one step after the window that first holds the onset.
     int64_t toFrame(double beat) const
     {
-        return int64_t(std::llround((beat + 2.0) * double(step) + double(frameLen) / 2.0 -
-                                    double(step)));
+        return int64_t(std::llround(((beat + 2.0) * double(step) + double(frameLen) / 2.0 -
+                                     double(step)) * double(dec)));
     }
 
     int run()
@@ -249,6 +252,10 @@ int BeatTracker::create(std::unique_ptr<BeatTracker>& out, float sampleRate, int
     if (!(sampleRate > 0.f) || !std::isfinite(sampleRate) || channels < 1)
         return Refused;
     auto p = std::make_unique<Impl>();
+    // The tempo tracker is tuned for rates around 44.1 kHz (at 96 kHz it settles on
+    // off-beats); higher rates are analysed at a half or a quarter.
+    p->dec = sampleRate >= 176000.f ? 4 : sampleRate >= 88000.f ? 2 : 1;
+    sampleRate /= float(p->dec);
     p->rate = sampleRate;
     p->ch = channels;
     // about 11.6 ms steps and 23 ms windows, as at 512 / 1024 frames at 44.1 kHz
@@ -285,7 +292,12 @@ int BeatTracker::preAnalysis(const float* const* channels, int frames)
         double s = 0;
         for (int c = 0; c < d->ch; ++c)
             s += channels[c][i];
-        d->pending.push_back(s * scale);
+        d->decSum += s * scale;
+        if (++d->decCount == d->dec) {
+            d->pending.push_back(d->decSum / d->dec);
+            d->decSum = 0;
+            d->decCount = 0;
+        }
     }
     d->consumeFrames();
     return Ok;

@@ -43,10 +43,10 @@ struct Beats {
     int signature = 0;
 };
 
-Beats track(const std::vector<float>& mono, float hint = 0.f)
+Beats track(const std::vector<float>& mono, float hint = 0.f, float rate = kRate)
 {
     std::unique_ptr<BeatTracker> bt;
-    EXPECT_EQ(BeatTracker::create(bt, kRate, 2, 1, 30.f), 0);
+    EXPECT_EQ(BeatTracker::create(bt, rate, 2, 1, 30.f), 0);
     bt->setBeatMusicOpt(true);
     if (hint > 0)
         bt->setInitialBpmEstimate(hint);
@@ -110,6 +110,19 @@ TEST(BeatTracker, TempoFirstBeatAndGridOnSyntheticTracks)
         for (size_t i = 2; i < s.size(); ++i)
             EXPECT_LE(std::llabs((s[i].frame - s[i - 1].frame) - (s[1].frame - s[0].frame)), 1);
         EXPECT_EQ(b.signature, 4);
+    }
+}
+
+TEST(BeatTracker, OtherSampleRates)
+{
+    for (float rate : {22050.f, 48000.f, 96000.f}) {
+        SCOPED_TRACE(rate);
+        const double bpm = 124, first = 0.3;
+        Beats b = track(drumMix(bpm, 30.0, rate, first), 0.f, rate);
+        EXPECT_NEAR(b.bpm[BeatTracker::Straight], bpm, 0.2);
+        const double period = 60.0 / bpm * rate;
+        for (auto& m : b.marks[BeatTracker::Straight])
+            EXPECT_LT(std::fabs(offBeat(m.frame, first * rate, period)), 0.02 * rate) << m.frame;
     }
 }
 
