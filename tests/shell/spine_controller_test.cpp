@@ -6,6 +6,9 @@
 #include "app/settings_manager.h"
 #include "app/shell/MainController.h"
 #include "app/shell/library_port.h"
+#include "app/shell/popup_connected.h"
+#include "settings/settings_pages.h"
+#include "settings/settings_window.h"
 #include "audio/BassControl.h"
 #include "midi/MidiController.h"
 #include "online/googleAnalytics.h"
@@ -16,7 +19,10 @@
 #include "testkit/testkit.h"
 #include "view/GUIView.h"
 
+#include <QApplication>
 #include <QDomDocument>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QEventLoop>
 #include <QFile>
 #include <QMutex>
@@ -277,4 +283,41 @@ TEST_F(SpineController, BusTypesTravelQueuedUnderTheirShortNames)
     EXPECT_TRUE(waitFor([&] { return engine->uiActionsReceived() == before + 1; }, 2000));
     EXPECT_EQ(engine->lastUiAction(), int(dj::UI_about));
     dj::audio::BassControl::release();
+}
+
+TEST_F(SpineController, DebugOptionGivesTheHardwarePageATabAndItsControllerBannerShowsOverTheWindow)
+{
+    FakeLibrary library;
+    library.install();
+    auto* c = new MainController(nullptr, nullptr);
+    c->setDebugOption(true);
+    ASSERT_TRUE(c->show());
+    auto* store = dj::settings_manager::instance();
+    auto* hardware = dynamic_cast<dj::settings_hardware_control*>(store->getSettingsPannel(dj::SETTINGS_MIDI));
+    ASSERT_NE(hardware, nullptr);
+
+    store->show_settings_window(true);
+    QStringList tabs;
+    for (int i = 0; i < store->window()->panelCount(); ++i)
+        tabs << store->window()->panelTitle(i);
+    EXPECT_TRUE(tabs.contains(QStringLiteral("midi"))) << tabs.join(QLatin1Char(',')).toStdString();
+    store->hide_settings_window(false);
+
+    // A connected controller: the banner runs modally over the main window, then goes.
+    QString shownName;
+    QWidget* shownParent = nullptr;
+    QTimer::singleShot(200, [&] {
+        if (auto* banner = qobject_cast<popup_connected*>(QApplication::activeModalWidget())) {
+            shownName = banner->form()->labelName->text();
+            shownParent = banner->parentWidget();
+        }
+    });
+    QElapsedTimer t;
+    t.start();
+    emit hardware->consoleConnected(QStringLiteral("Deck One"), QString());
+    EXPECT_GE(t.elapsed(), 2900); // closed by its own timer
+    EXPECT_EQ(shownName, QStringLiteral("DECK ONE"));
+    EXPECT_EQ(shownParent, c->skinWindow());
+    EXPECT_EQ(qobject_cast<popup_connected*>(QApplication::activeModalWidget()), nullptr);
+    delete c;
 }

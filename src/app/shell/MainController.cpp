@@ -56,6 +56,7 @@ QString MainController::splashPrefix()
 MainController::MainController(dj::common::SplashScreen* splash, QWidget* parent)
     : QThread(parent)
     , m_splash(splash)
+    , m_debugOption(QCoreApplication::arguments().contains(QStringLiteral("-debug")))
 {
     m_checker = new dj::common::updateChecker();
 
@@ -98,7 +99,6 @@ bool MainController::MySplashScreenProc(int percent, void* context)
 bool MainController::show()
 {
     settings_manager* store = settings_manager::instance();
-    const bool debugOption = QCoreApplication::arguments().contains(QStringLiteral("-debug"));
 
     emit sendScreen(QStringLiteral("home"));
 
@@ -188,7 +188,7 @@ bool MainController::show()
     // ---- controllers -------------------------------------------------------------------
     showSplashMessage(tr("Loading MIDI controllers..."));
     m_hardwarePage = new dj::settings_hardware_control(nullptr);
-    if (debugOption) {
+    if (m_debugOption) {
         store->register_settings_panel(SETTINGS_MIDI, m_hardwarePage);
         m_hardwareRegistered = true;
     }
@@ -290,8 +290,11 @@ void MainController::receive_test_skin_close(UIActionEnum action, int, control_v
         SETTINGS_GENERAL, QStringLiteral("resolution"),
         QString::number(size.width()) + QLatin1Char('*') + QString::number(size.height()));
     // Ends the event loop after the current event. quit() would first ask every window to
-    // close, and the main window answers a close request by sending "close" again.
-    QCoreApplication::exit(0);
+    // close, and the main window answers a close request by sending "close" again. With no
+    // loop running there is nothing to end (and exit() would make the next loop return at
+    // once).
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 void MainController::show_update_popup(QString version)

@@ -36,6 +36,9 @@ public:
 
     // Runs the start-up; always true.
     bool show();
+    // Whether the hardware-controller page gets a tab ("-debug" among the arguments by
+    // default); takes effect at show().
+    void setDebugOption(bool on) { m_debugOption = on; }
     void showSplashMessage(QString text);
     // Progress of the library's start-up load; context is the controller.
     static bool MySplashScreenProc(int percent, void* context);
@@ -89,6 +92,7 @@ private:
 
     QPointer<dj::settings_hardware_control> m_hardwarePage;
     bool m_hardwareRegistered = false;
+    bool m_debugOption = false;
     bool m_closePending = false;
     bool m_closing = false;
     QStringList m_splashHistory;
