@@ -173,8 +173,9 @@ QString sample_text(QString format, const QString& chann)
     return format;
 }
 
-// The skin at start-up: the background with each element's resting picture.
-void draw_mockup(QPainter& p, const QImage& texture, const QList<Node>& nodes)
+// The skin at start-up: the background with each element's resting picture. The
+// alternative view shows the other page of each group and every button switched on.
+void draw_mockup(QPainter& p, const QImage& texture, const QList<Node>& nodes, bool alternative = false)
 {
     auto blit = [&](const Node& n, const QString& name, QRect target, QPoint offset = QPoint()) {
         const QPoint at = pic_point(n, name);
@@ -190,7 +191,9 @@ void draw_mockup(QPainter& p, const QImage& texture, const QList<Node>& nodes)
             if (name == QLatin1String("chann"))
                 chann = value;
         switch (n.look.kind) {
-        case Look::Button: blit(n, QStringLiteral("normal"), r); break;
+        case Look::Button:
+            blit(n, alternative ? QStringLiteral("selected") : QStringLiteral("normal"), r);
+            break;
         case Look::Knob: {
             // Frame 20 of 41: the middle of the range.
             blit(n, QStringLiteral("normal"), r, QPoint((20 % 10) * r.width(), (20 / 10) * r.height()));
@@ -260,7 +263,7 @@ void draw_mockup(QPainter& p, const QImage& texture, const QList<Node>& nodes)
             for (const auto& [name, value] : n.attrs)
                 if (name == QLatin1String("visible"))
                     visible = value != QLatin1String("no");
-            if (!visible)
+            if (visible == alternative)
                 continue;  // hidden panels show nothing, children included
             blit(n, QStringLiteral("normal"), r);
             break;
@@ -290,7 +293,7 @@ void draw_mockup(QPainter& p, const QImage& texture, const QList<Node>& nodes)
             }
             p.restore();
         }
-        draw_mockup(p, texture, n.children);
+        draw_mockup(p, texture, n.children, alternative);
     }
 }
 
@@ -381,6 +384,12 @@ int main(int argc, char** argv)
         if (!mockups.isEmpty()) {
             QDir().mkpath(mockups);
             save_png(mock, mockups + QLatin1Char('/') + base + QStringLiteral("_mockup.png"));
+            QImage other(v.width, v.height, QImage::Format_ARGB32_Premultiplied);
+            QPainter p(&other);
+            p.drawImage(0, 0, texture);
+            draw_mockup(p, texture, nodes, true);
+            p.end();
+            save_png(other, mockups + QLatin1Char('/') + base + QStringLiteral("_mockup_on.png"));
         }
     }
     return 0;
