@@ -425,4 +425,17 @@ TEST(ScratcherSetup, StretcherIsMadeOnceAndAnEmptyGridRescalesWithTheRate)
     EXPECT_DOUBLE_EQ(s.beatSampleRate(), 48000.0);
 }
 
+TEST(ScratcherSetup, FinishedStretchersServeTheNextTrack)
+{
+    Scratcher::prepareStretchers(22050, 1);
+    const int spare = Scratcher::spareStretchers();
+    ASSERT_GE(spare, 1);
+    {
+        Scratcher s;
+        ASSERT_TRUE(s.initElastique(2, 22050));
+        EXPECT_EQ(Scratcher::spareStretchers(), spare - 1);
+    }
+    EXPECT_EQ(Scratcher::spareStretchers(), spare) << "a scratcher's stretcher goes back when it is done";
+}
+
 } // namespace

@@ -13,12 +13,82 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 namespace dj::audio {
 
 namespace stream_timer {
 std::atomic<double> _max_delay{0.0};
 } // namespace stream_timer
+
+namespace {
+
+constexpr size_t kMaxSpare = 4;
+
+struct StretcherPool {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<snd::dsp::TimeStretcher>> spare;
+};
+
+StretcherPool& stretcherPool()
+{
+    static StretcherPool pool;
+    return pool;
+}
+
+std::unique_ptr<snd::dsp::TimeStretcher> takeSpare(int channels, int sampleRate)
+{
+    StretcherPool& p = stretcherPool();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    for (auto it = p.spare.begin(); it != p.spare.end(); ++it) {
+        if ((*it)->channels() == channels && (*it)->sampleRate() == float(sampleRate)) {
+            auto st = std::move(*it);
+            p.spare.erase(it);
+            return st;
+        }
+    }
+    return nullptr;
+}
+
+void giveBack(std::unique_ptr<snd::dsp::TimeStretcher> st)
+{
+    if (!st)
+        return;
+    st->reset();
+    StretcherPool& p = stretcherPool();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (p.spare.size() < kMaxSpare)
+        p.spare.push_back(std::move(st));
+}
+
+} // namespace
+
+void Scratcher::prepareStretchers(int sampleRate, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        {
+            StretcherPool& p = stretcherPool();
+            std::lock_guard<std::mutex> lock(p.mutex);
+            int have = 0;
+            for (auto& st : p.spare)
+                have += st->sampleRate() == float(sampleRate) ? 1 : 0;
+            if (have >= count || p.spare.size() >= kMaxSpare)
+                return;
+        }
+        std::unique_ptr<snd::dsp::TimeStretcher> st;
+        if (snd::dsp::TimeStretcher::create(st, kStepFrames, 2, float(sampleRate)) != 0 || !st)
+            return;
+        giveBack(std::move(st));
+    }
+}
+
+int Scratcher::spareStretchers()
+{
+    StretcherPool& p = stretcherPool();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    return int(p.spare.size());
+}
 
 Scratcher::Scratcher()
     : QObject(nullptr), m_smoothRing(new double[kSmoothRingSize]()), m_queue(new CStdMemBuffer(kQueueBytes)),
@@ -33,7 +103,7 @@ Scratcher::Scratcher()
 Scratcher::~Scratcher()
 {
     m_deliveryTimer.stop();
-    m_stretcher.reset();
+    giveBack(std::move(m_stretcher));
     {
         QMutexLocker lock(&m_syncMutex);
         m_syncMarks.clear();
@@ -55,8 +125,8 @@ bool Scratcher::initElastique(int channels, int sampleRate)
         qDebug() << "Elastique Instance Create Error!";
         return false;
     }
-    std::unique_ptr<snd::dsp::TimeStretcher> st;
-    if (snd::dsp::TimeStretcher::create(st, kStepFrames, channels, float(sampleRate)) != 0 || !st) {
+    std::unique_ptr<snd::dsp::TimeStretcher> st = takeSpare(channels, sampleRate);
+    if (!st && (snd::dsp::TimeStretcher::create(st, kStepFrames, channels, float(sampleRate)) != 0 || !st)) {
         qDebug() << "Elastique Instance Create Error!";
         return false;
     }

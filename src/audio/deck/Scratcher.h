@@ -61,6 +61,11 @@ public:
     // already or it cannot be made or prepared.
     bool initElastique(int channels, int sampleRate);
     bool hasStretcher() const { return m_stretcher != nullptr; }
+    // Making a stretcher costs tens of milliseconds, so finished ones are kept for the
+    // next track. prepareStretchers makes `count` spare ones for `sampleRate` ahead of
+    // time (engine thread, off the loading path); initElastique takes a spare one first.
+    static void prepareStretchers(int sampleRate, int count);
+    static int spareStretchers();
     // The largest input one stretcher step asks for (0 without a stretcher); the deck
     // sizes the ring buffer's fast buffer to it.
     int stretcherInputSize() const { return m_inputSize; }
