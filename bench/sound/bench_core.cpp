@@ -205,12 +205,26 @@ public:
         const QString name = QString("kelvra-bench-%1-%2").arg(QCoreApplication::applicationPid()).arg(period);
         qputenv("JACK_DEFAULT_SERVER", name.toUtf8());
         qputenv("JACK_NO_START_SERVER", "1");
-        proc_.setProgram(jackd);
-        proc_.setArguments({"--no-realtime", "-n", name, "-d", "dummy", "-r", "44100", "-p", QString::number(period)});
-        proc_.setProcessChannelMode(QProcess::MergedChannels);
-        proc_.start();
-        if (!proc_.waitForStarted(5000))
-            return;
+        // Real-time scheduling when the machine allows it (a loaded machine starves a
+        // server without it), else the plain scheduler.
+        for (bool realtime : {true, false}) {
+            QStringList args;
+            if (!realtime)
+                args << "--no-realtime";
+            args << "-n" << name << "-d" << "dummy" << "-r" << "44100" << "-p" << QString::number(period);
+            proc_.setProgram(jackd);
+            proc_.setArguments(args);
+            proc_.setProcessChannelMode(QProcess::MergedChannels);
+            proc_.start();
+            if (!proc_.waitForStarted(5000))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (proc_.state() == QProcess::Running) {
+                realtime_ = realtime;
+                break;
+            }
+            proc_.waitForFinished(1000);
+        }
         const QString lsp = QStandardPaths::findExecutable("jack_lsp");
         for (int i = 0; i < 50 && !up_; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -236,6 +250,7 @@ public:
         qunsetenv("JACK_DEFAULT_SERVER");
     }
     bool up() const { return up_; }
+    bool realtime() const { return realtime_; }
     QByteArray log()
     {
         log_ += proc_.readAll();
@@ -252,6 +267,7 @@ private:
     QProcess proc_;
     QByteArray log_;
     bool up_ = false;
+    bool realtime_ = false;
 };
 
 // A key-locked deck: a sine through the time stretcher at +6 % tempo, pitch kept, one
@@ -367,6 +383,8 @@ int64_t runOnJack(int period, int seconds, bool showLog = false, bool keyLock = 
     for (int i = 1; i <= outputDeviceCount(); ++i)
         if (outputDeviceInfo(i, info) && info.id.rfind("JACK", 0) == 0)
             dev = i;
+    if (showLog)
+        std::fprintf(stderr, "JACK server %s real-time scheduling\n", jack.realtime() ? "with" : "without");
     int64_t result = -1;
     auto graph = std::make_unique<KeyLockGraph>(); // outlives the render thread (freed after shutdown)
     if (!dev)

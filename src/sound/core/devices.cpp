@@ -1041,6 +1041,7 @@ public:
     }
     bool deliver(const float* buf, int frames)
     {
+        ReadSection rs; // freeing the recording waits for a delivery in progress
         const int s = state.load(std::memory_order_acquire);
         if (s == int(Active::Stopped))
             return false;
@@ -1104,8 +1105,10 @@ void nullInputLoop(RecordNode* r)
                 for (int c = 0; c < r->channels; ++c)
                     buf[size_t(i) * r->channels + c] = i < got ? fileBuf[size_t(i) * fc + std::min(c, fc - 1)] : 0.f;
         }
-        if (!r->deliver(buf.data(), r->periodFrames))
+        if (!r->deliver(buf.data(), r->periodFrames)) {
+            r->run = false;
             break;
+        }
         next.tv_nsec += periodNs;
         while (next.tv_nsec >= 1000000000L) {
             next.tv_nsec -= 1000000000L;
