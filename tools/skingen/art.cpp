@@ -61,6 +61,7 @@ QPoint Atlas::place(const QString& key, const QImage& image)
         return *it;
     }
     order_ << qMakePair(key, image.size());
+    overflowed_ = overflowed_ || image.width() > width_;
     const int gap = 2;
     if (x_ + image.width() > width_) {
         x_ = 0;

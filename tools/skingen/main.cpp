@@ -372,6 +372,10 @@ int main(int argc, char** argv)
         const QPoint previewAt = atlas.place(QStringLiteral("preview"),
                                              mock.scaled(previewSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         const QImage texture = atlas.compose(background);
+        if (atlas.overflowed()) {
+            std::fprintf(stderr, "skingen: a picture of %s is wider than its texture\n", qPrintable(v.fileName));
+            return 1;
+        }
 
         const QString base = QFileInfo(v.fileName).completeBaseName();
         const QString png = base + QStringLiteral(".png");

@@ -124,11 +124,14 @@ public:
     void pack();
     QImage compose(const QImage& background) const;
     int height() const;
+    // True when a picture wider than the texture was placed (it would be cut off).
+    bool overflowed() const { return overflowed_; }
 
 private:
     int width_;
     int top_;
     int x_ = 0, y_ = 0, row_ = 0;
+    bool overflowed_ = false;
     QHash<QString, QPoint> placed_;
     QHash<QString, QPoint> packed_;
     QList<QPair<QPoint, QImage>> images_;
