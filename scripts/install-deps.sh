@@ -16,7 +16,7 @@ PACKAGES=(
   librubberband-dev libqm-dsp-dev libebur128-dev libsoxr-dev
   libvorbis-dev libogg-dev lame
   # library, controllers, online
-  libtag1-dev libportmidi-dev libhidapi-dev libqrencode-dev libcurl4-openssl-dev
+  libtag1-dev libportmidi-dev libhidapi-dev libqrencode-dev libcurl4-openssl-dev libsqlite3-dev
   # tests: fixtures, a real audio server, a real window
   ffmpeg sox jackd2 xvfb xauth x11-utils imagemagick fonts-dejavu-core
 )

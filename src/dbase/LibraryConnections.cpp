@@ -5,11 +5,15 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMutex>
+#include <QHash>
 #include <QSet>
 #include <QSqlError>
 #include <QThread>
 
 #include <memory>
+#include <mutex>
+
+#include <sqlite3.h>
 #include <vector>
 
 namespace dj {
@@ -40,6 +44,7 @@ struct ThreadConnections {
         quint64 generation = 0;
         QString name;
         std::unique_ptr<QSqlDatabase> db;
+        QHash<QString, std::shared_ptr<QSqlQueryDebugOnError>> queries;
     };
 
     std::vector<std::unique_ptr<Conn>> conns;
@@ -54,6 +59,7 @@ struct ThreadConnections {
         for (auto it = conns.begin(); it != conns.end();) {
             if (pred(**it)) {
                 Conn& c = **it;
+                c.queries.clear();
                 if (c.db) {
                     c.db->close();
                     c.db.reset();
@@ -81,6 +87,12 @@ void closeGuiThreadConnections()
 LibraryConnections::LibraryConnections()
     : m_id(g_nextId.fetch_add(1))
 {
+    // SQLite keeps allocation statistics under one process-wide lock by default, which
+    // makes threads that read databases at the same time queue behind each other. The
+    // library reads its databases from several threads at once, so the statistics are
+    // switched off before SQLite is first used (later it is too late and harmless).
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     QMutexLocker lock(&g_liveMutex);
     g_live.insert(m_id);
 }
@@ -263,8 +275,27 @@ QSqlDatabase* LibraryConnections::connection(const QString& root, bool open)
 void LibraryConnections::closeInThisThread(const QString& root)
 {
     for (auto& c : t_conns.conns)
-        if (c->registry == m_id && c->root == root && c->db)
+        if (c->registry == m_id && c->root == root && c->db) {
+            c->queries.clear();
             c->db->close();
+        }
+}
+
+QSqlQuery* LibraryConnections::cachedQuery(QSqlDatabase* db, const QString& sql)
+{
+    for (auto& c : t_conns.conns) {
+        if (c->db.get() != db)
+            continue;
+        auto it = c->queries.find(sql);
+        if (it != c->queries.end())
+            return it->get();
+        auto q = std::make_shared<QSqlQueryDebugOnError>(*db);
+        if (!q->prepare(sql))
+            return nullptr;
+        c->queries.insert(sql, q);
+        return q.get();
+    }
+    return nullptr;
 }
 
 void LibraryConnections::closeAllInThisThread()

@@ -16,6 +16,7 @@
 #include <QMap>
 #include <QReadWriteLock>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
@@ -60,6 +61,11 @@ public:
     // is set; null when the root is not registered. The pointer stays valid in this
     // thread until the root is dropped or registered again.
     QSqlDatabase* connection(const QString& root, bool open);
+    // A statement prepared once per connection of the calling thread and kept for reuse;
+    // null when the connection is not one of this thread's. The caller binds, runs and
+    // finishes it; it stays valid while the connection does.
+    QSqlQuery* cachedQuery(QSqlDatabase* db, const QString& sql);
+
     // Closes the calling thread's connection to the root (the root stays registered).
     void closeInThisThread(const QString& root);
     // Closes every connection the calling thread holds for this registry.

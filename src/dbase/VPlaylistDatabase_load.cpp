@@ -5,7 +5,9 @@
 #include "app/helpers.h"
 #include "app/trace.h"
 #include "dbase/BeatGrid.h"
+#include "dbase/DateKeys.h"
 #include "dbase/QSqlQueryDebugOnError.h"
+#include "dbase/workers/BrowserTreeItem.h"
 
 #include <QDebug>
 #include <QDir>
@@ -13,6 +15,8 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QtConcurrent>
+
+#include <limits>
 
 namespace dj {
 namespace dbase {
@@ -110,6 +114,104 @@ struct VPlaylistDatabase::LoadedTracks {
     QList<QPair<QString, TrackPtr>> records;
 };
 
+namespace {
+
+// One tracks row as a record; false for a row that is not taken (an untrusted volume row).
+// Texts that many tracks share (folders, artists, dates...) are kept once.
+struct Interner {
+    QSet<QString> pool;
+    QString operator()(const QString& s)
+    {
+        if (s.isEmpty())
+            return s;
+        auto it = pool.constFind(s);
+        if (it != pool.constEnd())
+            return *it;
+        pool.insert(s);
+        return s;
+    }
+};
+
+bool rowToTrack(const QSqlQuery& q, const QString& root, bool volume, const QSet<QString>& samples,
+                QString& key, QString& id, TrackPtr& out, Interner& in)
+{
+    const QString stored = dj::toUniversalSeparators(q.value(16).toString());
+    const bool relative = stored.size() >= 2 && stored.startsWith(QLatin1Char('#'));
+    TrackPtr t(new Track(true));
+    if (relative) {
+        key = dj::toUniversalSeparators(root + stored.mid(1));
+        t->pathIsRelative = true;
+        t->columns[Drive] = root;
+        t->columns[FilePath] = in(dj::toUniversalSeparators(root + q.value(14).toString().mid(1)));
+        t->columns[AbsolutePath] = key;
+        const QString cover = dj::toUniversalSeparators(q.value(7).toString());
+        if (cover.isEmpty())
+            t->columns[Coverimage] = QString();
+        else if (cover.startsWith(QLatin1Char('#')))
+            t->columns[Coverimage] = dj::toUniversalSeparators(root + cover.mid(1));
+        else
+            t->columns[Coverimage] = cover;
+    } else {
+        key = stored;
+        t->columns[Drive] = in(dj::toUniversalSeparators(q.value(13).toString()));
+        t->columns[FilePath] = in(dj::toUniversalSeparators(q.value(14).toString()));
+        t->columns[AbsolutePath] = stored;
+        t->columns[Coverimage] = dj::toUniversalSeparators(q.value(7).toString());
+    }
+    if (volume) {
+        // A volume's database is outside input: it may only describe files on that
+        // volume, so rows with whole paths or paths that climb out are skipped.
+        if (!relative || QDir::cleanPath(key) != key || !key.startsWith(root) || key.size() > kMaxTextLength)
+            return false;
+    }
+    if (key.isEmpty())
+        return false;
+    id = relative ? stored : key;
+    t->columns[FileName] = cut(dj::toUniversalSeparators(q.value(15).toString()));
+    t->columns[Album] = in(cut(q.value(1).toString()));
+    t->columns[AlbumArtist] = in(cut(q.value(2).toString()));
+    t->columns[Artist] = in(cut(q.value(3).toString()));
+    t->columns[Bitrate] = in(cut(q.value(4).toString()));
+    t->columns[Comment] = in(cut(q.value(5).toString()));
+    t->columns[Composer] = in(cut(q.value(6).toString()));
+    t->columns[Title] = cut(q.value(8).toString());
+    t->columns[Bpm] = in(cut(q.value(10).toString()));
+    {
+        const QVariant gain = q.value(11);
+        bool ok = false;
+        const float g = gain.toFloat(&ok);
+        t->maxValGain = gain.isNull() || !ok ? -9999.0f : g; // NULL: not measured
+    }
+    t->columns[Tracknumber] = in(cut(q.value(12).toString()));
+    t->columns[FileType] = in(cut(q.value(17).toString()));
+    t->columns[Key] = in(cut(q.value(18).toString()));
+    t->columns[Genre] = in(cut(q.value(19).toString()));
+    t->columns[FileSize] = cut(q.value(20).toString());
+    t->columns[Length] = in(cut(q.value(21).toString()));
+    t->columns[Rating] = in(cut(q.value(22).toString()));
+    t->columns[FileDate] = in(cut(q.value(23).toString()));
+    t->columns[Year] = in(cut(q.value(24).toString()));
+    t->columns[PlayCount] = in(cut(q.value(25).toString()));
+    t->columns[FirstPlayed] = in(cut(q.value(26).toString()));
+    t->columns[LastPlayed] = in(cut(q.value(27).toString()));
+    t->columns[FirstSeen] = in(cut(q.value(28).toString()));
+    t->tagsRead = q.value(29).toInt() != 0;
+    t->inDatabase = true;
+    t->isSample = samples.contains(key);
+    for (int c : {FileDate, LastPlayed, FirstPlayed, FirstSeen})
+        t->sortKeys[c] = dateKey(t->columns[c]);
+    t->tagsLoaded = true;
+    out = t;
+    return true;
+}
+
+struct RowChunk {
+    QList<QPair<QString, TrackPtr>> records;
+    QStringList ids;
+};
+
+} // namespace
+
 VPlaylistDatabase::LoadedTracks VPlaylistDatabase::readTracks(QSqlDatabase* db, const QString& volumeRoot,
                                                               ProgressProc callback, void* user)
 {
@@ -119,27 +221,71 @@ VPlaylistDatabase::LoadedTracks VPlaylistDatabase::readTracks(QSqlDatabase* db, 
     const bool volume = !volumeRoot.isEmpty();
     const QString root = dj::toUniversalSeparators(volumeRoot);
 
+    qint64 minId = 0, maxId = -1;
     int count = 0;
-    if (callback) {
-        QSqlQueryDebugOnError q(QStringLiteral("SELECT count(*) FROM tracks"), *db);
-        if (q.isActive() && q.next())
-            count = q.value(0).toInt();
+    {
+        QSqlQueryDebugOnError q(QStringLiteral("SELECT min(id), max(id), count(*) FROM tracks"), *db);
+        if (q.isActive() && q.next()) {
+            minId = q.value(0).toLongLong();
+            maxId = q.value(1).toLongLong();
+            count = q.value(2).toInt();
+        }
     }
-
     CheckAndFixTrackIdinDB(db);
 
-    // Beat and cue rows of the whole database in one pass each, by stored path.
-    QHash<QString, BeatRow> beats;
+    QStringList sampleList;
     {
-        QSqlQueryDebugOnError q(*db);
+        QMutexLocker lock(&m_listsMutex);
+        sampleList = m_samples;
+    }
+    const QSet<QString> samples(sampleList.begin(), sampleList.end());
+
+    // Which registered root this connection belongs to: worker threads open their own
+    // connections to the same file. A connection the registry does not know is read here.
+    QString connRoot = volume ? root : QString();
+    if (!volume) {
+        const QMap<QString, unsigned> roots = m_connections.snapshot();
+        for (auto it = roots.constBegin(); it != roots.constEnd() && connRoot.isEmpty(); ++it)
+            if (m_connections.connection(it.key(), false) == db)
+                connRoot = it.key();
+    }
+    const int limit = volume ? kMaxVolumeRows : std::numeric_limits<int>::max();
+    std::atomic<int> done{0};
+
+    auto readRows = [&](QSqlDatabase* conn, qint64 from, qint64 to) {
+        RowChunk chunk;
+        QSqlQueryDebugOnError q(*conn);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT * FROM tracks WHERE id >= :from AND id < :to"));
+        q.bindValue(QStringLiteral(":from"), from);
+        q.bindValue(QStringLiteral(":to"), to);
+        if (!q.exec())
+            return chunk;
+        QString key, id;
+        TrackPtr t;
+        Interner in;
+        while (q.next()) {
+            if (done.fetch_add(1) >= limit)
+                break;
+            if (rowToTrack(q, root, volume, samples, key, id, t, in)) {
+                chunk.records.append({key, t});
+                chunk.ids.append(id);
+            }
+        }
+        return chunk;
+    };
+    auto readBeats = [](QSqlDatabase* conn) {
+        QHash<QString, BeatRow> beats;
+        QSqlQueryDebugOnError q(*conn);
         q.setForwardOnly(true);
         if (q.exec(QStringLiteral("SELECT trackId, beatpos, timesignature, bpmoffset FROM trackBeats")))
             while (q.next())
                 beats.insert(q.value(0).toString(), {q.value(1).toDouble(), q.value(2).toInt(), q.value(3).toDouble()});
-    }
-    QHash<QString, QList<dj::AudioCue>> cues;
-    {
-        QSqlQueryDebugOnError q(*db);
+        return beats;
+    };
+    auto readCues = [](QSqlDatabase* conn) {
+        QHash<QString, QList<dj::AudioCue>> cues;
+        QSqlQueryDebugOnError q(*conn);
         q.setForwardOnly(true);
         if (q.exec(QStringLiteral("SELECT trackId, cuename, cuenumber, cuepos FROM trackCues ORDER BY id")))
             while (q.next()) {
@@ -149,133 +295,140 @@ VPlaylistDatabase::LoadedTracks VPlaylistDatabase::readTracks(QSqlDatabase* db, 
                 cue.seconds = q.value(3).toDouble();
                 cues[q.value(0).toString()].append(cue);
             }
-    }
+        return cues;
+    };
+    // A worker's own connection to the database, closed when its part is read.
+    auto onWorker = [this, connRoot](auto fn) {
+        return [this, connRoot, fn]() {
+            QSqlDatabase* conn = m_connections.connection(connRoot, true);
+            auto result = fn(conn && conn->isOpen() ? conn : nullptr);
+            m_connections.closeInThisThread(connRoot);
+            return result;
+        };
+    };
 
-    QStringList samples;
-    {
-        QMutexLocker lock(&m_listsMutex);
-        samples = m_samples;
-    }
-    const QSet<QString> sampleSet(samples.begin(), samples.end());
-
-    QSqlQueryDebugOnError q(*db);
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT * FROM tracks")))
-        return out;
-
-    const float stepPercent = count > 0 ? 100.0f / float(count) : 0.0f;
-    int last = 0;
-    int i = 0;
-    for (; q.next(); ++i) {
-        if (volume && i >= kMaxVolumeRows) {
-            qWarning() << "The database of" << root << "holds more tracks than are read from a volume";
-            break;
-        }
+    QList<RowChunk> chunks;
+    QHash<QString, BeatRow> beats;
+    QHash<QString, QList<dj::AudioCue>> cues;
+    const int parts = connRoot.isEmpty() || count < 4000 ? 1 : qBound(2, QThread::idealThreadCount(), 8);
+    if (parts == 1 || maxId < minId) {
+        beats = readBeats(db);
+        cues = readCues(db);
+        chunks.append(readRows(db, minId, maxId + 1));
         if (callback && count > 0) {
-            const int p = int(float(i) * stepPercent);
-            if (p != last) {
-                callback(p, user);
-                last = p;
+            // Read in one go: the percentages are passed after it, in order.
+            const float step = 100.0f / float(count);
+            int last = 0;
+            for (int i = 0; i < count; ++i) {
+                const int p = int(float(i) * step);
+                if (p != last) {
+                    callback(p, user);
+                    last = p;
+                }
             }
         }
-        const QString stored = dj::toUniversalSeparators(q.value(16).toString());
-        const bool relative = stored.size() >= 2 && stored.startsWith(QLatin1Char('#'));
-        QString key;
-        TrackPtr t(new Track(true));
-        if (relative) {
-            key = dj::toUniversalSeparators(root + stored.mid(1));
-            t->pathIsRelative = true;
-            t->columns[Drive] = root;
-            t->columns[FilePath] = dj::toUniversalSeparators(root + q.value(14).toString().mid(1));
-            t->columns[AbsolutePath] = key;
-            const QString cover = dj::toUniversalSeparators(q.value(7).toString());
-            if (cover.isEmpty())
-                t->columns[Coverimage] = QString();
-            else if (cover.startsWith(QLatin1Char('#')))
-                t->columns[Coverimage] = dj::toUniversalSeparators(root + cover.mid(1));
-            else
-                t->columns[Coverimage] = cover;
-        } else {
-            key = stored;
-            t->columns[Drive] = dj::toUniversalSeparators(q.value(13).toString());
-            t->columns[FilePath] = dj::toUniversalSeparators(q.value(14).toString());
-            t->columns[AbsolutePath] = stored;
-            t->columns[Coverimage] = dj::toUniversalSeparators(q.value(7).toString());
+    } else {
+        auto safe = [](auto fn) {
+            return [fn](QSqlDatabase* conn) { return conn ? fn(conn) : decltype(fn(conn))(); };
+        };
+        QFuture<QHash<QString, BeatRow>> fb = QtConcurrent::run(onWorker(safe(readBeats)));
+        QFuture<QHash<QString, QList<dj::AudioCue>>> fc = QtConcurrent::run(onWorker(safe(readCues)));
+        QList<QFuture<RowChunk>> fr;
+        const qint64 span = (maxId - minId) / parts + 1;
+        for (int k = 0; k < parts; ++k) {
+            const qint64 from = minId + k * span;
+            const qint64 to = k == parts - 1 ? maxId + 1 : from + span;
+            fr.append(QtConcurrent::run(onWorker([readRows, from, to](QSqlDatabase* conn) {
+                return conn ? readRows(conn, from, to) : RowChunk();
+            })));
         }
-        if (volume) {
-            // A volume's database is outside input: it may only describe files on that
-            // volume, so rows with whole paths or paths that climb out are skipped.
-            if (!relative || QDir::cleanPath(key) != key || !key.startsWith(root) || key.size() > kMaxTextLength)
-                continue;
+        // Progress by rows read so far, in whole percent, each value once and rising.
+        const float step = count > 0 ? 100.0f / float(count) : 0.0f;
+        int last = 0;
+        auto allDone = [&] {
+            for (const auto& f : fr)
+                if (!f.isFinished())
+                    return false;
+            return true;
+        };
+        while (!allDone()) {
+            if (callback && count > 0) {
+                const int p = int(float(qMin(done.load(), count - 1)) * step);
+                for (int v = last + 1; v <= p; ++v)
+                    callback(v, user);
+                last = qMax(last, p);
+            }
+            QThread::msleep(5);
         }
-        if (key.isEmpty())
-            continue;
-        t->columns[FileName] = cut(dj::toUniversalSeparators(q.value(15).toString()));
-        t->columns[Album] = cut(q.value(1).toString());
-        t->columns[AlbumArtist] = cut(q.value(2).toString());
-        t->columns[Artist] = cut(q.value(3).toString());
-        t->columns[Bitrate] = cut(q.value(4).toString());
-        t->columns[Comment] = cut(q.value(5).toString());
-        t->columns[Composer] = cut(q.value(6).toString());
-        t->columns[Title] = cut(q.value(8).toString());
-        t->columns[Bpm] = cut(q.value(10).toString());
-        {
-            bool ok = false;
-            const float gain = q.value(11).toFloat(&ok);
-            t->maxValGain = q.value(11).isNull() || !ok ? -9999.0f : gain; // NULL: not measured
-        }
-        t->columns[Tracknumber] = cut(q.value(12).toString());
-        t->columns[FileType] = cut(q.value(17).toString());
-        t->columns[Key] = cut(q.value(18).toString());
-        t->columns[Genre] = cut(q.value(19).toString());
-        t->columns[FileSize] = cut(q.value(20).toString());
-        t->columns[Length] = cut(q.value(21).toString());
-        t->columns[Rating] = cut(q.value(22).toString());
-        t->columns[FileDate] = cut(q.value(23).toString());
-        t->columns[Year] = cut(q.value(24).toString());
-        t->columns[PlayCount] = cut(q.value(25).toString());
-        t->columns[FirstPlayed] = cut(q.value(26).toString());
-        t->columns[LastPlayed] = cut(q.value(27).toString());
-        t->columns[FirstSeen] = cut(q.value(28).toString());
-        t->tagsRead = q.value(29).toInt() != 0;
-        t->inDatabase = true;
-        t->isSample = sampleSet.contains(key);
-        t->SetDates();
-        t->tagsLoaded = true;
+        if (callback && count > 0)
+            for (int v = last + 1; v <= int(float(count - 1) * step); ++v)
+                callback(v, user);
+        for (auto& f : fr)
+            chunks.append(f.result());
+        beats = fb.result();
+        cues = fc.result();
+    }
 
-        double bpm = t->columns[Bpm].toDouble();
-        double length = t->columns[Length].toDouble();
-        if (!(bpm >= 0 && bpm <= kMaxBpm))
-            bpm = 0;
-        if (!(length >= 0 && length <= kMaxLengthSeconds))
-            length = 0;
-        const QString id = relative ? stored : key;
-        auto b = beats.constFind(id);
-        if (b != beats.constEnd()) {
-            // The first beat only; the grid is completed when the track is loaded.
-            if (length > b->first)
-                t->beats.append(b->first);
-            t->timeSignature = b->timeSignature;
-            t->bpmOffset = b->offset;
-        } else if (bpm > 0 && length > 0) {
-            t->beats.append(0.0);
+    auto attach = [&beats, &cues](RowChunk& chunk) {
+        for (int i = 0; i < chunk.records.size(); ++i) {
+            Track& t = *chunk.records[i].second;
+            const QString& id = chunk.ids.at(i);
+            double bpm = t.columns[Bpm].toDouble();
+            double length = t.columns[Length].toDouble();
+            if (!(bpm >= 0 && bpm <= kMaxBpm))
+                bpm = 0;
+            if (!(length >= 0 && length <= kMaxLengthSeconds))
+                length = 0;
+            auto b = beats.constFind(id);
+            if (b != beats.constEnd()) {
+                // The first beat only; the grid is completed when the track is loaded.
+                if (length > b->first)
+                    t.beats.append(b->first);
+                t.timeSignature = b->timeSignature;
+                t.bpmOffset = b->offset;
+            } else if (bpm > 0 && length > 0) {
+                t.beats.append(0.0);
+            }
+            auto c = cues.constFind(id);
+            if (c != cues.constEnd())
+                for (const dj::AudioCue& cue : *c)
+                    t.cues.insert(cue.number, cue);
+            t.CheckIsAnalyzed();
         }
-        auto c = cues.constFind(id);
-        if (c != cues.constEnd())
-            for (const dj::AudioCue& cue : *c)
-                t->cues.insert(cue.number, cue);
-        t->CheckIsAnalyzed();
-        out.records.append({key, t});
+    };
+    if (chunks.size() > 1)
+        QtConcurrent::blockingMap(chunks, attach);
+    else
+        for (RowChunk& chunk : chunks)
+            attach(chunk);
+    for (RowChunk& chunk : chunks) {
+        out.records.append(chunk.records);
+        chunk.records.clear();
     }
     return out;
 }
 
 void VPlaylistDatabase::storeLoaded(LoadedTracks& loaded)
 {
-    for (const auto& r : loaded.records) {
-        m_allTracksInsert(r.first, r.second);
-        SetGenreColor(r.second->columns[Genre]);
+    QSet<QString> genres, artists;
+    {
+        QMutexLocker lock(&m_allTracksMutex);
+        m_allTracks.reserve(m_allTracks.size() + loaded.records.size());
+        for (const auto& r : loaded.records) {
+            m_allTracks.insert(r.first, r.second);
+            genres.insert(r.second->columns[Genre]);
+            artists.insert(r.second->columns[Artist]);
+        }
     }
+    // The browser rebuilds its lists when an artist it does not list came in.
+    for (const QString& a : artists)
+        if (!BrowserTreeItem::artist_set.contains(a)) {
+            BrowserTreeItem::repopulate_artists = true;
+            BrowserTreeItem::repopulate_genres = true;
+            break;
+        }
+    for (const QString& g : genres)
+        SetGenreColor(g);
     loaded.records.clear();
 }
 

@@ -15,6 +15,11 @@
 #include <QFileInfo>
 #include <QMultiMap>
 #include <QSqlError>
+#include <QStringMatcher>
+#include <QThread>
+#include <QtConcurrent>
+
+#include <numeric>
 
 #include <cmath>
 
@@ -45,7 +50,9 @@ struct SearchMatcher {
     bool numberOk = false;
     int number = 0;
 
-    SearchMatcher(const QString& t, int m) : text(t), mask(m & 0x7FF)
+    QStringMatcher matcher;
+
+    SearchMatcher(const QString& t, int m) : text(t), mask(m & 0x7FF), matcher(t, Qt::CaseInsensitive)
     {
         const double b = t.toDouble(&bpmOk);
         bpmOk = bpmOk && std::isfinite(b);
@@ -53,7 +60,7 @@ struct SearchMatcher {
         number = t.toInt(&numberOk, 10);
     }
 
-    bool contains(const QString& field) const { return field.contains(text, Qt::CaseInsensitive); }
+    bool contains(const QString& field) const { return field.size() >= text.size() && matcher.indexIn(field) >= 0; }
 
     bool matches(const Track& t) const
     {
@@ -65,7 +72,7 @@ struct SearchMatcher {
         if (mask & 0x004) {
             const QString& p = c[AbsolutePath];
             const int slash = int(p.lastIndexOf(QLatin1Char('/')));
-            if (QStringView(p).mid(slash + 1).contains(text, Qt::CaseInsensitive))
+            if (matcher.indexIn(QStringView(p).mid(slash + 1)) >= 0)
                 return true;
         }
         if ((mask & 0x008) && contains(c[Album]))
@@ -106,14 +113,34 @@ int VPlaylistDatabase::SearchTrack(TrackList& result, const QString& text, int m
     const SearchMatcher m(text, mask);
     if (m.mask == 0)
         return 0;
+    // The walk is split over the cores; the hits are then taken in walk order.
+    const TrackList all = snapshot.values();
+    const int n = int(all.size());
+    QVector<char> hit(n, 0);
+    const int parts = n < 20000 ? 1 : qBound(1, QThread::idealThreadCount(), 16);
+    QVector<int> starts;
+    for (int k = 0; k < parts; ++k)
+        starts.append(int(qint64(n) * k / parts));
+    auto scan = [&](int k) {
+        const int from = starts[k];
+        const int to = k + 1 < parts ? starts[k + 1] : n;
+        for (int i = from; i < to; ++i)
+            hit[i] = m.matches(*all[i]) ? 1 : 0;
+    };
+    if (parts == 1)
+        scan(0);
+    else
+        QtConcurrent::blockingMap(QVector<int>(starts.size(), 0).size() ? [&] {
+            QVector<int> ks(parts);
+            std::iota(ks.begin(), ks.end(), 0);
+            return ks;
+        }() : QVector<int>(), scan);
     long long total = 0;
-    for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it) {
-        const Track& t = *it.value();
-        if (m.matches(t)) {
-            result.append(it.value());
-            total = static_cast<long long>(std::trunc(double(total) + lengthOf(t)));
+    for (int i = 0; i < n; ++i)
+        if (hit[i]) {
+            result.append(all[i]);
+            total = static_cast<long long>(std::trunc(double(total) + lengthOf(*all[i])));
         }
-    }
     return int(total);
 }
 

@@ -330,6 +330,16 @@ void VPlaylistDatabase::CheckAndFixTrackIdinDB(QSqlDatabase* db)
         "UPDATE tracks SET filepath = REPLACE(filepath, '\\', '/') WHERE filepath LIKE '%\\%'",
         "UPDATE tracks SET drive = REPLACE(drive, '\\', '/') WHERE drive LIKE '%\\%'",
     };
+    {
+        // Most databases have nothing to repair: one read-only look decides.
+        QSqlQuery probe(*db);
+        if (probe.exec(QStringLiteral(
+                "SELECT EXISTS(SELECT 1 FROM tracks WHERE instr(absolutepath, '\\') > 0 OR instr(filepath, '\\') > 0 "
+                "OR instr(drive, '\\') > 0) OR EXISTS(SELECT 1 FROM trackBeats WHERE instr(trackId, '\\') > 0) "
+                "OR EXISTS(SELECT 1 FROM trackCues WHERE instr(trackId, '\\') > 0)"))
+            && probe.next() && probe.value(0).toInt() == 0)
+            return;
+    }
     const bool tx = db->transaction();
     for (const char* s : statements)
         run(db, QString::fromLatin1(s));

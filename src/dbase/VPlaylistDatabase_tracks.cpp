@@ -72,9 +72,20 @@ int toInt(const QString& s)
     return ok ? v : 0;
 }
 
-bool exec(QSqlQueryDebugOnError& q)
+bool exec(QSqlQuery& q)
 {
     return q.exec();
+}
+
+// Runs a kept statement; a failure is logged at once, as the query wrapper would.
+bool runKept(QSqlQuery& q)
+{
+    if (q.exec())
+        return true;
+    qDebug() << "~QSqlQueryDebugOnError" << "Query failed:" << q.lastQuery();
+    qDebug() << "~QSqlQueryDebugOnError" << "database error text:" << q.lastError().databaseText();
+    qDebug() << "~QSqlQueryDebugOnError" << "driver error text:" << q.lastError().driverText();
+    return false;
 }
 
 } // namespace
@@ -202,15 +213,23 @@ void VPlaylistDatabase::saveTrackNow(const TrackPtr& track)
         step(3);
         bool updated = false;
         if (ok && s.inDatabase) {
-            QSqlQueryDebugOnError q(*db);
-            q.prepare(QStringLiteral(
+            // The stored path is written only when the track moves, so a plain update
+            // leaves the path index alone.
+            const bool moving = !s.storedOld.isEmpty();
+            QSqlQuery* kept = m_connections.cachedQuery(db, QStringLiteral(
                 "UPDATE tracks SET album=:album, albumartist=:albumartist, artist=:artist, comment=:comment, "
                 "composer=:composer, title=:title, tracknumber=:tracknumber, filename=:filename, genre=:genre, "
                 "rating = :rating, playcount = :playcount, length = :length, first_played = :first_played, "
                 "last_played = :last_played, bpm = :bpm, key = :key, filedate = :filedate, tags_read = :tags_read, "
-                "drive=:drive, filepath=:filepath, absolutepath=:newabsolutepath, year=:year, bitrate=:bitrate, "
+                "drive=:drive, filepath=:filepath, %1 year=:year, bitrate=:bitrate, "
                 "max_val_gain=:max_val_gain, coverimage=:coverimage, filetype=:filetype, filesize=:filesize "
-                "WHERE absolutepath=:absolutepath"));
+                "WHERE absolutepath=:absolutepath")
+                          .arg(moving ? QStringLiteral("absolutepath=:newabsolutepath,") : QString()));
+            if (!kept) {
+                db->rollback();
+                return;
+            }
+            QSqlQuery& q = *kept;
             const QVector<QString>& c = s.columns;
             q.bindValue(QStringLiteral(":album"), c[Album]);
             q.bindValue(QStringLiteral(":albumartist"), c[AlbumArtist]);
@@ -232,7 +251,8 @@ void VPlaylistDatabase::saveTrackNow(const TrackPtr& track)
             q.bindValue(QStringLiteral(":tags_read"), s.tagsRead ? 1 : 0);
             q.bindValue(QStringLiteral(":drive"), s.drive);
             q.bindValue(QStringLiteral(":filepath"), s.filePath);
-            q.bindValue(QStringLiteral(":newabsolutepath"), s.stored);
+            if (moving)
+                q.bindValue(QStringLiteral(":newabsolutepath"), s.stored);
             q.bindValue(QStringLiteral(":year"), c[Year]);
             q.bindValue(QStringLiteral(":bitrate"), c[Bitrate]);
             q.bindValue(QStringLiteral(":max_val_gain"), s.maxValGain);
@@ -240,7 +260,7 @@ void VPlaylistDatabase::saveTrackNow(const TrackPtr& track)
             q.bindValue(QStringLiteral(":filetype"), c[FileType]);
             q.bindValue(QStringLiteral(":filesize"), c[FileSize]);
             q.bindValue(QStringLiteral(":absolutepath"), s.storedOld.isEmpty() ? s.stored : s.storedOld);
-            ok = exec(q);
+            ok = runKept(q);
             if (!ok)
                 TRACE("updateQuery errors");
             updated = ok && q.numRowsAffected() > 0;
@@ -320,28 +340,39 @@ bool VPlaylistDatabase::writeBeats(QSqlDatabase* db, const QString& stored, cons
         return true; // a track without a grid leaves its stored grid alone
     qint64 id = -1;
     {
-        QSqlQueryDebugOnError q(*db);
-        q.prepare(QStringLiteral("SELECT id FROM trackBeats WHERE trackId=:trackId"));
-        q.bindValue(QStringLiteral(":trackId"), stored);
-        if (!q.exec())
+        QSqlQuery* q = m_connections.cachedQuery(
+            db, QStringLiteral("SELECT id, beatpos, timesignature, bpmoffset FROM trackBeats WHERE trackId=:trackId"));
+        if (!q)
             return false;
-        if (q.next())
-            id = q.value(0).toLongLong();
+        q->bindValue(QStringLiteral(":trackId"), stored);
+        if (!runKept(*q))
+            return false;
+        bool same = false;
+        if (q->next()) {
+            id = q->value(0).toLongLong();
+            // An unchanged grid is not written again.
+            same = q->value(1).toDouble() == beats.first() && q->value(2).toInt() == timeSignature
+                && q->value(3).toDouble() == bpmOffset;
+        }
+        q->finish();
+        if (same)
+            return true;
     }
-    QSqlQueryDebugOnError q(*db);
-    if (id >= 0) {
-        q.prepare(QStringLiteral(
-            "UPDATE trackBeats SET bpmoffset=:bpmoffset, beatpos=:beatpos, timesignature=:timesignature WHERE id=:id"));
-        q.bindValue(QStringLiteral(":id"), id);
-    } else {
-        q.prepare(QStringLiteral("INSERT INTO trackBeats (trackId, beatpos, timesignature, bpmoffset) "
-                                 "VALUES (:trackId, :beatpos, :timesignature, :bpmoffset)"));
-        q.bindValue(QStringLiteral(":trackId"), stored);
-    }
-    q.bindValue(QStringLiteral(":beatpos"), beats.first());
-    q.bindValue(QStringLiteral(":timesignature"), timeSignature);
-    q.bindValue(QStringLiteral(":bpmoffset"), bpmOffset);
-    if (!q.exec()) {
+    QSqlQuery* q = m_connections.cachedQuery(
+        db, id >= 0 ? QStringLiteral("UPDATE trackBeats SET bpmoffset=:bpmoffset, beatpos=:beatpos, "
+                                     "timesignature=:timesignature WHERE id=:id")
+                    : QStringLiteral("INSERT INTO trackBeats (trackId, beatpos, timesignature, bpmoffset) "
+                                     "VALUES (:trackId, :beatpos, :timesignature, :bpmoffset)"));
+    if (!q)
+        return false;
+    if (id >= 0)
+        q->bindValue(QStringLiteral(":id"), id);
+    else
+        q->bindValue(QStringLiteral(":trackId"), stored);
+    q->bindValue(QStringLiteral(":beatpos"), beats.first());
+    q->bindValue(QStringLiteral(":timesignature"), timeSignature);
+    q->bindValue(QStringLiteral(":bpmoffset"), bpmOffset);
+    if (!runKept(*q)) {
         TRACE("Unable to insert database entry for file");
         return false;
     }
@@ -363,13 +394,16 @@ bool VPlaylistDatabase::writeCues(QSqlDatabase* db, const QString& stored, const
     // The stored cues of the track, by number.
     QMap<qint32, QPair<QString, double>> rows;
     {
-        QSqlQueryDebugOnError q(*db);
-        q.prepare(QStringLiteral("SELECT cuename, cuenumber, cuepos FROM trackCues WHERE trackId=:trackId"));
-        q.bindValue(QStringLiteral(":trackId"), stored);
-        if (!q.exec())
+        QSqlQuery* q = m_connections.cachedQuery(
+            db, QStringLiteral("SELECT cuename, cuenumber, cuepos FROM trackCues WHERE trackId=:trackId"));
+        if (!q)
             return false;
-        while (q.next())
-            rows.insert(q.value(1).toInt(), {q.value(0).toString(), q.value(2).toDouble()});
+        q->bindValue(QStringLiteral(":trackId"), stored);
+        if (!runKept(*q))
+            return false;
+        while (q->next())
+            rows.insert(q->value(1).toInt(), {q->value(0).toString(), q->value(2).toDouble()});
+        q->finish();
     }
     for (auto it = rows.constBegin(); it != rows.constEnd(); ++it) {
         if (cues.contains(it.key()))
