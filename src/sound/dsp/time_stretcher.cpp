@@ -115,9 +115,9 @@ struct TimeStretcher::Impl {
 
     bool unity() const { return stretch == 1.f && pitch == 1.f; }
 
-    // Hands the factors to the stretcher, touching only what changed: with consistent
-    // pitch the resampler runs from the first pitch change on, so a deck whose pitch
-    // never leaves 1 does not pay for it.
+    // Hands the factors to the stretcher, touching only what changed (setting a pitch
+    // scale, even 1, can start the resampler, and each change makes Rubber Band
+    // recompute its increments).
     void applyRatios()
     {
         if (rb->getTimeRatio() != double(stretch))
@@ -231,6 +231,7 @@ struct TimeStretcher::Impl {
                 fade = Fade::ToStretch;
                 fadePos = 0;
             }
+            publish();
             return;
         }
         applyRatios();
