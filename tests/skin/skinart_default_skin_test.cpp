@@ -228,18 +228,27 @@ TEST_P(DefaultSkinArt, ButtonStatesAndKnobFramesDiffer)
     EXPECT_GT(knobs, 10);
 }
 
-TEST_P(DefaultSkinArt, PanelsOfEachGroupHaveShowButtons)
+TEST_P(DefaultSkinArt, PagesOfEachGroupHaveShowAndHideButtons)
 {
-    QStringList panelIds, shown;
+    // The window shows and hides the panel registered under the value's text exactly.
+    QStringList panelIds, shown, hidden;
     walk(doc.root, [&](const element_node& n) {
         if (n.type == ELEMENT_panel && n.parent && n.parent->type == ELEMENT_group)
             panelIds << static_cast<const panel*>(n.model)->id;
-        if (auto* b = dynamic_cast<const button*>(n.model); b && b->action == UI_show_panel)
-            shown << b->value.text;
+        if (auto* b = dynamic_cast<const button*>(n.model)) {
+            if (b->action == UI_show_panel)
+                shown << b->value.text;
+            else if (b->action == UI_hide_panel)
+                hidden << b->value.text;
+        }
     });
     ASSERT_GE(panelIds.size(), 2);
-    for (const QString& id : panelIds)
+    for (const QString& id : panelIds) {
         EXPECT_TRUE(shown.contains(id)) << id.toStdString();
+        EXPECT_TRUE(hidden.contains(id)) << id.toStdString();
+    }
+    for (const QString& id : shown + hidden)
+        EXPECT_TRUE(panelIds.contains(id)) << "no panel " << id.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSizes, DefaultSkinArt, ::testing::ValuesIn(kSkinNames));

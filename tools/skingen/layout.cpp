@@ -219,8 +219,6 @@ QList<Node> deck(int d, int x0)
     out << button(R(bx, 230, 60, 18), QStringLiteral("show_panel"), d, fxId, QStringLiteral("FX"), a, QString(), 9);
     out << button(R(bx + 64, 230, 60, 18), QStringLiteral("show_panel"), d, smpId, QStringLiteral("SAMPLER"), a,
                   QString(), 9);
-    out << button(R(bx + 128, 230, 60, 18), QStringLiteral("hide_panel"), d, fxId + QLatin1Char(';') + smpId,
-                  QStringLiteral("HIDE"), a, QString(), 9);
 
     Node group;
     group.tag = QStringLiteral("group");
@@ -236,6 +234,12 @@ QList<Node> deck(int d, int x0)
     fx.look.kind = Look::Panel;
     fx.look.accent = a;
     fx.look.label = QStringLiteral("EFFECT");
+    // Each page has its own hide button in its top right corner.
+    const auto hide = [&](const QString& id) {
+        return button(R(bx + 234, 253, 15, 15), QStringLiteral("hide_panel"), d, id, QString(), a,
+                      QStringLiteral("close"));
+    };
+    fx.children << hide(fxId);
     {
         Node pad;
         pad.tag = QStringLiteral("slider2d");
@@ -269,6 +273,7 @@ QList<Node> deck(int d, int x0)
     smp.look.kind = Look::Panel;
     smp.look.accent = a;
     smp.look.label = QStringLiteral("SAMPLER");
+    smp.children << hide(smpId);
     for (int i = 0; i < 4; ++i) {
         const int n = i + 1;  // the deck's own sampler slots 1 to 4
         smp.children << button(R(bx + 4 + i * 50, 256, 46, 46), QStringLiteral("sample_play"), d,
@@ -278,8 +283,8 @@ QList<Node> deck(int d, int x0)
         smp.children << button(R(bx + 4 + i * 50, 322, 46, 14), QStringLiteral("sample_load"), d,
                                QString::number(n), QStringLiteral("LOAD"), a, QString(), 7);
     }
-    smp.children << knob(R(bx + 208, 262, 40, 40), QStringLiteral("sample_volume"), d, a, false);
-    smp.children << label(R(bx + 200, 304, 56, 12), QStringLiteral("VOLUME"), 8);
+    smp.children << knob(R(bx + 208, 276, 40, 40), QStringLiteral("sample_volume"), d, a, false);
+    smp.children << label(R(bx + 200, 318, 56, 12), QStringLiteral("VOLUME"), 8);
     group.children << fx << smp;
     out << group;
 
