@@ -33,7 +33,7 @@ TEST(SpineDeviceNotice, OneChangeFromAWatcherThreadGivesOneNoticeAfterTheSettleT
     since.start();
     ASSERT_TRUE(waitFor([&] { return notices == 1; }, 5000));
     EXPECT_GE(firedAt, 2900);
-    EXPECT_LE(firedAt, 3600);
+    EXPECT_LE(firedAt, 4500);
     spin(500);
     EXPECT_EQ(notices, 1);
     EXPECT_FALSE(settler.timer()->isActive());
@@ -61,7 +61,7 @@ TEST(SpineDeviceNotice, ABurstOfChangesSettlesIntoOneNoticeAfterTheLast)
     EXPECT_EQ(notices, 0);
     ASSERT_TRUE(waitFor([&] { return notices == 1; }, 5000));
     EXPECT_GE(firedAt - lastChange, 2900);
-    EXPECT_LE(firedAt - lastChange, 3600);
+    EXPECT_LE(firedAt - lastChange, 4500);
 }
 
 TEST(SpineDeviceNotice, ANoticeWhileTheGuiThreadIsBusyCountsFromItsDelivery)

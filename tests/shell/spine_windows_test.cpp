@@ -121,8 +121,8 @@ TEST(SpineControllerBanner, ClosesByItselfAfterThreeSeconds)
 {
     popup_connected p(QStringLiteral("deck"), QString());
     QElapsedTimer t;
-    p.show();
     t.start();
+    p.show();
     ASSERT_TRUE(p.isVisible());
     ASSERT_TRUE(waitFor([&] { return !p.isVisible(); }, 5000));
     EXPECT_GE(t.elapsed(), 2900);

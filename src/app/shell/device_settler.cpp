@@ -11,6 +11,7 @@ DeviceListSettler::DeviceListSettler(int settleMs, QObject* parent)
     , m_timer(new QTimer())
     , m_settleMs(settleMs)
 {
+    m_timer->setTimerType(Qt::PreciseTimer); // a coarse timer may fire 5% early
     connect(m_timer, &QTimer::timeout, this, &DeviceListSettler::eventTimerTimeout);
 }
 

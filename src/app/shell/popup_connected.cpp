@@ -58,6 +58,7 @@ popup_connected::popup_connected(QString name, QString picture, QWidget* parent)
 {
     ui = new Ui_popup_connected_class;
     ui->setupUi(this);
+    m_timer.setTimerType(Qt::PreciseTimer); // a coarse timer may fire 5% early
     setFixedSize(800, 100);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setStyleSheet(QStringLiteral(
