@@ -398,10 +398,8 @@ QList<Node> title_bar()
     out << text(QRect(566, 8, 148, 18), 0,
                 {seg(QStringLiteral("%fullhour"), 13, T->text, true, QStringLiteral("center"))});
     out << text(QRect(730, 8, 90, 18), 0, {seg(QStringLiteral("CPU %cpu"), 11, T->dim, false)});
-    out << button(QRect(948, 6, 70, 22), QStringLiteral("record"), 0, QString(), QStringLiteral("REC"), T->record,
+    out << button(QRect(1010, 6, 76, 22), QStringLiteral("record"), 0, QString(), QStringLiteral("REC"), T->record,
                   QStringLiteral("rec"), 10);
-    out << button(QRect(1024, 6, 60, 22), QStringLiteral("deck_record"), 1, QString(), QStringLiteral("BUFFER"), n,
-                  QString(), 8);
     out << button(QRect(1100, 6, 32, 22), QStringLiteral("settings"), 0, QString(), QString(), n,
                   QStringLiteral("gear"));
     out << button(QRect(1140, 6, 32, 22), QStringLiteral("maximize"), 0, QString(), QString(), n,
