@@ -261,11 +261,12 @@ public:
             }
     }
     long long getPseudoLength() override { std::lock_guard<std::mutex> l(m); return (long long)data.size(); }
+    bool refuseSeeks = false;
     long long getPseudoPosition() override { std::lock_guard<std::mutex> l(m); return reader; }
     bool setPseudoPosition(long long b) override
     {
         std::lock_guard<std::mutex> l(m);
-        if (b < 0 || b >= (long long)data.size())
+        if (refuseSeeks || b < 0 || b >= (long long)data.size())
             return false;
         reader = b;
         return true;
@@ -316,6 +317,23 @@ TEST(RecordRingBuffer, GrowsWithTheRecordingAndReadsItBack)
     rec.fastBytes = 8 * 2000;
     EXPECT_EQ(rb.getBuffer(f, 16, false), 16);
     EXPECT_EQ(f[0][0], signalAt(B + 100, 0));
+}
+
+TEST(RecordRingBuffer, AWaitingReadGivesUpInsteadOfHoldingTheMixingThread)
+{
+    FakeRecord rec;
+    rec.append(4 * B, 0);
+    rec.reader = 8;         // off every block start,
+    rec.refuseSeeks = true; // so that no block can ever be decoded
+    BassCircularBuffer rb("record", &rec, 44100);
+    ASSERT_TRUE(rb.setPosition(2 * B));
+    float f[64][2];
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(rb.getBuffer(f, 64, true), 0);
+    EXPECT_LT(t.elapsed(), 100);
+    EXPECT_EQ(rb.timedOutReads(), 1);
+    EXPECT_FALSE(rb.blockFilled(0)) << "a refused seek commits nothing";
 }
 
 } // namespace

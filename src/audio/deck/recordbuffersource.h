@@ -8,7 +8,8 @@ namespace dj::audio {
 class RecordBufferSource {
 public:
     virtual ~RecordBufferSource() = default;
-    // Total bytes recorded so far.
+    // Total bytes recorded so far. Also asked on the mixing thread (the ring buffer's
+    // length): it must not wait for slow work.
     virtual long long getPseudoLength() = 0;
     // The reader's current byte position.
     virtual long long getPseudoPosition() = 0;
