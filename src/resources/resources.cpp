@@ -1,11 +1,12 @@
 #include "resources/resources.h"
 
 #include <QtCore/qglobal.h>
-#include <QDir>
 
 static void initImages()
 {
     Q_INIT_RESOURCE(kelvra_images);
+    // The resource lists kept in this folder.
+#include "resources_init.inc"
 }
 
 namespace kelvra {
