@@ -222,7 +222,8 @@ struct BeatTracker::Impl {
             downBeat->findDownBeats(audio, len, beats, downs);
             std::vector<double> change;
             downBeat->getBeatSD(change);
-            if (contrast(change, 3) > 1.15 * contrast(change, 4)) {
+            // A few bars say little about the meter: below 32 beats it stays at 4.
+            if (change.size() >= 32 && contrast(change, 3) > 1.15 * contrast(change, 4)) {
                 beatsPerBar = 3;
                 downs.clear();
                 downBeat->setBeatsPerBar(3);

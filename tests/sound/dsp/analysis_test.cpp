@@ -166,6 +166,9 @@ TEST(BeatTracker, TimeSignatureOfAWaltz)
     const auto& m = b.marks[BeatTracker::Dynamic][size_t(b.firstDown[BeatTracker::Dynamic])];
     const double beatNo = std::round((double(m.frame) - first * kRate) / (beat * kRate));
     EXPECT_EQ(int(beatNo) % 3, 0) << "downbeat at beat " << beatNo;
+
+    // a few bars of common time are not enough to call it anything else
+    EXPECT_EQ(track(drumMix(124, 8.0, kRate, 0.1)).signature, 4);
 }
 
 TEST(BeatTracker, RefusesBadUseAndTooShortInput)
