@@ -185,6 +185,7 @@ bool BassStream::createDeckMixer()
     setTreble(float(m_eqHigh.value));
 
     PlaySplitters();
+    prepareSpareScratcher(m_mixerRate);
     return true;
 }
 

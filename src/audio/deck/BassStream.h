@@ -293,6 +293,7 @@ private:
     void retireTrackSide(bool fade);
     void freeRetired();
     void freeSide(PlaySide* side);
+    void prepareSpareScratcher(int rate);
 
     // Bases' data and the engine's objects.
     QVector<AudioMixer*>* m_outputMixers = nullptr;
@@ -413,6 +414,8 @@ private:
     std::atomic<PlaySide*> m_currentSide{nullptr}; // the same, for the mixing thread
     std::vector<std::unique_ptr<PlaySide>> m_retired;
     QTimer m_retireTimer;
+    std::unique_ptr<Scratcher> m_spareScratcher; // a play scratcher with its stretcher ready
+    int m_spareRate = 0;
 };
 
 } // namespace dj::audio

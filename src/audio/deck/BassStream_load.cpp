@@ -87,7 +87,13 @@ bool BassStream::OpenStream(QString path, dj::AUDIOTrackInfo info)
 
     {
         QMutexLocker lock(&m_scratcherMutex);
-        auto* scratcher = new Scratcher();
+        // A scratcher prepared ahead at this rate saves making the time stretcher now.
+        Scratcher* scratcher = nullptr;
+        if (m_spareScratcher && m_spareRate == fileRate)
+            scratcher = m_spareScratcher.release();
+        const bool prepared = scratcher != nullptr;
+        if (!scratcher)
+            scratcher = new Scratcher();
         scratcher->setRunningLoopFlag(&m_runningLoopMode);
         scratcher->setBeatListener(this);
         scratcher->setDefaultPlayBackRate(fileRate);
@@ -98,9 +104,10 @@ bool BassStream::OpenStream(QString path, dj::AUDIOTrackInfo info)
         m_playScratcher = scratcher;
         m_playBuffer = buffer;
         m_proxy.SetPlayScratcher(scratcher, buffer);
-        if (!scratcher->initElastique(2, fileRate))
+        if (!prepared && !scratcher->initElastique(2, fileRate))
             qDebug() << "Elastique initialization failed";
     }
+    prepareSpareScratcher(fileRate);
     m_playBuffer->setFastBufferSize(
         (unsigned long long)std::max(0, m_playScratcher->stretcherInputSize()));
 
@@ -187,6 +194,20 @@ bool BassStream::OpenStream(QString path, dj::AUDIOTrackInfo info)
             setGain(-20.5f - info.maxValGain);
     }
     return true;
+}
+
+void BassStream::prepareSpareScratcher(int rate)
+{
+    // Made from the event loop, once the load has returned and the track plays.
+    QTimer::singleShot(0, this, [this, rate] {
+        if (m_spareScratcher && m_spareRate == rate)
+            return;
+        auto spare = std::make_unique<Scratcher>();
+        if (!spare->initElastique(2, rate))
+            return;
+        m_spareScratcher = std::move(spare);
+        m_spareRate = rate;
+    });
 }
 
 void BassStream::updateBeatInfo()

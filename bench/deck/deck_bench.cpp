@@ -1,0 +1,198 @@
+// Deck figures on the null output device driven by the manual clock:
+//   load_ms_<format>  from the load call to the first rendered audio, 6-minute file
+//   deck_rt           one deck, key lock on at +6 %, through its mixer and two outputs
+//                     (Master and Headphones): seconds of audio per second of work
+//   deck_mb           resident memory a loaded deck adds (6-minute file)
+// Run: deck_bench [load|rt|mem]
+
+#include "bench.h"
+
+#include "app/global_settings.h"
+#include "audio/deck/BassStream.h"
+#include "audio/deck/basscircularbuffer.h"
+#include "testkit/audio_fixtures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int kRate = 44100;
+
+double residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+struct Outputs {
+    dj::audio::AudioMixer master, phones;
+    QVector<dj::audio::AudioMixer*> list;
+    Outputs()
+    {
+        master.stream = snd::createOutputMixer(snd::nullOutputIndex(), 4);
+        master.element.type = dj::audio::Master;
+        master.setStereoMatrix(4, 0);
+        phones.stream = snd::createOutputMixer(snd::nullOutputIndex(), 4);
+        phones.element.type = dj::audio::Headphones;
+        phones.setStereoMatrix(4, 2);
+        list = {&master, &phones};
+        snd::play(master.stream);
+        snd::play(phones.stream);
+    }
+    ~Outputs()
+    {
+        snd::freeChannel(master.stream);
+        snd::freeChannel(phones.stream);
+    }
+};
+
+std::unique_ptr<dj::audio::BassStream> makeDeck(Outputs& out)
+{
+    auto deck = std::make_unique<dj::audio::BassStream>(1, nullptr);
+    deck->setOutputMixers(&out.list);
+    deck->init(kRate);
+    deck->setVolume(100);
+    return deck;
+}
+
+dj::AUDIOTrackInfo infoFor(const QString& path)
+{
+    dj::AUDIOTrackInfo info;
+    info.path = path;
+    info.maxValGain = -9999.0f;
+    return info;
+}
+
+bool audible(int frames)
+{
+    snd::setNullCapture(frames);
+    snd::renderNull(frames);
+    const auto data = snd::takeNullCapture();
+    snd::setNullCapture(0);
+    for (float v : data)
+        if (v != 0.0f)
+            return true;
+    return false;
+}
+
+void loadTimes(kt::AudioFixtures& fixtures)
+{
+    const std::pair<kt::AudioFormat, const char*> formats[] = {
+        {kt::AudioFormat::Mp3Cbr, "mp3"},
+        {kt::AudioFormat::Ogg, "ogg"},
+        {kt::AudioFormat::M4a, "m4a"},
+        {kt::AudioFormat::Wav16, "wav"},
+    };
+    for (const auto& [format, name] : formats) {
+        const QString path = fixtures.path(format);
+        if (path.isEmpty()) {
+            std::fprintf(stderr, "no %s fixture\n", name);
+            continue;
+        }
+        Outputs out;
+        auto deck = makeDeck(out);
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            // The engine thread's event loop runs between loads.
+            QCoreApplication::processEvents();
+            const auto t0 = std::chrono::steady_clock::now();
+            if (!deck->OpenStream(path, infoFor(path)))
+                break;
+            deck->play();
+            // Blocks of 5 ms, as a device would ask for them, until the track is heard.
+            while (!audible(220) && bench::secondsSince(t0) < 5.0) {
+            }
+            best = std::min(best, bench::secondsSince(t0) * 1000.0);
+            deck->close();
+        }
+        bench::figure(std::string("load_ms_") + name, best, "ms");
+    }
+}
+
+void realTime(kt::AudioFixtures& fixtures)
+{
+    const QString path = fixtures.path(kt::AudioFormat::Wav16);
+    Outputs out;
+    auto deck = makeDeck(out);
+    deck->setKeylock(true);
+    if (!deck->OpenStream(path, infoFor(path)))
+        return;
+    deck->playBuffer()->waitForData(65536, 5000);
+    deck->setPitch(6, true);
+    deck->play();
+    constexpr int kBlock = 512;
+    const int blocks = 60 * kRate / kBlock;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < blocks; ++i) {
+        snd::renderNull(kBlock);
+        if ((i & 63) == 0) {
+            deck->playBuffer()->waitForData(8192, 1000);
+            QCoreApplication::processEvents();
+        }
+    }
+    const double work = bench::secondsSince(t0);
+    bench::figure("deck_rt", double(blocks) * kBlock / kRate / work, "x");
+    bench::figure("deck_position_s", deck->getOriginalSecPosition(), "s");
+}
+
+void memory(kt::AudioFixtures& fixtures)
+{
+    const QString path = fixtures.path(kt::AudioFormat::Mp3Cbr);
+    fixtures.path(kt::AudioFormat::Ogg); // every fixture is made before the figure is taken
+    fixtures.path(kt::AudioFormat::M4a);
+    fixtures.path(kt::AudioFormat::Wav16);
+    Outputs out;
+    const double before = residentMb();
+    auto deck = makeDeck(out);
+    deck->OpenStream(path, infoFor(path));
+    deck->playBuffer()->waitForData(65536, 5000);
+    deck->play();
+    for (int i = 0; i < 200; ++i)
+        snd::renderNull(512);
+    QCoreApplication::processEvents();
+    bench::figure("deck_mb", residentMb() - before, "MB");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
+
+    snd::InitOptions options;
+    options.nullOnly = true;
+    options.nullPaced = false;
+    options.nullChannels = 4;
+    snd::init(options);
+    snd::openOutputDevice(snd::nullOutputIndex(), kRate);
+
+    kt::AudioFixtureSpec spec;
+    spec.seconds = 360;
+    kt::AudioFixtures fixtures(spec);
+    const std::string which = argc > 1 ? argv[1] : "";
+    // Memory first, before other decks have grown the heap.
+    if (which.empty() || which == "mem")
+        memory(fixtures);
+    if (which.empty() || which == "load")
+        loadTimes(fixtures);
+    if (which.empty() || which == "rt")
+        realTime(fixtures);
+    snd::shutdown();
+    return 0;
+}
