@@ -300,4 +300,53 @@ TEST_F(Mixer, AddRemoveAndFreeRules)
     EXPECT_FALSE(channelInfo(s, info));
 }
 
+float rms(const std::vector<float>& d, size_t from)
+{
+    double acc = 0;
+    for (size_t i = from; i < d.size(); ++i)
+        acc += double(d[i]) * d[i];
+    return float(std::sqrt(acc / double(d.size() - from)));
+}
+
+TEST_F(Mixer, BuiltInFxRunInTheChainAndComeOffAtOnce)
+{
+    ct::SineState sine;
+    sine.freq = 8000;
+    Handle s = createStream(rate, 2, ct::sineProc, &sine);
+    Handle m = createMixer(rate, 2);
+    ASSERT_TRUE(mixerAddSource(m, s));
+    std::vector<float> buf(4096 * 2);
+    ASSERT_EQ(getData(m, buf.data(), 4096), 4096);
+    const float dry = rms(buf, 0);
+
+    Handle lp = addFx(m, fx::Type::Biquad, 100);
+    ASSERT_NE(lp, 0u);
+    fx::Params p = fx::BiquadParams{};
+    ASSERT_TRUE(getFxParams(lp, p));
+    auto bq = std::get<fx::BiquadParams>(p);
+    bq.kind = fx::BiquadKind::LowPass;
+    bq.centreHz = 500;
+    ASSERT_TRUE(setFxParams(lp, bq));
+    EXPECT_FALSE(setFxParams(lp, fx::EchoParams{})); // a record of another effect
+    EXPECT_EQ(lastError(), Error::IllegalParameter);
+    ASSERT_EQ(getData(m, buf.data(), 4096), 4096);
+    EXPECT_LT(rms(buf, 1024 * 2), dry * 0.05f);
+
+    ASSERT_TRUE(removeFx(m, lp));
+    EXPECT_FALSE(setFxParams(lp, bq));
+    EXPECT_EQ(lastError(), Error::BadHandle);
+    ASSERT_EQ(getData(m, buf.data(), 4096), 4096);
+    EXPECT_NEAR(rms(buf, 0), dry, dry * 0.01f);
+
+    // Every built-in type can be put on a channel.
+    for (fx::Type t : {fx::Type::Biquad, fx::Type::LowPass, fx::Type::PeakEq, fx::Type::Echo, fx::Type::Flanger,
+                       fx::Type::Reverb, fx::Type::Chorus, fx::Type::AutoWah, fx::Type::Compressor,
+                       fx::Type::Rotate}) {
+        Handle h = addFx(m, t, 0);
+        EXPECT_NE(h, 0u) << int(t);
+    }
+    EXPECT_EQ(getData(m, buf.data(), 4096), 4096);
+    EXPECT_EQ(addFx(0, fx::Type::Echo, 0), 0u);
+}
+
 } // namespace
