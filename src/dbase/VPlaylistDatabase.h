@@ -304,6 +304,11 @@ public slots:
     void AnalyzeImportedTracks(TrackList tracks);
     void SaveScanedFilesToDB(TrackList tracks);
     void received_audio_property_changed(dj::AUDIOEnum property, int channel, QVariant value);
+    // The same slot under the spelling some senders use.
+    void recieved_audio_property_changed(dj::AUDIOEnum property, int channel, QVariant value)
+    {
+        received_audio_property_changed(property, channel, value);
+    }
     void updateSearchTable(QString& folder);
 
 private:

@@ -51,16 +51,55 @@ struct SearchMatcher {
     int number = 0;
 
     QStringMatcher matcher;
+    QVector<char16_t> lower; // the text in lower case when it is plain ASCII
+    bool ascii = true;
 
     SearchMatcher(const QString& t, int m) : text(t), mask(m & 0x7FF), matcher(t, Qt::CaseInsensitive)
     {
+        for (QChar c : t) {
+            if (c.unicode() >= 0x80) {
+                ascii = false;
+                break;
+            }
+            lower.append(lc(c.unicode()));
+        }
         const double b = t.toDouble(&bpmOk);
         bpmOk = bpmOk && std::isfinite(b);
         bpmWhole = bpmOk ? static_cast<long long>(std::trunc(b)) : 0;
         number = t.toInt(&numberOk, 10);
     }
 
-    bool contains(const QString& field) const { return field.size() >= text.size() && matcher.indexIn(field) >= 0; }
+    static char16_t lc(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+
+    // Case-insensitive containment; plain ASCII on both sides is compared directly, any
+    // other character goes through Unicode case folding.
+    bool containsIn(QStringView hay) const
+    {
+        if (!ascii)
+            return matcher.indexIn(hay) >= 0;
+        const qsizetype n = lower.size();
+        if (n == 0)
+            return true;
+        if (hay.size() < n)
+            return false;
+        const char16_t* h = hay.utf16();
+        const char16_t first = lower[0];
+        const qsizetype last = hay.size() - n;
+        for (qsizetype i = 0; i < hay.size(); ++i) {
+            const char16_t c = h[i];
+            if (c >= 0x80)
+                return matcher.indexIn(hay) >= 0;
+            if (i > last || lc(c) != first)
+                continue;
+            qsizetype k = 1;
+            while (k < n && h[i + k] < 0x80 && lc(h[i + k]) == lower[k])
+                ++k;
+            if (k == n)
+                return true;
+        }
+        return false;
+    }
+    bool contains(const QString& field) const { return containsIn(field); }
 
     bool matches(const Track& t) const
     {
@@ -72,7 +111,7 @@ struct SearchMatcher {
         if (mask & 0x004) {
             const QString& p = c[AbsolutePath];
             const int slash = int(p.lastIndexOf(QLatin1Char('/')));
-            if (matcher.indexIn(QStringView(p).mid(slash + 1)) >= 0)
+            if (containsIn(QStringView(p).mid(slash + 1)))
                 return true;
         }
         if ((mask & 0x008) && contains(c[Album]))

@@ -319,3 +319,69 @@ TEST(LibrarySave, KilledMidSaveLeavesTheOldOrTheNewRecord)
         }
     }
 }
+
+TEST(LibrarySave, StartupLoadReportsEachWholePercentOnceInOrder)
+{
+    struct Case {
+        int rows;
+        QList<int> expected;
+    };
+    QList<int> all;
+    for (int p = 1; p <= 99; ++p)
+        all << p;
+    for (const Case& c : {Case{200, all}, Case{3, {33, 66}}, Case{1, {}}}) {
+        SCOPED_TRACE(c.rows);
+        lt::Library lib;
+        lib.start();
+        for (int i = 0; i < c.rows; ++i) {
+            TrackPtr t(new Track(false));
+            t->columns[AbsolutePath] = QStringLiteral("/p/%1.mp3").arg(i);
+            lib.db()->SaveTrackToDB(t);
+        }
+        lib.reopen();
+        QList<int> seen;
+        lib.db()->LoadTracksFromDb([](int p, void* user) { static_cast<QList<int>*>(user)->append(p); return true; }, &seen);
+        EXPECT_EQ(seen, c.expected);
+        EXPECT_EQ(lib.db()->m_allTracksSize(), c.rows);
+    }
+}
+
+TEST(LibrarySave, LargeLibraryLoadsEveryRowWithItsGridAndCues)
+{
+    // Enough rows for the load to be spread over worker threads.
+    const int rows = 6000;
+    lt::Library lib;
+    lib.start();
+    lib.shutdown();
+    {
+        lt::RawDb raw(lib.root() + "KELVRA.db");
+        raw.db().transaction();
+        for (int i = 0; i < rows; ++i) {
+            const QString p = QStringLiteral("/big/%1.mp3").arg(i);
+            raw.exec(QStringLiteral("INSERT INTO tracks (title, genre, bpm, length, absolutepath, tags_read) "
+                                    "VALUES ('T%1', 'G%2', 120, 10, '%3', 1)").arg(i).arg(i % 7).arg(p));
+            if (i % 2 == 0)
+                raw.exec(QStringLiteral("INSERT INTO trackBeats (trackId, beatpos, timesignature, bpmoffset) VALUES ('%1', 0.25, 4, 0)").arg(p));
+            raw.exec(QStringLiteral("INSERT INTO trackCues (trackId, cuename, cuenumber, cuepos) VALUES ('%1', 'c%2', %2, 1.5)").arg(p).arg(i % 5));
+        }
+        raw.db().commit();
+    }
+    lib.reopen();
+    QList<int> seen;
+    lib.db()->LoadTracksFromDb([](int p, void* user) { static_cast<QList<int>*>(user)->append(p); return true; }, &seen);
+    EXPECT_EQ(lib.db()->m_allTracksSize(), rows);
+    QList<int> all;
+    for (int p = 1; p <= 99; ++p)
+        all << p;
+    EXPECT_EQ(seen, all);
+    for (int i : {0, 1, rows / 2, rows - 1}) {
+        TrackPtr t = lib.db()->m_allTracksValue(QStringLiteral("/big/%1.mp3").arg(i));
+        ASSERT_TRUE(t) << i;
+        EXPECT_EQ(t->columns[Title], QStringLiteral("T%1").arg(i));
+        EXPECT_EQ(t->cues.keys(), QList<int>({i % 5}));
+        ASSERT_EQ(t->beats.size(), 1);
+        EXPECT_DOUBLE_EQ(t->beats.first(), i % 2 == 0 ? 0.25 : 0.0);
+        EXPECT_TRUE(t->analyzed == false) << "no key yet";
+    }
+    EXPECT_EQ(lib.db()->m_genreColors.size(), 7);
+}
