@@ -3,6 +3,7 @@
 #include "app/shell/single_instance.h"
 #include "spine_wait_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -10,6 +11,7 @@
 #include <QUuid>
 #include <atomic>
 #include <thread>
+#include <unistd.h>
 
 using dj::main::SingleInstance;
 using spine_test::waitFor;
@@ -133,4 +135,23 @@ TEST(SpineSingleInstance, DefaultKeyFollowsTheHomeFolder)
     qputenv("HOME", old);
     EXPECT_NE(a, b);
     EXPECT_TRUE(a.startsWith(QStringLiteral("kelvra-")));
+}
+
+TEST(SpineSingleInstance, SocketLivesInAFolderOnlyItsUserCanEnter)
+{
+    const QByteArray old = qgetenv("XDG_RUNTIME_DIR");
+    // A runtime folder others may write to is not used.
+    qputenv("XDG_RUNTIME_DIR", QDir::tempPath().toLocal8Bit());
+    SingleInstance first(freshKey());
+    if (old.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", old);
+    const QFileInfo folder(QFileInfo(first.serverName()).absolutePath());
+    EXPECT_NE(folder.absoluteFilePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    EXPECT_EQ(folder.ownerId(), ::getuid());
+    EXPECT_FALSE(folder.permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther
+                                         | QFileDevice::WriteGroup));
+    ASSERT_FALSE(first.isRunning());
+    EXPECT_TRUE(first.isListening());
 }

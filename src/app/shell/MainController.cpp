@@ -4,7 +4,7 @@
 #include "app/settings_categories.h"
 #include "app/settings_manager.h"
 #include "app/shell/QtGenericApplication.h"
-#include "app/shell/SplashScreen.h"
+#include "app/splash_screen.h"
 #include "app/shell/popup_connected.h"
 #include "app/version.h"
 #include "audio/BassControl.h"
@@ -325,8 +325,11 @@ void MainController::databaseEndUnload()
 
 void MainController::receiveConsoleConnected(QString name, QString picture)
 {
-    popup_connected popup(name, picture, m_view);
-    popup.exec();
+    // Held by a guard: the banner is a child of the main window, which must not take it
+    // along while its modal loop runs.
+    QPointer<popup_connected> popup = new popup_connected(name, picture, m_view);
+    popup->exec();
+    delete popup.data();
 }
 
 void MainController::run()

@@ -7,7 +7,7 @@
 #include "app/settings_manager.h"
 #include "app/shell/MainController.h"
 #include "app/shell/QtGenericApplication.h"
-#include "app/shell/SplashScreen.h"
+#include "app/splash_screen.h"
 #include "app/shell/library_port.h"
 #include "app/shell/sound_hooks.h"
 #include "app/shell/startup.h"

@@ -17,12 +17,33 @@ namespace {
 constexpr qint64 kMaxMessageBytes = 64 * 1024;
 constexpr char kAck = '\x06';
 
+// A folder only this user can enter, so nobody else can put a socket where a later start
+// looks for the running instance.
+bool isPrivateFolder(const QString& path)
+{
+    const QFileInfo fi(path);
+    if (!fi.isDir() || fi.ownerId() != ::getuid())
+        return false;
+    const QFile::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    return !(fi.permissions() & others);
+}
+
 QString socketFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).isWritable())
+    if (!runtime.isEmpty() && isPrivateFolder(runtime))
         return runtime;
-    return QDir::tempPath();
+    const QString own = QDir::tempPath() + QStringLiteral("/kelvra-") + QString::number(::getuid());
+    if (QDir().mkpath(own))
+        QFile::setPermissions(own, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (isPrivateFolder(own))
+        return own;
+    // Someone else holds that name in the shared temporary folder: use the home folder.
+    const QString home = QDir::homePath() + QStringLiteral("/.cache/kelvra");
+    QDir().mkpath(home);
+    QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return home;
 }
 } // namespace
 

@@ -1,4 +1,4 @@
-#include "app/shell/SplashScreen.h"
+#include "app/splash_screen.h"
 
 namespace dj::common {
 
