@@ -33,7 +33,8 @@ public:
 
     QThread* engineThread() const { return m_thread; }
 
-    // Counters for diagnostics; read from any thread.
+    // Counters for diagnostics; read from any thread. The start-up tests read them to see
+    // the bus at work: an engine that replaces this one keeps them.
     int uiActionsReceived() const { return m_actions.load(); }
     int lastUiAction() const { return m_lastAction.load(); }
     int mixerValuesReceived() const { return m_mixerValues.load(); }

@@ -22,6 +22,7 @@ public:
 
     void Init();
     void ConnectMIDIDevices();
+    // Diagnostics the start-up tests read; a manager that replaces this one keeps them.
     bool isStarted() const { return m_started; }
     int reportsReceived() const { return m_reports; }
 

@@ -14,6 +14,7 @@ public:
     static googleAnalytics* getInstance();
     static void release();
 
+    // The hits handed over so far (the start-up tests read it; keep it when replacing).
     const QStringList& hits() const { return m_hits; }
 
 public slots:

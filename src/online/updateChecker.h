@@ -18,6 +18,7 @@ public:
     void get_new_version();
     // Starts the download of the offered setup (this stand-in does nothing).
     void download_setup(const QString& version);
+    // How often a check was started (the start-up tests read it; keep it when replacing).
     int checksStarted() const { return m_checks; }
 
 signals:
