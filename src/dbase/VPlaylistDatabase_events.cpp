@@ -419,8 +419,10 @@ bool VPlaylistDatabase::MovedTrack(TrackPtr track, const QString& destinationFol
 {
     if (!track)
         return true;
+    // A move into a folder that does not exist did not happen: the track keeps its file,
+    // its rows and its analysis.
     if (!QFileInfo(destinationFolder).isDir())
-        return RemoveTrack(track);
+        return false;
     const QString folder = dj::toUniversalSeparators(QDir::cleanPath(destinationFolder));
     const QString oldPath = track->columns[AbsolutePath];
     const QString newPath = dj::toUniversalSeparators(folder + QLatin1Char('/') + track->columns[FileName]);
@@ -455,6 +457,9 @@ bool VPlaylistDatabase::RemoveTrack(TrackPtr track)
 
 bool VPlaylistDatabase::AppendTrack(const QString& path)
 {
+    // A file the library already holds keeps its record (analysis, cues, plays).
+    if (m_allTracksContains(dj::toUniversalSeparators(path)))
+        return true;
     TrackPtr t(new Track(QFileInfo(path), false, false));
     m_allTracksInsert(t->columns[AbsolutePath], t);
     UpdateTracksToSave({t});

@@ -157,6 +157,13 @@ TEST(LibrarySave, RenamedAndMovedTracksKeepConsistentRows)
     EXPECT_FALSE(lib.db()->RenameTrack(t, "../escape"));
     EXPECT_FALSE(lib.db()->RenameTrack(t, ""));
 
+    // A move into a folder that is not there changes nothing.
+    EXPECT_FALSE(lib.db()->MovedTrack(t, lib.home() + "/No Such Folder"));
+    EXPECT_FALSE(t->removed);
+    // Copying a held file over keeps the analysed record.
+    EXPECT_TRUE(lib.db()->AppendTrack(renamed));
+    EXPECT_EQ(lib.db()->m_allTracksValue(renamed), t);
+
     const QString other = lib.home() + "/Other";
     QDir().mkpath(other);
     ASSERT_TRUE(QFile::rename(renamed, other + "/Intro Edit.mp3"));
