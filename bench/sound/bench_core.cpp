@@ -367,8 +367,11 @@ void keyLockBlockCost()
 }
 
 // Plays two key-locked decks into a master and a headphone mixer on the JACK device for
-// `seconds`; returns the underruns seen (or -1 when no JACK device could be used).
-int64_t runOnJack(int period, int seconds, bool showLog = false, bool keyLock = true)
+// `seconds`; returns the blocks the engine could not fill in time (or -1 when no JACK
+// device could be used). The xruns the server reported (its own lateness included) go
+// to *serverXruns.
+int64_t runOnJack(int period, int seconds, bool showLog = false, bool keyLock = true,
+                  int64_t* serverXruns = nullptr)
 {
     JackServer jack(period);
     if (!jack.up()) {
@@ -402,7 +405,12 @@ int64_t runOnJack(int period, int seconds, bool showLog = false, bool keyLock = 
         const int logBefore = jack.xrunLines();
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         outputDeviceStatus(dev, after);
-        result = std::max<int64_t>(after.underruns - before.underruns, jack.xrunLines() - logBefore);
+        result = after.underruns - before.underruns;
+        const int64_t server = std::max<int64_t>(after.driverXruns - before.driverXruns, jack.xrunLines() - logBefore);
+        if (serverXruns)
+            *serverXruns = server;
+        if (showLog)
+            std::fprintf(stderr, "engine underruns %lld, server xruns %lld\n", (long long)result, (long long)server);
     }
     shutdown();
     if (showLog)
@@ -434,14 +442,17 @@ int minPeriod(bool keyLock, bool passedAt256)
 void xruns()
 {
     keyLockBlockCost();
-    const int64_t keyLock = runOnJack(256, 60, false, true);
+    int64_t server = 0;
+    const int64_t keyLock = runOnJack(256, 60, false, true, &server);
     if (keyLock < 0) {
         std::fprintf(stderr, "xruns_256: no JACK server or device\n");
         return;
     }
     bench::figure("xruns_256", double(keyLock), "underruns");
-    const int64_t plain = runOnJack(256, 60, false, false);
+    bench::figure("xruns_256_server", double(server), "xruns");
+    const int64_t plain = runOnJack(256, 60, false, false, &server);
     bench::figure("xruns_256_plain", double(plain), "underruns");
+    bench::figure("xruns_256_plain_server", double(server), "xruns");
     bench::figure("min_period", minPeriod(true, keyLock == 0), "frames");
     bench::figure("min_period_plain", minPeriod(false, plain == 0), "frames");
 }

@@ -126,6 +126,7 @@ struct OutputDevice {
     std::atomic<bool> inBlock{false};
     std::atomic<bool> stalled{false};
     std::atomic<int64_t> underruns{0};
+    std::atomic<int64_t> driverXruns{0};
     std::atomic<int64_t> lastCallbackNs{0};
     std::atomic<bool> present{true};
     float curGlobal = 1.f;
@@ -245,7 +246,10 @@ int paOutputCallback(const void*, void* output, unsigned long frames, const PaSt
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     d->lastCallbackNs.store(int64_t(now.tv_sec) * 1000000000LL + now.tv_nsec, std::memory_order_relaxed);
-    bool under = (status & paOutputUnderflow) != 0;
+    const bool driverLate = (status & paOutputUnderflow) != 0;
+    if (driverLate)
+        d->driverXruns.fetch_add(1, std::memory_order_relaxed);
+    bool under = false;
     if (d->ahead.empty()) {
         d->render(out, int(frames));
     } else {
@@ -268,9 +272,10 @@ int paOutputCallback(const void*, void* output, unsigned long frames, const PaSt
     }
     if (under)
         d->underruns.fetch_add(1, std::memory_order_relaxed);
-    if (under != d->stalled.load(std::memory_order_relaxed)) {
-        d->stalled.store(under, std::memory_order_relaxed);
-        postEvent(EventType::Stall, d->info.index, under ? 1 : 0);
+    const bool stall = under || driverLate;
+    if (stall != d->stalled.load(std::memory_order_relaxed)) {
+        d->stalled.store(stall, std::memory_order_relaxed);
+        postEvent(EventType::Stall, d->info.index, stall ? 1 : 0);
     }
     return paContinue;
 }
@@ -719,6 +724,7 @@ OpenResult openOutputDevice(int index, int rate)
     d->firstBlock = true;
     d->stalled = false;
     d->underruns = 0;
+    d->driverXruns = 0;
     d->lastCallbackNs = 0;
     const int update = updatePeriodMs();
     if (d->isNull) {
@@ -820,6 +826,7 @@ bool outputDeviceStatus(int index, DeviceStatus& st)
     st.minBufferMs = int(std::ceil(1000.0 * d->period / d->rate));
     st.stalled = d->stalled.load();
     st.underruns = d->underruns.load();
+    st.driverXruns = d->driverXruns.load();
     setError(Error::Ok);
     return true;
 }

@@ -113,7 +113,8 @@ struct DeviceStatus {
     int latencyFrames = 0;
     int minBufferMs = 0;
     bool stalled = false;
-    int64_t underruns = 0;    // blocks the device reported as not fed in time
+    int64_t underruns = 0;    // device blocks the engine could not fill in time
+    int64_t driverXruns = 0;  // blocks the driver or sound server reported as late
 };
 bool outputDeviceStatus(int index, DeviceStatus& status);
 
