@@ -315,6 +315,9 @@ void feederLoop(OutputDevice* d)
 
 void pacedLoop(OutputDevice* d)
 {
+    sched_param sp{};
+    sp.sched_priority = std::max(1, sched_get_priority_max(SCHED_FIFO) - 10);
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp); // best effort, as for a device
     std::vector<float> buf(size_t(d->period) * d->channels);
     timespec next;
     clock_gettime(CLOCK_MONOTONIC, &next);
