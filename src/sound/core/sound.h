@@ -100,8 +100,10 @@ bool inputDeviceInfo(int index, DeviceInfo& info);
 bool refreshDevices();
 
 enum class OpenResult { Failed = 0, Opened = 1, AlreadyOpen = 2 };
-// Opens an output device at `rate` (0 = its default rate). The buffer follows
-// Config::UpdatePeriodMs + Config::BufferMs.
+// Opens an output device at `rate` (0 = its default rate). A hardware device renders
+// Config::BufferMs ahead on a feeder thread, in chunks of Config::UpdatePeriodMs; its
+// device block is Config::PeriodFrames (or the update period). Failed with
+// AlreadyInitialised (14) in lastError() when it is open already.
 OpenResult openOutputDevice(int index, int rate);
 bool closeOutputDevice(int index);
 
@@ -109,7 +111,7 @@ struct DeviceStatus {
     int rate = 0;
     int channels = 0;
     int periodFrames = 0;
-    double latencyMs = 0;     // output latency reported by the device
+    double latencyMs = 0;     // output latency: the device's own plus the render-ahead buffer
     int latencyFrames = 0;
     int minBufferMs = 0;
     bool stalled = false;
@@ -237,7 +239,7 @@ int64_t putData(Handle pushStream, const float* frames, int64_t count);
 enum SourceFlag : uint32_t {
     SourcePaused = 1u << 0,
     SourceMatrix = 1u << 1,
-    SourceBuffered = 1u << 2,
+    SourceBuffered = 1u << 2, // kept as a flag: every source is pulled in the render cycle
 };
 
 // A decode-only mixer.
