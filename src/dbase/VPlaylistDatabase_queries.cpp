@@ -152,32 +152,54 @@ int VPlaylistDatabase::SearchTrack(TrackList& result, const QString& text, int m
     const SearchMatcher m(text, mask);
     if (m.mask == 0)
         return 0;
-    // The walk is split over the cores; the hits are then taken in walk order.
-    const TrackList all = snapshot.values();
+    // The walk is split over the cores; the hits are then taken in walk order. The
+    // snapshot keeps every record alive, so the walk uses plain pointers.
+    QVector<const Track*> all;
+    all.reserve(snapshot.size());
+    for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it)
+        all.append(it.value().data());
     const int n = int(all.size());
     QVector<char> hit(n, 0);
     const int parts = n < 20000 ? 1 : qBound(1, QThread::idealThreadCount(), 16);
     QVector<int> starts;
     for (int k = 0; k < parts; ++k)
         starts.append(int(qint64(n) * k / parts));
-    auto scan = [&](int k) {
+    QList<int> fields;
+    for (const auto& [bit, column] : std::initializer_list<std::pair<int, int>>{
+             {0x001, Title}, {0x002, Artist}, {0x004, AbsolutePath}, {0x008, Album}, {0x010, Genre},
+             {0x080, Comment}, {0x100, AlbumArtist}})
+        if (m.mask & bit)
+            fields.append(column);
+    char* hits = hit.data();
+    const Track* const* tracks = all.constData();
+    auto scan = [&, hits, tracks](int k) {
         const int from = starts[k];
         const int to = k + 1 < parts ? starts[k + 1] : n;
-        for (int i = from; i < to; ++i)
-            hit[i] = m.matches(*all[i]) ? 1 : 0;
+        for (int i = from; i < to; ++i) {
+            // The records lie all over the heap: fetch the next ones' texts ahead, a
+            // level at a time (record, its column array, the column texts).
+            if (i + 12 < to)
+                __builtin_prefetch(tracks[i + 12]);
+            if (i + 6 < to)
+                __builtin_prefetch(tracks[i + 6]->columns.constData());
+            if (i + 3 < to)
+                for (int f : fields)
+                    __builtin_prefetch(tracks[i + 3]->columns.constData()[f].constData());
+            hits[i] = m.matches(*tracks[i]) ? 1 : 0;
+        }
     };
-    if (parts == 1)
+    if (parts == 1) {
         scan(0);
-    else
-        QtConcurrent::blockingMap(QVector<int>(starts.size(), 0).size() ? [&] {
-            QVector<int> ks(parts);
-            std::iota(ks.begin(), ks.end(), 0);
-            return ks;
-        }() : QVector<int>(), scan);
+    } else {
+        QVector<int> ks(parts);
+        std::iota(ks.begin(), ks.end(), 0);
+        QtConcurrent::blockingMap(ks, scan);
+    }
     long long total = 0;
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+    for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it, ++i)
         if (hit[i]) {
-            result.append(all[i]);
+            result.append(it.value());
             total = static_cast<long long>(std::trunc(double(total) + lengthOf(*all[i])));
         }
     return int(total);
