@@ -43,12 +43,15 @@ dj::AUDIOTrackInfo VPlaylistDatabase::GetMediaInfo(QString path, bool analyze, i
     // analysis results or the other thread asking for media information.
     TrackPtr track = m_allTracksValue(universal);
     const float acid = track ? getWavAcidBpm(path) : 0.0f;
+    // A record for a new file is made (which reads the file's size and date) before
+    // the lock is taken.
+    const TrackPtr fresh = track ? TrackPtr() : TrackPtr(new Track(QFileInfo(universal), false, false));
 
     QMutexLocker lock(&m_analyzeMutex);
     if (!track)
         track = m_allTracksValue(universal);
     if (!track) {
-        track = TrackPtr(new Track(QFileInfo(universal), false, false));
+        track = fresh;
         m_allTracksInsert(universal, track);
         lock.unlock();
         ProcessTracks({universal}, false);
