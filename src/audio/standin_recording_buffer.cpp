@@ -27,11 +27,14 @@ RecordingCircularBuffer::~RecordingCircularBuffer()
 
 void RecordingCircularBuffer::setBufferSize(int megabytes)
 {
+    {
+        // The new size first, so that the reset's notice already carries it.
+        QMutexLocker lock(&m_mutex);
+        m_size = std::max(0LL, (long long)megabytes * kMB);
+        m_store.clear();
+        m_store.shrink_to_fit();
+    }
     resetBuffer();
-    QMutexLocker lock(&m_mutex);
-    m_size = std::max(0LL, (long long)megabytes * kMB);
-    m_store.clear();
-    m_store.shrink_to_fit();
 }
 
 int RecordingCircularBuffer::getBufferSizeInMB() const

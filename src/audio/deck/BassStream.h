@@ -65,6 +65,12 @@ public:
     int m_deckNumber = -1;
 };
 
+// The colours of the record-side waveform, dark red (quiet or spiky) to yellow-green
+// (dense and loud), and the interpolation between them (x from 0 to 1).
+extern const unsigned int colors[8];
+extern const int ncolors;
+unsigned int InterpolateColor(float x, const unsigned int* table);
+
 // The parameters of the gain DSP: the target factor written by the engine thread, the
 // current factor owned by the mixing thread.
 struct GainDspParams {
