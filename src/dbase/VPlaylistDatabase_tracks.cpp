@@ -132,10 +132,14 @@ void VPlaylistDatabase::saveTrackNow(const TrackPtr& track)
             // relative to the volume.
             track->columns[Drive] = root;
             track->pathIsRelative = true;
-        } else if (track->pathIsRelative) {
+        } else if (track->pathIsRelative && track->columns[AbsolutePath].startsWith(track->columns[Drive])) {
             // Its volume is not mounted: nothing may go into another database.
             TRACE("Volume of %s is not mounted; not saved", qPrintable(track->columns[AbsolutePath]));
             return;
+        } else if (track->pathIsRelative) {
+            // Moved off its volume: from now on a track of the main database.
+            track->pathIsRelative = false;
+            track->columns[Drive] = Track::driveOf(QFileInfo(track->columns[AbsolutePath]));
         }
         if (root.isEmpty())
             root = m_mainRoot;
