@@ -156,6 +156,9 @@ TEST_F(SpineProgram, StartsOnceHandsASecondStartOverAndEndsInOrderOnSigterm)
     EXPECT_FALSE(second.output().contains(QStringLiteral("start-up:"))) << "the second start built something";
     EXPECT_TRUE(first.waitFor(QStringLiteral("kelvra: main window raised"), 5000));
 
+    // The toolkit's own plug-ins (the library's database driver) are still found.
+    EXPECT_FALSE(log.contains(QStringLiteral("driver not loaded"), Qt::CaseInsensitive)) << log.toStdString();
+
     first.signal(SIGTERM);
     EXPECT_EQ(first.waitForEnd(30000), 0) << first.output().toStdString();
     EXPECT_TRUE(first.output().contains(QStringLiteral("closing application")));

@@ -16,6 +16,15 @@ TEST(SpineStartup, PluginFolderIsBesideTheApplicationFolder)
     EXPECT_EQ(pluginFolder(QStringLiteral("/opt/kelvra/bin/")), QStringLiteral("/opt/kelvra/Plugins"));
 }
 
+TEST(SpineStartup, TheProgramsPluginFolderComesFirstAndTheToolkitsFoldersStay)
+{
+    const QStringList paths = pluginPaths(QStringLiteral("/opt/kelvra/bin"),
+                                          {QStringLiteral("/usr/lib/qt6/plugins"), QStringLiteral("/opt/kelvra/bin"),
+                                           QStringLiteral("/usr/lib/qt6/plugins/"), QStringLiteral("/opt/kelvra/Plugins")});
+    EXPECT_EQ(paths, (QStringList{QStringLiteral("/opt/kelvra/Plugins"), QStringLiteral("/usr/lib/qt6/plugins"),
+                                  QStringLiteral("/opt/kelvra/bin")}));
+}
+
 namespace {
 // The smallest file the translator accepts: the magic number and no messages.
 void writeEmptyQm(const QString& path)

@@ -34,9 +34,11 @@ int main(int argc, char** argv)
     kelvra::initResources();
 
     const QString appDir = dj::get_application_directory();
-    const QString plugins = dj::main::pluginFolder(appDir);
-    QCoreApplication::setLibraryPaths({plugins});
-    qDebug().noquote() << "kelvra: plug-in path" << plugins;
+    // The program's own plug-in folder comes first; the toolkit's folders stay behind it,
+    // or the database driver and image format plug-ins could not be found.
+    const QStringList plugins = dj::main::pluginPaths(appDir, QCoreApplication::libraryPaths());
+    QCoreApplication::setLibraryPaths(plugins);
+    qDebug().noquote() << "kelvra: plug-in path" << plugins.first();
 
     // A second start touches nothing: no settings, no window; it only wakes the first.
     if (app->isRunning()) {

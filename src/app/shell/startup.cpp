@@ -14,6 +14,17 @@ QString pluginFolder(const QString& applicationFolder)
     return QDir::cleanPath(QDir(applicationFolder).absolutePath() + QStringLiteral("/../Plugins"));
 }
 
+QStringList pluginPaths(const QString& applicationFolder, const QStringList& toolkitPaths)
+{
+    QStringList paths{pluginFolder(applicationFolder)};
+    for (const QString& p : toolkitPaths) {
+        const QString clean = QDir::cleanPath(p);
+        if (!paths.contains(clean))
+            paths << clean;
+    }
+    return paths;
+}
+
 bool loadTranslation(QTranslator& translator, const QString& applicationFolder, const QString& suffix,
                      const QString& systemLocale)
 {

@@ -11,6 +11,10 @@ namespace dj::main {
 // "Plugins" in the parent of the application folder, as an absolute path.
 QString pluginFolder(const QString& applicationFolder);
 
+// The plug-in search paths: the program's own folder first, then the toolkit's own folders
+// (its database drivers and image formats live there), each once.
+QStringList pluginPaths(const QString& applicationFolder, const QStringList& toolkitPaths);
+
 // Loads "strings." + suffix (or + the system locale's name when the suffix is empty) from
 // the application folder's "/locale"; the translator's own fallback shortens the name at
 // its last "_" or ".". True when a file loaded.
