@@ -199,6 +199,19 @@ void OutputDevice::renderChunk(float* out, int frames)
             s->first = false;
             s->curVol = v1;
             const int mc = std::min(m->channels, ch);
+            if (v0 == v1 && g0 == target) {
+                const float g = v1 * target;
+                if (mc == ch && m->channels == ch) {
+                    const size_t n = size_t(got) * ch;
+                    for (size_t i = 0; i < n; ++i)
+                        out[i] += g * s->buf[i];
+                } else {
+                    for (int i = 0; i < got; ++i)
+                        for (int c = 0; c < mc; ++c)
+                            out[size_t(i) * ch + c] += g * s->buf[size_t(i) * m->channels + c];
+                }
+                continue;
+            }
             for (int i = 0; i < got; ++i) {
                 const float t = float(i + 1) / float(got);
                 const float g = (v0 + (v1 - v0) * t) * (g0 + (target - g0) * t);

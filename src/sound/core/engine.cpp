@@ -763,6 +763,7 @@ uint32_t channelLevel(Handle h)
     if (!n)
         return setError(Error::BadHandle), 0xFFFFFFFFu;
     setError(Error::Ok);
+    n->levelWanted.store(true); // measured from the next block on
     return n->level.load();
 }
 

@@ -104,6 +104,7 @@ public:
     std::atomic<TapList*> taps{nullptr};
     std::atomic<int64_t> position{0};
     std::atomic<uint32_t> level{0};
+    std::atomic<bool> levelWanted{false}; // the level is measured once someone asked for it
     std::atomic<bool> ended{false};
     std::atomic<bool> endFired{false};
     std::atomic<uint32_t> resetGen{0};

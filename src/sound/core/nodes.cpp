@@ -86,7 +86,8 @@ int pull(Node* n, float* out, int frames)
             for (Encoder* e : t->items)
                 e->write(native ? native : out, bytes);
         }
-        n->level.store(packLevel(out, got, n->channels), std::memory_order_relaxed);
+        if (n->levelWanted.load(std::memory_order_relaxed))
+            n->level.store(packLevel(out, got, n->channels), std::memory_order_relaxed);
         int64_t after;
         if (n->tracksPosition())
             after = n->position.fetch_add(got, std::memory_order_relaxed) + got;

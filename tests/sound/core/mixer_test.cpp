@@ -349,4 +349,17 @@ TEST_F(Mixer, BuiltInFxRunInTheChainAndComeOffAtOnce)
     EXPECT_EQ(addFx(0, fx::Type::Echo, 0), 0u);
 }
 
+TEST_F(Mixer, LevelIsThePeakOfTheLastBlockPacked)
+{
+    ct::ConstState cs{{0.25f, -0.5f}};
+    Handle s = createStream(rate, 2, ct::constProc, &cs);
+    std::vector<float> buf(256 * 2);
+    channelLevel(s); // asks for the level to be measured
+    ASSERT_EQ(getData(s, buf.data(), 256), 256);
+    const uint32_t level = channelLevel(s);
+    EXPECT_EQ(level & 0xFFFF, 8192u);
+    EXPECT_EQ(level >> 16, 16384u);
+    EXPECT_EQ(channelLevel(0), 0xFFFFFFFFu);
+}
+
 } // namespace
