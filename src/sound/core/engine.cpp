@@ -484,6 +484,9 @@ void shutdown()
     std::sort(all.begin(), all.end(), std::greater<Handle>());
     for (Handle h : all)
         freeChannel(h);
+    // Recordings close their device streams when deleted: before the devices go.
+    synchronize();
+    reclaim();
     // The notifier uses the device watcher: stop it before the devices go.
     g_notifierRun = false;
     g_notifyCv.notify_all();
