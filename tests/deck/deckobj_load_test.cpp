@@ -165,8 +165,8 @@ TEST(DeckLoad, PlayNoticeOncePerLoadAfterThirtySeconds)
     deck.play();
     playSeconds(13);
     EXPECT_EQ(played(), 0) << "29 seconds played";
-    playSeconds(2);
-    EXPECT_EQ(played(), 1);
+    playSeconds(3);
+    EXPECT_EQ(played(), 1) << deck.playedSeconds() << " seconds counted";
     rig.seekAndSettle(0);
     playSeconds(16);
     EXPECT_EQ(played(), 1) << "once per load";

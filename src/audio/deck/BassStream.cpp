@@ -33,6 +33,12 @@ BassStream::BassStream(int deckNumber, BassRecordStream* recorder, QObject* pare
     qRegisterMetaType<dj::AudioPeak>("dj::AudioPeak");
     qRegisterMetaType<dj::AUDIOSamples>("dj::AUDIOSamples");
 
+    // The embedded objects go with the deck when the engine moves it into its thread.
+    for (QObject* child : {static_cast<QObject*>(&m_proxy), static_cast<QObject*>(&m_tempoProvider),
+                           static_cast<QObject*>(&m_arranger), static_cast<QObject*>(&m_scratchTimeout),
+                           static_cast<QObject*>(&m_noticeTimer), static_cast<QObject*>(&m_retireTimer)})
+        child->setParent(this);
+
     m_deckNumber = deckNumber;
     setObjectName(QStringLiteral("Deck") + QString::number(deckNumber));
     m_bankStatus.on1 = (deckNumber % 2) == 1;

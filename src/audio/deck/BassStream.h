@@ -193,13 +193,32 @@ public:
     void installAutomixTrigger(double leadSeconds);
     void signalAutomixTriggered();
     long long currentBeatIndex() const { return m_currentBeat.load(); }
+    double playedSeconds() const { return m_playedSeconds.load(); }
 
     // ---- sample slots
     void readSamples();
     void saveConfigState();
     BassSample3* sampleSlot(int slot) const { return m_samples.value(slot, nullptr); }
     void stopAllSamples();
-    void sendSamples();
+    void sendSamples(int slot = 0);
+    void sendSamplesProperties();
+    double getSamplePosition(int slot);
+    bool sampleIsPlaying(int slot);
+    void playSample(int slot);
+    void stopSample(int slot);
+    void restartSample(int slot);
+    void toggleLoopForSample(int slot);
+    void setSampleVolume(int slot, float volume);
+    AudioProperty getSampleVolume(int slot);
+    void loadSample(int slot, QString path);
+    void saveSample(int slot, QString name);
+    void recordSample(int slot);
+    void stopRecordSample(int slot);
+    void generateSampleFromFile(int slot, QString file, double start, double end);
+    void sampleRanamed(QString oldPath, QString newPath);
+    void playArranger();
+    void stopArranger();
+    void MultiplyArrangerStepsPerBeat(double factor) { emit MultiplyStepsPerBeat(factor); }
     TempoProvider& tempoProvider() { return m_tempoProvider; }
     ArrangerDeck& arranger() { return m_arranger; }
 

@@ -248,7 +248,7 @@ void BassStream::saveConfigState()
     }
 }
 
-void BassStream::sendSamples()
+void BassStream::sendSamples(int slot)
 {
     if (m_samples.isEmpty())
         return;
@@ -267,15 +267,161 @@ void BassStream::sendSamples()
         s.recording = it.value()->encoderHandle() != 0;
         report.samples.append(s);
     }
+    report.slot = slot;
     emitProperty(AUDIO_samples, QVariant::fromValue(report));
 }
 
 void BassStream::stopAllSamples()
 {
-    for (BassSample3* s : std::as_const(m_samples)) {
-        s->stop();
-        sendSamples();
+    for (auto it = m_samples.cbegin(); it != m_samples.cend(); ++it) {
+        it.value()->stop();
+        sendSamples(it.key());
     }
+}
+
+void BassStream::sendSamplesProperties()
+{
+    for (BassSample3* s : std::as_const(m_samples))
+        s->sendProperties();
+}
+
+double BassStream::getSamplePosition(int slot)
+{
+    BassSample3* s = m_samples.value(slot, nullptr);
+    return s && s->isLoaded() ? s->getPos() : -1.0;
+}
+
+bool BassStream::sampleIsPlaying(int slot)
+{
+    BassSample3* s = m_samples.value(slot, nullptr);
+    return s && s->isPlaying();
+}
+
+void BassStream::playSample(int slot)
+{
+    BassSample3* s = m_samples.value(slot, nullptr);
+    if (!s || !s->isLoaded())
+        return;
+    if (s->isPlaying())
+        s->stop();
+    else
+        s->play();
+    sendSamples(slot);
+}
+
+void BassStream::stopSample(int slot)
+{
+    BassSample3* s = m_samples.value(slot, nullptr);
+    if (!s || !s->isLoaded())
+        return;
+    if (s->isPlaying())
+        s->stop();
+    sendSamples(slot);
+}
+
+void BassStream::restartSample(int slot)
+{
+    BassSample3* s = m_samples.value(slot, nullptr);
+    if (s && s->isLoaded())
+        s->restartSample();
+}
+
+void BassStream::toggleLoopForSample(int slot)
+{
+    BassSample3* s = m_samples.value(slot, nullptr);
+    if (!s || !s->isLoaded())
+        return;
+    s->setLoop(!s->getLoop());
+    sendSamples(slot);
+}
+
+void BassStream::setSampleVolume(int slot, float volume)
+{
+    BassSample3* s = m_samples.value(slot, nullptr);
+    if (!s)
+        return;
+    s->setVolume(volume);
+    sendSamples(slot);
+}
+
+AudioProperty BassStream::getSampleVolume(int slot)
+{
+    BassSample3* s = m_samples.value(slot, nullptr);
+    return s ? s->volumeProperty : AudioProperty();
+}
+
+void BassStream::loadSample(int slot, QString path)
+{
+    BassSample3* s = m_samples.value(slot, nullptr);
+    if (!s)
+        return;
+    if (s->encoderHandle() && m_recorder)
+        m_recorder->recordSampleStop(s, true);
+    s->open(path, false);
+    sendSamples(slot);
+}
+
+void BassStream::saveSample(int slot, QString name)
+{
+    BassSample3* s = m_samples.value(slot, nullptr);
+    if (!s)
+        return;
+    s->saveSample(name);
+    sendSamples(slot);
+}
+
+void BassStream::recordSample(int slot)
+{
+    BassSample3* s = m_samples.value(slot, nullptr);
+    if (!s || !m_recorder)
+        return;
+    if (s->encoderHandle())
+        m_recorder->recordSampleStop(s, false);
+    else
+        m_recorder->recordSampleStart(s, m_deckMixer);
+    sendSamples(slot);
+}
+
+void BassStream::stopRecordSample(int slot)
+{
+    BassSample3* s = m_samples.value(slot, nullptr);
+    if (!s)
+        return;
+    if (s->encoderHandle() && m_recorder)
+        m_recorder->recordSampleStop(s, false);
+    sendSamples(slot);
+}
+
+void BassStream::generateSampleFromFile(int slot, QString file, double start, double end)
+{
+    BassSample3* s = m_samples.value(slot, nullptr);
+    if (!s)
+        return;
+    s->openLoop(file, start, end);
+    sendSamples(slot);
+}
+
+void BassStream::sampleRanamed(QString oldPath, QString newPath)
+{
+    QList<int> renamed;
+    for (auto it = m_samples.cbegin(); it != m_samples.cend(); ++it)
+        if (dj::toUniversalSeparators(it.value()->filePath()) == oldPath)
+            renamed.append(it.key());
+    for (int slot : renamed)
+        loadSample(slot, newPath);
+}
+
+void BassStream::playArranger()
+{
+    m_tempoProvider.startBeats(false);
+    m_arranger.playArranger(0.0f);
+    m_tempoProvider.startBeats(true);
+}
+
+void BassStream::stopArranger()
+{
+    m_tempoProvider.startBeats(false);
+    m_arranger.stopArranger();
 }
 
 } // namespace dj::audio
