@@ -324,7 +324,7 @@ TEST_F(StreamWriter, BeatsAreToldOncePerBeatAndTickWhileStopped)
         for (long long b : log.beats)
             if (b >= 0)
                 played.push_back(b);
-        EXPECT_EQ(played, (std::vector<long long>{0, 1, 2, 3, 4, 5}));
+        EXPECT_EQ(played, (std::vector<long long>{0, 1, 2, 3, 4, 5})) << "reads missed: " << p.rb->missedReads();
     }
     // Stopped: the free-running clock ticks with index -1 at the tempo (0.5 s).
     log.beats.clear();

@@ -238,6 +238,9 @@ void BassCircularBuffer::run()
         if (toFill > 0)
             fillFastBuffer();
 
+        // Logging and file checks wait until the window mutex is released, so that the
+        // mixing thread never waits on them.
+        bool readError = false, checkGone = false;
         m_windowMutex.lock();
         for (int i = 0; i < toFill && !m_stop.load(); ++i) {
             if (!m_blocks[i]->empty.load())
@@ -273,19 +276,23 @@ void BassCircularBuffer::run()
             if (m_record && got < B * frameBytes())
                 continue;
             if (got < 0) {
-                PrintBassError("run", kFile, 259);
+                readError = true;
                 continue;
             }
             if (m_channels == 1)
                 widenMono(m_spare, B);
             std::swap(m_spare, m_blocks[i]->frames);
             m_blocks[i]->empty.store(false, std::memory_order_release);
-            if (got == 0 && !m_record && !m_fileErrorSent && !QFileInfo::exists(m_path)) {
-                m_fileErrorSent = true;
-                emit sendFileError(tr("File %1 could not be read").arg(m_path));
-            }
+            if (got == 0 && !m_record)
+                checkGone = true;
         }
         m_windowMutex.unlock();
+        if (readError)
+            PrintBassError("run", kFile, 259);
+        if (checkGone && !m_fileErrorSent && !QFileInfo::exists(m_path)) {
+            m_fileErrorSent = true;
+            emit sendFileError(tr("File %1 could not be read").arg(m_path));
+        }
 
         QMutexLocker lock(&m_waitMutex);
         if (!m_wakePending.exchange(false) && !m_stop.load())
@@ -463,16 +470,22 @@ bool BassCircularBuffer::waitForData(long long frames, int timeoutMs)
         const long long count = std::min({frames, B, length - rp});
         if (count <= 0)
             return true;
+        // The fast buffer may serve the start of the range, the window the rest.
+        long long from = rp;
         {
             QMutexLocker fast(&m_fastMutex);
-            if (m_fast && m_fastFilled && rp >= (long long)m_fastStart && rp < (long long)m_fastStart + m_fastCount)
-                return true;
+            const long long fastEnd = (long long)m_fastStart + m_fastCount;
+            if (m_fast && m_fastFilled && rp >= (long long)m_fastStart && rp < fastEnd)
+                from = std::min(rp + count, fastEnd);
         }
+        if (from >= rp + count)
+            return true;
         {
             QMutexLocker lock(&m_windowMutex);
             const long long base = m_windowBase.load();
-            if (rp >= base && rp + count - 1 - base < kWindowFrames) {
-                const int a = int((rp - base) / B), b = int((rp + count - 1 - base) / B);
+            const long long last = rp + count - 1;
+            if (from >= base && last - base < kWindowFrames) {
+                const int a = int((from - base) / B), b = int((last - base) / B);
                 if (!m_blocks[a]->empty.load() && !m_blocks[b]->empty.load())
                     return true;
             }
