@@ -1,0 +1,662 @@
+#include "view/button_view.h"
+
+#include "app/djerror.h"
+#include "app/global_settings.h"
+#include "app/panels.h"
+#include "model/button.h"
+#include "model/textzone.h"
+#include "view/display_standins.h"
+#include "view/skin_geometry.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace dj::view {
+
+const int unlearnableButton[4] = {UI_sample_load, UI_sample_save, UI_arranger_sample_load, 213};
+
+bool isPlaying(bool* flags)
+{
+    return flags && (flags[0] || flags[1]);
+}
+
+namespace {
+
+bool inList(const int* list, int action)
+{
+    for (; *list != 213; ++list)
+        if (*list == action)
+            return true;
+    return false;
+}
+
+// Actions whose checked state only the engine's reports change.
+const int kSelfManagedPress[] = {
+    1, 9, 10, 11, 12, 13, 14, 16, 20, 26, 27, 28, 29, 30, 31, 32, 37, 38, 40, 41, 43, 44, 49, 50, 51, 52,
+    53, 54, 55, 56, 58, 59, 60, 66, 67, 68, 69, 77, 78, 94, 98, 99, 100, 102, 105, 113, 116, 126, 128, 129,
+    130, 131, 133, 136, 137, 138, 143, 164, 175, 182, 185, 186, 190, 193, 199, 201, 202, 209, 213};
+
+bool selfManagedRelease(int action)
+{
+    return action != 52 && action != 54 && action != 182 && inList(kSelfManagedPress, action);
+}
+
+// Actions sent when the button is let go rather than when it goes down.
+bool releaseFired(int action)
+{
+    return action == UI_minimize || action == UI_maximize || action == UI_about || action == UI_settings
+        || action == UI_show_panel;
+}
+
+bool unlearnable(int action)
+{
+    return inList(unlearnableButton, action);
+}
+
+template <typename T>
+T readPayload(const QVariant& v)
+{
+    if (v.canConvert<T>())
+        return v.value<T>();
+    return T();
+}
+
+} // namespace
+
+button_view::button_view(QWidget* parent, const dj::model::button* model, QImage* texture)
+    : QPushButton(parent)
+{
+    pitch_timer.setParent(this);
+    midi_signal_timer.setParent(this);
+    setAttribute(Qt::WA_AcceptTouchEvents, false);
+    if (model) {
+        skin_pos = skin_relative_pos(parent, model->pos);
+        skin_size = model->size;
+    }
+    setGeometry(QRect(skin_pos, skin_size.expandedTo(QSize(0, 0))));
+    if (!texture || !model) {
+        qDebug() << "button_view" << "Fatal error: skin must not be NULL";
+        return;
+    }
+
+    image_normal = cut_picture(texture, model->normal, skin_size);
+    image_hover = picture_present(model->hover) ? cut_picture(texture, model->hover, skin_size) : image_normal;
+    image_pressed = picture_present(model->pressed) ? cut_picture(texture, model->pressed, skin_size) : image_hover;
+    image_selected = cut_picture(texture, model->selected, skin_size);
+    image_selected_hover = picture_present(model->seleted_hover)
+                               ? cut_picture(texture, model->seleted_hover, skin_size)
+                               : image_selected;
+    image_selected_pressed = picture_present(model->seleted_pushed)
+                                 ? cut_picture(texture, model->seleted_pushed, skin_size)
+                                 : image_selected;
+    image_custom = cut_picture(texture, model->custom, skin_size);
+    if (picture_present(model->mask))
+        clip_mask = QBitmap::fromImage(cut_picture(texture, model->mask, skin_size));
+    if (picture_present(model->deck_mask))
+        deck_mask = QBitmap::fromImage(cut_picture(texture, model->deck_mask, skin_size));
+    const QRect mr = model->mask_rect;
+    if (mr.left() <= mr.right() && mr.top() <= mr.bottom() && mr.width() >= 1 && mr.height() >= 1
+        && !(mr == QRect(0, 0, 0, 0)))
+        add_mask_shape(clip_mask, skin_size, mr, model->elliptic);
+
+    action_default = model->main_binding();
+    action_leftclick = model->leftclick;
+    action_rightclick = model->rightclick;
+    action_dblclick = model->dblclick;
+
+    const UIActionEnum a = action_default.action;
+    setCheckable(!image_selected.isNull() || !image_selected_hover.isNull() || !image_selected_pressed.isNull());
+    if (a == UI_settings)
+        setCheckable(false);
+    if (a == UI_close || a == UI_reset_first_beat_notPlaying) {
+        setCheckable(true);
+        deck_playing[0] = deck_playing[1] = false;
+    }
+    if (a == 109 || a == 110) {
+        sample_menu = new QMenu(this);
+        sample_menu->setStyleSheet(QStringLiteral(
+            "QMenu {background:#1f1c1e;color:#c5c5c5;font: 28px \"OSP-DIN\";}"
+            "QMenu::item{background:#1f1c1e;color:#c5c5c5;}"
+            "QMenu::item:selected{background:qlineargradient(x1:0,y1:1,x2:1, y2:1, stop:0 #1f1c1e, stop:1 #b3b3b3);}"
+            "QMenu::item:disabled{background:gray;}"));
+        connect(sample_menu, &QMenu::triggered, this, &button_view::loadSample);
+    }
+    if (a == UI_BPM_tap_listen_toggle)
+        setCheckable(true);
+
+    if (!model->text.text.isEmpty()) {
+        dj::model::textzone zone;
+        zone.pos = model->pos + QPoint(model->text.dx, model->text.dy);
+        zone.size = QSize(std::min(model->text.width, skin_size.width()), skin_size.height());
+        zone.chan = action_default.chann;
+        zone.texts = {model->text};
+        caption = new textzone_view(this, &zone, texture);
+        caption->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        caption->show();
+    }
+    sample_slot = 0;
+
+    auto keyword = [](UIActionEnum act) {
+        return QString::fromLatin1(int(act) >= 0 && int(act) < int(UIActions.size()) ? UIActions[act].keyword : "");
+    };
+    setObjectName(QStringLiteral("button_view leftclick") + keyword(action_leftclick.action)
+                  + QStringLiteral("rightclick") + keyword(action_rightclick.action) + QStringLiteral("dblclick")
+                  + keyword(action_dblclick.action));
+    if (int(action_leftclick.action) >= 0 && int(action_leftclick.action) < int(UIActions.size()))
+        setToolTip(QCoreApplication::translate("ActionString", UIActions[action_leftclick.action].help));
+    init_common(parent);
+}
+
+void button_view::init_common(QWidget*)
+{
+    connect(&global_settings, &app_settings::settings_changed, this, &button_view::app_settings_changed);
+    pitch_timer.setInterval(100);
+    pitch_timer.setSingleShot(false);
+    connect(&pitch_timer, &QTimer::timeout, this, &button_view::pitch_timer_timedout);
+    if (action_default.action == UI_midi_signal) {
+        midi_signal_timer.setSingleShot(true);
+        midi_signal_timer.setInterval(100);
+        connect(&midi_signal_timer, &QTimer::timeout, this, &button_view::midi_signal_timer_timedout);
+    }
+    zoom = 1.0;
+    panel_channel = action_default.chann;
+}
+
+button_view::~button_view() = default;
+
+const QImage& button_view::currentPicture() const
+{
+    if (show_custom && !image_custom.isNull())
+        return image_custom;
+    const bool held = isDown() || (pressed && underMouse());
+    const bool over = underMouse();
+    if (isChecked())
+        return held ? image_selected_pressed : (over ? image_selected_hover : image_selected);
+    return held ? image_pressed : (over ? image_hover : image_normal);
+}
+
+void button_view::paintEvent(QPaintEvent*)
+{
+    const QImage& picture = currentPicture();
+    if (picture.isNull() || picture.width() == 0)
+        return;
+    QPainter p(this);
+    if (!deck_colour_image.isNull())
+        p.drawImage(rect(), deck_colour_image);
+    p.drawImage(rect(), picture);
+    if (learn_mode_on() && !unlearnable(action_default.action))
+        p.fillRect(rect(), QColor(255, 255, 0, 100));
+}
+
+void button_view::resize_received(float x_scale, float y_scale)
+{
+    setGeometry(skin_scaled_rect(skin_pos, skin_size, x_scale, y_scale));
+    if (!clip_mask.isNull())
+        setMask(scaled_mask(clip_mask, size()));
+    if (caption)
+        caption->resize_received(x_scale, y_scale);
+    app_settings_changed(SETTINGS_SKIN);
+}
+
+void button_view::app_settings_changed(SettingsCategory_enum category)
+{
+    if (category == SETTINGS_SKIN) {
+        if (deck_mask.isNull())
+            return;
+        deck_colour_image = deck_colour_layer(deck_mask, size(), action_default.chann);
+        repaint();
+    } else if (category == SETTINGS_RECORD) {
+        if (action_default.action != UI_panel_select_menu || panel_channel != action_default.chann * 100000)
+            return;
+        const QStringList parts = action_default.value.text.split(QLatin1Char('|'));
+        control_value v;
+        v.kind = VALUE_string;
+        v.text = parts.size() >= 4 ? parts.at(3) : QString();
+        emit do_action(UI_show_panel, action_default.chann * 100000, v);
+    }
+}
+
+void button_view::enterEvent(QEnterEvent* event)
+{
+    setCursor(Qt::ArrowCursor);
+    update();
+    QPushButton::enterEvent(event);
+}
+
+void button_view::leaveEvent(QEvent* event)
+{
+    // The press goes on while the pointer is outside: the button holds the mouse, so its
+    // release still arrives here and undoes a temporary value.
+    update();
+    QPushButton::leaveEvent(event);
+}
+
+bool button_view::event(QEvent* event)
+{
+    if (pressed && (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::Hide))
+        abandon_press();
+    return QPushButton::event(event);
+}
+
+void button_view::abandon_press()
+{
+    if (!pressed)
+        return;
+    pressed = false;
+    action_binding* b = pressed_button == 2 ? &action_rightclick : pressed_button == 1 ? &action_leftclick : nullptr;
+    pressed_button = 0;
+    setDown(false);
+    if (pitch_timer.isActive())
+        pitch_timer.stop();
+    if (!b)
+        return;
+    b->value.pressed = false;
+    if (b == &action_leftclick)
+        action_dblclick.value.pressed = false;
+    if (b->value.temporary && !learn_mode_on() && !releaseFired(b->action) && b->action != UI_midi_signal)
+        emit do_action(b->action, b->chann, b->value);
+    update();
+}
+
+void button_view::mousePressEvent(QMouseEvent* event)
+{
+    handleClick(event, false);
+}
+
+void button_view::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    handleClick(event, true);
+}
+
+void button_view::handleClick(QMouseEvent* event, bool double_click)
+{
+    if (pressed) {
+        // A press while another is held is ignored; but when the held mouse button is no
+        // longer down its release went elsewhere, and this press must not be lost.
+        const Qt::MouseButton held = pressed_button == 2 ? Qt::RightButton : Qt::LeftButton;
+        if (event->buttons() & held)
+            return;
+        abandon_press();
+    }
+    action_binding* binding = nullptr;
+    if (event->button() == Qt::RightButton) {
+        pressed_button = 2;
+        binding = &action_rightclick;
+    } else if (event->button() == Qt::LeftButton) {
+        pressed_button = 1;
+        binding = double_click ? &action_dblclick : &action_leftclick;
+    } else {
+        pressed_button = 0;
+        return;
+    }
+    const bool learn = learn_mode_on();
+    if (learn && unlearnable(binding->action))
+        return;
+    pressed = true;
+    if (binding->action == UI_midi_signal)
+        return;
+    if (isCheckable() && inList(kSelfManagedPress, binding->action))
+        update();
+    else if (double_click)
+        QWidget::mouseDoubleClickEvent(event);
+    else
+        QAbstractButton::mousePressEvent(event);
+    binding->value.pressed = true;
+    if (releaseFired(binding->action))
+        return;
+
+    UIActionEnum action = binding->action;
+    int channel = binding->chann;
+    control_value value = binding->value;
+    if (!prepare_press(*binding, event->globalPosition().toPoint(), action, channel, value))
+        return;
+    if (learn)
+        emit global_settings.control_learned(action, channel, value);
+    emit do_action(action, channel, value);
+}
+
+bool button_view::prepare_press(action_binding& b, QPoint at, UIActionEnum& action, int& channel,
+                                control_value& value)
+{
+    switch (b.action) {
+    case UI_pitch:
+        pitch_timer.stop();
+        pitch_timer.start();
+        break;
+    case UI_loop_select:
+        run_loop_menu(b, at);
+        break;
+    case UI_sample_load:
+    case UI_sample_save:
+    case UI_arranger_sample_load:
+        if (!run_file_dialog(b))
+            return false;
+        break;
+    case 142: // resetBPM
+        if (!media_info.path.isEmpty() && media_info.bpm > 0)
+            b.value.text = media_info.path;
+        break;
+    case UI_moveGrid:
+        b.value.kind = action_default.value.kind;
+        b.value.number = action_default.value.number * zoom;
+        break;
+    case 151:
+    case 152:
+    case 153: // double, divide and modify the BPM of the loaded track
+        b.value.text = media_info.path;
+        b.value.extra = QVariant::fromValue(float(media_info.bpm));
+        break;
+    case UI_reset_first_beat_notPlaying:
+        if ((b.chann == 1 || b.chann == 2) && deck_playing[b.chann - 1]) {
+            UIDJError e;
+            e.code = DJErrorEnum(8);
+            e.text = tr("Playing Deck %1, Stop deck to set First Beat position!").arg(b.chann);
+            e.priority = 95;
+            e.channel = b.chann;
+            emit send_error(DJErrorEnum(8), b.chann, QVariant::fromValue(e));
+            return false;
+        }
+        break;
+    default:
+        break;
+    }
+    action = b.action;
+    channel = b.chann;
+    value = b.value;
+    return true;
+}
+
+bool button_view::run_loop_menu(action_binding& b, QPoint at)
+{
+    static const char* const kLengths[10] = {"1/8", "1/4", "1/2", "1", "2", "4", "8", "16", "32", "64"};
+    QMenu menu(this);
+    menu.setAttribute(Qt::WA_AcceptTouchEvents, false);
+    for (int i = 0; i < 10; ++i) {
+        QAction* entry = menu.addAction(QString::fromLatin1(kLengths[i]));
+        entry->setCheckable(true);
+        entry->setChecked(std::ldexp(1.0, i) == b.value.number);
+        entry->setData(i);
+    }
+    QAction* chosen = menu.exec(at);
+    // The menu took the release of this press: the press is over, so the next click counts.
+    pressed = false;
+    setDown(false);
+    if (chosen) {
+        b.value.kind = VALUE_set;
+        b.value.number = std::ldexp(1.0, chosen->data().toInt());
+    }
+    return chosen != nullptr;
+}
+
+bool button_view::run_file_dialog(action_binding& b)
+{
+    QString caption = tr("Load sample");
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    QString filter;
+    QString suffix;
+    if (b.action == UI_sample_save) {
+        caption = tr("Save sample");
+        mode = QFileDialog::AcceptSave;
+        filter = QStringLiteral("Wave files (*.wav)");
+        suffix = QStringLiteral(".wav");
+    } else if (b.action == UI_arranger_sample_load) {
+        caption = tr("Load Sequencer sample");
+    }
+    QFileDialog dialog(this, caption);
+    dialog.setLabelText(QFileDialog::FileType, tr("Type"));
+    dialog.setAcceptMode(mode);
+    if (!filter.isEmpty())
+        dialog.setNameFilter(filter);
+    if (!suffix.isEmpty())
+        dialog.setDefaultSuffix(suffix);
+    const int result = dialog.exec();
+    // The dialog took the release of this press.
+    pressed = false;
+    setDown(false);
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    b.value.extra = dialog.selectedFiles().first();
+    return true;
+}
+
+void button_view::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!pressed)
+        return;
+    const int released = event->button() == Qt::RightButton ? 2 : event->button() == Qt::LeftButton ? 1 : 0;
+    // The release of another mouse button leaves the held press alone; the press ends
+    // (and undoes a temporary value) when its own button comes up.
+    if (released != pressed_button)
+        return;
+    pressed = false;
+    action_binding* b = released == 2 ? &action_rightclick : released == 1 ? &action_leftclick : nullptr;
+    if (!b)
+        return;
+    if (b->action == UI_midi_signal) {
+        update();
+        return;
+    }
+    if (isCheckable() && selfManagedRelease(b->action)) {
+        setDown(false);
+        update();
+    } else {
+        QAbstractButton::mouseReleaseEvent(event);
+    }
+    if (releaseFired(b->action)) {
+        if (learn_mode_on())
+            emit global_settings.control_learned(b->action, b->chann, b->value);
+        else
+            emit do_action(b->action, b->chann, b->value);
+        return;
+    }
+    b->value.pressed = false;
+    if (b->action == UI_pitch && pitch_timer.isActive())
+        pitch_timer.stop();
+    if (b->value.temporary && !learn_mode_on())
+        emit do_action(b->action, b->chann, b->value);
+}
+
+void button_view::pitch_timer_timedout()
+{
+    if (pressed && action_default.action == UI_pitch)
+        emit do_action(UI_pitch, action_default.chann, action_default.value);
+}
+
+void button_view::midi_signal_timer_timedout()
+{
+    if (isChecked() && action_default.action == UI_midi_signal)
+        setChecked(false);
+}
+
+void button_view::received_private_ui_action(UIActionEnum action, int channel, control_value value)
+{
+    if (action == UI_zoom && (channel == 0 || channel == action_default.chann)) {
+        const float q = float(value.number / 32766.0);
+        switch (value.kind) {
+        case VALUE_increment:
+            zoom = std::min(float(zoom) + q, 3.0f);
+            break;
+        case VALUE_decrement:
+            zoom = std::max(float(zoom) - q, 0.8f);
+            break;
+        case VALUE_set:
+            zoom = q < 0.5f ? 1.0 : double(float(1.0f + 9.0f * 2.0f * (q - 0.5f)));
+            break;
+        default:
+            break;
+        }
+    }
+    if (isCheckable() && action == UI_zoom && action_default.action == UI_zoom)
+        setChecked(value.number == action_default.value.number);
+}
+
+void button_view::received_audio_property_changed(AUDIOEnum property, int channel, QVariant value)
+{
+    const UIActionEnum a = action_default.action;
+    const int own = action_default.chann;
+
+    // Marks.
+    if (property == AUDIO_arranger_step && a == 131 && own / 10000 == channel / 10000) {
+        const int step = int(value.toDouble() * 16.0);
+        const bool mark = double(step) == action_default.value.number;
+        if (mark != show_custom) {
+            show_custom = mark;
+            repaint();
+        }
+    }
+    if (property == AUDIO_show_panel && a == UI_panel_select_menu) {
+        const QString name = readPayload<Panel_info>(value).operation;
+        const QStringList parts = action_default.value.text.split(QLatin1Char('|'));
+        static const int kLevels[4] = {100, 1000, 10000, 100000};
+        for (int level = 0; level < 4; ++level)
+            if (own * kLevels[level] == channel && parts.size() > level && parts.at(level).contains(name))
+                panel_channel = own * kLevels[level];
+    }
+    if (property == AUDIO_media_info && own == channel)
+        media_info = readPayload<AudioMediaInfo>(value);
+    if ((property == AUDIO_loaded_file || property == AUDIO_track_unloaded) && own == channel
+        && property == AUDIO_track_unloaded)
+        media_info = AudioMediaInfo();
+
+    // Checked states.
+    if (isCheckable()) {
+        const bool concerned = own == channel || a == 13;
+        auto any = [a](std::initializer_list<int> list) { return std::find(list.begin(), list.end(), int(a)) != list.end(); };
+        auto setDeck = [&](bool on) {
+            if (a == UI_reset_first_beat_notPlaying && (channel == 1 || channel == 2))
+                deck_playing[channel - 1] = on;
+        };
+        if (!concerned) {
+            if (property == AUDIO_deck_selected && a == 20)
+                setChecked(false);
+        } else {
+            switch (int(property)) {
+            case AUDIO_cue_set:
+                if (any({116, 59}) && readPayload<AudioCue>(value).number == action_default.value.number)
+                    setChecked(true);
+                break;
+            case AUDIO_cue_removed:
+                if (any({116, 59}) && value.toInt() == action_default.value.number)
+                    setChecked(false);
+                break;
+            case AUDIO_cueing:
+                if (a == 15)
+                    setChecked(value.toBool());
+                break;
+            case AUDIO_loaded_file:
+            case AUDIO_track_unloaded:
+                if (any({9, 10, 11, 12, 13, 14, 15, 176}))
+                    setChecked(false);
+                setDeck(false);
+                break;
+            case AUDIO_play:
+                if (any({9, 10, 14}))
+                    setChecked(true);
+                else if (any({11, 12}))
+                    setChecked(false);
+                setDeck(true);
+                break;
+            case AUDIO_pause:
+                if (a == 11)
+                    setChecked(true);
+                else if (any({9, 10, 12, 14}))
+                    setChecked(false);
+                setDeck(false);
+                break;
+            case AUDIO_stop:
+                if (a == 12)
+                    setChecked(true);
+                else if (any({9, 10, 11, 14}))
+                    setChecked(false);
+                setDeck(false);
+                break;
+            case AUDIO_deck_selected:
+                if (a == 20)
+                    setChecked(true);
+                break;
+            case AUDIO_key_lock:
+                if (a == 113)
+                    setChecked(value.toBool());
+                break;
+            case AUDIO_pitch_reset_start:
+                if (a == 30)
+                    setChecked(true);
+                break;
+            case AUDIO_pitch_reset_stop:
+                if (a == 30)
+                    setChecked(false);
+                break;
+            case AUDIO_kill_low:
+                if (a == 37)
+                    setChecked(value.toInt() == 1);
+                break;
+            case AUDIO_kill_mid:
+                if (a == 40)
+                    setChecked(value.toInt() == 1);
+                break;
+            case AUDIO_kill_high:
+                if (a == 43)
+                    setChecked(value.toInt() == 1);
+                break;
+            case AUDIO_reverse:
+                if (a == 126)
+                    setChecked(value.toInt() == 1);
+                break;
+            case AUDIO_arranger_playing:
+                if (any({128, 130}))
+                    setChecked(value.toBool());
+                else if (a == 129)
+                    setChecked(!value.toBool());
+                break;
+            case AUDIO_pfl_select:
+                if (a == 136)
+                    setChecked(value.toBool());
+                break;
+            case AUDIO_crossfader_source_left:
+                if (a == 137)
+                    setChecked(value.toBool());
+                break;
+            case AUDIO_crossfader_source_right:
+                if (a == 138)
+                    setChecked(value.toBool());
+                break;
+            case AUDIO_easy_loop_mode:
+                if (a == 164)
+                    setChecked(value.toBool());
+                break;
+            case AUDIO_deck_in_sync:
+                if (a == 13)
+                    setChecked(value.toBool());
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    if (caption)
+        caption->received_audio_property_changed(property, own, value);
+}
+
+void button_view::loadSample(QAction* entry)
+{
+    if (sample_menu)
+        sample_menu->hide();
+    if (!entry)
+        return;
+    control_value v = action_default.value;
+    v.kind = VALUE_string;
+    v.text = entry->text();
+    v.extra = entry->text();
+    emit do_action(action_default.action, action_default.chann, v);
+}
+
+} // namespace dj::view

@@ -1,0 +1,118 @@
+#pragma once
+// The skin button: a push button drawn from pictures of the skin texture, with a state
+// picture per look, an optional shape mask, deck-colour layer and caption. A press sends
+// the element's action; temporary values are undone when the press ends.
+
+#include <QBitmap>
+#include <QImage>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/audio_enum.h"
+#include "app/audiotypes.h"
+#include "app/control_value.h"
+#include "app/error_enum.h"
+#include "app/settings_categories.h"
+#include "app/ui_actions.h"
+#include "model/control.h"
+
+class QMenu;
+class QAction;
+
+namespace dj::model {
+class button;
+}
+
+namespace dj::view {
+
+class textzone_view;
+
+// Actions whose buttons are neither washed nor learned in learn mode; closed by 213.
+extern const int unlearnableButton[4];
+bool isPlaying(bool* flags);
+
+class button_view : public QPushButton {
+    Q_OBJECT
+public:
+    button_view(QWidget* parent, const dj::model::button* model, QImage* texture);
+    button_view(QWidget* parent, QString descriptor);
+    ~button_view() override;
+
+    UIActionEnum getDefaultAction() const { return action_default.action; }
+    int channel() const { return action_default.chann; }
+    bool isHeld() const { return pressed; }
+    double zoomFactor() const { return zoom; }
+    bool showsCustom() const { return show_custom; }
+    const QBitmap& clipMask() const { return clip_mask; }
+    textzone_view* captionWidget() const { return caption; }
+    // The picture the next paint draws (null when it draws nothing).
+    const QImage& currentPicture() const;
+    int panelChannel() const { return panel_channel; }
+
+signals:
+    void do_action(UIActionEnum action, int channel, control_value value);
+    void send_error(DJErrorEnum error, int channel, QVariant value);
+
+public slots:
+    void loadSample(QAction* entry);
+    void resize_received(float x_scale, float y_scale);
+    void received_audio_property_changed(AUDIOEnum property, int channel, QVariant value);
+    void received_private_ui_action(UIActionEnum action, int channel, control_value value);
+    void app_settings_changed(SettingsCategory_enum category);
+    void pitch_timer_timedout();
+    void midi_signal_timer_timedout();
+
+protected:
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+    void handleClick(QMouseEvent* event, bool double_click);
+
+private:
+    void init_common(QWidget* parent);
+    // Ends a held press whose release will not come (focus lost, window deactivated):
+    // the temporary value is undone as a release would.
+    void abandon_press();
+    // Runs the per-action part of a press; false ends the press without sending.
+    bool prepare_press(action_binding& binding, QPoint global_pos, UIActionEnum& action, int& channel,
+                       control_value& value);
+    bool run_loop_menu(action_binding& binding, QPoint at);
+    bool run_file_dialog(action_binding& binding);
+
+    QImage image_normal;
+    QImage image_hover;
+    QImage image_pressed;
+    QImage image_selected;
+    QImage image_selected_hover;
+    QImage image_selected_pressed;
+    QImage image_custom;
+    QImage deck_colour_image;
+    QBitmap clip_mask;
+    QBitmap deck_mask;
+    bool pressed = false;
+    bool deck_playing[2] = {false, false};
+    action_binding action_default;
+    action_binding action_leftclick;
+    action_binding action_rightclick;
+    action_binding action_dblclick;
+    int pressed_button = 0;
+    QSize skin_size{-1, -1};
+    QPoint skin_pos{0, 0};
+    bool show_custom = false;
+    textzone_view* caption = nullptr;
+    AUDIOEffects effects;
+    int sample_slot = 0;
+    int panel_channel = 0;
+    QMenu* sample_menu = nullptr;
+    AudioMediaInfo media_info;
+    QTimer pitch_timer;
+    QTimer midi_signal_timer;
+    double zoom = 1.0;
+};
+
+} // namespace dj::view

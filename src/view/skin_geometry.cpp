@@ -1,0 +1,75 @@
+#include "view/skin_geometry.h"
+
+#include "app/global_settings.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <QWidget>
+
+namespace dj::view {
+
+QPoint skin_relative_pos(const QWidget* parent, QPoint pos)
+{
+    for (const QWidget* w = parent; w && !w->isWindow(); w = w->parentWidget())
+        pos -= w->pos();
+    return pos;
+}
+
+QRect skin_scaled_rect(QPoint pos, QSize size, float sx, float sy)
+{
+    return QRect(int(float(pos.x()) * sx), int(float(pos.y()) * sy), int(float(size.width()) * sx),
+                 int(float(size.height()) * sy));
+}
+
+QImage cut_picture(const QImage* texture, QPoint at, QSize size)
+{
+    if (!texture || texture->isNull() || !picture_present(at) || size.isEmpty())
+        return QImage();
+    return texture->copy(QRect(at, size));
+}
+
+QBitmap scaled_mask(const QBitmap& mask, QSize size)
+{
+    QBitmap out(size.expandedTo(QSize(1, 1)));
+    out.clear();
+    QPainter p(&out);
+    p.drawPixmap(out.rect(), mask, mask.rect());
+    return out;
+}
+
+QImage deck_colour_layer(const QBitmap& mask, QSize size, int channel)
+{
+    if (size.isEmpty())
+        return QImage();
+    QColor colour = Qt::white;
+    if (channel == 1 || channel == 2) {
+        const QColor c = global_settings.deck_colors[channel - 1];
+        colour = c.isValid() ? c : QColor(Qt::white);
+    }
+    QPixmap pix(size);
+    pix.fill(colour);
+    pix.setMask(scaled_mask(mask, size));
+    return pix.toImage();
+}
+
+void add_mask_shape(QBitmap& mask, QSize size, QRect shape, bool elliptic)
+{
+    if (mask.isNull()) {
+        mask = QBitmap(size.expandedTo(QSize(1, 1)));
+        mask.clear();
+    }
+    QPainter p(&mask);
+    p.setPen(Qt::color1);
+    p.setBrush(Qt::color1);
+    if (elliptic)
+        p.drawEllipse(shape);
+    else
+        p.fillRect(shape, Qt::color1);
+}
+
+bool learn_mode_on()
+{
+    return global_settings.learn_mode;
+}
+
+} // namespace dj::view

@@ -1,0 +1,712 @@
+#include "view/slider_view.h"
+
+#include "app/audio_property.h"
+#include "app/global_settings.h"
+#include "app/nametables.h"
+#include "model/slider.h"
+#include "view/skin_geometry.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace dj::view {
+
+namespace {
+
+constexpr int M = 32766;
+enum { kHorizontal = 0, kVertical = 1, kCircle = 2, kRound = 3, kProgress = 4, kDouble = 5 };
+
+int half(int n) { return n / 2; }
+
+QImage dimmed(const QImage& source, int divisor, bool shift)
+{
+    QImage img = source.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = line[x];
+            const int a = shift ? (qAlpha(c) >> 1) : qAlpha(c) / divisor;
+            line[x] = qRgba(qRed(c), qGreen(c), qBlue(c), a);
+        }
+    }
+    return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QList<QImage> cutFrames(const QImage* texture, QPoint at, QSize size, int count, int perRow)
+{
+    QList<QImage> frames;
+    if (!picture_present(at))
+        return frames;
+    const int row = perRow >= 1 ? perRow : std::max(count, 1);
+    for (int i = 0; i < count; ++i)
+        frames.append(cut_picture(texture, at + QPoint((i % row) * size.width(), (i / row) * size.height()), size));
+    return frames;
+}
+
+} // namespace
+
+slider_view::slider_view(QWidget* parent, const dj::model::slider* model, QImage* texture)
+    : QAbstractSlider(parent)
+{
+    setAttribute(Qt::WA_AcceptTouchEvents, false);
+    if (model) {
+        skin_pos = skin_relative_pos(parent, model->pos);
+        skin_size = model->size;
+    }
+    setGeometry(QRect(skin_pos, skin_size));
+    setRange(0, M);
+    if (!model)
+        return;
+    orientation = model->orientation;
+    engine_update = false;
+    relative = model->relative;
+    sensibility = float(double(model->thumb_sensibility + 100) / 100.0);
+    if (sensibility <= 0.0f)
+        sensibility = 1.0f;
+
+    if (orientation == kRound) {
+        frames_normal = cutFrames(texture, model->normal, skin_size, model->nb_normal, model->nbx_normal);
+        for (const QImage& f : frames_normal)
+            frames_shadow.append(dimmed(f, 3, false));
+        frames_hover = cutFrames(texture, model->selected, skin_size, model->nb_hover, model->nbx_hover);
+    } else {
+        image_normal = cut_picture(texture, model->normal, skin_size);
+        image_selected = cut_picture(texture, model->selected, skin_size);
+    }
+    thumb_normal = cut_picture(texture, model->thumb_normal, model->thumb_size);
+    thumb_hover = cut_picture(texture, model->thumb_hover, model->thumb_size);
+    thumb_pushed = cut_picture(texture, model->thumb_pushed, model->thumb_size);
+    if (orientation == kCircle && thumb_normal.isNull())
+        thumb_normal = cut_picture(texture, model->pos, skin_size);
+    if (!thumb_normal.isNull()) {
+        thumb_shadow = dimmed(thumb_normal, 2, true);
+        if (thumb_hover.isNull())
+            thumb_hover = thumb_normal;
+        if (thumb_pushed.isNull())
+            thumb_pushed = thumb_normal;
+        thumb_size = thumb_normal.size();
+    }
+
+    action_default = model->main_binding();
+    action_leftclick = model->leftclick;
+    action_rightclick = model->rightclick;
+    action_dblclick = model->dblclick;
+    last_value = int(action_default.value.number);
+    angle_min = model->anglemin;
+    angle_max = model->anglemax;
+    for (action_binding* b : {&action_default, &action_leftclick, &action_rightclick, &action_dblclick}) {
+        if (b->value.kind == VALUE_string && b->value.text.isEmpty())
+            b->value.kind = VALUE_set;
+    }
+    if (orientation == kVertical)
+        setOrientation(Qt::Vertical);
+    else if (orientation == kHorizontal)
+        setOrientation(Qt::Horizontal);
+    direction = model->direction;
+    setInvertedAppearance(direction == 1 || direction == 2 || direction == 5);
+
+    if (picture_present(model->mask))
+        clip_mask = QBitmap::fromImage(cut_picture(texture, model->mask, skin_size));
+    if (picture_present(model->deck_mask))
+        deck_mask = QBitmap::fromImage(cut_picture(texture, model->deck_mask, skin_size));
+    const QRect mr = model->mask_rect;
+    if (mr.width() >= 1 && mr.height() >= 1 && !(mr == QRect(0, 0, 0, 0)))
+        add_mask_shape(clip_mask, skin_size, mr, model->elliptic);
+
+    const int a = action_default.action;
+    if (a == 106 || (a >= 118 && a <= 124)) {
+        for (action_binding* b : {&action_default, &action_leftclick, &action_rightclick, &action_dblclick})
+            b->value.extra = b->value.number;
+    }
+    setAttribute(Qt::WA_MouseTracking, true);
+    update_thumb_rect();
+    connect(this, &QAbstractSlider::valueChanged, this, &slider_view::receive_value_changed);
+    setObjectName(QStringLiteral("slider_view"));
+    if (a >= 0 && a < int(UIActions.size()))
+        setToolTip(QCoreApplication::translate("ActionString", UIActions[a].help));
+    connect(&global_settings, &app_settings::settings_changed, this, &slider_view::app_settings_changed);
+}
+
+slider_view::~slider_view() = default;
+
+QRect slider_view::fader_thumb_rect(int v) const
+{
+    const int W = width(), H = height();
+    const int tw = thumb_size.width(), th = thumb_size.height();
+    if (orientation == kHorizontal) {
+        const int p = int(float(half(tw)) + (float(v) / float(M)) * float(W - tw));
+        const int x = invertedAppearance() ? W - p - tw + half(tw) : p - half(tw);
+        return QRect(x, 0, tw, H);
+    }
+    const int p = int(float(half(th)) + (float(v) / float(M)) * float(H - th));
+    const int y = invertedAppearance() ? p - half(th) : H - p - th + half(th);
+    return QRect(0, y, W, th);
+}
+
+void slider_view::update_thumb_rect()
+{
+    const int W = width(), H = height();
+    const int tw = thumb_size.width();
+    switch (orientation) {
+    case kHorizontal:
+    case kVertical:
+        thumb_rect = fader_thumb_rect(value());
+        break;
+    case kDouble: {
+        const int a = int(std::floor(double(float(W - 2 * tw) * (float(low_value) / float(M))) + 0.5));
+        const int b = tw + int(std::floor(double(float(W - 2 * tw) * (float(high_value) / float(M))) + 0.5));
+        const int xa = invertedAppearance() ? W - a - tw : a;
+        const int xb = invertedAppearance() ? W - b - tw : b;
+        thumb_rect = QRect(xa, 0, tw, H);
+        high_thumb_rect = QRect(xb, 0, tw, H);
+        break;
+    }
+    default:
+        thumb_rect = QRect(0, 0, W, H);
+    }
+}
+
+void slider_view::update_shadow_thumb_rect()
+{
+    if ((orientation == kHorizontal || orientation == kVertical) && shadow_value >= 0)
+        shadow_thumb_rect = fader_thumb_rect(shadow_value);
+}
+
+void slider_view::resize_received(float sx, float sy)
+{
+    setGeometry(skin_scaled_rect(skin_pos, skin_size, sx, sy));
+    update_thumb_rect();
+    if (!clip_mask.isNull())
+        setMask(scaled_mask(clip_mask, size()));
+    app_settings_changed(SETTINGS_SKIN);
+}
+
+void slider_view::app_settings_changed(SettingsCategory_enum category)
+{
+    if (category != SETTINGS_SKIN || deck_mask.isNull())
+        return;
+    deck_colour_image = deck_colour_layer(deck_mask, size(), action_default.chann);
+    repaint();
+}
+
+// ---- input -----------------------------------------------------------------------------
+
+action_binding* slider_view::drag_binding()
+{
+    if (pressed_button == 2)
+        return &action_rightclick;
+    if (pressed_button == 1)
+        return &action_leftclick;
+    pressed_button = 0;
+    return nullptr;
+}
+
+action_binding* slider_view::send_binding()
+{
+    if (pressed_button == 2)
+        return &action_rightclick;
+    if (pressed_button == 1)
+        return double_clicked ? &action_dblclick : &action_leftclick;
+    return &action_default;
+}
+
+bool slider_view::event(QEvent* event)
+{
+    if (pressed && event->type() == QEvent::WindowDeactivate)
+        abandon_press();
+    return QAbstractSlider::event(event);
+}
+
+void slider_view::mousePressEvent(QMouseEvent* event)
+{
+    QWidget::mousePressEvent(event);
+    if (pressed)
+        return;
+    pressed = true;
+    handleClick(event, false);
+}
+
+void slider_view::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (orientation == kDouble)
+        return;
+    pressed = true;
+    double_clicked = true;
+    handleClick(event, true);
+}
+
+void slider_view::handleClick(QMouseEvent* event, bool double_click)
+{
+    const QPoint local = event->position().toPoint();
+    if (orientation == kDouble) {
+        if (thumb_rect.contains(local)) {
+            active_value = &low_value;
+            active_thumb_rect = &thumb_rect;
+        } else if (high_thumb_rect.contains(local)) {
+            active_value = &high_value;
+            active_thumb_rect = &high_thumb_rect;
+        } else {
+            return;
+        }
+    }
+    last_mouse_pos = event->globalPosition().toPoint();
+    pressed_button = event->button() == Qt::LeftButton ? 1 : event->button() == Qt::RightButton ? 2 : 0;
+    action_binding* b = nullptr;
+    if (pressed_button == 2)
+        b = &action_rightclick;
+    else if (pressed_button == 1)
+        b = double_click ? &action_dblclick : &action_leftclick;
+    if (!b)
+        return;
+    b->value.pressed = true;
+    thumb_grabbed = true;
+    update_value(event, true);
+}
+
+void slider_view::update_value(QMouseEvent* event, bool press)
+{
+    const QPoint P = event->globalPosition().toPoint();
+    action_binding* b = drag_binding();
+    if (!b || b->action == UI_nothing)
+        return;
+    const int W = std::max(width(), 1), H = std::max(height(), 1);
+    const int tw = std::max(thumb_size.width(), 0), th = std::max(thumb_size.height(), 0);
+    const double sign = invertedAppearance() ? -1.0 : 1.0;
+    const QPoint local = event->position().toPoint();
+    int nv = value();
+    switch (orientation) {
+    case kProgress:
+        return;
+    case kHorizontal:
+    case kVertical:
+        if (!relative) {
+            const double d = orientation == kHorizontal ? double(P.x() - last_mouse_pos.x()) / W
+                                                        : double(last_mouse_pos.y() - P.y()) / H;
+            last_mouse_pos = P;
+            nv = int(value() + sign * d * M);
+        } else {
+            float ratio;
+            if (orientation == kHorizontal) {
+                const int x = local.x();
+                ratio = invertedAppearance() ? float((W - x) - half(tw)) / float(std::max(W - tw, 1))
+                                             : float(x - half(tw)) / float(std::max(W - tw, 1));
+            } else {
+                const int y = local.y();
+                ratio = invertedAppearance() ? float(y - half(th)) / float(std::max(H - th, 1))
+                                             : float((H - y) - half(th)) / float(std::max(H - th, 1));
+            }
+            nv = int(float(M) * ratio);
+            if (nv > M) {
+                nv = 0;
+                last_value = 0;
+            } else if (nv < 0) {
+                nv = M;
+                last_value = M;
+            }
+            last_mouse_pos = P;
+        }
+        break;
+    case kCircle:
+    case kRound: {
+        const double dy = last_mouse_pos.y() - P.y();
+        const float span = float(W) * sensibility;
+        last_mouse_pos = P;
+        if (!relative) {
+            nv = int(value() + dy / span * M);
+            if (nv > high_value) {
+                nv = high_value;
+                last_value = high_value;
+            } else if (nv < low_value) {
+                nv = low_value;
+                last_value = low_value;
+            }
+        } else {
+            nv = int(value() + M * dy / span);
+            // An endless knob: passing one end carries on from the other.
+            if (nv > M) {
+                nv = 0;
+                last_value = 0;
+            } else if (nv < 0) {
+                nv = M;
+                last_value = M;
+            }
+        }
+        break;
+    }
+    case kDouble: {
+        if (relative) {
+            receive_value_changed(0);
+            return;
+        }
+        const int T = std::max(W - 2 * tw, 1);
+        int pos = P.x() - mapToGlobal(QPoint(0, 0)).x() - tw + (active_value == &low_value ? 1 : 0);
+        pos = std::clamp(pos, 0, T);
+        last_mouse_pos = P;
+        if (invertedAppearance())
+            pos = T - pos;
+        receive_value_changed(int(double(pos) / T * M));
+        return;
+    }
+    default:
+        return;
+    }
+    if (relative && press)
+        last_value = nv;
+    if (nv == value())
+        receive_value_changed(nv);
+    else
+        setValue(nv);
+    if (orientation == kHorizontal || orientation == kVertical)
+        update_thumb_rect();
+}
+
+void slider_view::receive_value_changed(int v)
+{
+    action_binding* b = send_binding();
+    update_thumb_rect();
+    if (orientation == kDouble) {
+        const int n = std::abs(b->value.extra.toInt());
+        if (active_value == &low_value)
+            b->value.extra = n == 0 ? -1 : -n;
+        else
+            b->value.extra = n == 0 ? 1 : n;
+    }
+    if (relative) {
+        const int d = v - last_value;
+        if (d > 0) {
+            b->value.kind = VALUE_decrement;
+            b->value.number = d;
+        } else {
+            b->value.kind = VALUE_increment;
+            b->value.number = -d;
+        }
+        last_value = v;
+    } else {
+        last_value = int(b->value.number);
+        b->value.number = v;
+    }
+    if (engine_update)
+        return;
+    if (!learn_mode_on()) {
+        emit do_action(b->action, b->chann, b->value);
+        return;
+    }
+    control_value learned = b->value;
+    const int diff = v - last_value;
+    learned.kind = diff > 0 ? VALUE_decrement : VALUE_increment;
+    learned.number = std::abs(diff);
+    bool isInt = false;
+    const int n = b->value.extra.toInt(&isInt);
+    if (isInt)
+        learned.number = n;
+    emit global_settings.control_learned(b->action, b->chann, learned);
+}
+
+void slider_view::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!pressed)
+        return;
+    const int button = event->button() == Qt::LeftButton ? 1 : event->button() == Qt::RightButton ? 2 : 0;
+    if (orientation == kDouble) {
+        thumb_grabbed = false;
+        pressed = false;
+        QWidget::mouseReleaseEvent(event);
+        update();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+    // Another button's release leaves the drag going; it ends with its own button.
+    if (button != pressed_button && pressed_button != 0)
+        return;
+    finish_press(button);
+}
+
+void slider_view::finish_press(int button)
+{
+    pressed = false;
+    if (button != pressed_button) {
+        pressed_button = 0;
+        return;
+    }
+    action_binding* b = button == 2 ? &action_rightclick
+                      : button == 1 ? (double_clicked ? &action_dblclick : &action_leftclick)
+                                    : nullptr;
+    if (!b) {
+        pressed_button = 0;
+        return;
+    }
+    b->value.pressed = false;
+    thumb_grabbed = false;
+    action_default.value.number = b->value.number;
+    if (!learn_mode_on())
+        emit do_action(b->action, b->chann, b->value);
+    if (button == 1)
+        double_clicked = false;
+    pressed_button = 0;
+    update();
+}
+
+void slider_view::abandon_press()
+{
+    if (!pressed)
+        return;
+    if (orientation == kDouble) {
+        pressed = false;
+        thumb_grabbed = false;
+        return;
+    }
+    finish_press(pressed_button);
+}
+
+void slider_view::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y();
+    const int v = direction == 0 ? value() + delta : value() - delta;
+    receive_value_changed(v);
+    event->accept();
+}
+
+void slider_view::mouseMoveEvent(QMouseEvent* event)
+{
+    QWidget::mouseMoveEvent(event);
+    const Qt::MouseButton held = pressed_button == 1 ? Qt::LeftButton : pressed_button == 2 ? Qt::RightButton : Qt::NoButton;
+    if (!pressed || !(event->buttons() & held))
+        return;
+    if (thumb_grabbed) {
+        update_value(event, false);
+    } else {
+        const bool over = thumb_rect.contains(event->position().toPoint());
+        if (over != thumb_hovered) {
+            thumb_hovered = over;
+            repaint();
+        }
+    }
+}
+
+void slider_view::enterEvent(QEnterEvent* event)
+{
+    setCursor(Qt::ArrowCursor);
+    QAbstractSlider::enterEvent(event);
+    update();
+}
+
+void slider_view::leaveEvent(QEvent* event)
+{
+    QAbstractSlider::leaveEvent(event);
+    update();
+}
+
+// ---- values from outside ---------------------------------------------------------------
+
+void slider_view::handle_audio_prop(int v, bool shadow)
+{
+    if (shadow) {
+        shadow_value = v;
+        v = engine_value;
+        update_shadow_thumb_rect();
+    } else {
+        shadow_value = -1;
+    }
+    action_default.value.number = v;
+    engine_update = true;
+    if (orientation == kDouble) {
+        *active_value = v;
+        receive_value_changed(v);
+    } else {
+        setValue(v);
+    }
+    engine_value = v;
+    update();
+    engine_update = false;
+}
+
+void slider_view::received_audio_property_changed(AUDIOEnum property, int channel, QVariant payload)
+{
+    const int a = action_default.action;
+    if (property == AUDIO_pitch_range) {
+        if (a == UI_pitch)
+            pitch_range_index = std::clamp(payload.toInt(), 0, 9);
+        return;
+    }
+    if (property == AUDIO_samples || channel != action_default.chann)
+        return;
+    struct Row {
+        int property;
+        int action;
+    };
+    static const Row kProps[] = {{15, 21}, {16, 34}, {17, 33}, {18, 38}, {19, 41}, {20, 44}, {23, 112},
+                                 {27, 29}, {31, 35}, {32, 36}, {33, 39}, {34, 42}, {55, 22}, {56, 23},
+                                 {57, 25}, {105, 183}, {110, 189}};
+    for (const Row& row : kProps) {
+        if (row.property != int(property) || row.action != a)
+            continue;
+        const AudioProp prop = payload.canConvert<AudioProp>() ? payload.value<AudioProp>() : AudioProp();
+        if (property == AUDIO_pitch)
+            pitch_level = prop.ui_value;
+        if (int(property) == 110)
+            centre_detent = prop.display_flag;
+        handle_audio_prop(int(prop.ui_value), prop.takeover_pending);
+        return;
+    }
+    if (int(property) == 68 && a == 107) {
+        handle_audio_prop(int(payload.toInt() / 100.0 * M), false);
+    } else if ((int(property) == 75 && a == 54) || (int(property) == 76 && a == 52)) {
+        if (thumb_grabbed)
+            return;
+        const AudioProp prop = payload.canConvert<AudioProp>() ? payload.value<AudioProp>() : AudioProp();
+        int v = int(value() + prop.ui_value);
+        if (v >= M)
+            v = 1;
+        if (v <= 0)
+            v = M;
+        handle_audio_prop(v, false);
+    } else if (int(property) == 96 && a == UI_pitch) {
+        pitch_bend = payload.toDouble();
+        const double R = dj::pitch_range[pitch_range_index];
+        const float v = float(pitch_bend * 100.0 / R * M * 0.5 + pitch_level);
+        handle_audio_prop(v < 0 ? 0 : v > M ? M : int(v), false);
+    } else if (int(property) == 109 && a == 188) {
+        handle_audio_prop(payload.toInt(), false);
+    }
+}
+
+void slider_view::received_private_ui_action(UIActionEnum action, int, control_value value)
+{
+    if (action != UI_zoom || action_default.action != UI_zoom)
+        return;
+    int nv;
+    switch (value.kind) {
+    case VALUE_boost: nv = M; break;
+    case VALUE_increment: nv = std::min(int(this->value() + value.number), M); break;
+    case VALUE_decrement: nv = std::max(int(this->value() - value.number), 0); break;
+    case VALUE_set: nv = int(value.number); break;
+    default: nv = 0;
+    }
+    if (nv != action_default.value.number)
+        setValue(nv);
+}
+
+// ---- painting --------------------------------------------------------------------------
+
+void slider_view::paintEvent(QPaintEvent*)
+{
+    if (!zoom_sent && action_default.action == UI_zoom) {
+        zoom_sent = true;
+        emit do_action(UI_zoom, 0, action_default.value);
+        action_default.value.number -= 1;
+    }
+    QPainter p(this);
+    const int W = width(), H = height();
+    const int tw = thumb_size.width(), th = thumb_size.height();
+    const QRect all(0, 0, W, H);
+    const float e = float(engine_value);
+    const QImage& thumb = thumb_grabbed ? thumb_pushed : thumb_hovered ? thumb_hover : thumb_normal;
+    switch (orientation) {
+    case kHorizontal:
+    case kVertical: {
+        if (!image_normal.isNull()) {
+            if (!deck_colour_image.isNull())
+                p.drawImage(all, deck_colour_image);
+            p.drawImage(all, image_normal);
+        }
+        QRect clip;
+        if (orientation == kHorizontal) {
+            const int m = int(float(half(tw)) + (e / M) * float(W - tw));
+            const int x = invertedAppearance() ? W - m : m;
+            clip = QRect(QPoint(x, 0), QPoint(W - 1, H - 1));
+        } else {
+            const int m = int(float(half(th)) + (e / M) * float(H - th));
+            const int y = invertedAppearance() ? m : H - m;
+            clip = QRect(QPoint(0, y), QPoint(W - 1, H - 1));
+        }
+        if (!image_selected.isNull()) {
+            p.setClipRect(clip);
+            if (!deck_colour_image.isNull())
+                p.drawImage(all, deck_colour_image);
+            p.drawImage(all, image_selected);
+            p.setClipping(false);
+        }
+        if (shadow_value >= 0 && !thumb_shadow.isNull())
+            p.drawImage(shadow_thumb_rect, thumb_shadow);
+        if (!thumb.isNull())
+            p.drawImage(thumb_rect, thumb);
+        break;
+    }
+    case kCircle: {
+        const QImage& knob = underMouse() ? thumb_hover : thumb_normal;
+        if (knob.isNull())
+            break;
+        const float kw = knob.width(), kh = knob.height();
+        QImage turned(knob.size(), knob.format());
+        turned.fill(Qt::transparent);
+        {
+            QPainter q(&turned);
+            q.translate(kw * 0.5 + 0.5, kh * 0.5 + 0.5);
+            q.rotate(angle_min + (angle_max - angle_min) * ((e - minimum()) / float(maximum() - minimum())));
+            q.translate(0.5 - kw * 0.5, 0.5 - kh * 0.5);
+            q.drawImage(0, 0, knob);
+        }
+        if (!deck_colour_image.isNull())
+            p.drawImage(all, deck_colour_image);
+        p.drawImage(all, turned);
+        break;
+    }
+    case kRound: {
+        const bool hover = underMouse() && !frames_hover.isEmpty();
+        const QList<QImage>& strip = hover ? frames_hover : frames_normal;
+        const int n = int(strip.size());
+        int i = int(float(n - 1) * (e / M));
+        if (!hover && centre_detent && i == half(n - 1)) {
+            if (e < M * 0.5f)
+                --i;
+            else if (e > M * 0.5f)
+                ++i;
+        }
+        if (i < 0 || i >= n) {
+            if (!hover) {
+                p.fillRect(all, Qt::black);
+                p.setPen(Qt::green);
+                p.drawText(all, Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("No skin found for this ROUND slider"));
+            }
+        } else {
+            if (!deck_colour_image.isNull())
+                p.drawImage(all, deck_colour_image);
+            p.drawImage(all, strip.at(i));
+            if (shadow_value >= 0) {
+                const int ns = int(frames_shadow.size());
+                const int j = int(float(ns - 1) * (float(shadow_value) / M));
+                if (j >= 0 && j < ns)
+                    p.drawImage(all, frames_shadow.at(j));
+            }
+        }
+        break;
+    }
+    case kDouble:
+        if (!image_normal.isNull()) {
+            if (!deck_colour_image.isNull())
+                p.drawImage(all, deck_colour_image);
+            p.drawImage(all, image_normal);
+        }
+        if (!invertedAppearance() && !image_selected.isNull()) {
+            if (!deck_colour_image.isNull())
+                p.drawImage(all, deck_colour_image);
+            p.drawImage(all, image_selected);
+        }
+        if (!thumb.isNull()) {
+            p.drawImage(thumb_rect, thumb);
+            p.drawImage(high_thumb_rect, thumb);
+        }
+        break;
+    default:
+        break;
+    }
+    if (learn_mode_on())
+        p.fillRect(all, QColor(255, 255, 0, 100));
+}
+
+} // namespace dj::view

@@ -1,0 +1,342 @@
+// The skin button: what a click sends, held values, pictures, scaling and engine state.
+
+#include "view_support.h"
+
+#include "app/djerror.h"
+#include "app/global_settings.h"
+#include "model/button.h"
+#include "view/button_view.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace dj;
+using view_test::Recorder;
+using view_test::mouse;
+
+namespace {
+
+std::unique_ptr<model::button> buttonModel(UIActionEnum action, int channel, control_value value = {})
+{
+    auto m = std::make_unique<model::button>();
+    m->pos = QPoint(10, 10);
+    m->size = QSize(40, 20);
+    m->action = action;
+    m->chann = channel;
+    m->value = value;
+    m->leftclick = m->rightclick = m->dblclick = {action, channel, value};
+    m->normal = view_test::slot(0, 0);
+    m->hover = view_test::slot(1, 0);
+    m->pressed = view_test::slot(2, 0);
+    return m;
+}
+
+struct Fixture : ::testing::Test {
+    QImage tex = view_test::texture();
+    QWidget host;
+    Recorder rec;
+    std::unique_ptr<view::button_view> make(const model::button& m)
+    {
+        auto b = std::make_unique<view::button_view>(&host, &m, &tex);
+        QObject::connect(b.get(), &view::button_view::do_action, &rec, &Recorder::take);
+        return b;
+    }
+    void TearDown() override { global_settings.setLearnMode(false); }
+};
+
+using ButtonClicks = Fixture;
+using ButtonLooks = Fixture;
+using ButtonState = Fixture;
+
+TEST_F(ButtonClicks, PressSendsWithPressedFlagAndATemporaryValueIsUndoneAtRelease)
+{
+    auto m = buttonModel(UI_play, 1);
+    auto plain = make(*m);
+    mouse(plain.get(), QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+    mouse(plain.get(), QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(rec.sent.size(), 1);
+    EXPECT_EQ(rec.sent[0].action, UI_play);
+    EXPECT_EQ(rec.sent[0].channel, 1);
+    EXPECT_TRUE(rec.sent[0].value.pressed);
+
+    rec.sent.clear();
+    auto tm = buttonModel(UI_cue_play, 2, view_test::temporaryValue(1));
+    auto held = make(*tm);
+    mouse(held.get(), QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+    mouse(held.get(), QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(rec.sent.size(), 2);
+    EXPECT_TRUE(rec.sent[0].value.pressed);
+    EXPECT_FALSE(rec.sent[1].value.pressed);
+    EXPECT_TRUE(rec.sent[1].value.temporary);
+    EXPECT_EQ(rec.sent[1].action, UI_cue_play);
+}
+
+// However a held press ends, a temporary value is put back exactly once.
+TEST_F(ButtonClicks, TemporaryValueIsUndoneWhenThePressEndsElsewhere)
+{
+    enum Ending { ReleaseOutside, OtherButtonFirst, WindowDeactivated, Hidden };
+    for (Ending ending : {ReleaseOutside, OtherButtonFirst, WindowDeactivated, Hidden}) {
+        SCOPED_TRACE(int(ending));
+        rec.sent.clear();
+        auto m = buttonModel(UI_cue_play, 1, view_test::temporaryValue(1));
+        auto b = make(*m);
+        host.show();
+        b->show();
+        mouse(b.get(), QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+        switch (ending) {
+        case ReleaseOutside: {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(b.get(), &leave);
+            mouse(b.get(), QEvent::MouseButtonRelease, {300, 300}, Qt::LeftButton, Qt::NoButton);
+            break;
+        }
+        case OtherButtonFirst:
+            mouse(b.get(), QEvent::MouseButtonPress, {5, 5}, Qt::RightButton, Qt::LeftButton | Qt::RightButton);
+            mouse(b.get(), QEvent::MouseButtonRelease, {5, 5}, Qt::RightButton, Qt::LeftButton);
+            mouse(b.get(), QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
+            break;
+        case WindowDeactivated: {
+            QEvent e(QEvent::WindowDeactivate);
+            QApplication::sendEvent(b.get(), &e);
+            mouse(b.get(), QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
+            break;
+        }
+        case Hidden:
+            b->hide();
+            break;
+        }
+        ASSERT_EQ(rec.sent.size(), 2);
+        EXPECT_TRUE(rec.sent[0].value.pressed);
+        EXPECT_FALSE(rec.sent[1].value.pressed);
+        EXPECT_FALSE(b->isHeld());
+    }
+}
+
+TEST_F(ButtonClicks, GesturesChooseTheirBindingAndOtherMouseButtonsDoNothing)
+{
+    auto m = buttonModel(UI_loop, 1);
+    m->rightclick.value.number = 7;
+    m->dblclick.value.number = 9;
+    auto b = make(*m);
+    mouse(b.get(), QEvent::MouseButtonPress, {5, 5}, Qt::MiddleButton, Qt::MiddleButton);
+    mouse(b.get(), QEvent::MouseButtonRelease, {5, 5}, Qt::MiddleButton, Qt::NoButton);
+    EXPECT_TRUE(rec.sent.isEmpty());
+
+    mouse(b.get(), QEvent::MouseButtonPress, {5, 5}, Qt::RightButton, Qt::RightButton);
+    mouse(b.get(), QEvent::MouseButtonRelease, {5, 5}, Qt::RightButton, Qt::NoButton);
+    mouse(b.get(), QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+    mouse(b.get(), QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
+    mouse(b.get(), QEvent::MouseButtonDblClick, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+    mouse(b.get(), QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(rec.sent.size(), 3);
+    EXPECT_EQ(rec.sent[0].value.number, 7);
+    EXPECT_EQ(rec.sent[1].value.number, 0);
+    EXPECT_EQ(rec.sent[2].value.number, 9);
+}
+
+TEST_F(ButtonClicks, WindowActionsFireAtTheReleaseAndLearnModeOnlyLearnsThem)
+{
+    auto m = buttonModel(UI_minimize, 0);
+    auto b = make(*m);
+    QList<UIActionEnum> learned;
+    auto c = QObject::connect(&global_settings, &app_settings::control_learned,
+                              [&](UIActionEnum a, int, control_value) { learned << a; });
+    mouse(b.get(), QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_TRUE(rec.sent.isEmpty());
+    mouse(b.get(), QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(rec.sent.size(), 1);
+    EXPECT_EQ(rec.sent[0].action, UI_minimize);
+
+    global_settings.setLearnMode(true);
+    mouse(b.get(), QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+    mouse(b.get(), QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(rec.sent.size(), 1);
+    EXPECT_EQ(learned, QList<UIActionEnum>{UI_minimize});
+
+    // An unlearnable button ignores the press entirely in learn mode.
+    auto sm = buttonModel(UI_sample_load, 1);
+    auto sample = make(*sm);
+    mouse(sample.get(), QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_FALSE(sample->isHeld());
+    QObject::disconnect(c);
+}
+
+TEST_F(ButtonClicks, ClickAfterAModalMenuIsNotLost)
+{
+    auto m = buttonModel(UI_loop_select, 1);
+    auto b = make(*m);
+    b->show();
+    // The menu takes the release; choose the "1" entry (2^3 eighths) from inside it.
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        menu->setActiveAction(menu->actions().at(3));
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    mouse(b.get(), QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+    ASSERT_EQ(rec.sent.size(), 1);
+    EXPECT_EQ(rec.sent[0].value.kind, VALUE_set);
+    EXPECT_EQ(rec.sent[0].value.number, 8);
+    EXPECT_FALSE(b->isHeld());
+
+    QTimer::singleShot(0, [] {
+        if (auto* menu = QApplication::activePopupWidget())
+            menu->close();
+    });
+    mouse(b.get(), QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(rec.sent.size(), 2) << "the second click was swallowed";
+}
+
+TEST_F(ButtonClicks, FirstBeatResetIsRefusedWhileTheDeckPlays)
+{
+    auto m = buttonModel(UI_reset_first_beat_notPlaying, 1);
+    auto b = make(*m);
+    QList<UIDJError> errors;
+    QObject::connect(b.get(), &view::button_view::send_error,
+                     [&](DJErrorEnum, int, QVariant v) { errors << v.value<UIDJError>(); });
+    b->received_audio_property_changed(AUDIO_play, 1, {});
+    mouse(b.get(), QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+    mouse(b.get(), QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(rec.sent.isEmpty());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].text, QStringLiteral("Playing Deck 1, Stop deck to set First Beat position!"));
+    EXPECT_EQ(errors[0].priority, 95);
+
+    b->received_audio_property_changed(AUDIO_stop, 1, {});
+    mouse(b.get(), QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(rec.sent.size(), 1);
+}
+
+TEST_F(ButtonClicks, ZoomFactorFollowsTheBroadcastAndScalesGridMoves)
+{
+    control_value step;
+    step.kind = VALUE_set;
+    step.number = 0.25;
+    auto m = buttonModel(UI_moveGrid, 1, step);
+    auto b = make(*m);
+    auto zoom = [&](UIValueEnum kind, double number) {
+        control_value v;
+        v.kind = kind;
+        v.number = number;
+        b->received_private_ui_action(UI_zoom, 0, v);
+        return b->zoomFactor();
+    };
+    EXPECT_FLOAT_EQ(zoom(VALUE_increment, 16383), 1.5f);
+    EXPECT_FLOAT_EQ(zoom(VALUE_decrement, 32766), 0.8f);
+    EXPECT_FLOAT_EQ(zoom(VALUE_set, 8000), 1.0f);
+    EXPECT_FLOAT_EQ(zoom(VALUE_set, 32766), 10.0f);
+    EXPECT_FLOAT_EQ(zoom(VALUE_increment, 1), 3.0f);
+    zoom(VALUE_set, 32766 * 0.5 + 32766 / 18.0); // 2.0
+    mouse(b.get(), QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+    ASSERT_EQ(rec.sent.size(), 1);
+    EXPECT_NEAR(rec.sent[0].value.number, 0.5, 1e-6);
+}
+
+TEST_F(ButtonLooks, PicturesFollowTheStateAndFallBack)
+{
+    auto m = buttonModel(UI_nothing, 0);
+    m->hover = QPoint(-1, 5); // absent: falls back to the normal picture
+    m->pressed = QPoint(-1, -1);
+    auto onlyNormal = make(*m);
+    EXPECT_FALSE(onlyNormal->isCheckable());
+    EXPECT_EQ(onlyNormal->currentPicture().pixel(0, 0), view_test::colourAt(0, 0).rgba());
+    onlyNormal->setDown(true);
+    EXPECT_EQ(onlyNormal->currentPicture().pixel(0, 0), view_test::colourAt(0, 0).rgba());
+
+    auto sm = buttonModel(UI_play, 1);
+    sm->selected = view_test::slot(3, 1);
+    auto sel = make(*sm);
+    ASSERT_TRUE(sel->isCheckable());
+    sel->setChecked(true);
+    EXPECT_EQ(sel->currentPicture().pixel(0, 0), view_test::colourAt(3, 1).rgba());
+    sel->setDown(true);
+    EXPECT_EQ(sel->currentPicture().pixel(0, 0), view_test::colourAt(3, 1).rgba());
+
+    auto settingsModel = buttonModel(UI_settings, 0);
+    settingsModel->selected = view_test::slot(3, 1);
+    EXPECT_FALSE(make(*settingsModel)->isCheckable());
+    EXPECT_TRUE(make(*buttonModel(UI_BPM_tap_listen_toggle, 1))->isCheckable());
+}
+
+TEST_F(ButtonLooks, RescaleTruncatesAndAppliesTheShapeMask)
+{
+    auto m = buttonModel(UI_play, 1);
+    m->pos = QPoint(101, 51);
+    m->size = QSize(33, 21);
+    m->mask_rect = QRect(0, 0, 33, 21);
+    m->elliptic = true;
+    auto b = make(*m);
+    EXPECT_EQ(b->geometry(), QRect(101, 51, 33, 21));
+    ASSERT_FALSE(b->clipMask().isNull());
+    const QImage mask = b->clipMask().toImage();
+    EXPECT_EQ(mask.pixelColor(16, 10), QColor(Qt::black)); // inside the ellipse
+    EXPECT_EQ(mask.pixelColor(0, 0), QColor(Qt::white));   // corner outside it
+    b->resize_received(0.5f, 0.5f);
+    EXPECT_EQ(b->geometry(), QRect(50, 25, 16, 10));
+    EXPECT_FALSE(b->mask().isEmpty());
+    EXPECT_FALSE(b->mask().contains(QPoint(0, 0)));
+}
+
+TEST_F(ButtonLooks, ObjectNameNamesTheGestureActions)
+{
+    EXPECT_EQ(make(*buttonModel(UI_stop, 1))->objectName(),
+              QStringLiteral("button_view leftclickstoprightclickstopdblclickstop"));
+}
+
+TEST_F(ButtonState, PlayStateLightsTheMatchingButtonsOfTheDeckOnly)
+{
+    struct Case {
+        UIActionEnum action;
+        int channel;
+        AUDIOEnum property;
+        int propertyChannel;
+        bool before;
+        bool after;
+    };
+    const Case cases[] = {
+        {UI_play, 1, AUDIO_play, 1, false, true},
+        {UI_play, 2, AUDIO_play, 1, false, false},
+        {UI_play, 1, AUDIO_pause, 1, true, false},
+        {UI_pause, 1, AUDIO_pause, 1, false, true},
+        {UI_stop, 1, AUDIO_play, 1, true, false},
+        {UI_play, 1, AUDIO_loaded_file, 1, true, false},
+        {UIActionEnum(37), 2, AUDIO_kill_low, 2, false, true}, // kill_bass
+        {UIActionEnum(113), 1, AUDIO_key_lock, 1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.action << " " << c.property);
+        auto m = buttonModel(c.action, c.channel);
+        m->selected = view_test::slot(3, 1);
+        auto b = make(*m);
+        b->setChecked(c.before);
+        QVariant payload;
+        if (c.property == AUDIO_kill_low)
+            payload = 1;
+        if (c.property == AUDIO_key_lock)
+            payload = false;
+        b->received_audio_property_changed(c.property, c.propertyChannel, payload);
+        EXPECT_EQ(b->isChecked(), c.after);
+    }
+    EXPECT_TRUE(rec.sent.isEmpty()) << "an engine report never travels back";
+}
+
+TEST_F(ButtonState, SelectingADeckUnlightsTheOtherSelectButton)
+{
+    auto m1 = buttonModel(UIActionEnum(20), 1);
+    auto m2 = buttonModel(UIActionEnum(20), 2);
+    m1->selected = m2->selected = view_test::slot(3, 1);
+    auto b1 = make(*m1);
+    auto b2 = make(*m2);
+    b1->setChecked(true);
+    b1->received_audio_property_changed(AUDIO_deck_selected, 2, {});
+    b2->received_audio_property_changed(AUDIO_deck_selected, 2, {});
+    EXPECT_FALSE(b1->isChecked());
+    EXPECT_TRUE(b2->isChecked());
+}
+
+} // namespace
