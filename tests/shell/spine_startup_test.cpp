@@ -2,7 +2,9 @@
 
 #include "app/shell/startup.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QSqlDatabase>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -18,6 +20,10 @@ TEST(SpineStartup, PluginFolderIsBesideTheApplicationFolder)
 
 TEST(SpineStartup, TheProgramsPluginFolderComesFirstAndTheToolkitsFoldersStay)
 {
+    // As the program sets them: the library's database driver is still found.
+    QCoreApplication::setLibraryPaths(pluginPaths(QCoreApplication::applicationDirPath(), QCoreApplication::libraryPaths()));
+    EXPECT_TRUE(QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")));
+
     const QStringList paths = pluginPaths(QStringLiteral("/opt/kelvra/bin"),
                                           {QStringLiteral("/usr/lib/qt6/plugins"), QStringLiteral("/opt/kelvra/bin"),
                                            QStringLiteral("/usr/lib/qt6/plugins/"), QStringLiteral("/opt/kelvra/Plugins")});
