@@ -227,6 +227,7 @@ void VPlaylistDatabase::emitAction(int action, int channel, const QString& text,
 
 bool VPlaylistDatabase::LoadDatabase(const QString& path)
 {
+    m_databaseTakenIntoUse = true;
     if (!QFileInfo::exists(path)) {
         // A first start has no database yet: that is no error. A configured file that
         // has gone away elsewhere is reported.

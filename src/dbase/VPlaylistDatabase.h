@@ -383,6 +383,7 @@ private:
     QList<dj::stAnalyzeTracksPriority> m_analyzeQueue;
     QSet<dj::stAnalyzeTracksPriority> m_analyzeSet;
     QList<QFuture<void>> m_volumeLoads;
+    bool m_databaseTakenIntoUse = false;
 };
 
 } // namespace dbase

@@ -442,6 +442,10 @@ void VPlaylistDatabase::loadTracksTables(ProgressProc callback, void* user, QSql
 
 void VPlaylistDatabase::LoadTracksFromDb(ProgressProc callback, void* user)
 {
+    // A start-up that did not take a database file into use yet (no browser settings
+    // page ran) uses the main database: its schema is checked and the save thread runs.
+    if (!m_databaseTakenIntoUse)
+        LoadDatabase(m_mainRoot + LibraryConnections::kFileName);
     m_allTracksClear();
     {
         QMutexLocker lock(&m_listsMutex);
