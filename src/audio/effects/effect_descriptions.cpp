@@ -1,0 +1,68 @@
+#include "audio/effects/effect_descriptions.h"
+
+#include "audio/effects/caudioeffectzpeffect.h"
+
+#include <QDebug>
+#include <QFile>
+
+static void registerEffectDescriptionResources()
+{
+    Q_INIT_RESOURCE(effect_descriptions);
+}
+
+namespace dj::audio {
+
+void initEffectDescriptions()
+{
+    static const bool once = (registerEffectDescriptionResources(), true);
+    (void)once;
+}
+
+bool loadEffectDescription(const QString& file, QDomDocument& doc)
+{
+    initEffectDescriptions();
+    QFile f(QStringLiteral(":/config/") + file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return bool(doc.setContent(f.readAll()));
+}
+
+QDomElement findNamedChild(const QDomElement& parent, const QString& name)
+{
+    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        if (e.attribute(QStringLiteral("name")) == name)
+            return e;
+    return {};
+}
+
+QDomElement findEqElement(const QDomDocument& eqDoc, const QString& typeName)
+{
+    const QDomElement root = eqDoc.documentElement();
+    for (QDomElement e = root.firstChildElement(QStringLiteral("eq")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("eq")))
+        if (e.attribute(QStringLiteral("name")).compare(typeName, Qt::CaseInsensitive) == 0)
+            return e;
+    return root.firstChildElement(QStringLiteral("eq"));
+}
+
+QStringList eqTypeNames()
+{
+    return {QStringLiteral("normal"), QStringLiteral("smooth"), QStringLiteral("hard"), QStringLiteral("low")};
+}
+
+CAudioEffectZPEffect* createBuiltinEffect(const QString& file, const QString& effectName, int priority)
+{
+    QDomDocument doc;
+    if (!loadEffectDescription(file, doc)) {
+        qDebug() << "could not load the effect description" << file;
+        return nullptr;
+    }
+    const QDomElement e = findNamedChild(doc.documentElement(), effectName);
+    if (e.isNull())
+        return nullptr;
+    auto* effect = new CAudioEffectZPEffect(priority);
+    effect->LoadConfig(e, false);
+    return effect;
+}
+
+} // namespace dj::audio

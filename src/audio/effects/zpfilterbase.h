@@ -1,0 +1,168 @@
+#pragma once
+// The filter contract: every filter of an effect's chain wraps one DSP kit instance,
+// exposes its parameters by number, maps the effect's knobs onto them (knob mappings),
+// turns knob positions into parameter values through its range table, and passes
+// audio and the end-of-switch-off notice on to the next filter of the chain.
+//
+// Threads: Process and the knob path (SetEffectParam -> setParamFromUI -> SetParam)
+// run on the mixing thread; configuration (LoadConfig, SaveConfig, SetSampleRate,
+// mapping edits) runs on the owner's thread. The filter's mutex guards the kit
+// instance and the knob mappings. The mixing thread only ever try-locks it: when the
+// owner holds it (an instance swap, a reload), the block passes this filter unchanged
+// instead of waiting.
+
+#include <QDomElement>
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+#include <atomic>
+
+class QWidget;
+
+namespace dj::audio {
+
+enum ZPFilterBaseType_enum : int {
+    ZPFilterBitCrushType = 0,
+    ZPFilterChorusFlangerType = 1,
+    ZPFilterDelayType = 2,
+    ZPFilterDynamicsType = 3,
+    ZPFilterPramEQType = 4,
+    ZPFilterPhaserType = 5,
+    ZPFilterResonanceType = 6,
+    ZPFilterReverbType = 7,
+    ZPFilterAGCType = 8,
+};
+
+struct ZPFilterBaseTypeEntry {
+    ZPFilterBaseType_enum kind;
+    const char* xmlName;
+};
+// Kind and XML name of every filter, in the order the factory searches them.
+extern const ZPFilterBaseTypeEntry ZPFilterBaseTypes[9];
+
+// One row of a filter's parameter range table.
+struct ZPFilterMinMaxRow {
+    int index;
+    float minimum;  // value at knob position 0
+    float centre;   // value at knob position 500
+    float maximum;  // value at knob position 1000
+    bool integer;   // knob-derived values are made whole numbers
+    bool useBpm;    // the parameter follows the deck tempo
+};
+
+class ZPFilterBase : public QObject {
+    Q_OBJECT
+public:
+    ZPFilterBase();
+    ~ZPFilterBase() override;
+
+    virtual int Process(float** in, float** out, int frames) = 0;
+    virtual float GetParam(int index) = 0;
+    virtual int SetParam(int index, float value) = 0;
+    virtual void SaveConfig(QDomElement& filter) = 0;
+    virtual void LoadConfig(const QDomElement& filter) = 0;
+    virtual int SetBypass(bool on) = 0;
+    virtual bool GetBypass() = 0;
+    virtual int Reset() = 0;
+    // The settings pane; filters without one answer null.
+    virtual QWidget* GetSettingsUi(QWidget* parent) = 0;
+    virtual QString filterIDString() = 0;
+    virtual int filterID() = 0;
+    // Sets parameter `index` from a knob position; the new position, or 0 when
+    // nothing changed.
+    virtual int setParamFromUI(int index, int position);
+    virtual bool SetSampleRate(int rate) = 0;
+    // The owning effect finished switching off: filters with a tail clear it. The
+    // base forwards the notice down the chain.
+    virtual void effectWasTurnedOff();
+
+    // ---- chain
+    ZPFilterBase* nextFilter() const { return m_next; }
+    void setNextFilter(ZPFilterBase* next) { m_next = next; }
+    int lastResult() const { return m_lastResult; }
+    float sampleRate() const { return m_sampleRate; }
+    int channelCount() const { return m_channels; }
+    bool isCopy() const { return m_isCopy; }
+
+    void setCurrentDeckBPM(double* bpm) { m_deckBpm = bpm; }
+    double* currentDeckBPM() const { return m_deckBpm; }
+    void setSkipFilter(bool skip) { m_skip.store(skip, std::memory_order_relaxed); }
+    bool skipFilter() const { return m_skip.load(std::memory_order_relaxed); }
+
+    // ---- knob mappings (key 1..7 -> parameter numbers counted from 1)
+    // Moves `parameter` onto `key` alone; key 0 or below leaves it unmapped.
+    void updateParamMap(int key, int parameter);
+    // The keys 1..7, rising, whose list holds index + 1.
+    QVector<int> getEffectMapingsForFilterParam(int index);
+    // Adds `parameter` to the list of `key` (no duplicates; numbers that name no
+    // parameter of this filter are refused).
+    void addParamMapping(int key, int parameter);
+    // A copy of the list of one key.
+    QVector<int> mappingsOfKey(int key);
+
+    // Hands knob `knob` (0..5) at `value` (0..1000) to every parameter mapped on
+    // key knob + 1, along the rest of the chain. The number of parameters set.
+    int SetEffectParam(int knob, float value);
+    int GetEffectParam(int) { return 0; }
+
+    // ---- range table
+    int rowCount() const { return m_rows.size(); }
+    const ZPFilterMinMaxRow& row(int i) const { return m_rows[i]; }
+    ZPFilterMinMaxRow& row(int i) { return m_rows[i]; }
+    void copyMinMaxRangeFrom(const ZPFilterMinMaxRow* rows, int count);
+    // Linear position of the current value over the row's whole range (0 for a row
+    // whose minimum equals its maximum).
+    int paramToUI(int index);
+    void changeParam(int index, float value, float minimum, float maximum, int);
+
+    // ---- text forms and conversions
+    static QString stringFromIntVector(const QVector<int>& list);
+    static QVector<int> intVectorFromString(const QString& text);
+    static float computeValueFromUI(int position, float minimum, float centre, float maximum, bool integer);
+    static float computeBpmFromUI(int position, float minimum, float centre, float maximum, bool integer);
+
+    // ---- factory (the caller owns the filter)
+    static ZPFilterBase* CreateFilterInstance(const QString& name, float sampleRate, int channels);
+    static ZPFilterBase* CreateFilterInstance(ZPFilterBaseType_enum kind, float sampleRate, int channels);
+    static ZPFilterBase* DuplicateFilterInstance(ZPFilterBase* filter);
+
+    // True on the thread running an effect's DSP callback (set by the callback).
+    static bool onMixingThread();
+    static void setOnMixingThread(bool on);
+
+protected:
+    // Takes the filter's mutex: waits on the owner's thread, only tries on the mixing
+    // thread. False when the mutex was not taken.
+    bool lockKit();
+    void unlockKit() { m_mutex.unlock(); }
+    // Passes the block to the next filter when this one succeeded.
+    int processNext(float** in, float** out, int frames);
+    // Common part of reading and writing the numbered parameter elements
+    // ("param1".."paramN"), falling back to `defaults` for what does not parse.
+    void loadNumberedParams(const QDomElement& filter, const ZPFilterMinMaxRow* defaults, int count,
+                            int skipParam = -1);
+    void saveNumberedParams(QDomElement& filter, int count, int skipParam = -1);
+    // Reads one parameter element into row `index` (min, max, value, mappings).
+    void loadParamElement(const QDomElement& e, int index, const ZPFilterMinMaxRow& fallback);
+    void saveParamElement(QDomElement& filter, const QString& tag, int index);
+    // Carries the state of `source` into this filter through a scratch element.
+    void copyStateFrom(ZPFilterBase* source);
+
+    ZPFilterBase* m_next = nullptr;
+    int m_lastResult = 0;
+    float m_sampleRate = 44100.f;
+    int m_channels = 2;
+    bool m_isCopy = false;
+    QHash<int, QVector<int>> m_mappings;
+    double* m_deckBpm = nullptr;
+    float m_lastTempoPeriod = 90.0f;
+    int m_tempoIndex = 0;
+    std::atomic<bool> m_skip{false};
+    QMutex m_mutex;
+    QVector<ZPFilterMinMaxRow> m_rows;
+};
+
+} // namespace dj::audio

@@ -1,0 +1,82 @@
+#include "effects_support.h"
+
+#include "audio/effects/effect_descriptions.h"
+
+#include <random>
+
+namespace et {
+
+std::vector<float> stereoSine(double freq, double rate, int frames, float amplitude)
+{
+    std::vector<float> v(size_t(frames) * 2);
+    for (int i = 0; i < frames; ++i)
+        v[size_t(2 * i)] = v[size_t(2 * i + 1)] =
+            float(amplitude * std::sin(2 * M_PI * freq * double(i) / rate));
+    return v;
+}
+
+std::vector<float> stereoNoise(unsigned seed, int frames, float amplitude)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> d(-amplitude, amplitude);
+    std::vector<float> v(size_t(frames) * 2);
+    for (float& x : v)
+        x = d(rng);
+    return v;
+}
+
+double rmsLeft(const std::vector<float>& buf, int from, int to)
+{
+    double s = 0;
+    for (int i = from; i < to; ++i)
+        s += double(buf[size_t(2 * i)]) * buf[size_t(2 * i)];
+    return std::sqrt(s / std::max(1, to - from));
+}
+
+double db(double ratio) { return 20 * std::log10(std::max(ratio, 1e-30)); }
+
+void runBlocks(dj::audio::CAudioEffectZPEffect& e, std::vector<float>& buf, int block)
+{
+    const int frames = int(buf.size() / 2);
+    for (int at = 0; at < frames; at += block)
+        e.processBuffer(buf.data() + size_t(at) * 2, std::min(block, frames - at), 2);
+}
+
+void warmUp(dj::audio::CAudioEffectZPEffect& e)
+{
+    std::vector<float> silence(size_t(44100 * 1.1 * 2) * 2, 0.f);
+    runBlocks(e, silence);
+}
+
+std::unique_ptr<dj::audio::CAudioEffectZPEffect> builtinEffect(const QString& file, const QString& name,
+                                                              int priority, const QString& eqType)
+{
+    QDomDocument doc;
+    if (!dj::audio::loadEffectDescription(file, doc))
+        return nullptr;
+    QDomElement parent = eqType.isEmpty() ? doc.documentElement() : dj::audio::findEqElement(doc, eqType);
+    QDomElement e = dj::audio::findNamedChild(parent, name);
+    if (e.isNull())
+        return nullptr;
+    auto effect = std::make_unique<dj::audio::CAudioEffectZPEffect>(priority);
+    effect->LoadConfig(e, false);
+    return effect;
+}
+
+ScriptedFilter::ScriptedFilter(float g, float o, int r) : gain(g), offset(o), result(r)
+{
+    static const dj::audio::ZPFilterMinMaxRow row{0, 0, 500, 1000, false, false};
+    copyMinMaxRangeFrom(&row, 1);
+}
+
+int ScriptedFilter::Process(float** in, float** out, int frames)
+{
+    ++processCalls;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < frames; ++i)
+            out[c][i] = in[c][i] * gain + offset;
+    m_lastResult = result;
+    return processNext(in, out, frames);
+}
+
+} // namespace et
