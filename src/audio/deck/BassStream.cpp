@@ -84,6 +84,9 @@ BassStream::~BassStream()
     close();
     freeRetired();
     closeDeckMixer();
+    for (auto& slot : m_beatSlots)
+        slot.store(nullptr, std::memory_order_release);
+    snd::quiesce();
     qDeleteAll(m_samples);
     m_samples.clear();
     deleteEffects();

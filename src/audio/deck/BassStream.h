@@ -34,6 +34,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -388,6 +389,8 @@ private:
     double m_seekStep = 0;
     bool m_trackLoaded = false;
     QMap<int, BassSample3*> m_samples;
+    // The same slots for the mixing thread, which must not walk a map being rebuilt.
+    std::array<std::atomic<BassSample3*>, 4> m_beatSlots{};
     snd::Handle m_deckMixer = 0;
     snd::Handle m_trackStream = 0;
     ArrangerDeck m_arranger;

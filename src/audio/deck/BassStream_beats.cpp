@@ -39,8 +39,9 @@ void BassStream::receiveBeatFromTrack(long long beat, double time)
 {
     // Mixing thread: the receivers keep the beat and return at once.
     m_tempoProvider.receiveBeatFromTrack(beat, time);
-    for (BassSample3* s : std::as_const(m_samples))
-        s->receiveBeatFromTrack(beat, time);
+    for (auto& slot : m_beatSlots)
+        if (BassSample3* s = slot.load(std::memory_order_acquire))
+            s->receiveBeatFromTrack(beat, time);
     m_currentBeat.store(beat, std::memory_order_release);
 }
 

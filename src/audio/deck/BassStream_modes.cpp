@@ -206,6 +206,10 @@ const char* const kDefaultSamples[4] = {"HiHat.m4a", "Snare.m4a", "Kick.m4a", "R
 
 void BassStream::readSamples()
 {
+    // Take the slots away from the mixing thread before they go.
+    for (auto& slot : m_beatSlots)
+        slot.store(nullptr, std::memory_order_release);
+    snd::quiesce();
     qDeleteAll(m_samples);
     m_samples.clear();
     settings_manager* store = settings_manager::instance();
@@ -230,6 +234,7 @@ void BassStream::readSamples()
         if (m_deckMixer)
             sample->plugToMixer(true);
         m_samples.insert(slot, sample);
+        m_beatSlots[size_t(slot - 1)].store(sample, std::memory_order_release);
     }
 }
 
