@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -380,6 +382,57 @@ TEST_F(StreamWriter, ScratchSpeedFollowsTheSmoothedDistance)
         EXPECT_NEAR(p.s->pendingSeek() - at, c.step, 1e-6) << c.distance;
     }
     SMOOTH_BUFFER_SIZE = oldSmooth;
+}
+
+TEST_F(StreamWriter, EngineChangesWhileTheMixingThreadRendersNeverStallIt)
+{
+    Player p(track);
+    LoopInterval loop;
+    loop.start = 100000;
+    loop.end = 130000;
+    p.rb->setFastBufferStart(loop.start);
+    p.s->setTargetSpeed(1.0);
+    std::atomic<bool> stop{false};
+    std::atomic<long long> rendered{0};
+    std::atomic<double> slowest{0};
+    std::thread mixing([&] {
+        std::vector<float> block(2 * 256);
+        while (!stop.load()) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const unsigned bytes = Scratcher::WriteScratchStream(p.rb.get(), block.data(), 256 * 8, p.s.get());
+            const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (dt > slowest.load())
+                slowest.store(dt);
+            rendered += bytes / 8;
+            if (bytes == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    const long long length = p.rb->getFileLength();
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; t.elapsed() < 600; ++i) {
+        switch (i % 8) {
+        case 0: p.s->setPendingSeek((i * 7919LL * 37) % length); break;
+        case 1: p.s->setTempo(0.9 + 0.02 * (i % 10)); break;
+        case 2: p.s->setLoop(i % 16 == 2 ? &loop : nullptr); p.s->resetLoopAnchors(); break;
+        case 3: p.s->setReverse(i % 24 == 3); break;
+        case 4: p.s->BeganScratching(p.rb.get()); p.s->SetTimeOffset(double((i * 31) % 10)); break;
+        case 5: p.s->EndedScratching(p.rb.get()); break;
+        case 6: p.s->setTargetSpeed(i % 32 == 6 ? 0.0 : 1.0); break;
+        case 7: {
+            const long long pos = p.s->getPosition(i % 2 == 0);
+            EXPECT_GE(pos, -1);
+            EXPECT_LE(pos, length + 1);
+            break;
+        }
+        }
+        QThread::usleep(300);
+    }
+    stop = true;
+    mixing.join();
+    EXPECT_GT(rendered.load(), 44100) << "the mixing thread kept rendering";
+    EXPECT_LT(slowest.load(), 0.05) << "no single call held the mixing thread for long";
 }
 
 TEST(Interpolator, FollowsASmoothSignalBetweenFrames)
