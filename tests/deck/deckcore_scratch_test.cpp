@@ -77,7 +77,7 @@ TEST_F(ProxyTest, TransportGoesToTheActiveSideAndRatesToBoth)
     }
     proxy.setPitch(-7.0f);
     EXPECT_DOUBLE_EQ(play.pitch(), -2.0);
-    EXPECT_DOUBLE_EQ(proxy.getStrechRatio(), 0.625);
+    EXPECT_DOUBLE_EQ(proxy.getStrechRatio(), -2.5) << "tempo times rate factor; the key does not change speed";
 
     proxy.setPosition(-5);
     EXPECT_LT(record.pendingSeek(), 0) << "negative jumps are ignored";

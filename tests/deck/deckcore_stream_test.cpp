@@ -99,6 +99,14 @@ TEST_F(StreamWriter, AtUnityPlaysTheFileSampleForSampleAfterEverySeek)
     EXPECT_EQ(out[0], 0.f);
     EXPECT_NEAR(out[500 * 2], signalAt(500, 0) * 0.5f, 1e-6);
     EXPECT_TRUE(isSignal(out, kFade, 19000, kFade));
+    // One call runs at most one stretcher step: a large request gets what is queued plus
+    // one step.
+    std::vector<float> big(4096 * 2);
+    const unsigned bytes = Scratcher::WriteScratchStream(p.rb.get(), big.data(), 4096 * 8, p.s.get());
+    EXPECT_GT(bytes, 0u);
+    EXPECT_LE(bytes, unsigned(Scratcher::kStretchBelowBytes + Scratcher::kStepFrames * 8));
+    EXPECT_TRUE(isSignal(big, 0, bytes / 8, 20000));
+    p.play(1000);
 
     for (long long target : {300001LL, 77LL, 5LL * kRate + 3, 11LL * kRate}) {
         p.s->setPendingSeek(target);

@@ -41,7 +41,7 @@ BassCircularBuffer* ScratcherProxy::getFileBuffer() const
 double ScratcherProxy::getStrechRatio() const
 {
     Scratcher* s = getScratcher();
-    return s ? s->tempo() * s->key() : 1.0;
+    return s ? s->tempo() * s->pitch() : 1.0;
 }
 
 bool ScratcherProxy::isScratching() const

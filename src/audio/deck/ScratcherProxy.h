@@ -34,7 +34,7 @@ public:
     Scratcher* playScratcher() const { return m_playScratcher; }
     Scratcher* recordScratcher() const { return m_recordScratcher; }
 
-    // Active tempo x active key; 1.0 without a scratcher.
+    // The active side's speed ratio: tempo x rate factor (pitch); 1.0 without a scratcher.
     double getStrechRatio() const;
     bool isScratching() const;
     bool isPlaying() const;
