@@ -25,6 +25,8 @@
 #include <vector>
 #include <thread>
 
+#include <signal.h>
+#include <sys/prctl.h>
 #include <time.h>
 
 namespace {
@@ -214,6 +216,7 @@ public:
             args << "-n" << name << "-d" << "dummy" << "-r" << "44100" << "-p" << QString::number(period);
             proc_.setProgram(jackd);
             proc_.setArguments(args);
+            proc_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
             proc_.setProcessChannelMode(QProcess::MergedChannels);
             proc_.start();
             if (!proc_.waitForStarted(5000))

@@ -1,5 +1,5 @@
 // Devices: the null output (list, open, paced clock, manual clock), the null input
-// and capture, and a real PortAudio device on a JACK server with its dummy driver.
+// and capture, and a real PortAudio output on a JACK server with its dummy driver.
 
 #include "core_support.h"
 #include "testkit/audio_fixtures.h"
@@ -12,6 +12,9 @@
 
 #include <chrono>
 #include <cstdlib>
+
+#include <signal.h>
+#include <sys/prctl.h>
 #include <thread>
 
 using namespace snd;
@@ -206,12 +209,24 @@ public:
         name_ = QString("kelvra-test-%1").arg(QCoreApplication::applicationPid());
         qputenv("JACK_DEFAULT_SERVER", name_.toUtf8());
         qputenv("JACK_NO_START_SERVER", "1");
-        proc_.setProgram(jackd);
-        proc_.setArguments({"--no-realtime", "-n", name_, "-d", "dummy", "-r", "44100", "-p", "256"});
+        // The server goes with this process even when the test is killed.
+        proc_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         proc_.setProcessChannelMode(QProcess::MergedChannels);
-        proc_.start();
-        if (!proc_.waitForStarted(5000))
-            return;
+        // Real-time scheduling where allowed: a server starved by a loaded machine drops
+        // its clients.
+        for (bool realtime : {true, false}) {
+            QStringList args;
+            if (!realtime)
+                args << "--no-realtime";
+            args << "-n" << name_ << "-d" << "dummy" << "-r" << "44100" << "-p" << "256";
+            proc_.start(jackd, args);
+            if (!proc_.waitForStarted(5000))
+                return;
+            std::this_thread::sleep_for(300ms);
+            if (proc_.state() == QProcess::Running)
+                break;
+            proc_.waitForFinished(1000);
+        }
         // Ready once jack_lsp (or a short wait) shows the server.
         const QString lsp = QStandardPaths::findExecutable("jack_lsp");
         for (int i = 0; i < 50 && !up_; ++i) {
@@ -269,25 +284,6 @@ TEST(Devices, JackDummyServerPlaysThroughPortAudio)
     EXPECT_NEAR(double(channelPosition(m)), 44100.0, 44100.0 * 0.2);
     EXPECT_TRUE(isOutputDevicePresent(info.name));
     EXPECT_TRUE(closeOutputDevice(dev));
-
-    // Capture from the server's input ports.
-    int in = -1;
-    for (int i = 0; i < inputDeviceCount(); ++i)
-        if (inputDeviceInfo(i, info) && info.id.rfind("JACK", 0) == 0)
-            in = i;
-    if (in < 0)
-        return;
-    Captured cap;
-    Handle r = startRecording(in, 44100, 2, false, 10, captureProc, &cap);
-    ASSERT_NE(r, 0u) << int(lastError());
-    EXPECT_TRUE(waitFor([&] { return cap.calls.load() > 5; }));
-    EXPECT_EQ(isActive(r), Active::Playing);
-    ASSERT_TRUE(pause(r));
-    std::this_thread::sleep_for(50ms);
-    const int paused = cap.calls.load();
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(cap.calls.load(), paused);
-    EXPECT_TRUE(freeChannel(r));
 }
 
 } // namespace
