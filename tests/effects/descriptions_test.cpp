@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <random>
 
 using dj::audio::CAudioEffectZPEffect;
@@ -76,6 +78,18 @@ TEST(Descriptions, EveryEmbeddedDescriptionLoads)
         for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
             check(e);
     }
+    // The ranges of the decks' own effects sit beside the descriptions, read through
+    // the resource path alone.
+    QFile ranges(QStringLiteral(":/config/effects.xml"));
+    ASSERT_TRUE(ranges.open(QIODevice::ReadOnly));
+    QDomDocument rangesDoc;
+    ASSERT_TRUE(rangesDoc.setContent(ranges.readAll()));
+    EXPECT_EQ(rangesDoc.doctype().name(), QStringLiteral("effects.xml"));
+    EXPECT_EQ(rangesDoc.documentElement().tagName(), QStringLiteral("content"));
+    EXPECT_EQ(rangesDoc.documentElement().childNodes().count(), 9);
+    const QDomElement echo = dj::audio::findNamedChild(rangesDoc.documentElement(), QStringLiteral("echo"));
+    EXPECT_EQ(echo.firstChildElement().firstChildElement().text(), QStringLiteral("1200.000000"));
+
     EXPECT_EQ(dj::audio::createBuiltinEffect(QStringLiteral("magicFader.xml"), QStringLiteral("MagicFader"), 100),
               nullptr);
 }

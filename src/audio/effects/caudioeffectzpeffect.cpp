@@ -1,6 +1,7 @@
 #include "audio/effects/caudioeffectzpeffect.h"
 
 #include "app/global_settings.h"
+#include "audio/effects/effect_descriptions.h"
 
 #include <QDebug>
 #include <QDomDocument>
@@ -16,6 +17,10 @@
 namespace dj::audio {
 
 std::atomic<int> g_UID_CAudioEffectZPEffect{0};
+
+// The embedded descriptions are registered whenever effects are linked in, so that
+// every reader of ":/config/" finds them.
+static const bool s_descriptionsRegistered = (initEffectDescriptions(), true);
 
 namespace {
 constexpr int kMaxChannels = 8;
