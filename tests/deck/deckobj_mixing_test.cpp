@@ -273,5 +273,23 @@ TEST(DeckPrelisten, PlaysTheStartOnTheHeadphonesOnly)
     }
     EXPECT_NEAR(double(heard), 44100.0, 2.0) << "one second of pre-listen";
     EXPECT_EQ(onMaster, 0);
+
+    // A mono file is heard on both headphone channels.
+    std::vector<float> mono(tone.size() / 2);
+    for (size_t f = 0; f < mono.size(); ++f)
+        mono[f] = tone[2 * f];
+    kt::writeTestWav(dir.path() + "/mono.wav", mono, 44100, 1, true);
+    ASSERT_TRUE(deck.PrelistenTrack(dir.path() + "/mono.wav"));
+    snd::setNullCapture(4410);
+    snd::renderNull(4410);
+    const auto monoOut = snd::takeNullCapture();
+    snd::setNullCapture(0);
+    float left = 0, right = 0;
+    for (size_t f = 0; f < monoOut.size() / 4; ++f) {
+        left = std::max(left, std::fabs(monoOut[f * 4 + 2]));
+        right = std::max(right, std::fabs(monoOut[f * 4 + 3]));
+    }
+    EXPECT_NEAR(left, 0.5f, 0.01f);
+    EXPECT_NEAR(right, 0.5f, 0.01f);
     dj::global_settings.update([](dj::app_settings_values& v) { v.browser.prelisten_time = 0; });
 }

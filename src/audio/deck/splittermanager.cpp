@@ -230,12 +230,23 @@ void SplitterManager::PlugStreamToHeadphones(snd::Handle stream)
         stream = m_prelistenStream;
     if (!stream)
         return;
+    snd::ChannelInfo info;
+    const int columns = snd::channelInfo(stream, info) && info.channels == 1 ? 1 : 2;
     for (const AudioSplitter& s : m_splitters) {
         if (!s.mixer || s.mixer->type() != Headphones)
             continue;
         snd::mixerAddSource(s.mixer->stream, stream, snd::SourceMatrix | snd::SourceBuffered);
-        if (s.mixer->hasMatrix())
+        if (!s.mixer->hasMatrix())
+            continue;
+        if (columns == 2) {
             snd::setSourceMatrix(stream, s.mixer->matrix.data(), s.mixer->matrixRows, 2);
+        } else {
+            // A mono stream goes where either side of a stereo source would go.
+            std::vector<float> mono(size_t(s.mixer->matrixRows));
+            for (int r = 0; r < s.mixer->matrixRows; ++r)
+                mono[size_t(r)] = std::min(1.0f, s.mixer->matrix[size_t(r) * 2] + s.mixer->matrix[size_t(r) * 2 + 1]);
+            snd::setSourceMatrix(stream, mono.data(), s.mixer->matrixRows, 1);
+        }
     }
 }
 
