@@ -819,7 +819,7 @@ bool closeOutputDevice(int index)
             for (OutSlot* s : l->items)
                 mixers.push_back(s->mixer->handle);
     }
-    // The device's mixers cannot play any more: free them, as the library does.
+    // The device's mixers cannot play any more: they go with it.
     for (Handle h : mixers)
         freeChannel(h);
     setError(Error::Ok);
