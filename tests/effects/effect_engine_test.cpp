@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using dj::audio::CAudioEffectZPEffect;
 using et::ScriptedFilter;
 
@@ -225,4 +228,47 @@ TEST(EffectEngine, ChainsOnAChannelRunInPriorityOrder)
     EXPECT_FLOAT_EQ(out[10], 1.f);
     snd::freeChannel(stream);
     snd::shutdown();
+}
+
+TEST(EffectEngine, CallbackNeverWaitsForTheOwner)
+{
+    // While the owner reloads the chain (holding the effect's lock for 100 ms), the
+    // callback keeps returning at once and leaves the blocks dry.
+    CAudioEffectZPEffect e(0);
+    e.setOnTransitionTime(0);
+    ScriptedFilter* f = withFilter(e, 0.f, 0.5f);
+    f->loadDelayMs = 100;
+    std::atomic<bool> stop{false};
+    std::atomic<int> dryDuringLoad{0};
+    double longest = 0;
+    std::thread render([&] {
+        std::vector<float> buf(256 * 2);
+        while (!stop) {
+            std::fill(buf.begin(), buf.end(), 1.f);
+            const bool wasLoading = f->loading;
+            const auto t0 = std::chrono::steady_clock::now();
+            e.processBuffer(buf.data(), 256, 2);
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            longest = std::max(longest, ms);
+            if (wasLoading && f->loading && buf[0] == 1.f)
+                ++dryDuringLoad;
+        }
+    });
+    QDomDocument doc;
+    QDomElement el = doc.createElement(QStringLiteral("effect"));
+    el.appendChild(doc.createElement(QStringLiteral("filter")));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(e.UpdateConfigWithNoFilterReload(el, false));
+    // Edits, sample-rate changes and priority changes meanwhile must not deadlock.
+    for (int i = 0; i < 200; ++i) {
+        e.ModifyParam(0, float(i * 5));
+        e.SetSampleRate(44100);
+        e.setPriority(i);
+        e.addFilter(new ScriptedFilter(1.f));
+        e.removeFilter(1);
+    }
+    stop = true;
+    render.join();
+    EXPECT_GT(dryDuringLoad.load(), 0);
+    EXPECT_LT(longest, 50.0);
 }

@@ -3,6 +3,7 @@
 #include "audio/effects/effect_descriptions.h"
 
 #include <random>
+#include <thread>
 
 namespace et {
 
@@ -67,6 +68,13 @@ ScriptedFilter::ScriptedFilter(float g, float o, int r) : gain(g), offset(o), re
 {
     static const dj::audio::ZPFilterMinMaxRow row{0, 0, 500, 1000, false, false};
     copyMinMaxRangeFrom(&row, 1);
+}
+
+void ScriptedFilter::LoadConfig(const QDomElement&)
+{
+    loading = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(loadDelayMs));
+    loading = false;
 }
 
 int ScriptedFilter::Process(float** in, float** out, int frames)

@@ -7,6 +7,7 @@
 
 #include <QDomDocument>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -41,7 +42,7 @@ public:
     float GetParam(int) override { return m_param; }
     int SetParam(int, float v) override { m_param = v; ++setCalls; return 0; }
     void SaveConfig(QDomElement&) override {}
-    void LoadConfig(const QDomElement&) override {}
+    void LoadConfig(const QDomElement&) override;
     int SetBypass(bool) override { return 0; }
     bool GetBypass() override { return false; }
     int Reset() override { return 0; }
@@ -57,6 +58,8 @@ public:
     int setCalls = 0;
     int turnedOff = 0;
     bool rateAnswer = true;
+    int loadDelayMs = 0;        // LoadConfig takes this long
+    std::atomic<bool> loading{false};
     float m_param = 500;
 };
 
