@@ -1,0 +1,243 @@
+// The skin fader and knob: thumb geometry, what a drag sends, the engine's values and the
+// shadow thumb.
+
+#include "view_support.h"
+
+#include "app/audio_property.h"
+#include "app/global_settings.h"
+#include "model/slider.h"
+#include "view/slider_view.h"
+
+#include <QApplication>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace dj;
+using view_test::Recorder;
+using view_test::mouse;
+
+namespace {
+
+std::unique_ptr<model::slider> fader(UIActionEnum action, int channel, int orientation, int direction = 0)
+{
+    auto m = std::make_unique<model::slider>();
+    m->pos = QPoint(0, 0);
+    m->size = orientation == 1 ? QSize(20, 200) : QSize(200, 20);
+    control_value v;
+    v.kind = VALUE_set;
+    m->action = action;
+    m->chann = channel;
+    m->value = v;
+    m->leftclick = m->rightclick = m->dblclick = {action, channel, v};
+    m->orientation = orientation;
+    m->direction = direction;
+    m->normal = view_test::slot(0, 0);
+    m->thumb_normal = view_test::slot(1, 1);
+    m->thumb_size = orientation == 1 ? QSize(20, 9) : QSize(9, 20);
+    return m;
+}
+
+AudioProp prop(double ui, bool pending = false)
+{
+    AudioProp p;
+    p.ui_value = ui;
+    p.takeover_pending = pending;
+    return p;
+}
+
+struct SliderFixture : ::testing::Test {
+    QImage tex = view_test::texture();
+    QWidget host;
+    Recorder rec;
+    std::unique_ptr<view::slider_view> make(const model::slider& m)
+    {
+        auto s = std::make_unique<view::slider_view>(&host, &m, &tex);
+        QObject::connect(s.get(), &view::slider_view::do_action, &rec, &Recorder::take);
+        return s;
+    }
+    void TearDown() override { global_settings.setLearnMode(false); }
+};
+
+using SliderGeometry = SliderFixture;
+using SliderInput = SliderFixture;
+using SliderFeedback = SliderFixture;
+
+TEST_F(SliderGeometry, ThumbFollowsTheValueAlongTheTrack)
+{
+    struct Case {
+        int orientation, direction, value;
+        QPoint topLeft;
+    };
+    // 200-pixel track, 9-pixel thumb (half 4).
+    const Case cases[] = {
+        {0, 0, 0, {0, 0}},       {0, 0, 32766, {191, 0}}, // horizontal, value 0 at the left
+        {0, 2, 0, {191, 0}},     {0, 2, 32766, {0, 0}},   // "left": inverted
+        {1, 0, 0, {0, 191}},     {1, 0, 32766, {0, 0}},   // vertical, value 0 at the bottom
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.orientation << "/" << c.direction << "/" << c.value);
+        auto s = make(*fader(UI_level, 1, c.orientation, c.direction));
+        s->handle_audio_prop(c.value, false);
+        EXPECT_EQ(s->thumbRect().topLeft(), c.topLeft);
+    }
+    // The thumb keeps its skin size when the window doubles.
+    auto s = make(*fader(UI_level, 1, 0));
+    s->resize_received(2.0f, 2.0f);
+    EXPECT_EQ(s->geometry(), QRect(0, 0, 400, 40));
+    EXPECT_EQ(s->thumbRect().width(), 9);
+    s->resize_received(1.0f, 1.0f);
+    EXPECT_EQ(s->geometry(), QRect(0, 0, 200, 20));
+}
+
+TEST_F(SliderGeometry, SensibilityAndKnobFrames)
+{
+    for (auto [percent, factor] : {std::pair{0, 1.0f}, {50, 1.5f}, {-50, 0.5f}, {-100, 1.0f}, {-300, 1.0f}}) {
+        auto m = fader(UI_level, 1, 0);
+        m->thumb_sensibility = percent;
+        EXPECT_FLOAT_EQ(make(*m)->sensibilityFactor(), factor) << percent;
+    }
+    auto m = fader(UIActionEnum(36), 1, 3);
+    m->size = QSize(16, 16);
+    m->nb_normal = 10;
+    m->nbx_normal = 4;
+    EXPECT_EQ(make(*m)->frameCount(), 10);
+}
+
+TEST_F(SliderInput, DragAcrossTheTrackSendsTheWholeRangeWithoutMovingThePointer)
+{
+    auto s = make(*fader(UI_level, 1, 0));
+    mouse(s.get(), QEvent::MouseButtonPress, {100, 10}, Qt::LeftButton, Qt::LeftButton);
+    ASSERT_EQ(rec.sent.size(), 1);
+    EXPECT_EQ(rec.sent[0].value.number, 0);
+    EXPECT_TRUE(rec.sent[0].value.pressed);
+    // The drag is measured from the pointer's own steps.
+    mouse(s.get(), QEvent::MouseMove, {150, 10}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(rec.sent.last().value.number, 8191);
+    mouse(s.get(), QEvent::MouseMove, {400, 10}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(rec.sent.last().value.number, 32766);
+    EXPECT_EQ(s->value(), 32766);
+    mouse(s.get(), QEvent::MouseMove, {-300, 10}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(rec.sent.last().value.number, 0);
+    mouse(s.get(), QEvent::MouseButtonRelease, {-300, 10}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(rec.sent.last().action, UI_level);
+    EXPECT_EQ(rec.sent.last().channel, 1);
+    EXPECT_FALSE(rec.sent.last().value.pressed);
+    EXPECT_EQ(rec.sent.last().value.kind, VALUE_set);
+}
+
+TEST_F(SliderInput, DragEndsWithAReleaseWhenTheWindowLosesFocus)
+{
+    auto s = make(*fader(UI_level, 1, 0));
+    mouse(s.get(), QEvent::MouseButtonPress, {100, 10}, Qt::LeftButton, Qt::LeftButton);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(s.get(), &deactivate);
+    ASSERT_EQ(rec.sent.size(), 2);
+    EXPECT_FALSE(rec.sent.last().value.pressed);
+    mouse(s.get(), QEvent::MouseButtonRelease, {100, 10}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(rec.sent.size(), 2);
+}
+
+TEST_F(SliderInput, RelativeSlidersSendStepsRiseAsMinus)
+{
+    auto m = fader(UIActionEnum(54), 1, 0);
+    m->relative = true;
+    m->thumb_size = QSize(20, 20);
+    auto s = make(*m);
+    mouse(s.get(), QEvent::MouseButtonPress, {70, 10}, Qt::LeftButton, Qt::LeftButton);
+    ASSERT_EQ(rec.sent.size(), 1);
+    EXPECT_EQ(s->value(), 10922);
+    EXPECT_EQ(rec.sent[0].value.kind, VALUE_increment);
+    EXPECT_EQ(rec.sent[0].value.number, 0);
+    mouse(s.get(), QEvent::MouseMove, {80, 10}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(rec.sent.last().value.kind, VALUE_decrement);
+    EXPECT_EQ(rec.sent.last().value.number, 1820);
+    mouse(s.get(), QEvent::MouseMove, {70, 10}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(rec.sent.last().value.kind, VALUE_increment);
+    EXPECT_EQ(rec.sent.last().value.number, 1820);
+}
+
+TEST_F(SliderInput, WheelSendsUnclampedAndWaitsForTheEngine)
+{
+    for (auto [direction, expected] : {std::pair{0, 32820}, {1, 32580}}) {
+        rec.sent.clear();
+        auto s = make(*fader(UI_level, 1, 0, direction));
+        s->handle_audio_prop(32700, false);
+        QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(s.get(), &e);
+        ASSERT_EQ(rec.sent.size(), 1);
+        EXPECT_EQ(rec.sent[0].value.number, expected);
+        EXPECT_EQ(s->value(), 32700);
+    }
+}
+
+TEST_F(SliderInput, LearnModeReportsInsteadOfSending)
+{
+    auto s = make(*fader(UI_level, 2, 0));
+    int learned = 0;
+    auto c = QObject::connect(&global_settings, &app_settings::control_learned,
+                              [&](UIActionEnum a, int ch, control_value) { learned += a == UI_level && ch == 2; });
+    global_settings.setLearnMode(true);
+    mouse(s.get(), QEvent::MouseButtonPress, {100, 10}, Qt::LeftButton, Qt::LeftButton);
+    mouse(s.get(), QEvent::MouseMove, {150, 10}, Qt::NoButton, Qt::LeftButton);
+    mouse(s.get(), QEvent::MouseButtonRelease, {150, 10}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(rec.sent.isEmpty());
+    EXPECT_EQ(learned, 2);
+    QObject::disconnect(c);
+}
+
+TEST_F(SliderFeedback, EngineValuesMoveTheSliderWithoutEchoAndShadowWhileNotTakenOver)
+{
+    auto s = make(*fader(UI_level, 1, 0));
+    s->received_audio_property_changed(AUDIO_deck_volume, 2, QVariant::fromValue(prop(5000)));
+    EXPECT_EQ(s->value(), 0) << "another deck's report";
+    s->received_audio_property_changed(AUDIO_master_volume, 1, QVariant::fromValue(prop(5000)));
+    EXPECT_EQ(s->value(), 0) << "another parameter's report";
+
+    s->received_audio_property_changed(AUDIO_deck_volume, 1, QVariant::fromValue(prop(8000)));
+    EXPECT_EQ(s->value(), 8000);
+    EXPECT_EQ(s->engineValue(), 8000);
+    EXPECT_EQ(s->shadowValue(), -1);
+
+    s->received_audio_property_changed(AUDIO_deck_volume, 1, QVariant::fromValue(prop(20000, true)));
+    EXPECT_EQ(s->value(), 8000);
+    EXPECT_EQ(s->shadowValue(), 20000);
+    EXPECT_EQ(s->shadowThumbRect().left(), int(4 + 20000.0f / 32766 * 191) - 4);
+
+    s->received_audio_property_changed(AUDIO_deck_volume, 1, QVariant::fromValue(prop(9000)));
+    EXPECT_EQ(s->value(), 9000);
+    EXPECT_EQ(s->shadowValue(), -1);
+    EXPECT_TRUE(rec.sent.isEmpty()) << "an engine value is never sent back";
+
+    // A payload of the wrong type reads as zero.
+    s->received_audio_property_changed(AUDIO_deck_volume, 1, QVariant(QStringLiteral("x")));
+    EXPECT_EQ(s->value(), 0);
+}
+
+TEST_F(SliderFeedback, PitchBendAndEndlessLoopKnobs)
+{
+    auto pitch = make(*fader(UI_pitch, 1, 0));
+    pitch->received_audio_property_changed(AUDIO_pitch, 1, QVariant::fromValue(prop(16383)));
+    pitch->received_audio_property_changed(AUDIOEnum(96), 1, 0.03);
+    EXPECT_EQ(pitch->value(), 24574);
+    pitch->received_audio_property_changed(AUDIOEnum(96), 1, -0.07);
+    EXPECT_EQ(pitch->value(), 0);
+    pitch->received_audio_property_changed(AUDIO_pitch_range, 2, 12);
+    EXPECT_EQ(pitch->pitchRangeIndex(), 9);
+
+    struct Case {
+        int start;
+        double step;
+        int shown;
+    };
+    for (const Case& c : {Case{32700, 100, 1}, Case{50, -100, 32766}, Case{32666, 100, 1}}) {
+        auto knob = make(*fader(UIActionEnum(54), 1, 3));
+        knob->handle_audio_prop(c.start, false);
+        knob->received_audio_property_changed(AUDIOEnum(75), 1, QVariant::fromValue(prop(c.step)));
+        EXPECT_EQ(knob->value(), c.shown) << c.start;
+    }
+}
+
+} // namespace
