@@ -16,10 +16,18 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace dj::dbase;
 
 namespace {
+
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 double residentMb()
 {
@@ -107,8 +115,11 @@ int main(int argc, char** argv)
     db->LoadDatabase(file);
     QElapsedTimer timer;
     timer.start();
+    const double cpu0 = processCpuSeconds();
     db->LoadTracksFromDb(nullptr, nullptr);
     bench::figure("load_s", timer.nsecsElapsed() / 1e9, "s");
+    // On a busy machine the wall time says little; the processor time of the load does.
+    std::fprintf(stderr, "load_cpu_s %.3f s (all threads)\n", processCpuSeconds() - cpu0);
     if (db->m_allTracksSize() != count)
         std::fprintf(stderr, "loaded %d tracks, expected %d\n", db->m_allTracksSize(), count);
     bench::figure("rss_mb", residentMb(), "MB");
