@@ -137,6 +137,7 @@ TEST(DeckSplits, LevelFollowsThePlayedSignal)
     EXPECT_LT(l, 1e-6f) << "silence so far";
     ASSERT_TRUE(rig.load(path));
     deck.play();
+    deck.getLevel(); // the split's level is measured from the first question on
     rig.render(8192);
     deck.GetCurrentOutputLevel(l, r);
     const double scale = dj::audio::SplitterManager::levelScaleFactor();
