@@ -1,5 +1,6 @@
 // Deck figures on the null output device driven by the manual clock:
 //   load_ms_<format>  from the load call to the first rendered audio, 6-minute file
+//   open_ms_<format>  of that, the decoder's open of the file (with its exact length)
 //   deck_rt           one deck, key lock on at +6 %, through its mixer and two outputs
 //                     (Master and Headphones): seconds of audio per second of work
 //   deck_mb           resident memory a loaded deck adds (6-minute file)
@@ -101,6 +102,15 @@ void loadTimes(kt::AudioFixtures& fixtures)
             std::fprintf(stderr, "no %s fixture\n", name);
             continue;
         }
+        // Of that, opening the file in the decoder (exact length included).
+        double open = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const snd::Handle h = snd::openFile(path.toStdString(), true);
+            open = std::min(open, bench::secondsSince(t0) * 1000.0);
+            snd::freeChannel(h);
+        }
+        bench::figure(std::string("open_ms_") + name, open, "ms");
         Outputs out;
         auto deck = makeDeck(out);
         double best = 1e9;
