@@ -1,12 +1,36 @@
 #include "audio/BassControl.h"
 
+#include "app/global_settings.h"
 #include "app/message_box_provider.h"
 #include "app/settings_manager.h"
+#include "audio/deck/BassStream.h"
+#include "audio/engine/audio_outputs.h"
+#include "audio/engine/engine_types.h"
+#include "audio/engine/output_mixer.h"
+#include "sound/core/sound.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
+
+#include <cmath>
 
 namespace dj::audio {
+
+namespace {
+// The one recorder of the mix. The recorder has no Qt parent and keeps the GUI thread's
+// affinity.
+BassRecordStream* g_recorder = nullptr;
+
+bool readFloat(const QString& text, double& out)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (ok)
+        out = v;
+    return ok;
+}
+} // namespace
 
 BassControl* BassControl::s_instance = nullptr;
 
@@ -28,8 +52,8 @@ void BassControl::release()
     if (!engine)
         return;
     s_instance = nullptr;
-    // Hand the engine back to the calling thread before its own thread ends, so that it is
-    // destroyed in the thread it belongs to.
+    // Hand the engine back to the calling thread before its own thread ends, so that it
+    // and its decks are destroyed in the thread they belong to.
     QThread* caller = QThread::currentThread();
     if (engine->thread() != caller && engine->m_thread->isRunning())
         QMetaObject::invokeMethod(engine, [engine, caller] { engine->moveToThread(caller); },
@@ -41,74 +65,432 @@ BassControl::BassControl()
 {
     qRegisterMetaType<AUDIOEnum>("AUDIOEnum");
     qRegisterMetaType<DJErrorEnum>("DJErrorEnum");
+    qRegisterMetaType<UIActionEnum>("UIActionEnum");
+    qRegisterMetaType<control_value>("control_value");
+    qRegisterMetaType<cfg_mixer>("cfg_mixer");
+    qRegisterMetaType<SettingsCategory_enum>("SettingsCategory_enum");
     qRegisterMetaType<QMessageBox::Icon>("QMessageBox::Icon");
     qRegisterMetaType<QMessageBox::StandardButtons>("QMessageBox::StandardButtons");
+    qRegisterMetaType<AudioSongPos>("dj::AudioSongPos");
+    qRegisterMetaType<VisualsSource>("dj::VisualsSource");
 
+    // The sound layer starts with the engine when nobody started it before (the null
+    // device stands in when there is no sound card, or when KELVRA_AUDIO_DEVICE=null).
+    if (!snd::isInitialised())
+        m_startedSound = snd::init();
+
+    if (settings_manager::exists()) {
+        auto* store = settings_manager::instance();
+        readFloat(store->get_property(SETTINGS_AUDIO, QStringLiteral("headphone-volume")),
+                  m_headphoneVolume.value);
+        readFloat(store->get_property(SETTINGS_AUDIO, QStringLiteral("master-volume")),
+                  m_masterVolume.value);
+    }
+    m_masterFactor = float(m_masterVolume.value);
+
+    if (!g_recorder)
+        g_recorder = new BassRecordStream(nullptr);
+    m_deck1 = new BassStream(1, g_recorder, this);
+    m_deck2 = new BassStream(2, g_recorder, this);
+    for (BassStream* deck : {m_deck1, m_deck2}) {
+        deck->setOutputMixers(&m_mixerRecords);
+        connect(deck, &BassStream::stream_property_changed, this,
+                &BassControl::recieved_audio_property_changed);
+        connect(deck, &BassStream::stream_error, this, &BassControl::recieved_error);
+    }
+    m_defaultDeck = m_deck1;
+    static_cast<Deck*>(m_deck1)->m_deckValue = 1;
+    static_cast<Deck*>(m_deck2)->m_deckValue = 2;
+
+    int alert = global_settings.snapshot().song_end_alert;
+    m_songEndAlertTime = (alert >= 121 || alert < 0) ? 30 : alert;
+
+    m_monitorTimer = new QTimer(this);
+    connect(m_monitorTimer, &QTimer::timeout, this, &BassControl::onMonitorTimer);
     // The device-list notice of the application object (when there is one).
     if (auto* app = QCoreApplication::instance()) {
-        const int index = app->metaObject()->indexOfSignal("deviceTreeChanged()");
-        if (index >= 0)
+        if (app->metaObject()->indexOfSignal("deviceTreeChanged()") >= 0)
             connect(app, SIGNAL(deviceTreeChanged()), this, SLOT(received_WMDeviceChange()));
     }
+    m_monitorTimer->start(33);
+
+    connect(&global_settings, &app_settings::settings_changed, this,
+            &BassControl::receive_settings_changed);
 
     // Created here, in the GUI thread, before the engine moves to its own thread.
     MessageBoxProvider* boxes = MessageBoxProvider::instance();
     connect(this, &BassControl::show_messageBox, boxes, &MessageBoxProvider::show_message_box);
     connect(boxes, &MessageBoxProvider::message_box_closed, this, &BassControl::receive_messageBox_res);
-    connect(this, &BassControl::initRequested, this, &BassControl::openOutputs, Qt::QueuedConnection);
+    connect(this, &BassControl::sendPerformRealInit, this, &BassControl::receivePerformRealInit,
+            Qt::QueuedConnection);
 
     m_thread = new QThread();
     m_thread->setObjectName(QStringLiteral("Main audio controller"));
     moveToThread(m_thread);
-    m_thread->start();
+    m_thread->start(QThread::NormalPriority);
 }
 
 BassControl::~BassControl()
 {
     if (settings_manager::exists()) {
         auto* store = settings_manager::instance();
-        if (store->get_property(SETTINGS_AUDIO, QStringLiteral("master-volume")).isEmpty())
-            store->set_property(SETTINGS_AUDIO, QStringLiteral("master-volume"), QStringLiteral("100"));
-        if (store->get_property(SETTINGS_AUDIO, QStringLiteral("headphone-volume")).isEmpty())
-            store->set_property(SETTINGS_AUDIO, QStringLiteral("headphone-volume"), QStringLiteral("100"));
+        store->set_property(SETTINGS_AUDIO, QStringLiteral("headphone-volume"),
+                            QString::number(m_headphoneVolume.value, 'g', 6));
+        store->set_property(SETTINGS_AUDIO, QStringLiteral("master-volume"),
+                            QString::number(m_masterVolume.value, 'g', 6));
     }
     m_thread->quit();
     m_thread->wait();
     delete m_thread;
+    m_thread = nullptr;
+    m_deck1->saveConfigState();
+    m_deck2->saveConfigState();
+    delete m_monitorTimer;
+    m_monitorTimer = nullptr;
+    for (BassStream* deck : {m_deck1, m_deck2})
+        deck->unplugFromMixer(1);
+    qDeleteAll(m_mixers);
+    m_mixers.clear();
+    m_mixerRecords.clear();
+    delete m_deck1;
+    delete m_deck2;
+    m_deck1 = m_deck2 = nullptr;
+    if (m_startedSound)
+        snd::shutdown();
 }
 
 void BassControl::init()
 {
-    emit initRequested();
+    emit sendPerformRealInit();
 }
 
-void BassControl::openOutputs()
+void BassControl::receivePerformRealInit()
 {
-    m_outputsOpen.store(true);
+    CloseMixers();
+    OpenMixers(global_settings.snapshot().sound_params.sample_rate, false);
+    readSamples();
+    for (BassStream* deck : {m_deck1, m_deck2}) {
+        deck->sendSamples(1);
+        deck->sendSamplesProperties();
+    }
 }
 
-void BassControl::received_ui_action(UIActionEnum action, int, control_value)
+bool BassControl::CreateMixers()
 {
-    m_lastAction.store(int(action));
-    m_actions.fetch_add(1);
+    CloseMixers();
+    OpenMixers(global_settings.snapshot().sound_params.sample_rate, false);
+    return true;
 }
 
-void BassControl::receivedMixerValuesChanged(cfg_mixer)
+void BassControl::readSamples()
 {
-    m_mixerValues.fetch_add(1);
+    m_deck1->readSamples();
+    m_deck2->readSamples();
+    m_selectedSlot[0] = m_selectedSlot[1] = 1;
+}
+
+void BassControl::sendSamples()
+{
+    m_deck1->sendSamples(m_selectedSlot[0]);
+    m_deck2->sendSamples(m_selectedSlot[1]);
+}
+
+void BassControl::saveConfigState()
+{
+    m_deck1->saveConfigState();
+    m_deck2->saveConfigState();
+}
+
+Deck* BassControl::getDeck(int number)
+{
+    for (BassStream* deck : {m_deck1, m_deck2})
+        if (deck && deck->deckNumber() == number)
+            return deck;
+    return nullptr;
+}
+
+BassStream* BassControl::getBrotherDeck(BassStream* deck)
+{
+    BassStream* selected = deckOf(m_selectedDeck);
+    if (deck != selected)
+        return selected;
+    for (BassStream* d : {m_deck1, m_deck2})
+        if (d != selected && d->isPlaying())
+            return d;
+    for (BassStream* d : {m_deck1, m_deck2})
+        if (d != selected && d->isTrackLoaded())
+            return d;
+    return selected;
+}
+
+double BassControl::getDeckSecondPosition(int number)
+{
+    if (number == 1)
+        return m_deck1->getOriginalSecPosition();
+    if (number == 2)
+        return m_deck2->getOriginalSecPosition();
+    return 0;
+}
+
+void BassControl::setAutomix(int on)
+{
+    // Automix proper follows the library's automix cursor; until it plays tracks by
+    // itself the engine keeps the flag and reports it.
+    m_automix = on ? 1 : 0;
+    emit send_audio_property_changed(AUDIO_automix_on, 0, m_automix);
+}
+
+void BassControl::sendRecord(int code, const QString& text, int priority)
+{
+    UIDJError record;
+    record.code = DJErrorEnum(code);
+    record.text = text;
+    record.priority = priority;
+    record.channel = 0;
+    emit send_error(DJERROR_general, 0, QVariant::fromValue(record));
+}
+
+void BassControl::sendEngineProp(AUDIOEnum property, const AudioProperty& record, int channel)
+{
+    emit send_audio_property_changed(property, channel, audio_prop_variant(record, false, false));
+}
+
+// ---- outputs -----------------------------------------------------------------------
+
+void BassControl::OpenMixers(int sampleRate, bool defaultsOnly)
+{
+    m_outputRate = sampleRate > 0 ? sampleRate : 44100;
+    qDebug() << "OpenMixers" << m_outputRate << "Hz";
+    const UIDJError result = AudioOutputs::readAudioElements(m_elements, defaultsOnly);
+
+    for (const AudioElement& element : m_elements) {
+        if (element.isInput())
+            continue;
+        OutputMixer* partner = nullptr;
+        for (OutputMixer* m : std::as_const(m_mixers)) {
+            const AudioElement& e = m->element();
+            const bool sameDevice = e.device == element.device
+                                    || (e.device && element.device && e.device->name == element.device->name
+                                        && e.device->type == element.device->type);
+            if (e.mono == element.mono && e.mono_type == element.mono_type
+                && m->element().channel == element.channel && sameDevice)
+                partner = m;
+        }
+        auto* mixer = new OutputMixer(element, nullptr);
+        connect(mixer, &OutputMixer::mixer_property_changed, this, &BassControl::recieved_error);
+        if (mixer->init(m_outputRate, partner ? partner->handle() : 0, &m_masterFactor)) {
+            m_mixers.append(mixer);
+            m_mixerRecords.append(mixer->record());
+        } else {
+            delete mixer;
+        }
+    }
+    if (m_mixers.isEmpty() && !defaultsOnly) {
+        OpenMixers(sampleRate, true);
+        return;
+    }
+    if (result.code == DJERROR_general)
+        emit send_error(DJERROR_general, 0, QVariant::fromValue(result));
+    else if (!m_mixers.isEmpty())
+        sendRecord(DJERROR_clear, QString(), 10);
+
+    m_deck1->init(m_outputRate);
+    m_deck2->init(m_outputRate);
+    if (!m_mixers.isEmpty()) {
+        m_deck1->plugToMixer(1);
+        m_deck2->plugToMixer(1);
+        bool master = false;
+        for (OutputMixer* m : std::as_const(m_mixers))
+            master = master || m->element().type == Master;
+        if (!master)
+            sendRecord(DJERROR_general,
+                       tr("No master channel present in audio settings. Master recording will not be available."),
+                       15);
+        qDebug() << "BASSCONTROL openMixers" << 0;
+        emit send_audio_property_changed(AUDIO_recording_file, 0, QVariant::fromValue(AudioRecord{}));
+        sendSamples();
+        UpdateMonitorVolumes();
+    }
+    m_outputsOpen.store(!m_mixers.isEmpty());
+    setMicVolume(getMicVolume());
+}
+
+void BassControl::CloseMixers()
+{
+    m_deck1->unplugFromMixer(1);
+    m_deck2->unplugFromMixer(1);
+    sendSamples();
+    m_mixerRecords.clear();
+    qDeleteAll(m_mixers);
+    m_mixers.clear();
+    m_outputsOpen.store(false);
 }
 
 void BassControl::applyOutputsSettings()
 {
+    CloseMixers();
+    OpenMixers(global_settings.snapshot().sound_params.sample_rate, false);
+    setMasterVolume(float(m_masterVolume.value));
+    m_deck1->setCurrentDeviceEnabled(true);
+    m_deck2->setCurrentDeviceEnabled(true);
+}
+
+void BassControl::UpdateMonitorVolumes()
+{
+    const float h = float(m_headphoneVolume.value);
+    const float m = float(m_headphoneMix.value);
+    for (BassStream* deck : {m_deck1, m_deck2}) {
+        Deck* d = deck;
+        const float level = d->getVolume() / 100.0f * d->getFade();
+        const bool cue = d->m_deckFlag;
+        const float send = cue ? (level * m + (1.0f - m)) * h : level * m * h;
+        deck->SetVolumeSplitters(send, true);
+        deck->setPrelistenVolume((1.0f - m) * h);
+    }
+}
+
+void BassControl::enableInputForDeck(int, bool)
+{
+    // No inputs are opened on this road yet (the configured outputs hold no inputs).
 }
 
 void BassControl::received_WMDeviceChange()
 {
     m_deviceChecks.fetch_add(1);
+    snd::refreshDevices();
+    // The device the outputs were opened on; before any opening, the page's choice.
+    QSharedPointer<AudioDevice> device;
+    for (const AudioElement& e : m_elements)
+        if (!device && e.device && !e.device->input)
+            device = e.device;
+    if (!device)
+        device = AudioOutputs::currentOutputDevice();
+    if (!device)
+        return;
+    const bool active = AudioOutputs::isOutputDeviceActive(*device);
+    if (active && !m_outputPresent) {
+        m_outputPresent = true;
+        emit applyAudioSettingsOverride();
+        sendRecord(DJERROR_clear, QStringLiteral("Output device reconnected"), 10);
+    } else if (!active && m_outputPresent) {
+        m_outputPresent = false;
+        if (m_automix)
+            setAutomix(0);
+        for (BassStream* deck : {m_deck1, m_deck2}) {
+            deck->setCurrentDeviceEnabled(false);
+            if (deck->isPlaying())
+                deck->pause();
+        }
+        sendRecord(DJERROR_general,
+                   QStringLiteral("Output device disconnected - Please reconnect device or select another "
+                                  "output device from audio settings"),
+                   10);
+    }
+}
+
+// ---- relays ------------------------------------------------------------------------
+
+void BassControl::recieved_audio_property_changed(AUDIOEnum property, int channel, QVariant value)
+{
+    if (property == AUDIO_end_of_track || property == AUDIO_automix_point) {
+        // Automix acts on these once it plays tracks by itself; the UI hears them too.
+    }
+    emit send_audio_property_changed(property, channel, value);
+}
+
+void BassControl::recieved_error(DJErrorEnum error, int channel, QVariant value)
+{
+    emit send_error(error, channel, value);
 }
 
 void BassControl::receive_messageBox_res(int, int)
 {
+    m_busy = false;
+}
+
+void BassControl::receive_settings_changed(SettingsCategory_enum)
+{
+    const int alert = global_settings.snapshot().song_end_alert;
+    m_songEndAlertTime = (alert >= 121 || alert < 0) ? 30 : alert;
+}
+
+void BassControl::receivedMixerValuesChanged(cfg_mixer mixer)
+{
+    m_mixerValues.fetch_add(1);
+    m_mixerSettings = mixer;
+}
+
+void BassControl::setCurves(const QList<QPointF>& a, const QList<QPointF>& b)
+{
+    m_mixerSettings.crossfader_deck_a = a;
+    m_mixerSettings.crossfader_deck_b = b;
+}
+
+// ---- monitor timer -----------------------------------------------------------------
+
+void BassControl::onMonitorTimer()
+{
+    m_deck1->sendCurrentBeatId();
+    m_deck2->sendCurrentBeatId();
+    const bool smooth = global_settings.snapshot().smooth_animation;
+    if (!smooth || m_positionTicks % 4 == 0) {
+        AudioSongPos pos;
+        int i = 0;
+        for (BassStream* deck : {m_deck1, m_deck2}) {
+            const double p = (deck->isTrackLoaded() || deck->isDirectRecordingEnabled())
+                                 ? deck->getOriginalSecPosition()
+                                 : -1.0;
+            pos.v[size_t(i)] = p;
+            const double length = deck->getOriginalLength();
+            const double window = m_songEndAlertTime != 0
+                                      ? (length - std::floor(length)) + m_songEndAlertTime
+                                      : 0.0;
+            const double remaining = length - p;
+            if (p >= 0 && window >= remaining && !m_songEndAlert[i]) {
+                m_songEndAlert[i] = true;
+                emit send_audio_property_changed(AUDIO_song_end_alert, i + 1, true);
+            } else if (p >= 0 && remaining > window && m_songEndAlert[i]) {
+                m_songEndAlert[i] = false;
+                emit send_audio_property_changed(AUDIO_song_end_alert, i + 1, false);
+            }
+            for (int slot = 1; slot <= 4; ++slot)
+                pos.v[size_t(2 + i * 4 + slot - 1)] = deck->getSamplePosition(slot);
+            ++i;
+        }
+        emit send_audio_position_changed(AUDIO_song_position, 1, QVariant::fromValue(pos));
+    }
+    ++m_positionTicks;
+
+    if (++m_loadTicks >= 16) {
+        m_loadTicks = 0;
+        // Processor load from the system's tick counts since the last sample.
+        QFile stat(QStringLiteral("/proc/stat"));
+        if (stat.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> f = stat.readLine().simplified().split(' ');
+            if (f.size() >= 5 && f[0] == "cpu") {
+                unsigned long long busy = f[1].toULongLong() + f[2].toULongLong() + f[3].toULongLong();
+                unsigned long long total = busy + f[4].toULongLong();
+                if (total > m_cpuTotal && m_cpuTotal > 0) {
+                    const float load = float(double(busy - m_cpuBusy) / double(total - m_cpuTotal));
+                    if (load > 0 && load < 1)
+                        m_processorLoad = load;
+                }
+                m_cpuBusy = busy;
+                m_cpuTotal = total;
+            }
+        }
+    }
+    VisualsSource meters;
+    meters.v[1] = m_processorLoad;
+    meters.v[2] = 1.0f; // no battery information: shown as full
+    float left = 0, right = 0;
+    m_deck1->GetCurrentOutputLevel(left, right);
+    meters.v[3] = left;
+    meters.v[5] = right;
+    m_deck2->GetCurrentOutputLevel(left, right);
+    meters.v[4] = left;
+    meters.v[6] = right;
+    emit send_audio_visuals_changed(AUDIO_visuals, 1, QVariant::fromValue(meters));
 }
 
 } // namespace dj::audio

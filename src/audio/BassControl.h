@@ -1,23 +1,36 @@
 #pragma once
-// The audio engine.
-// MINIMAL STAND-IN of the audio engine, to be replaced when the engine is built: it lives on
-// its own thread ("Main audio controller"), takes every UI action and settings record the
-// bus delivers (counting them), re-checks nothing on a device-list notice but counts it, and
-// answers init() by reporting that its outputs are open. It plays no sound.
+// The audio engine: one object per process, living on its own thread ("Main audio
+// controller"). It owns the two decks, the output mixers and inputs, the global mixer
+// controls (crossfader, band faders, master and headphone levels), receives every UI
+// action in one dispatcher and sends back properties, positions, meters and errors.
 
+#include <QHash>
 #include <QMessageBox>
 #include <QObject>
+#include <QStringList>
 #include <QThread>
+#include <QTimer>
 #include <QVariant>
+#include <QVector>
 #include <atomic>
+#include <vector>
 
 #include "app/audio_enum.h"
+#include "app/audio_property.h"
+#include "app/audioelement.h"
 #include "app/control_value.h"
+#include "app/djerror.h"
 #include "app/error_enum.h"
+#include "app/settings_categories.h"
 #include "app/ui_actions.h"
+#include "audio/standin_audio_mixer.h"
 #include "settings/settings_types.h"
 
 namespace dj::audio {
+
+class BassStream;
+class OutputMixer;
+class Deck;
 
 class BassControl : public QObject {
     Q_OBJECT
@@ -33,45 +46,151 @@ public:
 
     QThread* engineThread() const { return m_thread; }
 
-    // Counters for diagnostics; read from any thread. The start-up tests read them to see
-    // the bus at work: an engine that replaces this one keeps them.
+    // Counters for diagnostics; read from any thread.
     int uiActionsReceived() const { return m_actions.load(); }
     int lastUiAction() const { return m_lastAction.load(); }
     int mixerValuesReceived() const { return m_mixerValues.load(); }
     int deviceChecks() const { return m_deviceChecks.load(); }
     bool outputsOpen() const { return m_outputsOpen.load(); }
 
+    // ---- decks (engine thread)
+    BassStream* deck1() const { return m_deck1; }
+    BassStream* deck2() const { return m_deck2; }
+    Deck* getDeck(int number);
+    BassStream* getBrotherDeck(BassStream* deck);
+    BassStream* defaultDeck() const { return m_defaultDeck; }
+    int selectedDeck() const { return m_selectedDeck; }
+    // The deck a channel names, as the dispatcher resolves it (may update the default
+    // deck for channel 0). `dropped` is set when the delivery is to be dropped.
+    BassStream* resolveChannel(int channel, bool& dropped);
+    double getDeckSecondPosition(int number);
+    void readSamples();
+    void sendSamples();
+    void saveConfigState();
+    int isAutomix() const { return m_automix; }
+    void setAutomix(int on);
+    bool isBusy() const { return m_busy; }
+    void setBusy(bool busy) { m_busy = busy; }
+
+    // ---- outputs
+    const QVector<OutputMixer*>& outputMixers() const { return m_mixers; }
+    int outputSampleRate() const { return m_outputRate; }
+    bool outputPresent() const { return m_outputPresent; }
+    void UpdateMonitorVolumes();
+    bool CreateMixers();
+
+    // ---- faders (engine thread)
+    void getFadeValues1(float position, float& fadeA, float& fadeB) const;
+    float getCrossfader() const { return float(m_crossfader.value); }
+    bool setDeckVolumes(float factor);
+    bool setMasterVolume(float volume);
+    float getMasterVolume() const { return float(m_masterVolume.value); }
+    float masterVolumeFactor() const { return m_masterFactor; }
+    bool setHeadphoneVolume(float volume);
+    bool setHeadphoneMix(float mix);
+    float getHeadphoneVolume() const { return float(m_headphoneVolume.value); }
+    float getHeadphoneMix() const { return float(m_headphoneMix.value); }
+    void setStreamsVolume(float volume);
+    float getStreamsVolume() const;
+    void setSamplesVolume(float volume);
+    float getSamplesVolume() const;
+    bool setMicVolume(float volume);
+    float getMicVolume();
+    float getBandFade(int band, int deck) const { return m_bandFade[band][deck]; }
+    void setCurves(const QList<QPointF>& a, const QList<QPointF>& b);
+
+    static double getNewLoopValue(control_value value, AudioProperty* property, double autoValue);
+
 public slots:
     void received_ui_action(UIActionEnum action, int channel, control_value value);
+    void recieved_audio_property_changed(AUDIOEnum property, int channel, QVariant value);
+    void recieved_error(DJErrorEnum error, int channel, QVariant value);
+    void receive_messageBox_res(int result, int id);
+    void receive_settings_changed(SettingsCategory_enum category);
     void receivedMixerValuesChanged(cfg_mixer mixer);
     void applyOutputsSettings();
+    void CloseMixers();
+    void OpenMixers(int sampleRate, bool defaultsOnly);
+    void OpenMixers(int sampleRate) { OpenMixers(sampleRate, false); }
     void received_WMDeviceChange();
-    void receive_messageBox_res(int result, int id);
+    void emitApplyAudioSettings() { emit applyAudioSettingsOverride(); }
+    void onMonitorTimer();
+    void receivePerformRealInit();
+    void setCrossfader(float position);
+    void resetCrossfader();
+    void setCrossfaderOnDeck(BassStream* deck);
+    void setBassfader(int position) { setBandFader(0, position); }
+    void setMediumfader(int position) { setBandFader(1, position); }
+    void setHighfader(int position) { setBandFader(2, position); }
+    int getBassfader() const { return int(m_band[0].value); }
+    int getMediumfader() const { return int(m_band[1].value); }
+    int getHighfader() const { return int(m_band[2].value); }
 
 signals:
     void send_audio_property_changed(AUDIOEnum property, int channel, QVariant value);
     void send_audio_position_changed(AUDIOEnum property, int channel, QVariant value);
     void send_audio_visuals_changed(AUDIOEnum property, int channel, QVariant value);
     void send_error(DJErrorEnum error, int channel, QVariant value);
-    void applyAudioSettingsOverride();
     void show_messageBox(QMessageBox::Icon icon, QString title, QString text,
                          QMessageBox::StandardButtons buttons, int id);
-    void initRequested();
-
-private slots:
-    void openOutputs();
+    void sendPerformRealInit();
+    void applyAudioSettingsOverride();
 
 private:
     BassControl();
     ~BassControl() override;
 
+    void setBandFader(int band, int position);
+    void sendRecord(int code, const QString& text, int priority);
+    void sendEngineProp(AUDIOEnum property, const AudioProperty& record, int channel = 0);
+    void enableInputForDeck(int deckIndex, bool on);
+    // Dispatcher groups; each returns true when it handled the action.
+    bool transportAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool mixerAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool otherAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    BassStream* deckOf(int index) const { return index == 0 ? m_deck1 : m_deck2; }
+
     static BassControl* s_instance;
     QThread* m_thread = nullptr;
+    bool m_startedSound = false;
     std::atomic<int> m_actions{0};
     std::atomic<int> m_lastAction{-1};
     std::atomic<int> m_mixerValues{0};
     std::atomic<int> m_deviceChecks{0};
     std::atomic<bool> m_outputsOpen{false};
+
+    QStringList m_visiblePanels;
+    int m_songEndAlertTime = 30;
+    bool m_songEndAlert[2] = {false, false};
+    QVector<OutputMixer*> m_mixers;       // owned, one per opened output
+    QVector<AudioMixer*> m_mixerRecords;  // what the decks read of each output
+    std::vector<AudioElement> m_elements;
+    AudioProperty m_crossfader{0, 100, 50};
+    AudioProperty m_band[3] = {{0, 100, 50}, {0, 100, 50}, {0, 100, 50}};
+    float m_bandFade[3][2] = {{1, 1}, {1, 1}, {1, 1}};
+    AudioProperty m_headphoneVolume{0, 1, 0.5};
+    AudioProperty m_headphoneMix{0, 1, 0};
+    AudioProperty m_masterVolume{0, 1, 1};
+    float m_masterFactor = 1.0f;          // read by the output mixers' volume stage
+    AudioProperty m_recordingVolume{0, 1, 1};
+    AudioProperty m_micVolume{0, 1, 0.5};
+    BassStream* m_deck1 = nullptr;
+    BassStream* m_deck2 = nullptr;
+    BassStream* m_defaultDeck = nullptr;
+    int m_selectedDeck = 0;
+    int m_selectedSlot[2] = {1, 1};
+    bool m_beatsInSync[2] = {false, false};
+    QTimer* m_monitorTimer = nullptr;
+    cfg_mixer m_mixerSettings;
+    bool m_outputPresent = true;
+    bool m_scratchMode = true;
+    int m_outputRate = 0;
+    int m_automix = 0;
+    bool m_busy = false;
+    unsigned m_positionTicks = 0;
+    int m_loadTicks = 0;
+    float m_processorLoad = 0;
+    unsigned long long m_cpuBusy = 0, m_cpuTotal = 0;
 };
 
 } // namespace dj::audio

@@ -1,0 +1,123 @@
+// Engine figures on the null output device driven by the manual clock:
+//   engine_rt   the whole engine (two playing decks, one with key lock at +6 % and a
+//               raised low band, both outputs with the master volume stage and limiter):
+//               seconds of audio per second of work
+//   monitor_ms  the cost of one 33 ms monitor tick, run in the engine thread
+
+#include "app/global_settings.h"
+#include "audio/BassControl.h"
+#include "audio/deck/BassStream.h"
+#include "audio/deck/basscircularbuffer.h"
+#include "sound/core/sound.h"
+#include "testkit/audio_fixtures.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr int kRate = 44100;
+
+void figure(const char* name, double value, const char* unit)
+{
+    std::printf("%s %.4g %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
+double secondsSince(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+template <typename F>
+void onEngine(dj::audio::BassControl* engine, F f)
+{
+    QMetaObject::invokeMethod(engine, f, Qt::BlockingQueuedConnection);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
+
+    snd::InitOptions options;
+    options.nullOnly = true;
+    options.nullPaced = false;
+    options.nullChannels = 4;
+    if (!snd::init(options))
+        return 1;
+
+    // Two minutes of a sine pair: enough for a minute of playing at +6 %.
+    const QString path = home.path() + QStringLiteral("/tone.wav");
+    {
+        std::vector<float> frames(size_t(120 * kRate) * 2);
+        for (size_t i = 0; i < frames.size() / 2; ++i) {
+            frames[2 * i] = float(0.3 * std::sin(2 * M_PI * 440.0 * double(i) / kRate));
+            frames[2 * i + 1] = float(0.3 * std::sin(2 * M_PI * 660.0 * double(i) / kRate));
+        }
+        if (!kt::writeTestWav(path, frames, kRate, 2, false))
+            return 1;
+    }
+
+    auto* engine = dj::audio::BassControl::getInstance();
+    bool ok = true;
+    onEngine(engine, [&] {
+        engine->setCurves({{0, 100}, {33, 100}, {67, 0}, {100, 0}}, {{0, 0}, {33, 0}, {67, 100}, {100, 100}});
+        engine->receivePerformRealInit();
+        for (auto* deck : {engine->deck1(), engine->deck2()}) {
+            dj::AUDIOTrackInfo info;
+            info.path = path;
+            info.maxValGain = -9999.0f;
+            ok = ok && deck->OpenStream(path, info);
+        }
+        engine->deck1()->setKeylock(true);
+        engine->deck1()->setPitch(6, true);
+        engine->deck1()->setBass(700);
+        engine->setCrossfader(50);
+    });
+    if (!ok)
+        return 1;
+    engine->deck1()->playBuffer()->waitForData(65536, 5000);
+    engine->deck2()->playBuffer()->waitForData(65536, 5000);
+    onEngine(engine, [&] {
+        engine->deck1()->play();
+        engine->deck2()->play();
+    });
+
+    constexpr int kBlock = 512;
+    const int blocks = 60 * kRate / kBlock;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < blocks; ++i) {
+        snd::renderNull(kBlock);
+        if ((i & 63) == 0) {
+            engine->deck1()->playBuffer()->waitForData(8192, 1000);
+            engine->deck2()->playBuffer()->waitForData(8192, 1000);
+            QCoreApplication::processEvents();
+        }
+    }
+    figure("engine_rt", double(blocks) * kBlock / kRate / secondsSince(t0), "x");
+
+    // One monitor tick in the engine thread, averaged over many ticks while both decks play.
+    constexpr int kTicks = 300;
+    double total = 0;
+    onEngine(engine, [&] {
+        const auto t1 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kTicks; ++i)
+            engine->onMonitorTimer();
+        total = secondsSince(t1);
+    });
+    figure("monitor_ms", total * 1000.0 / kTicks, "ms");
+
+    dj::audio::BassControl::release();
+    snd::shutdown();
+    return 0;
+}

@@ -1,0 +1,348 @@
+// The engine's UI action dispatcher: the busy guard, channel resolution, the ready guard
+// and the transport and mixer cases.
+
+#include "audio/BassControl.h"
+
+#include "audio/deck/BassStream.h"
+#include "audio/engine/engine_types.h"
+
+#include <QDebug>
+
+#include <cmath>
+
+namespace dj::audio {
+
+namespace {
+// Actions that only the program itself sends (never a controller mapping or keyboard
+// file): a mapping that names them is refused.
+bool internalOnly(UIActionEnum action)
+{
+    return action == UI_encode_start || action == UI_sample_renamed;
+}
+
+bool fromController(QObject* sender)
+{
+    if (!sender)
+        return false;
+    for (const QMetaObject* m = sender->metaObject(); m; m = m->superClass())
+        if (QByteArray(m->className()).contains("MidiController"))
+            return true;
+    return false;
+}
+} // namespace
+
+BassStream* BassControl::resolveChannel(int channel, bool& dropped)
+{
+    dropped = false;
+    BassStream* deck = nullptr;
+    bool named = false;
+    if (channel == 1 || channel == 2) {
+        deck = deckOf(channel - 1);
+        named = true;
+    } else if (channel == 3) {
+        deck = m_defaultDeck;
+        named = true;
+    } else if (channel == 4) {
+        dropped = true;
+        return nullptr;
+    } else if (channel == 0) {
+        BassStream* found = nullptr;
+        for (BassStream* d : {m_deck1, m_deck2})
+            if (!found && !d->isTrackLoaded())
+                found = d;
+        for (BassStream* d : {m_deck1, m_deck2})
+            if (!found && !d->isPlaying())
+                found = d;
+        m_defaultDeck = found;
+        deck = found ? found : m_deck1;
+        named = true;
+    } else if (channel == -1) {
+        deck = deckOf(m_selectedDeck);
+        named = true;
+    } else if (channel >= 100000) {
+        const int number = channel / 100000;
+        if (number == 1 || number == 2)
+            deck = deckOf(number - 1);
+        else if (number == 3)
+            deck = m_defaultDeck;
+        if (deck && !deck->isReady())
+            dropped = true;
+        return dropped ? nullptr : deck;
+    }
+    if (named && (!deck || !deck->isReady())) {
+        dropped = true;
+        return nullptr;
+    }
+    return deck;
+}
+
+double BassControl::getNewLoopValue(control_value value, AudioProperty* property, double autoValue)
+{
+    double result = 0;
+    switch (value.kind) {
+    case VALUE_reset: result = property->centre; break;
+    case VALUE_auto: result = autoValue == -1 ? property->value : autoValue; break;
+    case VALUE_cut: result = property->min; break;
+    case VALUE_boost: result = property->max; break;
+    case VALUE_increment: result = std::min(property->max, property->value * 2); break;
+    case VALUE_decrement: result = std::max(property->min, property->value / 2); break;
+    case VALUE_set: result = double(float(value.number)); break;
+    default:
+        qDebug() << "Unknown value type received " << int(value.kind);
+        result = 0;
+    }
+    if (value.temporary) {
+        if (value.pressed) {
+            if (property->saved == -1)
+                property->saved = property->value;
+        } else {
+            if (property->saved != -1)
+                result = property->saved;
+            property->saved = -1;
+        }
+    }
+    return result;
+}
+
+void BassControl::received_ui_action(UIActionEnum action, int channel, control_value value)
+{
+    m_lastAction.store(int(action));
+    m_actions.fetch_add(1);
+    if (m_busy)
+        return;
+    if (internalOnly(action) && fromController(sender()))
+        return;
+    bool dropped = false;
+    BassStream* deck = resolveChannel(channel, dropped);
+    if (dropped)
+        return;
+    if (action <= UI_nothing || int(action) >= UIActionCount)
+        return;
+    if (transportAction(action, deck, channel, value))
+        return;
+    if (mixerAction(action, deck, channel, value))
+        return;
+    otherAction(action, deck, channel, value);
+}
+
+bool BassControl::transportAction(UIActionEnum action, BassStream* deck, int channel, control_value& value)
+{
+    switch (action) {
+    case UI_play:
+    case UI_pause:
+    case UI_stop:
+        if (!deck)
+            return true;
+        if (m_automix)
+            setAutomix(0);
+        if (action == UI_play)
+            deck->play();
+        else if (action == UI_pause)
+            deck->pause();
+        else
+            deck->stop();
+        return true;
+    case UI_play_pause:
+        if (!deck)
+            return true;
+        if (m_automix)
+            setAutomix(0);
+        if (deck->isPlaying())
+            deck->pause();
+        else
+            deck->play();
+        return true;
+    case UI_song_pos:
+        if (deck)
+            deck->setPositionFromUIValue(value);
+        return true;
+    case UI_seek: {
+        if (!deck)
+            return true;
+        if (deck->isPlaying() && value.extra.isValid() && !value.extra.toBool())
+            return true;
+        const int n = int(value.number);
+        const double length = deck->getOriginalLength();
+        const double position = deck->getOriginalSecPosition();
+        double delta;
+        if (value.kind == VALUE_set) {
+            delta = n * length / 32766.0 - position;
+        } else {
+            const double beat = deck->currentBpm() > 0 ? 60.0 / deck->currentBpm() : 0.5;
+            delta = n * beat * 0.25 / 33.0 * (value.kind == VALUE_decrement ? -1 : 1);
+        }
+        if (value.temporary) {
+            if (value.pressed)
+                deck->seek_timer_start(delta);
+            else
+                deck->seek_timer_stop();
+        } else {
+            deck->setSecPosition(std::clamp(position + delta, 0.0, std::max(0.0, length)), 0);
+        }
+        return true;
+    }
+    case UI_reverse:
+        if (deck)
+            deck->setPlayReverse(deck->isPlayingReverse() ? 0 : 1);
+        return true;
+    case UI_unload_deck:
+        if (!deck)
+            return true;
+        deck->close();
+        deck->sendProperties();
+        setAutomix(0);
+        return true;
+    case UI_zoom:
+        emit send_audio_property_changed(AUDIO_zoom, channel, QVariant::fromValue(value));
+        return true;
+    case UI_shift_cue_panel:
+        emit send_audio_property_changed(AUDIO_cue_panel_shift, channel,
+                                         value.kind == VALUE_decrement ? -1 : 1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool BassControl::mixerAction(UIActionEnum action, BassStream* deck, int channel, control_value& value)
+{
+    switch (action) {
+    case UI_select:
+        if (channel == 1 || channel == 2) {
+            m_selectedDeck = channel - 1;
+            emit send_audio_property_changed(AUDIO_selected_deck, channel, channel);
+        }
+        UpdateMonitorVolumes();
+        return true;
+    case UI_master_volume:
+        setMasterVolume(float(getNewAudioPropertyValue(value, &m_masterVolume, -1, false)));
+        UpdateMonitorVolumes();
+        return true;
+    case UI_headphone_volume:
+        setHeadphoneVolume(float(getNewAudioPropertyValue(value, &m_headphoneVolume, -1, false)));
+        return true;
+    case UI_headphone_mix:
+    case UI_headphone_cue:
+        setHeadphoneMix(float(getNewAudioPropertyValue(value, &m_headphoneMix, -1, false)));
+        return true;
+    case UI_mic_volume:
+        setMicVolume(float(getNewAudioPropertyValue(value, &m_micVolume, -1, false)));
+        return true;
+    case UI_crossfader: {
+        const double v = getNewAudioPropertyValue(value, &m_crossfader, -1, false);
+        if (m_automix)
+            setAutomix(0);
+        setCrossfader(float(v));
+        return true;
+    }
+    case UI_level: {
+        if (!deck)
+            return true;
+        Deck* d = deck;
+        AudioProperty level(0, 100, 50);
+        level.value = d->getVolume();
+        Deck* brother = getBrotherDeck(deck);
+        const double v = getNewAudioPropertyValue(value, &level, brother->getVolume(), false);
+        d->setVolume(float(v));
+        UpdateMonitorVolumes();
+        return true;
+    }
+    case UI_gain: {
+        if (!deck)
+            return true;
+        AudioProperty gain(-19.2361, 4.7639, -7.2361);
+        gain.value = deck->getGain();
+        const double v = getNewAudioPropertyValue(value, &gain, getBrotherDeck(deck)->getGain(), true);
+        deck->setGain(float(v));
+        return true;
+    }
+    case UI_bassfader:
+    case UI_mediumfader:
+    case UI_highfader: {
+        const int band = action == UI_bassfader ? 0 : action == UI_mediumfader ? 1 : 2;
+        const double v = getNewAudioPropertyValue(value, &m_band[band], -1, false);
+        setBandFader(band, int(v));
+        return true;
+    }
+    case UI_eq_reset:
+        if (deck) {
+            deck->setBass(500);
+            deck->setMid(500);
+            deck->setTreble(500);
+        }
+        return true;
+    case UI_pfl_select: {
+        Deck* d = getDeck(channel);
+        if (!d)
+            return true;
+        d->m_deckFlag = !d->m_deckFlag;
+        emit send_audio_property_changed(AUDIO_pfl_on, channel, d->m_deckFlag);
+        UpdateMonitorVolumes();
+        return true;
+    }
+    case UI_crossfader_toggle_source_left:
+    case UI_crossfader_toggle_source_right: {
+        Deck* d = getDeck(channel);
+        if (!d)
+            return true;
+        const bool left = action == UI_crossfader_toggle_source_left;
+        const int own = left ? 1 : 2, other = left ? 2 : 1;
+        const AUDIOEnum ownProp = left ? AUDIO_crossfader_left_source : AUDIO_crossfader_right_source;
+        const AUDIOEnum otherProp = left ? AUDIO_crossfader_right_source : AUDIO_crossfader_left_source;
+        if (d->m_deckValue == own) {
+            d->m_deckValue = 0;
+            emit send_audio_property_changed(ownProp, channel, false);
+        } else if (d->m_deckValue == other) {
+            d->m_deckValue = own;
+            emit send_audio_property_changed(ownProp, channel, true);
+            emit send_audio_property_changed(otherProp, channel, false);
+        } else {
+            d->m_deckValue = own;
+            emit send_audio_property_changed(ownProp, channel, true);
+        }
+        setCrossfader(getCrossfader());
+        return true;
+    }
+    case UI_set_recording_volume:
+        m_recordingVolume.value = getNewAudioPropertyValue(value, &m_recordingVolume, -1, false);
+        sendEngineProp(AUDIO_recording_volume, m_recordingVolume, channel);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool BassControl::otherAction(UIActionEnum action, BassStream*, int channel, control_value& value)
+{
+    switch (action) {
+    case UI_scratch_mode:
+        if (value.pressed)
+            m_scratchMode = !m_scratchMode;
+        return true;
+    case UI_encode_start: {
+        // Acts only on a whole-number payload; anything else (a missing or text value)
+        // does nothing.
+        bool ok = false;
+        const QVariant& payload = value.extra;
+        const int code = payload.isValid() && (payload.typeId() == QMetaType::Int
+                                               || payload.typeId() == QMetaType::LongLong
+                                               || payload.typeId() == QMetaType::UInt)
+                             ? payload.toInt(&ok)
+                             : 0;
+        if (!ok)
+            return true;
+        if (code == 1)
+            emit send_audio_property_changed(AUDIO_recording_file, 0, QVariant::fromValue(AudioRecord{}));
+        // 0 (remove recorded files), 2 and 3 (conversions) belong to the recorder.
+        return true;
+    }
+    case UI_automix:
+        setAutomix(m_automix ? 0 : 1);
+        return true;
+    default:
+        Q_UNUSED(channel);
+        return false;
+    }
+}
+
+} // namespace dj::audio

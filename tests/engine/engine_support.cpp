@@ -1,0 +1,163 @@
+#include "engine_support.h"
+
+#include "audio/deck/basscircularbuffer.h"
+#include "sound/core/sound.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace enginetest {
+
+namespace {
+struct Environment : ::testing::Environment {
+    void SetUp() override
+    {
+        snd::InitOptions options;
+        options.nullOnly = true;
+        options.nullPaced = false;
+        options.nullChannels = 4;
+        ASSERT_TRUE(snd::init(options));
+    }
+    void TearDown() override { snd::shutdown(); }
+};
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new Environment);
+
+bool waitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+} // namespace
+
+QList<QPointF> curveA() { return {{0, 100}, {33, 100}, {67, 0}, {100, 0}}; }
+QList<QPointF> curveB() { return {{0, 0}, {33, 0}, {67, 100}, {100, 100}}; }
+
+void onEngine(const std::function<void()>& f)
+{
+    auto* engine = dj::audio::BassControl::getInstance();
+    if (QThread::currentThread() == engine->thread())
+        f();
+    else
+        QMetaObject::invokeMethod(engine, f, Qt::BlockingQueuedConnection);
+}
+
+EngineRig::EngineRig()
+{
+    engine = dj::audio::BassControl::getInstance();
+    QObject::connect(engine, &dj::audio::BassControl::send_audio_property_changed, engine,
+                     [this](dj::AUDIOEnum p, int c, QVariant v) { reports.push_back({p, c, v}); },
+                     Qt::DirectConnection);
+    QObject::connect(engine, &dj::audio::BassControl::send_error, engine,
+                     [this](dj::DJErrorEnum, int, QVariant v) {
+                         const auto e = v.value<dj::UIDJError>();
+                         errors.push_back({int(e.code), e.text, e.priority});
+                     },
+                     Qt::DirectConnection);
+    QObject::connect(engine, &dj::audio::BassControl::applyAudioSettingsOverride, engine,
+                     [this] { ++overrides; }, Qt::DirectConnection);
+    onEngine([this] {
+        engine->setCurves(curveA(), curveB());
+        engine->receivePerformRealInit();
+    });
+    EXPECT_TRUE(engine->outputsOpen());
+}
+
+EngineRig::~EngineRig()
+{
+    dj::audio::BassControl::release();
+    snd::setNullCapture(0);
+    snd::setNullPresent(true);
+}
+
+QString EngineRig::sineFile(double seconds)
+{
+    if (!file_.isEmpty())
+        return file_;
+    file_ = home_.path() + QStringLiteral("/sine.wav");
+    const int rate = 44100;
+    const quint32 frames = quint32(seconds * rate);
+    QFile f(file_);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    QDataStream out(&f);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint32 dataBytes = frames * 4;
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + dataBytes);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(2) << quint32(rate) << quint32(rate * 4) << quint16(4)
+        << quint16(16);
+    out.writeRawData("data", 4);
+    out << dataBytes;
+    for (quint32 i = 0; i < frames; ++i) {
+        const qint16 s = qint16(std::lround(0.25 * 32767 * std::sin(2 * M_PI * 440.0 * i / rate)));
+        out << s << s;
+    }
+    return file_;
+}
+
+bool EngineRig::load(int n, const QString& path)
+{
+    bool ok = false;
+    onEngine([&] {
+        auto* d = deck(n);
+        dj::AUDIOTrackInfo info;
+        info.path = path;
+        info.maxValGain = -9999.0f;
+        ok = d->OpenStream(path, info);
+        static_cast<dj::audio::Deck*>(d)->setVolume(100);
+        d->setGain(0);
+    });
+    if (!ok)
+        return false;
+    auto* rb = deck(n)->playBuffer();
+    return rb && rb->waitForData(8192, 5000);
+}
+
+Levels EngineRig::measure(int frames)
+{
+    pump(5);
+    snd::setNullCapture(0);
+    snd::renderNull(2048);
+    snd::setNullCapture(frames);
+    for (int done = 0; done < frames; done += 512) {
+        snd::renderNull(512);
+        QThread::usleep(200);
+    }
+    const std::vector<float> all = snd::takeNullCapture();
+    snd::setNullCapture(0);
+    Levels levels;
+    const size_t n = all.size() / 4;
+    for (int c = 0; c < 4; ++c) {
+        double sum = 0;
+        for (size_t f = 0; f < n; ++f)
+            sum += double(all[f * 4 + size_t(c)]) * all[f * 4 + size_t(c)];
+        levels.ch[c] = n ? std::sqrt(sum / double(n)) : 0;
+    }
+    return levels;
+}
+
+void EngineRig::action(dj::UIActionEnum action, int channel, dj::control_value value)
+{
+    onEngine([&] { engine->received_ui_action(action, channel, value); });
+}
+
+void EngineRig::pump(int ms)
+{
+    waitFor([] { return false; }, ms);
+}
+
+} // namespace enginetest

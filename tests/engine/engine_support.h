@@ -1,0 +1,69 @@
+#pragma once
+// The engine on the four-channel null device, rendered by the manual clock: Master on
+// channels 1-2 and Headphones on 3-4. Calls into the engine run in its own thread.
+
+#include "audio/BassControl.h"
+#include "audio/deck/BassStream.h"
+#include "testkit/testkit.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <vector>
+
+namespace enginetest {
+
+struct Report {
+    dj::AUDIOEnum property;
+    int channel;
+    QVariant value;
+};
+
+struct ErrorReport {
+    int code;
+    QString text;
+    int priority;
+};
+
+// Runs f in the engine thread and waits for it.
+void onEngine(const std::function<void()>& f);
+
+// Levels of one rendered stretch: RMS of each of the four device channels.
+struct Levels {
+    double ch[4] = {0, 0, 0, 0};
+    double master() const { return (ch[0] + ch[1]) / 2; }
+    double phones() const { return (ch[2] + ch[3]) / 2; }
+};
+
+class EngineRig {
+public:
+    EngineRig();
+    ~EngineRig();
+
+    dj::audio::BassControl* engine = nullptr;
+    dj::audio::BassStream* deck(int n) { return n == 1 ? engine->deck1() : engine->deck2(); }
+
+    // A sine of 440 Hz, amplitude 0.25, on both channels, `seconds` long (a WAV file).
+    QString sineFile(double seconds = 20);
+    // Loads the file into deck n, at full channel volume and 0 dB gain.
+    bool load(int n, const QString& path);
+    // Renders `frames` frames and measures them (the first 2048 frames let ramps settle).
+    Levels measure(int frames = 8192);
+    void action(dj::UIActionEnum action, int channel, dj::control_value value = {});
+    void pump(int ms = 20);
+
+    std::vector<Report> reports;
+    std::vector<ErrorReport> errors;
+    int overrides = 0;
+
+private:
+    kt::TempHome home_;
+    QString file_;
+};
+
+// The default fader curves of the mixer settings.
+QList<QPointF> curveA();
+QList<QPointF> curveB();
+
+} // namespace enginetest
