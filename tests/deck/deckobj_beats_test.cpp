@@ -264,3 +264,23 @@ TEST(DeckTimeShift, WaveformBlocksAndColours)
         }
     EXPECT_EQ(progress, std::vector<int>{-300});
 }
+
+// Catching up with the live end of the recording in the external-source mode is not the
+// end of the loaded track: no end-of-track event, and the track keeps its place.
+TEST(DeckModes, LiveEndIsNotTheTrackEnd)
+{
+    QTemporaryDir dir;
+    const QString path = silentWav(dir, 2.0);
+    DeckRig rig;
+    BassStream& deck = rig.deck();
+    ASSERT_TRUE(rig.load(path));
+    deck.setDeckMode(dj::DECK_MODE_EXTERNAL);
+    rig.clear();
+    ASSERT_TRUE(deck.play()); // plays the (empty) recording
+    rig.renderBlocks(44100);
+    rig.pump(100);
+    EXPECT_EQ(count(rig, AUDIO_end_of_track, 0), 0);
+    EXPECT_EQ(count(rig, AUDIO_stop, 1), 0);
+    deck.setDeckMode(dj::DECK_MODE_PLAYER);
+    EXPECT_TRUE(deck.isTrackLoaded());
+}
