@@ -190,6 +190,8 @@ void button_view::paintEvent(QPaintEvent*)
     if (picture.isNull() || picture.width() == 0)
         return;
     QPainter p(this);
+    // Scaled skin pictures stay legible below their native size.
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!deck_colour_image.isNull())
         p.drawImage(rect(), deck_colour_image);
     p.drawImage(rect(), picture);

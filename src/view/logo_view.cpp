@@ -19,6 +19,8 @@ void logo_view::paintEvent(QPaintEvent*)
     if (picture.isNull())
         return;
     QPainter p(this);
+    // Scaled skin pictures stay legible below their native size.
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(rect(), picture);
 }
 

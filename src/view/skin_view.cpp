@@ -36,8 +36,8 @@ skin_view::skin_view(dj::model::skin* skin, QWidget* parent)
     resize(w, h);
     setObjectName(QStringLiteral("skin_view"));
     skin_size = QSize(w, h);
-    grab_mask = QImage(skin_size, QImage::Format_Mono);
-    grab_mask.fill(1);
+    grab_mask = QImage(skin_size, QImage::Format_Grayscale8);
+    grab_mask.fill(Qt::white);
 
     QImage* texture = skin ? skin->texture_image : nullptr;
     if (skin)
@@ -181,7 +181,7 @@ void skin_view::create_element(const dj::model::element_node* node, QWidget* par
         if (node->model) {
             const QRect r(node->model->pos, node->model->size);
             QPainter p(&grab_mask);
-            p.fillRect(r, Qt::color0);
+            p.fillRect(r, Qt::black);
         }
         break;
     case ELEMENT_group:
@@ -201,7 +201,7 @@ void skin_view::create_element(const dj::model::element_node* node, QWidget* par
 
 bool skin_view::inGrabZone(const QPoint& p) const
 {
-    return grab_mask.valid(p) && grab_mask.pixelIndex(p) == 0;
+    return grab_mask.valid(p) && qGray(grab_mask.pixel(p)) == 0;
 }
 
 void skin_view::mousePressEvent(QMouseEvent* event)
@@ -245,7 +245,7 @@ void skin_view::resizeEvent(QResizeEvent* event)
         return;
     x_scale = double(width()) / double(skin_size.width());
     y_scale = double(height()) / double(skin_size.height());
-    scaled_background = background.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    scaled_background = background.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     emit send_resize(float(x_scale), float(y_scale));
     update();
 }

@@ -51,7 +51,7 @@ private:
     int group_count = 0;
     double x_scale = 1.0;
     double y_scale = 1.0;
-    QImage grab_mask;
+    QImage grab_mask;  // skin-size, black inside the grab zones
 };
 
 } // namespace dj::view

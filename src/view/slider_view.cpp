@@ -601,6 +601,8 @@ void slider_view::paintEvent(QPaintEvent*)
         action_default.value.number -= 1;
     }
     QPainter p(this);
+    // Scaled skin pictures stay legible below their native size.
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     const int W = width(), H = height();
     const int tw = thumb_size.width(), th = thumb_size.height();
     const QRect all(0, 0, W, H);
