@@ -4,16 +4,19 @@
 #include "deckobj_support.h"
 
 #include "app/djerror.h"
+#include "audio/standin_recording_buffer.h"
 #include "testkit/audio_fixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace deckobj;
 using namespace dj;
+using dj::audio::BassStream;
 
 namespace {
 
@@ -148,9 +151,17 @@ TEST(DeckLoad, PlayNoticeOncePerLoadAfterThirtySeconds)
         return n;
     };
     const auto playSeconds = [&](double s) {
+        std::vector<float> input(size_t(kRate / 10) * 2, 0.25f);
         for (int i = 0; i < int(s * 10); ++i) {
+            if (deck.getDeckMode() == dj::DECK_MODE_EXTERNAL) {
+                // The deck's input, as its record input mixer hands it over.
+                std::fill(input.begin(), input.end(), 0.25f);
+                BassStream::TimeShiftRecordingDSP(0, 0, input.data(), kRate / 10, 2, &deck);
+                QThread::msleep(2);
+            }
             rig.render(kRate / 10);
-            rig.waitForData(8192);
+            if (deck.getDeckMode() != dj::DECK_MODE_EXTERNAL)
+                rig.waitForData(8192);
         }
         rig.pump(120);
     };
@@ -176,6 +187,14 @@ TEST(DeckLoad, PlayNoticeOncePerLoadAfterThirtySeconds)
     deck.play();
     playSeconds(16);
     EXPECT_EQ(played(), 0) << "a new load counts afresh";
+
+    // Playing the live input in the external-source mode does not count for the track.
+    deck.setDeckMode(dj::DECK_MODE_EXTERNAL);
+    deck.toggleDeckRecording();
+    deck.play();
+    playSeconds(20);
+    EXPECT_GT(deck.rollingBuffer()->getPseudoLength(), 0) << "the input was recorded";
+    EXPECT_EQ(played(), 0) << "16 s of the track and 20 s of live input";
 }
 
 // The whole state, in the fixed order: on an empty deck without the length, stretch
