@@ -2,6 +2,7 @@
 
 #include "app/djerror.h"
 #include "app/global_settings.h"
+#include "app/helpers.h"
 #include "app/panels.h"
 #include "model/button.h"
 #include "model/textzone.h"
@@ -61,6 +62,23 @@ bool unlearnable(int action)
 {
     return inList(unlearnableButton, action);
 }
+
+button_view::SampleListProvider& sampleProvider()
+{
+    static button_view::SampleListProvider provider;
+    return provider;
+}
+
+const char* kPlainMenuStyle =
+    "QMenu {background:#1f1c1e;color:white;}QMenu::item{background:#1f1c1e;color:white;}"
+    "QMenu::item:selected{background:qlineargradient(x1:0,y1:1,x2:1, y2:1, stop:0 #1f1c1e, stop:1 #b3b3b3);}"
+    "QMenu::item:disabled{background:gray;}";
+
+const char* kIndicatorStyle =
+    "QMenu::indicator:exclusive:unchecked {image: url(:/sampler/checkbox_normal_settings.png);\t}"
+    "QMenu::indicator:exclusive:unchecked:selected {image: url(:/sampler/checkbox_normal_settings.png);}"
+    "QMenu::indicator:exclusive:checked {image: url(:/sampler/checkbox_selected_settings.png);}"
+    "QMenu::indicator:exclusive:checked:selected {image: url(:/sampler/checkbox_selected_settings.png);}";
 
 template <typename T>
 T readPayload(const QVariant& v)
@@ -172,6 +190,72 @@ void button_view::init_common(QWidget*)
 }
 
 button_view::~button_view() = default;
+
+void button_view::setSampleListProvider(SampleListProvider provider)
+{
+    sampleProvider() = std::move(provider);
+}
+
+button_view::button_view(QWidget* parent, QString descriptor)
+    : QPushButton(parent)
+{
+    pitch_timer.setParent(this);
+    midi_signal_timer.setParent(this);
+    setAttribute(Qt::WA_AcceptTouchEvents, false);
+    const QStringList f = descriptor.split(QLatin1Char(';'));
+    auto field = [&](int i) { return i < f.size() ? f.at(i) : QString(); };
+    if (f.size() >= 4) {
+        action_binding b;
+        b.chann = int(get_channel_id_by_name(field(1)));
+        b.action = get_action_id_by_name(field(2));
+        b.value = get_value_by_string_value(field(3));
+        if (b.action == UI_panel_select_menu)
+            b.value.text.replace(QLatin1Char('\''), QLatin1Char(';'));
+        const QString base = QStringLiteral(":/ResSkin/res/res_skin/") + field(0);
+        image_normal = QImage(base + QStringLiteral("_normal.png"));
+        const QImage hover(base + QStringLiteral("_hover.png"));
+        image_hover = hover.isNull() ? image_normal : hover;
+        const QImage pushed(base + QStringLiteral("_pressed.png"));
+        image_pressed = pushed.isNull() ? image_hover : pushed;
+        image_selected = QImage(base + QStringLiteral("_selected.png"));
+        const QImage selHover(base + QStringLiteral("_selected_hover.png"));
+        image_selected_hover = selHover.isNull() ? image_selected : selHover;
+        const QImage selPushed(base + QStringLiteral("_selected_pressed.png"));
+        image_selected_pressed = selPushed.isNull() ? image_selected : selPushed;
+        image_custom = QImage(base + QStringLiteral("_custom.png"));
+        setMinimumSize(image_normal.size());
+        setMaximumSize(image_normal.size());
+        action_default = action_leftclick = action_rightclick = action_dblclick = b;
+    }
+    const UIActionEnum a = action_default.action;
+    setCheckable(!image_selected.isNull() || !image_selected_hover.isNull() || !image_selected_pressed.isNull());
+    if (a == UI_settings)
+        setCheckable(false);
+    if (a == UI_close || a == UI_reset_first_beat_notPlaying || a == UI_BPM_tap_listen_toggle)
+        setCheckable(true);
+    if (!field(4).isEmpty()) {
+        const QString text = QStringLiteral("0;") + field(1) + QStringLiteral(";1;") + field(4) + QLatin1Char(';')
+                             + field(5) + QLatin1Char(';') + field(6) + QStringLiteral(";1;1;") + field(11)
+                             + QLatin1Char(';') + field(7) + QLatin1Char(';') + field(8) + QStringLiteral(";0;0");
+        caption = new textzone_view(this, text);
+        caption->setGeometry(field(9).toInt(), field(10).toInt(), field(7).toInt(), field(8).toInt());
+        caption->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        caption->show();
+    }
+    if (int(action_leftclick.action) >= 0 && int(action_leftclick.action) < int(UIActions.size()))
+        setToolTip(QCoreApplication::translate("ActionString", UIActions[action_leftclick.action].help));
+    init_common(parent);
+    if (QObject* hub = findAncestor(this, QStringLiteral("resizable_skin"))) {
+        connect(this, SIGNAL(do_action(UIActionEnum,int,control_value)), hub,
+                SLOT(receive_action(UIActionEnum,int,control_value)));
+        connect(hub, SIGNAL(send_private_ui_action(UIActionEnum,int,control_value)), this,
+                SLOT(received_private_ui_action(UIActionEnum,int,control_value)));
+        connect(hub, SIGNAL(send_audio_property_changed(AUDIOEnum,int,QVariant)), this,
+                SLOT(received_audio_property_changed(AUDIOEnum,int,QVariant)));
+        connect(this, SIGNAL(send_error(DJErrorEnum,int,QVariant)), hub,
+                SLOT(received_error(DJErrorEnum,int,QVariant)));
+    }
+}
 
 const QImage& button_view::currentPicture() const
 {
@@ -337,6 +421,12 @@ bool button_view::prepare_press(action_binding& b, QPoint at, UIActionEnum& acti
     case UI_loop_select:
         run_loop_menu(b, at);
         break;
+    case 109:
+    case 110: // the sample pop-up sends later, from loadSample
+        show_sample_popup(at);
+        return false;
+    case UI_panel_select_menu:
+        return run_source_menu(b, at, action, channel, value);
     case UI_sample_load:
     case UI_sample_save:
     case UI_arranger_sample_load:
@@ -428,6 +518,50 @@ bool button_view::run_file_dialog(action_binding& b)
         return false;
     b.value.extra = dialog.selectedFiles().first();
     return true;
+}
+
+bool button_view::run_source_menu(action_binding& b, QPoint at, UIActionEnum& action, int& channel,
+                                  control_value& value)
+{
+    QMenu menu(this);
+    menu.setAttribute(Qt::WA_AcceptTouchEvents, false);
+    menu.setStyleSheet(QString::fromLatin1(kPlainMenuStyle) + QString::fromLatin1(kIndicatorStyle));
+    const QString names[4] = {tr("&Track Player"), tr("&Sampler"), tr("&Sequencer"), tr("&External Source")};
+    for (int i = 0; i < 4; ++i)
+        menu.addAction(names[i])->setData(i);
+    QAction* chosen = menu.exec(at);
+    pressed = false;
+    setDown(false);
+    if (!chosen)
+        return false;
+    static const int kLevels[4] = {100, 1000, 10000, 100000};
+    const int i = chosen->data().toInt();
+    const QStringList parts = b.value.text.split(QLatin1Char('|'));
+    action = UI_panel_select_menu;
+    channel = b.chann * kLevels[i];
+    value = control_value();
+    value.kind = VALUE_string;
+    value.text = parts.size() > i ? parts.at(i) : QString();
+    return true;
+}
+
+void button_view::show_sample_popup(QPoint at)
+{
+    if (!sample_menu)
+        return;
+    sample_menu->clear();
+    const QStringList paths = sampleProvider() ? sampleProvider()() : QStringList();
+    if (paths.isEmpty())
+        return;
+    for (const QString& path : paths) {
+        QAction* entry = sample_menu->addAction(path);
+        entry->setCheckable(true);
+        entry->setChecked(false);
+    }
+    // A pop-up: the press ends here, and the choice is sent by loadSample.
+    pressed = false;
+    setDown(false);
+    sample_menu->popup(at);
 }
 
 void button_view::mouseReleaseEvent(QMouseEvent* event)
@@ -654,11 +788,14 @@ void button_view::loadSample(QAction* entry)
         sample_menu->hide();
     if (!entry)
         return;
-    control_value v = action_default.value;
+    control_value v;
     v.kind = VALUE_string;
     v.text = entry->text();
     v.extra = entry->text();
-    emit do_action(action_default.action, action_default.chann, v);
+    if (action_leftclick.action == 110)
+        emit do_action(UI_sample_load, action_leftclick.chann, v);
+    else if (action_leftclick.action == 109)
+        emit do_action(UI_arranger_sample_load, action_leftclick.chann, v);
 }
 
 } // namespace dj::view

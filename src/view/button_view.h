@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <functional>
+
 #include "app/audio_enum.h"
 #include "app/audiotypes.h"
 #include "app/control_value.h"
@@ -48,6 +50,12 @@ public:
     // The picture the next paint draws (null when it draws nothing).
     const QImage& currentPicture() const;
     int panelChannel() const { return panel_channel; }
+    QMenu* sampleMenu() const { return sample_menu; }
+
+    // The library's sample files (full paths) for the sample pop-up; set by the program
+    // once the library is open. Without it the pop-up has no entries and does not appear.
+    using SampleListProvider = std::function<QStringList()>;
+    static void setSampleListProvider(SampleListProvider provider);
 
 signals:
     void do_action(UIActionEnum action, int channel, control_value value);
@@ -82,6 +90,9 @@ private:
     bool prepare_press(action_binding& binding, QPoint global_pos, UIActionEnum& action, int& channel,
                        control_value& value);
     bool run_loop_menu(action_binding& binding, QPoint at);
+    bool run_source_menu(action_binding& binding, QPoint at, UIActionEnum& action, int& channel,
+                         control_value& value);
+    void show_sample_popup(QPoint at);
     bool run_file_dialog(action_binding& binding);
 
     QImage image_normal;

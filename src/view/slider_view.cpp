@@ -2,11 +2,14 @@
 
 #include "app/audio_property.h"
 #include "app/global_settings.h"
+#include "app/helpers.h"
+#include "model/tables.h"
 #include "app/nametables.h"
 #include "model/slider.h"
 #include "view/skin_geometry.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -130,6 +133,100 @@ slider_view::slider_view(QWidget* parent, const dj::model::slider* model, QImage
     if (a >= 0 && a < int(UIActions.size()))
         setToolTip(QCoreApplication::translate("ActionString", UIActions[a].help));
     connect(&global_settings, &app_settings::settings_changed, this, &slider_view::app_settings_changed);
+}
+
+slider_view::slider_view(QWidget* parent, QString descriptor)
+    : QAbstractSlider(parent)
+{
+    setAttribute(Qt::WA_AcceptTouchEvents, false);
+    const QStringList f = descriptor.split(QLatin1Char(';'));
+    auto field = [&](int i) { return i < f.size() ? f.at(i) : QString(); };
+    for (int i = 0; i < int(dj::UIOrientations.size()); ++i)
+        if (field(8) == QLatin1String(dj::UIOrientations[i].name))
+            orientation = i;
+    for (int i = 0; i < int(dj::UIDirections.size()); ++i)
+        if (field(3) == QLatin1String(dj::UIDirections[i].name))
+            direction = i;
+    const QString root = QStringLiteral(":/ResSkin/res/res_skin/");
+    if (orientation == kRound) {
+        bool ok = false;
+        const int n = field(1).toInt(&ok);
+        if (!ok)
+            return;
+        for (int k = 1; k <= n; ++k) {
+            const QImage frame(root + field(0) + (k < 10 ? QStringLiteral("_0") : QStringLiteral("_")) + QString::number(k));
+            frames_normal.append(frame);
+            frames_shadow.append(frame.isNull() ? frame : dimmed(frame, 3, false));
+        }
+        if (frames_normal.size() != n)
+            qDebug() << "Incorrect number of images for slider(or not enough images)";
+        skin_size = frames_normal.isEmpty() ? QSize(-1, -1) : frames_normal.first().size();
+    } else {
+        image_normal = QImage(root + field(0) + QStringLiteral("_normal.png"));
+        image_selected = QImage(root + field(0) + QStringLiteral("_selected.png"));
+        thumb_normal = QImage(root + field(1) + QStringLiteral("_normal.png"));
+        thumb_hover = QImage(root + field(1) + QStringLiteral("_hover.png"));
+        thumb_pushed = QImage(root + field(1) + QStringLiteral("_pressed.png"));
+        if (thumb_hover.isNull())
+            thumb_hover = thumb_normal;
+        if (thumb_pushed.isNull())
+            thumb_pushed = thumb_normal;
+        if (!thumb_normal.isNull()) {
+            thumb_size = thumb_normal.size();
+            QImage shadow = thumb_normal.convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < shadow.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(shadow.scanLine(y));
+                for (int x = 0; x < shadow.width(); ++x)
+                    line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), 160);
+            }
+            thumb_shadow = shadow.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        }
+        skin_size = image_normal.size();
+    }
+    if (skin_size.isValid())
+        setFixedSize(skin_size);
+    setRange(0, M);
+    bool ok = false;
+    const double percent = field(2).toDouble(&ok);
+    if (!ok) {
+        qDebug() << "error converting thumb sensibility(slider_view)";
+        sensibility = 1.0f;
+    } else {
+        sensibility = float((percent + 100.0) / 100.0);
+        if (sensibility <= 0.0f)
+            sensibility = 1.0f;
+    }
+    relative = field(7).toInt() != 0;
+    action_default.action = get_action_id_by_name(field(4));
+    action_default.chann = int(get_channel_id_by_name(field(5)));
+    action_default.value = get_value_by_string_value(field(6));
+    action_binding* clicks[3] = {&action_leftclick, &action_rightclick, &action_dblclick};
+    for (int i = 0; i < 3; ++i) {
+        *clicks[i] = action_default;
+        if (!field(9 + i).isEmpty())
+            clicks[i]->value = get_value_by_string_value(field(9 + i));
+    }
+    last_value = int(action_default.value.number);
+    const int a = action_default.action;
+    if (a == 106 || (a >= 118 && a <= 124)) {
+        for (action_binding* b : {&action_default, &action_leftclick, &action_rightclick, &action_dblclick})
+            b->value.extra = b->value.number;
+    }
+    setInvertedAppearance(direction == 1 || direction == 2 || direction == 5);
+    setAttribute(Qt::WA_MouseTracking, true);
+    update_thumb_rect();
+    connect(this, &QAbstractSlider::valueChanged, this, &slider_view::receive_value_changed);
+    if (a >= 0 && a < int(UIActions.size()))
+        setToolTip(QCoreApplication::translate("ActionString", UIActions[a].help));
+    connect(&global_settings, &app_settings::settings_changed, this, &slider_view::app_settings_changed);
+    if (QObject* hub = findAncestor(this, QStringLiteral("resizable_skin"))) {
+        connect(this, SIGNAL(do_action(UIActionEnum,int,control_value)), hub,
+                SLOT(receive_action(UIActionEnum,int,control_value)));
+        connect(hub, SIGNAL(send_private_ui_action(UIActionEnum,int,control_value)), this,
+                SLOT(received_private_ui_action(UIActionEnum,int,control_value)));
+        connect(hub, SIGNAL(send_audio_property_changed(AUDIOEnum,int,QVariant)), this,
+                SLOT(received_audio_property_changed(AUDIOEnum,int,QVariant)));
+    }
 }
 
 slider_view::~slider_view() = default;

@@ -25,6 +25,8 @@ class slider_view : public QAbstractSlider {
     Q_OBJECT
 public:
     slider_view(QWidget* parent, const dj::model::slider* model, QImage* texture);
+    // Built from resource pictures named in a ";"-separated descriptor.
+    slider_view(QWidget* parent, QString descriptor);
     ~slider_view() override;
 
     void update_thumb_rect();

@@ -5,7 +5,9 @@
 #include "app/djerror.h"
 #include "app/global_settings.h"
 #include "model/button.h"
+#include "view/GUIView.h"
 #include "view/button_view.h"
+#include "view/textzone_view.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -190,6 +192,82 @@ TEST_F(ButtonClicks, ClickAfterAModalMenuIsNotLost)
     });
     mouse(b.get(), QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
     EXPECT_EQ(rec.sent.size(), 2) << "the second click was swallowed";
+}
+
+TEST_F(ButtonClicks, SourceMenuSendsTheChosenLevelAndItsPanel)
+{
+    struct Case {
+        QString text;
+        int entry;
+        int channel;
+        QString sent;
+    };
+    const Case cases[] = {{"a|b|c|d", 1, 2000, "b"}, {"a|b", 2, 20000, ""}, {"a||c|d", 1, 2000, ""}, {"a|b|c|d", 3, 200000, "d"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        rec.sent.clear();
+        control_value v;
+        v.kind = VALUE_string;
+        v.text = c.text;
+        auto m = buttonModel(UI_panel_select_menu, 2, v);
+        auto b = make(*m);
+        QTimer::singleShot(0, [entry = c.entry] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            menu->setActiveAction(menu->actions().at(entry));
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        mouse(b.get(), QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+        ASSERT_EQ(rec.sent.size(), 1);
+        EXPECT_EQ(rec.sent[0].action, UI_panel_select_menu);
+        EXPECT_EQ(rec.sent[0].channel, c.channel);
+        EXPECT_EQ(rec.sent[0].value.kind, VALUE_string);
+        EXPECT_EQ(rec.sent[0].value.text, c.sent);
+    }
+    // Dismissed: nothing is sent.
+    rec.sent.clear();
+    auto b = make(*buttonModel(UI_panel_select_menu, 1));
+    QTimer::singleShot(0, [] { QApplication::activePopupWidget()->close(); });
+    mouse(b.get(), QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_TRUE(rec.sent.isEmpty());
+}
+
+TEST_F(ButtonClicks, SamplePopupListsTheLibrarySamplesAndSendsTheChoice)
+{
+    auto m = buttonModel(UIActionEnum(109), 1);
+    auto b = make(*m);
+    mouse(b.get(), QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+    mouse(b.get(), QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(b->sampleMenu()->isVisible()) << "no samples, no pop-up";
+
+    view::button_view::setSampleListProvider([] { return QStringList{"/s/kick.wav", "/s/snare.wav"}; });
+    mouse(b.get(), QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+    mouse(b.get(), QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
+    view::button_view::setSampleListProvider({});
+    ASSERT_EQ(b->sampleMenu()->actions().size(), 2);
+    EXPECT_TRUE(rec.sent.isEmpty());
+    b->sampleMenu()->actions().at(1)->trigger();
+    ASSERT_EQ(rec.sent.size(), 1);
+    EXPECT_EQ(rec.sent[0].action, UI_arranger_sample_load);
+    EXPECT_EQ(rec.sent[0].value.text, QStringLiteral("/s/snare.wav"));
+    EXPECT_EQ(rec.sent[0].value.extra.toString(), QStringLiteral("/s/snare.wav"));
+}
+
+TEST_F(ButtonClicks, DescriptorButtonWiresItselfToTheNamedHub)
+{
+    Recorder viaHub;
+    view::GUIView window;
+    window.setObjectName(QStringLiteral("resizable_skin"));
+    QObject::connect(&window, &view::GUIView::send_ui_action, &viaHub, &Recorder::take);
+    view::button_view few(&window, QStringLiteral("pic;1;play"));
+    EXPECT_EQ(few.getDefaultAction(), UI_nothing);
+    view::button_view full(&window, QStringLiteral("pic;1;play;;Play;white;Sans;30;10;2;3;center"));
+    EXPECT_EQ(full.getDefaultAction(), UI_play);
+    ASSERT_NE(full.captionWidget(), nullptr);
+    EXPECT_EQ(full.captionWidget()->geometry(), QRect(2, 3, 30, 10));
+    mouse(&full, QEvent::MouseButtonPress, {1, 1}, Qt::LeftButton, Qt::LeftButton);
+    ASSERT_EQ(viaHub.sent.size(), 1);
+    EXPECT_EQ(viaHub.sent[0].channel, 1);
 }
 
 TEST_F(ButtonClicks, FirstBeatResetIsRefusedWhileTheDeckPlays)
