@@ -49,15 +49,7 @@ private:
     bool m_done = false;
 };
 
-class BassDetectBPMThread : public QThread {
-    Q_OBJECT
-public:
-    using QThread::QThread;
-    void stop()
-    {
-        requestInterruption();
-        wait();
-    }
-};
+// The analysis thread the deck stops on close is the library's (dbase/workers/StandInThreads.h).
+
 
 } // namespace dj::audio

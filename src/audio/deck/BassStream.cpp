@@ -8,6 +8,7 @@
 #include "audio/deck/Scratcher.h"
 #include "audio/deck/basscircularbuffer.h"
 #include "audio/standin_peaks_thread.h"
+#include "dbase/workers/StandInThreads.h"
 #include "audio/standin_recording_buffer.h"
 
 #include <QDebug>
