@@ -82,6 +82,7 @@ int main(int argc, char** argv)
         engine->deck1()->setKeylock(true);
         engine->deck1()->setPitch(6, true);
         engine->deck1()->setBass(700);
+        engine->deck2()->setKeylock(false); // decks start with key lock on
         engine->setCrossfader(50);
     });
     if (!ok)

@@ -166,6 +166,7 @@ void BassControl::init()
 
 void BassControl::receivePerformRealInit()
 {
+    m_initialising = true;
     CloseMixers();
     OpenMixers(global_settings.snapshot().sound_params.sample_rate, false);
     readSamples();
@@ -173,6 +174,9 @@ void BassControl::receivePerformRealInit()
         deck->sendSamples(1);
         deck->sendSamplesProperties();
     }
+    m_initialising = false;
+    // Announced once everything of the start is sent.
+    m_outputsOpen.store(!m_mixers.isEmpty());
 }
 
 bool BassControl::CreateMixers()
@@ -311,8 +315,9 @@ void BassControl::OpenMixers(int sampleRate, bool defaultsOnly)
         sendSamples();
         UpdateMonitorVolumes();
     }
-    m_outputsOpen.store(!m_mixers.isEmpty());
     setMicVolume(getMicVolume());
+    if (!m_initialising)
+        m_outputsOpen.store(!m_mixers.isEmpty());
 }
 
 void BassControl::CloseMixers()

@@ -153,6 +153,7 @@ private:
     static BassControl* s_instance;
     QThread* m_thread = nullptr;
     bool m_startedSound = false;
+    bool m_initialising = false;
     std::atomic<int> m_actions{0};
     std::atomic<int> m_lastAction{-1};
     std::atomic<int> m_mixerValues{0};
