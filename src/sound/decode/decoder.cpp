@@ -249,12 +249,44 @@ bool durationsAreExact(AVCodecID id)
     return id >= AV_CODEC_ID_FIRST_AUDIO && id < AV_CODEC_ID_ADPCM_IMA_QT; // plain PCM
 }
 
+// Plain PCM in a RIFF or AIFF container: the frames are what the data chunk holds,
+// so the length comes from the header and the file size without reading the audio.
+// The smaller of the two wins, so a file cut short gives what it really holds.
+// -1 when this does not apply.
+int64_t pcmLength(Source& s, int rate)
+{
+    const AVCodecParameters* par = s.st()->codecpar;
+    const char* name = s.fmt->iformat->name;
+    const bool riffOrAiff = std::strcmp(name, "wav") == 0 || std::strcmp(name, "w64") == 0
+        || std::strcmp(name, "aiff") == 0;
+    if (!riffOrAiff || par->block_align <= 0 || !(par->codec_id >= AV_CODEC_ID_FIRST_AUDIO
+                                                  && par->codec_id < AV_CODEC_ID_ADPCM_IMA_QT))
+        return -1;
+    const int64_t size = s.fmt->pb ? avio_size(s.fmt->pb) : -1;
+    if (size <= 0) return -1;
+    int64_t firstPos = -1;
+    for (int guard = 0; guard < 64 && firstPos < 0; ++guard) {
+        if (av_read_frame(s.fmt, s.pkt) < 0) return -1;
+        if (s.pkt->stream_index == s.stream) firstPos = s.pkt->pos;
+        av_packet_unref(s.pkt);
+    }
+    if (firstPos < 0 || firstPos >= size) return -1;
+    int64_t frames = (size - firstPos) / par->block_align;
+    if (s.st()->duration > 0 && s.st()->duration != AV_NOPTS_VALUE)
+        frames = std::min(frames, av_rescale_q(s.st()->duration, s.st()->time_base, AVRational{1, rate}));
+    return frames;
+}
+
 // The exact length by a demux-only pass: packet durations, less the samples the
 // gapless side data tells the decoder to drop. -1 when it has to be counted by
 // decoding. Fills `times` (byte position -> time) when asked.
 int64_t prescanLength(Source& s, int rate, Error* err, std::vector<PacketTime>* times)
 {
     const AVCodecID codec = s.st()->codecpar->codec_id;
+    if (const int64_t n = pcmLength(s, rate); n >= 0) {
+        *err = Error::Ok;
+        return n;
+    }
     int64_t sum = 0;
     int64_t skip = 0;
     int64_t firstDuration = -1;
