@@ -1,5 +1,6 @@
 #include "view/button_view.h"
 
+#include "app/audio_property.h"
 #include "app/djerror.h"
 #include "app/global_settings.h"
 #include "app/helpers.h"
@@ -79,6 +80,11 @@ const char* kIndicatorStyle =
     "QMenu::indicator:exclusive:unchecked:selected {image: url(:/sampler/checkbox_normal_settings.png);}"
     "QMenu::indicator:exclusive:checked {image: url(:/sampler/checkbox_selected_settings.png);}"
     "QMenu::indicator:exclusive:checked:selected {image: url(:/sampler/checkbox_selected_settings.png);}";
+
+bool any_of_actions(int action, std::initializer_list<int> list)
+{
+    return std::find(list.begin(), list.end(), action) != list.end();
+}
 
 template <typename T>
 T readPayload(const QVariant& v)
@@ -657,11 +663,12 @@ void button_view::received_audio_property_changed(AUDIOEnum property, int channe
             if (own * kLevels[level] == channel && parts.size() > level && parts.at(level).contains(name))
                 panel_channel = own * kLevels[level];
     }
-    if (property == AUDIO_media_info && own == channel)
-        media_info = readPayload<AudioMediaInfo>(value);
-    if ((property == AUDIO_loaded_file || property == AUDIO_track_unloaded) && own == channel
-        && property == AUDIO_track_unloaded)
-        media_info = AudioMediaInfo();
+    if (own == channel && any_of_actions(a, {142, 151, 152, 153})) {
+        if (property == AUDIO_media_info)
+            media_info = readPayload<AudioMediaInfo>(value);
+        else if (property == AUDIO_loaded_file || property == AUDIO_track_unloaded)
+            media_info = AudioMediaInfo();
+    }
 
     // Checked states.
     if (isCheckable()) {
@@ -773,12 +780,89 @@ void button_view::received_audio_property_changed(AUDIOEnum property, int channe
                 if (a == 13)
                     setChecked(value.toBool());
                 break;
+            case 96: // pitch bend: the direction of the button's step lights
+                if (a == 31) {
+                    const double bend = value.toDouble();
+                    const UIValueEnum kind = action_default.value.kind;
+                    if (bend == 0)
+                        setChecked(false);
+                    else if (kind == VALUE_decrement)
+                        setChecked(bend < 0);
+                    else if (kind == VALUE_increment)
+                        setChecked(bend > 0);
+                }
+                break;
+            case 97:
+                if (a == 176)
+                    setChecked(value.toBool());
+                break;
+            case 108:
+                if (any({185, 187}))
+                    setChecked(value.toBool());
+                else if (a == 186)
+                    setChecked(!value.toBool());
+                break;
+            case 111:
+                if (a == 190)
+                    setChecked(value.toBool());
+                break;
+            case 115:
+                if (a == 193)
+                    setChecked(value.toBool());
+                break;
+            case 120:
+                if (a == 199)
+                    setChecked(value.toBool());
+                break;
+            case 123:
+                if (a == 202)
+                    setChecked(value.toBool());
+                break;
+            case 132:
+                if (a == 209)
+                    setChecked(value.toBool());
+                break;
             default:
                 break;
             }
         }
     }
-    if (caption)
+    // Loop states of the deck's loop buttons.
+    if (property == AUDIO_loop && own == channel && any_of_actions(a, {49, 50, 51, 52, 201})) {
+        const AUDIOLoop loop = value.canConvert<AUDIOLoop>() ? value.value<AUDIOLoop>() : AUDIOLoop();
+        const double number = action_default.value.number;
+        switch (int(a)) {
+        case 49:
+            if (isCheckable())
+                setChecked(loop.length > 0 && (number == 0 || std::abs(number - loop.beats) < 0.002));
+            break;
+        case 50:
+            setChecked(loop.length == 0 && loop.start >= 0);
+            break;
+        case 52:
+            action_default.value.number = loop.beats > 0 ? loop.beats * 8.0 : 1.0;
+            break;
+        default:
+            setChecked(loop.length > 0);
+        }
+    }
+
+    // Engine-wide states.
+    if ((property == AUDIO_band_fader_low && a == 38) || (property == AUDIO_band_fader_mid && a == 41)
+        || (property == AUDIO_band_fader_high && a == 44)) {
+        const AudioProp prop = value.canConvert<AudioProp>() ? value.value<AudioProp>() : AudioProp();
+        setChecked(prop.ui_value == action_default.value.number);
+    } else if (int(property) == 58 && any_of_actions(a, {26, 28})) {
+        setChecked(value.toInt() == 1);
+    } else if (int(property) == 58 && a == 27) {
+        setChecked(value.toInt() == 0);
+    } else if (property == AUDIO_midi_signal && a == UI_midi_signal) {
+        midi_signal_timer.stop();
+        setChecked(true);
+        midi_signal_timer.start();
+    }
+
+    if (caption && (own == channel || property == AUDIO_samples))
         caption->received_audio_property_changed(property, own, value);
 }
 

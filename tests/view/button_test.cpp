@@ -418,3 +418,52 @@ TEST_F(ButtonState, SelectingADeckUnlightsTheOtherSelectButton)
 }
 
 } // namespace
+
+namespace {
+
+using ButtonReports = Fixture;
+
+TEST_F(ButtonReports, LoopButtonsLightForTheirLoop)
+{
+    auto loopOf = [](double start, double seconds, double beats) {
+        AUDIOLoop l;
+        l.start = start;
+        l.length = seconds;
+        l.beats = beats;
+        return QVariant::fromValue(l);
+    };
+    control_value four;
+    four.number = 4;
+    auto m = buttonModel(UI_loop, 1, four);
+    m->selected = view_test::slot(3, 1);
+    auto loop4 = make(*m);
+    for (auto [beats, lit] : {std::pair{4.0, true}, {3.999, true}, {3.99, false}}) {
+        loop4->received_audio_property_changed(AUDIO_loop, 1, loopOf(0, 2, beats));
+        EXPECT_EQ(loop4->isChecked(), lit) << beats;
+    }
+    auto inModel = buttonModel(UIActionEnum(50), 1);
+    inModel->selected = view_test::slot(3, 1);
+    auto loopIn = make(*inModel);
+    loopIn->received_audio_property_changed(AUDIO_loop, 1, loopOf(3, 0, 1));
+    loop4->received_audio_property_changed(AUDIO_loop, 1, loopOf(3, 0, 1));
+    EXPECT_TRUE(loopIn->isChecked());
+    EXPECT_FALSE(loop4->isChecked()) << "only a start is set";
+
+}
+
+TEST_F(ButtonReports, MidiSignalBlinksForAFewTenthsOfASecond)
+{
+    auto m = buttonModel(UI_midi_signal, 0);
+    m->selected = view_test::slot(3, 1);
+    auto b = make(*m);
+    b->received_audio_property_changed(AUDIO_midi_signal, 0, {});
+    EXPECT_TRUE(b->isChecked());
+    QTest::qWait(30);
+    b->received_audio_property_changed(AUDIO_midi_signal, 0, {});
+    QTest::qWait(80);
+    EXPECT_TRUE(b->isChecked()) << "a new signal restarts the blink";
+    QTest::qWait(120);
+    EXPECT_FALSE(b->isChecked());
+}
+
+} // namespace
