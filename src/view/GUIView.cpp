@@ -339,6 +339,9 @@ void GUIView::closeEvent(QCloseEvent* event)
 
 void GUIView::rebuild_shortcuts()
 {
+    // A key held across the rebuild would never see its release: undo its temporary values
+    // before its shortcut goes.
+    release_shortcuts(nullptr);
     qDeleteAll(shortcuts);
     shortcuts.clear();
     for (const KeyboardShorcut& mapping : global_settings.keyboard_shortcuts) {

@@ -672,7 +672,9 @@ void button_view::received_audio_property_changed(AUDIOEnum property, int channe
 
     // Checked states.
     if (isCheckable()) {
-        const bool concerned = own == channel || a == 13;
+        // A sync button of a deck follows that deck only; one on another channel follows
+        // either deck.
+        const bool concerned = own == channel || (a == 13 && own != 1 && own != 2);
         auto any = [a](std::initializer_list<int> list) { return std::find(list.begin(), list.end(), int(a)) != list.end(); };
         auto setDeck = [&](bool on) {
             if (a == UI_reset_first_beat_notPlaying && (channel == 1 || channel == 2))

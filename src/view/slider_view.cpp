@@ -563,7 +563,8 @@ void slider_view::abandon_press()
 void slider_view::wheelEvent(QWheelEvent* event)
 {
     const int delta = event->angleDelta().y();
-    const int v = direction == 0 ? value() + delta : value() - delta;
+    // The step stays on the scale; the slider moves when the engine reports the value.
+    const int v = std::clamp(direction == 0 ? value() + delta : value() - delta, 0, M);
     receive_value_changed(v);
     event->accept();
 }

@@ -385,6 +385,9 @@ TEST_F(ButtonState, PlayStateLightsTheMatchingButtonsOfTheDeckOnly)
         {UI_play, 1, AUDIO_loaded_file, 1, true, false},
         {UIActionEnum(37), 2, AUDIO_kill_low, 2, false, true}, // kill_bass
         {UIActionEnum(113), 1, AUDIO_key_lock, 1, true, false},
+        {UIActionEnum(13), 1, AUDIO_deck_in_sync, 2, false, false}, // another deck's sync
+        {UIActionEnum(13), 1, AUDIO_deck_in_sync, 1, false, true},
+        {UIActionEnum(13), 0, AUDIO_deck_in_sync, 2, false, true},  // a sync for either deck
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.action << " " << c.property);
@@ -397,6 +400,8 @@ TEST_F(ButtonState, PlayStateLightsTheMatchingButtonsOfTheDeckOnly)
             payload = 1;
         if (c.property == AUDIO_key_lock)
             payload = false;
+        if (c.property == AUDIO_deck_in_sync)
+            payload = true;
         b->received_audio_property_changed(c.property, c.propertyChannel, payload);
         EXPECT_EQ(b->isChecked(), c.after);
     }

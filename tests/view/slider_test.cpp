@@ -158,9 +158,9 @@ TEST_F(SliderInput, RelativeSlidersSendStepsRiseAsMinus)
     EXPECT_EQ(rec.sent.last().value.number, 1820);
 }
 
-TEST_F(SliderInput, WheelSendsUnclampedAndWaitsForTheEngine)
+TEST_F(SliderInput, WheelStepStaysOnTheScaleAndWaitsForTheEngine)
 {
-    for (auto [direction, expected] : {std::pair{0, 32820}, {1, 32580}}) {
+    for (auto [direction, expected] : {std::pair{0, 32766}, {1, 32580}}) {
         rec.sent.clear();
         auto s = make(*fader(UI_level, 1, 0, direction));
         s->handle_audio_prop(32700, false);

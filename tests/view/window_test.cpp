@@ -218,8 +218,12 @@ TEST_F(Keys, OneShortcutPerKeyPressSendsAllAndReleaseUndoesTheTemporaryOnes)
     EXPECT_EQ(window.keyboardShortcuts().at(0), a);
     EXPECT_TRUE(a->pressed);
 
+    // A rebuild while the key is held undoes its temporary mapping first.
+    const int before = int(engine.sent.size());
     load({});
     EXPECT_TRUE(window.keyboardShortcuts().isEmpty());
+    ASSERT_EQ(engine.sent.size(), before + 1);
+    EXPECT_FALSE(engine.sent.last().value.pressed);
 }
 
 TEST_F(Keys, TemporaryValueIsUndoneWhenTheModifierGoesFirstOrTheWindowLosesTheKeyboard)
