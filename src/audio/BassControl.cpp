@@ -265,6 +265,10 @@ void BassControl::OpenMixers(int sampleRate, bool defaultsOnly)
 {
     m_outputRate = sampleRate > 0 ? sampleRate : 44100;
     qDebug() << "OpenMixers" << m_outputRate << "Hz";
+    // The stored latency counts frames at the output rate; the devices take milliseconds.
+    const int latencyFrames = global_settings.snapshot().sound_params.latency;
+    if (latencyFrames > 0)
+        snd::setConfig(snd::Config::BufferMs, std::max(1, latencyFrames * 1000 / m_outputRate));
     const UIDJError result = AudioOutputs::readAudioElements(m_elements, defaultsOnly);
 
     for (const AudioElement& element : m_elements) {

@@ -10,6 +10,7 @@ namespace dj::audio {
 namespace {
 QMutex g_lock; // the configured outputs
 std::vector<AudioElement> g_configured;
+QString g_preferred;
 
 } // namespace
 
@@ -80,6 +81,38 @@ void AudioOutputs::setConfigured(const std::vector<AudioElement>& elements)
     g_configured = elements;
 }
 
+void AudioOutputs::setPreferredDevice(const QString& id)
+{
+    QMutexLocker lock(&g_lock);
+    g_preferred = id;
+}
+
+QString AudioOutputs::preferredDevice()
+{
+    QMutexLocker lock(&g_lock);
+    return g_preferred;
+}
+
+std::vector<AudioElement> AudioOutputs::defaultElements(const QSharedPointer<AudioDevice>& device)
+{
+    std::vector<AudioElement> elements;
+    if (!device)
+        return elements;
+    AudioElement master;
+    master.type = Master;
+    master.device = device;
+    master.channel = 0;
+    elements.push_back(master);
+    if (device->outputChannels >= 4) {
+        AudioElement phones;
+        phones.type = Headphones;
+        phones.device = device;
+        phones.channel = 2;
+        elements.push_back(phones);
+    }
+    return elements;
+}
+
 std::vector<AudioElement> AudioOutputs::configured()
 {
     QMutexLocker lock(&g_lock);
@@ -94,7 +127,11 @@ QSharedPointer<AudioDevice> AudioOutputs::currentOutputDevice()
             if (e.device && !e.device->input)
                 return e.device;
     }
-    const int index = defaultOutputIndex();
+    AudioDevice preferred;
+    preferred.id = preferredDevice();
+    int index = preferred.id.isEmpty() ? -1 : resolveOutputDevice(preferred);
+    if (index <= 0)
+        index = defaultOutputIndex();
     return index > 0 ? deviceRecord(index) : QSharedPointer<AudioDevice>();
 }
 
@@ -111,24 +148,20 @@ UIDJError AudioOutputs::readAudioElements(std::vector<AudioElement>& elements, b
         if (!elements.empty())
             return result;
     }
-    const int index = defaultOutputIndex();
+    int index = -1;
+    if (!defaultsOnly) {
+        AudioDevice preferred;
+        preferred.id = preferredDevice();
+        if (!preferred.id.isEmpty())
+            index = resolveOutputDevice(preferred);
+    }
+    if (index <= 0)
+        index = defaultOutputIndex();
     if (index <= 0) {
         result.code = DJERROR_general;
         return result;
     }
-    QSharedPointer<AudioDevice> device = deviceRecord(index);
-    AudioElement master;
-    master.type = Master;
-    master.device = device;
-    master.channel = 0;
-    elements.push_back(master);
-    if (device->outputChannels >= 4) {
-        AudioElement phones;
-        phones.type = Headphones;
-        phones.device = device;
-        phones.channel = 2;
-        elements.push_back(phones);
-    }
+    elements = defaultElements(deviceRecord(index));
     return result;
 }
 

@@ -29,6 +29,13 @@ public:
     // The outputs the user chose (empty: the defaults). Does not touch the stored settings.
     static void setConfigured(const std::vector<AudioElement>& elements);
     static std::vector<AudioElement> configured();
+    // The device the user chose last (its identifier), used while no outputs are set: its
+    // Master and Headphones defaults open when it is present, else the default device's.
+    static void setPreferredDevice(const QString& id);
+    static QString preferredDevice();
+    // Master on the first pair of the device and, with four channels or more,
+    // Headphones on the second.
+    static std::vector<AudioElement> defaultElements(const QSharedPointer<AudioDevice>& device);
 
     // The device the outputs play on now: the device of the first configured output,
     // else the default output device; null when there is no output device.
