@@ -794,6 +794,12 @@ void button_view::received_audio_property_changed(AUDIOEnum property, int channe
                         setChecked(bend > 0);
                 }
                 break;
+            case 101: // effect banks: a bank button shows its bank's on flag
+                if (a == 99 && action_default.value.number >= 1.0 && action_default.value.number <= 2.0) {
+                    const auto bank = readPayload<AUDIOEffectBankActivationStatus>(value);
+                    setChecked(int(action_default.value.number) == 1 ? bank.on1 : bank.on2);
+                }
+                break;
             case 97:
                 if (a == 176)
                     setChecked(value.toBool());

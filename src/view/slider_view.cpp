@@ -1,6 +1,7 @@
 #include "view/slider_view.h"
 
 #include "app/audio_property.h"
+#include "app/audiotypes.h"
 #include "app/global_settings.h"
 #include "app/helpers.h"
 #include "model/tables.h"
@@ -668,6 +669,14 @@ void slider_view::received_audio_property_changed(AUDIOEnum property, int channe
         const double R = dj::pitch_range[pitch_range_index];
         const float v = float(pitch_bend * 100.0 / R * M * 0.5 + pitch_level);
         handle_audio_prop(v < 0 ? 0 : v > M ? M : int(v), false);
+    } else if (int(property) == 102 && a == 181) {
+        if (channel != 1 && channel != 2)
+            return;
+        const auto bank = payload.canConvert<AUDIOEffectBankActivationStatus>()
+                              ? payload.value<AUDIOEffectBankActivationStatus>()
+                              : AUDIOEffectBankActivationStatus();
+        const float w = channel == 1 ? bank.wetness1 : bank.wetness2;
+        handle_audio_prop(int(w * float(M)), false);
     } else if (int(property) == 109 && a == 188) {
         handle_audio_prop(payload.toInt(), false);
     }

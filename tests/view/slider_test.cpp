@@ -4,6 +4,7 @@
 #include "view_support.h"
 
 #include "app/audio_property.h"
+#include "app/audiotypes.h"
 #include "app/global_settings.h"
 #include "model/slider.h"
 #include "view/slider_view.h"
@@ -238,6 +239,19 @@ TEST_F(SliderFeedback, PitchBendAndEndlessLoopKnobs)
         knob->received_audio_property_changed(AUDIOEnum(75), 1, QVariant::fromValue(prop(c.step)));
         EXPECT_EQ(knob->value(), c.shown) << c.start;
     }
+}
+
+TEST_F(SliderFeedback, BankWetnessFollowsItsDeckOnly)
+{
+    AUDIOEffectBankActivationStatus bank;
+    bank.wetness1 = 0.5f;
+    bank.wetness2 = 0.25f;
+    auto deck1 = make(*fader(UIActionEnum(181), 1, 0));
+    deck1->received_audio_property_changed(AUDIOEnum(102), 1, QVariant::fromValue(bank));
+    EXPECT_EQ(deck1->value(), 16383);
+    auto deck3 = make(*fader(UIActionEnum(181), 3, 0));
+    deck3->received_audio_property_changed(AUDIOEnum(102), 3, QVariant::fromValue(bank));
+    EXPECT_EQ(deck3->value(), 0);
 }
 
 } // namespace
