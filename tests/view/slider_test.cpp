@@ -128,6 +128,22 @@ TEST_F(SliderInput, DragAcrossTheTrackSendsTheWholeRangeWithoutMovingThePointer)
     EXPECT_EQ(rec.sent.last().value.kind, VALUE_set);
 }
 
+TEST_F(SliderInput, KnobsTurnWithVerticalMovementScaledBySensibility)
+{
+    for (auto [percent, expected] : {std::pair{0, 8291}, {100, 4195}}) {
+        auto m = fader(UIActionEnum(36), 1, 2);
+        m->size = QSize(40, 40);
+        m->thumb_sensibility = percent;
+        auto knob = make(*m);
+        knob->handle_audio_prop(100, false);
+        mouse(knob.get(), QEvent::MouseButtonPress, {20, 20}, Qt::LeftButton, Qt::LeftButton);
+        mouse(knob.get(), QEvent::MouseMove, {20, 10}, Qt::NoButton, Qt::LeftButton);
+        EXPECT_EQ(knob->value(), expected) << percent;
+        mouse(knob.get(), QEvent::MouseMove, {20, -500}, Qt::NoButton, Qt::LeftButton);
+        EXPECT_EQ(knob->value(), 32766) << "stops at the top";
+    }
+}
+
 TEST_F(SliderInput, DragEndsWithAReleaseWhenTheWindowLosesFocus)
 {
     auto s = make(*fader(UI_level, 1, 0));
