@@ -19,7 +19,9 @@ struct Environment : ::testing::Environment {
     void SetUp() override
     {
         snd::InitOptions options;
-        options.nullOnly = true;
+        // A program that sets KELVRA_ENGINE_TEST_DEVICES before its tests run sees the
+        // real device list (PortAudio) beside the null device.
+        options.nullOnly = qEnvironmentVariableIsEmpty("KELVRA_ENGINE_TEST_DEVICES");
         options.nullPaced = false;
         options.nullChannels = 4;
         ASSERT_TRUE(snd::init(options));
