@@ -401,8 +401,10 @@ void BassControl::received_WMDeviceChange()
 
 void BassControl::recieved_audio_property_changed(AUDIOEnum property, int channel, QVariant value)
 {
-    if (property == AUDIO_end_of_track || property == AUDIO_automix_point) {
-        // Automix acts on these once it plays tracks by itself; the UI hears them too.
+    if ((property == AUDIO_eq_low || property == AUDIO_eq_mid || property == AUDIO_eq_high)
+        && (channel == 1 || channel == 2) && value.canConvert<AudioProp>()) {
+        const int band = property == AUDIO_eq_low ? 0 : property == AUDIO_eq_mid ? 1 : 2;
+        m_deckEq[channel - 1][band].value = value.value<AudioProp>().value;
     }
     emit send_audio_property_changed(property, channel, value);
 }

@@ -169,6 +169,9 @@ private:
     AudioProperty m_crossfader{0, 100, 50};
     AudioProperty m_band[3] = {{0, 100, 50}, {0, 100, 50}, {0, 100, 50}};
     float m_bandFade[3][2] = {{1, 1}, {1, 1}, {1, 1}};
+    // Each deck's low, mid and high EQ knob as last reported by the deck (0..1000).
+    AudioProperty m_deckEq[2][3] = {{{0, 1000, 500}, {0, 1000, 500}, {0, 1000, 500}},
+                                    {{0, 1000, 500}, {0, 1000, 500}, {0, 1000, 500}}};
     AudioProperty m_headphoneVolume{0, 1, 0.5};
     AudioProperty m_headphoneMix{0, 1, 0};
     AudioProperty m_masterVolume{0, 1, 1};

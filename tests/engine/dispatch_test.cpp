@@ -97,6 +97,49 @@ TEST_F(Dispatch, TransportActionsReachTheirDeck)
     EXPECT_NEAR(position, 5.0, 0.1);
 }
 
+TEST_F(Dispatch, LoadEqAndKeyLockReachTheDeck)
+{
+    dj::control_value load;
+    load.kind = dj::VALUE_string;
+    load.text = rig->sineFile(10);
+    rig->action(dj::UI_load, 2, load);
+    bool loaded = false;
+    onEngine([&] { loaded = rig->deck(2)->isTrackLoaded(); });
+    EXPECT_TRUE(loaded);
+
+    auto lastEqLow = [&] {
+        double v = -1;
+        for (const Report& r : rig->reports)
+            if (r.property == dj::AUDIO_eq_low && r.channel == 2)
+                v = r.value.value<dj::AudioProp>().value;
+        return v;
+    };
+    dj::control_value v;
+    v.kind = dj::VALUE_set;
+    v.number = 32766;
+    rig->action(dj::UI_bass, 2, v);
+    EXPECT_NEAR(lastEqLow(), 1000, 0.5);
+    v.kind = dj::VALUE_reset;
+    rig->action(dj::UI_bass, 2, v);
+    EXPECT_NEAR(lastEqLow(), 500, 0.5);
+    v.kind = dj::VALUE_set;
+    v.number = 0;
+    rig->action(dj::UI_bass, 2, v);
+    EXPECT_NEAR(lastEqLow(), 0, 0.5);
+    rig->action(dj::UI_eq_reset, 2);
+    EXPECT_NEAR(lastEqLow(), 500, 0.5);
+
+    bool before = false, after = false;
+    onEngine([&] { before = rig->deck(2)->getKeylock(); });
+    dj::control_value press;
+    press.pressed = true;
+    rig->action(dj::UI_toggle_keylock, 2, press);
+    press.pressed = false;
+    rig->action(dj::UI_toggle_keylock, 2, press);
+    onEngine([&] { after = rig->deck(2)->getKeylock(); });
+    EXPECT_NE(before, after);
+}
+
 TEST_F(Dispatch, BusyEngineAndChannelFourDropEverything)
 {
     const QString file = rig->sineFile(10);

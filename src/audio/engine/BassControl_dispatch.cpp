@@ -264,8 +264,29 @@ bool BassControl::mixerAction(UIActionEnum action, BassStream* deck, int channel
         setBandFader(band, int(v));
         return true;
     }
+    case UI_bass:
+    case UI_medium:
+    case UI_high: {
+        if (!deck)
+            return true;
+        const int band = action == UI_bass ? 0 : action == UI_medium ? 1 : 2;
+        const int own = deck == m_deck1 ? 0 : 1;
+        BassStream* brother = getBrotherDeck(deck);
+        AudioProperty& knob = m_deckEq[own][band];
+        const double v = getNewAudioPropertyValue(value, &knob, m_deckEq[brother == m_deck1 ? 0 : 1][band].value, true);
+        knob.value = v;
+        if (band == 0)
+            deck->setBass(float(v));
+        else if (band == 1)
+            deck->setMid(float(v));
+        else
+            deck->setTreble(float(v));
+        return true;
+    }
     case UI_eq_reset:
         if (deck) {
+            for (AudioProperty& knob : m_deckEq[deck == m_deck1 ? 0 : 1])
+                knob.value = 500;
             deck->setBass(500);
             deck->setMid(500);
             deck->setTreble(500);
@@ -312,7 +333,7 @@ bool BassControl::mixerAction(UIActionEnum action, BassStream* deck, int channel
     }
 }
 
-bool BassControl::otherAction(UIActionEnum action, BassStream*, int channel, control_value& value)
+bool BassControl::otherAction(UIActionEnum action, BassStream* deck, int channel, control_value& value)
 {
     switch (action) {
     case UI_scratch_mode:
@@ -336,6 +357,38 @@ bool BassControl::otherAction(UIActionEnum action, BassStream*, int channel, con
         // 0 (remove recorded files), 2 and 3 (conversions) belong to the recorder.
         return true;
     }
+    case UI_toggle_keylock:
+        if (deck && value.pressed)
+            deck->setKeylock(!deck->getKeylock());
+        return true;
+    case UI_load: {
+        // Loads the file the value names into a deck that is not playing. The library's
+        // track record is not asked for here: the deck reads the file's own tags.
+        if (!deck || value.text.isEmpty() || deck->isPlaying())
+            return true;
+        AUDIOTrackInfo info;
+        info.path = value.text;
+        info.maxValGain = -9999.0f;
+        if (deck->OpenStream(value.text, info)) {
+            const int i = deck == m_deck1 ? 0 : 1;
+            m_songEndAlert[i] = false;
+            UpdateMonitorVolumes();
+        }
+        return true;
+    }
+    case UI_refresh_ui:
+        // Everything the UI shows of the engine and the decks, sent again.
+        m_deck1->sendProperties();
+        m_deck2->sendProperties();
+        sendEngineProp(AUDIO_crossfader, m_crossfader);
+        sendEngineProp(AUDIO_master_volume, m_masterVolume);
+        sendEngineProp(AUDIO_headphone_volume, m_headphoneVolume);
+        sendEngineProp(AUDIO_headphone_mix, m_headphoneMix);
+        sendEngineProp(AUDIO_band_fader_low, m_band[0]);
+        sendEngineProp(AUDIO_band_fader_mid, m_band[1]);
+        sendEngineProp(AUDIO_band_fader_high, m_band[2]);
+        emit send_audio_property_changed(AUDIO_automix_on, 0, m_automix);
+        return true;
     case UI_automix:
         setAutomix(m_automix ? 0 : 1);
         return true;
