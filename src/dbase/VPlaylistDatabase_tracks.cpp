@@ -552,15 +552,23 @@ QString VPlaylistDatabase::keyForStored(QSqlDatabase* db, const QString& stored)
     return dj::toUniversalSeparators(stored);
 }
 
+namespace {
+// Rows written by older versions may hold the path with the other separator.
+QString withOtherSeparators(QString path)
+{
+    if (path.contains(QLatin1Char('\\')))
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    else
+        path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return path;
+}
+} // namespace
+
 void VPlaylistDatabase::ReadBeatsTable(QSqlDatabase* db, const QString& storedPath)
 {
     if (!db)
         return;
-    QString other = storedPath;
-    if (other.contains(QLatin1Char('\\')))
-        other.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    else
-        other.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QString other = withOtherSeparators(storedPath);
     QSqlQueryDebugOnError q(*db);
     q.prepare(QStringLiteral("SELECT beatpos, timesignature, bpmoffset FROM trackBeats WHERE trackId=:trackId or trackId=:alternateId"));
     q.bindValue(QStringLiteral(":trackId"), storedPath);
@@ -587,11 +595,7 @@ void VPlaylistDatabase::ReadCuesTable(QSqlDatabase* db, const QString& storedPat
 {
     if (!db)
         return;
-    QString other = storedPath;
-    if (other.contains(QLatin1Char('\\')))
-        other.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    else
-        other.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QString other = withOtherSeparators(storedPath);
     QSqlQueryDebugOnError q(*db);
     q.prepare(QStringLiteral("SELECT cuename, cuenumber, cuepos FROM trackCues WHERE trackId=:trackId or trackId=:alternateId"));
     q.bindValue(QStringLiteral(":trackId"), storedPath);

@@ -770,50 +770,34 @@ uint32_t channelLevel(Handle h)
     return n->level.load();
 }
 
+namespace {
+// Play, pause and stop share one road: a recording takes the command itself, an output
+// mixer changes its play state, anything else is not a playing channel.
+bool setPlayState(Handle h, int recordingCommand, Active state)
+{
+    std::lock_guard<std::mutex> lock(reg().mutex);
+    Node* n = find(h);
+    if (!n)
+        return fail(Error::BadHandle);
+    if (n->kind == ChannelKind::Recording)
+        return recordingControl(n, recordingCommand);
+    if (!isOutputMixer(n))
+        return fail(Error::Decode);
+    static_cast<MixerNode*>(n)->playState.store(int(state));
+    setError(Error::Ok);
+    return true;
+}
+} // namespace
+
 bool play(Handle h, bool restart)
 {
-    std::lock_guard<std::mutex> lock(reg().mutex);
-    Node* n = find(h);
-    if (!n)
-        return fail(Error::BadHandle);
-    if (n->kind == ChannelKind::Recording)
-        return recordingControl(n, 0);
-    if (!isOutputMixer(n))
-        return fail(Error::Decode);
-    static_cast<MixerNode*>(n)->playState.store(int(Active::Playing));
-    setError(Error::Ok);
-    return true;
+    (void)restart;
+    return setPlayState(h, 0, Active::Playing);
 }
 
-bool pause(Handle h)
-{
-    std::lock_guard<std::mutex> lock(reg().mutex);
-    Node* n = find(h);
-    if (!n)
-        return fail(Error::BadHandle);
-    if (n->kind == ChannelKind::Recording)
-        return recordingControl(n, 1);
-    if (!isOutputMixer(n))
-        return fail(Error::Decode);
-    static_cast<MixerNode*>(n)->playState.store(int(Active::Paused));
-    setError(Error::Ok);
-    return true;
-}
+bool pause(Handle h) { return setPlayState(h, 1, Active::Paused); }
 
-bool stop(Handle h)
-{
-    std::lock_guard<std::mutex> lock(reg().mutex);
-    Node* n = find(h);
-    if (!n)
-        return fail(Error::BadHandle);
-    if (n->kind == ChannelKind::Recording)
-        return recordingControl(n, 2);
-    if (!isOutputMixer(n))
-        return fail(Error::Decode);
-    static_cast<MixerNode*>(n)->playState.store(int(Active::Stopped));
-    setError(Error::Ok);
-    return true;
-}
+bool stop(Handle h) { return setPlayState(h, 2, Active::Stopped); }
 
 Active isActive(Handle h)
 {
