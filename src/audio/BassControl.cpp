@@ -236,14 +236,6 @@ double BassControl::getDeckSecondPosition(int number)
     return 0;
 }
 
-void BassControl::setAutomix(int on)
-{
-    // Automix proper follows the library's automix cursor; until it plays tracks by
-    // itself the engine keeps the flag and reports it.
-    m_automix = on ? 1 : 0;
-    emit send_audio_property_changed(AUDIO_automix_on, 0, m_automix);
-}
-
 void BassControl::sendRecord(int code, const QString& text, int priority)
 {
     UIDJError record;
