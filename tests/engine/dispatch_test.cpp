@@ -11,6 +11,13 @@ using dj::audio::BassStream;
 
 namespace {
 
+// Stands for the controller engine: actions it sends come from mapping files.
+class MidiControllerDouble : public QObject {
+    Q_OBJECT
+signals:
+    void send_midi_action(dj::UIActionEnum action, int channel, dj::control_value value);
+};
+
 class Dispatch : public ::testing::Test {
 protected:
     void SetUp() override { rig = std::make_unique<EngineRig>(); }
@@ -209,6 +216,28 @@ TEST_F(Dispatch, EncodeStartNeedsAWholeNumber)
     EXPECT_EQ(count(), 1);
 }
 
+TEST_F(Dispatch, MappedInternalActionsAreRefused)
+{
+    MidiControllerDouble controller;
+    QObject::connect(&controller, &MidiControllerDouble::send_midi_action, rig->engine,
+                     &BassControl::received_ui_action);
+    rig->reports.clear();
+    dj::control_value v;
+    v.extra = 1;
+    emit controller.send_midi_action(dj::UI_encode_start, 0, v);
+    rig->pump(50);
+    onEngine([] {});
+    for (const Report& r : rig->reports)
+        EXPECT_NE(r.property, dj::AUDIO_recording_file);
+    // A mixer action from the controller still works.
+    v.kind = dj::VALUE_set;
+    v.number = 0;
+    emit controller.send_midi_action(dj::UI_headphone_volume, 0, v);
+    rig->pump(50);
+    onEngine([] {});
+    EXPECT_NEAR(rig->engine->getHeadphoneVolume(), 0.0, 1e-6);
+}
+
 TEST(LoopValue, KindsAndTemporaryValues)
 {
     AudioProperty p(1.0 / 32, 64, 4);
@@ -246,3 +275,5 @@ TEST(LoopValue, KindsAndTemporaryValues)
 }
 
 } // namespace
+
+#include "dispatch_test.moc"
