@@ -279,6 +279,13 @@ QString get_action_help(int action);
 // The name of a category value; empty for a value outside the table.
 QString get_category_name(int category);
 
+// Actions that only the program itself sends: a controller mapping or a keyboard file
+// that names one is not obeyed (an imported file must never start or delete recordings).
+inline bool is_internal_only_action(int action)
+{
+    return action == UI_encode_start || action == UI_sample_renamed;
+}
+
 } // namespace dj
 
 Q_DECLARE_METATYPE(dj::UIActionEnum)

@@ -345,6 +345,8 @@ void GUIView::rebuild_shortcuts()
     qDeleteAll(shortcuts);
     shortcuts.clear();
     for (const KeyboardShorcut& mapping : global_settings.keyboard_shortcuts) {
+        if (dj::is_internal_only_action(mapping.action))
+            continue;
         SkinShortcut* target = nullptr;
         for (SkinShortcut* s : shortcuts) {
             if (s->key() == mapping.key) {

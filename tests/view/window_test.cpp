@@ -226,6 +226,17 @@ TEST_F(Keys, OneShortcutPerKeyPressSendsAllAndReleaseUndoesTheTemporaryOnes)
     EXPECT_FALSE(engine.sent.last().value.pressed);
 }
 
+TEST_F(Keys, AKeyboardFileCannotStartOrDeleteRecordings)
+{
+    load({map(UI_encode_start, 1, QKeySequence(Qt::Key_E), false),
+          map(UI_sample_renamed, 1, QKeySequence(Qt::Key_R), false),
+          map(UI_play, 1, QKeySequence(Qt::Key_E), false)});
+    ASSERT_EQ(window.keyboardShortcuts().size(), 1);
+    emit window.keyboardShortcuts().at(0)->activated();
+    ASSERT_EQ(engine.sent.size(), 1);
+    EXPECT_EQ(engine.sent[0].action, UI_play);
+}
+
 TEST_F(Keys, TemporaryValueIsUndoneWhenTheModifierGoesFirstOrTheWindowLosesTheKeyboard)
 {
     load({map(UIActionEnum(16), 1, QKeySequence(Qt::SHIFT | Qt::Key_C), true)});

@@ -13,13 +13,6 @@
 namespace dj::audio {
 
 namespace {
-// Actions that only the program itself sends (never a controller mapping or keyboard
-// file): a mapping that names them is refused.
-bool internalOnly(UIActionEnum action)
-{
-    return action == UI_encode_start || action == UI_sample_renamed;
-}
-
 bool fromController(QObject* sender)
 {
     if (!sender)
@@ -110,7 +103,7 @@ void BassControl::received_ui_action(UIActionEnum action, int channel, control_v
     m_actions.fetch_add(1);
     if (m_busy)
         return;
-    if (internalOnly(action) && fromController(sender()))
+    if (dj::is_internal_only_action(action) && fromController(sender()))
         return;
     bool dropped = false;
     BassStream* deck = resolveChannel(channel, dropped);
