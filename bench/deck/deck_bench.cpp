@@ -192,9 +192,9 @@ int main(int argc, char** argv)
     snd::init(options);
     snd::openOutputDevice(snd::nullOutputIndex(), kRate);
 
-    kt::AudioFixtureSpec spec;
-    spec.seconds = 360;
-    kt::AudioFixtures fixtures(spec);
+    kt::AudioFixtureSpec shape;
+    shape.seconds = 360;
+    kt::AudioFixtures fixtures(shape);
     const std::string which = argc > 1 ? argv[1] : "";
     // Memory first, before other decks have grown the heap.
     if (which.empty() || which == "mem")

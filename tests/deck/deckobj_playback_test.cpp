@@ -27,10 +27,10 @@ struct Fixture {
 
     explicit Fixture(double seconds)
     {
-        kt::AudioFixtureSpec spec;
-        spec.seconds = seconds;
+        kt::AudioFixtureSpec shape;
+        shape.seconds = seconds;
         path = dir.path() + "/ref.wav";
-        kt::writeTestWav(path, kt::referenceSignal(spec), kRate, 2, true);
+        kt::writeTestWav(path, kt::referenceSignal(shape), kRate, 2, true);
         const snd::Handle h = snd::openFile(path.toStdString(), true);
         const int64_t n = snd::channelLength(h);
         decoded.resize(size_t(n) * 2);

@@ -72,25 +72,25 @@ bool haveAudioFixtureTools()
     return haveTool("ffmpeg") && haveTool("lame") && haveTool("sox");
 }
 
-std::vector<float> referenceSignal(const AudioFixtureSpec& spec)
+std::vector<float> referenceSignal(const AudioFixtureSpec& shape)
 {
-    const int64_t n = int64_t(std::llround(spec.seconds * spec.rate));
-    std::vector<float> out(size_t(n) * size_t(spec.channels));
+    const int64_t n = int64_t(std::llround(shape.seconds * shape.rate));
+    std::vector<float> out(size_t(n) * size_t(shape.channels));
     const double f0 = 100.0, f1 = 8000.0;
-    const double k = std::log(f1 / f0) / std::max(spec.seconds, 1e-3);
-    const double fade = 0.01 * spec.rate;
+    const double k = std::log(f1 / f0) / std::max(shape.seconds, 1e-3);
+    const double fade = 0.01 * shape.rate;
     for (int64_t i = 0; i < n; ++i) {
-        const double t = double(i) / spec.rate;
+        const double t = double(i) / shape.rate;
         double env = 1.0;
         if (i < fade) env = double(i) / fade;
         if (n - 1 - i < fade) env = std::min(env, double(n - 1 - i) / fade);
         // Sweep phase: integral of f0 * exp(k t).
         const double sweep = 0.4 * std::sin(2 * M_PI * f0 * (std::exp(k * t) - 1.0) / k);
         const double tone = 0.3 * std::sin(2 * M_PI * 440.0 * t) + 0.1 * std::sin(2 * M_PI * 1250.0 * t);
-        for (int c = 0; c < spec.channels; ++c) {
+        for (int c = 0; c < shape.channels; ++c) {
             double v = (c % 2 == 0) ? sweep : tone;
-            if (spec.channels == 1) v = 0.5 * (sweep + tone);
-            out[size_t(i) * spec.channels + c] = float(env * v);
+            if (shape.channels == 1) v = 0.5 * (sweep + tone);
+            out[size_t(i) * shape.channels + c] = float(env * v);
         }
     }
     return out;
@@ -123,13 +123,13 @@ bool writeTestWav(const QString& path, const std::vector<float>& x, int rate, in
     return f.write(b) == b.size();
 }
 
-bool makeAudioFixture(AudioFormat f, const QString& path, const AudioFixtureSpec& spec)
+bool makeAudioFixture(AudioFormat f, const QString& path, const AudioFixtureSpec& shape)
 {
-    const auto signal = referenceSignal(spec);
+    const auto signal = referenceSignal(shape);
     const QString src16 = path + ".src16.wav";
     const QString srcF = path + ".srcf.wav";
-    if (!writeTestWav(src16, signal, spec.rate, spec.channels, false)) return false;
-    if (!writeTestWav(srcF, signal, spec.rate, spec.channels, true)) return false;
+    if (!writeTestWav(src16, signal, shape.rate, shape.channels, false)) return false;
+    if (!writeTestWav(srcF, signal, shape.rate, shape.channels, true)) return false;
 
     // AAC's noise substitution draws random noise, which a decoder cannot repeat after
     // a seek; it is switched off so that the files can be compared sample for sample.
@@ -157,7 +157,7 @@ bool makeAudioFixture(AudioFormat f, const QString& path, const AudioFixtureSpec
     return rc == 0 && QFileInfo(path).size() > 0;
 }
 
-AudioFixtures::AudioFixtures(AudioFixtureSpec spec) : spec_(spec) {}
+AudioFixtures::AudioFixtures(AudioFixtureSpec shape) : spec_(shape) {}
 
 QString AudioFixtures::path(AudioFormat f)
 {

@@ -40,7 +40,7 @@ bool isLossless(AudioFormat f);
 bool haveAudioFixtureTools();
 
 // The reference signal, interleaved float, `seconds * rate` frames.
-std::vector<float> referenceSignal(const AudioFixtureSpec& spec);
+std::vector<float> referenceSignal(const AudioFixtureSpec& shape);
 
 // Writes interleaved float or 16-bit samples as a plain WAV file (for sources and
 // hand-made fixtures). Returns false on failure.
@@ -48,16 +48,16 @@ bool writeTestWav(const QString& path, const std::vector<float>& interleaved, in
                   bool asFloat);
 
 // Makes the file `path` in format `f` from the reference signal. False on failure.
-bool makeAudioFixture(AudioFormat f, const QString& path, const AudioFixtureSpec& spec = {});
+bool makeAudioFixture(AudioFormat f, const QString& path, const AudioFixtureSpec& shape = {});
 
 // A folder of fixtures, each made on first use and kept for the object's life.
 class AudioFixtures {
 public:
-    explicit AudioFixtures(AudioFixtureSpec spec = {});
+    explicit AudioFixtures(AudioFixtureSpec shape = {});
     // The path of the file, or an empty string when it could not be made.
     QString path(AudioFormat f);
     QString dir() const { return dir_.path(); }
-    const AudioFixtureSpec& spec() const { return spec_; }
+    const AudioFixtureSpec& shape() const { return spec_; }
 private:
     AudioFixtureSpec spec_;
     QTemporaryDir dir_;

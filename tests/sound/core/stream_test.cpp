@@ -30,9 +30,9 @@ TEST_F(Streams, FileChannelsHaveExactLengthsAndSeeks)
 {
     if (!kt::haveAudioFixtureTools())
         GTEST_SKIP() << "ffmpeg, sox or lame missing";
-    kt::AudioFixtureSpec spec;
-    spec.seconds = 2.0;
-    kt::AudioFixtures fixtures(spec);
+    kt::AudioFixtureSpec shape;
+    shape.seconds = 2.0;
+    kt::AudioFixtures fixtures(shape);
     std::mt19937 rng(7);
     for (kt::AudioFormat f : kt::allAudioFormats()) {
         SCOPED_TRACE(kt::audioFormatName(f).toStdString());
