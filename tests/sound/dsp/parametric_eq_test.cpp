@@ -167,7 +167,9 @@ TEST(ParametricEq, ParametersMayChangeWhileProcessing)
     stop = true;
     knob.join();
     EXPECT_TRUE(std::isfinite(worst));
-    EXPECT_LT(worst, 0.25 * 16 * 1.5); // below the largest boost, +24 dB
+    // Bounded: the largest boost (+24 dB) with room for the overshoot that coefficients
+    // jumping every block may cause; a filter that goes unstable grows far past this.
+    EXPECT_LT(worst, 0.25 * 16 * 3);
     e->setParam(ParametricEq::Gain, -12.f);
     e->setParam(ParametricEq::Frequency, 1000.f);
     EXPECT_NEAR(measuredGainDb(*e, 50), -12.0, 0.2);
