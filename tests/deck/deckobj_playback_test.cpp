@@ -75,6 +75,8 @@ TEST_P(DeckUnity, RendersTheDecodedFileAfterEverySeek)
     auto& deck = rig.deck();
     deck.setKeylock(GetParam());
     ASSERT_TRUE(rig.load(file.path));
+    // The manual clock renders far faster than real time: let the decoder get ahead first.
+    ASSERT_TRUE(rig.waitForData(32768));
     ASSERT_TRUE(deck.play());
 
     const auto check = [&](long long fileFrame, const char* what) {

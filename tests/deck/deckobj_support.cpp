@@ -118,7 +118,7 @@ void DeckRig::seekAndSettle(quint64 frame)
     // the pull that takes the seek over; the decoder then has the frames ready.
     if (auto* rb = deck_->playBuffer()) {
         rb->setPosition((long long)frame);
-        rb->waitForData(4096, 5000);
+        rb->waitForData(32768, 5000); // more than one check renders, stretcher input included
     }
 }
 
