@@ -562,21 +562,28 @@ QString withOtherSeparators(QString path)
         path.replace(QLatin1Char('/'), QLatin1Char('\\'));
     return path;
 }
+
+// Runs a select of a track's rows, under its stored path with either separator.
+bool selectTrackRows(QSqlQueryDebugOnError& q, const QString& sql, const QString& storedPath)
+{
+    q.prepare(sql);
+    q.bindValue(QStringLiteral(":trackId"), storedPath);
+    q.bindValue(QStringLiteral(":alternateId"), withOtherSeparators(storedPath));
+    if (q.exec())
+        return true;
+    TRACE("Unable to read database entry for file");
+    return false;
+}
 } // namespace
 
 void VPlaylistDatabase::ReadBeatsTable(QSqlDatabase* db, const QString& storedPath)
 {
     if (!db)
         return;
-    const QString other = withOtherSeparators(storedPath);
     QSqlQueryDebugOnError q(*db);
-    q.prepare(QStringLiteral("SELECT beatpos, timesignature, bpmoffset FROM trackBeats WHERE trackId=:trackId or trackId=:alternateId"));
-    q.bindValue(QStringLiteral(":trackId"), storedPath);
-    q.bindValue(QStringLiteral(":alternateId"), other);
-    if (!q.exec()) {
-        TRACE("Unable to read database entry for file");
+    if (!selectTrackRows(q, QStringLiteral("SELECT beatpos, timesignature, bpmoffset FROM trackBeats WHERE trackId=:trackId or trackId=:alternateId"),
+                         storedPath))
         return;
-    }
     const QString key = keyForStored(db, storedPath);
     while (q.next()) {
         TrackPtr t = m_allTracksValue(key);
@@ -595,15 +602,10 @@ void VPlaylistDatabase::ReadCuesTable(QSqlDatabase* db, const QString& storedPat
 {
     if (!db)
         return;
-    const QString other = withOtherSeparators(storedPath);
     QSqlQueryDebugOnError q(*db);
-    q.prepare(QStringLiteral("SELECT cuename, cuenumber, cuepos FROM trackCues WHERE trackId=:trackId or trackId=:alternateId"));
-    q.bindValue(QStringLiteral(":trackId"), storedPath);
-    q.bindValue(QStringLiteral(":alternateId"), other);
-    if (!q.exec()) {
-        TRACE("Unable to read database entry for file");
+    if (!selectTrackRows(q, QStringLiteral("SELECT cuename, cuenumber, cuepos FROM trackCues WHERE trackId=:trackId or trackId=:alternateId"),
+                         storedPath))
         return;
-    }
     const QString key = keyForStored(db, storedPath);
     while (q.next()) {
         TrackPtr t = m_allTracksValue(key);
