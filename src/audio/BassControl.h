@@ -148,6 +148,12 @@ private:
     bool transportAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
     bool mixerAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
     bool otherAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool pitchAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool loopAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool samplerAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool effectAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool panelAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool automixAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
     BassStream* deckOf(int index) const { return index == 0 ? m_deck1 : m_deck2; }
 
     static BassControl* s_instance;
@@ -195,6 +201,21 @@ private:
     int m_loadTicks = 0;
     float m_processorLoad = 0;
     unsigned long long m_cpuBusy = 0, m_cpuTotal = 0;
+
+    // ---- private state of the transport and cue actions
+    // ---- end of private state of the transport and cue actions
+    // ---- private state of the pitch, key and BPM actions
+    // ---- end of private state of the pitch, key and BPM actions
+    // ---- private state of the loop actions
+    // ---- end of private state of the loop actions
+    // ---- private state of the sampler and sequencer actions
+    // ---- end of private state of the sampler and sequencer actions
+    // ---- private state of the effect actions
+    // ---- end of private state of the effect actions
+    // ---- private state of the panel actions and automix
+    // ---- end of private state of the panel actions and automix
+    // ---- private state of the inputs and devices
+    // ---- end of private state of the inputs and devices
 };
 
 } // namespace dj::audio

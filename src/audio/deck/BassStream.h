@@ -237,14 +237,34 @@ public:
     snd::Handle recordInputMixer() const { return m_recordInputMixer; }
     int recordRingSize();
 
-    // ---- services of the rest of the deck engine (minimal forms, see BassStream_standin_*)
-    void initEffects();
-    void loadEffectsXml(IAudioEffect* effect);
-    void resetEffects();
-    bool ModifyEffectParam(int effect, int parameter, float value, int bank);
-    void sendEffects(int bank);
-    void saveEffects() {}
-    void deleteEffects();
+    // ---- cue points (BassStream_cues.cpp)
+    void removeAllCues();
+    void setActiveCueToFirst();
+    bool addCue(int number, double seconds);
+    void setCueing(bool on);
+    void setSmartCueing(bool on);
+    // ---- end of cue points
+
+    // ---- loops (BassStream_loops.cpp)
+    double GetLoopStart();
+    double GetLoopLengthSeconds();
+    double GetLoopLengthBeats();
+    bool setLoop(quint64 startFrame, quint64 endFrame);
+    bool removeLoop();
+    void breakLoopIfSeekOutOfRange(double seconds);
+    void resizeLoopToBeats() {}
+    // ---- end of loops
+
+    // ---- pitch, tempo, key and BPM (BassStream_pitch.cpp)
+    bool setPitch(float percent, bool clearOverride);
+    bool setKey(float semitones);
+    void setKeylock(bool on);
+    bool getKeylock() const { return m_keyLock; }
+    void pitchReset_stop();
+    void setEditBPM(double bpm);
+    // ---- end of pitch, tempo, key and BPM
+
+    // ---- equaliser, kills, filter effects and dynamics (BassStream_eq.cpp)
     void SetDSP_EQ();
     void SetDSP_BASSFX_EQ(bool on);
     void SetDSP_PostFiltering();
@@ -254,24 +274,18 @@ public:
     bool setBass(float value);
     bool setMid(float value);
     bool setTreble(float value);
-    bool setPitch(float percent, bool clearOverride);
-    bool setKey(float semitones);
-    void setKeylock(bool on);
-    bool getKeylock() const { return m_keyLock; }
-    void pitchReset_stop();
-    void setEditBPM(double bpm);
-    void removeAllCues();
-    void setActiveCueToFirst();
-    bool addCue(int number, double seconds);
-    void setCueing(bool on);
-    void setSmartCueing(bool on);
-    double GetLoopStart();
-    double GetLoopLengthSeconds();
-    double GetLoopLengthBeats();
-    bool setLoop(quint64 startFrame, quint64 endFrame);
-    bool removeLoop();
-    void breakLoopIfSeekOutOfRange(double seconds);
-    void resizeLoopToBeats() {}
+    // ---- end of equaliser
+
+    // ---- effect banks (BassStream_banks.cpp)
+    void initEffects();
+    void loadEffectsXml(IAudioEffect* effect);
+    void resetEffects();
+    bool ModifyEffectParam(int effect, int parameter, float value, int bank);
+    void sendEffects(int bank);
+    void saveEffects() {}
+    void deleteEffects();
+    // ---- end of effect banks
+
     int getOriginalSamplerate();
     QVector<IAudioEffect*> legacyEffects() const { return m_legacyEffects; }
 
@@ -444,6 +458,17 @@ private:
     QTimer m_retireTimer;
     std::unique_ptr<Scratcher> m_spareScratcher; // a play scratcher with its stretcher ready
     int m_spareRate = 0;
+
+    // ---- private state of cue points
+    // ---- end of private state of cue points
+    // ---- private state of loops
+    // ---- end of private state of loops
+    // ---- private state of pitch, tempo, key and BPM
+    // ---- end of private state of pitch, tempo, key and BPM
+    // ---- private state of the equaliser and filters
+    // ---- end of private state of the equaliser and filters
+    // ---- private state of the effect banks
+    // ---- end of private state of the effect banks
 };
 
 } // namespace dj::audio

@@ -284,4 +284,6 @@ quint32 BassStream::getLevel()
     return level == 0xFFFFFFFFu ? 0 : level;
 }
 
+void BassStream::receive_scratch_timed_out() { m_scratching = false; }
+
 } // namespace dj::audio

@@ -1,5 +1,5 @@
 // The engine's UI action dispatcher: the busy guard, channel resolution, the ready guard
-// and the transport and mixer cases.
+// and the mixer cases; the other groups of cases live in BassControl_<group>.cpp.
 
 #include "audio/BassControl.h"
 
@@ -115,86 +115,19 @@ void BassControl::received_ui_action(UIActionEnum action, int channel, control_v
         return;
     if (mixerAction(action, deck, channel, value))
         return;
+    if (pitchAction(action, deck, channel, value))
+        return;
+    if (loopAction(action, deck, channel, value))
+        return;
+    if (samplerAction(action, deck, channel, value))
+        return;
+    if (effectAction(action, deck, channel, value))
+        return;
+    if (panelAction(action, deck, channel, value))
+        return;
+    if (automixAction(action, deck, channel, value))
+        return;
     otherAction(action, deck, channel, value);
-}
-
-bool BassControl::transportAction(UIActionEnum action, BassStream* deck, int channel, control_value& value)
-{
-    switch (action) {
-    case UI_play:
-    case UI_pause:
-    case UI_stop:
-        if (!deck)
-            return true;
-        if (m_automix)
-            setAutomix(0);
-        if (action == UI_play)
-            deck->play();
-        else if (action == UI_pause)
-            deck->pause();
-        else
-            deck->stop();
-        return true;
-    case UI_play_pause:
-        if (!deck)
-            return true;
-        if (m_automix)
-            setAutomix(0);
-        if (deck->isPlaying())
-            deck->pause();
-        else
-            deck->play();
-        return true;
-    case UI_song_pos:
-        if (deck)
-            deck->setPositionFromUIValue(value);
-        return true;
-    case UI_seek: {
-        if (!deck)
-            return true;
-        if (deck->isPlaying() && value.extra.isValid() && !value.extra.toBool())
-            return true;
-        const int n = int(value.number);
-        const double length = deck->getOriginalLength();
-        const double position = deck->getOriginalSecPosition();
-        double delta;
-        if (value.kind == VALUE_set) {
-            delta = n * length / 32766.0 - position;
-        } else {
-            const double beat = deck->currentBpm() > 0 ? 60.0 / deck->currentBpm() : 0.5;
-            delta = n * beat * 0.25 / 33.0 * (value.kind == VALUE_decrement ? -1 : 1);
-        }
-        if (value.temporary) {
-            if (value.pressed)
-                deck->seek_timer_start(delta);
-            else
-                deck->seek_timer_stop();
-        } else {
-            deck->setSecPosition(std::clamp(position + delta, 0.0, std::max(0.0, length)), 0);
-        }
-        return true;
-    }
-    case UI_reverse:
-        if (deck)
-            deck->setPlayReverse(deck->isPlayingReverse() ? 0 : 1);
-        return true;
-    case UI_unload_deck:
-        if (!deck)
-            return true;
-        deck->close();
-        deck->sendProperties();
-        setAutomix(0);
-        return true;
-    case UI_zoom:
-        emit send_audio_property_changed(AUDIO_zoom, channel, QVariant::fromValue(value));
-        return true;
-    case UI_shift_cue_panel:
-        emit send_audio_property_changed(AUDIO_cue_panel_shift, channel,
-                                         value.kind == VALUE_decrement ? -1 : 1);
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool BassControl::mixerAction(UIActionEnum action, BassStream* deck, int channel, control_value& value)
@@ -350,10 +283,6 @@ bool BassControl::otherAction(UIActionEnum action, BassStream* deck, int channel
         // 0 (remove recorded files), 2 and 3 (conversions) belong to the recorder.
         return true;
     }
-    case UI_toggle_keylock:
-        if (deck && value.pressed)
-            deck->setKeylock(!deck->getKeylock());
-        return true;
     case UI_load: {
         // Loads the file the value names into a deck that is not playing. The library's
         // track record is not asked for here: the deck reads the file's own tags.
@@ -381,9 +310,6 @@ bool BassControl::otherAction(UIActionEnum action, BassStream* deck, int channel
         sendEngineProp(AUDIO_band_fader_mid, m_band[1]);
         sendEngineProp(AUDIO_band_fader_high, m_band[2]);
         emit send_audio_property_changed(AUDIO_automix_on, 0, m_automix);
-        return true;
-    case UI_automix:
-        setAutomix(m_automix ? 0 : 1);
         return true;
     default:
         Q_UNUSED(channel);

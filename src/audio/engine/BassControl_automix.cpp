@@ -7,6 +7,17 @@
 
 namespace dj::audio {
 
+bool BassControl::automixAction(UIActionEnum action, BassStream* deck, int channel, control_value& value)
+{
+    Q_UNUSED(deck);
+    Q_UNUSED(channel);
+    Q_UNUSED(value);
+    if (action != UI_automix)
+        return false;
+    setAutomix(m_automix ? 0 : 1);
+    return true;
+}
+
 void BassControl::setAutomix(int on)
 {
     m_automix = on ? 1 : 0;
