@@ -52,13 +52,36 @@ void BassControl::release()
     if (!engine)
         return;
     s_instance = nullptr;
-    // Hand the engine back to the calling thread before its own thread ends, so that it
-    // and its decks are destroyed in the thread they belong to.
+    // The decks, their scratchers and timers live in the engine thread: take them down
+    // there, then hand the engine back to the calling thread before its own thread ends.
     QThread* caller = QThread::currentThread();
     if (engine->thread() != caller && engine->m_thread->isRunning())
-        QMetaObject::invokeMethod(engine, [engine, caller] { engine->moveToThread(caller); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            engine,
+            [engine, caller] {
+                engine->teardown();
+                engine->moveToThread(caller);
+            },
+            Qt::BlockingQueuedConnection);
     delete engine;
+}
+
+void BassControl::teardown()
+{
+    if (!m_deck1)
+        return;
+    m_deck1->saveConfigState();
+    m_deck2->saveConfigState();
+    delete m_monitorTimer;
+    m_monitorTimer = nullptr;
+    for (BassStream* deck : {m_deck1, m_deck2})
+        deck->unplugFromMixer(1);
+    qDeleteAll(m_mixers);
+    m_mixers.clear();
+    m_mixerRecords.clear();
+    delete m_deck1;
+    delete m_deck2;
+    m_deck1 = m_deck2 = nullptr;
 }
 
 BassControl::BassControl()
@@ -143,18 +166,7 @@ BassControl::~BassControl()
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;
-    m_deck1->saveConfigState();
-    m_deck2->saveConfigState();
-    delete m_monitorTimer;
-    m_monitorTimer = nullptr;
-    for (BassStream* deck : {m_deck1, m_deck2})
-        deck->unplugFromMixer(1);
-    qDeleteAll(m_mixers);
-    m_mixers.clear();
-    m_mixerRecords.clear();
-    delete m_deck1;
-    delete m_deck2;
-    m_deck1 = m_deck2 = nullptr;
+    teardown();
     if (m_startedSound)
         snd::shutdown();
 }

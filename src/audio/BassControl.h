@@ -141,6 +141,8 @@ private:
     ~BassControl() override;
 
     void setBandFader(int band, int position);
+    // Saves the decks' state and deletes the decks, mixers and timers (once).
+    void teardown();
     void sendRecord(int code, const QString& text, int priority);
     void sendEngineProp(AUDIOEnum property, const AudioProperty& record, int channel = 0);
     void enableInputForDeck(int deckIndex, bool on);
