@@ -8,7 +8,7 @@
 namespace dj {
 
 struct AUDIOEffectLimitInfo {
-    int bank = 0;       // the deck index (deck number minus one) of the bank's deck
+    int bank = 0;       // the effect bank, 0 or 1: the channel of its controls minus one
     bool lower = false; // true: the lower limit; false: the upper limit
     int limit = 0;      // the limit on the UI scale, 0 .. 32766
     int knob = 0;       // the parameter knob the limit belongs to; 0 for the wetness limit

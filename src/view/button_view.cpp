@@ -167,7 +167,7 @@ button_view::button_view(QWidget* parent, const dj::model::button* model, QImage
         caption->setAttribute(Qt::WA_TransparentForMouseEvents, true);
         caption->show();
     }
-    sample_slot = 0;
+    samples.slot = 0;
 
     auto keyword = [](UIActionEnum act) {
         return QString::fromLatin1(int(act) >= 0 && int(act) < int(UIActions.size()) ? UIActions[act].keyword : "");
@@ -424,8 +424,22 @@ bool button_view::prepare_press(action_binding& b, QPoint at, UIActionEnum& acti
         pitch_timer.stop();
         pitch_timer.start();
         break;
+    case UI_effect_select:
+        if (effects.effects.isEmpty())
+            break;
+        if (b.value.kind == VALUE_increment || b.value.kind == VALUE_decrement) {
+            const double slot = b.value.number - 1;
+            b.value.extra = (slot >= 0 && slot < effects.slotList.size()) ? effects.current : 0;
+        } else if (b.value.kind == VALUE_set) {
+            run_effect_menu(b, at);
+        }
+        break;
     case UI_loop_select:
         run_loop_menu(b, at);
+        break;
+    case UI_sample_select:
+        if (!samples.samples.isEmpty() && !run_slot_menu(b, at))
+            return false;
         break;
     case 109:
     case 110: // the sample pop-up sends later, from loadSample
@@ -493,6 +507,59 @@ bool button_view::run_loop_menu(action_binding& b, QPoint at)
         b.value.number = std::ldexp(1.0, chosen->data().toInt());
     }
     return chosen != nullptr;
+}
+
+void button_view::run_effect_menu(action_binding& b, QPoint at)
+{
+    const double slot = b.value.number - 1;
+    int current = 0;
+    if (slot >= 0 && slot < effects.slotList.size())
+        current = effects.slotList.at(int(slot));
+    // Effects in use in another of the first four slots are left out; "No Effect" stays.
+    const int watched = int(std::min<qsizetype>(4, effects.slotList.size()));
+    QMenu menu(this);
+    menu.setAttribute(Qt::WA_AcceptTouchEvents, false);
+    menu.setStyleSheet(QString::fromLatin1(kPlainMenuStyle));
+    for (int i = 0; i < effects.effects.size(); ++i) {
+        const QString& name = effects.effects.at(i).name;
+        bool inUse = false;
+        for (int k = 0; k < watched; ++k)
+            inUse = inUse || effects.slotList.at(k) == i;
+        if (inUse && i != current && name != QLatin1String("No Effect"))
+            continue;
+        QAction* entry = menu.addAction(name);
+        entry->setCheckable(true);
+        entry->setChecked(false);
+        // The index shown is the one sent, whatever reports arrive while the menu is open.
+        entry->setData(i);
+    }
+    QAction* chosen = menu.exec(at);
+    // The menu took the release of this press.
+    pressed = false;
+    setDown(false);
+    b.value.kind = VALUE_set;
+    b.value.extra = chosen ? chosen->data().toInt() : current;
+}
+
+bool button_view::run_slot_menu(action_binding& b, QPoint at)
+{
+    QMenu menu(this);
+    menu.setAttribute(Qt::WA_AcceptTouchEvents, false);
+    for (int i = 0; i < samples.samples.size(); ++i) {
+        const AUDIOSample& s = samples.samples.at(i);
+        QAction* entry = menu.addAction(QString::number(i + 1) + QStringLiteral(": ") + s.name);
+        entry->setCheckable(true);
+        entry->setChecked(s.playing);
+        entry->setData(i + 1);
+    }
+    QAction* chosen = menu.exec(at);
+    pressed = false;
+    setDown(false);
+    if (!chosen)
+        return false;
+    b.value.kind = VALUE_set;
+    b.value.number = chosen->data().toInt();
+    return true;
 }
 
 bool button_view::run_file_dialog(action_binding& b)
@@ -835,6 +902,15 @@ void button_view::received_audio_property_changed(AUDIOEnum property, int channe
             }
         }
     }
+    // Stored effect and sampler reports.
+    if (property == AUDIO_effects && own == channel && (a == UI_effect_select || a == UI_toggle_effect)) {
+        effects = readEffectReport(value);
+        apply_effect_state();
+    }
+    if (property == AUDIO_samples && own / 1000 == channel) {
+        samples = readPayload<AUDIOSamples>(value);
+        apply_sample_state();
+    }
     // Loop states of the deck's loop buttons.
     if (property == AUDIO_loop && own == channel && any_of_actions(a, {49, 50, 51, 52, 201})) {
         const AUDIOLoop loop = value.canConvert<AUDIOLoop>() ? value.value<AUDIOLoop>() : AUDIOLoop();
@@ -872,6 +948,49 @@ void button_view::received_audio_property_changed(AUDIOEnum property, int channe
 
     if (caption && (own == channel || property == AUDIO_samples))
         caption->received_audio_property_changed(property, own, value);
+}
+
+void button_view::apply_effect_state()
+{
+    if (effects.effects.isEmpty() || !isCheckable())
+        return;
+    const double number = action_default.value.number;
+    // A slot or an index outside the report leaves the button as it is.
+    const AUDIOEffect* effect = nullptr;
+    if (number == 0)
+        effect = effects.at(effects.current);
+    else if (number > 0)
+        effect = effects.inSlot(int(number - 1) + 1);
+    if (number < 0)
+        setChecked(false);
+    else if (effect)
+        setChecked(effect->on);
+}
+
+void button_view::apply_sample_state()
+{
+    const int a = action_default.action;
+    if (a != UI_sample_play && a != UI_sample_loop && a != UI_sample_record)
+        return;
+    if (a == UI_sample_play && !isCheckable())
+        return;
+    const QVector<AUDIOSample>& list = samples.samples;
+    const int slot = action_default.chann % 1000;
+    const AUDIOSample* entry = nullptr;
+    if (slot == 0) {
+        const int reported = samples.slot - 1;
+        if (reported >= 0 && reported < list.size())
+            entry = &list.at(reported);
+    } else if (slot >= 1 && slot <= list.size()) {
+        // The loop button reads its own slot; the play and record buttons the entry their
+        // number names.
+        const double index = a == UI_sample_loop ? slot - 1 : std::trunc(action_default.value.number - 1);
+        if (index >= 0 && index < list.size())
+            entry = &list.at(int(index));
+    }
+    if (!entry)
+        return;
+    setChecked(a == UI_sample_play ? entry->playing : a == UI_sample_loop ? entry->loop : entry->recording);
 }
 
 void button_view::loadSample(QAction* entry)

@@ -16,7 +16,9 @@
 #include "app/error_enum.h"
 #include "app/settings_categories.h"
 #include "app/ui_actions.h"
+#include "audio/deck/deck_types.h"
 #include "model/control.h"
+#include "view/effect_report.h"
 
 class QMenu;
 class QAction;
@@ -90,6 +92,11 @@ private:
     bool prepare_press(action_binding& binding, QPoint global_pos, UIActionEnum& action, int& channel,
                        control_value& value);
     bool run_loop_menu(action_binding& binding, QPoint at);
+    void run_effect_menu(action_binding& binding, QPoint at);
+    bool run_slot_menu(action_binding& binding, QPoint at);
+    // Effect, sample and loop states from the stored reports.
+    void apply_effect_state();
+    void apply_sample_state();
     bool run_source_menu(action_binding& binding, QPoint at, UIActionEnum& action, int& channel,
                          control_value& value);
     void show_sample_popup(QPoint at);
@@ -116,8 +123,8 @@ private:
     QPoint skin_pos{0, 0};
     bool show_custom = false;
     textzone_view* caption = nullptr;
-    AUDIOEffects effects;
-    int sample_slot = 0;
+    EffectReport effects;
+    AUDIOSamples samples;
     int panel_channel = 0;
     QMenu* sample_menu = nullptr;
     AudioMediaInfo media_info;

@@ -1,5 +1,9 @@
 #include "view/slider_view.h"
 
+#include "app/effect_limits.h"
+#include "audio/deck/deck_types.h"
+#include "view/effect_report.h"
+
 #include "app/audio_property.h"
 #include "app/audiotypes.h"
 #include "app/global_settings.h"
@@ -632,6 +636,8 @@ void slider_view::received_audio_property_changed(AUDIOEnum property, int channe
             pitch_range_index = std::clamp(payload.toInt(), 0, 9);
         return;
     }
+    if (take_effect_report(property, channel, payload))
+        return;
     if (property == AUDIO_samples || channel != action_default.chann)
         return;
     struct Row {
@@ -680,6 +686,64 @@ void slider_view::received_audio_property_changed(AUDIOEnum property, int channe
     } else if (int(property) == 109 && a == 188) {
         handle_audio_prop(payload.toInt(), false);
     }
+}
+
+bool slider_view::take_effect_report(AUDIOEnum property, int channel, const QVariant& payload)
+{
+    const int a = action_default.action;
+    if (property == AUDIO_samples) {
+        // A sampler slot's volume knob: channel deck * 1000 + slot.
+        const int own = action_default.chann;
+        if (a != UI_sample_volume || own / 1000 != channel || channel <= 0)
+            return true;
+        const auto report = payload.canConvert<AUDIOSamples>() ? payload.value<AUDIOSamples>() : AUDIOSamples();
+        const int slot = own % 1000;
+        if (slot >= 1 && slot <= report.samples.size())
+            handle_audio_prop(int(report.samples.at(slot - 1).volume.ui_value), false);
+        return true;
+    }
+    if (channel != action_default.chann)
+        return false;
+    if (property == AUDIO_effects) {
+        if (a < UI_set_effect_param1 || a > UI_set_effect_param5)
+            return true;
+        const EffectReport report = readEffectReport(payload);
+        if (report.effects.isEmpty())
+            return true;
+        // The knob names its slot in the variant (a whole number from 1); otherwise it
+        // follows the current effect.
+        bool ok = false;
+        const double n = action_default.value.extra.toDouble(&ok);
+        const bool namesSlot = ok && n == std::trunc(n) && n >= 1 && n <= report.slotList.size();
+        const AUDIOEffect* effect = namesSlot ? report.inSlot(int(n)) : report.at(report.current);
+        // An index outside the effect list leaves the knob where it is.
+        if (effect)
+            handle_audio_prop(int(effect->params[size_t(a - UI_set_effect_param1)].uiValue), false);
+        return true;
+    }
+    if (property == AUDIO_effect_param_limit || property == AUDIO_effect_wetness_limit) {
+        const bool param = property == AUDIO_effect_param_limit;
+        if (param ? (a != UI_set_limits_param1 && a != UI_set_limits_param2) : a != UI_set_wetness_lmits)
+            return true;
+        const auto info = payload.canConvert<AUDIOEffectLimitInfo>() ? payload.value<AUDIOEffectLimitInfo>()
+                                                                     : AUDIOEffectLimitInfo();
+        if (info.bank != channel - 1)
+            return true;
+        if (param) {
+            bool ok = false;
+            const int knob = action_default.value.extra.toInt(&ok);
+            if (!ok || std::abs(knob) != info.knob)
+                return true;
+        }
+        // While a thumb is dragged a parameter limit goes to that thumb.
+        if (!(param && pressed)) {
+            active_value = info.lower ? &low_value : &high_value;
+            active_thumb_rect = info.lower ? &thumb_rect : &high_thumb_rect;
+        }
+        handle_audio_prop(info.limit, false);
+        return true;
+    }
+    return false;
 }
 
 void slider_view::received_private_ui_action(UIActionEnum action, int, control_value value)

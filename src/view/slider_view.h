@@ -37,6 +37,8 @@ public:
     int engineValue() const { return engine_value; }
     int shadowValue() const { return shadow_value; }
     QRect thumbRect() const { return thumb_rect; }
+    int lowValue() const { return low_value; }
+    int highValue() const { return high_value; }
     QRect highThumbRect() const { return high_thumb_rect; }
     QRect shadowThumbRect() const { return shadow_thumb_rect; }
     float sensibilityFactor() const { return sensibility; }
@@ -67,6 +69,8 @@ protected:
 
     void handleClick(QMouseEvent* event, bool double_click);
     void update_value(QMouseEvent* event, bool press);
+    // Engine reports of effect parameters, sampler volumes and effect limits.
+    bool take_effect_report(AUDIOEnum property, int channel, const QVariant& payload);
 
 private:
     action_binding* drag_binding();

@@ -5,7 +5,10 @@
 
 #include "app/audio_property.h"
 #include "app/audiotypes.h"
+#include "app/effect_limits.h"
 #include "app/global_settings.h"
+#include "audio/deck/deck_types.h"
+#include "view/effect_report.h"
 #include "model/slider.h"
 #include "view/slider_view.h"
 
@@ -268,6 +271,116 @@ TEST_F(SliderFeedback, BankWetnessFollowsItsDeckOnly)
     auto deck3 = make(*fader(UIActionEnum(181), 3, 0));
     deck3->received_audio_property_changed(AUDIOEnum(102), 3, QVariant::fromValue(bank));
     EXPECT_EQ(deck3->value(), 0);
+}
+
+TEST_F(SliderFeedback, EffectKnobsFollowTheirSlotsEffectParameter)
+{
+    // Effect i has parameter p at 1000 * (i + 1) + p on the UI scale; slots hold 2 and 0;
+    // the current effect is 1.
+    view::EffectReport report;
+    for (int i = 0; i < 3; ++i) {
+        AUDIOEffect e;
+        for (int p = 0; p < 6; ++p)
+            e.params[size_t(p)].uiValue = 1000 * (i + 1) + p;
+        report.effects << e;
+    }
+    report.slotList = {2, 0};
+    report.current = 1;
+    struct Case {
+        UIActionEnum action;
+        double number; // the slot the knob names, 0 for the current effect
+        int channel;
+        int shown;
+    };
+    const Case cases[] = {
+        {UI_set_effect_param2, 1, 1, 3001}, // slot 1: effect 2, parameter 2
+        {UI_set_effect_param1, 2, 1, 1000}, // slot 2: effect 0
+        {UI_set_effect_param5, 0, 1, 2004}, // the current effect
+        {UI_set_effect_param1, 3, 1, 2000}, // a slot past the list: the current effect
+        {UI_set_effect_param1, 1, 2, 0},    // the other bank's report
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.action << " slot " << c.number);
+        auto m = fader(c.action, c.channel, 0);
+        m->value.number = c.number;
+        m->leftclick = m->rightclick = m->dblclick = {c.action, c.channel, m->value};
+        auto s = make(*m);
+        s->received_audio_property_changed(AUDIO_effects, 1, QVariant::fromValue(report));
+        EXPECT_EQ(s->value(), c.shown);
+    }
+    // An empty list or a current effect outside it changes nothing.
+    auto s = make(*fader(UI_set_effect_param1, 1, 0));
+    s->handle_audio_prop(777, false);
+    s->received_audio_property_changed(AUDIO_effects, 1, QVariant::fromValue(view::EffectReport()));
+    view::EffectReport stray = report;
+    stray.current = 9;
+    s->received_audio_property_changed(AUDIO_effects, 1, QVariant::fromValue(stray));
+    EXPECT_EQ(s->value(), 777);
+    EXPECT_TRUE(rec.sent.isEmpty());
+}
+
+TEST_F(SliderFeedback, SampleVolumeFollowsItsSlotOfItsDeck)
+{
+    AUDIOSamples deck2;
+    for (int i = 1; i <= 3; ++i) {
+        AUDIOSample e;
+        e.slot = i;
+        e.volume.ui_value = 10000 * i;
+        deck2.samples << e;
+    }
+    auto slot3 = make(*fader(UI_sample_volume, 2003, 0));
+    auto deckWide = make(*fader(UI_sample_volume, 2, 0));
+    auto deck1 = make(*fader(UI_sample_volume, 1003, 0));
+    auto past = make(*fader(UI_sample_volume, 2004, 0));
+    for (auto* s : {slot3.get(), deckWide.get(), deck1.get(), past.get()})
+        s->received_audio_property_changed(AUDIO_samples, 2, QVariant::fromValue(deck2));
+    EXPECT_EQ(slot3->value(), 30000);
+    EXPECT_EQ(deckWide->value(), 0);
+    EXPECT_EQ(deck1->value(), 0);
+    EXPECT_EQ(past->value(), 0);
+}
+
+TEST_F(SliderFeedback, LimitReportsMoveTheirThumb)
+{
+    auto limits = [&](UIActionEnum action, int channel, double knob) {
+        auto m = fader(action, channel, 5);
+        m->value.number = knob;
+        m->leftclick = m->rightclick = m->dblclick = {action, channel, m->value};
+        return make(*m);
+    };
+    auto limit = [](int bank, bool lower, int value, int knob) {
+        AUDIOEffectLimitInfo info;
+        info.bank = bank;
+        info.lower = lower;
+        info.limit = value;
+        info.knob = knob;
+        return QVariant::fromValue(info);
+    };
+    auto knob1 = limits(UI_set_limits_param1, 2, 1);
+    knob1->received_audio_property_changed(AUDIO_effect_param_limit, 2, limit(1, true, 5000, 1));
+    knob1->received_audio_property_changed(AUDIO_effect_param_limit, 2, limit(1, false, 30000, 1));
+    EXPECT_EQ(knob1->lowValue(), 5000);
+    EXPECT_EQ(knob1->highValue(), 30000);
+    // Another knob, another bank, or the bank on the wrong channel: nothing moves.
+    knob1->received_audio_property_changed(AUDIO_effect_param_limit, 2, limit(1, true, 7000, 2));
+    knob1->received_audio_property_changed(AUDIO_effect_param_limit, 2, limit(0, true, 7000, 1));
+    knob1->received_audio_property_changed(AUDIO_effect_param_limit, 1, limit(0, true, 7000, 1));
+    EXPECT_EQ(knob1->lowValue(), 5000);
+
+    auto wet = limits(UI_set_wetness_lmits, 1, 0);
+    wet->received_audio_property_changed(AUDIO_effect_wetness_limit, 1, limit(0, false, 20000, 0));
+    EXPECT_EQ(wet->highValue(), 20000);
+    EXPECT_EQ(wet->lowValue(), 0);
+
+    // While the high thumb is dragged, a low-limit report goes to the dragged thumb.
+    knob1->resize_received(1, 1);
+    knob1->received_audio_property_changed(AUDIO_effect_param_limit, 2, limit(1, true, 5000, 1));
+    const QPoint high = knob1->highThumbRect().center();
+    mouse(knob1.get(), QEvent::MouseButtonPress, high, Qt::LeftButton, Qt::LeftButton);
+    knob1->received_audio_property_changed(AUDIO_effect_param_limit, 2, limit(1, true, 25000, 1));
+    EXPECT_EQ(knob1->highValue(), 25000);
+    EXPECT_EQ(knob1->lowValue(), 5000);
+    mouse(knob1.get(), QEvent::MouseButtonRelease, high, Qt::LeftButton, Qt::NoButton);
 }
 
 } // namespace

@@ -1,0 +1,69 @@
+#pragma once
+// What the skin reads of a bank's effect report (AUDIO_effects): the effect list, the
+// slot list (the index of the effect in each slot, slot 1 first) and the current effect.
+// The reader takes the payload whichever way the engine builds it: a bare effect list
+// (no slots, current effect 0) or a record that also carries the slot list.
+
+#include "app/audiotypes.h"
+
+#include <QVariant>
+#include <QVector>
+
+#include <type_traits>
+
+namespace dj::view {
+
+struct EffectReport {
+    QVector<AUDIOEffect> effects;
+    QVector<int> slotList;
+    int current = 0;
+
+    // The effect in slot n (from 1), or null when the slot or its index is not listed.
+    const AUDIOEffect* inSlot(int n) const
+    {
+        if (n < 1 || n > slotList.size())
+            return nullptr;
+        return at(slotList.at(n - 1));
+    }
+    const AUDIOEffect* at(int index) const
+    {
+        return index >= 0 && index < effects.size() ? &effects.at(index) : nullptr;
+    }
+};
+
+namespace detail {
+template <typename T>
+EffectReport effectReportFrom(const T& payload)
+{
+    EffectReport r;
+    if constexpr (requires { payload.effects; }) {
+        r.effects = payload.effects;
+        if constexpr (requires { payload.slotList; })
+            r.slotList = payload.slotList;
+        if constexpr (requires { payload.current; })
+            r.current = int(payload.current);
+    } else if constexpr (std::is_convertible_v<T, QVector<AUDIOEffect>>) {
+        r.effects = payload;
+    }
+    return r;
+}
+} // namespace detail
+
+} // namespace dj::view
+
+Q_DECLARE_METATYPE(dj::view::EffectReport)
+
+namespace dj::view {
+
+// An empty report when the variant holds no effect report. A report already in this
+// form is taken as it is.
+inline EffectReport readEffectReport(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<EffectReport>())
+        return v.value<EffectReport>();
+    if (v.canConvert<AUDIOEffects>())
+        return detail::effectReportFrom(v.value<AUDIOEffects>());
+    return EffectReport();
+}
+
+} // namespace dj::view
