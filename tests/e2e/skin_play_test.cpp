@@ -1,0 +1,392 @@
+// The whole program on a real display server and a real sound server: the main controller
+// builds everything with the default skin on an X display (Xvfb) and plays through a JACK
+// server with its dummy driver. A file dropped on deck 1 and a click on deck 1's play
+// button make the deck play: its position advances, its output level moves and the
+// button lights. Screenshots of the window, taken from the display server, show the skin
+// drawn whole at its own size and scaled down; they are kept under the build folder.
+//
+// Both servers are private to this program: started on a free display and under a name of
+// its own before the application object exists, and stopped when the program ends (the
+// kernel ends them too should the program die first).
+
+#include "app/shell/MainController.h"
+#include "app/shell/library_port.h"
+#include "app/shell/sound_hooks.h"
+#include "audio/BassControl.h"
+#include "audio/engine/audio_outputs.h"
+#include "audio/engine/engine_types.h"
+#include "audio/engine/output_mixer.h"
+#include "resources/resources.h"
+#include "sound/core/sound.h"
+#include "testkit/audio_fixtures.h"
+#include "testkit/testkit.h"
+#include "view/button_view.h"
+#include "view/dropzone_view.h"
+#include "view/skin_view.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMimeData>
+#include <QProcess>
+#include <QScreen>
+#include <QSet>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUrl>
+#include <QWindow>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <functional>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+using namespace dj;
+
+namespace {
+
+// Polls until the condition holds or the time is up; no event loop needed.
+bool pollFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// Runs the event loop until the condition holds or the time is up.
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > timeoutMs)
+            return condition();
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+void endWithParent(QProcess& p)
+{
+    p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+}
+
+void stop(QProcess& p)
+{
+    if (p.state() == QProcess::NotRunning)
+        return;
+    p.terminate();
+    if (!p.waitForFinished(3000)) {
+        p.kill();
+        p.waitForFinished(3000);
+    }
+}
+
+// The private display and sound servers. Built before main() so that the application
+// object connects to the display; taken down after main() returned, when no window is
+// left to lose its display.
+struct Servers {
+    QProcess xvfb;
+    QProcess jackd;
+    bool display = false;
+    bool sound = false;
+    QString why;
+
+    Servers()
+    {
+        startDisplay();
+        startSound();
+    }
+    ~Servers()
+    {
+        stop(jackd);
+        stop(xvfb);
+    }
+
+    void startDisplay()
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (program.isEmpty()) {
+            why = QStringLiteral("Xvfb is not installed");
+            return;
+        }
+        // A free display number: no lock file and no socket of another server.
+        const int base = 40 + int(::getpid() % 400);
+        for (int n = base; n < base + 20; ++n) {
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
+            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) || QFile::exists(socket))
+                continue;
+            endWithParent(xvfb);
+            xvfb.start(program, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
+                                 QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
+                                 QStringLiteral("tcp"), QStringLiteral("-noreset")});
+            if (!xvfb.waitForStarted(5000))
+                continue;
+            if (pollFor([&] { return QFile::exists(socket) || xvfb.state() == QProcess::NotRunning; }, 10000)
+                && xvfb.state() == QProcess::Running) {
+                qputenv("DISPLAY", QStringLiteral(":%1").arg(n).toLatin1());
+                qputenv("QT_QPA_PLATFORM", "xcb");
+                display = true;
+                return;
+            }
+            stop(xvfb); // lost the race for that number: try the next one
+        }
+        why = QStringLiteral("Xvfb did not start");
+    }
+
+    void startSound()
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("jackd"));
+        if (program.isEmpty()) {
+            why = QStringLiteral("jackd is not installed");
+            return;
+        }
+        const QByteArray name = "kelvra-e2e-" + QByteArray::number(qint64(::getpid()));
+        qputenv("JACK_DEFAULT_SERVER", name);
+        qputenv("JACK_NO_START_SERVER", "1");
+        qputenv("JACK_NO_AUDIO_RESERVATION", "1");
+        qunsetenv("KELVRA_AUDIO_DEVICE");
+        endWithParent(jackd);
+        jackd.start(program, {QStringLiteral("-n"), QString::fromLatin1(name), QStringLiteral("-d"),
+                              QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("44100"),
+                              QStringLiteral("-p"), QStringLiteral("256")});
+        if (!jackd.waitForStarted(5000)) {
+            why = QStringLiteral("jackd did not start");
+            return;
+        }
+        // Up once its driver's client is registered.
+        const QString marker = QStringLiteral("_") + QString::fromLatin1(name) + QStringLiteral("_system");
+        const bool up = pollFor(
+            [&] {
+                const QStringList shm = QDir(QStringLiteral("/dev/shm")).entryList(QDir::System | QDir::Files);
+                for (const QString& e : shm)
+                    if (e.endsWith(marker))
+                        return true;
+                return jackd.state() == QProcess::NotRunning;
+            },
+            8000);
+        if (!up || jackd.state() != QProcess::Running) {
+            // Not every build leaves that marker: give the server the usual time.
+            if (jackd.state() != QProcess::Running) {
+                why = QStringLiteral("jackd ended at start");
+                return;
+            }
+            QThread::msleep(1500);
+        }
+        sound = true;
+    }
+};
+Servers g_servers;
+
+QString jackOutputDevice()
+{
+    const int count = snd::outputDeviceCount();
+    for (int i = 1; i <= count; ++i) {
+        snd::DeviceInfo info;
+        if (!snd::outputDeviceInfo(i, info) || info.isNull)
+            continue;
+        const QString id = QString::fromStdString(info.id);
+        const QString name = QString::fromStdString(info.name);
+        if (id.contains(QStringLiteral("jack"), Qt::CaseInsensitive)
+            || name.contains(QStringLiteral("jack"), Qt::CaseInsensitive))
+            return id;
+    }
+    return QString();
+}
+
+// A steady stereo tone, loud enough for the meters.
+QString writeTone(const QString& folder)
+{
+    const int rate = 44100;
+    const int seconds = 20;
+    std::vector<float> samples(size_t(rate * seconds * 2));
+    for (size_t f = 0; f < samples.size() / 2; ++f) {
+        const float s = 0.5f * float(std::sin(2.0 * M_PI * 440.0 * double(f) / rate));
+        samples[2 * f] = samples[2 * f + 1] = s;
+    }
+    const QString path = QDir(folder).filePath(QStringLiteral("tone for deck one.wav"));
+    return kt::writeTestWav(path, samples, rate, 2, false) ? path : QString();
+}
+
+template <typename W, typename Pred>
+W* findWidget(QWidget* root, Pred pred)
+{
+    for (W* w : root->findChildren<W*>())
+        if (pred(w))
+            return w;
+    return nullptr;
+}
+
+// A screenshot of the window as the display server shows it.
+QImage screenshot(QWidget* window)
+{
+    QScreen* screen = window->screen();
+    return screen ? screen->grabWindow(window->winId()).toImage() : QImage();
+}
+
+int distinctColours(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 5)
+        for (int x = 0; x < image.width(); x += 5)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+// Share of sampled pixels that are plain black, the colour of a window nothing drew in.
+double blackShare(const QImage& image)
+{
+    int black = 0, all = 0;
+    for (int y = 0; y < image.height(); y += 5)
+        for (int x = 0; x < image.width(); x += 5, ++all)
+            black += (image.pixel(x, y) & 0xFFFFFF) == 0;
+    return all ? double(black) / all : 1.0;
+}
+
+TEST(EndToEnd, DroppedTrackPlaysFromTheSkinAndTheWindowIsDrawnWhole)
+{
+    if (!g_servers.display || !g_servers.sound)
+        GTEST_SKIP() << g_servers.why.toStdString();
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    const QString shots = kt::binaryDir() + QStringLiteral("/tests/e2e-shots");
+    QDir().mkpath(shots);
+
+    kt::TempHome home;
+    qputenv("KELVRA_AUTO_ANSWER_DIALOGS", "1");
+    kelvra::initResources();
+    dj::main::registerBusTypes();
+    dj::main::installSoundHooks();
+    dj::main::setLibraryPort(dj::main::defaultLibraryPort());
+
+    // The sound layer sees the JACK server; the engine is told to play there.
+    ASSERT_TRUE(snd::init());
+    const QString device = jackOutputDevice();
+    if (device.isEmpty()) {
+        snd::shutdown();
+        GTEST_SKIP() << "the sound layer lists no JACK device";
+    }
+    dj::audio::AudioOutputs::setPreferredDevice(device);
+
+    const QString track = writeTone(home.path());
+    ASSERT_FALSE(track.isEmpty());
+
+    auto* controller = new dj::main::MainController(nullptr, nullptr);
+    ASSERT_TRUE(controller->show());
+    dj::view::skin_view* window = controller->skinWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 10000));
+
+    // What the engine says, as the skin receives it.
+    QList<QPair<int, int>> properties; // property, channel
+    QObject::connect(window, &dj::view::GUIView::send_audio_property_changed, window,
+                     [&](AUDIOEnum p, int c, QVariant) { properties.append({int(p), c}); });
+    QList<double> positions;
+    float peak = 0;
+    auto* engine = dj::audio::BassControl::getInstance();
+    QObject::connect(engine, &dj::audio::BassControl::send_audio_position_changed, window,
+                     [&](AUDIOEnum p, int, QVariant v) {
+                         if (p == AUDIO_song_position && v.canConvert<dj::AudioSongPos>())
+                             positions.append(v.value<dj::AudioSongPos>().v[0]);
+                     });
+    QObject::connect(engine, &dj::audio::BassControl::send_audio_visuals_changed, window,
+                     [&](AUDIOEnum p, int, QVariant v) {
+                         if (p == AUDIO_visuals && v.canConvert<dj::VisualsSource>()) {
+                             const auto m = v.value<dj::VisualsSource>();
+                             peak = std::max({peak, m.v[3], m.v[5]});
+                         }
+                     });
+    auto reported = [&](AUDIOEnum p, int channel) { return properties.contains({int(p), channel}); };
+
+    // The skin drawn whole at its own size and scaled to 1024 x 640.
+    for (QSize size : {QSize(1280, 800), QSize(1024, 640)}) {
+        window->resize(size);
+        ASSERT_TRUE(waitFor([&] { return window->size() == size; }, 5000)) << "window size stays "
+            << window->width() << "x" << window->height();
+        QTest::qWait(300); // the display server draws what the window painted
+        const QImage shot = screenshot(window);
+        const QString file = QStringLiteral("%1/skin_%2x%3.png").arg(shots).arg(size.width()).arg(size.height());
+        shot.save(file);
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(shot.size(), size);
+        EXPECT_GT(distinctColours(shot), 50) << "the picture is blank";
+        EXPECT_LT(blackShare(shot), 0.5) << "parts of the window were not drawn";
+    }
+    window->resize(1280, 800);
+    QTest::qWait(100);
+
+    // Drop the file on deck 1's zone, as a drag ending over the window there arrives.
+    auto* zone = findWidget<dj::view::dropzone_view>(window, [](auto* z) { return z->channel() == 1; });
+    ASSERT_NE(zone, nullptr);
+    const QPoint inWindow = zone->mapTo(window, zone->rect().center());
+    QWidget* target = window->childAt(inWindow);
+    if (!target)
+        target = window;
+    const QPoint at = target->mapFrom(window, inWindow);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(track)});
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropped);
+    EXPECT_TRUE(dropped.isAccepted());
+    ASSERT_TRUE(waitFor([&] { return reported(AUDIO_loaded_file, 1); }, 20000)) << "deck 1 did not load the file";
+
+    // Click deck 1's play button.
+    auto* play = findWidget<dj::view::button_view>(window, [](auto* b) {
+        return b->channel() == 1 && (b->getDefaultAction() == UI_play || b->getDefaultAction() == UI_play_pause);
+    });
+    ASSERT_NE(play, nullptr);
+    ASSERT_TRUE(play->isVisible());
+    QTest::mouseClick(play, Qt::LeftButton, Qt::NoModifier, play->rect().center());
+    ASSERT_TRUE(waitFor([&] { return reported(AUDIO_play, 1); }, 10000)) << "deck 1 did not start";
+    EXPECT_TRUE(waitFor([&] { return play->isChecked(); }, 2000)) << "the play button does not light";
+
+    // It plays: the position moves on and the level meter's source rises.
+    positions.clear();
+    peak = 0;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            QList<double> valid;
+            for (double p : positions)
+                if (p >= 0)
+                    valid << p;
+            return valid.size() >= 2 && valid.last() - valid.first() > 0.5 && peak > 0.05f;
+        },
+        15000))
+        << "positions seen: " << positions.size() << ", last " << (positions.isEmpty() ? -1 : positions.last())
+        << ", level peak " << peak;
+
+    // ... and it plays on the JACK server.
+    QString playingOn;
+    QMetaObject::invokeMethod(
+        engine,
+        [&] {
+            if (!engine->outputMixers().isEmpty() && engine->outputMixers()[0]->element().device)
+                playingOn = engine->outputMixers()[0]->element().device->id;
+        },
+        Qt::BlockingQueuedConnection);
+    EXPECT_EQ(playingOn, device);
+
+    const QImage playing = screenshot(window);
+    playing.save(shots + QStringLiteral("/skin_playing.png"));
+    EXPECT_EQ(playing.size(), QSize(1280, 800));
+
+    delete controller;
+    dj::main::removeSoundHooks();
+    dj::main::setLibraryPort({});
+    snd::shutdown();
+}
+
+} // namespace
