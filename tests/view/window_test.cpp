@@ -114,8 +114,14 @@ TEST_F(Hub, QuitQuestionMentionsPlayingDecksAndTellsWhoAsked)
     EXPECT_TRUE(shownText.contains(QStringLiteral("Decks are playing")));
     EXPECT_TRUE(engine.sent.isEmpty()) << "cancelled";
 
-    window.received_audio_property_changed(AUDIO_pause, 2, {});
+    // After the cancelled close button, the window manager's close is told apart.
     answer = true;
+    window.close();
+    ASSERT_EQ(engine.sent.size(), 1);
+    EXPECT_EQ(engine.sent[0].value.number, -1.0);
+    engine.sent.clear();
+
+    window.received_audio_property_changed(AUDIO_pause, 2, {});
     window.receive_action(UI_close, 0, {});
     EXPECT_FALSE(shownText.contains(QStringLiteral("Decks are playing")));
     ASSERT_EQ(engine.sent.size(), 1);
