@@ -2,6 +2,7 @@
 
 #include "app/audio_property.h"
 #include "app/djerror.h"
+#include "app/fileutils.h"
 #include "app/global_settings.h"
 #include "app/helpers.h"
 #include "app/panels.h"
@@ -579,6 +580,8 @@ bool button_view::run_file_dialog(action_binding& b)
     QFileDialog dialog(this, caption);
     dialog.setLabelText(QFileDialog::FileType, tr("Type"));
     dialog.setAcceptMode(mode);
+    dialog.setDirectory(b.action == UI_arranger_sample_load ? FileUtils::getArrangerSamplesDir()
+                                                            : FileUtils::getSamplesDir());
     if (!filter.isEmpty())
         dialog.setNameFilter(filter);
     if (!suffix.isEmpty())

@@ -3,12 +3,16 @@
 
 #include "view_support.h"
 
+#include "app/fileutils.h"
 #include "audio/deck/deck_types.h"
 #include "model/button.h"
 #include "view/button_view.h"
 #include "view/effect_report.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QMenu>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -310,6 +314,64 @@ TEST_F(EffectAndSampleStates, SamplerButtonsShowTheirSlot)
         EXPECT_EQ(b->isChecked(), c.after);
     }
     EXPECT_TRUE(rec.sent.isEmpty());
+}
+
+using SampleDialogs = Fixture;
+
+TEST_F(SampleDialogs, AcceptedDialogSendsTheChosenFileACancelledOneNothing)
+{
+    struct Case {
+        UIActionEnum action;
+        QString caption;
+        QString folder;
+        bool saving;
+        bool accept;
+    };
+    const Case cases[] = {
+        {UI_sample_save, "Save sample", FileUtils::getSamplesDir(), true, false},
+        {UI_sample_save, "Save sample", FileUtils::getSamplesDir(), true, true},
+        {UI_sample_load, "Load sample", FileUtils::getSamplesDir(), false, true},
+        {UI_arranger_sample_load, "Load Sequencer sample", FileUtils::getArrangerSamplesDir(), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption.toStdString() + (c.accept ? " accepted" : " cancelled"));
+        rec.sent.clear();
+        auto b = make(*buttonModel(c.action, 1001, valueOf(VALUE_set, 1)));
+        QTemporaryDir elsewhere;
+        const QString chosen = elsewhere.filePath(QStringLiteral("chosen.wav"));
+        if (!c.saving) {
+            QFile f(chosen);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        QString caption, folder;
+        bool saving = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            caption = dialog->windowTitle();
+            folder = dialog->directory().absolutePath();
+            saving = dialog->acceptMode() == QFileDialog::AcceptSave;
+            if (!c.accept) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(chosen);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        click(b.get());
+        EXPECT_EQ(caption, c.caption);
+        EXPECT_EQ(QDir(folder), QDir(c.folder));
+        EXPECT_EQ(saving, c.saving);
+        EXPECT_FALSE(b->isHeld()) << "the dialog took the release; the next click would be lost";
+        if (!c.accept) {
+            EXPECT_TRUE(rec.sent.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(rec.sent.size(), 1);
+        EXPECT_EQ(rec.sent[0].action, c.action);
+        EXPECT_EQ(rec.sent[0].channel, 1001);
+        EXPECT_EQ(QFileInfo(rec.sent[0].value.extra.toString()), QFileInfo(chosen));
+    }
 }
 
 } // namespace
