@@ -238,11 +238,41 @@ public:
     int recordRingSize();
 
     // ---- cue points (BassStream_cues.cpp)
-    void removeAllCues();
-    void setActiveCueToFirst();
+    // Cue numbers are keys of an ordered map: any int, no limit on the count. Positions
+    // are frames of the decoded file; seconds = frames / the file's rate (44100 with no
+    // file). Reports go out on stream_property_changed with the deck's number.
+    const QMap<int, dj::AudioCue>& cues() const { return m_cues; }
+    // Sets cue `number` at `seconds` when a track is loaded (as setCue); true when set.
     bool addCue(int number, double seconds);
+    // Presses of the hot-cue action on this deck that are not yet released; only the
+    // engine's hot-cue case changes it.
+    int heldHotCues() const { return m_heldHotCues; }
+    void setHeldHotCues(int count) { m_heldHotCues = count; }
+public slots:
+    bool isCueSet(int number);
+    // At the current mixer position; nothing without a loaded track. A cue that exists
+    // keeps its name. The cue becomes active and AUDIO_cue_set goes out.
+    void setCue(int number);
+    void setCue(int number, double seconds);
+    // False (and no change) when the cue is not set; else AUDIO_cue_set with the record.
+    bool setCueName(int number, QString name);
+    // 0 stands for the active cue. AUDIO_cue_removed, then AUDIO_cues_after_removal.
+    void removeCue(int number);
+    // AUDIO_cue_removed for each cue in ascending order; the stored cues stay.
+    void removeAllCues();
+    // AUDIO_jumped_to_cue, then the jump (a loop the jump leaves is broken).
+    void goToCue(int number);
+    int getActiveCue() const { return m_activeCue; }
+    void setActiveCue(int number) { m_activeCue = number; }
+    void setActiveCueToFirst();
+    bool posIsAtCue(int number);
+    bool isCueing() const { return m_cueing; }
+    bool isSmartCueing() const { return m_cueing; }
     void setCueing(bool on);
     void setSmartCueing(bool on);
+    bool isHotCueing() const { return m_hotCueing; }
+    void setHotCueing(bool on) { m_hotCueing = on; }
+public:
     // ---- end of cue points
 
     // ---- loops (BassStream_loops.cpp)
@@ -460,6 +490,9 @@ private:
     int m_spareRate = 0;
 
     // ---- private state of cue points
+    dj::AudioCue makeCue(int number, quint64 frames, double seconds) const;
+    void storeCue(const dj::AudioCue& cue);
+    int m_heldHotCues = 0;
     // ---- end of private state of cue points
     // ---- private state of loops
     // ---- end of private state of loops

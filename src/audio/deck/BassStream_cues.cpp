@@ -1,37 +1,123 @@
-// MINIMAL STAND-IN of the deck's cue points, to be replaced when they are built: cues
-// are kept in a map and reported.
+// The deck's cue points: a numbered list on the loaded track with one active cue, and
+// the two preview flags the engine's cue buttons use. The deck does not store cues: the
+// library keeps each one with its track when the deck reports it, and the engine puts
+// the stored cues back when the track is loaded.
 
 #include "audio/deck/BassStream.h"
 
-#include "audio/deck/Scratcher.h"
-#include "audio/deck/basscircularbuffer.h"
-
-#include <algorithm>
 #include <cmath>
 
 namespace dj::audio {
 
+dj::AudioCue BassStream::makeCue(int number, quint64 frames, double seconds) const
+{
+    // A cue that exists keeps its name; a new one is called after its number.
+    dj::AudioCue cue;
+    const auto it = m_cues.constFind(number);
+    if (it != m_cues.cend()) {
+        cue = it.value();
+    } else {
+        cue.number = number;
+        cue.name = QStringLiteral("Cue %1").arg(number);
+    }
+    cue.number = number;
+    cue.frames = frames;
+    cue.seconds = seconds;
+    cue.file = m_proxy.getFile();
+    return cue;
+}
+
+void BassStream::storeCue(const dj::AudioCue& cue)
+{
+    m_cues.insert(cue.number, cue);
+    m_activeCue = cue.number;
+    emitProperty(AUDIO_cue_set, QVariant::fromValue(cue));
+}
+
+bool BassStream::isCueSet(int number) { return m_cues.contains(number); }
+
+void BassStream::setCue(int number)
+{
+    if (!m_proxy.getFileBuffer())
+        return;
+    const quint64 frames = getMixerBytesPosition(false);
+    storeCue(makeCue(number, frames, double(frames) / rate()));
+}
+
+void BassStream::setCue(int number, double seconds)
+{
+    if (!m_proxy.getFileBuffer())
+        return;
+    // Truncated toward zero; a position before the start (or not a number) is frame 0.
+    const double f = rate() * seconds;
+    const quint64 frames = f > 0 && std::isfinite(f) ? quint64(f) : 0;
+    storeCue(makeCue(number, frames, seconds));
+}
+
+bool BassStream::addCue(int number, double seconds)
+{
+    if (!m_proxy.getFileBuffer())
+        return false;
+    setCue(number, seconds);
+    return true;
+}
+
+bool BassStream::setCueName(int number, QString name)
+{
+    auto it = m_cues.find(number);
+    if (it == m_cues.end())
+        return false;
+    it->name = name;
+    emitProperty(AUDIO_cue_set, QVariant::fromValue(it.value()));
+    return true;
+}
+
+void BassStream::removeCue(int number)
+{
+    if (number == 0)
+        number = m_activeCue;
+    const auto it = m_cues.find(number);
+    if (it == m_cues.end())
+        return;
+    const dj::AudioCue removed = it.value();
+    m_cues.erase(it);
+    emitProperty(AUDIO_cue_removed, number);
+    emitProperty(AUDIO_cues_after_removal, QVariant::fromValue(removed));
+    if (number == m_activeCue)
+        setActiveCueToFirst();
+}
+
 void BassStream::removeAllCues()
 {
-    const QList<int> numbers = m_cues.keys();
-    m_cues.clear();
-    for (int n : numbers)
-        emitProperty(AUDIO_cue_removed, n);
+    // Taken out one at a time, so that a receiver of a report sees the list without
+    // the cues already reported.
+    while (!m_cues.isEmpty()) {
+        const int number = m_cues.firstKey();
+        m_cues.erase(m_cues.begin());
+        emitProperty(AUDIO_cue_removed, number);
+    }
     m_activeCue = -1;
+}
+
+void BassStream::goToCue(int number)
+{
+    const auto it = m_cues.constFind(number);
+    if (it == m_cues.cend())
+        return;
+    const dj::AudioCue cue = it.value();
+    m_activeCue = number;
+    emitProperty(AUDIO_jumped_to_cue, number);
+    if (m_peaksThread)
+        emit scan_peaks_thread_seek_send(cue.seconds);
+    setBytesPosition(cue.frames, false);
 }
 
 void BassStream::setActiveCueToFirst() { m_activeCue = m_cues.isEmpty() ? -1 : m_cues.firstKey(); }
 
-bool BassStream::addCue(int number, double seconds)
+bool BassStream::posIsAtCue(int number)
 {
-    dj::AudioCue cue;
-    cue.file = m_trackInfo.path;
-    cue.number = number;
-    cue.seconds = seconds;
-    cue.frames = quint64(std::max(0.0, seconds * rate()));
-    m_cues.insert(number, cue);
-    emitProperty(AUDIO_cue_set, QVariant::fromValue(cue));
-    return true;
+    const auto it = m_cues.constFind(number);
+    return it != m_cues.cend() && getMixerBytesPosition(false) == it->frames;
 }
 
 void BassStream::setCueing(bool on)
