@@ -319,7 +319,9 @@ action_binding* slider_view::send_binding()
 
 bool slider_view::event(QEvent* event)
 {
-    if (pressed && event->type() == QEvent::WindowDeactivate)
+    // A drag whose release will not come (the window lost the mouse, or the slider went
+    // with its panel) ends here, as the release would end it.
+    if (pressed && (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::Hide))
         abandon_press();
     return QAbstractSlider::event(event);
 }

@@ -147,16 +147,26 @@ TEST_F(SliderInput, KnobsTurnWithVerticalMovementScaledBySensibility)
     }
 }
 
-TEST_F(SliderInput, DragEndsWithAReleaseWhenTheWindowLosesFocus)
+TEST_F(SliderInput, DragEndsWithAReleaseWhenTheWindowLosesFocusOrTheSliderIsHidden)
 {
-    auto s = make(*fader(UI_level, 1, 0));
-    mouse(s.get(), QEvent::MouseButtonPress, {100, 10}, Qt::LeftButton, Qt::LeftButton);
-    QEvent deactivate(QEvent::WindowDeactivate);
-    QApplication::sendEvent(s.get(), &deactivate);
-    ASSERT_EQ(rec.sent.size(), 2);
-    EXPECT_FALSE(rec.sent.last().value.pressed);
-    mouse(s.get(), QEvent::MouseButtonRelease, {100, 10}, Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(rec.sent.size(), 2);
+    for (bool hide : {false, true}) {
+        SCOPED_TRACE(hide ? "hidden" : "window deactivated");
+        rec.sent.clear();
+        auto s = make(*fader(UI_level, 1, 0));
+        host.show();
+        s->show();
+        mouse(s.get(), QEvent::MouseButtonPress, {100, 10}, Qt::LeftButton, Qt::LeftButton);
+        if (hide) {
+            host.hide(); // the panel around it closes
+        } else {
+            QEvent deactivate(QEvent::WindowDeactivate);
+            QApplication::sendEvent(s.get(), &deactivate);
+        }
+        ASSERT_EQ(rec.sent.size(), 2);
+        EXPECT_FALSE(rec.sent.last().value.pressed);
+        mouse(s.get(), QEvent::MouseButtonRelease, {100, 10}, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(rec.sent.size(), 2);
+    }
 }
 
 TEST_F(SliderInput, RelativeSlidersSendStepsRiseAsMinus)
