@@ -1,10 +1,11 @@
 #pragma once
 // What the skin reads of a bank's effect report (AUDIO_effects): the effect list, the
 // slot list (the index of the effect in each slot, slot 1 first) and the current effect.
-// The reader takes the payload whichever way the engine builds it: a bare effect list
-// (no slots, current effect 0) or a record that also carries the slot list.
+// The reader takes the deck's bank report, and a bare effect list (no slots, current
+// effect 0) as well.
 
 #include "app/audiotypes.h"
+#include "audio/deck/EffectBank.h"
 
 #include <QVariant>
 #include <QVector>
@@ -49,18 +50,11 @@ EffectReport effectReportFrom(const T& payload)
 }
 } // namespace detail
 
-} // namespace dj::view
-
-Q_DECLARE_METATYPE(dj::view::EffectReport)
-
-namespace dj::view {
-
-// An empty report when the variant holds no effect report. A report already in this
-// form is taken as it is.
+// An empty report when the variant holds no effect report.
 inline EffectReport readEffectReport(const QVariant& v)
 {
-    if (v.metaType() == QMetaType::fromType<EffectReport>())
-        return v.value<EffectReport>();
+    if (v.metaType() == QMetaType::fromType<AUDIOEffectBankReport>())
+        return detail::effectReportFrom(v.value<AUDIOEffectBankReport>());
     if (v.canConvert<AUDIOEffects>())
         return detail::effectReportFrom(v.value<AUDIOEffects>());
     return EffectReport();

@@ -1,6 +1,6 @@
 #include "view/slider_view.h"
 
-#include "app/effect_limits.h"
+#include "audio/deck/EffectBank.h"
 #include "audio/deck/deck_types.h"
 #include "view/effect_report.h"
 

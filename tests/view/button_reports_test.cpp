@@ -7,7 +7,7 @@
 #include "audio/deck/deck_types.h"
 #include "model/button.h"
 #include "view/button_view.h"
-#include "view/effect_report.h"
+#include "audio/deck/EffectBank.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,9 +49,9 @@ control_value valueOf(UIValueEnum kind, double number)
     return v;
 }
 
-view::EffectReport bank(const QStringList& names, QVector<int> slotList, int current, QVector<bool> on = {})
+AUDIOEffectBankReport bank(const QStringList& names, QVector<int> slotList, int current, QVector<bool> on = {})
 {
-    view::EffectReport r;
+    AUDIOEffectBankReport r;
     for (int i = 0; i < names.size(); ++i) {
         AUDIOEffect e;
         e.id = i;

@@ -5,10 +5,9 @@
 
 #include "app/audio_property.h"
 #include "app/audiotypes.h"
-#include "app/effect_limits.h"
 #include "app/global_settings.h"
 #include "audio/deck/deck_types.h"
-#include "view/effect_report.h"
+#include "audio/deck/EffectBank.h"
 #include "model/slider.h"
 #include "view/slider_view.h"
 
@@ -287,7 +286,7 @@ TEST_F(SliderFeedback, EffectKnobsFollowTheirSlotsEffectParameter)
 {
     // Effect i has parameter p at 1000 * (i + 1) + p on the UI scale; slots hold 2 and 0;
     // the current effect is 1.
-    view::EffectReport report;
+    AUDIOEffectBankReport report;
     for (int i = 0; i < 3; ++i) {
         AUDIOEffect e;
         for (int p = 0; p < 6; ++p)
@@ -321,8 +320,8 @@ TEST_F(SliderFeedback, EffectKnobsFollowTheirSlotsEffectParameter)
     // An empty list or a current effect outside it changes nothing.
     auto s = make(*fader(UI_set_effect_param1, 1, 0));
     s->handle_audio_prop(777, false);
-    s->received_audio_property_changed(AUDIO_effects, 1, QVariant::fromValue(view::EffectReport()));
-    view::EffectReport stray = report;
+    s->received_audio_property_changed(AUDIO_effects, 1, QVariant::fromValue(AUDIOEffectBankReport()));
+    AUDIOEffectBankReport stray = report;
     stray.current = 9;
     s->received_audio_property_changed(AUDIO_effects, 1, QVariant::fromValue(stray));
     EXPECT_EQ(s->value(), 777);
