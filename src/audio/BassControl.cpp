@@ -4,6 +4,8 @@
 #include "app/message_box_provider.h"
 #include "app/settings_manager.h"
 #include "audio/deck/BassStream.h"
+#include "audio/device/audio_device.h"
+#include "audio/engine/BassMicStream.h"
 #include "audio/engine/audio_outputs.h"
 #include "audio/engine/engine_types.h"
 #include "audio/engine/output_mixer.h"
@@ -323,13 +325,17 @@ void BassControl::OpenMixers(int sampleRate, bool defaultsOnly)
         sendSamples();
         UpdateMonitorVolumes();
     }
+    openInputs();
     setMicVolume(getMicVolume());
+    applyInputVolume(getMicVolume());
     if (!m_initialising)
         m_outputsOpen.store(!m_mixers.isEmpty());
 }
 
 void BassControl::CloseMixers()
 {
+    // The inputs first: their splits feed the mixers closed below.
+    closeInputs();
     m_deck1->unplugFromMixer(1);
     m_deck2->unplugFromMixer(1);
     sendSamples();
@@ -362,15 +368,74 @@ void BassControl::UpdateMonitorVolumes()
     }
 }
 
-void BassControl::enableInputForDeck(int, bool)
+void BassControl::enableInputForDeck(int deckIndex, bool on)
 {
-    // No inputs are opened on this road yet (the configured outputs hold no inputs).
+    const AudioElementType type = deckIndex == 0 ? DeckA : DeckB;
+    for (BassMicStream* input : std::as_const(m_inputs)) {
+        if (input->element().type != type)
+            continue;
+        if (on)
+            input->play();
+        else
+            input->stop();
+    }
+}
+
+void BassControl::openInputs()
+{
+    for (const AudioElement& element : m_elements) {
+        if (!element.isInput())
+            continue;
+        auto* input = new BassMicStream(element, nullptr);
+        if (element.type == Master) {
+            input->setOutputMixers(&m_mixerRecords);
+        } else if (element.type == DeckA || element.type == DeckB) {
+            BassStream* deck = element.type == DeckA ? m_deck1 : m_deck2;
+            input->setTargetMixer(deck->deckMixer());
+        }
+        connect(input, &BassMicStream::mic_property_changed, this, &BassControl::recieved_audio_property_changed);
+        connect(input, &BassMicStream::mic_error, this, &BassControl::recieved_error);
+        if (input->open(m_outputRate) && input->start())
+            m_inputs.append(input);
+        else
+            delete input;
+    }
+    for (int i = 0; i < 2; ++i)
+        enableInputForDeck(i, deckOf(i)->getDeckMode() == DECK_MODE_EXTERNAL);
+}
+
+void BassControl::closeInputs()
+{
+    qDeleteAll(m_inputs);
+    m_inputs.clear();
+}
+
+bool BassControl::applyInputVolume(float volume)
+{
+    bool ok = true;
+    for (BassMicStream* input : std::as_const(m_inputs))
+        if (input->element().device && !device::setDeviceVolume(*input->element().device, volume))
+            ok = false;
+    return ok;
+}
+
+bool BassControl::readInputVolume(float& volume)
+{
+    if (m_inputs.isEmpty() || !m_inputs.first()->element().device)
+        return false;
+    const float v = device::getDeviceVolume(*m_inputs.first()->element().device);
+    if (v < 0)
+        return false;
+    volume = v;
+    return true;
 }
 
 void BassControl::received_WMDeviceChange()
 {
     m_deviceChecks.fetch_add(1);
     snd::refreshDevices();
+    // A card that comes back may come back different: read every device afresh.
+    clear_device_cache();
     // The device the outputs were opened on; before any opening, the page's choice.
     QSharedPointer<AudioDevice> device;
     for (const AudioElement& e : m_elements)

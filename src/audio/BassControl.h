@@ -217,6 +217,18 @@ private:
     // ---- private state of the panel actions and automix
     // ---- end of private state of the panel actions and automix
     // ---- private state of the inputs and devices
+public:
+    // The opened microphone and line inputs (engine thread).
+    const QVector<class BassMicStream*>& inputs() const { return m_inputs; }
+    // Sets the volume of every input's recording device; false when one refused it.
+    bool applyInputVolume(float volume);
+    // The first input's recording device volume; false without inputs or on failure.
+    bool readInputVolume(float& volume);
+
+private:
+    void openInputs();
+    void closeInputs();
+    QVector<class BassMicStream*> m_inputs; // owned
     // ---- end of private state of the inputs and devices
 };
 

@@ -1,22 +1,31 @@
 #pragma once
-// The audio settings page (output device, sampling rate, latency; Master on the
-// device's first pair, Headphones on its second when it has four channels or more) and
-// the recording settings page.
+// The audio settings page: the sound card all outputs use, its sampling rate, and one row
+// per configured output; and the recording settings page.
 //
-// The choice is stored under "default-output" (the device's stable identifier) only when
-// the user applies it: a start without that device plays on another one and leaves the
-// stored choice alone, so the card is taken again when it is back.
+// Nothing reaches the settings document before Apply: choosing another card only shows its
+// default outputs, and Cancel returns to the outputs that were stored when the page opened.
+// Changing the rate first sets the device's rate; the device's report of its new rate
+// then stores everything and reopens the outputs.
+//
+// Device names are reported to the usage analytics only when the user allowed it
+// (general setting "usage-analytics" = "yes"; off by default).
 
 #include "app/audioelement.h"
+#include "app/settings_records.h"
+#include "audio/audio_element_widget.h"
+#include "audio/engine/audio_outputs.h"
 #include "settings/settings_panel.h"
 
 #include <QSharedPointer>
+#include <QVector>
+
+#include <atomic>
+#include <memory>
 #include <vector>
 
 class QComboBox;
 class QLabel;
-class QSlider;
-class QPushButton;
+class Ui_settings_audio;
 
 namespace dj::audio {
 
@@ -24,39 +33,87 @@ class settings_audio : public settings_panel {
     Q_OBJECT
 public:
     explicit settings_audio(QWidget* parent = nullptr);
-    int overridesApplied() const { return m_overrides; }
+    ~settings_audio() override;
 
-    // The device the outputs play on (the applied choice, else the default device).
+    // The device the outputs play on; null when there is none.
     static QSharedPointer<AudioDevice> getCurrentOutputDevice();
+    static int getNumASIODevices() { return 0; }
 
-    // Lists the output devices again, keeping the selection when it is still there.
-    void refreshDeviceList();
-    QComboBox* deviceList() const { return m_devices; }
-    QComboBox* rateList() const { return m_rates; }
-    QLabel* deviceNote() const { return m_note; }
+    // The maker's controllers with a sound card of their own: USB "vvvv:pppp" entries and
+    // the names their cards carry, each joined by ";". None is known for this build.
+    static void setConsoleCards(const QString& usbIds, const QString& modelNames);
 
+    void open_settings() override;
+    void close_settings() override {}
     void apply_settings() override;
     void cancel_settings() override;
-    void open_settings() override { refreshDeviceList(); }
+
+    // For the settings window and tests.
+    Ui_settings_audio* form() const { return ui; }
+    QComboBox* deviceList() const;
+    QComboBox* rateList() const;
+    QLabel* deviceNote() const { return m_note; }
+    std::vector<AudioElement> elements() const;
+    const QVector<AudioElementWidget*>& rows() const { return m_elementWidgets; }
+    const cfg_sound_params& params() const { return m_params; }
+    int overridesApplied() const { return m_overrides; }
+
+    void UpdateUI();
+    void split_audio_elements(bool outputs);
+    void merge_audio_elements(bool outputs);
+    void AddAudioElementWidget(ElementRecords* list, const ElementRecord& element);
+    void RemoveAudioElementWidget(AudioElementWidget* row);
 
 public slots:
+    void onCheckbox_mono_outputs_changed(int state);
+    void onCheckbox_mono_inputs_changed(int state);
+    void onCombobox_samplerate_changed(int index);
+    void onCombobox_latency_changed(int) {}
+    void onCombobox_audio_device_changed(int index);
+    void onAdd_audio_outputs_element();
+    void onAdd_audio_inputs_element();
+    void onRemove_audio_element(AudioElementWidget* row);
+    void onApply_audio_settings();
+    void onShow_control_panel() {}
+    void onSamplerateChanged(int rate);
+    void lockForeground() {}
     void applySettingsOverride();
 
 signals:
     void settings_audio_changed();
+    void settings_audio_unplug();
+    void settings_audio_plug();
+    void sendAudioDeviceName(QString action, QString label);
+
+public:
+    // Removes every row, lists the devices again and (with consent) reports their names.
+    void readAudioDevices();
 
 private:
-    void selectDevice(const QString& id);
-    std::vector<AudioElement> elementsFor(const QString& id) const;
+    void PopulateComboSoundcard();
+    void PopulateComboSamplerate();
+    void removeAllRows();
+    void setElements(const std::vector<AudioElement>& values);
+    void rebuildRows();
+    void updateNote();
+    QSharedPointer<AudioDevice> chosenDevice() const;
 
-    QComboBox* m_devices = nullptr;
-    QComboBox* m_rates = nullptr;
-    QSlider* m_latency = nullptr;
-    QLabel* m_latencyLabel = nullptr;
+    Ui_settings_audio* ui = nullptr;
+    std::vector<AudioElement> m_appliedElements;
+    ElementRecords m_elements;
+    QVector<AudioElementWidget*> m_elementWidgets;
+    bool m_populating = false;
+    bool m_applyFromSystem = false;
+    bool m_awaitSystemRate = false;
+    cfg_sound_params m_appliedParams;
+    cfg_sound_params m_params;
+    QSharedPointer<AudioDevice> m_chosen;        // the card picked on the page
+    QSharedPointer<AudioDevice> m_openedDevice;  // the card when the page was opened
     QLabel* m_note = nullptr;
-    QPushButton* m_apply = nullptr;
-    QString m_appliedId; // the device of the applied outputs
     int m_overrides = 0;
+    int m_listener = -1;
+    // The layer index of the card whose rate reports matter (read on the notifier thread).
+    std::shared_ptr<std::atomic<int>> m_listenIndex;
 };
 
 class settings_record_ui : public settings_panel {

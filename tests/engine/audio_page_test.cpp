@@ -1,5 +1,5 @@
-// The audio settings page: the device list, applying a choice, Cancel, and a start
-// without the chosen card.
+// The audio settings page: the device list, applying a choice (with the device's rate
+// report), Cancel, and a start without the chosen card.
 
 #include "engine_support.h"
 
@@ -10,6 +10,8 @@
 #include "sound/core/sound.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -19,28 +21,63 @@ using dj::audio::settings_audio;
 
 namespace {
 
+dj::settings_manager* store() { return dj::settings_manager::instance(); }
+
+void pumpEvents(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+QString stored(const QString& key) { return store()->get_property(dj::SETTINGS_AUDIO, key); }
+
 class AudioPage : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        for (const char* key : {"default-output", "audio-elements-num", "outputs-samplerate"})
+            store()->set_property(dj::SETTINGS_AUDIO, QString::fromLatin1(key), QString());
+    }
     void TearDown() override
     {
         AudioOutputs::setConfigured({});
         AudioOutputs::setPreferredDevice(QString());
-    }
-    QString stored()
-    {
-        return dj::settings_manager::instance()->get_property(dj::SETTINGS_AUDIO, QStringLiteral("default-output"));
+        dj::global_settings.update([](dj::app_settings_values& v) { v.sound_params.sample_rate = 44100; });
+        const int null = snd::nullOutputIndex();
+        snd::setDeviceRate(null, 44100);
     }
 };
 
-TEST_F(AudioPage, ListsTheNullDeviceAndSaysSo)
+TEST_F(AudioPage, WithoutASoundCardListsTheNullDeviceAndSaysSo)
 {
     settings_audio page;
-    ASSERT_GE(page.deviceList()->count(), 1);
-    EXPECT_EQ(page.deviceList()->currentData().toString(), QStringLiteral("null"));
+    page.open_settings();
+    ASSERT_EQ(page.deviceList()->count(), 1);
+    const auto device = page.deviceList()->currentData().value<QSharedPointer<dj::audio::AudioDevice>>();
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->id, QStringLiteral("null"));
     EXPECT_FALSE(page.deviceNote()->text().isEmpty());
+    // Its default outputs: Master on the first pair, Headphones on the second.
+    ASSERT_EQ(page.rows().size(), 2);
+    EXPECT_EQ(page.elements()[1].type, dj::audio::Headphones);
+    EXPECT_EQ(page.elements()[1].channel, 2);
 }
 
-TEST_F(AudioPage, ApplyStoresTheChoiceAndTheEngineReopensOnIt)
+TEST_F(AudioPage, OpeningAndApplyingWithoutChangeStoresNothing)
+{
+    settings_audio page;
+    page.open_settings();
+    int changed = 0;
+    QObject::connect(&page, &settings_audio::settings_audio_changed, [&] { ++changed; });
+    store()->set_property(dj::SETTINGS_AUDIO, QStringLiteral("audio-elements-num"), QStringLiteral("untouched"));
+    page.apply_settings();
+    pumpEvents(100);
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(stored(QStringLiteral("audio-elements-num")), QStringLiteral("untouched"));
+}
+
+TEST_F(AudioPage, ARateChangeIsStoredWhenTheDeviceReportsIt)
 {
     EngineRig rig;
     settings_audio page;
@@ -48,45 +85,93 @@ TEST_F(AudioPage, ApplyStoresTheChoiceAndTheEngineReopensOnIt)
                      &dj::audio::BassControl::applyOutputsSettings);
     int changed = 0;
     QObject::connect(&page, &settings_audio::settings_audio_changed, [&] { ++changed; });
-    page.rateList()->setCurrentIndex(page.rateList()->findData(48000));
+    page.open_settings();
+    const int row = page.rateList()->findData(48000);
+    ASSERT_GE(row, 0);
+    page.rateList()->setCurrentIndex(row);
     page.apply_settings();
+    // Only the device's rate was set so far.
+    EXPECT_EQ(changed, 0);
+    EXPECT_TRUE(stored(QStringLiteral("outputs-samplerate")).isEmpty());
+    rig.pump(300);
     EXPECT_EQ(changed, 1);
-    EXPECT_EQ(stored(), QStringLiteral("null"));
+    EXPECT_EQ(stored(QStringLiteral("outputs-samplerate")), QStringLiteral("48000"));
+    EXPECT_EQ(stored(QStringLiteral("default-output")), QStringLiteral("Null output;null;0"));
+    EXPECT_EQ(stored(QStringLiteral("audio-elements-num")), QStringLiteral("2"));
     EXPECT_EQ(dj::global_settings.snapshot().sound_params.sample_rate, 48000);
-    // The latency is kept in frames at the chosen rate.
-    EXPECT_EQ(dj::global_settings.snapshot().sound_params.latency, 20 * 48000 / 1000);
-    rig.pump(200);
     onEngine([] {});
     EXPECT_EQ(rig.engine->outputSampleRate(), 48000);
     EXPECT_EQ(rig.engine->outputMixers().size(), 2);
-    dj::global_settings.update([](dj::app_settings_values& v) {
-        v.sound_params.sample_rate = 44100;
-        v.sound_params.latency = -1;
-    });
 }
 
-TEST_F(AudioPage, AMissingCardKeepsTheStoredChoiceAndCancelRestores)
+TEST_F(AudioPage, AStartWithoutTheStoredCardKeepsTheChoice)
 {
-    dj::settings_manager::instance()->set_property(dj::SETTINGS_AUDIO, QStringLiteral("default-output"),
-                                                   QStringLiteral("alsa:USBCARD:0"));
-    {
-        settings_audio page;
-        // Plays on what is there, without forgetting the user's card.
-        EXPECT_EQ(AudioOutputs::currentOutputDevice()->id, QStringLiteral("null"));
-        std::vector<dj::audio::AudioElement> elements;
-        AudioOutputs::readAudioElements(elements, false);
-        ASSERT_FALSE(elements.empty());
-        EXPECT_EQ(elements[0].device->id, QStringLiteral("null"));
-        page.cancel_settings();
-        EXPECT_EQ(stored(), QStringLiteral("alsa:USBCARD:0"));
-    }
-    dj::settings_manager::instance()->set_property(dj::SETTINGS_AUDIO, QStringLiteral("default-output"),
-                                                   QStringLiteral("null"));
+    const QString choice = QStringLiteral("USB card;alsa:USBCARD:0;0");
+    store()->set_property(dj::SETTINGS_AUDIO, QStringLiteral("default-output"), choice);
+    store()->set_property(dj::SETTINGS_AUDIO, QStringLiteral("audio-elements-num"), QStringLiteral("1"));
+    store()->set_advanced_property(dj::SETTINGS_AUDIO, QStringLiteral("audioelement1"),
+                                   {{QStringLiteral("type"), QStringLiteral("0")},
+                                    {QStringLiteral("device-name"), QStringLiteral("USB card")},
+                                    {QStringLiteral("device-id"), QStringLiteral("alsa:USBCARD:0")},
+                                    {QStringLiteral("channel"), QStringLiteral("4")}},
+                                   false, QString(), QString());
+    std::vector<dj::audio::AudioElement> elements;
+    AudioOutputs::readAudioElements(elements, false);
+    // Plays on what is there, with that device's defaults...
+    ASSERT_EQ(elements.size(), 2u);
+    EXPECT_EQ(elements[0].device->id, QStringLiteral("null"));
+    EXPECT_EQ(elements[0].channel, 0);
+    // ...without forgetting the user's card or its outputs.
+    EXPECT_EQ(stored(QStringLiteral("default-output")), choice);
+    EXPECT_EQ(stored(QStringLiteral("audio-elements-num")), QStringLiteral("1"));
+}
+
+TEST_F(AudioPage, CancelAfterChoosingAnotherCardKeepsTheStoredOutputs)
+{
     settings_audio page;
-    page.deviceList()->addItem(QStringLiteral("Other"), QStringLiteral("other"));
+    page.open_settings();
+    page.apply_settings();
+    const std::vector<dj::audio::AudioElement> before = page.elements();
+    store()->set_property(dj::SETTINGS_AUDIO, QStringLiteral("audio-elements-num"), QStringLiteral("2"));
+    const QString card = stored(QStringLiteral("default-output"));
+
+    // A second card with eight channels.
+    auto other = QSharedPointer<dj::audio::AudioDevice>::create();
+    other->name = other->displayName = QStringLiteral("Other card");
+    other->id = QStringLiteral("alsa:OTHER:0");
+    other->outputChannels = 8;
+    page.deviceList()->addItem(other->name, QVariant::fromValue(other));
     page.deviceList()->setCurrentIndex(page.deviceList()->count() - 1);
+    ASSERT_EQ(page.elements().size(), 2u); // the new card's Master and Headphones
+    // Nothing is written before Apply.
+    EXPECT_EQ(stored(QStringLiteral("default-output")), card);
+    EXPECT_EQ(stored(QStringLiteral("audio-elements-num")), QStringLiteral("2"));
+
     page.cancel_settings();
-    EXPECT_EQ(page.deviceList()->currentData().toString(), QStringLiteral("null"));
+    EXPECT_EQ(page.elements(), before);
+    EXPECT_EQ(stored(QStringLiteral("default-output")), card);
+    EXPECT_EQ(stored(QStringLiteral("audio-elements-num")), QStringLiteral("2"));
+    const auto current = page.deviceList()->currentData().value<QSharedPointer<dj::audio::AudioDevice>>();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->id, QStringLiteral("null"));
+}
+
+TEST_F(AudioPage, DeviceNamesGoToAnalyticsOnlyWithConsent)
+{
+    for (const QString& consent : {QString(), QStringLiteral("yes")}) {
+        store()->set_property(dj::SETTINGS_GENERAL, QStringLiteral("usage-analytics"), consent);
+        int sent = 0;
+        settings_audio page; // reports while it is built too, before anything can listen
+
+        QObject::connect(&page, &settings_audio::sendAudioDeviceName, [&](QString action, QString label) {
+            EXPECT_EQ(action, QStringLiteral("audio_device"));
+            EXPECT_EQ(label, QStringLiteral("Null output"));
+            ++sent;
+        });
+        page.readAudioDevices();
+        EXPECT_EQ(sent, consent.isEmpty() ? 0 : 1) << consent.toStdString();
+    }
+    store()->set_property(dj::SETTINGS_GENERAL, QStringLiteral("usage-analytics"), QString());
 }
 
 } // namespace

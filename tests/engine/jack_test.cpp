@@ -9,7 +9,10 @@
 #include "audio/settings_audio.h"
 #include "sound/core/sound.h"
 
+#include "app/settings_manager.h"
+
 #include <QComboBox>
+#include <QLabel>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -70,6 +73,16 @@ int jackDevice()
     return -1;
 }
 
+int pageRowOf(dj::audio::settings_audio& page, const QString& id)
+{
+    for (int i = 0; i < page.deviceList()->count(); ++i) {
+        const auto d = page.deviceList()->itemData(i).value<QSharedPointer<dj::audio::AudioDevice>>();
+        if (d && d->id == id)
+            return i;
+    }
+    return -1;
+}
+
 TEST(JackServer, PagePicksTheServerAndTheEnginePlaysOnIt)
 {
     if (!g_jackStarted)
@@ -85,14 +98,23 @@ TEST(JackServer, PagePicksTheServerAndTheEnginePlaysOnIt)
     dj::audio::settings_audio page;
     QObject::connect(&page, &dj::audio::settings_audio::settings_audio_changed, rig.engine,
                      &dj::audio::BassControl::applyOutputsSettings);
-    const int row = page.deviceList()->findData(id);
+    page.open_settings();
+    // A real device is listed: the page does not speak of the null device.
+    EXPECT_TRUE(page.deviceNote()->text().isEmpty());
+    const int row = pageRowOf(page, id);
     ASSERT_GE(row, 0);
     page.deviceList()->setCurrentIndex(row);
+    ASSERT_FALSE(page.elements().empty());
+    EXPECT_EQ(page.elements()[0].device->id, id);
     page.apply_settings();
     rig.pump(300);
     onEngine([] {});
     ASSERT_FALSE(rig.engine->outputMixers().isEmpty());
     EXPECT_EQ(rig.engine->outputMixers()[0]->element().device->id, id);
+    // The choice is stored by the device's identifier.
+    const QString stored = dj::settings_manager::instance()->get_property(dj::SETTINGS_AUDIO,
+                                                                          QStringLiteral("default-output"));
+    EXPECT_EQ(stored.section(QLatin1Char(';'), 1, 1), id);
 
     ASSERT_TRUE(rig.load(1, rig.sineFile(10)));
     onEngine([&] { rig.deck(1)->play(); });
@@ -101,6 +123,14 @@ TEST(JackServer, PagePicksTheServerAndTheEnginePlaysOnIt)
     rig.pump(600);
     onEngine([&] { after = rig.deck(1)->getOriginalSecPosition(); });
     EXPECT_GT(after - before, 0.2);
+
+    // A new page reads the stored choice back.
+    dj::audio::settings_audio again;
+    again.open_settings();
+    const auto current = again.deviceList()->currentData().value<QSharedPointer<dj::audio::AudioDevice>>();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->id, id);
+    dj::settings_manager::instance()->set_property(dj::SETTINGS_AUDIO, QStringLiteral("default-output"), QString());
     AudioOutputs::setConfigured({});
     dj::audio::AudioOutputs::setPreferredDevice(QString());
 }

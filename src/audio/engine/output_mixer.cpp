@@ -3,6 +3,7 @@
 #include "app/djerror.h"
 #include "audio/effects/caudioeffectzpeffect.h"
 #include "audio/effects/effect_descriptions.h"
+#include "audio/device/audio_device.h"
 #include "audio/engine/audio_outputs.h"
 
 #include <QDebug>
@@ -14,10 +15,9 @@
 namespace dj::audio {
 
 namespace {
-// Users of each open device and of each output stream: the last user closes it, so two
-// outputs sharing one stream never free it twice.
+// Users of each output stream: the last user frees it, so two outputs sharing one stream
+// never free it twice. Devices count their users through their leases.
 QMutex g_refsLock;
-QHash<int, int> g_deviceUsers;
 QHash<snd::Handle, int> g_streamUsers;
 
 constexpr float kPlus3dB = 1.4125376f;
@@ -59,7 +59,7 @@ void OutputMixer::buildMatrix(const AudioElement& element, int rows, std::vector
 bool OutputMixer::init(int sampleRate, snd::Handle sharedMixer, float* masterVolume)
 {
     const AudioDevice* device = m_record.element.device.data();
-    m_device = device ? AudioOutputs::resolveOutputDevice(*device) : -1;
+    m_device = device && !device->input ? device::GetDeviceId(device->name, device->id) : -1;
     int channels = 0;
     if (sharedMixer) {
         QMutexLocker lock(&g_refsLock);
@@ -68,21 +68,15 @@ bool OutputMixer::init(int sampleRate, snd::Handle sharedMixer, float* masterVol
         ++g_streamUsers[sharedMixer];
         m_record.stream = sharedMixer;
         m_shared = true;
+        // Also a user of the device, so the device stays open for the shared stream
+        // whichever of its outputs goes first.
+        if (m_device > 0)
+            m_lease.acquire(m_device, sampleRate);
         snd::ChannelInfo info;
         if (snd::channelInfo(sharedMixer, info))
             channels = info.channels;
     } else {
-        bool opened = false;
-        if (m_device > 0) {
-            QMutexLocker lock(&g_refsLock);
-            const snd::OpenResult r = snd::openOutputDevice(m_device, sampleRate);
-            opened = r != snd::OpenResult::Failed || g_deviceUsers.value(m_device) > 0
-                     || snd::lastError() == snd::Error::AlreadyInitialised;
-            if (opened) {
-                ++g_deviceUsers[m_device];
-                m_deviceHeld = true;
-            }
-        }
+        const bool opened = m_device > 0 && m_lease.acquire(m_device, sampleRate);
         if (!opened) {
             UIDJError error;
             error.code = DJERROR_general;
@@ -143,7 +137,7 @@ void OutputMixer::close()
     }
     if (m_limiter)
         m_limiter->SetChannel(0);
-    bool freeStream = false, closeDevice = false;
+    bool freeStream = false;
     {
         QMutexLocker lock(&g_refsLock);
         if (m_record.stream && g_streamUsers.contains(m_record.stream)
@@ -151,17 +145,11 @@ void OutputMixer::close()
             g_streamUsers.remove(m_record.stream);
             freeStream = true;
         }
-        if (m_deviceHeld && --g_deviceUsers[m_device] <= 0) {
-            g_deviceUsers.remove(m_device);
-            closeDevice = true;
-        }
     }
     if (freeStream)
         snd::freeChannel(m_record.stream);
     m_record.stream = 0;
-    if (closeDevice)
-        snd::closeOutputDevice(m_device);
-    m_deviceHeld = false;
+    m_lease.release(); // the device closes with its last user
     m_record.matrix.clear();
     m_record.matrixRows = 0;
 }

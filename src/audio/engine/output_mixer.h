@@ -8,6 +8,7 @@
 
 #include "app/audioelement.h"
 #include "app/error_enum.h"
+#include "audio/device/audio_device.h"
 #include "audio/standin_audio_mixer.h"
 #include "sound/core/sound.h"
 
@@ -60,7 +61,7 @@ private:
     CAudioEffectZPEffect* m_limiter = nullptr; // after the volume stage, Master and deck outputs
     int m_device = -1;
     bool m_shared = false;
-    bool m_deviceHeld = false;
+    DeviceLease m_lease; // this output's use of its device
 };
 
 } // namespace dj::audio

@@ -1,0 +1,428 @@
+#include "audio/device/audio_device.h"
+
+#include "app/global_settings.h"
+#include "app/trace.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace dj::audio {
+
+namespace {
+
+QMutex g_cacheLock;
+std::vector<Device> g_cache; // entries are overwritten, and all forgotten on a device change
+
+int findCached(AudioDeviceTypeEnum kind, bool input, const QString& name, const QString& identifier)
+{
+    for (size_t i = 0; i < g_cache.size(); ++i) {
+        const Device& d = g_cache[i];
+        if (d.kind != kind || d.input != input)
+            continue;
+        if (!identifier.isEmpty()) {
+            if (d.identifier.compare(identifier, Qt::CaseInsensitive) == 0)
+                return int(i);
+        } else if (d.name.compare(name, Qt::CaseInsensitive) == 0) {
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+QMutex g_rateLock;
+QHash<int, int> g_requestedRates;
+
+// Users of each open output device.
+QMutex g_leaseLock;
+QHash<int, int> g_deviceUsers;
+
+// Software gains of recording devices, by identifier (else name).
+QMutex g_gainLock;
+QHash<QString, std::shared_ptr<std::atomic<float>>> g_inputGains;
+
+QString gainKey(const AudioDevice& d)
+{
+    return !d.id.isEmpty() ? QStringLiteral("id:") + d.id : QStringLiteral("name:") + d.name;
+}
+
+bool infoAt(bool input, int index, snd::DeviceInfo& info)
+{
+    return input ? snd::inputDeviceInfo(index, info) : snd::outputDeviceInfo(index, info);
+}
+
+int findDevice(bool input, const QString& name, const QString& identifier)
+{
+    const QByteArray wantName = name.toLatin1();
+    const QByteArray wantId = identifier.toLatin1();
+    const int first = input ? 0 : 1;
+    for (int i = first;; ++i) {
+        snd::DeviceInfo info;
+        if (!infoAt(input, i, info))
+            break;
+        if (!info.enabled)
+            continue;
+        if (!identifier.isEmpty()) {
+            if (!info.id.empty() && QByteArray::fromStdString(info.id) == wantId)
+                return i;
+        } else if (QByteArray::fromStdString(info.plainName) == wantName
+                   || QByteArray::fromStdString(info.name) == name.toUtf8()) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int findDefault(bool input)
+{
+    int found = -1;
+    const int first = input ? 0 : 1;
+    for (int i = first;; ++i) {
+        snd::DeviceInfo info;
+        if (!infoAt(input, i, info))
+            break;
+        if (info.enabled && info.isDefault)
+            found = i;
+    }
+    return found;
+}
+
+} // namespace
+
+bool get_device_cached(AudioDeviceTypeEnum kind, bool input, const QString& name, const QString& identifier,
+                       Device* out)
+{
+    QMutexLocker lock(&g_cacheLock);
+    const int i = findCached(kind, input, name, identifier);
+    if (i < 0)
+        return false;
+    if (out)
+        *out = g_cache[size_t(i)];
+    return true;
+}
+
+void cache_device(AudioDeviceTypeEnum kind, bool input, const QString& name, const QString& identifier,
+                  const QString& modelIdentifier, int outputChannels, int inputChannels, int latencyMs)
+{
+    if (outputChannels == 0 && inputChannels == 0)
+        return;
+    QMutexLocker lock(&g_cacheLock);
+    int i = findCached(kind, input, name, identifier);
+    if (i < 0) {
+        g_cache.emplace_back();
+        i = int(g_cache.size()) - 1;
+    }
+    Device& d = g_cache[size_t(i)];
+    d.name = name;
+    d.identifier = identifier;
+    d.modelIdentifier = modelIdentifier;
+    d.kind = kind;
+    d.input = input;
+    d.outputChannels = outputChannels;
+    d.inputChannels = inputChannels;
+    d.latencyMs = latencyMs;
+}
+
+void clear_device_cache()
+{
+    QMutexLocker lock(&g_cacheLock);
+    g_cache.clear();
+}
+
+int device_cache_size()
+{
+    QMutexLocker lock(&g_cacheLock);
+    return int(g_cache.size());
+}
+
+namespace device {
+
+int GetDeviceId(const QString& name, const QString& identifier) { return findDevice(false, name, identifier); }
+int GetRecordDeviceId(const QString& name, const QString& identifier) { return findDevice(true, name, identifier); }
+int GetDefaultOutputDeviceId() { return findDefault(false); }
+int GetDefaultInputDeviceId() { return findDefault(true); }
+
+QString GetDeviceName(int number)
+{
+    snd::DeviceInfo info;
+    return number >= 1 && snd::outputDeviceInfo(number, info) ? QString::fromStdString(info.name) : QString();
+}
+
+QString GetRecordDeviceName(int number)
+{
+    snd::DeviceInfo info;
+    return number >= 0 && snd::inputDeviceInfo(number, info) ? QString::fromStdString(info.name) : QString();
+}
+
+int resolve(const AudioDevice& d)
+{
+    if (d.type != DEVICE_SYSTEM)
+        return -1;
+    return d.input ? GetRecordDeviceId(d.name, d.id) : GetDeviceId(d.name, d.id);
+}
+
+void extractInfo(AudioDevice& d)
+{
+    if (d.type != DEVICE_SYSTEM)
+        return;
+    const int index = resolve(d);
+    if (index < 0)
+        return;
+    snd::DeviceInfo info;
+    if (!infoAt(d.input, index, info))
+        return;
+    if (d.input)
+        d.inputChannels = info.channels;
+    else
+        d.outputChannels = info.channels;
+    d.sampleRate = info.defaultRate;
+}
+
+QSharedPointer<AudioDevice> create(const QString& displayName, const QString& name, const QString& identifier,
+                                   const QString& modelIdentifier, AudioDeviceTypeEnum kind, int number,
+                                   bool input)
+{
+    auto d = QSharedPointer<AudioDevice>::create();
+    d->displayName = displayName;
+    d->name = name;
+    d->id = identifier;
+    d->type = kind;
+    d->number = number;
+    d->input = input;
+    Device cached;
+    if (get_device_cached(kind, input, name, identifier, &cached)) {
+        d->inputChannels = cached.inputChannels;
+        d->outputChannels = cached.outputChannels;
+        d->sampleRate = 0;
+    } else {
+        extractInfo(*d);
+        cache_device(kind, input, name, identifier, modelIdentifier, d->outputChannels, d->inputChannels,
+                     GetLatency(*d));
+    }
+    if (d->sampleRate <= 0)
+        d->sampleRate = GetSamplingRate(*d);
+    return d;
+}
+
+bool setToDefaultOutput(AudioDevice& d)
+{
+    const int index = GetDefaultOutputDeviceId();
+    if (index < 0)
+        return false;
+    snd::DeviceInfo info;
+    snd::outputDeviceInfo(index, info);
+    d.type = DEVICE_SYSTEM;
+    d.input = false;
+    d.number = index;
+    d.name = QString::fromStdString(info.name);
+    d.displayName = d.name;
+    d.id = QString::fromStdString(info.id);
+    extractInfo(d);
+    return true;
+}
+
+bool setToDefaultInput(AudioDevice& d)
+{
+    const int index = GetDefaultInputDeviceId();
+    if (index < 0)
+        return false;
+    snd::DeviceInfo info;
+    snd::inputDeviceInfo(index, info);
+    d.type = DEVICE_SYSTEM;
+    d.input = true;
+    d.number = index;
+    d.name = QString::fromStdString(info.name);
+    d.displayName = d.name;
+    d.id = QString::fromStdString(info.id);
+    extractInfo(d);
+    return true;
+}
+
+bool isOutputDeviceActive(const AudioDevice& d)
+{
+    if (d.type != DEVICE_SYSTEM || d.input)
+        return false;
+    const int index = GetDeviceId(d.name, d.id);
+    if (index < 1)
+        return false;
+    snd::DeviceInfo info;
+    if (!snd::outputDeviceInfo(index, info) || !info.enabled)
+        return false;
+    return snd::isOutputDevicePresent(info.id);
+}
+
+int GetSamplingRate(const AudioDevice& d)
+{
+    if (d.type != DEVICE_SYSTEM)
+        return 44100;
+    const int index = resolve(d);
+    if (index < 0)
+        return 44100;
+    if (d.input) {
+        snd::DeviceInfo info;
+        return snd::inputDeviceInfo(index, info) && info.defaultRate > 0 ? info.defaultRate : 44100;
+    }
+    const int rate = snd::deviceRate(index);
+    return rate > 0 ? rate : 44100;
+}
+
+bool SetSamplingRate(const AudioDevice& d, int rate)
+{
+    if (d.type != DEVICE_SYSTEM || d.input)
+        return false;
+    const int index = resolve(d);
+    if (index < 1)
+        return false;
+    {
+        QMutexLocker lock(&g_rateLock);
+        g_requestedRates[index] = rate;
+    }
+    const bool ok = snd::setDeviceRate(index, rate);
+    qDebug() << (ok ? "new samplerate set: " : "new samplerate not set: ") << rate;
+    return ok;
+}
+
+int requestedRate(int index)
+{
+    {
+        QMutexLocker lock(&g_rateLock);
+        const auto it = g_requestedRates.constFind(index);
+        if (it != g_requestedRates.constEnd())
+            return it.value();
+    }
+    return snd::deviceRate(index);
+}
+
+int GetLatency(const AudioDevice& d)
+{
+    if (d.type == DEVICE_SYSTEM && !d.input) {
+        const int index = resolve(d);
+        snd::DeviceStatus status;
+        if (index > 0 && snd::outputDeviceStatus(index, status))
+            return int(std::lround(status.latencyMs));
+    }
+    Device cached;
+    if (get_device_cached(d.type, d.input, d.name, d.id, &cached))
+        return cached.latencyMs;
+    return 0;
+}
+
+std::shared_ptr<std::atomic<float>> inputGain(const AudioDevice& d)
+{
+    QMutexLocker lock(&g_gainLock);
+    auto& gain = g_inputGains[gainKey(d)];
+    if (!gain)
+        gain = std::make_shared<std::atomic<float>>(1.0f);
+    return gain;
+}
+
+bool setDeviceVolume(const AudioDevice& d, float volume)
+{
+    if (d.type != DEVICE_SYSTEM)
+        return false;
+    volume = std::clamp(volume, 0.0f, 1.0f);
+    const int index = resolve(d);
+    if (index < 0)
+        return false;
+    if (!d.input)
+        return snd::setDeviceVolume(index, volume);
+    // The line input when the device lists one, else the master input.
+    int line = -1;
+    const std::vector<snd::InputSource> sources = snd::inputSources(index);
+    for (size_t i = 0; i < sources.size(); ++i)
+        if (sources[i].type == snd::InputType::Line) {
+            line = int(i);
+            break;
+        }
+    if (snd::setInputVolume(index, line, volume) || snd::setInputVolume(index, -1, volume))
+        return true;
+    if (snd::lastError() != snd::Error::NotAvailable)
+        return false;
+    inputGain(d)->store(volume, std::memory_order_relaxed);
+    return true;
+}
+
+float getDeviceVolume(const AudioDevice& d)
+{
+    if (d.type != DEVICE_SYSTEM)
+        return -1;
+    const int index = resolve(d);
+    if (index < 0)
+        return 0;
+    if (!d.input) {
+        const float v = snd::deviceVolume(index);
+        if (v < 0)
+            PrintBassError(QStringLiteral("getDeviceVolume"), QStringLiteral("audiodevice"), __LINE__);
+        return v < 0 ? -1 : v;
+    }
+    float v = snd::inputVolume(index, -1);
+    if (v >= 0)
+        return v;
+    if (snd::lastError() != snd::Error::NotAvailable)
+        return -1;
+    return inputGain(d)->load(std::memory_order_relaxed);
+}
+
+} // namespace device
+
+// ---- leases ---------------------------------------------------------------------------
+
+DeviceLease& DeviceLease::operator=(DeviceLease&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_index = other.m_index;
+        other.m_index = -1;
+    }
+    return *this;
+}
+
+bool DeviceLease::acquire(int index, int rate)
+{
+    release();
+    if (index < 1)
+        return false;
+    QMutexLocker lock(&g_leaseLock);
+    if (g_deviceUsers.value(index) <= 0) {
+        const snd::OpenResult r = snd::openOutputDevice(index, rate);
+        // Open already without a lease here: opened by someone outside this count, who
+        // keeps closing it; joining it is fine.
+        if (r == snd::OpenResult::Failed && snd::lastError() != snd::Error::AlreadyInitialised)
+            return false;
+    }
+    ++g_deviceUsers[index];
+    m_index = index;
+    return true;
+}
+
+void DeviceLease::release()
+{
+    if (m_index < 1)
+        return;
+    bool last = false;
+    {
+        QMutexLocker lock(&g_leaseLock);
+        if (--g_deviceUsers[m_index] <= 0) {
+            g_deviceUsers.remove(m_index);
+            last = true;
+        }
+        if (last) {
+            qDebug() << "Close device" << m_index;
+            snd::closeOutputDevice(m_index);
+        }
+    }
+    m_index = -1;
+}
+
+int DeviceLease::users(int index)
+{
+    QMutexLocker lock(&g_leaseLock);
+    return g_deviceUsers.value(index);
+}
+
+} // namespace dj::audio
