@@ -113,11 +113,15 @@ BassControl::BassControl()
     }
     m_masterFactor = float(m_masterVolume.value);
 
+    resetEffectActionState();
+
     if (!g_recorder)
         g_recorder = new BassRecordStream(nullptr);
     m_deck1 = new BassStream(1, g_recorder, this);
     m_deck2 = new BassStream(2, g_recorder, this);
     for (BassStream* deck : {m_deck1, m_deck2}) {
+        deck->setEffectBankWetness(0, 1.0f);
+        deck->setEffectBankWetness(1, 1.0f);
         deck->setOutputMixers(&m_mixerRecords);
         connect(deck, &BassStream::stream_property_changed, this,
                 &BassControl::recieved_audio_property_changed);
@@ -148,6 +152,9 @@ BassControl::BassControl()
     connect(boxes, &MessageBoxProvider::message_box_closed, this, &BassControl::receive_messageBox_res);
     connect(this, &BassControl::sendPerformRealInit, this, &BassControl::receivePerformRealInit,
             Qt::QueuedConnection);
+
+    restoreEffectSlots();
+    announceEffectSlots();
 
     m_thread = new QThread();
     m_thread->setObjectName(QStringLiteral("Main audio controller"));

@@ -18,6 +18,7 @@
 #include "app/audio_enum.h"
 #include "app/audio_property.h"
 #include "app/audioelement.h"
+#include "app/audiotypes.h"
 #include "app/control_value.h"
 #include "app/djerror.h"
 #include "app/error_enum.h"
@@ -213,6 +214,30 @@ private:
     // ---- private state of the sampler and sequencer actions
     // ---- end of private state of the sampler and sequencer actions
     // ---- private state of the effect actions
+public:
+    // Macro FX mode of bank `bank` (0 or 1) on both decks: the bank's values are stored
+    // when it starts and restored when it ends; knobs 1 to 3 switch on or off together.
+    void toggleMacroMode(bool on, int bank);
+    // What the effect actions keep per bank (engine thread), in UI units.
+    const AudioProperty& knobLowerLimit(int bank, int knob) const { return m_fxKnobLower[bank & 1][(knob - 1) & 3]; }
+    const AudioProperty& knobUpperLimit(int bank, int knob) const { return m_fxKnobUpper[bank & 1][(knob - 1) & 3]; }
+    const AudioProperty& wetnessLowerLimit(int bank) const { return m_fxWetLower[bank & 1]; }
+    const AudioProperty& wetnessUpperLimit(int bank) const { return m_fxWetUpper[bank & 1]; }
+    bool macroMode(int bank) const { return m_fxMacroOn[bank & 1]; }
+    const AudioProperty& macroAmount(int bank) const { return m_fxMacroAmount[bank & 1]; }
+    // Fills both decks' slot lists and the knob limits from the stored effect selection.
+    void restoreEffectSlots();
+private:
+    void resetEffectActionState();
+    void announceEffectSlots();
+    bool effectKnobAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    void clampToKnob(double& x, int bank, int knob, AudioProperty& param);
+    AudioProperty m_fxKnobLower[2][4];
+    AudioProperty m_fxKnobUpper[2][4];
+    AudioProperty m_fxWetLower[2];
+    AudioProperty m_fxWetUpper[2];
+    AudioProperty m_fxMacroAmount[2];
+    bool m_fxMacroOn[2] = {false, false};
     // ---- end of private state of the effect actions
     // ---- private state of the panel actions and automix
     // ---- end of private state of the panel actions and automix

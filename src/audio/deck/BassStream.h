@@ -20,12 +20,14 @@
 #include "audio/deck/LoopInterval.h"
 #include "audio/deck/ScratcherProxy.h"
 #include "audio/deck/audioeffect.h"
+#include "audio/deck/EffectBank.h"
 #include "audio/deck/deck_types.h"
 #include "audio/deck/splittermanager.h"
 #include "audio/standin_sampler.h"
 #include "sound/core/sound.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QMap>
 #include <QMutex>
 #include <QObject>
@@ -307,13 +309,52 @@ public:
     // ---- end of equaliser
 
     // ---- effect banks (BassStream_banks.cpp)
+    // Two banks (0 and 1), each an ordered list of effects between a dry copy and a
+    // dry/wet mix on the deck mixer. Slots are numbered from 1 and name list indexes.
     void initEffects();
-    void loadEffectsXml(IAudioEffect* effect);
+    // Applies the embedded ranges file to the nine built-in entries from `first`.
+    bool loadEffectsXml(BassEffect* first);
+    // Writes the ranges of bank 0's built-in effects to `path` (atomically); false when
+    // it cannot be written. Nothing in the program calls it.
+    bool createEffectsXml(const QString& path);
     void resetEffects();
+    bool ActivateEffect(int slot, int on, int bank);
+    void toggleEffectBank(int bank);
+    void setEffectBankWetness(int bank, float wetness);
+    void clampEffectBankWetness(int bank, float a, float b);
     bool ModifyEffectParam(int effect, int parameter, float value, int bank);
+    bool ModifyEffectParamLimits(int effect, int parameter, double a, double b, int bank);
+    void StoreRestoreNonMacroVal(bool store, int bank);
+    void resetEffectsToDefault();
     void sendEffects(int bank);
     void saveEffects() {}
+    void addVstEffect(QString) {}
     void deleteEffects();
+    void updateCustomEffects(EffectConfig* list);
+    // What the engine's effect actions read and write.
+    int effectCount(int bank) const { return validBank(bank) ? int(m_effects[bank].size()) : 0; }
+    const BassEffect* effectEntry(int index, int bank) const;
+    BassEffect* effectEntry(int index, int bank)
+    {
+        return const_cast<BassEffect*>(std::as_const(*this).effectEntry(index, bank));
+    }
+    QVector<int>& effectSlots(int bank) { return m_effectSlots[bank & 1]; }
+    const QVector<int>& effectSlots(int bank) const { return m_effectSlots[bank & 1]; }
+    // The list index that slot s (from 1) shows; -1 when there is no such slot.
+    int effectAtSlot(int slot, int bank) const;
+    int currentEffect() const { return m_currentEffect; }
+    void setCurrentEffect(int index) { m_currentEffect = index; }
+    int selectedEffectSlot() const { return m_selectedEffectSlot; }
+    void setSelectedEffectSlot(int slot) { m_selectedEffectSlot = slot; }
+    float effectBankWetness(int bank) const;
+    bool effectBankOn(int bank) const;
+    const dj::AUDIOEffectBankActivationStatus& bankStatus() const { return m_bankStatus; }
+    const EffectBankFrame* effectBankFrame(int bank) const { return m_bankFrames[bank & 1].get(); }
+public slots:
+    void receiveCustomEffectListElementAdded(dj::audio::CAudioEffectZPEffect* effect);
+    void receiveCustomEffectListElementEdited(dj::audio::CAudioEffectZPEffect* effect);
+    void receiveCustomEffectListElementAboutToBeRemoved(dj::audio::CAudioEffectZPEffect* effect);
+public:
     // ---- end of effect banks
 
     int getOriginalSamplerate();
@@ -501,6 +542,40 @@ private:
     // ---- private state of the equaliser and filters
     // ---- end of private state of the equaliser and filters
     // ---- private state of the effect banks
+    static bool validBank(int bank) { return bank == 0 || bank == 1; }
+    void fillEntry(BassEffect& entry, int id);
+    QVector<BassEffect> m_effects[2];
+    QVector<int> m_effectSlots[2];
+    std::unique_ptr<EffectBankFrame> m_bankFrames[2];
+    snd::Handle m_bankDsps[2][2] = {{0, 0}, {0, 0}};
+    snd::Handle m_bankChannel = 0;
+    int m_currentEffect = 0;
+    int m_firstCustomEffect = 9;
+    int m_selectedEffectSlot = 0;
+    // Parameter values and wetness kept while macro mode runs (created on first store).
+    struct StoredBank {
+        QVector<std::array<double, 6>> params;
+        float wetness = 0;
+    };
+    std::unique_ptr<StoredBank[]> m_macroStore;
+    // Built-in effects go in and out of a sounding bank while the bank's frame is ducked
+    // (they have no fade of their own): the change waits for the duck, then the duck is
+    // released once a whole block ran with the new chain.
+    enum class SwitchPhase { None, Ducking, Changed };
+    struct BankSwitch {
+        SwitchPhase phase = SwitchPhase::None;
+        unsigned long long blocks = 0; // the frame's block count when last seen moving
+        qint64 movedAt = 0;            // when it last moved (ms of m_switchClock)
+    };
+    bool switchNeedsFade(int bank, const BassEffect& entry) const;
+    bool switchEntry(int bank, BassEffect& entry, bool on);
+    void scheduleSwitch(int bank);
+    void applySwitch(int bank);
+    void cancelSwitches();
+    void onSwitchTimer();
+    BankSwitch m_switch[2];
+    QTimer m_switchTimer;
+    QElapsedTimer m_switchClock;
     // ---- end of private state of the effect banks
 };
 

@@ -1,78 +1,524 @@
-// MINIMAL STAND-IN of the deck's effect banks, to be replaced when they are built: the
-// banks hold the nine built-in effects with their parameter records.
+// The deck's two effect banks: the nine built-in effects of each bank tuned by the
+// ranges file, custom effects mirrored from a custom effect list, the dry/wet frame
+// around each bank, and the operations the engine's effect actions call.
 
 #include "audio/deck/BassStream.h"
 
 #include "app/global_settings.h"
+#include "audio/deck/EffectConfig.h"
+#include "audio/deck/EffectRanges.h"
+#include "audio/effects/caudioeffectzpeffect.h"
+
+#include <QDebug>
+#include <QFile>
 
 #include <algorithm>
 
 namespace dj::audio {
 
-void BassStream::initEffects()
+namespace {
+constexpr int kBuiltinEffects = 9;
+
+int bankPriority(int bank)
 {
-    if (!m_legacyEffects.isEmpty())
-        return;
-    // Bank order: echo, flanger, reverb, chorus, autowah, compressor, rotate, high-pass,
-    // low-pass.
-    m_legacyEffects = {new CAudioEffectEcho,    new CAudioEffectFlanger,    new CAudioEffectReverb,
-                       new CAudioEffectChorus,  new CAudioEffectAutowah,    new CAudioEffectCompressor,
-                       new CAudioEffectRotate,  new CAudioEffectHighpass,   new CAudioEffectLowpass};
-    for (IAudioEffect* e : std::as_const(m_legacyEffects))
-        loadEffectsXml(e);
-    for (int bank = 0; bank < 2; ++bank) {
-        dj::AUDIOEffects list;
-        for (int id = 0; id < m_legacyEffects.size(); ++id) {
-            IAudioEffect* e = m_legacyEffects[id];
-            dj::AUDIOEffect effect;
-            effect.id = id;
-            effect.name = e->GetName();
-            effect.on = false;
-            for (int p = 0; p < 6; ++p) {
-                const double def = e->GetParamDefault(p);
-                effect.params[size_t(p)].value = def;
-                effect.params[size_t(p)].defaultValue = def;
-                effect.params[size_t(p)].uiValue =
-                    AudioValue2UIValue(def, e->GetParamMin(p), e->GetParamMax(p));
-            }
-            list.append(effect);
-        }
-        m_effectLists[bank] = list;
+    return 1000 * bank + 1000;
+}
+
+// v moved into the closed range between a and b, whichever of them is larger.
+double clampBetween(double v, double a, double b)
+{
+    if (a <= b)
+        return v < a ? a : std::min(b, v);
+    return v > a ? a : std::max(b, v);
+}
+} // namespace
+
+// ---- building
+
+void BassStream::fillEntry(BassEffect& entry, int id)
+{
+    IAudioEffect* e = entry.effect;
+    entry.info.on = false;
+    entry.info.id = id;
+    entry.info.name = e->GetName();
+    for (int j = 0; j < 6; ++j) {
+        AUDIOEffectParam& record = entry.info.params[size_t(j)];
+        record.uiValue = AudioValue2UIValue(e->GetParamDefault(j), e->GetParamMin(j), e->GetParamMax(j));
+        record.value = record.defaultValue = e->GetParamDefault(j);
+        record.flag1 = record.flag2 = false;
+    }
+    for (int k = 0; k < e->GetNumParams() && k < 6; ++k) {
+        entry.params[k] = AudioProperty(e->GetParamMin(k), e->GetParamMax(k), e->GetParamDefault(k));
+        // The effect starts from the values the entry reports, not from zeros.
+        e->ModifyParam(k, e->GetParamDefault(k));
     }
 }
 
-void BassStream::loadEffectsXml(IAudioEffect*) {}
+void BassStream::initEffects()
+{
+    registerEffectBankTypes();
+    if (m_switchTimer.parent() != this) {
+        // Goes with the deck into the engine thread.
+        m_switchTimer.setParent(this);
+        m_switchTimer.setInterval(0);
+        connect(&m_switchTimer, &QTimer::timeout, this, &BassStream::onSwitchTimer);
+        m_switchClock.start();
+    }
+    if (!m_effects[0].isEmpty() || !m_effects[1].isEmpty())
+        deleteEffects();
+    const int rate = dj::global_settings.snapshot().sound_params.sample_rate;
+    for (int bank = 0; bank < 2; ++bank) {
+        m_bankFrames[bank] = std::make_unique<EffectBankFrame>(rate);
+        m_bankFrames[bank]->setWetness(0.f);
+        (bank == 0 ? m_bankStatus.wetness1 : m_bankStatus.wetness2) = 0.f;
+
+        QVector<BassEffect> entries(kBuiltinEffects);
+        IAudioEffect* effects[kBuiltinEffects] = {
+            new CAudioEffectEcho,       new CAudioEffectFlanger, new CAudioEffectReverb,
+            new CAudioEffectChorus,     new CAudioEffectAutowah, new CAudioEffectCompressor,
+            new CAudioEffectRotate,     new CAudioEffectHighpass, new CAudioEffectLowpass};
+        for (int i = 0; i < kBuiltinEffects; ++i)
+            entries[i].effect = effects[i];
+        if (!loadEffectsXml(entries.data()))
+            for (BassEffect& entry : entries)
+                entry.effect->restoreDefaults();
+        for (int i = 0; i < kBuiltinEffects; ++i)
+            fillEntry(entries[i], i);
+        m_effects[bank] = entries;
+    }
+    m_currentEffect = 0;
+    m_firstCustomEffect = kBuiltinEffects;
+}
+
+bool BassStream::loadEffectsXml(BassEffect* first)
+{
+    QFile file(QStringLiteral(":/config/") + QStringLiteral("effects.xml"));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return applyEffectRanges(file.readAll(), first, kBuiltinEffects);
+}
+
+bool BassStream::createEffectsXml(const QString& path)
+{
+    if (m_effects[0].size() < kBuiltinEffects)
+        return false;
+    return writeEffectRanges(path, m_effects[0].data(), kBuiltinEffects);
+}
 
 void BassStream::resetEffects()
 {
-    for (IAudioEffect* e : std::as_const(m_legacyEffects))
-        e->SetChannel(m_deckMixer);
+    cancelSwitches();
+    const snd::Handle channel = m_deckMixer;
+    for (int bank = 0; bank < 2; ++bank) {
+        const int p = bankPriority(bank);
+        // The pair goes with the channel it was set on; set again on the same channel,
+        // the earlier pair is taken off first.
+        if (m_bankChannel == channel && channel != 0)
+            for (snd::Handle& dsp : m_bankDsps[bank])
+                if (dsp)
+                    snd::removeDsp(channel, dsp);
+        m_bankDsps[bank][0] = m_bankDsps[bank][1] = 0;
+        if (channel == 0)
+            continue;
+        EffectBankFrame* frame = m_bankFrames[bank].get();
+        m_bankDsps[bank][0] = snd::addDsp(channel, &DryStreamDSPProc, frame, p + 1);
+        m_bankDsps[bank][1] = snd::addDsp(channel, &WetStreamDSPProc, frame, p - 1);
+        const bool bankOn = effectBankOn(bank);
+        for (BassEffect& entry : m_effects[bank]) {
+            entry.effect->SetSampleRate(m_mixerRate);
+            entry.effect->SetChannel(channel);
+            const bool want = entry.info.on && bankOn;
+            const bool done = entry.effect->ActivateEffect(want, p);
+            entry.installed = want && done;
+        }
+    }
+    m_bankChannel = channel;
 }
 
-bool BassStream::ModifyEffectParam(int effect, int parameter, float value, int bank)
+// ---- lookups
+
+const BassEffect* BassStream::effectEntry(int index, int bank) const
 {
-    if (bank < 0 || bank > 1 || effect < 0 || effect >= m_legacyEffects.size() || parameter < 0
-        || parameter >= 6 || effect >= m_effectLists[bank].size())
-        return true;
-    IAudioEffect* e = m_legacyEffects[effect];
-    e->ModifyParam(parameter, value);
-    auto& record = m_effectLists[bank][effect].params[size_t(parameter)];
-    record.value = value;
-    record.uiValue = AudioValue2UIValue(value, e->GetParamMin(parameter), e->GetParamMax(parameter));
+    if (!validBank(bank) || index < 0 || index >= m_effects[bank].size())
+        return nullptr;
+    return &m_effects[bank][index];
+}
+
+int BassStream::effectAtSlot(int slot, int bank) const
+{
+    if (!validBank(bank) || slot < 1 || slot > m_effectSlots[bank].size())
+        return -1;
+    return m_effectSlots[bank][slot - 1];
+}
+
+float BassStream::effectBankWetness(int bank) const
+{
+    return bank == 0 ? m_bankStatus.wetness1 : bank == 1 ? m_bankStatus.wetness2 : 0.f;
+}
+
+bool BassStream::effectBankOn(int bank) const
+{
+    return bank == 0 ? m_bankStatus.on1 : bank == 1 && m_bankStatus.on2;
+}
+
+// ---- switching
+
+bool BassStream::ActivateEffect(int slot, int on, int bank)
+{
+    if (!validBank(bank))
+        return false;
+    int index = m_currentEffect;
+    if (slot >= 1 && slot <= m_effectSlots[bank].size()) {
+        index = m_effectSlots[bank][slot - 1];
+        m_currentEffect = index;
+    }
+    if (index < 0 || index >= m_effects[bank].size())
+        return false;
+    BassEffect& entry = m_effects[bank][index];
+    if (effectBankOn(bank) && !switchEntry(bank, entry, on != 0))
+        return false;
+    if (on != 0)
+        m_currentEffect = index;
+    entry.info.on = on != 0;
     return true;
 }
 
+void BassStream::toggleEffectBank(int bank)
+{
+    if (!validBank(bank))
+        return;
+    bool& flag = bank == 0 ? m_bankStatus.on1 : m_bankStatus.on2;
+    flag = !flag;
+    for (BassEffect& entry : m_effects[bank])
+        switchEntry(bank, entry, entry.info.on && flag);
+    emitProperty(AUDIO_effect_bank_status, QVariant::fromValue(m_bankStatus));
+}
+
+// A built-in effect switched in or out of a bank that sounds waits for the bank's duck.
+bool BassStream::switchNeedsFade(int bank, const BassEffect& entry) const
+{
+    if (!dynamic_cast<BuiltinAudioEffect*>(entry.effect) || m_deckMixer == 0 || m_bankChannel != m_deckMixer)
+        return false;
+    if (m_switch[bank].phase != SwitchPhase::None)
+        return true;
+    const EffectBankFrame* frame = m_bankFrames[bank].get();
+    return frame && frame->blocks() > 0 && (frame->wetness() > 0.f || frame->appliedWetness() > 0.f);
+}
+
+// Puts the entry's effect on the channel or takes it off (now, or once the bank is
+// ducked); the result is what the effect answers, or would answer, to the change.
+bool BassStream::switchEntry(int bank, BassEffect& entry, bool on)
+{
+    if (!switchNeedsFade(bank, entry)) {
+        const bool done = entry.effect->ActivateEffect(on, bankPriority(bank));
+        if (done || !on)
+            entry.installed = on && done;
+        return done;
+    }
+    // Switching off succeeds for an effect that is (or is about to be) on the channel.
+    if (!on && !entry.installed && !entry.info.on)
+        return false;
+    scheduleSwitch(bank);
+    return true;
+}
+
+void BassStream::scheduleSwitch(int bank)
+{
+    BankSwitch& sw = m_switch[bank];
+    EffectBankFrame* frame = m_bankFrames[bank].get();
+    if (sw.phase == SwitchPhase::Changed)
+        applySwitch(bank); // still ducked: the further change goes in at once
+    if (sw.phase == SwitchPhase::None) {
+        frame->setDucked(true);
+        sw.phase = SwitchPhase::Ducking;
+        sw.blocks = frame->blocks();
+        sw.movedAt = m_switchClock.elapsed();
+    }
+    if (!m_switchTimer.isActive())
+        m_switchTimer.start();
+}
+
+// The chain is brought to what the entries ask for.
+void BassStream::applySwitch(int bank)
+{
+    const bool bankOn = effectBankOn(bank);
+    for (BassEffect& entry : m_effects[bank]) {
+        const bool want = entry.info.on && bankOn;
+        if (want == entry.installed || !dynamic_cast<BuiltinAudioEffect*>(entry.effect))
+            continue;
+        const bool done = entry.effect->ActivateEffect(want, bankPriority(bank));
+        entry.installed = want && done;
+    }
+    m_switch[bank].phase = SwitchPhase::Changed;
+    m_switch[bank].blocks = m_bankFrames[bank]->blocks();
+    m_switch[bank].movedAt = m_switchClock.elapsed();
+}
+
+void BassStream::cancelSwitches()
+{
+    m_switchTimer.stop();
+    for (int bank = 0; bank < 2; ++bank) {
+        if (m_switch[bank].phase == SwitchPhase::Ducking)
+            applySwitch(bank);
+        m_switch[bank].phase = SwitchPhase::None;
+        if (m_bankFrames[bank])
+            m_bankFrames[bank]->setDucked(false);
+    }
+}
+
+void BassStream::onSwitchTimer()
+{
+    // Without audio running (nothing pulls the deck) nothing can be heard: after 50 ms
+    // of standstill the change goes ahead.
+    constexpr qint64 kStandstillMs = 50;
+    bool pending = false;
+    for (int bank = 0; bank < 2; ++bank) {
+        BankSwitch& sw = m_switch[bank];
+        if (sw.phase == SwitchPhase::None)
+            continue;
+        EffectBankFrame* frame = m_bankFrames[bank].get();
+        const unsigned long long blocks = frame->blocks();
+        const qint64 now = m_switchClock.elapsed();
+        const bool still = blocks == sw.blocks && now - sw.movedAt >= kStandstillMs;
+        if (sw.phase == SwitchPhase::Ducking) {
+            if (frame->fullyDucked() || still)
+                applySwitch(bank);
+            else if (blocks != sw.blocks) {
+                sw.blocks = blocks;
+                sw.movedAt = now;
+            }
+            pending = true;
+        } else {
+            // One whole block has run on the new chain (the one in flight at the change
+            // may have started on the old one).
+            if (blocks >= sw.blocks + 2 || still) {
+                frame->setDucked(false);
+                sw.phase = SwitchPhase::None;
+            } else {
+                pending = true;
+            }
+        }
+    }
+    if (!pending)
+        m_switchTimer.stop();
+}
+
+// ---- wetness
+
+void BassStream::setEffectBankWetness(int bank, float wetness)
+{
+    if (!validBank(bank))
+        return;
+    if (m_bankFrames[bank])
+        m_bankFrames[bank]->setWetness(wetness);
+    (bank == 0 ? m_bankStatus.wetness1 : m_bankStatus.wetness2) = wetness;
+    emitProperty(AUDIO_effect_bank_wetness, QVariant::fromValue(m_bankStatus));
+}
+
+void BassStream::clampEffectBankWetness(int bank, float a, float b)
+{
+    if (!validBank(bank))
+        return;
+    const float v = effectBankWetness(bank);
+    const float r = float(clampBetween(v, a, b));
+    if (r != v)
+        setEffectBankWetness(bank, r);
+}
+
+// ---- parameters
+
+bool BassStream::ModifyEffectParam(int effect, int parameter, float value, int bank)
+{
+    if (!validBank(bank) || effect < 0 || effect >= m_effects[bank].size() || parameter < 0 || parameter > 5)
+        return false;
+    BassEffect& entry = m_effects[bank][effect];
+    entry.effect->ModifyParam(parameter, value);
+    AudioProperty& range = entry.params[parameter];
+    range.value = value;
+    AUDIOEffectParam& record = entry.info.params[size_t(parameter)];
+    record.uiValue = AudioValue2UIValue(value, range.min, range.max);
+    record.value = value;
+    return true;
+}
+
+bool BassStream::ModifyEffectParamLimits(int effect, int parameter, double a, double b, int bank)
+{
+    if (!validBank(bank) || effect < 0 || effect >= m_effects[bank].size() || parameter < 0 || parameter > 5)
+        return false;
+    BassEffect& entry = m_effects[bank][effect];
+    const float u = float(entry.info.params[size_t(parameter)].uiValue);
+    const float r = float(clampBetween(u, float(a), float(b)));
+    if (r == u)
+        return false;
+    control_value set;
+    set.kind = VALUE_set;
+    set.number = r;
+    const double converted = getNewAudioPropertyValue(set, &entry.params[parameter], 0, false);
+    ModifyEffectParam(effect, parameter, float(converted), bank);
+    return true;
+}
+
+void BassStream::StoreRestoreNonMacroVal(bool store, int bank)
+{
+    if (!validBank(bank))
+        return;
+    if (store) {
+        if (!m_macroStore)
+            m_macroStore.reset(new StoredBank[2]);
+        StoredBank& stored = m_macroStore[bank];
+        stored.params.resize(m_effects[bank].size());
+        for (int i = 0; i < m_effects[bank].size(); ++i)
+            for (int k = 0; k < 6; ++k)
+                stored.params[i][size_t(k)] = m_effects[bank][i].params[k].value;
+        stored.wetness = effectBankWetness(bank);
+        return;
+    }
+    // Nothing stored: nothing to bring back. Entries added since the store keep theirs.
+    if (!m_macroStore || m_macroStore[bank].params.isEmpty())
+        return;
+    const StoredBank& stored = m_macroStore[bank];
+    const int n = std::min(int(stored.params.size()), int(m_effects[bank].size()));
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 6; ++k)
+            ModifyEffectParam(i, k, float(stored.params[i][size_t(k)]), bank);
+    setEffectBankWetness(bank, stored.wetness);
+}
+
+void BassStream::resetEffectsToDefault()
+{
+    cancelSwitches();
+    for (int bank = 0; bank < 2; ++bank) {
+        for (int i = 0; i < m_effects[bank].size(); ++i) {
+            BassEffect& entry = m_effects[bank][i];
+            // Taken off the channel first: an effect the deck forgot would play on.
+            if (entry.installed)
+                entry.effect->ActivateEffect(false, bankPriority(bank));
+            entry.installed = false;
+            for (int k = 0; k < entry.effect->GetNumParams() && k < 6; ++k)
+                ModifyEffectParam(i, k, float(entry.params[k].centre), bank);
+            entry.info.on = false;
+        }
+    }
+}
+
+// ---- reports
+
 void BassStream::sendEffects(int bank)
 {
-    if (bank < 0 || bank > 1)
+    if (!validBank(bank))
         return;
-    emit stream_property_changed(AUDIO_effects, bank + 1, QVariant::fromValue(m_effectLists[bank]));
+    AUDIOEffectBankReport report;
+    report.effects.reserve(m_effects[bank].size());
+    for (const BassEffect& entry : std::as_const(m_effects[bank]))
+        report.effects.append(entry.info);
+    report.slotList = m_effectSlots[bank];
+    report.current = m_currentEffect;
+    emit stream_property_changed(AUDIO_effects, bank + 1, QVariant::fromValue(report));
 }
+
+// ---- teardown
 
 void BassStream::deleteEffects()
 {
-    for (auto& list : m_effectLists)
-        list.clear();
+    cancelSwitches();
+    m_macroStore.reset();
+    for (int bank = 0; bank < 2; ++bank) {
+        for (BassEffect& entry : m_effects[bank]) {
+            if (entry.installed && m_deckMixer)
+                entry.effect->ActivateEffect(false, bankPriority(bank));
+            delete entry.effect;
+        }
+        m_effects[bank].clear();
+        m_effectSlots[bank].clear();
+    }
+}
+
+// ---- custom effects
+
+void BassStream::updateCustomEffects(EffectConfig* list)
+{
+    if (!list)
+        return;
+    for (int i = 0; CAudioEffectZPEffect* effect = list->getEffect(i); ++i)
+        receiveCustomEffectListElementAdded(effect);
+    connect(list, &EffectConfig::customEffectListElementAdded, this,
+            &BassStream::receiveCustomEffectListElementAdded);
+    connect(list, &EffectConfig::customEffectListElementAboutToBeRemoved, this,
+            &BassStream::receiveCustomEffectListElementAboutToBeRemoved);
+    connect(list, &EffectConfig::customEffectEdit, this, &BassStream::receiveCustomEffectListElementEdited);
+}
+
+void BassStream::receiveCustomEffectListElementAdded(CAudioEffectZPEffect* effect)
+{
+    if (!effect)
+        return;
+    for (int bank = 0; bank < 2; ++bank) {
+        auto* copy = new CAudioEffectZPEffect(effect, bankPriority(bank));
+        copy->restoreDefaults();
+        copy->setCurrentDeckBPM(&m_currentBpm);
+        BassEffect entry;
+        entry.effect = copy;
+        entry.info.on = false;
+        entry.info.id = int(m_effects[bank].size());
+        entry.info.name = copy->GetName();
+        for (int k = 0; k < copy->GetNumParams() && k < 6; ++k)
+            entry.params[k] = AudioProperty(copy->GetParamMin(k), copy->GetParamMax(k), copy->GetParamDefault(k));
+        if (m_deckMixer)
+            copy->SetChannel(m_deckMixer);
+        m_effects[bank].append(entry);
+        sendEffects(bank);
+    }
+}
+
+void BassStream::receiveCustomEffectListElementEdited(CAudioEffectZPEffect* effect)
+{
+    if (!effect)
+        return;
+    for (int bank = 0; bank < 2; ++bank) {
+        bool matched = false;
+        for (int i = m_firstCustomEffect; i < m_effects[bank].size(); ++i) {
+            auto* mirror = qobject_cast<CAudioEffectZPEffect*>(m_effects[bank][i].effect);
+            if (!mirror || mirror->getIdentifier() != effect->getIdentifier())
+                continue;
+            mirror->SetName(effect->GetName());
+            m_effects[bank][i].info.name = effect->GetName();
+            matched = true;
+        }
+        if (matched)
+            sendEffects(bank);
+        else
+            qDebug() << "recevied edit effect but the effect UID was not found";
+    }
+}
+
+void BassStream::receiveCustomEffectListElementAboutToBeRemoved(CAudioEffectZPEffect* effect)
+{
+    if (!effect)
+        return;
+    for (int bank = 0; bank < 2; ++bank) {
+        int found = -1;
+        for (int i = m_firstCustomEffect; i < m_effects[bank].size() && found < 0; ++i) {
+            auto* mirror = qobject_cast<CAudioEffectZPEffect*>(m_effects[bank][i].effect);
+            if (mirror && mirror->getIdentifier() == effect->getIdentifier())
+                found = i;
+        }
+        if (found < 0) {
+            qDebug() << "recevied remove effect but the effect UID was not found!!";
+            continue;
+        }
+        delete m_effects[bank][found].effect;
+        m_effects[bank].remove(found);
+        const int size = int(m_effects[bank].size());
+        QVector<int>& slotList = m_effectSlots[bank];
+        for (int& s : slotList)
+            if (s >= size)
+                s = size - 1;
+        if (m_currentEffect >= size)
+            m_currentEffect = slotList.isEmpty() ? 0 : slotList[0];
+        if (!slotList.isEmpty())
+            slotList.removeLast();
+        sendEffects(bank);
+    }
 }
 
 } // namespace dj::audio

@@ -1,23 +1,542 @@
-// MINIMAL STAND-IN of the engine's effect actions, to be replaced when they are built;
-// until then the actions fall through to the remaining cases.
+// The engine's effect actions. The mixer's two effect units are the decks' banks 0 and
+// 1: every change goes to the bank in deck 1 and then in deck 2, so that the two copies
+// stay alike; the engine keeps what belongs to the unit (knob and wetness limits, macro
+// mode and amount) and reports the bank through the deck the action's channel names.
 
 #include "audio/BassControl.h"
 
+#include "app/global_settings.h"
+#include "app/settings_manager.h"
 #include "audio/deck/BassStream.h"
 #include "audio/engine/engine_types.h"
+#if __has_include("midi/velocity_data.h")
+#include "midi/velocity_data.h"
+#define KELVRA_HAS_VELOCITY 1
+#endif
+
+#include <QDebug>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace dj::audio {
 
+namespace {
+
+constexpr double kScale = 32766.0;
+
+// v moved into the closed range between a and b, whichever of them is larger.
+double clampBetween(double v, double a, double b)
+{
+    if (a <= b)
+        return v < a ? a : std::min(b, v);
+    return v > a ? a : std::max(b, v);
+}
+
+control_value setOf(double number)
+{
+    control_value cv;
+    cv.kind = VALUE_set;
+    cv.number = number;
+    return cv;
+}
+
+// The value of `property` at UI position `position` (the shared rule for a set).
+double valueAtPosition(double position, const AudioProperty& property, double autoValue = 0)
+{
+    AudioProperty scratch = property;
+    control_value cv = setOf(position);
+    return getNewAudioPropertyValue(cv, &scratch, autoValue, false);
+}
+
+int payloadInt(const control_value& value, bool* ok = nullptr)
+{
+    return value.extra.toInt(ok);
+}
+
+// Whether effect `index` is shown on one of the slots 1 to 4 other than `slot`.
+bool onOtherKnob(const BassStream* deck, int bank, int index, int slot)
+{
+    for (int s = 1; s <= 4; ++s)
+        if (s != slot && deck->effectAtSlot(s, bank) == index)
+            return true;
+    return false;
+}
+
+bool onAnyKnob(const BassStream* deck, int bank, int index)
+{
+    return onOtherKnob(deck, bank, index, 0);
+}
+
+} // namespace
+
+void BassControl::resetEffectActionState()
+{
+    for (int b = 0; b < 2; ++b) {
+        for (int k = 0; k < 4; ++k) {
+            m_fxKnobLower[b][k] = AudioProperty(0, kScale, 0);
+            m_fxKnobLower[b][k].value = 0;
+            m_fxKnobUpper[b][k] = AudioProperty(0, kScale, kScale);
+            m_fxKnobUpper[b][k].value = kScale;
+        }
+        // The lower wetness limit starts at the bottom of the scale, so that the wetness
+        // knob moves over its whole range.
+        m_fxWetLower[b] = AudioProperty(0, kScale, kScale);
+        m_fxWetLower[b].value = 0;
+        m_fxWetUpper[b] = AudioProperty(0, kScale, kScale);
+        m_fxWetUpper[b].value = kScale;
+        m_fxMacroAmount[b] = AudioProperty(0, kScale, 0);
+        m_fxMacroOn[b] = false;
+    }
+}
+
+void BassControl::restoreEffectSlots()
+{
+    bool fxReset = false;
+    QMap<QString, QString> maps[2];
+    if (settings_manager::exists()) {
+        auto* store = settings_manager::instance();
+        fxReset = store->get_property(SETTINGS_GENERAL, QStringLiteral("FX-reset")).toInt() != 0;
+        for (int b = 0; b < 2; ++b)
+            maps[b] = store->get_advanced_property(SETTINGS_AUDIO, QStringLiteral("FX-effect-%1").arg(b + 1),
+                                                   false, QString(), QString());
+    }
+    for (BassStream* deck : {m_deck1, m_deck2}) {
+        for (int b = 0; b < 2; ++b) {
+            QVector<int>& slotList = deck->effectSlots(b);
+            slotList.clear();
+            const int n = deck->effectCount(b);
+            if (fxReset || maps[b].isEmpty()) {
+                for (int i = 0; i < n; ++i)
+                    slotList.append(i);
+                continue;
+            }
+            int replaced = 0;
+            for (int i = 0; i < n; ++i) {
+                const auto it = maps[b].constFind(QStringLiteral("%1%2").arg(QStringLiteral("effect")).arg(i));
+                if (it == maps[b].constEnd())
+                    continue;
+                const QStringList parts = it.value().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                int idx = parts.value(0).toInt(nullptr, 10);
+                if (idx >= n) {
+                    ++replaced;
+                    idx = n - replaced;
+                }
+                // A hand-edited document may hold any number: a slot shows an effect of
+                // the list or the first one.
+                if (idx < 0 || idx >= n)
+                    idx = 0;
+                slotList.append(idx);
+                if (i <= 2 && parts.size() == 3) {
+                    const double lower = parts[1].toDouble();
+                    const double upper = parts[2].toDouble();
+                    m_fxKnobLower[b][i].value = std::clamp(lower, 0.0, kScale);
+                    m_fxKnobUpper[b][i].value = std::clamp(upper, 0.0, kScale);
+                }
+            }
+        }
+    }
+}
+
+void BassControl::announceEffectSlots()
+{
+    // The restored knob limits reach parameter 1 of each knob's effect on both decks,
+    // as a limit change would; the slots themselves are in the decks' slot lists.
+    for (int b = 0; b < 2; ++b)
+        for (int k = 1; k <= 4; ++k)
+            for (BassStream* d : {m_deck1, m_deck2}) {
+                const int e = d->effectAtSlot(k, b);
+                if (e >= 0)
+                    d->ModifyEffectParamLimits(e, 0, m_fxKnobLower[b][k - 1].value,
+                                               m_fxKnobUpper[b][k - 1].value, b);
+            }
+}
+
+void BassControl::toggleMacroMode(bool on, int bank)
+{
+    if (bank != 0 && bank != 1)
+        return;
+    bool any = false;
+    for (BassStream* d : {m_deck1, m_deck2}) {
+        d->StoreRestoreNonMacroVal(on, bank);
+        for (int slot = 1; slot <= 3; ++slot)
+            any = d->ActivateEffect(slot, on ? 1 : 0, bank) || any;
+    }
+    if (any)
+        deckOf(bank)->sendEffects(bank);
+}
+
+void BassControl::clampToKnob(double& x, int bank, int knob, AudioProperty& param)
+{
+    const double lowerPos = knob >= 1 && knob <= 4 ? m_fxKnobLower[bank][knob - 1].value : 0;
+    const double upperPos = knob >= 1 && knob <= 4 ? m_fxKnobUpper[bank][knob - 1].value : kScale;
+    x = clampBetween(x, valueAtPosition(lowerPos, param), valueAtPosition(upperPos, param));
+}
+
 bool BassControl::effectAction(UIActionEnum action, BassStream* deck, int channel, control_value& value)
 {
-    Q_UNUSED(action);
-    Q_UNUSED(deck);
-    Q_UNUSED(channel);
-    Q_UNUSED(value);
-    return false;
+    switch (action) {
+    case UI_effect_select:
+    case UI_enable_effect:
+    case UI_disable_effect:
+    case UI_toggle_effect:
+    case UI_toggle_effect_bank:
+    case UI_set_effect_param1:
+    case UI_set_effect_param2:
+    case UI_set_effect_param3:
+    case UI_set_effect_param4:
+    case UI_set_effect_param5:
+    case UI_set_limits_param1:
+    case UI_set_limits_param2:
+    case UI_reset_all_effects:
+    case UI_browse_effect:
+    case UI_browse_effect_1:
+    case UI_browse_effect_2:
+    case UI_browse_effect_3:
+    case UI_browse_effect_4:
+    case UI_bank_wetness:
+    case UI_set_wetness_lmits:
+    case UI_set_macro_fx_amount:
+        effectKnobAction(action, deck, channel, value);
+        return true;
+    case UI_enable_macro_fx_panel:
+    case UI_disable_macro_fx_panel:
+    case UI_toggle_macro_fx_panel:
+        if (channel == 1 || channel == 2) {
+            const int b = channel - 1;
+            const bool on = action == UI_enable_macro_fx_panel  ? true
+                            : action == UI_disable_macro_fx_panel ? false
+                                                                  : !m_fxMacroOn[b];
+            m_fxMacroOn[b] = on;
+            emit send_audio_property_changed(AUDIO_macro_fx_on, channel, on);
+            toggleMacroMode(on, b);
+        }
+        return false; // the panel operation follows
+    default:
+        return false;
+    }
+}
+
+bool BassControl::effectKnobAction(UIActionEnum action, BassStream* deck, int channel, control_value& value)
+{
+    BassStream* const decks[2] = {m_deck1, m_deck2};
+
+    if (action == UI_reset_all_effects) {
+        QVector<int> banks;
+        if (channel == 1 || channel == 2)
+            banks = {channel - 1};
+        else if (channel == 0)
+            banks = {0, 1};
+        for (int b : std::as_const(banks)) {
+            for (BassStream* d : decks) {
+                // Every effect of the list, by its index (slots show only some of them).
+                const int keep = d->currentEffect();
+                for (int e = 0; e < d->effectCount(b); ++e) {
+                    const BassEffect* entry = d->effectEntry(e, b);
+                    for (int p = 0; p < 6; ++p)
+                        d->ModifyEffectParam(e, p, float(entry->params[p].centre), b);
+                    if (entry->info.on) {
+                        d->setCurrentEffect(e);
+                        d->ActivateEffect(0, 0, b);
+                    }
+                }
+                d->setCurrentEffect(keep);
+                (deck ? deck : d)->sendEffects(b);
+            }
+        }
+        return true;
+    }
+
+    if (action == UI_toggle_effect_bank) {
+        const int n = int(value.number);
+        if (n >= 1 && n <= 2 && (channel == 1 || channel == 2))
+            deckOf(channel - 1)->toggleEffectBank(n - 1);
+        return true;
+    }
+
+    if (channel != 1 && channel != 2)
+        return true;
+    const int b = channel - 1;
+    const int n = int(value.number);
+    auto report = [&] {
+        if (deck)
+            deck->sendEffects(b);
+    };
+
+    switch (action) {
+    case UI_effect_select: {
+        if (!deck)
+            return true;
+        int v = payloadInt(value);
+        if (value.kind == VALUE_increment || value.kind == VALUE_decrement) {
+            if (value.kind == VALUE_increment && v < deck->effectCount(b) - 1)
+                ++v;
+            else if (value.kind == VALUE_decrement && v > 0)
+                --v;
+            for (BassStream* d : decks) {
+                d->setCurrentEffect(v);
+                if (n > 0)
+                    d->setSelectedEffectSlot(n - 1);
+            }
+        } else {
+            // Slots show effects of the list only.
+            if (v < 0 || v >= deck->effectCount(b))
+                return true;
+            for (BassStream* d : decks) {
+                if (n > d->effectSlots(b).size())
+                    continue;
+                if (n >= 1) {
+                    const int o = d->effectAtSlot(n, b);
+                    if (o == v)
+                        return true;
+                    const BassEffect* old = d->effectEntry(o, b);
+                    if (old && old->info.on && !onOtherKnob(d, b, o, n))
+                        d->ActivateEffect(n, 0, b);
+                }
+                d->setCurrentEffect(v);
+                if (n >= 1) {
+                    d->effectSlots(b)[n - 1] = v;
+                    d->setSelectedEffectSlot(n - 1);
+                }
+            }
+        }
+        if (n >= 1 && n <= 4) {
+            m_fxKnobLower[b][n - 1].value = 0;
+            m_fxKnobUpper[b][n - 1].value = kScale;
+            emit send_audio_property_changed(AUDIO_effect_param_limit, channel,
+                                             QVariant::fromValue(AUDIOEffectLimitInfo{b, true, 0, n}));
+            emit send_audio_property_changed(AUDIO_effect_param_limit, channel,
+                                             QVariant::fromValue(AUDIOEffectLimitInfo{b, false, int(kScale), n}));
+        }
+        report();
+        return true;
+    }
+    case UI_enable_effect:
+    case UI_disable_effect: {
+        const int on = action == UI_enable_effect ? 1 : 0;
+        const bool a = m_deck1->ActivateEffect(n, on, b);
+        const bool c = m_deck2->ActivateEffect(n, on, b);
+        if (a || c)
+            report();
+        return true;
+    }
+    case UI_toggle_effect: {
+        if (!deck)
+            return true;
+        const int e0 = deck->currentEffect();
+        for (BassStream* d : decks) {
+            int e = e0;
+            if (n > 0 && n <= d->effectCount(b)) {
+                const int atSlot = d->effectAtSlot(n, b);
+                if (atSlot >= 0) {
+                    e = atSlot;
+                    d->setCurrentEffect(e);
+                    d->setSelectedEffectSlot(n - 1);
+                }
+            }
+            BassEffect* entry = d->effectEntry(e, b);
+            if (!entry) {
+                report();
+                continue;
+            }
+            const bool state = value.temporary ? value.pressed : !entry->info.on;
+            if (d->ActivateEffect(n, state ? 1 : 0, b)) {
+                if (state)
+                    for (int p = 0; p < 6; ++p)
+                        d->ModifyEffectParam(e, p, float(entry->params[p].value), b);
+#ifdef KELVRA_HAS_VELOCITY
+                if (entry->info.on && value.extra.metaType() == QMetaType::fromType<velocity_data>()) {
+                    const velocity_data velocity = value.extra.value<velocity_data>();
+                    if (velocity.hasVelocity()) {
+                        double x = velocity.velocity;
+                        if (n >= 1 && n <= 4)
+                            x = clampBetween(x, m_fxKnobLower[b][n - 1].value, m_fxKnobUpper[b][n - 1].value);
+                        value.number = x;
+                        BassEffect* current = d->effectEntry(d->currentEffect(), b);
+                        if (current) {
+                            const double y = getNewAudioPropertyValue(value, &current->params[0], -1, false);
+                            d->ModifyEffectParam(e, 0, float(y), b);
+                        }
+                    }
+                }
+#endif
+            }
+            report();
+        }
+        return true;
+    }
+    case UI_set_effect_param1:
+    case UI_set_effect_param2:
+    case UI_set_effect_param3:
+    case UI_set_effect_param4:
+    case UI_set_effect_param5: {
+        const int p = int(action) - int(UI_set_effect_param1);
+        bool changed = false;
+        for (BassStream* d : decks) {
+            bool ok = false;
+            const int v = payloadInt(value, &ok);
+            int s = 0;
+            if (ok && v != 0) {
+                s = v;
+            } else {
+                for (int i = 1; i <= d->effectSlots(b).size() && s == 0; ++i)
+                    if (d->effectAtSlot(i, b) == d->currentEffect())
+                        s = i;
+                if (s == 0)
+                    s = 1;
+            }
+            const int e = d->effectAtSlot(s, b);
+            BassEffect* entry = d->effectEntry(e, b);
+            if (!entry)
+                continue;
+            AudioProperty& param = entry->params[p];
+            if (value.kind == VALUE_reset) {
+                value.kind = VALUE_set;
+                value.number = 0;
+            }
+            double x = getNewAudioPropertyValue(value, &param, -1, false);
+            clampToKnob(x, b, s, param);
+            changed = d->ModifyEffectParam(e, p, float(x), b) || changed;
+        }
+        if (changed)
+            report();
+        return true;
+    }
+    case UI_set_limits_param1:
+    case UI_set_limits_param2: {
+        const int p = int(action) - int(UI_set_limits_param1);
+        const int v = payloadInt(value);
+        const int k = std::abs(v);
+        if (k < 1 || k > 4)
+            return true;
+        AudioProperty& lower = m_fxKnobLower[b][k - 1];
+        AudioProperty& upper = m_fxKnobUpper[b][k - 1];
+        double x = 0;
+        if (v > 0) {
+            x = clampBetween(getNewAudioPropertyValue(value, &upper, 0, false), lower.value, kScale);
+            upper.value = x;
+        } else {
+            x = clampBetween(getNewAudioPropertyValue(value, &lower, 0, false), 0, upper.value);
+            lower.value = x;
+        }
+        bool changed = false;
+        for (BassStream* d : decks) {
+            const int e = d->effectAtSlot(k, b);
+            if (e >= 0)
+                changed = d->ModifyEffectParamLimits(e, p, lower.value, upper.value, b) || changed;
+        }
+        emit send_audio_property_changed(AUDIO_effect_param_limit, channel,
+                                         QVariant::fromValue(AUDIOEffectLimitInfo{b, v < 0, int(x), k}));
+        if (changed)
+            report();
+        return true;
+    }
+    case UI_browse_effect:
+    case UI_browse_effect_1:
+    case UI_browse_effect_2:
+    case UI_browse_effect_3:
+    case UI_browse_effect_4: {
+        if (action != UI_browse_effect) {
+            const int knob = int(action) - int(UI_browse_effect);
+            for (BassStream* d : decks)
+                d->setSelectedEffectSlot(knob - 1);
+        }
+        for (BassStream* d : decks) {
+            const int count = d->effectCount(b);
+            if (count <= 0)
+                continue;
+            const int s = d->selectedEffectSlot();
+            const int o = d->effectAtSlot(s + 1, b);
+            const BassEffect* old = d->effectEntry(o, b);
+            if (old && old->info.on && !onOtherKnob(d, b, o, s + 1))
+                d->ActivateEffect(s + 1, 0, b);
+            int m = d->currentEffect();
+            const int step = value.kind == VALUE_decrement ? -1 : value.kind == VALUE_increment ? 1 : 0;
+            if (step != 0) {
+                // At most one round: with every effect on a knob, the current one stays.
+                const int start = m;
+                for (int tries = 0; tries < count; ++tries) {
+                    m += step;
+                    if (m < 0)
+                        m = count - 1;
+                    else if (m >= count)
+                        m = 0;
+                    if (!onAnyKnob(d, b, m))
+                        break;
+                    if (tries == count - 1)
+                        m = start;
+                }
+            }
+            d->setCurrentEffect(m);
+            if (s + 1 >= 1 && s + 1 <= d->effectSlots(b).size())
+                d->effectSlots(b)[s] = m;
+        }
+        report();
+        return true;
+    }
+    case UI_bank_wetness: {
+        for (BassStream* d : decks) {
+            AudioProperty wet(m_fxWetLower[b].min, m_fxWetUpper[b].max, m_fxWetLower[b].centre);
+            wet.value = double(d->effectBankWetness(b)) * kScale;
+            const double x = clampBetween(getNewAudioPropertyValue(value, &wet, -1, false), m_fxWetLower[b].value,
+                                          m_fxWetUpper[b].value);
+            d->setEffectBankWetness(b, float(x / kScale));
+        }
+        return true;
+    }
+    case UI_set_wetness_lmits: {
+        const int v = payloadInt(value);
+        AudioProperty& lower = m_fxWetLower[b];
+        AudioProperty& upper = m_fxWetUpper[b];
+        const bool isLower = v < 0;
+        AudioProperty& limit = isLower ? lower : upper;
+        const double x = isLower ? clampBetween(getNewAudioPropertyValue(value, &lower, 0, false), 0, upper.value)
+                                 : clampBetween(getNewAudioPropertyValue(value, &upper, kScale, false),
+                                                lower.value, kScale);
+        if (x == limit.value)
+            return true;
+        limit.value = x;
+        emit send_audio_property_changed(AUDIO_effect_wetness_limit, channel,
+                                         QVariant::fromValue(AUDIOEffectLimitInfo{b, isLower, int(x), 0}));
+        for (BassStream* d : decks)
+            d->clampEffectBankWetness(b, float(lower.value / kScale), float(upper.value / kScale));
+        return true;
+    }
+    case UI_set_macro_fx_amount: {
+        if (!m_fxMacroOn[b])
+            return true;
+        AudioProperty& amount = m_fxMacroAmount[b];
+        const double x = getNewAudioPropertyValue(value, &amount, 0, false);
+        if (x == amount.value)
+            return true;
+        amount.value = x;
+        const double share = x / kScale;
+        bool changed = false;
+        for (BassStream* d : decks) {
+            const int knobs = std::min(3, d->effectCount(b));
+            for (int i = 1; i <= knobs; ++i) {
+                const int e = d->effectAtSlot(i, b);
+                BassEffect* entry = d->effectEntry(e, b);
+                if (!entry)
+                    continue;
+                const double lo = m_fxKnobLower[b][i - 1].value;
+                const double hi = m_fxKnobUpper[b][i - 1].value;
+                const double y = valueAtPosition(lo + share * (hi - lo), entry->params[0]);
+                changed = d->ModifyEffectParam(e, 0, float(y), b) || changed;
+            }
+            const double wl = m_fxWetLower[b].value;
+            const double wu = m_fxWetUpper[b].value;
+            d->setEffectBankWetness(b, float((wl + share * (wu - wl)) / kScale));
+        }
+        if (changed)
+            report();
+        emit send_audio_property_changed(AUDIO_macro_fx_amount, channel, x);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 } // namespace dj::audio
