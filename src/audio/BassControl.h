@@ -212,6 +212,21 @@ private:
     // ---- private state of the loop actions
     // ---- end of private state of the loop actions
     // ---- private state of the sampler and sequencer actions
+public:
+    int sequencerStepCursor() const { return m_sequencerStep; }
+    int selectedSamplerSlot(int deck) const { return deck == 1 || deck == 2 ? m_selectedSlot[deck - 1] : 0; }
+
+private:
+    // The slot a sampler channel (deck x 1000 + slot) names; 0 as slot is the deck's
+    // selected slot. False for other channels.
+    bool samplerSlotOf(int channel, BassStream*& deck, int& slot);
+    // The deck of a sequencer channel (deck x 10000 + sample); null for other channels.
+    BassStream* sequencerDeckOf(int channel);
+    bool cutSamplesFromLoop(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    void sendSamplerError(int code, const QString& text, int priority, int channel);
+    AudioProperty m_sampleVelocity{0, 1, 0.5};
+    AudioProperty m_sequencerVolume{0, 1, 0.5};
+    int m_sequencerStep = 0;
     // ---- end of private state of the sampler and sequencer actions
     // ---- private state of the effect actions
 public:
@@ -240,6 +255,58 @@ private:
     bool m_fxMacroOn[2] = {false, false};
     // ---- end of private state of the effect actions
     // ---- private state of the panel actions and automix
+public:
+    // Starts automix on a playlist of the library (errors go out with the id as channel).
+    void BeginAutomix(int playlistId, bool continueAutomix);
+    // Opens the track on the deck; while it fails, the library's next automix tracks are
+    // tried, each track of the list at most once. False (automix off, the deck closed,
+    // an error shown) when none opens.
+    bool SetAutomixNextValidTrack(dj::AUDIOTrackInfo info, BassStream* deck);
+    void startAutomixTimer();
+    void cancelAutomixTimer();
+    void setMixNow(int on) { m_mixNow = on ? 1 : 0; }
+    int isMixNow() const { return m_mixNow; }
+    void setAutomixFading(int on) { m_automixFading = on ? 1 : 0; }
+    int isAutomixFading() const { return m_automixFading; }
+    BassStream* GetOtherAutomixDeck(BassStream* deck) const { return deck == m_deck2 ? m_deck1 : m_deck2; }
+    BassStream* setInactiveDeck();
+    BassStream* automixDeck() const { return m_automixDeck; }
+    int automixFadeDuration() const { return m_fadeDuration; }
+    bool automixTimerRunning() const { return m_automixTimer != nullptr; }
+    // The library automix asks for its tracks; null restores the library singleton's port.
+    void setAutomixLibrary(class AutomixLibrary* library);
+    // Deck events automix follows: AUDIO_automix_point and AUDIO_end_of_track.
+    void automixDeckEvent(AUDIOEnum property, int channel, QVariant value);
+    const QStringList& panelList() const { return m_visiblePanels; }
+
+public slots:
+    // One step of the automix crossfade.
+    void onAutomixCrossfadeTimer();
+    // The user's answer to the question before automix unloads the playing decks.
+    void automixQuestionAnswered(int button, int id);
+
+private:
+    void sendAutomixError(const QString& text, int channel);
+    void askBeforeAutomix(const QString& text, int playlistId);
+    void sendAutomixProgress();
+    void askForAnalysis(const dj::AUDIOTrackInfo& info, BassStream* deck);
+    void firstBeatCue(BassStream* deck, const dj::AUDIOTrackInfo& info);
+    void loadNextAutomixTrack(BassStream* deck);
+    void closeAndReport(BassStream* deck);
+    void automixTrigger();
+    void automixEndOfTrack(int deckNumber);
+    void mixTrack(BassStream* deck, int channel, const control_value& value);
+    AutomixLibrary* automixLibrary();
+    int m_mixNow = 0;
+    int m_automixFading = 0;
+    BassStream* m_automixDeck = nullptr;
+    QTimer* m_automixTimer = nullptr;
+    int m_fadeDuration = 4;
+    bool m_continueAutomix = false;
+    bool m_automixQuestion = false;
+    class AutomixLibrary* m_automixLibrary = nullptr;
+    QHash<QString, QList<QWidget*>> m_panelWidgets;
+    QHash<int, QList<QString>> m_panelGroups;
     // ---- end of private state of the panel actions and automix
     // ---- private state of the inputs and devices
 public:

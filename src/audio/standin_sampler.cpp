@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 
 namespace dj::audio {
 
@@ -13,14 +14,18 @@ BassSample3::BassSample3(int slot, int deck, QObject* parent)
 
 bool BassSample3::open(const QString& path, bool)
 {
+    m_loopStart = m_loopEnd = -1;
     m_path = path;
     m_name = QFileInfo(path).completeBaseName();
     return true;
 }
 
-bool BassSample3::openLoop(const QString& file, double, double)
+bool BassSample3::openLoop(const QString& file, double start, double end)
 {
-    return open(file, false);
+    open(file, false);
+    m_loopStart = start;
+    m_loopEnd = end;
+    return true;
 }
 
 bool BassSample3::play()
@@ -33,6 +38,18 @@ bool BassSample3::stop()
 {
     m_playing = false;
     emit sample_property_changed(AUDIO_sample_stopped, channel(), 0);
+    return true;
+}
+
+void BassSample3::restartSample()
+{
+    if (m_playing)
+        ++m_restarts;
+}
+
+bool BassSample3::setStrechRatio(float ratio)
+{
+    m_ratio.store(double(ratio));
     return true;
 }
 
@@ -68,6 +85,74 @@ void ArrangerDeck::stopArranger()
 {
     m_playing = false;
     emit arranger_property_changed(AUDIO_arranger_playing, m_channelBase, false);
+}
+
+void ArrangerDeck::setVolume(float volume)
+{
+    m_volume = std::clamp(volume, 0.0f, 1.0f);
+    emit arranger_property_changed(AUDIO_arranger_volume, m_channelBase, int(std::lround(m_volume * 100.0f)));
+}
+
+bool ArrangerDeck::toggleBeat(int sample, int step)
+{
+    if (sample < 0 || sample >= kSamples || step < 0 || step >= kSteps)
+        return false;
+    m_pattern[size_t(sample)][size_t(step)] = !m_pattern[size_t(sample)][size_t(step)];
+    sendPattern(sample);
+    return true;
+}
+
+bool ArrangerDeck::isBeatOn(int sample, int step) const
+{
+    if (sample < 0 || sample >= kSamples || step < 0 || step >= kSteps)
+        return false;
+    return m_pattern[size_t(sample)][size_t(step)];
+}
+
+bool ArrangerDeck::openSample(const QString& path, int sample)
+{
+    if (sample < 0 || sample >= kSamples || path.isEmpty())
+        return false;
+    m_paths[size_t(sample)] = path;
+    emit arranger_property_changed(AUDIO_arranger_sample_name, m_channelBase + sample + 1,
+                                   QFileInfo(path).completeBaseName());
+    return true;
+}
+
+QString ArrangerDeck::samplePath(int sample) const
+{
+    return sample >= 0 && sample < kSamples ? m_paths[size_t(sample)] : QString();
+}
+
+void ArrangerDeck::sendPattern(int sample)
+{
+    AUDIOArrangerSampleConfig config;
+    config.sample = sample;
+    config.path = m_paths[size_t(sample)];
+    config.steps = m_pattern[size_t(sample)];
+    emit arranger_property_changed(AUDIO_arranger_pattern, m_channelBase + sample + 1, QVariant::fromValue(config));
+}
+
+void ArrangerDeck::sendConfig()
+{
+    emit arranger_property_changed(AUDIO_arranger_volume, m_channelBase, int(std::lround(m_volume * 100.0f)));
+    for (int i = 0; i < kSamples; ++i) {
+        emit arranger_property_changed(AUDIO_arranger_sample_name, m_channelBase + i + 1,
+                                       QFileInfo(m_paths[size_t(i)]).completeBaseName());
+        sendPattern(i);
+    }
+}
+
+void ArrangerDeck::multiplyStepsPerBeat(double factor)
+{
+    if (factor > 0)
+        m_stepsPerBeat = std::clamp(m_stepsPerBeat * factor, 1.0, 16.0);
+}
+
+bool TempoProvider::setBPM(float bpm)
+{
+    m_bpm.store(bpm);
+    return true;
 }
 
 void TempoProvider::setBeatInfo(double, double interval, double, double ratio)

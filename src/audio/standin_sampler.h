@@ -1,8 +1,9 @@
 #pragma once
 // MINIMAL STAND-IN of the sampler, sequencer and recorder services a deck uses, to be
 // replaced when that subsystem is built: a sampler slot that holds a file name and its
-// flags but plays nothing, a step sequencer and beat clock that keep the beat they are
-// given, and a mix recorder whose sample recording does nothing.
+// flags but plays nothing, a step sequencer that keeps its volume, its four samples and
+// their 16-step patterns but plays nothing, a beat clock that keeps the beat and BPM it
+// is given, and a mix recorder whose sample recording does nothing.
 
 #include "app/audio_enum.h"
 #include "app/audio_property.h"
@@ -15,7 +16,21 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <atomic>
+
+namespace dj {
+
+// The 16-step pattern of one sequencer sample, as the sequencer reports it.
+struct AUDIOArrangerSampleConfig {
+    qint32 sample = 0;          // 0 to 3
+    QString path;               // the sample's file, empty when none is loaded
+    std::array<bool, 16> steps{};
+};
+
+} // namespace dj
+
+Q_DECLARE_METATYPE(dj::AUDIOArrangerSampleConfig)
 
 namespace dj::audio {
 
@@ -28,7 +43,9 @@ public:
     bool openLoop(const QString& file, double start, double end);
     bool play();
     bool stop();
-    void restartSample() {}
+    // Rewinds a playing slot to its beginning (counted: the stand-in plays nothing).
+    void restartSample();
+    int restarts() const { return m_restarts; }
     bool isPlaying() const { return m_playing; }
     bool isLoaded() const { return !m_path.isEmpty(); }
     bool getLoop() const { return m_loop; }
@@ -36,12 +53,21 @@ public:
     double getPos() const { return 0; }
     void setLoop(bool loop) { m_loop = loop; }
     void setVolume(float volume);
-    void saveSample(const QString&) {}
+    // Keeps the name only: the stand-in records nothing to save.
+    void saveSample(const QString& name) { m_savedName = name; }
+    QString savedName() const { return m_savedName; }
+    // The stretch of the file the slot's loop sample was cut from (seconds), -1 when the
+    // slot holds a whole file.
+    double loopStart() const { return m_loopStart; }
+    double loopEnd() const { return m_loopEnd; }
     void sendProperties();
     void plugToMixer(bool);
     void unplugFromMixer(bool);
     void reAnalyzePeaks() {}
     void setBeatInfo(const AUDIOBPMResults&) {}
+    // The deck's stretch ratio, for beat-synchronised playback.
+    bool setStrechRatio(float ratio);
+    double strechRatio() const { return m_ratio.load(); }
     void receiveBeatFromTrack(long long beat, double time);
 
     int channel() const { return m_deck * 1000 + m_slot; }
@@ -63,6 +89,11 @@ private:
     QString m_name;
     bool m_playing = false;
     bool m_loop = false;
+    int m_restarts = 0;
+    QString m_savedName;
+    double m_loopStart = -1;
+    double m_loopEnd = -1;
+    std::atomic<double> m_ratio{1.0};
 };
 
 class ArrangerDeck : public QObject {
@@ -76,17 +107,42 @@ public:
     void unplugFromMixer(int) {}
     bool isPlaying() const { return m_playing; }
 
+    static constexpr int kSamples = 4;
+    static constexpr int kSteps = 16;
+    // 0 to 1, clamped; reported as AUDIO_arranger_volume in percent.
+    void setVolume(float volume);
+    float volume() const { return m_volume; }
+    // Switches one step of one sample on or off; sample 0 to 3, step 0 to 15, anything
+    // else is refused (false). The changed pattern is reported.
+    bool toggleBeat(int sample, int step);
+    bool isBeatOn(int sample, int step) const;
+    // Loads a file as one of the four samples (0 to 3); false for another index or an
+    // empty path.
+    bool openSample(const QString& path, int sample);
+    QString samplePath(int sample) const;
+    // Reports the volume, every sample's name and pattern again.
+    void sendConfig();
+    // The play position in steps (0 while stopped).
+    double getPosition() const { return 0; }
+    double stepsPerBeat() const { return m_stepsPerBeat; }
+
 public slots:
     void receiveBeatFromTrack(long long, double) {}
-    void multiplyStepsPerBeat(double) {}
+    // Doubles or halves the step rate (kept between 1 and 16 steps per beat).
+    void multiplyStepsPerBeat(double factor);
 
 signals:
     void arranger_property_changed(AUDIOEnum property, int channel, QVariant value);
     void sample_error(DJErrorEnum error, int channel, QVariant value);
 
 private:
+    void sendPattern(int sample);
     int m_channelBase = 0;
     bool m_playing = false;
+    float m_volume = 0.5f;
+    double m_stepsPerBeat = 4;
+    std::array<QString, kSamples> m_paths;
+    std::array<std::array<bool, kSteps>, kSamples> m_pattern{};
 };
 
 class TempoProvider : public QObject {
@@ -97,6 +153,9 @@ public:
     void setBeatSignalAvailable(bool available);
     void setManualBeats(bool manual);
     void startBeats(bool on);
+    // The BPM of the deck's beat clock.
+    bool setBPM(float bpm);
+    float bpm() const { return m_bpm.load(); }
     // Mixing thread: keeps the beat; never waits.
     void receiveBeatFromTrack(long long beat, double time);
 
@@ -116,6 +175,7 @@ private:
     std::atomic<bool> m_on{true};
     std::atomic<long long> m_beat{-1};
     std::atomic<double> m_time{0};
+    std::atomic<float> m_bpm{0};
 };
 
 class BassRecordStream : public QObject {

@@ -1,27 +1,456 @@
-// MINIMAL STAND-IN of automix, to be replaced when automix plays tracks from the
-// library's automix cursor: the engine keeps the automix flag, reports it, and every
-// road that switches automix off (transport actions, a hand on the crossfader, a lost
-// output device) goes through here already.
+// Automix: the two decks take turns playing a playlist of the library. A fade duration
+// before the end of the playing track the other deck starts and a timed crossfade moves
+// the crossfader over to it; the finished deck is then loaded with the next track of the
+// library's automix cursor. The same timed crossfade serves "mix", which mixes a chosen
+// track into the running mix at once.
+//
+// Everything here runs in the engine thread. The library is reached through its port
+// (automix_library.h), which carries every call into the library's own thread.
 
 #include "audio/BassControl.h"
 
+#include "app/global_settings.h"
+#include "app/message_box_provider.h"
+#include "audio/deck/BassStream.h"
+#include "audio/engine/automix_library.h"
+#include "audio/engine/engine_types.h"
+#include "dbase/AutomixOptions.h"
+#include "dbase/workers/StandInThreads.h"
+
+#include <QDebug>
+
+#include <algorithm>
+
 namespace dj::audio {
+
+namespace {
+constexpr int kAutomixTickMs = 33;
+}
+
+AutomixLibrary* BassControl::automixLibrary()
+{
+    return m_automixLibrary ? m_automixLibrary : libraryAutomixPort();
+}
+
+void BassControl::setAutomixLibrary(AutomixLibrary* library)
+{
+    m_automixLibrary = library;
+}
 
 bool BassControl::automixAction(UIActionEnum action, BassStream* deck, int channel, control_value& value)
 {
-    Q_UNUSED(deck);
-    Q_UNUSED(channel);
-    Q_UNUSED(value);
-    if (action != UI_automix)
+    switch (action) {
+    case UI_automix:
+        if (m_automix) {
+            setAutomix(0);
+            m_automixDeck = nullptr;
+            cancelAutomixTimer();
+            return true;
+        }
+        if (m_deck1->isPlaying() || m_deck2->isPlaying()) {
+            askBeforeAutomix(tr("Starting automix will unload the playing decks. Do you want to continue?"), channel);
+            return true;
+        }
+        BeginAutomix(channel, false);
+        return true;
+    case UI_automix_continue:
+        if (m_automix)
+            return true;
+        m_continueAutomix = true;
+        if (m_deck1->isPlaying() || m_deck2->isPlaying()) {
+            askBeforeAutomix(tr("Continue automix will unload the playing decks. Do you want to continue?"), channel);
+            return true;
+        }
+        BeginAutomix(channel, true);
+        m_continueAutomix = false;
+        return true;
+    case UI_automix_prepare_next: {
+        m_mixNow = 0;
+        if (!m_automixDeck)
+            return true;
+        BassStream* waiting = GetOtherAutomixDeck(m_automixDeck);
+        if (value.text.isEmpty()) {
+            closeAndReport(waiting);
+            return true;
+        }
+        AUDIOTrackInfo info;
+        if (value.extra.metaType() == QMetaType::fromType<AUDIOTrackInfo>())
+            info = value.extra.value<AUDIOTrackInfo>();
+        else
+            info.path = value.text;
+        askForAnalysis(info, waiting);
+        if (waiting->OpenStream(value.text, info)) {
+            UpdateMonitorVolumes();
+        } else {
+            closeAndReport(waiting);
+            setAutomix(0);
+        }
+        return true;
+    }
+    case UI_automix_config: {
+        AutomixOptions options;
+        if (value.extra.metaType() == QMetaType::fromType<AutomixOptions>())
+            options = value.extra.value<AutomixOptions>();
+        // A negative length (a hand-edited library) would never end the crossfade.
+        m_fadeDuration = std::max(0, int(options.fadeDuration));
+        if (m_automix) {
+            m_deck1->installAutomixTrigger(m_fadeDuration);
+            m_deck2->installAutomixTrigger(m_fadeDuration);
+        }
+        return true;
+    }
+    case UI_mix:
+        mixTrack(deck, channel, value);
+        return true;
+    case UI_mix_load:
+        if (!deck) {
+            sendAutomixError(tr("Mix already in progress."), channel);
+            return true;
+        }
+        received_ui_action(UI_load, deck->deckNumber(), value);
+        return true;
+    case UI_mix_best_song:
+        emit send_audio_property_changed(AUDIO_mix_best_song, 0, 0);
+        return true;
+    case UI_load_best_song:
+        emit send_audio_property_changed(AUDIO_load_best_song, channel, 0);
+        return true;
+    default:
         return false;
-    setAutomix(m_automix ? 0 : 1);
-    return true;
+    }
+}
+
+void BassControl::askBeforeAutomix(const QString& text, int playlistId)
+{
+    // The provider answers on message_box_closed, which the engine's own answer slot
+    // also takes; the automix part acts only on the question it asked.
+    connect(MessageBoxProvider::instance(), &MessageBoxProvider::message_box_closed, this,
+            &BassControl::automixQuestionAnswered, Qt::UniqueConnection);
+    m_automixQuestion = true;
+    emit show_messageBox(QMessageBox::Question, tr("KELVRA"), text, QMessageBox::Yes | QMessageBox::No, playlistId);
+    m_busy = true;
+}
+
+void BassControl::automixQuestionAnswered(int button, int id)
+{
+    if (!m_automixQuestion)
+        return;
+    m_automixQuestion = false;
+    m_busy = false;
+    if (button == QMessageBox::No)
+        return;
+    for (BassStream* d : {m_deck1, m_deck2})
+        if (d->isPlaying())
+            closeAndReport(d);
+    BeginAutomix(id, m_continueAutomix);
+    m_continueAutomix = false;
 }
 
 void BassControl::setAutomix(int on)
 {
+    // Automix follows the decks' trigger and end-of-track events as the engine relays
+    // them.
+    connect(this, &BassControl::send_audio_property_changed, this, &BassControl::automixDeckEvent,
+            Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection));
     m_automix = on ? 1 : 0;
     emit send_audio_property_changed(AUDIO_automix_on, 0, m_automix);
+    if (m_automix) {
+        sendAutomixProgress();
+    } else {
+        AudioAnalyzeData progress;
+        progress.current = 0;
+        progress.batchSize = 0;
+        emit send_audio_property_changed(AUDIO_automix_progress, 0, QVariant::fromValue(progress));
+    }
+}
+
+void BassControl::sendAutomixProgress()
+{
+    AutomixLibrary* library = automixLibrary();
+    AudioAnalyzeData progress;
+    progress.current = library->currentAutomixTrack() + 1;
+    progress.batchSize = library->numberOfAutomixTracks();
+    emit send_audio_property_changed(AUDIO_automix_progress, 0, QVariant::fromValue(progress));
+}
+
+void BassControl::sendAutomixError(const QString& text, int channel)
+{
+    UIDJError record;
+    record.code = DJERROR_automix;
+    record.text = text;
+    record.priority = 90;
+    record.channel = channel;
+    emit send_error(DJERROR_automix, channel, QVariant::fromValue(record));
+}
+
+void BassControl::askForAnalysis(const AUDIOTrackInfo& info, BassStream* deck)
+{
+    if (!info.analyzed && !info.path.isEmpty())
+        automixLibrary()->getMediaInfo(info.path, true, deck->deckNumber(), enPriorityHigh);
+}
+
+void BassControl::firstBeatCue(BassStream* deck, const AUDIOTrackInfo& info)
+{
+    if (!info.analyzed || !global_settings.snapshot().auto_cue_first_beat || info.beats.isEmpty())
+        return;
+    if (!deck->isCueSet(1))
+        deck->setCue(1, info.beats.first());
+    if (!deck->isPlaying())
+        deck->goToCue(1);
+}
+
+void BassControl::closeAndReport(BassStream* deck)
+{
+    deck->close();
+    deck->sendProperties();
+}
+
+bool BassControl::SetAutomixNextValidTrack(AUDIOTrackInfo info, BassStream* deck)
+{
+    AutomixLibrary* library = automixLibrary();
+    bool opened = !info.path.isEmpty() && deck->OpenStream(info.path, info);
+    // Each track of the list is tried at most once (one more step lets the cursor pass
+    // its end and start over).
+    const int attempts = std::max(0, library->numberOfAutomixTracks()) + 1;
+    for (int i = 0; !opened && i < attempts; ++i) {
+        info = library->setNextTrack();
+        askForAnalysis(info, deck);
+        opened = !info.path.isEmpty() && deck->OpenStream(info.path, info);
+    }
+    if (!opened) {
+        qDebug() << "Automix: no track of the playlist opens";
+        closeAndReport(deck);
+        cancelAutomixTimer();
+        m_automixDeck = nullptr;
+        setAutomix(0);
+        sendAutomixError(tr("None of the playlist's tracks can be played."), 0);
+        return false;
+    }
+    firstBeatCue(deck, info);
+    return true;
+}
+
+void BassControl::loadNextAutomixTrack(BassStream* deck)
+{
+    const AUDIOTrackInfo info = automixLibrary()->setNextTrack();
+    askForAnalysis(info, deck);
+    if (info.path.isEmpty()) {
+        closeAndReport(deck);
+        return;
+    }
+    if (deck->OpenStream(info.path, info))
+        UpdateMonitorVolumes();
+    else
+        SetAutomixNextValidTrack(info, deck);
+}
+
+void BassControl::BeginAutomix(int playlistId, bool continueAutomix)
+{
+    AutomixLibrary* library = automixLibrary();
+    m_automixDeck = m_deck1;
+    if (!library->hasPlaylistTracks(playlistId)) {
+        sendAutomixError(tr("There are no tracks in the playlist."), playlistId);
+        return;
+    }
+    const AUDIOTrackInfo first = library->startAutomix(playlistId, continueAutomix);
+    if (library->numberOfAutomixTracks() <= 0) {
+        sendAutomixError(tr("Playlist items are not found!"), playlistId);
+        return;
+    }
+    if (first.path.isEmpty()) {
+        sendAutomixError(tr("Please select a playlist first!"), playlistId);
+        return;
+    }
+    m_mixNow = 0;
+    setAutomix(1);
+    askForAnalysis(first, m_automixDeck);
+    if (!SetAutomixNextValidTrack(first, m_automixDeck))
+        return;
+    UpdateMonitorVolumes();
+    m_deck1->installAutomixTrigger(m_fadeDuration);
+    m_deck2->installAutomixTrigger(m_fadeDuration);
+    setCrossfaderOnDeck(m_automixDeck);
+    m_automixDeck->play();
+
+    const AUDIOTrackInfo next = library->setNextTrack();
+    BassStream* waiting = GetOtherAutomixDeck(m_automixDeck);
+    if (next.path.isEmpty()) {
+        closeAndReport(waiting);
+        return;
+    }
+    askForAnalysis(next, waiting);
+    if (SetAutomixNextValidTrack(next, waiting))
+        UpdateMonitorVolumes();
+}
+
+BassStream* BassControl::setInactiveDeck()
+{
+    BassStream* found = nullptr;
+    for (BassStream* d : {m_deck1, m_deck2})
+        if (!found && !d->isTrackLoaded())
+            found = d;
+    for (BassStream* d : {m_deck1, m_deck2})
+        if (!found && !d->isPlaying())
+            found = d;
+    m_defaultDeck = found;
+    return found;
+}
+
+void BassControl::startAutomixTimer()
+{
+    cancelAutomixTimer();
+    timestamp0 = automixNowMs();
+    m_automixTimer = new QTimer(this);
+    connect(m_automixTimer, &QTimer::timeout, this, &BassControl::onAutomixCrossfadeTimer);
+    m_automixTimer->start(kAutomixTickMs);
+    m_automixFading = 1;
+}
+
+void BassControl::cancelAutomixTimer()
+{
+    if (m_automixTimer) {
+        m_automixTimer->stop();
+        // The timer may be the sender of the tick that discards it.
+        m_automixTimer->deleteLater();
+        m_automixTimer = nullptr;
+    }
+    m_automixFading = 0;
+}
+
+void BassControl::onAutomixCrossfadeTimer()
+{
+    if (!m_automix && !m_mixNow)
+        cancelAutomixTimer();
+
+    timestamp1 = automixNowMs();
+    double r = 0;
+    if (m_fadeDuration != 0) {
+        const double span = m_fadeDuration * 1000.0;
+        r = (span - double(timestamp1 - timestamp0)) / span;
+    }
+    r = std::clamp(r, 0.0, 1.0);
+
+    // The fade runs towards the target deck's side of the crossfader, as putting the
+    // crossfader onto a deck does.
+    BassStream* target = m_mixNow && !m_automix ? deckOf(m_selectedDeck) : m_automixDeck;
+    const bool right = target && static_cast<Deck*>(target)->m_deckValue == 2;
+    const double x = right ? 1.0 - r : r;
+
+    if (r == 0) {
+        if (m_automix) {
+            setCrossfaderOnDeck(m_automixDeck);
+            // With the mix-now flag the step below loads the finished deck.
+            if (m_fadeDuration == 0 && !m_mixNow)
+                loadNextAutomixTrack(GetOtherAutomixDeck(m_automixDeck));
+        }
+        cancelAutomixTimer();
+        if (m_mixNow) {
+            if (m_automix) {
+                BassStream* finished = GetOtherAutomixDeck(m_automixDeck);
+                if (finished->isPlaying())
+                    finished->stop();
+                loadNextAutomixTrack(finished);
+            } else {
+                BassStream* brother = getBrotherDeck(deckOf(m_selectedDeck));
+                if (brother->isPlaying())
+                    brother->stop();
+            }
+        }
+    }
+    setCrossfader(float(x * 100.0));
+}
+
+void BassControl::automixDeckEvent(AUDIOEnum property, int, QVariant value)
+{
+    if (property == AUDIO_automix_point) {
+        if (m_automix)
+            automixTrigger();
+    } else if (property == AUDIO_end_of_track) {
+        const int number = value.toInt();
+        if ((number == 1 || number == 2) && m_automix)
+            automixEndOfTrack(number);
+    }
+}
+
+void BassControl::automixTrigger()
+{
+    m_automixDeck = GetOtherAutomixDeck(m_automixDeck);
+    if (m_automixFading) {
+        // A crossfade still runs: automix gives up; the running tick decides the rest.
+        setAutomix(0);
+        return;
+    }
+    if (!m_automixDeck->isTrackLoaded())
+        return;
+    m_automixDeck->play();
+    startAutomixTimer();
+    sendAutomixProgress();
+}
+
+void BassControl::automixEndOfTrack(int deckNumber)
+{
+    if (!GetOtherAutomixDeck(deckOf(deckNumber - 1))->isTrackLoaded()) {
+        setAutomix(0);
+        return;
+    }
+    if (m_fadeDuration != 0) {
+        AutomixLibrary* library = automixLibrary();
+        const AUDIOTrackInfo info = library->setNextTrack();
+        BassStream* waiting = GetOtherAutomixDeck(m_automixDeck);
+        askForAnalysis(info, waiting);
+        if (info.path.isEmpty() || !waiting->OpenStream(info.path, info)) {
+            closeAndReport(waiting);
+        } else {
+            UpdateMonitorVolumes();
+            firstBeatCue(waiting, info);
+        }
+    }
+    m_mixNow = 0;
+}
+
+void BassControl::mixTrack(BassStream* deck, int channel, const control_value& value)
+{
+    AutomixLibrary* library = automixLibrary();
+    const QString path = value.text;
+    m_mixNow = 1;
+    const AUDIOTrackInfo info = library->getMediaInfo(path, false, -1, enPriorityNormal);
+    if (m_automix && m_automixFading) {
+        if (!info.analyzed)
+            library->getMediaInfo(path, true, -1, enPriorityHigh);
+        sendAutomixError(tr("Mix already in progress."), channel);
+        return;
+    }
+    if (m_automix) {
+        m_automixDeck = GetOtherAutomixDeck(m_automixDeck);
+        askForAnalysis(info, m_automixDeck);
+        if (m_automixDeck->trackInfo().path != path) {
+            m_automixDeck->OpenStream(path, info);
+            UpdateMonitorVolumes();
+        }
+        m_automixDeck->play();
+        startAutomixTimer();
+        sendAutomixProgress();
+        return;
+    }
+    if (!deck) {
+        sendAutomixError(tr("Mix already in progress."), channel);
+        return;
+    }
+    askForAnalysis(info, deck);
+    if (!deck->OpenStream(path, info))
+        return;
+    UpdateMonitorVolumes();
+    BassStream* brother = getBrotherDeck(deck);
+    if (brother != deck && brother->isPlaying()) {
+        setCrossfaderOnDeck(brother);
+        deck->play();
+        m_selectedDeck = deck == m_deck1 ? 0 : 1;
+        emit send_audio_property_changed(AUDIO_selected_deck, deck->deckNumber(), deck->deckNumber());
+        startAutomixTimer();
+    } else {
+        setCrossfaderOnDeck(deck);
+        deck->play();
+    }
 }
 
 } // namespace dj::audio

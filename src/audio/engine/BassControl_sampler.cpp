@@ -1,23 +1,305 @@
-// MINIMAL STAND-IN of the engine's sampler and sequencer actions, to be replaced when they are built;
-// until then the actions fall through to the remaining cases.
+// The engine's sampler and sequencer actions: each deck's four sample slots (play, loop,
+// load, save, record, volume, selection), its step sequencer (start, stop, steps,
+// samples, step rate, volume), the sequencer's step cursor, and samples cut out of a
+// deck's loop into sample slots.
 
 #include "audio/BassControl.h"
 
+#include "app/fileutils.h"
 #include "audio/deck/BassStream.h"
 #include "audio/engine/engine_types.h"
+#include "midi/velocity_data.h"
+
+#include <QDebug>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
 
 namespace dj::audio {
 
+namespace {
+
+constexpr double kLongestSample = 30.0; // seconds of one cut sample
+
+// A payload that is a text; empty for anything else.
+QString payloadText(const control_value& value)
+{
+    const QVariant& payload = value.extra;
+    if (!payload.isValid() || !payload.canConvert<QString>())
+        return {};
+    return payload.toString();
+}
+
+// Where a sample named by the user is saved: always inside the samples folder, under
+// the name's last path component with every character but ASCII letters, digits, ".",
+// "_" and "-" removed and without leading dots. Empty when nothing usable is left.
+QString confinedSamplePath(const QString& name)
+{
+    QString clean;
+    for (const QChar c : QFileInfo(name).fileName()) {
+        const char16_t u = c.unicode();
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.'
+            || u == '_' || u == '-')
+            clean.append(c);
+    }
+    while (clean.startsWith(QLatin1Char('.')))
+        clean.remove(0, 1);
+    if (clean.isEmpty())
+        return {};
+    return FileUtils::getSamplesDir() + QLatin1Char('/') + clean;
+}
+
+bool isSamplerAction(UIActionEnum action)
+{
+    switch (action) {
+    case UI_sample_play:
+    case UI_sample_play_now:
+    case UI_sample_loop:
+    case UI_sample_load:
+    case UI_sample_save:
+    case UI_sample_record:
+    case UI_sample_volume:
+    case UI_sample_select:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool BassControl::samplerSlotOf(int channel, BassStream*& deck, int& slot)
+{
+    if (channel < 1000 || channel > 2999)
+        return false;
+    const int number = channel / 1000;
+    deck = deckOf(number - 1);
+    slot = channel % 1000;
+    if (slot == 0)
+        slot = m_selectedSlot[number - 1];
+    return deck != nullptr;
+}
+
+BassStream* BassControl::sequencerDeckOf(int channel)
+{
+    if (channel < 10000 || channel > 29999)
+        return nullptr;
+    return deckOf(channel / 10000 - 1);
+}
+
+void BassControl::sendSamplerError(int code, const QString& text, int priority, int channel)
+{
+    UIDJError record;
+    record.code = DJErrorEnum(code);
+    record.text = text;
+    record.priority = priority;
+    record.channel = channel;
+    emit send_error(DJErrorEnum(code), channel, QVariant::fromValue(record));
+}
+
 bool BassControl::samplerAction(UIActionEnum action, BassStream* deck, int channel, control_value& value)
 {
-    Q_UNUSED(action);
-    Q_UNUSED(deck);
-    Q_UNUSED(channel);
-    Q_UNUSED(value);
-    return false;
+    if (isSamplerAction(action)) {
+        BassStream* target = nullptr;
+        int slot = 0;
+        if (!samplerSlotOf(channel, target, slot))
+            return true;
+        switch (action) {
+        case UI_sample_play:
+        case UI_sample_play_now: {
+            if (value.extra.metaType() == QMetaType::fromType<velocity_data>()) {
+                const velocity_data velocity = value.extra.value<velocity_data>();
+                if (velocity.hasVelocity()) {
+                    control_value pad = value;
+                    pad.number = velocity.velocity;
+                    target->setSampleVolume(slot, float(getNewAudioPropertyValue(pad, &m_sampleVelocity, -1, false)));
+                }
+            }
+            if (action == UI_sample_play_now && target->sampleIsPlaying(slot))
+                target->restartSample(slot);
+            else
+                target->playSample(slot);
+            return true;
+        }
+        case UI_sample_loop:
+            target->toggleLoopForSample(slot);
+            return true;
+        case UI_sample_load: {
+            const QString path = payloadText(value);
+            if (!path.isEmpty())
+                target->loadSample(slot, path);
+            return true;
+        }
+        case UI_sample_save: {
+            const QString path = confinedSamplePath(payloadText(value));
+            if (!path.isEmpty())
+                target->saveSample(slot, path);
+            return true;
+        }
+        case UI_sample_record:
+            target->recordSample(slot);
+            return true;
+        case UI_sample_volume: {
+            AudioProperty volume = target->getSampleVolume(slot);
+            const double v = getNewAudioPropertyValue(value, &volume, -1, false);
+            target->setSampleVolume(slot, float(v / 100.0));
+            return true;
+        }
+        case UI_sample_select:
+            if (channel % 1000 == 0)
+                return true;
+            m_selectedSlot[channel / 1000 - 1] = channel % 1000;
+            sendSamples();
+            return true;
+        default:
+            return true;
+        }
+    }
+
+    switch (action) {
+    case UI_arranger_volume:
+        if (BassStream* d = sequencerDeckOf(channel))
+            d->arranger().setVolume(float(getNewAudioPropertyValue(value, &m_sequencerVolume, -1, false)));
+        return true;
+    case UI_arranger_start:
+    case UI_arranger_stop:
+    case UI_arranger_start_stop:
+    case UI_arranger_tempo:
+    case UI_arranger_toggle_beat:
+    case UI_arranger_sample_load: {
+        BassStream* d = sequencerDeckOf(channel);
+        if (!d) {
+            qDebug() << "Arranger id is invalid: " << channel;
+            return true;
+        }
+        const int sample = channel % 10000 - 1;
+        if ((action == UI_arranger_toggle_beat || action == UI_arranger_sample_load)
+            && (sample < 0 || sample > 3)) {
+            qDebug() << "Arranger sample id is invalid: " << channel;
+            return true;
+        }
+        switch (action) {
+        case UI_arranger_start:
+            d->playArranger();
+            break;
+        case UI_arranger_stop:
+            d->stopArranger();
+            break;
+        case UI_arranger_start_stop:
+            if (d->arranger().isPlaying())
+                d->arranger().stopArranger();
+            else
+                d->playArranger();
+            break;
+        case UI_arranger_tempo:
+            d->MultiplyArrangerStepsPerBeat(value.kind == VALUE_increment ? 2.0 : 0.5);
+            break;
+        case UI_arranger_toggle_beat:
+            d->arranger().toggleBeat(sample, int(value.number - 1));
+            break;
+        case UI_arranger_sample_load: {
+            const QString path = payloadText(value);
+            if (!path.isEmpty())
+                d->arranger().openSample(path, sample);
+            break;
+        }
+        default:
+            break;
+        }
+        return true;
+    }
+    case UI_arrow_pressed: {
+        int moved = -1;
+        if (value.kind == VALUE_decrement && m_sequencerStep > 0)
+            moved = --m_sequencerStep;
+        else if (value.kind == VALUE_increment && m_sequencerStep <= 14)
+            moved = ++m_sequencerStep;
+        if (moved >= 0) {
+            control_value step;
+            step.kind = value.kind;
+            step.number = moved;
+            emit send_audio_property_changed(AUDIO_sequencer_step, 0, QVariant::fromValue(step));
+        }
+        return true;
+    }
+    case UI_toggle_crt_arranger_beat:
+        if ((channel == 1 || channel == 2) && value.number >= 1) {
+            const int sample = int(value.number - 1) % 4;
+            deckOf(channel - 1)->arranger().toggleBeat(sample, m_sequencerStep);
+        }
+        return true;
+    case UI_drag2sample: {
+        if (!deck || !deck->isTrackLoaded())
+            return true;
+        const double seconds = deck->GetLoopLengthSeconds();
+        if (seconds <= 0) {
+            sendSamplerError(DJERROR_no_loop, tr("Create a loop first in order to generate a sample!"), 91, channel);
+            return true;
+        }
+        if (seconds > kLongestSample) {
+            sendSamplerError(DJERROR_sample, tr("Audio sample too long!"), 80, channel);
+            return true;
+        }
+        const int number = int(value.number);
+        const int targetDeck = number / 1000;
+        if (targetDeck != 1 && targetDeck != 2)
+            return true;
+        const double start = deck->GetLoopStart();
+        deckOf(targetDeck - 1)->generateSampleFromFile(number % 1000, deck->trackInfo().path, start, start + seconds);
+        return true;
+    }
+    case UI_loop_extract:
+    case UI_loop_extract_single:
+        return cutSamplesFromLoop(action, deck, channel, value);
+    default:
+        return false;
+    }
+}
+
+bool BassControl::cutSamplesFromLoop(UIActionEnum action, BassStream* deck, int channel, control_value& value)
+{
+    auto hasLoop = [](BassStream* d) { return d->isTrackLoaded() && d->GetLoopLengthSeconds() > 0; };
+    if (channel == 0) {
+        bool any = false;
+        for (BassStream* d : {m_deck1, m_deck2}) {
+            if (!hasLoop(d))
+                continue;
+            any = true;
+            control_value copy = value;
+            received_ui_action(action, d->deckNumber(), copy);
+        }
+        if (any || !deck)
+            return true;
+    }
+    if (!deck)
+        return true;
+    if (!hasLoop(deck)) {
+        sendSamplerError(DJERROR_no_loop, tr("Create a loop first in order to generate a sample!"), 91, channel);
+        return true;
+    }
+    const double length = deck->GetLoopLengthSeconds();
+    const double quarter = length / 4.0;
+    if (quarter > kLongestSample) {
+        sendSamplerError(DJERROR_sample, tr("Audio sample too long!"), 80, channel);
+        return true;
+    }
+    if (channel != 1 && channel != 2)
+        return true;
+    const QString file = deck->trackInfo().path;
+    const double start = deck->GetLoopStart();
+    const double end = start + length;
+    if (action == UI_loop_extract_single) {
+        if (value.number >= 1 && value.number <= 4)
+            deck->generateSampleFromFile(int(value.number), file, start, end);
+        return true;
+    }
+    for (int slot = 1; slot <= 4; ++slot) {
+        const double from = start + (slot - 1) * quarter;
+        const double to = slot == 4 ? end : start + slot * quarter;
+        deck->generateSampleFromFile(slot, file, from, to);
+    }
+    return true;
 }
 
 } // namespace dj::audio

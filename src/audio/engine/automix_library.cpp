@@ -1,0 +1,114 @@
+#include "audio/engine/automix_library.h"
+
+#include "app/sysutils.h"
+#include "dbase/VPlaylistDatabase.h"
+
+#include <QDebug>
+#include <QMetaObject>
+#include <QSemaphore>
+#include <QThread>
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace dj::audio {
+
+qint64 timestamp0 = 0;
+qint64 timestamp1 = 0;
+
+namespace {
+
+std::atomic<AutomixClock> g_clock{nullptr};
+
+// How long the engine waits for the library's thread to answer. The library's thread
+// may itself be waiting for the engine (at shutdown); the engine then goes on with an
+// empty answer instead of waiting for ever.
+constexpr int kAnswerTimeoutMs = 3000;
+
+template <class R>
+R inLibrary(const std::function<R(dbase::VPlaylistDatabase*)>& call, R fallback)
+{
+    if (!dbase::VPlaylistDatabase::hasInstance())
+        return fallback;
+    dbase::VPlaylistDatabase* library = dbase::VPlaylistDatabase::getInstance();
+    if (library->thread() == QThread::currentThread())
+        return call(library);
+    struct Answer {
+        QSemaphore done;
+        R result;
+    };
+    auto answer = std::make_shared<Answer>();
+    answer->result = fallback;
+    QMetaObject::invokeMethod(
+        library,
+        [answer, call, library] {
+            answer->result = call(library);
+            answer->done.release();
+        },
+        Qt::QueuedConnection);
+    if (!answer->done.tryAcquire(1, kAnswerTimeoutMs)) {
+        qWarning() << "Automix: the library did not answer in time";
+        return fallback;
+    }
+    return answer->result;
+}
+
+class LibraryPort : public AutomixLibrary {
+public:
+    bool hasPlaylistTracks(int playlistId) override
+    {
+        return inLibrary<bool>(
+            [playlistId](dbase::VPlaylistDatabase* l) {
+                return !l->m_playlistTracks.value(playlistId).isEmpty();
+            },
+            false);
+    }
+    dj::AUDIOTrackInfo startAutomix(int playlistId, bool continueAutomix) override
+    {
+        return inLibrary<dj::AUDIOTrackInfo>(
+            [=](dbase::VPlaylistDatabase* l) { return l->StartAutomix(playlistId, continueAutomix); }, {});
+    }
+    dj::AUDIOTrackInfo setNextTrack() override
+    {
+        return inLibrary<dj::AUDIOTrackInfo>([](dbase::VPlaylistDatabase* l) { return l->SetNextTrack(); },
+                                             {});
+    }
+    int numberOfAutomixTracks() override
+    {
+        return inLibrary<int>([](dbase::VPlaylistDatabase* l) { return l->NumberOfAutomixTracks(); }, 0);
+    }
+    int currentAutomixTrack() override
+    {
+        return inLibrary<int>([](dbase::VPlaylistDatabase* l) { return l->GetCurrentAutomixTrack(); }, -1);
+    }
+    dj::AUDIOTrackInfo getMediaInfo(const QString& path, bool analyse, int channel,
+                                    dj::enAnalyzePriority priority) override
+    {
+        return inLibrary<dj::AUDIOTrackInfo>(
+            [=](dbase::VPlaylistDatabase* l) { return l->GetMediaInfo(path, analyse, channel, priority); }, {});
+    }
+};
+
+} // namespace
+
+AutomixLibrary* libraryAutomixPort()
+{
+    static LibraryPort port;
+    return &port;
+}
+
+void setAutomixClock(AutomixClock seconds)
+{
+    g_clock.store(seconds);
+}
+
+qint64 automixNowMs()
+{
+    const AutomixClock clock = g_clock.load();
+    const double seconds = clock ? clock() : Sys::GetSeconds();
+    return qint64(std::llround(seconds * 1000.0));
+}
+
+} // namespace dj::audio

@@ -1,0 +1,44 @@
+#pragma once
+// What automix asks of the track library: whether a playlist holds tracks, the automix
+// cursor (start, advance, current index, size) and a track's media information. The
+// engine calls these in its own thread; the library's port carries each call into the
+// library's thread and waits a bounded time for the answer, so the engine never touches
+// the library's state (or its database connections) from its own thread.
+
+#include "app/audiotypes.h"
+#include "dbase/AnalyzeRequest.h"
+
+#include <QString>
+#include <QtGlobal>
+
+namespace dj::audio {
+
+class AutomixLibrary {
+public:
+    virtual ~AutomixLibrary() = default;
+    // True when the library holds a non-empty track list for the playlist id.
+    virtual bool hasPlaylistTracks(int playlistId) = 0;
+    virtual dj::AUDIOTrackInfo startAutomix(int playlistId, bool continueAutomix) = 0;
+    virtual dj::AUDIOTrackInfo setNextTrack() = 0;
+    virtual int numberOfAutomixTracks() = 0;
+    // 0-based index of the current automix track, -1 when it is not in the list.
+    virtual int currentAutomixTrack() = 0;
+    virtual dj::AUDIOTrackInfo getMediaInfo(const QString& path, bool analyse, int channel,
+                                            dj::enAnalyzePriority priority) = 0;
+};
+
+// The port onto the library singleton. Without a library every answer is empty.
+AutomixLibrary* libraryAutomixPort();
+
+// The crossfade clock: milliseconds of the process's monotonic clock. Tests replace the
+// clock (nullptr restores the process clock).
+using AutomixClock = double (*)();
+void setAutomixClock(AutomixClock seconds);
+qint64 automixNowMs();
+
+// Start of the running automix crossfade and time of its latest tick, in automix clock
+// milliseconds; engine thread only.
+extern qint64 timestamp0;
+extern qint64 timestamp1;
+
+} // namespace dj::audio
