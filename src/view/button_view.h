@@ -94,7 +94,7 @@ private:
     bool run_loop_menu(action_binding& binding, QPoint at);
     void run_effect_menu(action_binding& binding, QPoint at);
     bool run_slot_menu(action_binding& binding, QPoint at);
-    // Effect, sample and loop states from the stored reports.
+    // Effect and sampler states from the stored reports.
     void apply_effect_state();
     void apply_sample_state();
     bool run_source_menu(action_binding& binding, QPoint at, UIActionEnum& action, int& channel,

@@ -5,12 +5,9 @@
 // effect 0) as well.
 
 #include "app/audiotypes.h"
-#include "audio/deck/EffectBank.h"
 
 #include <QVariant>
 #include <QVector>
-
-#include <type_traits>
 
 namespace dj::view {
 
@@ -32,32 +29,7 @@ struct EffectReport {
     }
 };
 
-namespace detail {
-template <typename T>
-EffectReport effectReportFrom(const T& payload)
-{
-    EffectReport r;
-    if constexpr (requires { payload.effects; }) {
-        r.effects = payload.effects;
-        if constexpr (requires { payload.slotList; })
-            r.slotList = payload.slotList;
-        if constexpr (requires { payload.current; })
-            r.current = int(payload.current);
-    } else if constexpr (std::is_convertible_v<T, QVector<AUDIOEffect>>) {
-        r.effects = payload;
-    }
-    return r;
-}
-} // namespace detail
-
 // An empty report when the variant holds no effect report.
-inline EffectReport readEffectReport(const QVariant& v)
-{
-    if (v.metaType() == QMetaType::fromType<AUDIOEffectBankReport>())
-        return detail::effectReportFrom(v.value<AUDIOEffectBankReport>());
-    if (v.canConvert<AUDIOEffects>())
-        return detail::effectReportFrom(v.value<AUDIOEffects>());
-    return EffectReport();
-}
+EffectReport readEffectReport(const QVariant& v);
 
 } // namespace dj::view
