@@ -208,6 +208,20 @@ private:
     // ---- private state of the transport and cue actions
     // ---- end of private state of the transport and cue actions
     // ---- private state of the pitch, key and BPM actions
+public:
+    // Both decks' pitch range, an index into dj::pitch_range (held within the table);
+    // stored in the audio settings and reported on channel 0.
+    void setPitchRange(int index);
+    // The pitch-range index of the audio settings: 0 when absent or not a number, held
+    // within the table.
+    static int storedPitchRange();
+
+private:
+    // The BPM magnet of the pitch slider: catches `pitch` at the other deck's BPM.
+    void pitchMagnet(BassStream* deck, double& pitch);
+    // Off while "pitch_bend" hands the jog movement of a stopped deck to
+    // "scratch_touchwheel", which then leaves the movement unscaled.
+    bool m_jogReentry = true;
     // ---- end of private state of the pitch, key and BPM actions
     // ---- private state of the loop actions
     // ---- end of private state of the loop actions

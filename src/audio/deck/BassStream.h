@@ -287,13 +287,76 @@ public:
     void resizeLoopToBeats() {}
     // ---- end of loops
 
-    // ---- pitch, tempo, key and BPM (BassStream_pitch.cpp)
+    // ---- pitch, tempo, key and BPM (BassStream_pitch.cpp, BassStream_bpm.cpp)
+    // Percentages are relative to the track's own speed (0 % plays it as it is). With key
+    // lock on the pitch moves the scratchers' tempo ratio (time stretching), with key lock
+    // off their rate factor (resampling, key and tempo together).
+    float getPitch();
+    float getTempo();
+    float getPercentSamplerate();
     bool setPitch(float percent, bool clearOverride);
-    bool setKey(float semitones);
-    void setKeylock(bool on);
+    bool setPercentSamplerate(float percent);
+    bool setTempo(float percent);
+    bool resetTempo();
     bool getKeylock() const { return m_keyLock; }
+    void setKeylock(bool on);
+    void toggleKeylock();
+    // The gradual return of the pitch to 0 %, 0.5 % per 100 ms tick.
+    bool isPitchReseting() const { return m_pitchResetTimer != nullptr; }
+    void pitchReset_start();
     void pitchReset_stop();
-    void setEditBPM(double bpm);
+    void onTimer_pitch_reset();
+    // A bend of the tempo by `amount` (0.01 is 1 %): timed (releaseMs > 0, from jog
+    // ticks, ends when no call came within one interval) or instant (releaseMs <= 0, from
+    // a held button, ends with an amount of 0).
+    bool setPitchBend(double amount, int releaseMs);
+    double timedBendAmount() const { return m_timedBendAmount; }
+    double instantBendAmount() const { return m_instantBendAmount; }
+    // Key shift in semitones; applied to the scratchers only while the key knob is on.
+    float getKey();
+    bool setKey(float semitones);
+    void toggleKey(int on);
+    bool isKeyKnobOn() const { return m_keyKnobOn; }
+    static double keyRatioFor(double semitones);
+    int getSamplerate();
+    bool setSamplerate(int hz);
+    void resetSamplerate();
+    void updateBands(float) {}
+    // The pitch and key parameters, for the engine's actions and pitch range.
+    AudioProperty* pitchProperty() { return &m_pitch; }
+    AudioProperty* keyProperty() { return &m_key; }
+
+    double getOriginalBPM();
+    double getBPM();
+    bool setBPM(double bpm);
+    bool setEditBPM(double bpm);
+    double getNextBeat(double seconds);
+    double getNextBeat();
+    double getPreviousBeat(double seconds);
+    // Rebuilds the beat list from `first` (seconds of the track) at the track's BPM up
+    // to the track's duration; false without a BPM.
+    bool rebuildBeatsFrom(double first);
+
+    // Tap tempo: while listening, each bpmTap measures the time since the previous one;
+    // the average of the last ten intervals is the tapped BPM. Two seconds without a tap
+    // end listening and, after at least three taps, make the tapped BPM and the first tap
+    // the track's new beat grid.
+    void toggleBpmTapListen();
+    void bpmTap();
+    void onTapTimerTimeout();
+    bool isBpmTapListening() const { return m_tapListening; }
+    double tappedBpm() const { return m_tappedBpm; }
+
+    // The clock of tap tempo and of the engine's pitch magnet: Sys::GetSeconds unless
+    // one is set (null restores it).
+    void setClock(double (*clock)()) { m_clock = clock; }
+    double clockSeconds() const;
+
+    // The engine's pitch magnet state of this deck (used only by the "pitch" action).
+    double m_snapPitch = 0;
+    double m_snapTime = 0;
+    bool m_snapArmed = true;
+    int m_snapValue = 0;
     // ---- end of pitch, tempo, key and BPM
 
     // ---- equaliser, kills, filter effects and dynamics (BassStream_eq.cpp)
@@ -538,6 +601,26 @@ private:
     // ---- private state of loops
     // ---- end of private state of loops
     // ---- private state of pitch, tempo, key and BPM
+    bool hasFile() const;
+    int fileRate() const;
+    double activeRateFactor() const;
+    double activeTempoRatio() const;
+    bool m_bendActive = false;
+    double m_timedBendBase = 1.0;
+    double m_timedBendAmount = 0;
+    double m_instantBendBase = 1.0;
+    double m_instantBendAmount = 0;
+    double m_lastBendAmount = 0;
+    bool m_tapListening = false;
+    bool m_tapStarted = false;
+    std::array<double, 10> m_tapIntervals{};
+    int m_tapCount = 0;
+    double m_firstTapPosition = 0;
+    double m_prevTapTime = 0;
+    double m_lastTapTime = 0;
+    double m_tappedBpm = 0;
+    QTimer* m_tapTimer = nullptr;
+    double (*m_clock)() = nullptr;
     // ---- end of private state of pitch, tempo, key and BPM
     // ---- private state of the equaliser and filters
     // ---- end of private state of the equaliser and filters

@@ -1,0 +1,209 @@
+// The deck's BPM: the track's own and the one it plays at, matching a target BPM,
+// editing the track's BPM, the previous and next beat of a position, and tap tempo.
+
+#include "audio/deck/BassStream.h"
+
+#include "app/sysutils.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cmath>
+
+namespace dj::audio {
+
+namespace {
+constexpr int kTapTimeoutMs = 2000;
+} // namespace
+
+double BassStream::clockSeconds() const
+{
+    return m_clock ? m_clock() : Sys::GetSeconds();
+}
+
+double BassStream::getOriginalBPM()
+{
+    const double bpm = m_trackInfo.bpmResults.bpm;
+    return bpm > 0 ? bpm : 0.0;
+}
+
+double BassStream::getBPM()
+{
+    if (!m_proxy.getScratcher())
+        return 0.0;
+    return getOriginalBPM() * m_proxy.getStrechRatio();
+}
+
+bool BassStream::setBPM(double bpm)
+{
+    const double own = getOriginalBPM();
+    // Without a BPM of its own the deck cannot be matched to another.
+    if (own > 0 && bpm > 0 && std::isfinite(bpm)) {
+        const double pitch = (bpm / own - 1.0) * 100.0;
+        if (setPitch(float(pitch), true)) {
+            qDebug() << "BPM adjusted: " << getBPM();
+            return true;
+        }
+    }
+    qDebug() << "BPM adjusting failed: " << getBPM();
+    return false;
+}
+
+bool BassStream::setEditBPM(double bpm)
+{
+    if (!(bpm > 0) || !std::isfinite(bpm))
+        return false;
+    m_trackInfo.bpm = float(bpm);
+    emitProperty(AUDIO_media_info, QVariant::fromValue(static_cast<dj::AudioMediaInfo>(m_trackInfo)));
+    m_trackInfo.bpmResults.bpm = bpm;
+    recomputeBeatsList(0);
+    updateBeatInfo();
+    return true;
+}
+
+namespace {
+// The first beat and the beat interval of a grid taken as constant; false without one.
+bool gridOf(const dj::AUDIOBPMResults& results, double& first, double& interval)
+{
+    if (results.beats.isEmpty())
+        return false;
+    first = results.beats.first().position;
+    double bpm = results.beats.first().bpm;
+    if (!(bpm > 0))
+        bpm = results.bpm;
+    interval = bpm > 0 ? 60.0 / bpm : 0.0;
+    return true;
+}
+} // namespace
+
+double BassStream::getPreviousBeat(double t)
+{
+    double first = 0, interval = 0;
+    if (!gridOf(m_trackInfo.bpmResults, first, interval))
+        return -1.0;
+    if (t < first || !(interval > 0))
+        return first;
+    const double n = std::trunc((t - first) / interval);
+    return first + n * interval;
+}
+
+double BassStream::getNextBeat(double t)
+{
+    double first = 0, interval = 0;
+    if (!gridOf(m_trackInfo.bpmResults, first, interval))
+        return -1.0;
+    if (t < first)
+        return first;
+    // A loop with both bounds: its start is the next beat.
+    const double loopStart = GetLoopStart();
+    if (loopStart >= 0 && GetLoopLengthSeconds() != 0)
+        return loopStart;
+    if (!(interval > 0))
+        return first;
+    const double n = std::trunc((t - first) / interval);
+    return first + (n + 1.0) * interval;
+}
+
+double BassStream::getNextBeat()
+{
+    return getNextBeat(getOriginalSecPosition());
+}
+
+bool BassStream::rebuildBeatsFrom(double first)
+{
+    dj::AUDIOBPMResults& results = m_trackInfo.bpmResults;
+    const double bpm = results.bpm;
+    if (!(bpm > 0) || !std::isfinite(first))
+        return false;
+    const double interval = 60.0 / bpm;
+    const double duration = m_trackInfo.length;
+    results.beats.clear();
+    for (long long i = 0;; ++i) {
+        const double p = first + double(i) * interval;
+        if (!(p < duration))
+            break;
+        results.beats.append(dj::BeatInfo{p, float(bpm), 0});
+    }
+    updateBeatInfo();
+    return true;
+}
+
+void BassStream::toggleBpmTapListen()
+{
+    m_tapListening = !m_tapListening;
+    qDebug() << "Listening for BPM taps : " << (m_tapListening ? "true" : "false");
+    // A time-out left from the previous listening must not end this one.
+    if (m_tapTimer)
+        m_tapTimer->stop();
+    if (m_tapListening) {
+        m_tapStarted = false;
+        m_prevTapTime = 0;
+        m_lastTapTime = 0;
+        m_tappedBpm = 0;
+        m_tapCount = 0;
+        m_tapIntervals.fill(0.0);
+    }
+    emitProperty(AUDIO_bpm_tap_listening, m_tapListening);
+}
+
+void BassStream::bpmTap()
+{
+    if (!m_tapListening)
+        return;
+    if (!m_tapTimer) {
+        m_tapTimer = new QTimer(this);
+        m_tapTimer->setInterval(kTapTimeoutMs);
+        m_tapTimer->setSingleShot(true);
+        connect(m_tapTimer, &QTimer::timeout, this, &BassStream::onTapTimerTimeout);
+    }
+    m_tapTimer->start();
+
+    const double now = clockSeconds();
+    if (!m_tapStarted) {
+        m_tapStarted = true;
+        m_prevTapTime = m_lastTapTime = now;
+        m_firstTapPosition = getOriginalSecPosition();
+        return;
+    }
+    m_prevTapTime = m_lastTapTime;
+    m_lastTapTime = now;
+    m_tapIntervals[size_t(m_tapCount % int(m_tapIntervals.size()))] = m_lastTapTime - m_prevTapTime;
+
+    double sum = 0;
+    int used = 0;
+    for (double interval : m_tapIntervals) {
+        sum += interval;
+        if (interval != 0)
+            ++used;
+    }
+    if (used > 0 && sum > 0)
+        m_tappedBpm = 60.0 / (sum / used);
+
+    ++m_tapCount;
+    emitProperty(AUDIO_tapped_bpm, m_tapCount < 2 ? 0.0 : m_tappedBpm);
+}
+
+void BassStream::onTapTimerTimeout()
+{
+    if (!m_tapListening)
+        return;
+    m_tapListening = false;
+    emitProperty(AUDIO_bpm_tap_listening, false);
+    if (m_tapCount < 2 || !(m_tappedBpm > 0))
+        return;
+
+    // The first tap, brought back by whole beats to within the first beat.
+    const double beat = 60.0 / m_tappedBpm;
+    double first = m_firstTapPosition;
+    if (first > beat)
+        first -= (std::ceil(first / beat) - 1.0) * beat;
+
+    dj::AUDIOBPMResults& results = m_trackInfo.bpmResults;
+    results.bpmOffset = 0;
+    results.beats.clear();
+    if (isTrackLoaded())
+        results.beats.append(dj::BeatInfo{first, float(m_tappedBpm), 0});
+    setEditBPM(m_tappedBpm);
+}
+
+} // namespace dj::audio

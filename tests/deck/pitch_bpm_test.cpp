@@ -1,0 +1,203 @@
+// The deck's BPM: matching a target BPM, editing it, the previous and next beat, and tap
+// tempo on an injected clock.
+
+#include "deckobj_support.h"
+
+#include "testkit/audio_fixtures.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace deckobj;
+using namespace dj;
+using dj::audio::BassStream;
+
+namespace {
+
+double g_now = 100.0;
+double testClock() { return g_now; }
+
+QString shortWav(const QTemporaryDir& dir, double seconds)
+{
+    const QString path = dir.path() + "/t.wav";
+    std::vector<float> s(size_t(seconds * 44100) * 2);
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = 0.25f * float(std::sin(double(i / 2) * 0.05));
+    kt::writeTestWav(path, s, 44100, 2, true);
+    return path;
+}
+
+// Loads a track with a grid: `bpm`, first beat `first`, `seconds` long.
+bool loadWithGrid(DeckRig& rig, const QString& path, double seconds, float bpm, double first)
+{
+    dj::AUDIOTrackInfo info;
+    info.path = path;
+    info.length = seconds;
+    info.bpm = bpm;
+    info.maxValGain = -9999.0f;
+    if (bpm > 0)
+        for (double b = first; b < seconds; b += 60.0 / bpm)
+            info.beats.append(b);
+    return rig.deck().OpenStream(path, info) && rig.waitForData();
+}
+
+std::vector<double> values(const DeckRig& rig, AUDIOEnum property)
+{
+    std::vector<double> out;
+    for (const auto& r : rig.reports)
+        if (r.property == property)
+            out.push_back(r.value.toDouble());
+    return out;
+}
+
+class DeckBpm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = shortWav(dir, 12.0);
+        g_now = 100.0;
+        rig.deck().setClock(&testClock);
+    }
+    BassStream& deck() { return rig.deck(); }
+    // One tap, `dt` seconds after the previous one.
+    void tapAfter(double dt)
+    {
+        g_now += dt;
+        deck().bpmTap();
+    }
+    QTemporaryDir dir;
+    QString path;
+    DeckRig rig;
+};
+
+} // namespace
+
+// A 124 BPM deck matched to 128 BPM plays at 128, with key lock (tempo) and without
+// (rate); without a track nothing can be matched.
+TEST_F(DeckBpm, MatchBringsTheDeckToTheTarget)
+{
+    EXPECT_FALSE(deck().setBPM(128)) << "no track";
+    EXPECT_DOUBLE_EQ(deck().getBPM(), 0.0);
+    ASSERT_TRUE(loadWithGrid(rig, path, 12.0, 124, 0.1));
+    EXPECT_DOUBLE_EQ(deck().getOriginalBPM(), 124.0);
+    for (bool keyLock : {true, false}) {
+        deck().setKeylock(keyLock);
+        ASSERT_TRUE(deck().setBPM(128));
+        EXPECT_NEAR(deck().getBPM(), 128.0, 0.01) << "key lock " << keyLock;
+        EXPECT_NEAR(deck().currentBpm(), 128.0, 0.01) << "the live BPM follows";
+        ASSERT_TRUE(deck().setBPM(124));
+    }
+}
+
+// Editing the BPM rebuilds the grid from its first beat at the new interval and reports
+// the media information; 0 or less is refused without a report.
+TEST_F(DeckBpm, EditRebuildsTheGrid)
+{
+    ASSERT_TRUE(loadWithGrid(rig, path, 12.0, 120, 0.25));
+    rig.clear();
+    EXPECT_FALSE(deck().setEditBPM(0));
+    EXPECT_FALSE(deck().setEditBPM(-3));
+    EXPECT_TRUE(rig.reports.empty());
+
+    ASSERT_TRUE(deck().setEditBPM(100));
+    const auto& results = deck().bpmResults();
+    EXPECT_DOUBLE_EQ(results.bpm, 100.0);
+    ASSERT_GE(results.beats.size(), 2);
+    EXPECT_DOUBLE_EQ(results.beats[0].position, 0.25);
+    EXPECT_NEAR(results.beats[1].position, 0.85, 1e-9);
+    EXPECT_EQ(deck().trackInfo().bpm, 100.0f);
+    bool media = false, grid = false;
+    for (const auto& r : rig.reports) {
+        media |= r.property == AUDIO_media_info && r.value.value<AudioMediaInfo>().bpm == 100.0f;
+        grid |= r.property == AUDIO_bpm_results;
+    }
+    EXPECT_TRUE(media);
+    EXPECT_TRUE(grid);
+}
+
+// Previous and next beat on a constant grid; before the first beat both give it; with a
+// loop set the next beat is the loop start; without a grid both give -1.
+TEST_F(DeckBpm, BeatLookups)
+{
+    EXPECT_DOUBLE_EQ(deck().getPreviousBeat(3.0), -1.0);
+    EXPECT_DOUBLE_EQ(deck().getNextBeat(3.0), -1.0);
+    ASSERT_TRUE(loadWithGrid(rig, path, 12.0, 120, 0.1));
+    struct Row {
+        double t, previous, next;
+    };
+    for (const Row& r : {Row{10.3, 10.1, 10.6}, Row{0.05, 0.1, 0.1}, Row{0.1, 0.1, 0.6},
+                         Row{2.35, 2.1, 2.6}}) {
+        EXPECT_NEAR(deck().getPreviousBeat(r.t), r.previous, 1e-9) << r.t;
+        EXPECT_NEAR(deck().getNextBeat(r.t), r.next, 1e-9) << r.t;
+    }
+    ASSERT_TRUE(deck().setLoop(4 * 44100, 6 * 44100));
+    EXPECT_NEAR(deck().getNextBeat(10.3), 4.0, 1e-9);
+    EXPECT_NEAR(deck().getNextBeat(0.05), 0.1, 1e-9) << "before the first beat";
+    EXPECT_NEAR(deck().getPreviousBeat(10.3), 10.1, 1e-9);
+}
+
+// Taps 0.5 s apart: nothing at the first, 0 at the second, 120 from the third on; the
+// average covers the last ten intervals only.
+TEST_F(DeckBpm, TapTempoAveragesTheLastTenIntervals)
+{
+    deck().bpmTap(); // not listening: ignored
+    ASSERT_TRUE(loadWithGrid(rig, path, 12.0, 90, 0.0));
+    rig.clear();
+    deck().toggleBpmTapListen();
+    EXPECT_TRUE(deck().isBpmTapListening());
+    deck().bpmTap();
+    EXPECT_TRUE(values(rig, AUDIO_tapped_bpm).empty());
+    tapAfter(0.5);
+    tapAfter(0.5);
+    EXPECT_EQ(values(rig, AUDIO_tapped_bpm), (std::vector<double>{0.0, 120.0}));
+
+    // Ten more intervals of 0.4 s push the 0.5 s ones out: 150 BPM.
+    for (int i = 0; i < 10; ++i)
+        tapAfter(0.4);
+    EXPECT_NEAR(values(rig, AUDIO_tapped_bpm).back(), 150.0, 1e-9);
+    EXPECT_NEAR(deck().tappedBpm(), 150.0, 1e-9);
+
+    // A toggle ends listening without touching the grid; listening again starts afresh.
+    deck().toggleBpmTapListen();
+    EXPECT_FALSE(deck().isBpmTapListening());
+    deck().onTapTimerTimeout();
+    EXPECT_DOUBLE_EQ(deck().getOriginalBPM(), 90.0);
+    deck().toggleBpmTapListen();
+    rig.clear();
+    deck().bpmTap();
+    tapAfter(1.0);
+    EXPECT_EQ(values(rig, AUDIO_tapped_bpm), (std::vector<double>{0.0}));
+}
+
+// The time-out after three or more taps makes the tapped BPM the track's, with its first
+// beat at the first tap brought back within one beat (3.7 s at 120 BPM: 0.2 s) and no
+// grid offset. Fewer taps only end listening.
+TEST_F(DeckBpm, TapTimeOutRewritesTheGrid)
+{
+    ASSERT_TRUE(loadWithGrid(rig, path, 12.0, 90, 0.0));
+    deck().toggleBpmTapListen();
+    deck().bpmTap();
+    tapAfter(0.5);
+    rig.clear();
+    deck().onTapTimerTimeout();
+    EXPECT_FALSE(deck().isBpmTapListening());
+    EXPECT_EQ(values(rig, AUDIO_bpm_tap_listening), (std::vector<double>{0.0}));
+    EXPECT_DOUBLE_EQ(deck().getOriginalBPM(), 90.0) << "two taps change nothing";
+
+    rig.seekAndSettle(quint64(3.7 * 44100));
+    ASSERT_NEAR(deck().getOriginalSecPosition(), 3.7, 1e-3);
+    deck().toggleBpmTapListen();
+    deck().bpmTap();
+    for (int i = 0; i < 3; ++i)
+        tapAfter(0.5);
+    deck().onTapTimerTimeout();
+    const auto& results = deck().bpmResults();
+    EXPECT_DOUBLE_EQ(results.bpm, 120.0);
+    EXPECT_DOUBLE_EQ(results.bpmOffset, 0.0);
+    ASSERT_GE(results.beats.size(), 2);
+    EXPECT_NEAR(results.beats[0].position, 0.2, 1e-3);
+    EXPECT_NEAR(results.beats[1].position, 0.7, 1e-3);
+    EXPECT_EQ(deck().trackInfo().bpm, 120.0f);
+}
