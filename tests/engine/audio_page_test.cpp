@@ -21,6 +21,8 @@ using dj::audio::settings_audio;
 
 namespace {
 
+kt::TempHome g_home; // the settings document of these tests
+
 dj::settings_manager* store() { return dj::settings_manager::instance(); }
 
 void pumpEvents(int ms)
