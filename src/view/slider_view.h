@@ -44,6 +44,7 @@ public:
     float sensibilityFactor() const { return sensibility; }
     int frameCount() const { return int(frames_normal.size()); }
     UIActionEnum getDefaultAction() const { return action_default.action; }
+    int channel() const { return action_default.chann; }
     int pitchRangeIndex() const { return pitch_range_index; }
 
 signals:

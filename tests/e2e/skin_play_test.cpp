@@ -9,6 +9,7 @@
 // its own before the application object exists, and stopped when the program ends (the
 // kernel ends them too should the program die first).
 
+#include "app/audio_property.h"
 #include "app/shell/MainController.h"
 #include "app/shell/library_port.h"
 #include "app/shell/sound_hooks.h"
@@ -23,6 +24,7 @@
 #include "view/button_view.h"
 #include "view/dropzone_view.h"
 #include "view/skin_view.h"
+#include "view/slider_view.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,17 +52,20 @@ using namespace dj;
 
 namespace {
 
-// Polls until the condition holds or the time is up; no event loop needed.
-bool pollFor(const std::function<bool()>& condition, int timeoutMs)
+// Waits, without an event loop, until the server is ready: true once ready() holds while
+// it runs; false when it ended first or the time ran out.
+bool serverReady(QProcess& server, const std::function<bool()>& ready, int timeoutMs)
 {
     QElapsedTimer t;
     t.start();
-    while (!condition()) {
+    while (!ready()) {
+        // Also the only way the process object learns that the server ended.
+        if (server.waitForFinished(50) || server.state() == QProcess::NotRunning)
+            return false;
         if (t.elapsed() > timeoutMs)
             return false;
-        QThread::msleep(20);
     }
-    return true;
+    return server.state() == QProcess::Running;
 }
 
 // Runs the event loop until the condition holds or the time is up.
@@ -134,8 +139,7 @@ struct Servers {
                                  QStringLiteral("tcp"), QStringLiteral("-noreset")});
             if (!xvfb.waitForStarted(5000))
                 continue;
-            if (pollFor([&] { return QFile::exists(socket) || xvfb.state() == QProcess::NotRunning; }, 10000)
-                && xvfb.state() == QProcess::Running) {
+            if (serverReady(xvfb, [&] { return QFile::exists(socket); }, 10000)) {
                 qputenv("DISPLAY", QStringLiteral(":%1").arg(n).toLatin1());
                 qputenv("QT_QPA_PLATFORM", "xcb");
                 display = true;
@@ -166,24 +170,23 @@ struct Servers {
             why = QStringLiteral("jackd did not start");
             return;
         }
-        // Up once its driver's client is registered.
+        // Up once its driver's client is registered. A machine that already runs as many
+        // JACK servers as JACK allows refuses a new one.
         const QString marker = QStringLiteral("_") + QString::fromLatin1(name) + QStringLiteral("_system");
-        const bool up = pollFor(
+        const bool up = serverReady(
+            jackd,
             [&] {
                 const QStringList shm = QDir(QStringLiteral("/dev/shm")).entryList(QDir::System | QDir::Files);
                 for (const QString& e : shm)
                     if (e.endsWith(marker))
                         return true;
-                return jackd.state() == QProcess::NotRunning;
+                return false;
             },
             8000);
-        if (!up || jackd.state() != QProcess::Running) {
-            // Not every build leaves that marker: give the server the usual time.
-            if (jackd.state() != QProcess::Running) {
-                why = QStringLiteral("jackd ended at start");
-                return;
-            }
-            QThread::msleep(1500);
+        if (!up) {
+            stop(jackd);
+            why = QStringLiteral("jackd did not come up (too many JACK servers running?)");
+            return;
         }
         sound = true;
     }
@@ -290,8 +293,13 @@ TEST(EndToEnd, DroppedTrackPlaysFromTheSkinAndTheWindowIsDrawnWhole)
 
     // What the engine says, as the skin receives it.
     QList<QPair<int, int>> properties; // property, channel
+    QList<double> volumes; // deck 1's volume as the engine reports it
     QObject::connect(window, &dj::view::GUIView::send_audio_property_changed, window,
-                     [&](AUDIOEnum p, int c, QVariant) { properties.append({int(p), c}); });
+                     [&](AUDIOEnum p, int c, QVariant v) {
+                         properties.append({int(p), c});
+                         if (p == AUDIO_deck_volume && c == 1 && v.canConvert<AudioProp>())
+                             volumes.append(v.value<AudioProp>().ui_value);
+                     });
     QList<double> positions;
     float peak = 0;
     auto* engine = dj::audio::BassControl::getInstance();
@@ -378,6 +386,24 @@ TEST(EndToEnd, DroppedTrackPlaysFromTheSkinAndTheWindowIsDrawnWhole)
         },
         Qt::BlockingQueuedConnection);
     EXPECT_EQ(playingOn, device);
+
+    // Deck 1's volume fader drags on the display server's window; the drag is measured from
+    // the pointer's own movement, which nothing moves back.
+    auto* volume = findWidget<dj::view::slider_view>(window, [](auto* f) {
+        return f->getDefaultAction() == UI_level && f->channel() == 1;
+    });
+    ASSERT_NE(volume, nullptr);
+    const int before = volume->value();
+    volumes.clear();
+    const QPoint grip = volume->thumbRect().center();
+    QTest::mousePress(volume, Qt::LeftButton, Qt::NoModifier, grip);
+    for (int dy = 4; dy <= 40; dy += 4)
+        QTest::mouseMove(volume, grip + QPoint(0, dy), 10);
+    QTest::mouseRelease(volume, Qt::LeftButton, Qt::NoModifier, grip + QPoint(0, 40));
+    EXPECT_TRUE(waitFor([&] { return !volumes.isEmpty() && volumes.last() < before - 1000; }, 5000))
+        << "volume before " << before << ", reports " << volumes.size() << ", last "
+        << (volumes.isEmpty() ? -1 : volumes.last());
+    EXPECT_LT(volume->value(), before - 1000);
 
     const QImage playing = screenshot(window);
     playing.save(shots + QStringLiteral("/skin_playing.png"));
