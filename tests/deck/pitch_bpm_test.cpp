@@ -87,6 +87,7 @@ TEST_F(DeckBpm, MatchBringsTheDeckToTheTarget)
         ASSERT_TRUE(deck().setBPM(128));
         EXPECT_NEAR(deck().getBPM(), 128.0, 0.01) << "key lock " << keyLock;
         EXPECT_NEAR(deck().currentBpm(), 128.0, 0.01) << "the live BPM follows";
+        EXPECT_NEAR(deck().tempoProvider().bpm(), 128.0, 0.01) << "and the beat clock";
         ASSERT_TRUE(deck().setBPM(124));
     }
 }

@@ -41,6 +41,7 @@ bool BassStream::setBPM(double bpm)
     if (own > 0 && bpm > 0 && std::isfinite(bpm)) {
         const double pitch = (bpm / own - 1.0) * 100.0;
         if (setPitch(float(pitch), true)) {
+            m_tempoProvider.setBPM(float(getBPM()));
             qDebug() << "BPM adjusted: " << getBPM();
             return true;
         }

@@ -68,7 +68,12 @@ bool BassStream::setPitch(float percent, bool clearOverride)
     if (clearOverride)
         m_pitch.pending = -1;
     const bool ok = m_keyLock ? setTempo(percent) : setPercentSamplerate(percent);
-    // The sample slots follow the deck's tempo once the sampler takes a stretch ratio.
+    // The sample slots follow the deck's tempo.
+    if (m_proxy.getScratcher()) {
+        const float ratio = float(m_proxy.getStrechRatio());
+        for (BassSample3* s : std::as_const(m_samples))
+            s->setStrechRatio(ratio);
+    }
     m_pitch.value = percent;
     emitProperty(AUDIO_pitch, audio_prop_variant(m_pitch, false, false));
     if (!ok)
