@@ -112,7 +112,8 @@ struct Servers {
     Servers()
     {
         startDisplay();
-        startSound();
+        if (display)
+            startSound();
     }
     ~Servers()
     {
