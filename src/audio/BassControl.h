@@ -224,6 +224,16 @@ private:
     bool m_jogReentry = true;
     // ---- end of private state of the pitch, key and BPM actions
     // ---- private state of the loop actions
+    // A loop of the deck's loop length from its loop start (placed at the play position
+    // when there is none); reported when made.
+    bool startLoop(BassStream* deck);
+    // The running loop's end moved to its start + the loop length; false when refused.
+    bool moveLoopEnd(BassStream* deck);
+    // Makes the loop anew between two times; false when its end is refused (the deck
+    // then no longer loops, and says so).
+    bool remakeLoop(BassStream* deck, double start, double end, bool autoLoop);
+    void sendLoopSelection(BassStream* deck);
+    void sendLoopStep(BassStream* deck, AUDIOEnum property, const control_value& value);
     // ---- end of private state of the loop actions
     // ---- private state of the sampler and sequencer actions
 public:

@@ -278,13 +278,53 @@ public:
     // ---- end of cue points
 
     // ---- loops (BassStream_loops.cpp)
-    double GetLoopStart();
-    double GetLoopLengthSeconds();
+    // One loop at a time: a start and an end in frames of the decoded file, kept in the
+    // record the active scratcher reads while it loops. Bounds may be set without the
+    // deck looping. Seconds are frames / the file's rate. Engine thread only.
+    void SetLoopLength(double beats) { m_loopLength.value = beats; }
     double GetLoopLengthBeats();
-    bool setLoop(quint64 startFrame, quint64 endFrame);
+    // The loop-length property itself (1/32 to 64 beats, centre 4), for value rules
+    // that keep state in it (temporary values).
+    AudioProperty* loopLengthProperty() { return &m_loopLength; }
+    // -1 when the bound is not set or no track is loaded.
+    double GetLoopStart();
+    double GetLoopEnd();
+    // End minus start when both are set and a track is loaded, else 0.
+    double GetLoopLengthSeconds();
+    // 60 / the track's own BPM; 1.5 when that BPM is below 40.
+    double GetBeatInterval();
+    // The start at the play position (always true), or at `seconds` (false without a
+    // loaded track); with resize it is fitted to the beat grid in easy-loop mode.
+    bool SetLoopStart(bool resize = false);
+    bool SetLoopStart(double seconds, bool resize = false);
+    // The end at the play position (auto-loop mark = easy-loop mode) or at `seconds`
+    // (mark = autoLoop); with resize fitted to the grid. True when the deck now loops;
+    // false when the end is not after the start (the end stays stored).
+    bool SetLoopEnd(bool resize = false);
+    bool SetLoopEnd(double seconds, bool resize = false, bool autoLoop = false);
+    // Leaves the loop and clears both bounds; false without a scratcher.
     bool removeLoop();
+    bool isLooping();
+    // Breaks the loop when a jump to `seconds` leaves it (more than 2 frames before its
+    // start, or after its end) and reports the loop.
     void breakLoopIfSeekOutOfRange(double seconds);
-    void resizeLoopToBeats() {}
+    // Steps the loop selection ("+" doubles, "-" halves, within 1/32 to 64 beats) and
+    // reports it (0.0 while looping).
+    void moveLoopSelection(dj::UIValueEnum kind);
+    // The loop length the next loop uses, in beats; 0 when not chosen yet.
+    double getLoopSelection() const { return m_selectedLoopLength; }
+    void setLoopSelection(double beats) { m_selectedLoopLength = beats; }
+    bool getEasyLoopMode() const { return m_easyLoopMode; }
+    bool getRunningLoopMode() const { return m_runningLoopMode.load(); }
+    // Ignored while looping; else stored and reported.
+    void setRunningLoopMode(bool on);
+    bool SetLoopVolDSP(quint64, quint64) { return true; }
+    bool RemoveLoopVolDSP() { return true; }
+    // Loops between two frames at once (the auto-loop mark takes the easy-loop mode)
+    // and reports the loop; false when the end is not after the start.
+    bool setLoop(quint64 startFrame, quint64 endFrame);
+    // Fits the bounds that are set to the beat grid (easy-loop mode only).
+    void resizeLoopToBeats();
     // ---- end of loops
 
     // ---- pitch, tempo, key and BPM (BassStream_pitch.cpp, BassStream_bpm.cpp)
@@ -599,6 +639,12 @@ private:
     int m_heldHotCues = 0;
     // ---- end of private state of cue points
     // ---- private state of loops
+    // Frames of the file for a time of the track, truncated; false for a time that is
+    // negative or not a number.
+    bool loopFrames(double seconds, unsigned long long& frames);
+    // Hands the record to the active scratcher when the end lies after the start.
+    bool closeLoop();
+    double loopBoundSeconds(unsigned long long frames);
     // ---- end of private state of loops
     // ---- private state of pitch, tempo, key and BPM
     bool hasFile() const;

@@ -1,82 +1,263 @@
-// MINIMAL STAND-IN of the deck's loops, to be replaced when they are built: a loop is
-// one interval handed to the active scratcher.
+// The deck's loop: its bounds, the fitting of the bounds to the beat grid, the breaking
+// of a loop by a jump, the loop selection and the running-loop mode.
+//
+// The bounds live in m_loopInterval, which the active scratcher reads on the mixing
+// thread while the deck loops. Every write of the record takes its mutex; this thread is
+// the record's only writer, so it reads the bounds without the mutex.
 
 #include "audio/deck/BassStream.h"
 
 #include "audio/deck/Scratcher.h"
 #include "audio/deck/basscircularbuffer.h"
 
+#include <QDebug>
+#include <QMutexLocker>
+
 #include <algorithm>
 #include <cmath>
 
 namespace dj::audio {
 
-double BassStream::GetLoopStart()
+namespace {
+constexpr unsigned long long kUnset = LoopInterval::kUnset;
+constexpr double kShortestSelection = 1.0 / 32;
+constexpr double kLongestSelection = 64;
+} // namespace
+
+bool BassStream::loopFrames(double seconds, unsigned long long& frames)
 {
-    QMutexLocker lock(&m_loopLock);
-    return m_looping ? double(m_loopStart) / rate() : -1.0;
+    const double f = rate() * seconds;
+    // A frame count must be a real, non-negative number below the "not set" mark.
+    if (!(f >= 0) || !(f < 9.0e18))
+        return false;
+    frames = static_cast<unsigned long long>(f);
+    return true;
 }
 
-double BassStream::GetLoopLengthSeconds()
+double BassStream::loopBoundSeconds(unsigned long long frames)
 {
-    QMutexLocker lock(&m_loopLock);
-    return m_looping ? double(m_loopEnd - m_loopStart) / rate() : 0.0;
+    if (frames == kUnset || !isTrackLoaded())
+        return -1.0;
+    return double(frames) / rate();
 }
 
 double BassStream::GetLoopLengthBeats() { return m_loopLength.value; }
 
-bool BassStream::setLoop(quint64 startFrame, quint64 endFrame)
+double BassStream::GetLoopStart() { return loopBoundSeconds(m_loopInterval.start); }
+
+double BassStream::GetLoopEnd() { return loopBoundSeconds(m_loopInterval.end); }
+
+double BassStream::GetLoopLengthSeconds()
 {
-    if (!m_proxy.getScratcher() || endFrame <= startFrame)
-        return false;
-    {
-        QMutexLocker lock(&m_loopLock);
-        m_looping = true;
-        m_loopStart = qint64(startFrame);
-        m_loopEnd = qint64(endFrame);
-    }
+    const unsigned long long start = m_loopInterval.start, end = m_loopInterval.end;
+    if (start == kUnset || end == kUnset || !isTrackLoaded())
+        return 0.0;
+    return (double(end) - double(start)) / rate();
+}
+
+double BassStream::GetBeatInterval()
+{
+    const double bpm = m_trackInfo.bpmResults.bpm > 0 ? m_trackInfo.bpmResults.bpm : 0.0;
+    return bpm < 40 ? 1.5 : 60.0 / bpm;
+}
+
+bool BassStream::isLooping()
+{
+    Scratcher* s = m_proxy.getScratcher();
+    return s && s->loop() == &m_loopInterval;
+}
+
+bool BassStream::SetLoopStart(bool resize)
+{
+    const quint64 position = getMixerBytesPosition(false);
     {
         QMutexLocker lock(&m_loopInterval.mutex);
+        m_loopInterval.start = position;
+    }
+    if (resize)
+        resizeLoopToBeats();
+    return true;
+}
+
+bool BassStream::SetLoopStart(double seconds, bool resize)
+{
+    unsigned long long frames = 0;
+    if (!isTrackLoaded() || !loopFrames(seconds, frames))
+        return false;
+    {
+        QMutexLocker lock(&m_loopInterval.mutex);
+        m_loopInterval.start = frames;
+    }
+    if (resize)
+        resizeLoopToBeats();
+    return true;
+}
+
+bool BassStream::SetLoopEnd(bool resize)
+{
+    const quint64 position = getMixerBytesPosition(false);
+    {
+        QMutexLocker lock(&m_loopInterval.mutex);
+        m_loopInterval.end = position;
         m_loopInterval.easyLoop = m_easyLoopMode;
+    }
+    if (resize)
+        resizeLoopToBeats();
+    if (!m_proxy.getScratcher())
+        return false;
+    return closeLoop();
+}
+
+bool BassStream::SetLoopEnd(double seconds, bool resize, bool autoLoop)
+{
+    unsigned long long frames = 0;
+    if (!isTrackLoaded() || !m_proxy.getScratcher() || !loopFrames(seconds, frames))
+        return false;
+    {
+        QMutexLocker lock(&m_loopInterval.mutex);
+        m_loopInterval.end = frames;
+        m_loopInterval.easyLoop = autoLoop;
+    }
+    if (resize)
+        resizeLoopToBeats();
+    return closeLoop();
+}
+
+bool BassStream::closeLoop()
+{
+    // An unset start is the largest value, so an end "after" it does not exist.
+    if (!(m_loopInterval.end > m_loopInterval.start))
+        return false;
+    m_proxy.setLoop(&m_loopInterval);
+    m_proxy.setFastBufferStart(m_loopInterval.start);
+    return true;
+}
+
+bool BassStream::setLoop(quint64 startFrame, quint64 endFrame)
+{
+    if (!m_proxy.getScratcher() || !(endFrame > startFrame) || endFrame == kUnset)
+        return false;
+    {
+        QMutexLocker lock(&m_loopInterval.mutex);
         m_loopInterval.start = startFrame;
         m_loopInterval.end = endFrame;
+        m_loopInterval.easyLoop = m_easyLoopMode;
     }
-    m_proxy.setFastBufferStart(startFrame);
-    m_proxy.setLoop(&m_loopInterval);
+    closeLoop();
     sendLoopInfo();
     return true;
 }
 
 bool BassStream::removeLoop()
 {
-    if (!m_proxy.getScratcher())
-        return false;
-    m_proxy.removeLoop();
-    QMutexLocker lock(&m_loopLock);
-    m_looping = false;
-    m_loopStart = -1;
-    m_loopEnd = -1;
-    return true;
+    const bool hasScratcher = m_proxy.getScratcher() != nullptr;
+    if (hasScratcher)
+        m_proxy.removeLoop();
+    // The bounds go even without a scratcher, so that bounds set on an empty deck do not
+    // reach the next track.
+    QMutexLocker lock(&m_loopInterval.mutex);
+    m_loopInterval.start = kUnset;
+    m_loopInterval.end = kUnset;
+    m_loopInterval.easyLoop = false;
+    return hasScratcher;
 }
 
 void BassStream::breakLoopIfSeekOutOfRange(double seconds)
 {
-    Scratcher* s = m_proxy.getScratcher();
-    if (!s || !s->loop())
+    if (!isLooping())
         return;
-    qint64 start, end;
+    const double start = GetLoopStart();
+    const double end = start + GetLoopLengthSeconds();
+    const bool before = seconds < start && rate() * std::fabs(seconds - start) > 2.0;
+    if (!before && !(seconds > end))
+        return;
+    m_proxy.removeLoop();
     {
-        QMutexLocker lock(&m_loopLock);
-        if (!m_looping)
+        QMutexLocker lock(&m_loopInterval.mutex);
+        m_loopInterval.start = kUnset;
+        m_loopInterval.end = kUnset;
+        m_loopInterval.easyLoop = false;
+    }
+    sendLoopInfo();
+}
+
+void BassStream::moveLoopSelection(dj::UIValueEnum kind)
+{
+    double& selection = m_selectedLoopLength;
+    if (!(selection > 0))
+        selection = kShortestSelection;
+    if (kind == dj::VALUE_decrement) {
+        if (selection <= kShortestSelection)
             return;
-        start = m_loopStart;
-        end = m_loopEnd;
+        // Clamped, so that a selection between the defined lengths stops at the bound.
+        selection = std::max(kShortestSelection, selection / 2);
+    } else if (kind == dj::VALUE_increment) {
+        if (selection >= kLongestSelection)
+            return;
+        selection = std::min(kLongestSelection, selection * 2);
     }
-    const double frame = seconds * rate();
-    if (frame < double(start) - 2.0 || frame > double(end)) {
-        removeLoop();
-        sendLoopInfo();
+    emitProperty(AUDIO_loop_selection, isLooping() ? 0.0 : selection);
+}
+
+void BassStream::setRunningLoopMode(bool on)
+{
+    if (isLooping())
+        return;
+    m_runningLoopMode.store(on);
+    emitProperty(AUDIO_running_loop_mode, on);
+}
+
+void BassStream::resizeLoopToBeats()
+{
+    const QVector<dj::BeatInfo>& beats = m_trackInfo.bpmResults.beats;
+    if (!isTrackLoaded() || !m_easyLoopMode || beats.isEmpty())
+        return;
+    const dj::BeatInfo& first = beats.first();
+    if (first.bpm == 0) {
+        qDebug() << "Could not resizeLoopToBeats() BPM is 0";
+        return;
     }
+    const double fileRate = rate();
+    const double F = std::trunc(first.position * fileRate);
+    const double B = std::trunc(60.0 / double(first.bpm) * fileRate);
+    // A grid that does not advance (a beat shorter than a frame, or a negative tempo)
+    // cannot place a bound.
+    if (!(B > 0) || !(F >= 0))
+        return;
+
+    unsigned long long start = m_loopInterval.start;
+    unsigned long long end = m_loopInterval.end;
+    if (start != kUnset) {
+        const double s = double(start);
+        double fitted = F;
+        if (s >= F) {
+            const double n = std::trunc((s - F) / B + 0.5);
+            fitted = F + n * B;
+        }
+        start = static_cast<unsigned long long>(fitted);
+    }
+    if (end != kUnset) {
+        const double e = double(end);
+        double fitted = F + B;
+        if (e >= F) {
+            const double n = std::trunc((e - F + B / 10) / B + 0.5);
+            fitted = F + n * B;
+        }
+        // A loop is at least one beat long; an end before the start stays there.
+        if (start != kUnset) {
+            const double s = double(start);
+            if (fitted >= s && fitted - s < B)
+                fitted = s + B;
+        }
+        end = static_cast<unsigned long long>(fitted);
+    }
+    {
+        QMutexLocker lock(&m_loopInterval.mutex);
+        m_loopInterval.start = start;
+        m_loopInterval.end = end;
+    }
+    if (isLooping() && start != kUnset)
+        m_proxy.setFastBufferStart(start);
 }
 
 } // namespace dj::audio

@@ -1,5 +1,9 @@
-// MINIMAL STAND-IN of the engine's loop actions, to be replaced when they are built;
-// until then the actions fall through to the remaining cases.
+// The engine's loop actions: beat loops of a chosen length, loop in and out, halving and
+// doubling, lengthening and shifting a running loop (by whole beats or loops in easy-loop
+// mode, by fractions of a beat otherwise), jumps by the loop length, the loop selection
+// and the easy-loop and running-loop modes. The loop itself is the deck's.
+//
+// Fine steps: a number n in the fine (not easy-loop) cases stands for n / 32766 beat.
 
 #include "audio/BassControl.h"
 
@@ -11,13 +15,294 @@
 
 namespace dj::audio {
 
+namespace {
+constexpr double kFineSteps = 32766.0;
+
+// A fine step in seconds: the share of a beat in single precision, as controllers send it.
+double fineStep(const control_value& value, double beatInterval)
+{
+    const double step = double(float(value.number) / float(kFineSteps)) * beatInterval;
+    return value.kind == VALUE_decrement ? -step : step;
+}
+} // namespace
+
+bool BassControl::startLoop(BassStream* deck)
+{
+    if (deck->GetLoopStart() == -1)
+        deck->SetLoopStart(true);
+    const double start = deck->GetLoopStart();
+    if (!deck->SetLoopEnd(start + deck->GetLoopLengthBeats() * deck->GetBeatInterval(), false, true))
+        return false;
+    deck->sendLoopInfo();
+    return true;
+}
+
+bool BassControl::moveLoopEnd(BassStream* deck)
+{
+    const double start = deck->GetLoopStart();
+    return deck->SetLoopEnd(start + deck->GetLoopLengthBeats() * deck->GetBeatInterval(), false, true);
+}
+
+bool BassControl::remakeLoop(BassStream* deck, double start, double end, bool autoLoop)
+{
+    deck->removeLoop();
+    deck->SetLoopStart(start, false);
+    if (deck->SetLoopEnd(end, false, autoLoop))
+        return true;
+    // The old loop is gone: the skin must not go on showing it.
+    deck->sendLoopInfo();
+    return false;
+}
+
+void BassControl::sendLoopSelection(BassStream* deck)
+{
+    emit send_audio_property_changed(AUDIO_loop_selection, deck->deckNumber(), deck->getLoopSelection());
+}
+
+void BassControl::sendLoopStep(BassStream* deck, AUDIOEnum property, const control_value& value)
+{
+    AudioProp step;
+    step.ui_value = double(static_cast<long long>(value.number));
+    if (value.kind == VALUE_increment)
+        step.ui_value = -step.ui_value;
+    emit send_audio_property_changed(property, deck->deckNumber(), QVariant::fromValue(step));
+}
+
 bool BassControl::loopAction(UIActionEnum action, BassStream* deck, int channel, control_value& value)
 {
-    Q_UNUSED(action);
-    Q_UNUSED(deck);
     Q_UNUSED(channel);
-    Q_UNUSED(value);
-    return false;
+    switch (action) {
+    case UI_loop:
+    case UI_loop_in:
+    case UI_loop_out:
+    case UI_loop_length:
+    case UI_loop_select:
+    case UI_loop_shift:
+    case UI_loop_half:
+    case UI_loop_double:
+    case UI_loop_half_double:
+    case UI_seek_loop:
+    case UI_toggle_easy_loop_mode:
+    case UI_loop_toggle:
+    case UI_loop_move_selection:
+    case UI_running_loop_mode:
+        break;
+    default:
+        return false;
+    }
+    if (!deck)
+        return true;
+
+    AudioProperty* length = deck->loopLengthProperty();
+    switch (action) {
+    case UI_loop: {
+        if (value.kind == VALUE_increment || value.kind == VALUE_decrement) {
+            const double beats = getNewLoopValue(value, length, -1);
+            if (beats == deck->GetLoopLengthBeats())
+                return true;
+            deck->SetLoopLength(beats);
+            if (deck->isLooping() && !moveLoopEnd(deck))
+                return true;
+            deck->setLoopSelection(beats);
+            deck->sendLoopInfo();
+            return true;
+        }
+        bool changed = false;
+        if (value.number != 0) {
+            changed = std::fabs(value.number - deck->GetLoopLengthBeats()) > 0.01;
+            const double beats = getNewLoopValue(value, length, -1);
+            deck->SetLoopLength(beats);
+            deck->setLoopSelection(beats);
+        }
+        if (deck->isLooping() && !changed) {
+            deck->removeLoop();
+            sendLoopSelection(deck);
+            deck->sendLoopInfo();
+        } else {
+            startLoop(deck);
+        }
+        return true;
+    }
+    case UI_loop_in:
+        if (deck->isLooping()) {
+            deck->setSecPosition(deck->GetLoopStart(), 0);
+        } else {
+            deck->SetLoopStart(true);
+            deck->sendLoopInfo();
+        }
+        return true;
+    case UI_loop_out: {
+        if (deck->isLooping()) {
+            if (isDefinedLoopValue(deck->GetLoopLengthBeats())) {
+                deck->setLoopSelection(deck->GetLoopLengthBeats());
+                sendLoopSelection(deck);
+            }
+            deck->removeLoop();
+            deck->sendLoopInfo();
+            return true;
+        }
+        if (deck->GetLoopStart() == -1)
+            return true;
+        if (!deck->SetLoopEnd(true))
+            return true;
+        const double beats = deck->GetLoopLengthSeconds() / deck->GetBeatInterval();
+        deck->SetLoopLength(beats);
+        if (isDefinedLoopValue(beats))
+            deck->setLoopSelection(beats);
+        deck->sendLoopInfo();
+        return true;
+    }
+    case UI_loop_length: {
+        if (!deck->isLooping())
+            return true;
+        const double start = deck->GetLoopStart();
+        const double seconds = deck->GetLoopLengthSeconds();
+        const double interval = deck->GetBeatInterval();
+        double newSeconds;
+        if (deck->getEasyLoopMode()) {
+            newSeconds = value.kind == VALUE_increment ? seconds + interval : seconds - interval;
+            if (newSeconds < 0 || start + newSeconds > deck->getOriginalLength())
+                return true;
+        } else {
+            newSeconds = std::max(seconds + fineStep(value, interval), interval / 8);
+            if (newSeconds == seconds)
+                return true;
+        }
+        if (!remakeLoop(deck, start, start + newSeconds, false))
+            return true;
+        const double beats = std::round(deck->GetLoopLengthSeconds() / interval * 1000.0) / 1000.0;
+        deck->SetLoopLength(beats);
+        if (isDefinedLoopValue(beats))
+            deck->setLoopSelection(beats);
+        deck->sendLoopInfo();
+        sendLoopStep(deck, AUDIO_loop_length_step, value);
+        return true;
+    }
+    case UI_loop_select: {
+        deck->SetLoopLength(double(float(value.number) * 0.125f));
+        if (deck->isLooping()) {
+            const double end = deck->GetLoopStart() + deck->GetLoopLengthBeats() * deck->GetBeatInterval();
+            if (!deck->SetLoopEnd(end, false, false))
+                return true;
+        }
+        deck->sendLoopInfo();
+        return true;
+    }
+    case UI_loop_shift: {
+        if (!deck->isLooping())
+            return true;
+        const double start = deck->GetLoopStart();
+        const double seconds = deck->GetLoopLengthSeconds();
+        double newStart, newEnd;
+        bool autoLoop;
+        if (deck->getEasyLoopMode()) {
+            if (value.kind == VALUE_increment) {
+                newStart = start + seconds;
+                newEnd = start + 2 * seconds;
+                if (newEnd > deck->getOriginalLength())
+                    return true;
+            } else {
+                newStart = start - seconds;
+                newEnd = start;
+                if (newStart < 0)
+                    return true;
+            }
+            autoLoop = true;
+        } else {
+            newStart = start + fineStep(value, deck->GetBeatInterval());
+            if (newStart < 0)
+                return true;
+            newEnd = newStart + seconds;
+            if (newEnd > deck->getOriginalLength())
+                return true;
+            autoLoop = false;
+        }
+        if (!remakeLoop(deck, newStart, newEnd, autoLoop))
+            return true;
+        deck->sendLoopInfo();
+        sendLoopStep(deck, AUDIO_loop_shift_step, value);
+        return true;
+    }
+    case UI_loop_half:
+    case UI_loop_double: {
+        control_value step = value;
+        step.kind = action == UI_loop_half ? VALUE_decrement : VALUE_increment;
+        const double beats = getNewLoopValue(step, length, -1);
+        deck->SetLoopLength(beats);
+        if (deck->isLooping()) {
+            if (!moveLoopEnd(deck))
+                return true;
+            if (isDefinedLoopValue(beats))
+                deck->setLoopSelection(beats);
+            deck->sendLoopInfo();
+        } else {
+            deck->moveLoopSelection(step.kind);
+        }
+        return true;
+    }
+    case UI_loop_half_double: {
+        if (value.kind != VALUE_increment && value.kind != VALUE_decrement)
+            return true;
+        deck->SetLoopLength(getNewLoopValue(value, length, -1));
+        if (deck->isLooping() && !moveLoopEnd(deck))
+            return true;
+        deck->sendLoopInfo();
+        return true;
+    }
+    case UI_seek_loop: {
+        if (deck->proxy().isScratching())
+            return true;
+        const double beats = deck->GetLoopLengthBeats();
+        double step = isDefinedLoopValue(beats) ? beats * deck->GetBeatInterval() : 0.0;
+        if (step == 0)
+            return true;
+        if (value.kind == VALUE_decrement)
+            step = -step;
+        if (deck->isLooping()) {
+            const double newStart = deck->GetLoopStart() + step;
+            if (newStart < 0)
+                return true;
+            const double newEnd = newStart + deck->GetLoopLengthSeconds();
+            if (newEnd > deck->getOriginalLength())
+                return true;
+            if (!remakeLoop(deck, newStart, newEnd, false))
+                return true;
+            deck->sendLoopInfo();
+            sendLoopStep(deck, AUDIO_loop_shift_step, value);
+        } else {
+            const double target = std::clamp(deck->getOriginalSecPosition() + step, 0.0,
+                                             std::max(0.0, deck->getOriginalLength()));
+            deck->setSecPosition(target, 0);
+        }
+        return true;
+    }
+    case UI_toggle_easy_loop_mode:
+        deck->setEasyLoopMode(!deck->getEasyLoopMode());
+        return true;
+    case UI_loop_toggle: {
+        if (deck->getLoopSelection() == 0)
+            return true;
+        control_value chosen = value;
+        chosen.number = deck->getLoopSelection();
+        deck->SetLoopLength(getNewLoopValue(chosen, length, -1));
+        if (deck->isLooping()) {
+            deck->removeLoop();
+            sendLoopSelection(deck);
+            deck->sendLoopInfo();
+        } else {
+            startLoop(deck);
+        }
+        return true;
+    }
+    case UI_loop_move_selection:
+        deck->moveLoopSelection(value.kind);
+        return true;
+    case UI_running_loop_mode:
+        deck->setRunningLoopMode(!deck->getRunningLoopMode());
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace dj::audio
