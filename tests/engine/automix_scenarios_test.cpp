@@ -7,6 +7,7 @@
 #include "audio/engine/automix_library.h"
 #include "audio/deck/basscircularbuffer.h"
 #include "dbase/AutomixOptions.h"
+#include "dbase/VPlaylistDatabase.h"
 #include "dbase/workers/StandInThreads.h"
 #include "app/message_box_provider.h"
 #include "testkit/audio_fixtures.h"
@@ -624,4 +625,44 @@ TEST_F(Automix, BestSongRequestsAreReported)
     EXPECT_EQ(mix[0].channel, 0);
     ASSERT_EQ(load.size(), 1u);
     EXPECT_EQ(load[0].channel, 2);
+}
+
+// Without a stand-in, automix reaches the library singleton in the library's own thread
+// (here the test's main thread, which keeps its event loop running): the engine thread
+// gets the playlist, the cursor and the tracks' records from it.
+TEST_F(Automix, LibraryIsAskedInItsOwnThread)
+{
+    using dj::dbase::VPlaylistDatabase;
+    dj::dbase::VPlaylistDatabase::setConfiguredDatabasePath(QString());
+    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
+    dj::dbase::TrackList list;
+    for (const char* name : {"t1", "t2", "t3"}) {
+        dj::dbase::TrackPtr t(new dj::dbase::Track(QFileInfo(pathOf(name)), false, false));
+        db->m_allTracksInsert(t->columns[dj::dbase::AbsolutePath], t);
+        list << t;
+    }
+    db->m_playlistTracks.insert(5, list);
+    db->SetPlaylist(home.path() + "/list.m3u", true);
+    onEngine([&] { rig->engine->setAutomixLibrary(nullptr); });
+
+    std::atomic<int> on{-1};
+    QObject::connect(rig->engine, &BassControl::send_audio_property_changed, rig->engine,
+                     [&](dj::AUDIOEnum p, int, QVariant v) {
+                         if (p == dj::AUDIO_automix_on)
+                             on = v.toInt();
+                     },
+                     Qt::DirectConnection);
+    // Posted, not waited for: the engine's questions to the library need this thread.
+    QMetaObject::invokeMethod(rig->engine, [e = rig->engine] { e->received_ui_action(dj::UI_automix, 5, {}); },
+                              Qt::QueuedConnection);
+    for (int i = 0; i < 500 && on.load() != 1; ++i)
+        rig->pump(10);
+    ASSERT_EQ(on.load(), 1);
+    rig->pump(200); // the rest of the start, still asking the library
+    check({1, 0, 0, 1, 0, "t1", "t2"}, "started from the library's playlist");
+    EXPECT_EQ(db->GetCurrentAutomixTrack(), 1);
+
+    onEngine([&] { rig->engine->setAutomixLibrary(&library); });
+    rig->action(dj::UI_automix, 5); // off again
+    db->Cleanup(nullptr, nullptr);
 }
