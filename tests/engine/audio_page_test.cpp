@@ -7,6 +7,7 @@
 #include "app/settings_manager.h"
 #include "audio/engine/audio_outputs.h"
 #include "audio/settings_audio.h"
+#include "audio/settings_audio_form.h"
 #include "sound/core/sound.h"
 
 #include <QComboBox>
@@ -104,6 +105,25 @@ TEST_F(AudioPage, ARateChangeIsStoredWhenTheDeviceReportsIt)
     onEngine([] {});
     EXPECT_EQ(rig.engine->outputSampleRate(), 48000);
     EXPECT_EQ(rig.engine->outputMixers().size(), 2);
+}
+
+TEST_F(AudioPage, ARateChangedOutsideTheProgramIsTakenOver)
+{
+    settings_audio page;
+    page.open_settings();
+    int changed = 0;
+    QObject::connect(&page, &settings_audio::settings_audio_changed, [&] { ++changed; });
+    // The rate the program already runs at: selected, nothing applied.
+    emit dj::audio::sample_changer().samplerateChanged(44100);
+    pumpEvents(100);
+    EXPECT_EQ(changed, 0);
+    // Another rate set on the device itself: stored and applied once.
+    ASSERT_TRUE(snd::setDeviceRate(snd::nullOutputIndex(), 48000));
+    pumpEvents(300);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(page.rateList()->currentData().toInt(), 48000);
+    EXPECT_EQ(stored(QStringLiteral("outputs-samplerate")), QStringLiteral("48000"));
+    EXPECT_EQ(dj::global_settings.snapshot().sound_params.sample_rate, 48000);
 }
 
 TEST_F(AudioPage, AStartWithoutTheStoredCardKeepsTheChoice)

@@ -289,6 +289,11 @@ bool SetSamplingRate(const AudioDevice& d, int rate)
 
 int requestedRate(int index)
 {
+    // A closed device reports the rate it opens with next; an open one plays at its old
+    // rate until it is opened again, so the rate asked of it is the news.
+    snd::DeviceStatus status;
+    if (!snd::outputDeviceStatus(index, status))
+        return snd::deviceRate(index);
     {
         QMutexLocker lock(&g_rateLock);
         const auto it = g_requestedRates.constFind(index);

@@ -82,8 +82,8 @@ bool isOutputDeviceActive(const AudioDevice& device);
 int GetSamplingRate(const AudioDevice& device);
 // The rate the device opens with next; the layer reports the change to its listeners.
 bool SetSamplingRate(const AudioDevice& device, int rate);
-// The rate last asked of the output device `index` through SetSamplingRate, else its
-// current rate (safe from any thread).
+// The rate output device `index` changes to: for a closed device the rate it opens with,
+// for an open one the rate last asked through SetSamplingRate (safe from any thread).
 int requestedRate(int index);
 // Latency of an open output device in milliseconds, else the cached value (0 unknown).
 int GetLatency(const AudioDevice& device);
