@@ -9,6 +9,7 @@
 #include "dbase/AutomixOptions.h"
 #include "dbase/VPlaylistDatabase.h"
 #include "dbase/workers/StandInThreads.h"
+#include "app/global_settings.h"
 #include "app/message_box_provider.h"
 #include "testkit/audio_fixtures.h"
 
@@ -39,6 +40,7 @@ public:
     bool pastEnd = false;
     int nextCalls = 0;
     QStringList analysed; // paths analysis was asked for
+    QVector<double> beats; // when set, every track is analysed with these beats
 
     dj::AUDIOTrackInfo info(int i)
     {
@@ -46,6 +48,8 @@ public:
         if (i >= 0 && i < paths.size())
             t.path = paths[i];
         t.maxValGain = -9999.0f;
+        t.analyzed = !beats.isEmpty();
+        t.beats = beats;
         return t;
     }
     bool hasPlaylistTracks(int id) override { return id == 7 && !paths.isEmpty(); }
@@ -452,6 +456,36 @@ TEST_F(Automix, UnplayableTracksAreSkipped)
     onEngine([&] { library.paths = {pathOf("bad1"), pathOf("t1"), pathOf("bad2"), pathOf("t2")}; });
     run({Begin});
     check({1, 0, 0, 1, 0, "t1", "t2"}, "after the start");
+}
+
+// Tracks that are not analysed are queued for analysis on their deck; with "auto cue on
+// the first beat", an analysed track gets cue 1 at its first beat and waits there.
+TEST_F(Automix, AnalysisAndFirstBeatCue)
+{
+    onEngine([&] { library.paths = {pathOf("t1"), pathOf("t2")}; });
+    run({Begin});
+    EXPECT_EQ(library.analysed, (QStringList{pathOf("t1"), pathOf("t2")}));
+    run({Toggle});
+
+    dj::global_settings.update([](dj::app_settings_values& v) { v.auto_cue_first_beat = true; });
+    onEngine([&] {
+        for (int n : {1, 2})
+            rig->deck(n)->close();
+        library = FakeLibrary{};
+        library.paths = {pathOf("t3"), pathOf("t4")};
+        library.beats = {1.5, 2.0};
+    });
+    run({Begin});
+    onEngine([&] {
+        EXPECT_TRUE(library.analysed.isEmpty());
+        for (int n : {1, 2}) {
+            BassStream* d = rig->deck(n);
+            ASSERT_TRUE(d->isCueSet(1)) << "deck " << n;
+            EXPECT_NEAR(d->cues().value(1).seconds, 1.5, 1e-3) << "deck " << n;
+        }
+        EXPECT_NEAR(rig->deck(2)->getOriginalSecPosition(), 1.5, 0.05);
+    });
+    dj::global_settings.update([](dj::app_settings_values& v) { v.auto_cue_first_beat = false; });
 }
 
 // After swapping the decks' crossfader sides the fade still ends on the new deck's side.
