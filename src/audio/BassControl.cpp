@@ -397,8 +397,9 @@ void BassControl::openInputs()
         if (element.type == Master) {
             input->setOutputMixers(&m_mixerRecords);
         } else if (element.type == DeckA || element.type == DeckB) {
+            // Into the deck's record input mixer, which carries the deck's external source.
             BassStream* deck = element.type == DeckA ? m_deck1 : m_deck2;
-            input->setTargetMixer(deck->deckMixer());
+            input->setTargetMixer(deck->recordInputMixer() ? deck->recordInputMixer() : deck->deckMixer());
         }
         connect(input, &BassMicStream::mic_property_changed, this, &BassControl::recieved_audio_property_changed);
         connect(input, &BassMicStream::mic_error, this, &BassControl::recieved_error);

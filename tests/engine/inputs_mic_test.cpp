@@ -226,7 +226,8 @@ TEST_F(MicEngine, DeckInputJoinsTheDecksMixerAndFollowsItsExternalMode)
     ASSERT_EQ(rig->engine->inputs().size(), 1);
     BassMicStream* mic = rig->engine->inputs()[0];
     EXPECT_EQ(mic->splitterCount(), 0);
-    EXPECT_EQ(snd::mixerOfSource(mic->inputMixer()), rig->deck(2)->deckMixer());
+    EXPECT_EQ(snd::mixerOfSource(mic->inputMixer()), rig->deck(2)->recordInputMixer());
+    EXPECT_EQ(snd::mixerOfSource(rig->deck(2)->recordInputMixer()), rig->deck(2)->deckMixer());
 
     bool recording = false;
     onEngine([&] {
