@@ -202,3 +202,43 @@ TEST_F(DeckBpm, TapTimeOutRewritesTheGrid)
     EXPECT_NEAR(results.beats[1].position, 0.7, 1e-3);
     EXPECT_EQ(deck().trackInfo().bpm, 120.0f);
 }
+
+// Results handed in by an analysis: a new BPM of the track's own rebuilds the grid from
+// its first beat; the beat report runs from the earliest beat after 0 to the end; BPM,
+// beat and key results are taken over and reported.
+TEST_F(DeckBpm, AnalysisResultsAreTakenOver)
+{
+    ASSERT_TRUE(loadWithGrid(rig, path, 12.0, 120, 1.3));
+    rig.clear();
+    deck().updateOrigBPM(0);
+    EXPECT_TRUE(rig.reports.empty());
+    deck().updateOrigBPM(100);
+    EXPECT_DOUBLE_EQ(deck().getOriginalBPM(), 100.0);
+    EXPECT_NEAR(deck().bpmResults().beats[1].position, 1.9, 1e-9);
+
+    rig.clear();
+    deck().sendBeats();
+    ASSERT_EQ(rig.reports.size(), 1u);
+    const auto beats = rig.reports[0].value.value<QVector<double>>();
+    ASSERT_EQ(beats.size(), 20);
+    EXPECT_NEAR(beats.first(), 0.1, 1e-9);
+    EXPECT_NEAR(beats.last(), 11.5, 1e-9);
+
+    dj::AUDIOBPMResults results;
+    results.bpm = 128;
+    results.beats = {dj::BeatInfo{0.25, 128, 0}, dj::BeatInfo{0.72, 128, 0}};
+    rig.clear();
+    deck().bpm_results_received(AUDIO_bpm_results, 1, QVariant::fromValue(results));
+    EXPECT_EQ(deck().trackInfo().bpm, 128.0f);
+    EXPECT_EQ(rig.reports.size(), 2u);
+    deck().beats_results_received(AUDIO_beats, 1, QVariant::fromValue(results));
+    EXPECT_DOUBLE_EQ(deck().getNextBeat(0.1), 0.25);
+
+    dj::AUDIOKeyResults key;
+    key.key = 7;
+    key.value1 = 3;
+    key.value2 = 4;
+    deck().key_results_received(AUDIO_key_results, 1, QVariant::fromValue(key));
+    EXPECT_EQ(deck().trackInfo().keyResults.key, 7);
+    EXPECT_EQ(deck().trackInfo().keyResults.value2, 4);
+}

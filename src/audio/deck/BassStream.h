@@ -392,6 +392,19 @@ public:
     void setClock(double (*clock)()) { m_clock = clock; }
     double clockSeconds() const;
 
+    // Analysis results for the loaded track. The library takes the analysis threads'
+    // results itself, so nothing connects these; they stay ready for a deck that runs
+    // its own analysis.
+public slots:
+    // A new BPM of the track's own: the grid is rebuilt from its first beat.
+    void updateOrigBPM(double bpm);
+    // The beat positions from the earliest beat after 0 to the track's end (AUDIO_beats).
+    void sendBeats();
+    void bpm_results_received(AUDIOEnum property, int channel, QVariant value);
+    void beats_results_received(AUDIOEnum property, int channel, QVariant value);
+    void key_results_received(AUDIOEnum property, int channel, QVariant value);
+
+public:
     // The engine's pitch magnet state of this deck (used only by the "pitch" action).
     double m_snapPitch = 0;
     double m_snapTime = 0;

@@ -207,4 +207,69 @@ void BassStream::onTapTimerTimeout()
     setEditBPM(m_tappedBpm);
 }
 
+void BassStream::updateOrigBPM(double bpm)
+{
+    if (!(bpm > 0) || !std::isfinite(bpm))
+        return;
+    m_trackInfo.bpmResults.bpm = bpm;
+    emitProperty(AUDIO_bpm_results, QVariant::fromValue(m_trackInfo.bpmResults));
+    recomputeBeatsList(0);
+    updateBeatInfo();
+}
+
+void BassStream::sendBeats()
+{
+    const double bpm = m_trackInfo.bpmResults.bpm;
+    if (!(m_trackInfo.bpm > 0) || !(bpm > 0))
+        return;
+    const double interval = 60.0 / bpm;
+    const QVector<dj::BeatInfo>& beats = m_trackInfo.bpmResults.beats;
+    double p = std::fmod(beats.isEmpty() ? 0.0 : beats.first().position, interval);
+    if (p <= 0)
+        p += interval;
+    const double length = getOriginalLength();
+    m_beatPositions.clear();
+    for (long long i = 0;; ++i) {
+        const double beat = p + double(i) * interval;
+        if (beat > length)
+            break;
+        m_beatPositions.append(beat);
+    }
+    emitProperty(AUDIO_beats, QVariant::fromValue(m_beatPositions));
+}
+
+void BassStream::bpm_results_received(dj::AUDIOEnum, int, QVariant value)
+{
+    m_trackInfo.bpmResults = value.value<dj::AUDIOBPMResults>();
+    const double bpm = m_trackInfo.bpmResults.bpm;
+    if (bpm > 0 && float(bpm) != m_trackInfo.bpm) {
+        m_trackInfo.bpm = float(bpm);
+        emitProperty(AUDIO_media_info, QVariant::fromValue(static_cast<dj::AudioMediaInfo>(m_trackInfo)));
+        emitProperty(AUDIO_bpm_results, QVariant::fromValue(m_trackInfo.bpmResults));
+    }
+}
+
+void BassStream::beats_results_received(dj::AUDIOEnum, int, QVariant value)
+{
+    m_trackInfo.bpmResults = value.value<dj::AUDIOBPMResults>();
+    const QVector<dj::BeatInfo>& beats = m_trackInfo.bpmResults.beats;
+    if (beats.isEmpty())
+        return;
+    m_beatPositions.clear();
+    for (const dj::BeatInfo& b : beats)
+        m_beatPositions.append(b.position);
+    updateBeatInfo();
+    emitProperty(AUDIO_beats, QVariant::fromValue(m_beatPositions));
+    emitProperty(AUDIO_bpm_results, QVariant::fromValue(m_trackInfo.bpmResults));
+}
+
+void BassStream::key_results_received(dj::AUDIOEnum, int, QVariant value)
+{
+    const dj::AUDIOKeyResults results = value.value<dj::AUDIOKeyResults>();
+    m_trackInfo.keyResults.key = results.key;
+    m_trackInfo.keyResults.value1 = results.value1;
+    m_trackInfo.keyResults.value2 = results.value2;
+    emitProperty(AUDIO_key_results, QVariant::fromValue(results));
+}
+
 } // namespace dj::audio
