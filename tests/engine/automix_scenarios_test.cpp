@@ -228,11 +228,7 @@ protected:
         }
         }
     }
-    bool deck1Ready()
-    {
-        auto* rb = rig->deck(1)->playBuffer();
-        return rb && rb->waitForData(8192, 5000);
-    }
+
     void check(const Expect& x, const std::string& where)
     {
         int automix = 0, fading = 0;
@@ -420,7 +416,9 @@ TEST_F(Automix, TriggerLiesTheFadeDurationBeforeTheEnd)
     onEngine([&] { library.paths = {a, b}; });
     run({Config, 1});
     run({Begin});
-    ASSERT_TRUE(deck1Ready());
+    // The whole short track decoded, so playback never waits for the decoder.
+    auto* buffer = rig->deck(1)->playBuffer();
+    ASSERT_TRUE(buffer && buffer->waitForData(80000, 10000));
     auto render = [&](int frames) {
         for (int done = 0; done < frames; done += 512) {
             snd::renderNull(512);
