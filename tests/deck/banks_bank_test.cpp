@@ -147,37 +147,54 @@ TEST(EffectBanks, ActivateEffectRules)
 
 // A high-pass at 10 kHz on a 200 Hz tone removes nearly all of it: what is left shows
 // the share of the processed signal.
-TEST(EffectBanks, WetnessBankRoutingAndParametersReachTheSound)
+class EffectBankSound : public ::testing::TestWithParam<int> {};
+
+TEST_P(EffectBankSound, WetnessRoutingAndParametersReachTheSound)
 {
+    const int bank = GetParam();
     DeckRig rig;
     BassStream& d = rig.deck();
     fillSlots(d);
+    // Only the bank under test routes the deck (deck 1 starts on bank 0 alone).
+    if (bank == 1) {
+        d.toggleEffectBank(0);
+        d.toggleEffectBank(1);
+    }
+    ASSERT_TRUE(d.effectBankOn(bank));
+    ASSERT_FALSE(d.effectBankOn(1 - bank));
     Tone tone(d, 200);
     const double dry = level(rig);
     ASSERT_GT(dry, 0.2);
 
-    ASSERT_TRUE(d.ActivateEffect(kHighPass + 1, 1, 0));
+    ASSERT_TRUE(d.ActivateEffect(kHighPass + 1, 1, bank));
     struct Row { float wetness; double lo, hi; };
     for (const Row r : {Row{1.f, 0, 0.05}, Row{0.5f, 0.45, 0.55}, Row{0.f, 0.98, 1.02}}) {
-        d.setEffectBankWetness(0, r.wetness);
+        d.setEffectBankWetness(bank, r.wetness);
         const double ratio = level(rig) / dry;
         EXPECT_GT(ratio, r.lo) << "wetness " << r.wetness;
         EXPECT_LT(ratio, r.hi) << "wetness " << r.wetness;
     }
 
     // The deck taken off the unit: the tone passes whole whatever the wetness.
-    d.setEffectBankWetness(0, 1.f);
-    d.toggleEffectBank(0);
+    d.setEffectBankWetness(bank, 1.f);
+    d.toggleEffectBank(bank);
     EXPECT_NEAR(level(rig) / dry, 1.0, 0.02);
-    d.toggleEffectBank(0);
+    d.toggleEffectBank(bank);
     EXPECT_LT(level(rig) / dry, 0.05);
 
     // The cut-off moved down to 150 Hz lets the tone through.
-    ASSERT_TRUE(d.ModifyEffectParam(kHighPass, 1, 150.f, 0));
+    ASSERT_TRUE(d.ModifyEffectParam(kHighPass, 1, 150.f, bank));
     EXPECT_GT(level(rig) / dry, 0.6);
-    EXPECT_EQ(d.effectEntry(kHighPass, 0)->info.params[1].value, 150.0);
-    EXPECT_EQ(d.effectEntry(kHighPass, 0)->info.params[1].uiValue, 0.0); // below the range
+    EXPECT_EQ(d.effectEntry(kHighPass, bank)->info.params[1].value, 150.0);
+    EXPECT_EQ(d.effectEntry(kHighPass, bank)->info.params[1].uiValue, 0.0); // below the range
+
+    // Switched off, the tone is back.
+    ASSERT_TRUE(d.ModifyEffectParam(kHighPass, 1, 10000.f, bank));
+    ASSERT_TRUE(d.ActivateEffect(kHighPass + 1, 0, bank));
+    EXPECT_NEAR(level(rig) / dry, 1.0, 0.02);
 }
+
+INSTANTIATE_TEST_SUITE_P(Banks, EffectBankSound, ::testing::Values(0, 1));
 
 TEST(EffectBanks, SwitchingAnEffectOnAndOffHasNoStep)
 {
