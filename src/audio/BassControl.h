@@ -206,6 +206,14 @@ private:
     unsigned long long m_cpuBusy = 0, m_cpuTotal = 0;
 
     // ---- private state of the transport and cue actions
+    // The three cue buttons ("cue_stop", "cue_play", "smart_cue") and the hot cues.
+    void cueButton(UIActionEnum action, BassStream* deck, const control_value& value);
+    void hotCue(BassStream* deck, const control_value& value);
+    void syncDeck(BassStream* deck);
+    void scratchAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    // The jog scratch of a deck, made on first use and owned by the deck.
+    class DeckScratch* jogOf(BassStream* deck);
+    class DeckScratch* m_jog[2] = {nullptr, nullptr};
     // ---- end of private state of the transport and cue actions
     // ---- private state of the pitch, key and BPM actions
 public:
