@@ -5,6 +5,7 @@
 
 #include "app/global_settings.h"
 #include "app/settings_manager.h"
+#include "audio/device/console_detect.h"
 #include "audio/engine/audio_outputs.h"
 #include "audio/settings_audio.h"
 #include "audio/settings_audio_form.h"
@@ -12,6 +13,9 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -176,6 +180,39 @@ TEST_F(AudioPage, CancelAfterChoosingAnotherCardKeepsTheStoredOutputs)
     const auto current = page.deviceList()->currentData().value<QSharedPointer<dj::audio::AudioDevice>>();
     ASSERT_TRUE(current);
     EXPECT_EQ(current->id, QStringLiteral("null"));
+}
+
+TEST_F(AudioPage, AConnectedControllersCardBecomesTheDefaultOnce)
+{
+    // A controller whose card (USB 1a2b:00c1, card 1) answers on its own MIDI port, and whose
+    // card name contains "Null".
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir().mkpath(root.path() + QStringLiteral("/proc/asound/card1")));
+    QFile usbid(root.path() + QStringLiteral("/proc/asound/card1/usbid"));
+    ASSERT_TRUE(usbid.open(QIODevice::WriteOnly));
+    usbid.write("1a2b:00c1\n");
+    usbid.close();
+    const QString reply = QStringLiteral("F07E7F06020020300201040300000000F7");
+    dj::audio::ConsoleDetect::setSystemRoot(root.path());
+    dj::audio::ConsoleDetect::setIdentityPatterns({QStringLiteral("F07E??06020020300201040300000000F7")});
+    dj::audio::ConsoleDetect::setMidiSource([reply] { return QVector<dj::audio::MidiIdentity>{{QStringLiteral("Ctl"), reply, 1}}; });
+    settings_audio::setConsoleCards(QStringLiteral("1a2b:00c1"), QStringLiteral("Other;Null"));
+
+    for (const QString& done : {QStringLiteral("YES"), QString()}) {
+        store()->set_property(dj::SETTINGS_AUDIO, QStringLiteral("default-output_set"), done);
+        store()->set_property(dj::SETTINGS_AUDIO, QStringLiteral("default-output"), QStringLiteral("x"));
+        { settings_audio page; }
+        // Already done once: left alone (apart from the reader, which keeps an unknown choice).
+        EXPECT_EQ(stored(QStringLiteral("default-output")),
+                  done.isEmpty() ? QStringLiteral("Null output;null;0") : QStringLiteral("x"))
+            << done.toStdString();
+        EXPECT_EQ(stored(QStringLiteral("default-output_set")).toLower(), QStringLiteral("yes"));
+    }
+    settings_audio::setConsoleCards(QString(), QString());
+    dj::audio::ConsoleDetect::setSystemRoot(QString());
+    dj::audio::ConsoleDetect::setIdentityPatterns({});
+    dj::audio::ConsoleDetect::setMidiSource(nullptr);
+    store()->set_property(dj::SETTINGS_AUDIO, QStringLiteral("default-output_set"), QString());
 }
 
 TEST_F(AudioPage, DeviceNamesGoToAnalyticsOnlyWithConsent)
