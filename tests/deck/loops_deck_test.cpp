@@ -123,6 +123,7 @@ int countOf(const DeckRig& rig, AUDIOEnum property)
 // but does not loop.
 TEST(DeckLoopBounds, WithoutTrackAndWithoutStart)
 {
+    ClickTrack track(4); // outlives the deck that reads it
     DeckRig rig;
     BassStream& deck = rig.deck();
     EXPECT_EQ(deck.GetLoopStart(), -1.0);
@@ -133,7 +134,6 @@ TEST(DeckLoopBounds, WithoutTrackAndWithoutStart)
     EXPECT_FALSE(deck.SetLoopEnd(false));
     EXPECT_FALSE(deck.isLooping());
 
-    ClickTrack track(4);
     ASSERT_TRUE(loadTrack(rig, track));
     deck.setEasyLoopMode(false);
     rig.seekAndSettle(44100);
@@ -163,10 +163,10 @@ TEST(DeckLoopBounds, WithoutTrackAndWithoutStart)
 // A start set on an empty deck does not survive into the next track.
 TEST(DeckLoopBounds, BoundsOfAnEmptyDeckDoNotReachTheNextTrack)
 {
+    ClickTrack track(3);
     DeckRig rig;
     BassStream& deck = rig.deck();
     EXPECT_TRUE(deck.SetLoopStart(false));
-    ClickTrack track(3);
     ASSERT_TRUE(loadTrack(rig, track));
     EXPECT_EQ(deck.GetLoopStart(), -1.0);
 }
@@ -296,6 +296,7 @@ TEST(DeckLoopSelection, StepsWithinTheBounds)
         {0.046875, VALUE_decrement, 1.0 / 32, 1.0 / 32},
         {4, VALUE_reset, 4, 4},              {0, VALUE_set, 1.0 / 32, 1.0 / 32},
     };
+    ClickTrack track(3);
     DeckRig rig;
     BassStream& deck = rig.deck();
     for (const Case& c : cases) {
@@ -306,7 +307,6 @@ TEST(DeckLoopSelection, StepsWithinTheBounds)
         EXPECT_EQ(lastSelection(rig), c.reported) << c.before << " kind " << int(c.kind);
     }
 
-    ClickTrack track(3);
     ASSERT_TRUE(loadTrack(rig, track));
     ASSERT_TRUE(deck.SetLoopStart(1.0, false));
     ASSERT_TRUE(deck.SetLoopEnd(1.5, false, false));
