@@ -84,12 +84,17 @@ TEST_F(Outputs, SameOutputSharesOneStreamClosedByItsLastUser)
     EXPECT_TRUE(mixers[1]->shared());
 
     onEngine([&] {
-        OutputMixer* second = rig->engine->outputMixers()[1];
-        second->close();
+        // The output that opened the stream goes first: the stream and its device stay for
+        // the other one.
+        OutputMixer* first = rig->engine->outputMixers()[0];
+        first->close();
         snd::ChannelInfo info;
-        EXPECT_TRUE(snd::channelInfo(stream, info)); // still used by the first
+        snd::DeviceStatus status;
+        EXPECT_TRUE(snd::channelInfo(stream, info));
+        EXPECT_TRUE(snd::outputDeviceStatus(snd::nullOutputIndex(), status));
         rig->engine->CloseMixers();
         EXPECT_FALSE(snd::channelInfo(stream, info));
+        EXPECT_FALSE(snd::outputDeviceStatus(snd::nullOutputIndex(), status));
     });
 }
 
