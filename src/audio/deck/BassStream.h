@@ -418,10 +418,46 @@ public:
     void SetDSP_PostFiltering();
     void SetDSP_FilterEffect();
     void SetDSP_MagicCrossfaderEffect();
-    void Update_EQ(bool);
+    void Update_EQ(bool reload);
     bool setBass(float value);
     bool setMid(float value);
     bool setTreble(float value);
+    // Knob 0 of a band effect: the value last sent to it, band fade included.
+    float getBass();
+    float getMid();
+    float getTreble();
+    // Band crossfader input (band 0 low, 1 mid, 2 high); false without a deck mixer or
+    // for another band.
+    bool applyEQFade(float fade, int band);
+    bool killBass(int on);
+    bool killMid(int on);
+    bool killTreble(int on);
+    void toggleKillBass();
+    void toggleKillMid();
+    void toggleKillTreble();
+    // Kills through the deck's own low-pass and high-pass filters (not used by the engine).
+    void UpdateKillBands();
+    void setPassFilterAmount(dj::control_value value);
+    void togglePassFiltering(int mode);
+    void setMagicCrossfaderAmount(float amount);
+    void toggleMagicCrossfader();
+    bool isKilled(int band) const;
+    bool allKilled() const { return m_killAll != 0; }
+    float bandFade(int band) const { return unsigned(band) < 3 ? m_bandFades[band] : 0.0f; }
+    bool passFilterOn() const { return m_passFilterOn; }
+    double passFilterAmount() const { return m_passFilterAmount.value; }
+    bool magicCrossfaderOn() const { return m_magicOn; }
+    float magicCrossfaderAmount() const { return m_magicAmount; }
+    int eqType() const { return m_eqType; }
+    // The band effects (0 low, 1 mid, 2 high), the filter effects and the kill filters
+    // (stage × 3 + band); null or 0 when absent.
+    class CAudioEffectZPEffect* bandEffect(int band) const;
+    class CAudioEffectZPEffect* postFilteringEffect() const { return m_postFilter.get(); }
+    class CAudioEffectZPEffect* lowPassEffect() const { return m_lowPassEffect.get(); }
+    class CAudioEffectZPEffect* highPassEffect() const { return m_highPassEffect.get(); }
+    class CAudioEffectZPEffect* magicFaderEffect() const { return m_magicEffect.get(); }
+    snd::Handle killFilter(int index) const { return unsigned(index) < 9 ? m_peakEqFx[index] : 0; }
+    bool killFiltersInstalled() const { return m_peakEqOn; }
     // ---- end of equaliser
 
     // ---- effect banks (BassStream_banks.cpp)
@@ -682,6 +718,21 @@ private:
     double (*m_clock)() = nullptr;
     // ---- end of private state of pitch, tempo, key and BPM
     // ---- private state of the equaliser and filters
+    bool setBandKnob(int band, float value);
+    bool killBand(int band, int on);
+    void sendBandKnob(int band);
+    void updateAllKilled();
+    // Deletes an effect where its class is known (BassStream_eq.cpp).
+    struct EqEffectDeleter {
+        void operator()(CAudioEffectZPEffect* effect) const;
+    };
+    using EqEffectPtr = std::unique_ptr<CAudioEffectZPEffect, EqEffectDeleter>;
+    EqEffectPtr m_eqBands[3];
+    float m_bandFades[3] = {1.0f, 1.0f, 1.0f};
+    EqEffectPtr m_postFilter;
+    EqEffectPtr m_lowPassEffect;
+    EqEffectPtr m_highPassEffect;
+    EqEffectPtr m_magicEffect;
     // ---- end of private state of the equaliser and filters
     // ---- private state of the effect banks
     static bool validBank(int bank) { return bank == 0 || bank == 1; }

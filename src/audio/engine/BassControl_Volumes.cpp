@@ -42,12 +42,16 @@ void BassControl::setCrossfader(float position)
     getFadeValues1(position, fadeA, fadeB);
     for (BassStream* deck : {m_deck1, m_deck2}) {
         Deck* d = deck;
-        if (d->m_deckValue == 1)
+        // Each side's magic fader follows the other side's fade.
+        if (d->m_deckValue == 1) {
             d->applyFade(fadeA);
-        else if (d->m_deckValue == 2)
+            deck->setMagicCrossfaderAmount(fadeB);
+        } else if (d->m_deckValue == 2) {
             d->applyFade(fadeB);
-        else
+            deck->setMagicCrossfaderAmount(fadeA);
+        } else {
             d->applyFade(1.0f);
+        }
     }
     m_crossfader.value = position;
     sendEngineProp(AUDIO_crossfader, m_crossfader);
@@ -75,10 +79,10 @@ void BassControl::setBandFader(int band, int position)
     getFadeValues1(float(position), fadeA, fadeB);
     int i = 0;
     for (BassStream* deck : {m_deck1, m_deck2}) {
+        // A deck on no side follows curve A here, unlike on the crossfader.
         const float fade = static_cast<Deck*>(deck)->m_deckValue == 2 ? fadeB : fadeA;
-        // The fade of one band of the deck's equaliser; the deck applies it when it
-        // offers band fades, until then it is kept here.
         m_bandFade[band][i++] = fade;
+        deck->applyEQFade(fade, band);
     }
     m_band[band].value = position;
     static const AUDIOEnum props[3] = {AUDIO_band_fader_low, AUDIO_band_fader_mid, AUDIO_band_fader_high};
