@@ -341,3 +341,29 @@ TEST_F(EffectActions, MacroModeSweepsTheFirstThreeKnobs)
         EXPECT_NEAR(wetness(d, 0), 10000 / 32766.0, 1e-4);
     }
 }
+
+// Parameters 1 to 5 of the chorus on knob 4, and the current effect's knob when the
+// value names none.
+TEST_F(EffectActions, EachParameterActionReachesItsParameter)
+{
+    struct Row { dj::UIActionEnum action; int param; double max; };
+    const Row rows[] = {
+        {dj::UI_set_effect_param1, 0, 1.0},    {dj::UI_set_effect_param2, 1, 0.48},
+        {dj::UI_set_effect_param3, 2, 500},    {dj::UI_set_effect_param4, 3, 8000},
+        {dj::UI_set_effect_param5, 4, 8000},
+    };
+    for (const Row& r : rows) {
+        act(r.action, 2, cv(dj::VALUE_set, 32766, 4));
+        for (int d = 1; d <= 2; ++d) {
+            EXPECT_NEAR(param(d, 3, r.param, 1), r.max, 1e-3) << "param " << r.param << " deck " << d;
+            EXPECT_NEAR(param(d, 3, r.param, 0), read([&] {
+                            return rig->deck(d)->effectEntry(3, 0)->params[r.param].centre;
+                        }),
+                        1e-6); // the other unit is untouched
+        }
+    }
+    // No knob named: the knob that shows the current effect (knob 3 after this select).
+    act(dj::UI_effect_select, 2, cv(dj::VALUE_set, 0, 2));
+    act(dj::UI_set_effect_param2, 2, cv(dj::VALUE_set, 0));
+    EXPECT_NEAR(param(1, 2, 1, 1), 0.0, 1e-6); // reverb volume at its minimum
+}
