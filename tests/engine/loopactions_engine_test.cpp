@@ -207,6 +207,25 @@ TEST_F(LoopActions, LoopButtonStartsStretchesAndLeaves)
     EXPECT_FALSE(state().looping) << "and leaves a running one";
 }
 
+// A held loop button: the press loops the held length, the release gives the old
+// length back and leaves the loop.
+TEST_F(LoopActions, HeldLoopButtonLoopsWhileHeld)
+{
+    at(1.3);
+    control_value held = setTo(1);
+    held.temporary = true;
+    held.pressed = true;
+    act(UI_loop, held);
+    DeckState s = state();
+    EXPECT_TRUE(s.looping);
+    EXPECT_DOUBLE_EQ(s.end - s.start, 0.5);
+    held.pressed = false;
+    act(UI_loop, held);
+    s = state();
+    EXPECT_FALSE(s.looping);
+    EXPECT_EQ(s.beats, 4);
+}
+
 // "+" and "-" double and halve the length within 1/32 and 64 beats; a running loop's end
 // follows and the selection takes the length. At 64, "+" changes nothing.
 TEST_F(LoopActions, LoopButtonSteps)
@@ -303,6 +322,17 @@ TEST_F(LoopActions, LoopLength)
     EXPECT_DOUBLE_EQ(s.end, 3.5);
     EXPECT_EQ(s.selection, 4);
     EXPECT_EQ(last(takeReports(), AUDIO_loop_length_step)->value<AudioProp>().ui_value, 7);
+
+    // A one-beat loop shortened by a beat has no end after its start: the loop is gone,
+    // and the deck says so.
+    makeLoop(1.5, 2.0);
+    takeReports();
+    act(UI_loop_length, step(VALUE_decrement, 1));
+    EXPECT_FALSE(state().looping);
+    reports = takeReports();
+    ASSERT_TRUE(last(reports, AUDIO_loop));
+    EXPECT_EQ(last(reports, AUDIO_loop)->value<AUDIOLoop>().length, 0.0);
+    EXPECT_EQ(count(reports, AUDIO_loop_length_step), 0);
 
     makeLoop(18.0, 19.8);
     const DeckState nearEnd = state();
@@ -429,7 +459,14 @@ TEST_F(LoopActions, ToggleSelectionAndModes)
     takeReports();
     act(UI_loop_toggle, setTo(0));
     EXPECT_FALSE(state().looping);
-    EXPECT_EQ(last(takeReports(), AUDIO_loop_selection)->toDouble(), 2.0);
+    auto reports = takeReports();
+    EXPECT_EQ(last(reports, AUDIO_loop_selection)->toDouble(), 2.0);
+
+    // Reports go out on the deck's own number, whatever channel named the deck.
+    act(UI_loop_move_selection, step(VALUE_increment), -1);
+    reports = takeReports();
+    EXPECT_EQ(count(reports, AUDIO_loop_selection, 1), 1);
+    EXPECT_EQ(last(reports, AUDIO_loop_selection)->toDouble(), 4.0);
 
     onEngine([&] { deck()->setLoopSelection(0); });
     act(UI_loop_toggle, setTo(0));
@@ -440,7 +477,7 @@ TEST_F(LoopActions, ToggleSelectionAndModes)
     s = state();
     EXPECT_FALSE(s.easy);
     EXPECT_TRUE(s.running);
-    const auto reports = takeReports();
+    reports = takeReports();
     EXPECT_EQ(last(reports, AUDIO_easy_loop_mode)->toBool(), false);
     EXPECT_EQ(last(reports, AUDIO_running_loop_mode)->toBool(), true);
 }
