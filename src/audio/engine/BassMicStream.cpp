@@ -203,7 +203,7 @@ bool BassMicStream::RecordingCallback(snd::Handle, const float* in, int frames, 
     const bool mono = self->m_element.mono;
     const float gain = kInputGain * (self->m_gain ? self->m_gain->load(std::memory_order_relaxed) : 1.0f);
     float* out = self->m_buffer.data();
-    // In pieces of the buffer's size, so a long block never writes past it.
+    // In chunks of the buffer's size, so a long block never writes past it.
     for (int done = 0; done < frames;) {
         const int count = std::min(frames - done, self->m_bufferFrames);
         const float* src = in + size_t(done) * size_t(n);

@@ -72,7 +72,7 @@ private:
     snd::Handle m_pushStream = 0;
     snd::Handle m_inputMixer = 0;
     // Sized at open for the longest block the recording delivers; a longer block is
-    // converted in pieces.
+    // converted in chunks.
     std::vector<float> m_buffer;
     int m_bufferFrames = 0;
     int m_sampleRate = 0;
