@@ -369,6 +369,25 @@ TEST_F(Transport, SkipBeatAndSeekSteps)
             << int(s.action) << " kind " << int(s.kind) << " number " << s.number;
     }
 
+    // Held (temporary) steps repeat on the deck's seek timer until the release.
+    const auto seeking = [&] {
+        bool on = false;
+        onEngine([&] { on = rig->deck(1)->is_timer_seeking(); });
+        return on;
+    };
+    for (dj::UIActionEnum action : {dj::UI_skip_beat, dj::UI_seek}) {
+        dj::control_value held;
+        held.kind = dj::VALUE_increment;
+        held.number = 33;
+        held.temporary = true;
+        held.pressed = true;
+        rig->action(action, 1, held);
+        EXPECT_TRUE(seeking()) << int(action);
+        held.pressed = false;
+        rig->action(action, 1, held);
+        EXPECT_FALSE(seeking()) << int(action);
+    }
+
     // Past the end the deck stops.
     moveTo(1, 19.8);
     rig->action(dj::UI_play, 1);
