@@ -204,7 +204,10 @@ TEST_F(MicEngine, MasterInputPlaysTheNullInputsToneOnTheOutputs)
     EXPECT_FALSE(recording);
 
     onEngine([&] { mic->play(); });
-    rig->pump(400); // the null input delivers in real time
+    // The null input delivers in real time: wait for a good stretch of it.
+    for (int waited = 0; waited < 5000 && snd::channelPosition(mic->recording()) < 11025; waited += 20)
+        rig->pump(20);
+    ASSERT_GE(snd::channelPosition(mic->recording()), 11025);
     const Levels levels = rig->measure(4096);
     // Phones carry the split as it is: half the gained tone on each side, at the
     // microphone volume (the recording device's volume, applied in software here).
