@@ -24,13 +24,6 @@ int bankPriority(int bank)
     return 1000 * bank + 1000;
 }
 
-// v moved into the closed range between a and b, whichever of them is larger.
-double clampBetween(double v, double a, double b)
-{
-    if (a <= b)
-        return v < a ? a : std::min(b, v);
-    return v > a ? a : std::max(b, v);
-}
 } // namespace
 
 // ---- building

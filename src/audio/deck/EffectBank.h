@@ -51,6 +51,15 @@ class IAudioEffect;
 class CAudioEffectZPEffect;
 class EffectConfig;
 
+// v moved into the closed range between a and b, whichever of them is larger: the rule
+// by which wetness, knob limits and parameters are held inside their limits.
+inline double clampBetween(double v, double a, double b)
+{
+    if (a <= b)
+        return v < a ? a : (v < b ? v : b);
+    return v > a ? a : (v > b ? v : b);
+}
+
 // One entry of a bank; the deck owns the effect.
 struct BassEffect {
     IAudioEffect* effect = nullptr;

@@ -26,13 +26,6 @@ namespace {
 
 constexpr double kScale = 32766.0;
 
-// v moved into the closed range between a and b, whichever of them is larger.
-double clampBetween(double v, double a, double b)
-{
-    if (a <= b)
-        return v < a ? a : std::min(b, v);
-    return v > a ? a : std::max(b, v);
-}
 
 control_value setOf(double number)
 {
