@@ -6,6 +6,7 @@
 
 #include "app/global_settings.h"
 #include "app/settings_manager.h"
+#include "audio/deck/Scratcher.h"
 
 #include <gtest/gtest.h>
 
@@ -342,4 +343,26 @@ TEST_F(PitchActions, TapsReachBothDecks)
     }
     for (int n : {1, 2})
         EXPECT_NEAR(onDeck<double>(n, [](BassStream* d) { return d->tappedBpm(); }), 100.0, 1e-9) << n;
+}
+
+// A jog bend on a deck that is not playing scratches it, by the movement as it comes:
+// outside scratch mode a jog scratch of its own would move ten times as far.
+TEST_F(PitchActions, JogBendOnAStoppedDeckScratches)
+{
+    loadWithGrid(1, 120);
+    dj::global_settings.update([](dj::app_settings_values& s) { s.scratch_sensitivity = 50; });
+    rig->action(dj::UI_scratch_mode, 1, kindValue(dj::VALUE_auto)); // scratch mode off
+    double target = -1;
+    bool scratching = false;
+    onEngine([&] {
+        // Both movements in one go, well within the touch wheel's time-out.
+        for (int i = 0; i < 2; ++i)
+            rig->engine->received_ui_action(dj::UI_pitch_bend, 1, kindValue(dj::VALUE_increment, 5000));
+        auto* s = rig->deck(1)->proxy().getScratcher();
+        scratching = s->isScratching();
+        target = s->jogTarget();
+    });
+    dj::global_settings.update([](dj::app_settings_values& s) { s.scratch_sensitivity = 0; });
+    EXPECT_TRUE(scratching);
+    EXPECT_NEAR(target / 44100.0, 5000.0 / 32766.0 * 1.8181818181818181, 1e-6) << "frames";
 }
