@@ -334,7 +334,6 @@ void BassControl::OpenMixers(int sampleRate, bool defaultsOnly)
     }
     openInputs();
     setMicVolume(getMicVolume());
-    applyInputVolume(getMicVolume());
     if (!m_initialising)
         m_outputsOpen.store(!m_mixers.isEmpty());
 }

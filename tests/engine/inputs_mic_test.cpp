@@ -219,6 +219,41 @@ TEST_F(MicEngine, MasterInputPlaysTheNullInputsToneOnTheOutputs)
     EXPECT_GT(levels.master(), expected * 0.5);
 }
 
+TEST_F(MicEngine, MicrophoneVolumeIsTheInputDevicesVolume)
+{
+    const auto out = dj::audio::AudioOutputs::deviceRecord(snd::nullOutputIndex());
+    AudioElement master;
+    master.device = out;
+    dj::audio::AudioOutputs::setConfigured({master, inputElement(true, 0, 0, dj::audio::DeckA)});
+    rig = std::make_unique<EngineRig>();
+    ASSERT_EQ(rig->engine->inputs().size(), 1);
+    const auto device = rig->engine->inputs()[0]->element().device;
+    float read = -1;
+    onEngine([&] {
+        EXPECT_TRUE(rig->engine->setMicVolume(1.7f));
+        EXPECT_FLOAT_EQ(dj::audio::device::getDeviceVolume(*device), 1.0f);
+        EXPECT_TRUE(rig->engine->setMicVolume(0.25f));
+        read = rig->engine->getMicVolume();
+    });
+    EXPECT_FLOAT_EQ(read, 0.25f);
+    EXPECT_FLOAT_EQ(dj::audio::device::getDeviceVolume(*device), 0.25f);
+    // A reopening keeps the device's volume.
+    onEngine([&] {
+        rig->engine->CloseMixers();
+        rig->engine->OpenMixers(44100, false);
+        read = rig->engine->getMicVolume();
+    });
+    EXPECT_FLOAT_EQ(read, 0.25f);
+    // Without inputs the value is kept and the inputs' volume reads 0.
+    onEngine([&] {
+        rig->engine->CloseMixers();
+        EXPECT_TRUE(rig->engine->setMicVolume(0.6f));
+        read = rig->engine->getMicVolume();
+    });
+    EXPECT_FLOAT_EQ(read, 0.0f);
+    dj::audio::device::setDeviceVolume(*device, 1.0f);
+}
+
 TEST_F(MicEngine, DeckInputJoinsTheDecksMixerAndFollowsItsExternalMode)
 {
     const auto out = dj::audio::AudioOutputs::deviceRecord(snd::nullOutputIndex());

@@ -148,16 +148,25 @@ float BassControl::getSamplesVolume() const
 
 bool BassControl::setMicVolume(float volume)
 {
-    // The inputs' recording devices offer no volume on this platform; with no inputs
-    // open the value is simply kept.
-    m_micVolume.value = std::clamp(double(volume), 0.0, 1.0);
+    // The volume of every input's recording device; every device is tried.
+    volume = std::clamp(volume, 0.0f, 1.0f);
+    if (!applyInputVolume(volume)) {
+        PrintBassError(QStringLiteral("setMicVolume"), QStringLiteral("BassControl_Volumes"), __LINE__);
+        return false;
+    }
+    m_micVolume.value = volume;
     sendEngineProp(AUDIO_mic_volume, m_micVolume);
     return true;
 }
 
 float BassControl::getMicVolume()
 {
-    return float(m_micVolume.value);
+    // The first input's recording device volume; 0 without inputs.
+    float volume = 0;
+    if (m_inputs.isEmpty() || !readInputVolume(volume))
+        return 0;
+    m_micVolume.value = volume;
+    return volume;
 }
 
 } // namespace dj::audio
