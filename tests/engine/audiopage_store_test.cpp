@@ -3,6 +3,7 @@
 
 #include "engine_support.h"
 
+#include "app/global_settings.h"
 #include "app/settings_manager.h"
 #include "audio/engine/audio_outputs.h"
 #include "sound/core/sound.h"
@@ -120,6 +121,18 @@ TEST(StoredOutputs, DefaultsOnlyIgnoresTheRecordsAndSavingFewerLeavesTheRest)
                                                            QString(), QString());
     EXPECT_EQ(left.value(QStringLiteral("channel")), QStringLiteral("4"));
     EXPECT_EQ(left.value(QStringLiteral("mono")), QStringLiteral("1"));
+}
+
+TEST(StoredOutputs, TheStoredRateIsGivenToTheCardBeforeItOpens)
+{
+    storeRecords(QStringLiteral("0"), {});
+    store()->set_property(dj::SETTINGS_AUDIO, QStringLiteral("outputs-samplerate"), QStringLiteral("48000"));
+    read();
+    EXPECT_EQ(snd::deviceRate(snd::nullOutputIndex()), 48000);
+    EXPECT_EQ(dj::global_settings.snapshot().sound_params.sample_rate, 48000);
+    store()->set_property(dj::SETTINGS_AUDIO, QStringLiteral("outputs-samplerate"), QStringLiteral("44100"));
+    read();
+    EXPECT_EQ(dj::global_settings.snapshot().sound_params.sample_rate, 44100);
 }
 
 } // namespace
