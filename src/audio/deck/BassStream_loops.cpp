@@ -57,7 +57,7 @@ double BassStream::GetLoopLengthSeconds()
 
 double BassStream::GetBeatInterval()
 {
-    const double bpm = m_trackInfo.bpmResults.bpm > 0 ? m_trackInfo.bpmResults.bpm : 0.0;
+    const double bpm = getOriginalBPM();
     return bpm < 40 ? 1.5 : 60.0 / bpm;
 }
 
