@@ -76,6 +76,8 @@ void BassControl::teardown()
     m_deck2->saveConfigState();
     delete m_monitorTimer;
     m_monitorTimer = nullptr;
+    // The inputs first: their splits feed the mixers deleted below.
+    closeInputs();
     for (BassStream* deck : {m_deck1, m_deck2})
         deck->unplugFromMixer(1);
     qDeleteAll(m_mixers);
@@ -130,6 +132,18 @@ BassControl::BassControl()
     m_defaultDeck = m_deck1;
     static_cast<Deck*>(m_deck1)->m_deckValue = 1;
     static_cast<Deck*>(m_deck2)->m_deckValue = 2;
+
+    // The next loop's length starts at 4 beats on each deck.
+    m_deck1->setLoopSelection(4);
+    m_deck2->setLoopSelection(4);
+
+    // The stored pitch range (the widest one when none is stored).
+    {
+        const QString range = settings_manager::exists()
+                                  ? settings_manager::instance()->get_property(SETTINGS_AUDIO, QStringLiteral("pitch-range"))
+                                  : QString();
+        setPitchRange(range.isEmpty() ? 9 : storedPitchRange());
+    }
 
     int alert = global_settings.snapshot().song_end_alert;
     m_songEndAlertTime = (alert >= 121 || alert < 0) ? 30 : alert;

@@ -274,8 +274,9 @@ TEST(EndToEnd, DroppedTrackPlaysFromTheSkinAndTheWindowIsDrawnWhole)
     dj::main::installSoundHooks();
     dj::main::setLibraryPort(dj::main::defaultLibraryPort());
 
-    // The sound layer sees the JACK server; the engine is told to play there.
-    ASSERT_TRUE(snd::init());
+    // The sound layer (started by the hooks, as in the program) sees the JACK server;
+    // the engine is told to play there.
+    ASSERT_TRUE(snd::isInitialised() || snd::init());
     const QString device = jackOutputDevice();
     if (device.isEmpty()) {
         snd::shutdown();

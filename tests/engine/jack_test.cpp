@@ -19,6 +19,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 using namespace enginetest;
 using dj::audio::AudioOutputs;
 
@@ -38,6 +41,8 @@ struct JackServer {
         qputenv("JACK_DEFAULT_SERVER", name);
         qputenv("JACK_NO_AUDIO_RESERVATION", "1");
         qputenv("KELVRA_ENGINE_TEST_DEVICES", "1");
+        // The server ends with this program, however it ends.
+        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         process.start(jackd, {QStringLiteral("-n"), QString::fromLatin1(name), QStringLiteral("-d"),
                               QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("44100"),
                               QStringLiteral("-p"), QStringLiteral("256")});

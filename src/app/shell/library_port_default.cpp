@@ -2,6 +2,7 @@
 
 #include "audio/BassControl.h"
 #include "dbase/VPlaylistDatabase.h"
+#include "view/button_view.h"
 
 namespace dj::main {
 
@@ -19,6 +20,11 @@ LibraryPort defaultLibraryPort()
                          &dj::audio::BassControl::received_ui_action); // S24
         QObject::connect(engine, &dj::audio::BassControl::send_audio_property_changed, library,
                          &VPlaylistDatabase::received_audio_property_changed); // S25
+        // The sample pop-up of the skin's buttons lists the library's sample files.
+        dj::view::button_view::setSampleListProvider([] {
+            return VPlaylistDatabase::hasInstance() ? VPlaylistDatabase::getInstance()->getSamples()
+                                                    : QStringList();
+        });
     };
     port.exists = [] { return VPlaylistDatabase::hasInstance(); };
     port.cleanup = [](ProgressCallback cb, void* ctx) {

@@ -8,6 +8,7 @@ namespace dj::main {
 
 namespace {
 int g_listener = -1;
+bool g_startedSound = false;
 
 int soundLastError()
 {
@@ -18,6 +19,10 @@ int soundLastError()
 void installSoundHooks()
 {
     dj::audio::setLastErrorReader(&soundLastError);
+    // The sound layer starts before the settings pages, so the audio page lists the
+    // devices from the start; the engine finds it running.
+    if (!snd::isInitialised())
+        g_startedSound = snd::init();
     if (g_listener < 0) {
         // Runs on the sound layer's notifier thread; only the queued notice leaves it.
         g_listener = snd::addDeviceListener([](snd::DeviceEvent event, int) {
@@ -32,6 +37,10 @@ void removeSoundHooks()
     if (g_listener >= 0) {
         snd::removeDeviceListener(g_listener);
         g_listener = -1;
+    }
+    if (g_startedSound) {
+        snd::shutdown();
+        g_startedSound = false;
     }
 }
 

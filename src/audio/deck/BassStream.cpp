@@ -91,8 +91,6 @@ BassStream::~BassStream()
     qDeleteAll(m_samples);
     m_samples.clear();
     deleteEffects();
-    qDeleteAll(m_legacyEffects);
-    m_legacyEffects.clear();
     m_prelistenBuffer.clear();
     DestroySplitters();
 }

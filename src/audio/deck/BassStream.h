@@ -90,13 +90,6 @@ struct PlaySide {
     snd::Handle stream = 0;
 };
 
-// One effect bank's record.
-struct EffectBank {
-    float* buffer = nullptr;
-    int size = 0;
-    float wetness = 0;
-};
-
 class BassStream : public SplitterManager, public Deck, public IBeatNotify {
     Q_OBJECT
 public:
@@ -510,7 +503,6 @@ public:
     // ---- end of effect banks
 
     int getOriginalSamplerate();
-    QVector<IAudioEffect*> legacyEffects() const { return m_legacyEffects; }
 
 public slots:
     bool startBassPipeline();
@@ -590,10 +582,7 @@ private:
     AudioProperty m_bandLow{-15, 3, 0}, m_bandMid{-15, 3, 0}, m_bandHigh{-15, 3, 0};
     AudioProperty m_eqLow{0, 1000, 500}, m_eqMid{0, 1000, 500}, m_eqHigh{0, 1000, 500};
     int m_cueCounter = 0;
-    EffectBank m_banks[2];
     dj::AUDIOEffectBankActivationStatus m_bankStatus;
-    dj::AUDIOEffects m_effectLists[4];
-    int m_effectCounters[3] = {0, 0, 0};
     AudioProperty m_loopLength{1.0 / 32, 64, 4};
     bool m_ready = false;
 
@@ -641,10 +630,6 @@ private:
     QMap<int, dj::AudioCue> m_cues;
     bool m_cueing = false;
     bool m_hotCueing = false;
-    QMutex m_loopLock;
-    bool m_looping = false;
-    qint64 m_loopStart = -1;
-    qint64 m_loopEnd = -1;
     LoopInterval m_loopInterval;
     int m_endSyncId = 0;
     int m_recordEndSyncId = 0;
@@ -673,7 +658,6 @@ private:
     std::atomic<long long> m_currentBeat{-1};
     long long m_lastSentBeat = -1;
     dj::AUDIOTrackInfo m_trackInfo;
-    QVector<IAudioEffect*> m_legacyEffects;
     QTimer m_noticeTimer;
     std::unique_ptr<PlaySide> m_side;            // the loaded track's side
     std::atomic<PlaySide*> m_currentSide{nullptr}; // the same, for the mixing thread

@@ -133,12 +133,6 @@ bool BassStream::OpenStream(QString path, dj::AUDIOTrackInfo info)
 
     removeAllCues();
     setActiveCueToFirst();
-    {
-        QMutexLocker lock(&m_loopLock);
-        m_looping = false;
-        m_loopStart = -1;
-        m_loopEnd = -1;
-    }
 
     m_endSyncId = m_playScratcher->setSyncSignal(Scratcher::kSyncEndOfTrack, 0);
     connect(m_playScratcher, &Scratcher::syncSignal, this, &BassStream::receiveSyncSignal);

@@ -4,9 +4,13 @@
 #include "audio/BassControl.h"
 
 #include "audio/deck/BassStream.h"
+#include "audio/engine/automix_library.h"
 #include "audio/engine/engine_types.h"
+#include "app/sysutils.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -254,6 +258,37 @@ bool BassControl::mixerAction(UIActionEnum action, BassStream* deck, int channel
         m_recordingVolume.value = getNewAudioPropertyValue(value, &m_recordingVolume, -1, false);
         sendEngineProp(AUDIO_recording_volume, m_recordingVolume, channel);
         return true;
+    case UI_kill_bass:
+    case UI_kill_medium:
+    case UI_kill_high:
+        // A click toggles on its press; a held key or button kills while it is held.
+        if (!deck || !(value.pressed || value.temporary))
+            return true;
+        if (action == UI_kill_bass)
+            deck->toggleKillBass();
+        else if (action == UI_kill_medium)
+            deck->toggleKillMid();
+        else
+            deck->toggleKillTreble();
+        return true;
+    case UI_set_pass_filter_amount:
+        if (deck)
+            deck->setPassFilterAmount(value);
+        return true;
+    case UI_toggle_pass_filter:
+        if (!deck)
+            return true;
+        if (value.temporary)
+            deck->togglePassFiltering(value.pressed ? 1 : 0);
+        else if (value.pressed)
+            deck->togglePassFiltering(-1);
+        return true;
+    case UI_magic_fade:
+        if (!value.pressed)
+            return true;
+        m_deck1->toggleMagicCrossfader();
+        m_deck2->toggleMagicCrossfader();
+        return true;
     default:
         return false;
     }
@@ -284,18 +319,55 @@ bool BassControl::otherAction(UIActionEnum action, BassStream* deck, int channel
         return true;
     }
     case UI_load: {
-        // Loads the file the value names into a deck that is not playing. The library's
-        // track record is not asked for here: the deck reads the file's own tags.
-        if (!deck || value.text.isEmpty() || deck->isPlaying())
+        // Loads the file the value names into the deck with what the library knows of it
+        // (media information, stored cues); a playing deck has its track replaced.
+        if (!deck || value.text.isEmpty())
             return true;
-        AUDIOTrackInfo info;
-        info.path = value.text;
-        info.maxValGain = -9999.0f;
-        if (deck->OpenStream(value.text, info)) {
-            const int i = deck == m_deck1 ? 0 : 1;
-            m_songEndAlert[i] = false;
-            UpdateMonitorVolumes();
+        const QString path = value.text;
+        qDebug().noquote() << QString::number(Sys::GetSeconds(), 'f', 3) << "load started";
+        if (!QFile::exists(path))
+            return true;
+        static const QStringList unsupported = {QStringLiteral("mpg"), QStringLiteral("mp4"),
+                                                QStringLiteral("m4v"), QStringLiteral("asf"),
+                                                QStringLiteral("wmv"), QStringLiteral("mov"),
+                                                QStringLiteral("cda")};
+        if (unsupported.contains(QFileInfo(path).suffix().toLower())) {
+            UIDJError record;
+            record.code = DJErrorEnum(8);
+            record.text = tr("Unsupported file format.");
+            record.priority = 95;
+            record.channel = channel;
+            emit send_error(DJErrorEnum(8), channel, QVariant::fromValue(record));
+            return true;
         }
+        AutomixLibrary* library = automixLibrary();
+        AUDIOTrackInfo info = library->getMediaInfo(path, false, -1, enPriorityNormal);
+        library->restartAnalyze(deck->deckNumber(), true);
+        if (!info.analyzed)
+            library->getMediaInfo(path, true, deck->deckNumber(), enPriorityHigh);
+        const QMap<int, AudioCue> cues = library->trackCues(path);
+        if (info.path.isEmpty()) {
+            // Not in the library: the deck reads the file's own tags.
+            info = AUDIOTrackInfo();
+            info.path = path;
+            info.maxValGain = -9999.0f;
+        }
+        if (!deck->OpenStream(path, info))
+            return true;
+        library->updateTrackPlayCount(path);
+        for (auto it = cues.cbegin(); it != cues.cend(); ++it) {
+            deck->setCue(it.key(), it.value().seconds);
+            deck->setCueName(it.key(), it.value().name);
+        }
+        firstBeatCue(deck, info);
+        BassStream* selected = deckOf(m_selectedDeck);
+        if (selected != deck && !selected->isTrackLoaded()) {
+            m_selectedDeck = deck == m_deck1 ? 0 : 1;
+            emit send_audio_property_changed(AUDIO_selected_deck, deck->deckNumber(), deck->deckNumber());
+        }
+        UpdateMonitorVolumes();
+        m_songEndAlert[deck == m_deck1 ? 0 : 1] = false;
+        qDebug().noquote() << QString::number(Sys::GetSeconds(), 'f', 3) << "load finished";
         return true;
     }
     case UI_refresh_ui:

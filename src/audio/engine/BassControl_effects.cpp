@@ -9,10 +9,7 @@
 #include "app/settings_manager.h"
 #include "audio/deck/BassStream.h"
 #include "audio/engine/engine_types.h"
-#if __has_include("midi/velocity_data.h")
 #include "midi/velocity_data.h"
-#define KELVRA_HAS_VELOCITY 1
-#endif
 
 #include <QDebug>
 
@@ -338,7 +335,6 @@ bool BassControl::effectKnobAction(UIActionEnum action, BassStream* deck, int ch
                 if (state)
                     for (int p = 0; p < 6; ++p)
                         d->ModifyEffectParam(e, p, float(entry->params[p].value), b);
-#ifdef KELVRA_HAS_VELOCITY
                 if (entry->info.on && value.extra.metaType() == QMetaType::fromType<velocity_data>()) {
                     const velocity_data velocity = value.extra.value<velocity_data>();
                     if (velocity.hasVelocity()) {
@@ -353,7 +349,6 @@ bool BassControl::effectKnobAction(UIActionEnum action, BassStream* deck, int ch
                         }
                     }
                 }
-#endif
             }
             report();
         }

@@ -89,6 +89,29 @@ public:
         return inLibrary<dj::AUDIOTrackInfo>(
             [=](dbase::VPlaylistDatabase* l) { return l->GetMediaInfo(path, analyse, channel, priority); }, {});
     }
+    QMap<int, dj::AudioCue> trackCues(const QString& path) override
+    {
+        return inLibrary<QMap<int, dj::AudioCue>>(
+            [=](dbase::VPlaylistDatabase* l) { return l->GetTrackCueInfo(path); }, {});
+    }
+    void restartAnalyze(int channel, bool restart) override
+    {
+        inLibrary<bool>(
+            [=](dbase::VPlaylistDatabase* l) {
+                l->RestartAnalyze(channel, restart);
+                return true;
+            },
+            false);
+    }
+    void updateTrackPlayCount(const QString& path) override
+    {
+        inLibrary<bool>(
+            [=](dbase::VPlaylistDatabase* l) {
+                l->UpdateTrackPlayCount(path);
+                return true;
+            },
+            false);
+    }
 };
 
 } // namespace

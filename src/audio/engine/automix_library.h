@@ -8,6 +8,7 @@
 #include "app/audiotypes.h"
 #include "dbase/AnalyzeRequest.h"
 
+#include <QMap>
 #include <QString>
 #include <QtGlobal>
 
@@ -25,6 +26,11 @@ public:
     virtual int currentAutomixTrack() = 0;
     virtual dj::AUDIOTrackInfo getMediaInfo(const QString& path, bool analyse, int channel,
                                             dj::enAnalyzePriority priority) = 0;
+    // What loading a track asks besides its media information; without a library these
+    // do nothing.
+    virtual QMap<int, dj::AudioCue> trackCues(const QString& path) { Q_UNUSED(path); return {}; }
+    virtual void restartAnalyze(int channel, bool restart) { Q_UNUSED(channel); Q_UNUSED(restart); }
+    virtual void updateTrackPlayCount(const QString& path) { Q_UNUSED(path); }
 };
 
 // The port onto the library singleton. Without a library every answer is empty.

@@ -98,9 +98,19 @@ struct TimeStretcher::Impl {
         // allocating, its tables at every change of the stretch.) The step through
         // pitch 1 that the fast mode has is covered by the unity bypass and its
         // cross-fade. The finer engine keeps the consistent mode.
+        //
+        // The faster engine runs with smooth transients: no phase resets. Its onset
+        // detector counts the bins that rose by 3 dB against all bins above its floor,
+        // so a sustained tone (a sine, a bass note, a pad) trips it every few chunks; in
+        // the crisp mode each such "onset" resets every bin's phase, and the tone jumps
+        // in pitch (several hundred cents over about one window, some 3000 frames
+        // apart). The mixed mode spares only a middle band and still breaks 60 Hz and
+        // 1 kHz tones. Without resets the onsets soften by a few milliseconds, which the
+        // ear forgives far more readily than a warbling sustain.
         RB::Options opts = RB::OptionProcessRealTime | RB::OptionThreadingNever;
         opts |= engine == Engine::Finer ? (RB::OptionEngineFiner | RB::OptionPitchHighConsistency)
-                                        : (RB::OptionEngineFaster | RB::OptionPitchHighSpeed);
+                                        : (RB::OptionEngineFaster | RB::OptionPitchHighSpeed |
+                                           RB::OptionTransientsSmooth);
         rb = std::make_unique<RB>(size_t(std::lround(rate)), size_t(ch), opts, 1.0, 1.0);
         rb->setMaxProcessSize(kChunk);
         hist.assign(size_t(ch) * kHistoryFrames, 0.f);
