@@ -556,8 +556,10 @@ void BassControl::onMonitorTimer()
             }
             for (int slot = 1; slot <= 4; ++slot)
                 pos.v[size_t(2 + i * 4 + slot - 1)] = deck->getSamplePosition(slot);
+            pos.v[size_t(10 + i)] = deck->arranger().getPosition();
             ++i;
         }
+        updateBeatsInSync(pos.v[0], pos.v[1]);
         emit send_audio_position_changed(AUDIO_song_position, 1, QVariant::fromValue(pos));
     }
     ++m_positionTicks;
@@ -592,6 +594,55 @@ void BassControl::onMonitorTimer()
     meters.v[4] = left;
     meters.v[6] = right;
     emit send_audio_visuals_changed(AUDIO_visuals, 1, QVariant::fromValue(meters));
+}
+
+void BassControl::updateBeatsInSync(double position1, double position2)
+{
+    // The indicators follow the deck that is not selected: both light when its beats meet
+    // the selected deck's beats.
+    BassStream* selected = deckOf(m_selectedDeck);
+    BassStream* other = selected == m_deck1 ? m_deck2 : m_deck1;
+    const double pSelected = selected == m_deck1 ? position1 : position2;
+    const double pOther = other == m_deck1 ? position1 : position2;
+    const double bOther = other->getBPM();
+    const double bSelected = selected->getBPM();
+    const double low = std::min(bOther, bSelected);
+    const double ratio = low <= 1.0 ? 1.5 : std::max(bOther, bSelected) / low;
+    bool inSync = false;
+    if (other->isPlaying() && selected->isPlaying() && ratio - std::floor(ratio) < 0.01)
+        inSync = std::abs(getDistanceBetweenBeats(other, selected, pOther, pSelected)) < 0.05;
+    bool& otherFlag = m_beatsInSync[other == m_deck1 ? 0 : 1];
+    if (inSync == otherFlag)
+        return;
+    otherFlag = inSync;
+    emit send_audio_property_changed(AUDIO_beats_in_sync, other->deckNumber(), inSync);
+    bool& selectedFlag = m_beatsInSync[selected == m_deck1 ? 0 : 1];
+    if (selectedFlag != inSync) {
+        selectedFlag = inSync;
+        emit send_audio_property_changed(AUDIO_beats_in_sync, selected->deckNumber(), inSync);
+    }
+}
+
+double BassControl::getDistanceBetweenBeats(BassStream* a, BassStream* b, double posA, double posB)
+{
+    // Times to the surrounding beats as heard, compared in a's time.
+    const double ra = a->proxy().getStrechRatio();
+    const double rb = b->proxy().getStrechRatio();
+    const double pa = (a->getPreviousBeat(posA) - posA) / ra;
+    const double na = (a->getNextBeat(posA) - posA) / ra;
+    const double pb = (b->getPreviousBeat(posB) - posB) / rb;
+    const double nb = (b->getNextBeat(posB) - posB) / rb;
+    const double candidates[4] = {(pb - pa) * ra, (nb - na) * ra, (nb - pa) * ra, (pb - na) * ra};
+    double best = candidates[0];
+    for (double c : candidates)
+        if (std::abs(c) < std::abs(best))
+            best = c;
+    return best;
+}
+
+double BassControl::getDistanceBetweenBeats(BassStream* a, BassStream* b)
+{
+    return getDistanceBetweenBeats(a, b, a->getOriginalSecPosition(), b->getOriginalSecPosition());
 }
 
 } // namespace dj::audio

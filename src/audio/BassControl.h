@@ -116,6 +116,10 @@ public slots:
     void received_WMDeviceChange();
     void emitApplyAudioSettings() { emit applyAudioSettingsOverride(); }
     void onMonitorTimer();
+    // Signed distance in seconds between the beats of a at posA and of b at posB
+    // (positive when b's beat comes after a's); without positions, at the decks' own.
+    double getDistanceBetweenBeats(dj::audio::BassStream* a, dj::audio::BassStream* b, double posA, double posB);
+    double getDistanceBetweenBeats(dj::audio::BassStream* a, dj::audio::BassStream* b);
     void receivePerformRealInit();
     void setCrossfader(float position);
     void resetCrossfader();
@@ -142,6 +146,7 @@ private:
     ~BassControl() override;
 
     void setBandFader(int band, int position);
+    void updateBeatsInSync(double position1, double position2);
     // Saves the decks' state and deletes the decks, mixers and timers (once).
     void teardown();
     void sendRecord(int code, const QString& text, int priority);

@@ -26,25 +26,6 @@ constexpr double kSeekScale = 32766.0;
 // A jog scratch on a stopped deck outside scratch mode moves this much faster.
 constexpr int kJogScale = 10;
 
-// The signed distance in seconds between the beats of deck a at posA and of deck b at
-// posB, as heard (positive when b's beat comes after a's): the smallest of the four
-// distances between their surrounding beats, the earlier candidate on a tie.
-double beatDistance(BassStream* a, BassStream* b, double posA, double posB)
-{
-    const double ra = a->proxy().getStrechRatio();
-    const double rb = b->proxy().getStrechRatio();
-    const double pa = (a->getPreviousBeat(posA) - posA) / ra;
-    const double na = (a->getNextBeat(posA) - posA) / ra;
-    const double pb = (b->getPreviousBeat(posB) - posB) / rb;
-    const double nb = (b->getNextBeat(posB) - posB) / rb;
-    const double candidates[4] = {(pb - pa) * ra, (nb - na) * ra, (nb - pa) * ra, (pb - na) * ra};
-    double best = candidates[0];
-    for (double c : candidates)
-        if (std::abs(c) < std::abs(best))
-            best = c;
-    return best;
-}
-
 // The smallest entry r of the pitch-range table with -r < pitch < r, or -1.
 int pitchRangeHolding(double pitch)
 {
@@ -151,7 +132,7 @@ void BassControl::syncDeck(BassStream* deck)
         return;
     if (other != deck && deck->isPlaying() && other->isPlaying()) {
         const double p = deck->getOriginalSecPosition();
-        const double d = beatDistance(deck, other, p, other->getOriginalSecPosition());
+        const double d = getDistanceBetweenBeats(deck, other, p, other->getOriginalSecPosition());
         const double n = p - d;
         if (n >= 0 && n < deck->getOriginalLength())
             deck->setSecPosition(n, 1);
