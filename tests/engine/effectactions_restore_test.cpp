@@ -95,3 +95,29 @@ TEST_F(EffectSlotRestore, ResetFlagIgnoresTheStoredSelection)
     EXPECT_EQ(slotsOf(2, 0), (QVector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_DOUBLE_EQ(limit(true, 0, 1), 0);
 }
+
+TEST_F(EffectSlotRestore, CloseStoresTheSelectionTheNextStartRestores)
+{
+    start(kStored);
+    rig->action(dj::UI_close, 0);
+    auto* store = dj::settings_manager::instance();
+    const QMap<QString, QString> bank1 =
+        store->get_advanced_property(dj::SETTINGS_AUDIO, QStringLiteral("FX-effect-1"), false, QString(), QString());
+    EXPECT_EQ(bank1.value(QStringLiteral("effect0")), QStringLiteral("3 7999.51 20000"));
+    EXPECT_EQ(bank1.value(QStringLiteral("effect2")), QStringLiteral("8 100 200"));
+    // From slot 4 on the pair is the whole range.
+    EXPECT_EQ(bank1.value(QStringLiteral("effect3")), QStringLiteral("0 0 32766"));
+    EXPECT_EQ(bank1.size(), 8);
+    EXPECT_EQ(store->get_advanced_property(dj::SETTINGS_AUDIO, QStringLiteral("FX-effect-2"), false, QString(),
+                                           QString())
+                  .size(),
+              9);
+
+    // A new engine reads back what the last one stored.
+    const QVector<int> stored = slotsOf(1, 0);
+    rig.reset();
+    rig = std::make_unique<EngineRig>();
+    EXPECT_EQ(slotsOf(1, 0), stored);
+    EXPECT_DOUBLE_EQ(limit(true, 0, 1), 7999.51);
+    EXPECT_DOUBLE_EQ(limit(false, 0, 3), 200);
+}

@@ -6,6 +6,7 @@
 #include "audio/deck/BassStream.h"
 #include "audio/engine/automix_library.h"
 #include "audio/engine/engine_types.h"
+#include "app/settings_manager.h"
 #include "app/sysutils.h"
 
 #include <QDebug>
@@ -368,6 +369,33 @@ bool BassControl::otherAction(UIActionEnum action, BassStream* deck, int channel
         UpdateMonitorVolumes();
         m_songEndAlert[deck == m_deck1 ? 0 : 1] = false;
         qDebug().noquote() << QString::number(Sys::GetSeconds(), 'f', 3) << "load finished";
+        return true;
+    }
+    case UI_close: {
+        // The decks unload; the effect set-up of each bank (deck 1's slots with the knob
+        // limits) is kept for the next start.
+        m_deck1->close();
+        m_deck2->close();
+        if (!settings_manager::exists())
+            return true;
+        auto* store = settings_manager::instance();
+        for (int b = 0; b < 2; ++b) {
+            const QVector<int>& slotList = m_deck1->effectSlots(b);
+            if (slotList.isEmpty())
+                continue;
+            QMap<QString, QString> attributes;
+            for (int i = 0; i < slotList.size(); ++i) {
+                const double lower = i <= 2 ? knobLowerLimit(b, i + 1).value : 0.0;
+                const double upper = i <= 2 ? knobUpperLimit(b, i + 1).value : 32766.0;
+                attributes.insert(QStringLiteral("%1%2").arg(QStringLiteral("effect")).arg(i),
+                                  QStringLiteral("%1 %2 %3")
+                                      .arg(slotList[i])
+                                      .arg(QString::number(lower, 'g', 6), QString::number(upper, 'g', 6)));
+            }
+            store->set_advanced_property(SETTINGS_AUDIO,
+                                         QStringLiteral("%1-%2").arg(QStringLiteral("FX-effect")).arg(b + 1),
+                                         attributes, false, QString(), QString());
+        }
         return true;
     }
     case UI_refresh_ui:
