@@ -48,6 +48,11 @@ bool BassControl::exists()
     return s_instance != nullptr;
 }
 
+BassRecordStream* BassControl::recorder()
+{
+    return g_recorder;
+}
+
 void BassControl::release()
 {
     BassControl* engine = s_instance;
@@ -76,6 +81,8 @@ void BassControl::teardown()
     m_deck2->saveConfigState();
     delete m_monitorTimer;
     m_monitorTimer = nullptr;
+    g_recorder->close();
+    g_recorder->SetMixer(nullptr);
     // The inputs first: their splits feed the mixers deleted below.
     closeInputs();
     for (BassStream* deck : {m_deck1, m_deck2})
@@ -119,6 +126,9 @@ BassControl::BassControl()
 
     if (!g_recorder)
         g_recorder = new BassRecordStream(nullptr);
+    connect(g_recorder, &BassRecordStream::send_audio_property_changed, this,
+            &BassControl::recieved_audio_property_changed);
+    connect(g_recorder, &BassRecordStream::recorder_property_changed, this, &BassControl::recieved_error);
     m_deck1 = new BassStream(1, g_recorder, this);
     m_deck2 = new BassStream(2, g_recorder, this);
     for (BassStream* deck : {m_deck1, m_deck2}) {
@@ -334,15 +344,18 @@ void BassControl::OpenMixers(int sampleRate, bool defaultsOnly)
     if (!m_mixers.isEmpty()) {
         m_deck1->plugToMixer(1);
         m_deck2->plugToMixer(1);
-        bool master = false;
-        for (OutputMixer* m : std::as_const(m_mixers))
-            master = master || m->element().type == Master;
+        AudioMixer* master = nullptr;
+        for (int i = 0; i < m_mixers.size() && !master; ++i)
+            if (m_mixers[i]->element().type == Master)
+                master = m_mixerRecords.value(i);
+        g_recorder->SetMixer(master);
         if (!master)
             sendRecord(DJERROR_general,
                        tr("No master channel present in audio settings. Master recording will not be available."),
                        15);
-        qDebug() << "BASSCONTROL openMixers" << 0;
-        emit send_audio_property_changed(AUDIO_recording_file, 0, QVariant::fromValue(AudioRecord{}));
+        const int recording = g_recorder->isRecording() ? 1 : 0;
+        qDebug() << "BASSCONTROL openMixers" << recording;
+        emit send_audio_property_changed(AUDIO_recording_file, 0, QVariant::fromValue(AudioRecord{QString(), recording}));
         sendSamples();
         UpdateMonitorVolumes();
     }
@@ -358,6 +371,9 @@ void BassControl::CloseMixers()
     closeInputs();
     m_deck1->unplugFromMixer(1);
     m_deck2->unplugFromMixer(1);
+    g_recorder->encodeStop();
+    g_recorder->close();
+    g_recorder->SetMixer(nullptr);
     sendSamples();
     m_mixerRecords.clear();
     qDeleteAll(m_mixers);
@@ -473,6 +489,10 @@ void BassControl::received_WMDeviceChange()
         sendRecord(DJERROR_clear, QStringLiteral("Output device reconnected"), 10);
     } else if (!active && m_outputPresent) {
         m_outputPresent = false;
+        if (g_recorder->isRecording()) {
+            g_recorder->encodeStop();
+            emit send_audio_property_changed(AUDIO_recording_file, 0, QVariant::fromValue(AudioRecord{}));
+        }
         if (m_automix)
             setAutomix(0);
         for (BassStream* deck : {m_deck1, m_deck2}) {

@@ -47,6 +47,9 @@ public:
 
     QThread* engineThread() const { return m_thread; }
 
+    // The mix recorder (one per process).
+    static class BassRecordStream* recorder();
+
     // Counters for diagnostics; read from any thread.
     int uiActionsReceived() const { return m_actions.load(); }
     int lastUiAction() const { return m_lastAction.load(); }
@@ -147,6 +150,7 @@ private:
 
     void setBandFader(int band, int position);
     void updateBeatsInSync(double position1, double position2);
+    void databaseAction(BassStream* deck, int channel, const control_value& value);
     // Saves the decks' state and deletes the decks, mixers and timers (once).
     void teardown();
     void sendRecord(int code, const QString& text, int priority);

@@ -1,5 +1,15 @@
 #include "audio/standin_sampler.h"
 
+#include "app/fileutils.h"
+#include "app/global_settings.h"
+#include "audio/engine/engine_types.h"
+#include "audio/standin_audio_mixer.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -180,6 +190,54 @@ void TempoProvider::receiveBeatFromTrack(long long beat, double time)
         return;
     m_beat.store(beat);
     m_time.store(time);
+}
+
+bool BassRecordStream::encodeStart()
+{
+    if (m_encoder || !m_mixer || !m_mixer->stream)
+        return false;
+    const app_settings_values settings = global_settings.snapshot();
+    QString folder = settings.record_directory;
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        folder = FileUtils::getRecordDir();
+    // The stored name is a name, never a path.
+    QString base = QFileInfo(settings.record_filename).completeBaseName();
+    base.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]")), QStringLiteral("_"));
+    while (base.startsWith(QLatin1Char('.')))
+        base.remove(0, 1);
+    if (base.isEmpty())
+        base = QStringLiteral("Recording");
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss"));
+    QString path = QDir(folder).filePath(QStringLiteral("%1 %2.wav").arg(base, stamp));
+    for (int n = 2; QFile::exists(path); ++n)
+        path = QDir(folder).filePath(QStringLiteral("%1 %2 (%3).wav").arg(base, stamp).arg(n));
+    // Unqueued: stopping writes everything recorded so far before the file is closed.
+    m_encoder = snd::startEncoderFile(m_mixer->stream, path.toStdString(), false);
+    if (!m_encoder) {
+        emit recorder_property_changed(DJErrorEnum(7), 0, tr("The recording could not be started."));
+        return false;
+    }
+    m_file = path;
+    emit send_audio_property_changed(AUDIO_recording_file, 0, QVariant::fromValue(AudioRecord{m_file, 1}));
+    return true;
+}
+
+void BassRecordStream::encodeStop()
+{
+    if (!m_encoder)
+        return;
+    snd::stopEncoder(m_encoder);
+    m_encoder = 0;
+    if (QFile::exists(m_file))
+        m_recorded.append(m_file);
+    emit send_audio_property_changed(AUDIO_recording_file, 0, QVariant::fromValue(AudioRecord{m_file, 0}));
+}
+
+void BassRecordStream::removeRecordedFiles()
+{
+    for (const QString& file : std::as_const(m_recorded))
+        QFile::remove(file);
+    m_recorded.clear();
 }
 
 } // namespace dj::audio

@@ -14,6 +14,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <array>
@@ -178,12 +179,42 @@ private:
     std::atomic<float> m_bpm{0};
 };
 
+struct AudioMixer;
+
+// The mix recorder, in its least form: it records the stored mixer's output into a WAV
+// file in the recordings folder (written aside and renamed into place when finished),
+// reports its state as AUDIO_recording_file and removes only the files it recorded. The
+// Ogg Vorbis conversion and sample recording are not part of it.
 class BassRecordStream : public QObject {
     Q_OBJECT
 public:
     explicit BassRecordStream(QObject* parent = nullptr) : QObject(parent) {}
+    ~BassRecordStream() override { encodeStop(); }
     bool recordSampleStart(BassSample3*, snd::Handle) { return false; }
     void recordSampleStop(BassSample3*, bool) {}
+
+    // The mixer to record (none allowed); a running recording goes on with the mixer it
+    // started on until it is stopped.
+    void SetMixer(AudioMixer* mixer) { m_mixer = mixer; }
+    AudioMixer* mixer() const { return m_mixer; }
+    bool encodeStart();
+    void encodeStop();
+    void close() { encodeStop(); }
+    void removeRecordedFiles();
+    void encodeVorbisStart(bool) {}
+    bool isRecording() const { return m_encoder != 0; }
+    QString currentFile() const { return m_file; }
+    QStringList recordedFiles() const { return m_recorded; }
+
+signals:
+    void send_audio_property_changed(dj::AUDIOEnum property, int channel, QVariant value);
+    void recorder_property_changed(dj::DJErrorEnum error, int channel, QVariant value);
+
+private:
+    AudioMixer* m_mixer = nullptr;
+    snd::Handle m_encoder = 0;
+    QString m_file;
+    QStringList m_recorded;
 };
 
 } // namespace dj::audio

@@ -4,9 +4,14 @@
 #include "audio/BassControl.h"
 
 #include "audio/deck/BassStream.h"
+#include "audio/deck/DeckScratch.h"
+#include "audio/deck/EffectBank.h"
+#include "audio/engine/BassMicStream.h"
 #include "audio/engine/automix_library.h"
 #include "audio/engine/engine_types.h"
 #include "app/settings_manager.h"
+#include "dbase/workers/StandInThreads.h"
+#include "midi/console_conditions.h"
 #include "app/sysutils.h"
 
 #include <QDebug>
@@ -299,8 +304,15 @@ bool BassControl::otherAction(UIActionEnum action, BassStream* deck, int channel
 {
     switch (action) {
     case UI_scratch_mode:
-        if (value.pressed)
-            m_scratchMode = !m_scratchMode;
+        if (!value.pressed)
+            return true;
+        m_scratchMode = !m_scratchMode;
+        if (!m_scratchMode)
+            for (DeckScratch* jog : m_jog)
+                if (jog)
+                    jog->scratchStop();
+        emit send_audio_property_changed(AUDIO_scratch_mode, channel, m_scratchMode);
+        qDebug() << "Scratch Button: " << (m_scratchMode ? "true" : "false");
         return true;
     case UI_encode_start: {
         // Acts only on a whole-number payload; anything else (a missing or text value)
@@ -314,9 +326,15 @@ bool BassControl::otherAction(UIActionEnum action, BassStream* deck, int channel
                              : 0;
         if (!ok)
             return true;
-        if (code == 1)
-            emit send_audio_property_changed(AUDIO_recording_file, 0, QVariant::fromValue(AudioRecord{}));
-        // 0 (remove recorded files), 2 and 3 (conversions) belong to the recorder.
+        BassRecordStream* rec = recorder();
+        if (code == 0 && rec)
+            rec->removeRecordedFiles();
+        else if (code == 1)
+            emit send_audio_property_changed(
+                AUDIO_recording_file, 0,
+                QVariant::fromValue(AudioRecord{rec ? rec->currentFile() : QString(), rec && rec->isRecording() ? 1 : 0}));
+        else if ((code == 2 || code == 3) && rec)
+            rec->encodeVorbisStart(code == 3);
         return true;
     }
     case UI_load: {
@@ -398,22 +416,219 @@ bool BassControl::otherAction(UIActionEnum action, BassStream* deck, int channel
         }
         return true;
     }
-    case UI_refresh_ui:
+    case UI_record:
+        if (BassRecordStream* rec = recorder()) {
+            if (rec->isRecording())
+                rec->encodeStop();
+            else
+                rec->encodeStart();
+        }
+        return true;
+    case UI_get_media_info: {
+        AudioMediaInfo info;
+        info.path = value.text;
+        info.fileName = QFileInfo(value.text).fileName();
+        if (!value.text.isEmpty() && QFileInfo(value.text).isFile())
+            BassStream::updateMediaInfoWithBass(value.text, &info);
+        emit send_audio_property_changed(AUDIO_file_media_info, 0, QVariant::fromValue(info));
+        return true;
+    }
+    case UI_stop_analyze_file:
+        // The engine runs no analysis of its own.
+        return true;
+    case UI_midi_status: {
+        UIDJError record;
+        record.code = DJErrorEnum(1);
+        record.text = value.text;
+        record.priority = 20;
+        record.channel = 0;
+        emit send_error(DJErrorEnum(1), 0, QVariant::fromValue(record));
+        return true;
+    }
+    case UI_condition_one:
+    case UI_condition_two:
+    case UI_condition_three:
+    case UI_condition_four: {
+        const int n = int(action) - int(UI_condition_one);
+        int state;
+        {
+            QMutexLocker lock(&Console_conditions::mutex());
+            int& c = Console_conditions::values()[size_t(n)];
+            if (!value.pressed)
+                c = -1;
+            else if (value.kind == VALUE_reset)
+                c = c < 0 ? 1 : -1;
+            else
+                c = c == int(value.number) ? -1 : int(value.number);
+            state = c;
+        }
+        qDebug() << "Condition" << n + 1 << ":" << state;
+        return true;
+    }
+    case UI_database:
+        databaseAction(deck, channel, value);
+        return true;
+    case UI_deck_record:
+        if (deck)
+            deck->toggleDeckRecording();
+        return true;
+    case UI_file_prelisten:
+        if (!m_deck1)
+            return true;
+        if (value.text.isEmpty()) {
+            emit send_audio_property_changed(AUDIO_prelisten_no_file, channel, 1);
+        } else {
+            m_deck1->PrelistenTrack(value.text);
+            UpdateMonitorVolumes();
+        }
+        return true;
+    case UI_sample_renamed: {
+        const QStringList names = value.extra.toStringList();
+        if (names.size() >= 2) {
+            m_deck1->sampleRanamed(names[0], names[1]);
+            m_deck2->sampleRanamed(names[0], names[1]);
+        }
+        return true;
+    }
+    // Handed back to the user interface unchanged.
+    case UI_browser_up_down:
+        emit send_audio_property_changed(AUDIO_browser_up_down, channel, value.kind == VALUE_increment ? 1 : -1);
+        return true;
+    case UI_browser_folder_files:
+        emit send_audio_property_changed(AUDIO_browser_folder_files, channel,
+                                         value.pressed ? value.number : value.number + 2);
+        return true;
+    case UI_browser_load_deck:
+        emit send_audio_property_changed(AUDIO_browser_load_deck, channel, channel);
+        return true;
+    case UI_midi_signal:
+        emit send_audio_property_changed(AUDIO_midi_signal, 0, 0);
+        return true;
+    case UI_update_tracks_indexes:
+        emit send_audio_property_changed(AUDIO_update_tracks_indexes, channel, value.text);
+        return true;
+    case UI_extend_browser:
+        emit send_audio_property_changed(AUDIO_extend_browser, channel, 0);
+        return true;
+    case UI_scan_files_finished:
+        emit send_audio_property_changed(AUDIO_scan_files_finished, channel, value.text);
+        return true;
+    case UI_tags_to_read_number:
+        emit send_audio_property_changed(AUDIO_tags_to_read_number, channel, value.text);
+        return true;
+    case UI_browser_load_deck_or_expand:
+        emit send_audio_property_changed(AUDIO_browser_load_deck_or_expand, channel, value.number);
+        return true;
+    case UI_browser_toggle_folder_or_files:
+        emit send_audio_property_changed(AUDIO_browser_toggle_folder_or_files, channel, value.number);
+        return true;
+    case UI_refresh_ui: {
         // Everything the UI shows of the engine and the decks, sent again.
-        m_deck1->sendProperties();
-        m_deck2->sendProperties();
-        sendEngineProp(AUDIO_crossfader, m_crossfader);
+        BassStream* selected = deckOf(m_selectedDeck);
+        emit send_audio_property_changed(AUDIO_selected_deck, selected->deckNumber(), 1);
         sendEngineProp(AUDIO_master_volume, m_masterVolume);
+        sendEngineProp(AUDIO_mic_volume, m_micVolume);
+        emit send_audio_property_changed(AUDIO_mic_recording, 0,
+                                         !m_inputs.isEmpty() && m_inputs.first()->isRecording());
+        sendEngineProp(AUDIO_crossfader, m_crossfader);
         sendEngineProp(AUDIO_headphone_volume, m_headphoneVolume);
         sendEngineProp(AUDIO_headphone_mix, m_headphoneMix);
         sendEngineProp(AUDIO_band_fader_low, m_band[0]);
         sendEngineProp(AUDIO_band_fader_mid, m_band[1]);
         sendEngineProp(AUDIO_band_fader_high, m_band[2]);
+        emit send_audio_property_changed(AUDIO_pitch_range, 0, storedPitchRange());
+        for (BassStream* d : {m_deck1, m_deck2}) {
+            const int n = d->deckNumber();
+            emit send_audio_property_changed(AUDIO_pfl_on, n, static_cast<Deck*>(d)->m_deckFlag);
+            emit send_audio_property_changed(AUDIO_bpm_results, n, d->getBPM());
+            const int side = static_cast<Deck*>(d)->m_deckValue;
+            if (side == 2)
+                emit send_audio_property_changed(AUDIO_crossfader_right_source, n, true);
+            else if (side == 1)
+                emit send_audio_property_changed(AUDIO_crossfader_left_source, n, true);
+        }
+        emit send_audio_property_changed(AUDIO_scratch_mode, 0, m_scratchMode);
+        for (BassStream* d : {m_deck1, m_deck2}) {
+            d->sendProperties();
+            emit send_audio_property_changed(AUDIO_beats_in_sync, d->deckNumber(),
+                                             m_beatsInSync[d == m_deck1 ? 0 : 1]);
+        }
+        sendSamples();
+        for (BassStream* d : {m_deck1, m_deck2}) {
+            d->sendSamplesProperties();
+            d->arranger().sendConfig();
+        }
+        sendEngineProp(AUDIO_recording_volume, m_recordingVolume);
+        for (BassStream* d : {m_deck1, m_deck2})
+            emit send_audio_property_changed(AUDIO_loop_selection, d->deckNumber(), d->getLoopSelection());
+        for (int b = 0; b < 2; ++b)
+            for (int k = 1; k <= 4; ++k) {
+                emit send_audio_property_changed(
+                    AUDIO_effect_param_limit, b + 1,
+                    QVariant::fromValue(AUDIOEffectLimitInfo{b, true, int(knobLowerLimit(b, k).value), k}));
+                emit send_audio_property_changed(
+                    AUDIO_effect_param_limit, b + 1,
+                    QVariant::fromValue(AUDIOEffectLimitInfo{b, false, int(knobUpperLimit(b, k).value), k}));
+            }
         emit send_audio_property_changed(AUDIO_automix_on, 0, m_automix);
+        if (m_mixers.isEmpty()) {
+            UIDJError record;
+            record.code = DJErrorEnum(1);
+            record.text = tr("No Sound card detected");
+            record.priority = 10;
+            record.channel = 0;
+            emit send_error(DJErrorEnum(0), 0, QVariant::fromValue(record));
+        }
         return true;
+    }
     default:
         Q_UNUSED(channel);
         return false;
+    }
+}
+
+namespace {
+bool firstBeatDiffers(const AUDIOTrackInfo& a, const AUDIOTrackInfo& b)
+{
+    return !a.beats.isEmpty() && !b.beats.isEmpty() && a.beats.first() != b.beats.first();
+}
+} // namespace
+
+void BassControl::databaseAction(BassStream* deck, int channel, const control_value& value)
+{
+    // The library's news of a track: new tags, or analysis progress and results.
+    if (value.extra.typeId() == QMetaType::Int && value.extra.toInt() == 0)
+        return;
+    const AudioAnalyzeData record = value.extra.value<AudioAnalyzeData>();
+    AutomixLibrary* library = automixLibrary();
+    if (!value.text.isEmpty() && record.path.isEmpty()) {
+        const AUDIOTrackInfo info = library->getMediaInfo(value.text, false, -1, enPriorityNormal);
+        for (BassStream* d : {m_deck1, m_deck2}) {
+            const AUDIOTrackInfo& loaded = d->trackInfo();
+            if (!info.path.isEmpty() && loaded.path == info.path
+                && (static_cast<const AudioMediaInfo&>(loaded) != static_cast<const AudioMediaInfo&>(info)
+                    || firstBeatDiffers(loaded, info)))
+                d->databaseTagChanged(info);
+        }
+        return;
+    }
+    emit send_audio_property_changed(AUDIO_analysis_data, channel, value.extra);
+    if (record.kind != 2)
+        return;
+    const AUDIOTrackInfo info = library->getMediaInfo(value.text, false, -1, enPriorityNormal);
+    if (info.path.isEmpty())
+        return;
+    if (!value.temporary && !(deck && deck->trackInfo().path == info.path))
+        return;
+    emit send_audio_property_changed(AUDIO_key_results, channel, QVariant::fromValue(info.keyResults));
+    for (BassStream* d : {m_deck1, m_deck2}) {
+        const AUDIOTrackInfo& loaded = d->trackInfo();
+        if (loaded.path != info.path)
+            continue;
+        if (static_cast<const AudioMediaInfo&>(loaded) != static_cast<const AudioMediaInfo&>(info)
+            || firstBeatDiffers(loaded, info))
+            d->databaseTagChanged(info);
+        firstBeatCue(d, info);
     }
 }
 
