@@ -104,13 +104,18 @@ struct TimeStretcher::Impl {
         // so a sustained tone (a sine, a bass note, a pad) trips it every few chunks; in
         // the crisp mode each such "onset" resets every bin's phase, and the tone jumps
         // in pitch (several hundred cents over about one window, some 3000 frames
-        // apart). The mixed mode spares only a middle band and still breaks 60 Hz and
-        // 1 kHz tones. Without resets the onsets soften by a few milliseconds, which the
-        // ear forgives far more readily than a warbling sustain.
+        // apart). The mixed mode spares only the band of about 150 Hz..1 kHz and still
+        // breaks bass and 1 kHz tones. Without resets the onsets soften by a few
+        // milliseconds, which the ear forgives far more readily than a warbling sustain.
+        // Its phases run bin by bin (independent): the laminar mode locks bins to the
+        // nearest spectral peak, and after the instance has run at other ratios (the
+        // warm-up below, any earlier track) a reset does not clear all of what that
+        // locking depends on, so two notes a fifth apart came out with the upper one
+        // swinging by 10..50 cents. Independent phases cost no more CPU.
         RB::Options opts = RB::OptionProcessRealTime | RB::OptionThreadingNever;
         opts |= engine == Engine::Finer ? (RB::OptionEngineFiner | RB::OptionPitchHighConsistency)
                                         : (RB::OptionEngineFaster | RB::OptionPitchHighSpeed |
-                                           RB::OptionTransientsSmooth);
+                                           RB::OptionTransientsSmooth | RB::OptionPhaseIndependent);
         rb = std::make_unique<RB>(size_t(std::lround(rate)), size_t(ch), opts, 1.0, 1.0);
         rb->setMaxProcessSize(kChunk);
         hist.assign(size_t(ch) * kHistoryFrames, 0.f);

@@ -190,10 +190,11 @@ TEST(TimeStretcher, FinerEngineStepsAreFullToo)
 }
 
 // The time position names the input frame being heard: tone bursts in the input come
-// out where the time position says, within 5 ms, without drift over 30 s.
+// out where the time position says, within 5 ms, without drift over 30 s, also at the
+// key-lock tempos of -8 % and +8 %.
 TEST(TimeStretcher, TimePositionFollowsTheInputWithoutDrift)
 {
-    for (float ratio : {1.25f, 0.8f, 1.0f}) {
+    for (float ratio : {1.25f, 0.8f, 1.0f, 1.087f, 0.926f}) {
         SCOPED_TRACE(testing::Message() << "stretch " << ratio);
         const double inSeconds = 30.0 / ratio + 1.0;
         std::vector<int64_t> at;
