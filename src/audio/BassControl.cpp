@@ -511,16 +511,58 @@ void BassControl::received_WMDeviceChange()
 
 void BassControl::recieved_audio_property_changed(AUDIOEnum property, int channel, QVariant value)
 {
-    if ((property == AUDIO_eq_low || property == AUDIO_eq_mid || property == AUDIO_eq_high)
-        && (channel == 1 || channel == 2) && value.canConvert<AudioProp>()) {
-        const int band = property == AUDIO_eq_low ? 0 : property == AUDIO_eq_mid ? 1 : 2;
-        m_deckEq[channel - 1][band].value = value.value<AudioProp>().value;
+    switch (property) {
+    case AUDIO_sample_stopped:
+        // Both decks' sample lists go out again.
+        sendSamples();
+        return;
+    case AUDIO_sample_record_timeout:
+        if (channel >= 1000 && channel <= 2999) {
+            const int number = channel / 1000;
+            int slot = channel % 1000;
+            if (slot == 0)
+                slot = m_selectedSlot[number - 1];
+            deckOf(number - 1)->stopRecordSample(slot);
+        }
+        return;
+    case AUDIO_automix_point:
+        automixDeckEvent(property, channel, value);
+        return;
+    case AUDIO_end_of_track: {
+        const int number = value.toInt();
+        if (number != 1 && number != 2)
+            return;
+        emit send_audio_property_changed(AUDIO_track_finished, 0, deckOf(number - 1)->trackInfo().path);
+        automixDeckEvent(property, channel, value);
+        return;
+    }
+    case AUDIO_encode_progress:
+        if (value.canConvert<AudioEncodeData>() && value.value<AudioEncodeData>().state == 2) {
+            g_recorder->removeRecordedFiles();
+            emit send_audio_property_changed(
+                AUDIO_recording_file, 0,
+                QVariant::fromValue(AudioRecord{g_recorder->currentFile(), g_recorder->isRecording() ? 1 : 0}));
+        }
+        break;
+    case AUDIO_eq_low:
+    case AUDIO_eq_mid:
+    case AUDIO_eq_high:
+        if ((channel == 1 || channel == 2) && value.canConvert<AudioProp>()) {
+            const int band = property == AUDIO_eq_low ? 0 : property == AUDIO_eq_mid ? 1 : 2;
+            m_deckEq[channel - 1][band].value = value.value<AudioProp>().value;
+        }
+        break;
+    default:
+        break;
     }
     emit send_audio_property_changed(property, channel, value);
 }
 
 void BassControl::recieved_error(DJErrorEnum error, int channel, QVariant value)
 {
+    // A failing recording gets no more data.
+    if (int(error) == 7)
+        g_recorder->encodeStop();
     emit send_error(error, channel, value);
 }
 
@@ -529,8 +571,13 @@ void BassControl::receive_messageBox_res(int, int)
     m_busy = false;
 }
 
-void BassControl::receive_settings_changed(SettingsCategory_enum)
+void BassControl::receive_settings_changed(SettingsCategory_enum category)
 {
+    // New waveform colours: the decks draw their waveforms again.
+    if (int(category) == 17) {
+        m_deck1->reAnalyzePeaks();
+        m_deck2->reAnalyzePeaks();
+    }
     const int alert = global_settings.snapshot().song_end_alert;
     m_songEndAlertTime = (alert >= 121 || alert < 0) ? 30 : alert;
 }

@@ -29,7 +29,15 @@ struct AUDIOArrangerSampleConfig {
     std::array<bool, 16> steps{};
 };
 
+// The progress of the recorder's Ogg Vorbis conversion; state 2 means finished.
+struct AudioEncodeData {
+    qint32 state = 0;
+    double progress = 0;
+};
+
 } // namespace dj
+
+Q_DECLARE_METATYPE(dj::AudioEncodeData)
 
 Q_DECLARE_METATYPE(dj::AUDIOArrangerSampleConfig)
 

@@ -226,3 +226,45 @@ TEST_F(SystemActions, RefreshWithoutOutputsEndsWithTheNoCardError)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SystemActions, RelaysHandleTheirSpecialValuesAndPassTheRestOn)
+{
+    const QString path = rig->sineFile(10);
+    ASSERT_TRUE(rig->load(2, path));
+    rig->reports.clear();
+    // A deck's end of track becomes "track finished" with its path; the event itself
+    // stays in the engine.
+    onEngine([&] { emit rig->deck(2)->stream_property_changed(dj::AUDIO_end_of_track, 0, 2); });
+    const Report* finished = last(dj::AUDIO_track_finished);
+    ASSERT_NE(finished, nullptr);
+    EXPECT_EQ(finished->channel, 0);
+    EXPECT_EQ(finished->value.toString(), path);
+    EXPECT_EQ(last(dj::AUDIO_end_of_track), nullptr);
+    // An end of track of no deck is dropped; the automix point never reaches the UI.
+    rig->reports.clear();
+    onEngine([&] {
+        emit rig->deck(2)->stream_property_changed(dj::AUDIO_end_of_track, 0, 3);
+        emit rig->deck(2)->stream_property_changed(dj::AUDIO_automix_point, 0, 0);
+        emit rig->deck(2)->stream_property_changed(dj::AUDIO_zoom, 2, 5);
+    });
+    EXPECT_EQ(last(dj::AUDIO_track_finished), nullptr);
+    EXPECT_EQ(last(dj::AUDIO_automix_point), nullptr);
+    ASSERT_NE(last(dj::AUDIO_zoom), nullptr);
+    EXPECT_EQ(last(dj::AUDIO_zoom)->value.toInt(), 5);
+
+    // A finished conversion first reports the recorder's file, then itself.
+    rig->reports.clear();
+    dj::AudioEncodeData done;
+    done.state = 2;
+    onEngine([&] {
+        emit dj::audio::BassControl::recorder()->send_audio_property_changed(dj::AUDIO_encode_progress, 0,
+                                                                             QVariant::fromValue(done));
+    });
+    ASSERT_GE(rig->reports.size(), 2u);
+    EXPECT_EQ(rig->reports[rig->reports.size() - 2].property, dj::AUDIO_recording_file);
+    EXPECT_EQ(rig->reports.back().property, dj::AUDIO_encode_progress);
+}
+
+} // namespace

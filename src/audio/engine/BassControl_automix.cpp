@@ -148,10 +148,6 @@ void BassControl::automixQuestionAnswered(int button, int id)
 
 void BassControl::setAutomix(int on)
 {
-    // Automix follows the decks' trigger and end-of-track events as the engine relays
-    // them.
-    connect(this, &BassControl::send_audio_property_changed, this, &BassControl::automixDeckEvent,
-            Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection));
     m_automix = on ? 1 : 0;
     emit send_audio_property_changed(AUDIO_automix_on, 0, m_automix);
     if (m_automix) {
