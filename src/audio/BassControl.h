@@ -244,6 +244,8 @@ private:
     // A loop of the deck's loop length from its loop start (placed at the play position
     // when there is none); reported when made.
     bool startLoop(BassStream* deck);
+    // Leaves the running loop (with its reports) or starts one at the selected length.
+    void leaveOrStartLoop(BassStream* deck, bool leave);
     // The running loop's end moved to its start + the loop length; false when refused.
     bool moveLoopEnd(BassStream* deck);
     // Makes the loop anew between two times; false when its end is refused (the deck

@@ -209,15 +209,20 @@ QSharedPointer<AudioDevice> create(const QString& displayName, const QString& na
     return d;
 }
 
-bool setToDefaultOutput(AudioDevice& d)
+namespace {
+// The system's default device of one direction, with its name, identity and parameters.
+bool setToDefault(AudioDevice& d, bool input)
 {
-    const int index = GetDefaultOutputDeviceId();
+    const int index = input ? GetDefaultInputDeviceId() : GetDefaultOutputDeviceId();
     if (index < 0)
         return false;
     snd::DeviceInfo info;
-    snd::outputDeviceInfo(index, info);
+    if (input)
+        snd::inputDeviceInfo(index, info);
+    else
+        snd::outputDeviceInfo(index, info);
     d.type = DEVICE_SYSTEM;
-    d.input = false;
+    d.input = input;
     d.number = index;
     d.name = QString::fromStdString(info.name);
     d.displayName = d.name;
@@ -225,22 +230,16 @@ bool setToDefaultOutput(AudioDevice& d)
     extractInfo(d);
     return true;
 }
+} // namespace
+
+bool setToDefaultOutput(AudioDevice& d)
+{
+    return setToDefault(d, false);
+}
 
 bool setToDefaultInput(AudioDevice& d)
 {
-    const int index = GetDefaultInputDeviceId();
-    if (index < 0)
-        return false;
-    snd::DeviceInfo info;
-    snd::inputDeviceInfo(index, info);
-    d.type = DEVICE_SYSTEM;
-    d.input = true;
-    d.number = index;
-    d.name = QString::fromStdString(info.name);
-    d.displayName = d.name;
-    d.id = QString::fromStdString(info.id);
-    extractInfo(d);
-    return true;
+    return setToDefault(d, true);
 }
 
 bool isOutputDeviceActive(const AudioDevice& d)

@@ -49,14 +49,7 @@ BassStream* BassControl::resolveChannel(int channel, bool& dropped)
         dropped = true;
         return nullptr;
     } else if (channel == 0) {
-        BassStream* found = nullptr;
-        for (BassStream* d : {m_deck1, m_deck2})
-            if (!found && !d->isTrackLoaded())
-                found = d;
-        for (BassStream* d : {m_deck1, m_deck2})
-            if (!found && !d->isPlaying())
-                found = d;
-        m_defaultDeck = found;
+        BassStream* found = setInactiveDeck();
         deck = found ? found : m_deck1;
         named = true;
     } else if (channel == -1) {

@@ -68,6 +68,17 @@ void BassControl::sendLoopStep(BassStream* deck, AUDIOEnum property, const contr
     emit send_audio_property_changed(property, deck->deckNumber(), QVariant::fromValue(step));
 }
 
+void BassControl::leaveOrStartLoop(BassStream* deck, bool leave)
+{
+    if (leave) {
+        deck->removeLoop();
+        sendLoopSelection(deck);
+        deck->sendLoopInfo();
+    } else {
+        startLoop(deck);
+    }
+}
+
 bool BassControl::loopAction(UIActionEnum action, BassStream* deck, int channel, control_value& value)
 {
     Q_UNUSED(channel);
@@ -114,13 +125,7 @@ bool BassControl::loopAction(UIActionEnum action, BassStream* deck, int channel,
             deck->SetLoopLength(beats);
             deck->setLoopSelection(beats);
         }
-        if (deck->isLooping() && !changed) {
-            deck->removeLoop();
-            sendLoopSelection(deck);
-            deck->sendLoopInfo();
-        } else {
-            startLoop(deck);
-        }
+        leaveOrStartLoop(deck, deck->isLooping() && !changed);
         return true;
     }
     case UI_loop_in:
@@ -285,13 +290,7 @@ bool BassControl::loopAction(UIActionEnum action, BassStream* deck, int channel,
         control_value chosen = value;
         chosen.number = deck->getLoopSelection();
         deck->SetLoopLength(getNewLoopValue(chosen, length, -1));
-        if (deck->isLooping()) {
-            deck->removeLoop();
-            sendLoopSelection(deck);
-            deck->sendLoopInfo();
-        } else {
-            startLoop(deck);
-        }
+        leaveOrStartLoop(deck, deck->isLooping());
         return true;
     }
     case UI_loop_move_selection:
