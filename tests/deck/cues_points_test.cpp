@@ -20,32 +20,6 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kFade = dj::audio::Scratcher::kFadeFrames;
 
-// A float WAV of the reference signal, and what the decoder makes of it.
-struct Fixture {
-    QTemporaryDir dir;
-    QString path;
-    std::vector<float> decoded;
-
-    explicit Fixture(double seconds)
-    {
-        kt::AudioFixtureSpec shape;
-        shape.seconds = seconds;
-        path = dir.path() + "/cues.wav";
-        kt::writeTestWav(path, kt::referenceSignal(shape), kRate, 2, true);
-        const snd::Handle h = snd::openFile(path.toStdString(), true);
-        const int64_t n = snd::channelLength(h);
-        decoded.resize(size_t(n) * 2);
-        int64_t got = 0;
-        while (got < n) {
-            const int64_t r = snd::getData(h, decoded.data() + got * 2, n - got);
-            if (r <= 0)
-                break;
-            got += r;
-        }
-        snd::freeChannel(h);
-    }
-};
-
 // The file frame that `out` from `from` on (2048 frames) resembles best, searched
 // within `reach` frames of `guess`: the largest normalised correlation. The left channel
 // is a sweep, so only the right place matches; a gain on the way does not move it.
@@ -115,7 +89,7 @@ protected:
             << what << " lead " << lead;
     }
 
-    Fixture file{4.0};
+    ReferenceFile file{4.0};
     DeckRig rig;
 };
 

@@ -19,32 +19,6 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kFade = dj::audio::Scratcher::kFadeFrames;
 
-// A float WAV of the reference signal, and what the decoder makes of it.
-struct Fixture {
-    QTemporaryDir dir;
-    QString path;
-    std::vector<float> decoded;
-
-    explicit Fixture(double seconds)
-    {
-        kt::AudioFixtureSpec shape;
-        shape.seconds = seconds;
-        path = dir.path() + "/ref.wav";
-        kt::writeTestWav(path, kt::referenceSignal(shape), kRate, 2, true);
-        const snd::Handle h = snd::openFile(path.toStdString(), true);
-        const int64_t n = snd::channelLength(h);
-        decoded.resize(size_t(n) * 2);
-        int64_t got = 0;
-        while (got < n) {
-            const int64_t r = snd::getData(h, decoded.data() + got * 2, n - got);
-            if (r <= 0)
-                break;
-            got += r;
-        }
-        snd::freeChannel(h);
-    }
-};
-
 // Frames of `out` from `from` on that match the decoded file from `fileFrame` on. Equal
 // means equal to the last bit of a full-scale sample (2^-24): the read path may round a
 // sample of 1e-15 to 0, which no output stage can tell apart.
@@ -70,7 +44,7 @@ class DeckUnity : public ::testing::TestWithParam<bool> {};
 // seeks forwards and backwards across ring-buffer blocks.
 TEST_P(DeckUnity, RendersTheDecodedFileAfterEverySeek)
 {
-    Fixture file(4.0);
+    ReferenceFile file(4.0);
     DeckRig rig;
     auto& deck = rig.deck();
     deck.setKeylock(GetParam());
@@ -101,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(KeyLock, DeckUnity, ::testing::Values(false, true));
 // render block), with key lock (time stretching) and without (playback rate).
 TEST(DeckTempo, EightPercentFasterAdvancesTenPointEightSeconds)
 {
-    Fixture file(13.0);
+    ReferenceFile file(13.0);
     for (bool keyLock : {true, false}) {
         DeckRig rig;
         auto& deck = rig.deck();
@@ -125,7 +99,7 @@ TEST(DeckTempo, EightPercentFasterAdvancesTenPointEightSeconds)
 
 TEST(DeckTransport, ReversePlayRunsBackwards)
 {
-    Fixture file(4.0);
+    ReferenceFile file(4.0);
     DeckRig rig;
     auto& deck = rig.deck();
     ASSERT_TRUE(rig.load(file.path));
@@ -146,7 +120,7 @@ TEST(DeckTransport, ReversePlayRunsBackwards)
 // and removes the loop that frame 0 lies outside of; a restart plays from 0 again.
 TEST(DeckTransport, LoopStopAndRestartLandOnTheirFrames)
 {
-    Fixture file(4.0);
+    ReferenceFile file(4.0);
     DeckRig rig;
     auto& deck = rig.deck();
     ASSERT_TRUE(rig.load(file.path));
@@ -181,7 +155,7 @@ TEST(DeckTransport, LoopStopAndRestartLandOnTheirFrames)
 // number; the deck is back at frame 0 and plays the track again to its end.
 TEST(DeckTransport, EndOfTrackStopsRewindsAndReports)
 {
-    Fixture file(1.0);
+    ReferenceFile file(1.0);
     DeckRig rig;
     auto& deck = rig.deck();
     ASSERT_TRUE(rig.load(file.path));

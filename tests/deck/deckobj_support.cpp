@@ -1,8 +1,10 @@
 #include "deckobj_support.h"
 
 #include "audio/deck/basscircularbuffer.h"
+#include "testkit/audio_fixtures.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -149,6 +151,39 @@ long long leadingSilence(const std::vector<float>& stereo)
            && stereo[size_t(f) * 2 + 1] == 0.0f)
         ++f;
     return f;
+}
+
+std::vector<float> DeckRig::renderSteady(int frames)
+{
+    std::vector<float> out;
+    out.reserve(size_t(frames) * 2);
+    for (int done = 0; done < frames;) {
+        const int n = std::min(2048, frames - done);
+        waitForData(8192);
+        const auto block = render(n);
+        out.insert(out.end(), block.begin(), block.end());
+        done += n;
+    }
+    return out;
+}
+
+ReferenceFile::ReferenceFile(double seconds, int rate)
+{
+    kt::AudioFixtureSpec shape;
+    shape.seconds = seconds;
+    path = dir.path() + "/ref.wav";
+    kt::writeTestWav(path, kt::referenceSignal(shape), rate, 2, true);
+    const snd::Handle h = snd::openFile(path.toStdString(), true);
+    const int64_t n = snd::channelLength(h);
+    decoded.resize(size_t(n) * 2);
+    int64_t got = 0;
+    while (got < n) {
+        const int64_t r = snd::getData(h, decoded.data() + got * 2, n - got);
+        if (r <= 0)
+            break;
+        got += r;
+    }
+    snd::freeChannel(h);
 }
 
 } // namespace deckobj

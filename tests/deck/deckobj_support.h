@@ -7,6 +7,7 @@
 #include "testkit/testkit.h"
 
 #include <QString>
+#include <QTemporaryDir>
 #include <QVariant>
 
 #include <memory>
@@ -38,6 +39,8 @@ public:
     std::vector<float> render(int frames);
     // Renders in blocks of 512 frames; pumps events between blocks.
     std::vector<float> renderBlocks(int frames);
+    // Renders in blocks of 2048 frames, letting the decoder stay ahead of the manual clock.
+    std::vector<float> renderSteady(int frames);
     // Loads a file with an empty track record and waits until its start is decoded.
     bool load(const QString& path);
     // Waits until the ring buffer can serve `frames` frames at its read position.
@@ -62,5 +65,15 @@ private:
 
 // Frames of leading silence (both channels exactly 0).
 long long leadingSilence(const std::vector<float>& stereo);
+
+// A float WAV of the test kit's reference signal in a temporary folder, and what the
+// decoder makes of it (interleaved stereo).
+struct ReferenceFile {
+    QTemporaryDir dir;
+    QString path;
+    std::vector<float> decoded;
+
+    explicit ReferenceFile(double seconds, int rate = 44100);
+};
 
 } // namespace deckobj

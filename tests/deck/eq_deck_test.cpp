@@ -23,22 +23,7 @@ namespace {
 
 constexpr int kRate = 44100;
 
-// Renders in blocks, letting the decoder stay ahead of the manual clock.
-std::vector<float> renderSteady(DeckRig& rig, int frames)
-{
-    std::vector<float> out;
-    out.reserve(size_t(frames) * 2);
-    for (int done = 0; done < frames;) {
-        const int n = std::min(2048, frames - done);
-        rig.waitForData(8192);
-        const auto block = rig.render(n);
-        out.insert(out.end(), block.begin(), block.end());
-        done += n;
-    }
-    return out;
-}
-
-double levelDb(DeckRig& rig, int frames = kRate / 2) { return eqt::db(eqt::rmsLeft(renderSteady(rig, frames))); }
+double levelDb(DeckRig& rig, int frames = kRate / 2) { return eqt::db(eqt::rmsLeft(rig.renderSteady(frames))); }
 
 // A rig playing a sine, past the switch-on ramp of the band effects.
 struct SineDeck {
@@ -48,7 +33,7 @@ struct SineDeck {
         EXPECT_TRUE(rig.load(path));
         EXPECT_TRUE(rig.waitForData(32768));
         EXPECT_TRUE(rig.deck().play());
-        renderSteady(rig, kRate * 11 / 10);
+        rig.renderSteady(kRate * 11 / 10);
     }
     BassStream& deck() { return rig.deck(); }
 };
@@ -113,7 +98,7 @@ TEST(EqCentre, DeckPassesTheFileBitForBit)
     ASSERT_TRUE(rig.load(path));
     ASSERT_TRUE(rig.waitForData(32768));
     ASSERT_TRUE(deck.play());
-    std::vector<float> out = renderSteady(rig, 8192);
+    std::vector<float> out = rig.renderSteady(8192);
     const long long lead = leadingSilence(out);
     ASSERT_LT(lead, 4096);
     // Output frame i is file frame i - start from here on (unity, no seeks). Equal means
@@ -138,7 +123,7 @@ TEST(EqCentre, DeckPassesTheFileBitForBit)
     deck.setTreble(120);
     ASSERT_TRUE(deck.killMid(1));
     size_t from = out.size() / 2;
-    auto moved = renderSteady(rig, kRate / 2);
+    auto moved = rig.renderSteady(kRate / 2);
     out.insert(out.end(), moved.begin(), moved.end());
     EXPECT_LT(exactFrom(from + 4096, out.size() / 2), size_t(kRate / 4)) << "the moved EQ changes the sound";
 
@@ -146,10 +131,10 @@ TEST(EqCentre, DeckPassesTheFileBitForBit)
     deck.setMid(500);
     deck.setTreble(500);
     ASSERT_TRUE(deck.killMid(0));
-    auto back = renderSteady(rig, kRate / 2); // the knobs and the kill filters glide back
+    auto back = rig.renderSteady(kRate / 2); // the knobs and the kill filters glide back
     out.insert(out.end(), back.begin(), back.end());
     from = out.size() / 2;
-    auto after = renderSteady(rig, 16384);
+    auto after = rig.renderSteady(16384);
     out.insert(out.end(), after.begin(), after.end());
     EXPECT_EQ(exactFrom(from, out.size() / 2), size_t(16384));
 }
@@ -177,7 +162,7 @@ TEST(EqKills, EachKillCutsItsBandByItsDepth)
         s.rig.clear();
         ASSERT_TRUE(kill(s.deck(), c.band, 1));
         EXPECT_TRUE(s.deck().isKilled(c.band));
-        renderSteady(s.rig, kRate / 4);
+        s.rig.renderSteady(kRate / 4);
         const double cut = ref - levelDb(s.rig);
         if (c.untouched < 0) {
             EXPECT_GE(cut, c.depth) << "band " << c.band << " at " << c.freq << " Hz";
@@ -190,7 +175,7 @@ TEST(EqKills, EachKillCutsItsBandByItsDepth)
         EXPECT_EQ(v.toInt(), 1);
 
         ASSERT_TRUE(kill(s.deck(), c.band, 0));
-        renderSteady(s.rig, kRate / 4);
+        s.rig.renderSteady(kRate / 4);
         EXPECT_NEAR(levelDb(s.rig), ref, 0.05) << c.freq;
         lastProp(s.rig, props[c.band], &v);
         EXPECT_EQ(v.toInt(), 0);
@@ -225,7 +210,7 @@ TEST(EqKnobs, KnobAtMinimumOrBandFadeAtZeroCutsTheBand)
             ASSERT_TRUE(deck.setMid(0));
         else
             ASSERT_TRUE(deck.setTreble(0));
-        renderSteady(s.rig, kRate / 5);
+        s.rig.renderSteady(kRate / 5);
         const double cut = ref - levelDb(s.rig);
         EXPECT_GE(cut, c.depth) << c.band << " at " << c.freq << (c.byFade ? " by fade" : " by knob");
         EXPECT_NEAR(-cut, designedDb(deck.bandEffect(c.band), c.freq), 0.25) << c.freq;
@@ -236,7 +221,7 @@ TEST(EqKnobs, KnobAtMinimumOrBandFadeAtZeroCutsTheBand)
     const double ref = levelDb(s.rig);
     ASSERT_TRUE(s.deck().applyEQFade(0.5f, 0));
     EXPECT_EQ(s.deck().getBass(), 250.0f);
-    renderSteady(s.rig, kRate / 5);
+    s.rig.renderSteady(kRate / 5);
     const double half = levelDb(s.rig) - ref;
     EXPECT_NEAR(half, -18.0, 1.0);
     EXPECT_NEAR(half, designedDb(s.deck().bandEffect(0), 60), 0.25);
@@ -316,8 +301,8 @@ TEST(EqKills, AllThreeKilledSilenceTheDeck)
         ASSERT_TRUE(kill(deck, order[2], 1));
         EXPECT_TRUE(deck.allKilled());
         EXPECT_EQ(deck.gainTarget(), 0.0f);
-        renderSteady(s.rig, 1024);
-        const auto silent = renderSteady(s.rig, 4096);
+        s.rig.renderSteady(1024);
+        const auto silent = s.rig.renderSteady(4096);
         EXPECT_EQ(eqt::rmsLeft(silent), 0.0);
 
         s.rig.clear();
@@ -350,13 +335,13 @@ TEST(EqKills, BankFollowsItsSwitchAndKeepsTheKills)
     EXPECT_FALSE(deck.killBass(1));
     EXPECT_TRUE(deck.isKilled(0));
     EXPECT_EQ(count(s.rig, AUDIO_kill_low), 0);
-    renderSteady(s.rig, kRate / 4);
+    s.rig.renderSteady(kRate / 4);
     EXPECT_NEAR(levelDb(s.rig), ref, 0.05);
 
     dj::global_settings.update([](dj::app_settings_values& v) { v.eq_kill_enabled = true; });
     deck.receiveSettingsChanged(SETTINGS_EQ_KILL);
     ASSERT_TRUE(deck.killFiltersInstalled());
-    renderSteady(s.rig, kRate / 4);
+    s.rig.renderSteady(kRate / 4);
     EXPECT_GE(ref - levelDb(s.rig), 45.0);
     for (int stage = 0; stage < 3; ++stage) {
         snd::fx::PeakEqParams want;
@@ -382,7 +367,7 @@ TEST(EqKnobs, EqSwitchDetachesTheBands)
     deck.receiveSettingsChanged(SETTINGS_EQ_ENABLED);
     for (int b = 0; b < 3; ++b)
         EXPECT_EQ(deck.bandEffect(b)->getChannel(), 0u);
-    renderSteady(s.rig, kRate / 5);
+    s.rig.renderSteady(kRate / 5);
     EXPECT_NEAR(levelDb(s.rig), ref, 0.05);
 
     dj::global_settings.update([](dj::app_settings_values& v) { v.eq_enabled = true; });
@@ -390,7 +375,7 @@ TEST(EqKnobs, EqSwitchDetachesTheBands)
     for (int b = 0; b < 3; ++b)
         EXPECT_EQ(deck.bandEffect(b)->getChannel(), deck.deckMixer());
     EXPECT_EQ(deck.getBass(), 0.0f);
-    renderSteady(s.rig, kRate * 11 / 10); // the re-attached band ramps in again
+    s.rig.renderSteady(kRate * 11 / 10); // the re-attached band ramps in again
     EXPECT_GE(ref - levelDb(s.rig), 36.0);
 }
 
@@ -405,7 +390,7 @@ TEST(EqType, SwitchingTypesKeepsTheKnobs)
         BassStream& deck = s.deck();
         const double ref = levelDb(s.rig);
         ASSERT_TRUE(deck.setBass(0));
-        renderSteady(s.rig, kRate / 5);
+        s.rig.renderSteady(kRate / 5);
         const double normal = ref - levelDb(s.rig);
         EXPECT_GE(normal, 36.0) << "normal: two shelves";
         EXPECT_NEAR(-normal, designedDb(deck.bandEffect(0), 60), 0.25);
@@ -416,7 +401,7 @@ TEST(EqType, SwitchingTypesKeepsTheKnobs)
         EXPECT_EQ(deck.eqType(), 3);
         EXPECT_EQ(deck.bandEffect(0)->getIdentifier(), low) << "one filter fits in place";
         EXPECT_EQ(deck.getBass(), 0.0f);
-        renderSteady(s.rig, kRate / 5);
+        s.rig.renderSteady(kRate / 5);
         const double one = ref - levelDb(s.rig);
         EXPECT_GE(one, 24.0) << "low: one shelf";
         EXPECT_LT(one, normal - 10.0);
@@ -437,7 +422,7 @@ TEST(EqType, SwitchingTypesKeepsTheKnobs)
         EXPECT_EQ(deck.bandEffect(1)->getChannel(), deck.deckMixer());
         EXPECT_EQ(deck.getMid(), 0.0f);
         EXPECT_EQ(deck.getTreble(), 300.0f);
-        renderSteady(s.rig, kRate * 11 / 10);
+        s.rig.renderSteady(kRate * 11 / 10);
         EXPECT_GE(ref - levelDb(s.rig), 36.0) << "normal's six peaks";
     }
     setEqType(0);

@@ -2,60 +2,32 @@
 // render allocates nothing for it.
 
 #include "eq_support.h"
+#include "testkit/counting_allocator.h"
 
 #include "audio/effects/caudioeffectzpeffect.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 using namespace deckobj;
 using dj::audio::BassStream;
 
-// ---- allocation counter, active only on a thread that asks for it -------------------
-
 namespace {
-thread_local bool tCounting = false;
-std::atomic<long> gAllocations{0};
-
-void* counted(std::size_t n)
-{
-    if (tCounting)
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
 // Renders on this thread (the manual clock) and counts what the render allocates.
 long renderCounted(int frames)
 {
     snd::setNullCapture(frames);
-    const long before = gAllocations.load();
-    tCounting = true;
-    snd::renderNull(frames);
-    tCounting = false;
-    const long made = gAllocations.load() - before;
+    const long before = kt::gAllocations.load();
+    {
+        kt::CountAllocations counting;
+        snd::renderNull(frames);
+    }
+    const long made = kt::gAllocations.load() - before;
     snd::takeNullCapture();
     snd::setNullCapture(0);
     return made;
 }
 } // namespace
-
-void* operator new(std::size_t n) { return counted(n); }
-void* operator new[](std::size_t n) { return counted(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept
-{
-    if (tCounting)
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 // Knob sweeps (the band effects' smoothing runs frame by frame then), band fades, kills
 // (the peaking filters glide) and the pass filter switching sides, all between blocks

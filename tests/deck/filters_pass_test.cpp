@@ -20,21 +20,7 @@ namespace {
 
 constexpr int kRate = 44100;
 
-std::vector<float> renderSteady(DeckRig& rig, int frames)
-{
-    std::vector<float> out;
-    out.reserve(size_t(frames) * 2);
-    for (int done = 0; done < frames;) {
-        const int n = std::min(2048, frames - done);
-        rig.waitForData(8192);
-        const auto block = rig.render(n);
-        out.insert(out.end(), block.begin(), block.end());
-        done += n;
-    }
-    return out;
-}
-
-double levelDb(DeckRig& rig, int frames = kRate / 2) { return eqt::db(eqt::rmsLeft(renderSteady(rig, frames))); }
+double levelDb(DeckRig& rig, int frames = kRate / 2) { return eqt::db(eqt::rmsLeft(rig.renderSteady(frames))); }
 
 dj::control_value at(double position)
 {
@@ -190,11 +176,11 @@ TEST(DeckPassFilter, EachSideCutsTheOtherEnd)
         ASSERT_TRUE(rig.load(sines.path(c.freq)));
         ASSERT_TRUE(rig.waitForData(32768));
         ASSERT_TRUE(deck.play());
-        renderSteady(rig, 4096);
+        rig.renderSteady(4096);
         const double ref = levelDb(rig);
         deck.setPassFilterAmount(at(c.position));
         deck.togglePassFiltering(1);
-        renderSteady(rig, kRate * 11 / 10); // the switch-on crossfade
+        rig.renderSteady(kRate * 11 / 10); // the switch-on crossfade
         const double cut = ref - levelDb(rig);
         EXPECT_GE(cut, c.minCut) << c.freq << " Hz at " << c.position;
         EXPECT_LE(cut, c.maxCut) << c.freq << " Hz at " << c.position;
@@ -213,8 +199,8 @@ TEST(DeckPostFiltering, LimitsTheDeckWhenTheSwitchIsOn)
     ASSERT_TRUE(rig.waitForData(32768));
     ASSERT_TRUE(deck.play());
     deck.setGain(4.7f); // the trim's maximum: about +4.7 dB into the limiter
-    renderSteady(rig, kRate * 11 / 10); // past the post-filtering's switch-on crossfade
-    const auto out = renderSteady(rig, kRate / 2);
+    rig.renderSteady(kRate * 11 / 10); // past the post-filtering's switch-on crossfade
+    const auto out = rig.renderSteady(kRate / 2);
     float peak = 0;
     for (float v : out)
         peak = std::max(peak, std::fabs(v));
@@ -223,10 +209,10 @@ TEST(DeckPostFiltering, LimitsTheDeckWhenTheSwitchIsOn)
 
     // Quiet audio gets the +3 dB.
     deck.setGain(-12.0f);
-    renderSteady(rig, kRate / 4);
+    rig.renderSteady(kRate / 4);
     const double quiet = levelDb(rig);
     eqt::LimiterSwitch off(false);
-    renderSteady(rig, 4096);
+    rig.renderSteady(4096);
     EXPECT_NEAR(quiet - levelDb(rig), 3.0, 0.1);
 }
 

@@ -27,16 +27,10 @@ using view_test::mouse;
 
 namespace {
 
+// The shared button with a lit look in slot (3, 1).
 std::unique_ptr<model::button> buttonModel(UIActionEnum action, int channel, control_value value = {})
 {
-    auto m = std::make_unique<model::button>();
-    m->pos = QPoint(10, 10);
-    m->size = QSize(40, 20);
-    m->action = action;
-    m->chann = channel;
-    m->value = value;
-    m->leftclick = m->rightclick = m->dblclick = {action, channel, value};
-    m->normal = view_test::slot(0, 0);
+    auto m = view_test::buttonModel(action, channel, value);
     m->selected = view_test::slot(3, 1);
     return m;
 }

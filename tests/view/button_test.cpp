@@ -19,24 +19,10 @@
 
 using namespace dj;
 using view_test::Recorder;
+using view_test::buttonModel;
 using view_test::mouse;
 
 namespace {
-
-std::unique_ptr<model::button> buttonModel(UIActionEnum action, int channel, control_value value = {})
-{
-    auto m = std::make_unique<model::button>();
-    m->pos = QPoint(10, 10);
-    m->size = QSize(40, 20);
-    m->action = action;
-    m->chann = channel;
-    m->value = value;
-    m->leftclick = m->rightclick = m->dblclick = {action, channel, value};
-    m->normal = view_test::slot(0, 0);
-    m->hover = view_test::slot(1, 0);
-    m->pressed = view_test::slot(2, 0);
-    return m;
-}
 
 struct Fixture : ::testing::Test {
     QImage tex = view_test::texture();

@@ -41,4 +41,19 @@ dj::control_value temporaryValue(double number)
     return v;
 }
 
+std::unique_ptr<dj::model::button> buttonModel(dj::UIActionEnum action, int channel, dj::control_value value)
+{
+    auto m = std::make_unique<dj::model::button>();
+    m->pos = QPoint(10, 10);
+    m->size = QSize(40, 20);
+    m->action = action;
+    m->chann = channel;
+    m->value = value;
+    m->leftclick = m->rightclick = m->dblclick = {action, channel, value};
+    m->normal = slot(0, 0);
+    m->hover = slot(1, 0);
+    m->pressed = slot(2, 0);
+    return m;
+}
+
 } // namespace view_test

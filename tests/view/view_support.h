@@ -12,6 +12,9 @@
 
 #include "app/control_value.h"
 #include "app/ui_actions.h"
+#include "model/button.h"
+
+#include <memory>
 
 namespace view_test {
 
@@ -38,5 +41,9 @@ public slots:
 void mouse(QWidget* w, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons);
 
 dj::control_value temporaryValue(double number);
+
+// A 40 x 20 button at (10, 10) sending `action` on every click, with the normal, hover
+// and pressed looks in slots (0, 0), (1, 0) and (2, 0).
+std::unique_ptr<dj::model::button> buttonModel(dj::UIActionEnum action, int channel, dj::control_value value = {});
 
 } // namespace view_test

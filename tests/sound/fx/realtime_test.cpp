@@ -2,6 +2,7 @@
 // records only, no clicks, and no allocation in process().
 
 #include "fx_support.h"
+#include "testkit/counting_allocator.h"
 
 #include <gtest/gtest.h>
 
@@ -15,39 +16,8 @@
 
 using namespace snd::fx;
 
-// ---- allocation counter, active only on a thread that asks for it -------------------
-
-namespace {
-thread_local bool tCounting = false;
-std::atomic<long> gAllocations{0};
-
-void* counted(std::size_t n)
-{
-    if (tCounting)
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-struct CountAllocations {
-    CountAllocations() { tCounting = true; }
-    ~CountAllocations() { tCounting = false; }
-};
-} // namespace
-
-void* operator new(std::size_t n) { return counted(n); }
-void* operator new[](std::size_t n) { return counted(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept
-{
-    if (tCounting)
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+using kt::CountAllocations;
+using kt::gAllocations;
 
 // ---- tests ----------------------------------------------------------------------------
 
