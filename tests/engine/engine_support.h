@@ -4,6 +4,7 @@
 
 #include "audio/BassControl.h"
 #include "audio/deck/BassStream.h"
+#include "audio/engine/automix_library.h"
 #include "testkit/testkit.h"
 
 #include <QString>
@@ -13,6 +14,18 @@
 #include <vector>
 
 namespace enginetest {
+
+// A library that knows nothing: no playlists, no automix list, empty track records. Tests
+// derive from it and answer what they look at.
+class StubLibrary : public dj::audio::AutomixLibrary {
+public:
+    bool hasPlaylistTracks(int) override { return false; }
+    dj::AUDIOTrackInfo startAutomix(int, bool) override { return {}; }
+    dj::AUDIOTrackInfo setNextTrack() override { return {}; }
+    int numberOfAutomixTracks() override { return 0; }
+    int currentAutomixTrack() override { return -1; }
+    dj::AUDIOTrackInfo getMediaInfo(const QString&, bool, int, dj::enAnalyzePriority) override { return {}; }
+};
 
 struct Report {
     dj::AUDIOEnum property;

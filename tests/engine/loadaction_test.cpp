@@ -5,7 +5,6 @@
 #include "engine_support.h"
 
 #include "app/global_settings.h"
-#include "audio/engine/automix_library.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -16,7 +15,7 @@ using namespace enginetest;
 
 namespace {
 
-class LoadLibrary : public dj::audio::AutomixLibrary {
+class LoadLibrary : public StubLibrary {
 public:
     QMap<int, dj::AudioCue> cues;
     QVector<double> beats;
@@ -24,11 +23,6 @@ public:
     QStringList analysisAsked;
     int restarts = 0;
 
-    bool hasPlaylistTracks(int) override { return false; }
-    dj::AUDIOTrackInfo startAutomix(int, bool) override { return {}; }
-    dj::AUDIOTrackInfo setNextTrack() override { return {}; }
-    int numberOfAutomixTracks() override { return 0; }
-    int currentAutomixTrack() override { return -1; }
     dj::AUDIOTrackInfo getMediaInfo(const QString& path, bool analyse, int, dj::enAnalyzePriority) override
     {
         if (analyse)

@@ -5,7 +5,6 @@
 #include "engine_support.h"
 
 #include "app/global_settings.h"
-#include "audio/engine/automix_library.h"
 #include "audio/engine/engine_types.h"
 #include "audio/standin_sampler.h"
 #include "dbase/workers/StandInThreads.h"
@@ -22,14 +21,9 @@ using namespace enginetest;
 
 namespace {
 
-class TagLibrary : public dj::audio::AutomixLibrary {
+class TagLibrary : public StubLibrary {
 public:
     QString title;
-    bool hasPlaylistTracks(int) override { return false; }
-    dj::AUDIOTrackInfo startAutomix(int, bool) override { return {}; }
-    dj::AUDIOTrackInfo setNextTrack() override { return {}; }
-    int numberOfAutomixTracks() override { return 0; }
-    int currentAutomixTrack() override { return -1; }
     dj::AUDIOTrackInfo getMediaInfo(const QString& path, bool, int, dj::enAnalyzePriority) override
     {
         dj::AUDIOTrackInfo t;
