@@ -16,23 +16,7 @@ protected:
     void SetUp() override { rig = std::make_unique<EngineRig>(); }
     void TearDown() override { rig.reset(); }
 
-    void loadWithGrid(int n, float bpm, double first)
-    {
-        const QString path = rig->sineFile(20);
-        bool ok = false;
-        onEngine([&] {
-            dj::AUDIOTrackInfo info;
-            info.path = path;
-            info.length = 20;
-            info.bpm = bpm;
-            info.analyzed = true;
-            info.maxValGain = -9999.0f;
-            for (double b = first; b < 20; b += 60.0 / bpm)
-                info.beats.append(b);
-            ok = rig->deck(n)->OpenStream(path, info);
-        });
-        ASSERT_TRUE(ok);
-    }
+    void loadWithGrid(int n, float bpm, double first) { ASSERT_TRUE(rig->loadWithGrid(n, bpm, first)); }
     int lastSync(int channel)
     {
         int v = -1;

@@ -157,6 +157,25 @@ void EngineRig::action(dj::UIActionEnum action, int channel, dj::control_value v
     onEngine([&] { engine->received_ui_action(action, channel, value); });
 }
 
+bool EngineRig::loadWithGrid(int n, float bpm, double first, bool analyzed, double offset)
+{
+    const QString path = sineFile(20);
+    bool ok = false;
+    onEngine([&] {
+        dj::AUDIOTrackInfo info;
+        info.path = path;
+        info.length = 20;
+        info.bpm = bpm;
+        info.bpmOffset = offset;
+        info.analyzed = analyzed;
+        info.maxValGain = -9999.0f;
+        for (double b = first; b < 20; b += 60.0 / bpm)
+            info.beats.append(b);
+        ok = deck(n)->OpenStream(path, info);
+    });
+    return ok;
+}
+
 void EngineRig::pump(int ms)
 {
     waitFor([] { return false; }, ms);

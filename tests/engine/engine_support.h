@@ -61,6 +61,9 @@ public:
     QString sineFile(double seconds = 20);
     // Loads the file into deck n, at full channel volume and 0 dB gain.
     bool load(int n, const QString& path);
+    // Loads the 20 s sine into deck n with a track record holding a grid of `bpm` from
+    // `first` (in the engine thread).
+    bool loadWithGrid(int n, float bpm, double first = 0.1, bool analyzed = true, double offset = 0);
     // Renders `frames` frames and measures them (the first 2048 frames let ramps settle).
     Levels measure(int frames = 8192);
     void action(dj::UIActionEnum action, int channel, dj::control_value value = {});

@@ -53,24 +53,9 @@ protected:
         dj::global_settings.update([](dj::app_settings_values& s) { s.jog_pitch_bend_sensitivity = 0; });
     }
 
-    // Loads the sine file into deck n with a grid of `bpm` from `first`.
     void loadWithGrid(int n, float bpm, double first = 0.1, bool analyzed = true, double offset = 0)
     {
-        const QString path = rig->sineFile(20);
-        bool ok = false;
-        onEngine([&] {
-            dj::AUDIOTrackInfo info;
-            info.path = path;
-            info.length = 20;
-            info.bpm = bpm;
-            info.bpmOffset = offset;
-            info.analyzed = analyzed;
-            info.maxValGain = -9999.0f;
-            for (double b = first; b < 20; b += 60.0 / bpm)
-                info.beats.append(b);
-            ok = rig->deck(n)->OpenStream(path, info);
-        });
-        ASSERT_TRUE(ok);
+        ASSERT_TRUE(rig->loadWithGrid(n, bpm, first, analyzed, offset));
     }
     template <typename T>
     T onDeck(int n, T (*f)(BassStream*))
