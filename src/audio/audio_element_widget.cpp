@@ -16,16 +16,6 @@ const std::pair<int, const char*> kElementDescriptors[] = {
     {Master, "Master"}, {Headphones, "Headphones"}, {DeckA, "Deck A"}, {DeckB, "Deck B"}};
 const std::pair<int, const char*> kMonoTypeDescriptors[] = {{0, "left"}, {1, "right"}, {2, "mono"}};
 
-QString deviceLabel(const AudioDevice& d)
-{
-    switch (d.type) {
-    case DEVICE_SYSTEM: return QStringLiteral("%1").arg(d.displayName);
-    case DEVICE_ASIO: return QStringLiteral("%1 (ASIO)").arg(d.displayName);
-    case DEVICE_WASAPI: return QStringLiteral("%1 (WASAPI)").arg(d.displayName);
-    }
-    return QString();
-}
-
 const char* kRemoveStyle =
     "QPushButton { border-image: url(:/sampler/remove_normal_settings.png) 0 2 0 2; border-top: 0px transparent; "
     "border-bottom: 0px transparent; border-right: 2px transparent; border-left: 2px transparent; "
@@ -37,6 +27,16 @@ const char* kRemoveStyle =
     "QPushButton { height:26; width: 26;}";
 
 } // namespace
+
+QString deviceLabel(const AudioDevice& d)
+{
+    switch (d.type) {
+    case DEVICE_SYSTEM: return QStringLiteral("%1").arg(d.displayName);
+    case DEVICE_ASIO: return QStringLiteral("%1 (ASIO)").arg(d.displayName);
+    case DEVICE_WASAPI: return QStringLiteral("%1 (WASAPI)").arg(d.displayName);
+    }
+    return QString();
+}
 
 AudioElementWidget::AudioElementWidget(ElementRecords* list, ElementRecord record, QWidget* parent)
     : QWidget(parent), element(std::move(record)), elements(list)
@@ -72,11 +72,6 @@ void AudioElementWidget::SetupUI()
     comboType->setMinimumWidth(100);
     comboMonoType->setMinimumWidth(50);
     comboChannel->setMinimumWidth(100);
-
-    PopulateComboType();
-    PopulateComboMonoType();
-    PopulateComboSoundcard();
-    PopulateComboChannel();
 
     auto* layout = new QHBoxLayout();
     layout->addWidget(comboType);
@@ -144,9 +139,9 @@ void AudioElementWidget::PopulateComboSoundcard()
     if (findRecord("PopulateComboSoundcard") >= 0) {
         const DeviceList candidates = element->isInput() ? AudioOutputs::inputDevices() : AudioOutputs::outputDevices();
         for (const auto& d : candidates) {
-            if (d->type != DEVICE_SYSTEM && d->type != DEVICE_ASIO && d->type != DEVICE_WASAPI)
-                continue;
-            comboSoundcard->addItem(deviceLabel(*d), QVariant::fromValue(d));
+            const QString label = deviceLabel(*d);
+            if (!label.isNull())
+                comboSoundcard->addItem(label, QVariant::fromValue(d));
         }
         int match = -1;
         for (int i = 0; i < comboSoundcard->count() && match < 0; ++i) {

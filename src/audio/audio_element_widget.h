@@ -20,6 +20,10 @@ namespace dj::audio {
 using ElementRecord = std::shared_ptr<AudioElement>;
 using ElementRecords = std::vector<ElementRecord>;
 
+// The text a device is listed under in the page's device lists; null for a kind the
+// lists do not show.
+QString deviceLabel(const AudioDevice& device);
+
 class AudioElementWidget : public QWidget {
     Q_OBJECT
 public:

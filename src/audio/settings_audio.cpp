@@ -205,11 +205,6 @@ QSharedPointer<AudioDevice> settings_audio::getCurrentOutputDevice()
     return AudioOutputs::currentOutputDevice();
 }
 
-QSharedPointer<AudioDevice> settings_audio::chosenDevice() const
-{
-    return m_chosen;
-}
-
 void settings_audio::readAudioDevices()
 {
     removeAllRows();
@@ -244,14 +239,9 @@ void settings_audio::PopulateComboSoundcard()
     ui->_audioDeviceComboBox->clear();
     const DeviceList outputs = AudioOutputs::outputDevices();
     for (const auto& d : outputs) {
-        QString text;
-        switch (d->type) {
-        case DEVICE_SYSTEM: text = QStringLiteral("%1").arg(d->displayName); break;
-        case DEVICE_ASIO: text = QStringLiteral("%1 (ASIO)").arg(d->displayName); break;
-        case DEVICE_WASAPI: text = QStringLiteral("%1 (WASAPI)").arg(d->displayName); break;
-        default: continue;
-        }
-        ui->_audioDeviceComboBox->addItem(text, QVariant::fromValue(d));
+        const QString text = deviceLabel(*d);
+        if (!text.isNull())
+            ui->_audioDeviceComboBox->addItem(text, QVariant::fromValue(d));
     }
     for (int i = 0; i < ui->_audioDeviceComboBox->count(); ++i)
         if (ui->_audioDeviceComboBox->itemData(i).value<QSharedPointer<AudioDevice>>() == m_chosen)
@@ -281,13 +271,8 @@ void settings_audio::PopulateComboSamplerate()
 
 void settings_audio::removeAllRows()
 {
-    for (int i = m_elementWidgets.size() - 1; i >= 0; --i) {
-        AudioElementWidget* row = m_elementWidgets[i];
-        ui->verticalLayout->removeWidget(row);
-        ui->verticalLayout_2->removeWidget(row);
-        m_elementWidgets.removeAt(i);
-        delete row;
-    }
+    while (!m_elementWidgets.isEmpty())
+        RemoveAudioElementWidget(m_elementWidgets.last());
 }
 
 void settings_audio::setElements(const std::vector<AudioElement>& values)
@@ -472,7 +457,6 @@ void settings_audio::onSamplerateChanged(int rate)
 
 void settings_audio::applySettingsOverride()
 {
-    ++m_overrides;
     emit settings_audio_changed();
 }
 

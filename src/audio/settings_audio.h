@@ -56,7 +56,6 @@ public:
     std::vector<AudioElement> elements() const;
     const QVector<AudioElementWidget*>& rows() const { return m_elementWidgets; }
     const cfg_sound_params& params() const { return m_params; }
-    int overridesApplied() const { return m_overrides; }
 
     void UpdateUI();
     void split_audio_elements(bool outputs);
@@ -96,7 +95,6 @@ private:
     void setElements(const std::vector<AudioElement>& values);
     void rebuildRows();
     void updateNote();
-    QSharedPointer<AudioDevice> chosenDevice() const;
 
     Ui_settings_audio* ui = nullptr;
     std::vector<AudioElement> m_appliedElements;
@@ -110,7 +108,6 @@ private:
     QSharedPointer<AudioDevice> m_chosen;        // the card picked on the page
     QSharedPointer<AudioDevice> m_openedDevice;  // the card when the page was opened
     QLabel* m_note = nullptr;
-    int m_overrides = 0;
     int m_listener = -1;
     // The layer index of the card whose rate reports matter (read on the notifier thread).
     std::shared_ptr<std::atomic<int>> m_listenIndex;

@@ -8,9 +8,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
-
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -97,15 +96,27 @@ void ArrangerDeck::stopArranger()
     emit arranger_property_changed(AUDIO_arranger_playing, m_channelBase, false);
 }
 
+namespace {
+bool validStep(int sample, int step)
+{
+    return sample >= 0 && sample < ArrangerDeck::kSamples && step >= 0 && step < ArrangerDeck::kSteps;
+}
+} // namespace
+
 void ArrangerDeck::setVolume(float volume)
 {
     m_volume = std::clamp(volume, 0.0f, 1.0f);
+    sendVolume();
+}
+
+void ArrangerDeck::sendVolume()
+{
     emit arranger_property_changed(AUDIO_arranger_volume, m_channelBase, int(std::lround(m_volume * 100.0f)));
 }
 
 bool ArrangerDeck::toggleBeat(int sample, int step)
 {
-    if (sample < 0 || sample >= kSamples || step < 0 || step >= kSteps)
+    if (!validStep(sample, step))
         return false;
     m_pattern[size_t(sample)][size_t(step)] = !m_pattern[size_t(sample)][size_t(step)];
     sendPattern(sample);
@@ -114,9 +125,7 @@ bool ArrangerDeck::toggleBeat(int sample, int step)
 
 bool ArrangerDeck::isBeatOn(int sample, int step) const
 {
-    if (sample < 0 || sample >= kSamples || step < 0 || step >= kSteps)
-        return false;
-    return m_pattern[size_t(sample)][size_t(step)];
+    return validStep(sample, step) && m_pattern[size_t(sample)][size_t(step)];
 }
 
 bool ArrangerDeck::openSample(const QString& path, int sample)
@@ -145,7 +154,7 @@ void ArrangerDeck::sendPattern(int sample)
 
 void ArrangerDeck::sendConfig()
 {
-    emit arranger_property_changed(AUDIO_arranger_volume, m_channelBase, int(std::lround(m_volume * 100.0f)));
+    sendVolume();
     for (int i = 0; i < kSamples; ++i) {
         emit arranger_property_changed(AUDIO_arranger_sample_name, m_channelBase + i + 1,
                                        QFileInfo(m_paths[size_t(i)]).completeBaseName());

@@ -146,6 +146,7 @@ signals:
 
 private:
     void sendPattern(int sample);
+    void sendVolume();
     int m_channelBase = 0;
     bool m_playing = false;
     float m_volume = 0.5f;

@@ -59,6 +59,7 @@ bool infoAt(bool input, int index, snd::DeviceInfo& info)
 int findDevice(bool input, const QString& name, const QString& identifier)
 {
     const QByteArray wantName = name.toLatin1();
+    const QByteArray wantUtf8 = name.toUtf8();
     const QByteArray wantId = identifier.toLatin1();
     const int first = input ? 0 : 1;
     for (int i = first;; ++i) {
@@ -71,7 +72,7 @@ int findDevice(bool input, const QString& name, const QString& identifier)
             if (!info.id.empty() && QByteArray::fromStdString(info.id) == wantId)
                 return i;
         } else if (QByteArray::fromStdString(info.plainName) == wantName
-                   || QByteArray::fromStdString(info.name) == name.toUtf8()) {
+                   || QByteArray::fromStdString(info.name) == wantUtf8) {
             return i;
         }
     }
@@ -217,10 +218,7 @@ bool setToDefault(AudioDevice& d, bool input)
     if (index < 0)
         return false;
     snd::DeviceInfo info;
-    if (input)
-        snd::inputDeviceInfo(index, info);
-    else
-        snd::outputDeviceInfo(index, info);
+    infoAt(input, index, info);
     d.type = DEVICE_SYSTEM;
     d.input = input;
     d.number = index;
@@ -408,14 +406,10 @@ void DeviceLease::release()
 {
     if (m_index < 1)
         return;
-    bool last = false;
     {
         QMutexLocker lock(&g_leaseLock);
         if (--g_deviceUsers[m_index] <= 0) {
             g_deviceUsers.remove(m_index);
-            last = true;
-        }
-        if (last) {
             qDebug() << "Close device" << m_index;
             snd::closeOutputDevice(m_index);
         }
