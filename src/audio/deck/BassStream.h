@@ -402,7 +402,6 @@ public:
     double m_snapPitch = 0;
     double m_snapTime = 0;
     bool m_snapArmed = true;
-    int m_snapValue = 0;
     // ---- end of pitch, tempo, key and BPM
 
     // ---- equaliser, kills, filter effects and dynamics (BassStream_eq.cpp)
@@ -678,6 +677,8 @@ private:
     // Hands the record to the active scratcher when the end lies after the start.
     bool closeLoop();
     double loopBoundSeconds(unsigned long long frames);
+    // Clears both bounds and the auto-loop mark.
+    void clearLoopBounds();
     // ---- end of private state of loops
     // ---- private state of pitch, tempo, key and BPM
     bool hasFile() const;
@@ -689,7 +690,6 @@ private:
     double m_timedBendAmount = 0;
     double m_instantBendBase = 1.0;
     double m_instantBendAmount = 0;
-    double m_lastBendAmount = 0;
     bool m_tapListening = false;
     bool m_tapStarted = false;
     std::array<double, 10> m_tapIntervals{};
@@ -711,6 +711,10 @@ private:
         void operator()(CAudioEffectZPEffect* effect) const;
     };
     using EqEffectPtr = std::unique_ptr<CAudioEffectZPEffect, EqEffectDeleter>;
+    // The one effect `name` of ":/config/<file>" on the deck mixer: built on the first
+    // call, moved to the mixer's rate and channel on later ones.
+    void installFixedEffect(EqEffectPtr& slot, const QString& file, const char* what,
+                            const QString& name, int priority);
     EqEffectPtr m_eqBands[3];
     float m_bandFades[3] = {1.0f, 1.0f, 1.0f};
     EqEffectPtr m_postFilter;
@@ -727,7 +731,6 @@ private:
     snd::Handle m_bankDsps[2][2] = {{0, 0}, {0, 0}};
     snd::Handle m_bankChannel = 0;
     int m_currentEffect = 0;
-    int m_firstCustomEffect = 9;
     int m_selectedEffectSlot = 0;
     // Parameter values and wetness kept while macro mode runs (created on first store).
     struct StoredBank {

@@ -80,12 +80,11 @@ void BassStream::initEffects()
         m_effects[bank] = entries;
     }
     m_currentEffect = 0;
-    m_firstCustomEffect = kBuiltinEffects;
 }
 
 bool BassStream::loadEffectsXml(BassEffect* first)
 {
-    QFile file(QStringLiteral(":/config/") + QStringLiteral("effects.xml"));
+    QFile file(QStringLiteral(":/config/effects.xml"));
     if (!file.open(QIODevice::ReadOnly))
         return false;
     return applyEffectRanges(file.readAll(), first, kBuiltinEffects);
@@ -469,7 +468,7 @@ void BassStream::receiveCustomEffectListElementEdited(CAudioEffectZPEffect* effe
         return;
     for (int bank = 0; bank < 2; ++bank) {
         bool matched = false;
-        for (int i = m_firstCustomEffect; i < m_effects[bank].size(); ++i) {
+        for (int i = kBuiltinEffects; i < m_effects[bank].size(); ++i) {
             auto* mirror = qobject_cast<CAudioEffectZPEffect*>(m_effects[bank][i].effect);
             if (!mirror || mirror->getIdentifier() != effect->getIdentifier())
                 continue;
@@ -490,7 +489,7 @@ void BassStream::receiveCustomEffectListElementAboutToBeRemoved(CAudioEffectZPEf
         return;
     for (int bank = 0; bank < 2; ++bank) {
         int found = -1;
-        for (int i = m_firstCustomEffect; i < m_effects[bank].size() && found < 0; ++i) {
+        for (int i = kBuiltinEffects; i < m_effects[bank].size() && found < 0; ++i) {
             auto* mirror = qobject_cast<CAudioEffectZPEffect*>(m_effects[bank][i].effect);
             if (mirror && mirror->getIdentifier() == effect->getIdentifier())
                 found = i;

@@ -17,7 +17,6 @@ dj::AudioCue BassStream::makeCue(int number, quint64 frames, double seconds) con
     if (it != m_cues.cend()) {
         cue = it.value();
     } else {
-        cue.number = number;
         cue.name = QStringLiteral("Cue %1").arg(number);
     }
     cue.number = number;

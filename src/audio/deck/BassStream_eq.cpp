@@ -342,21 +342,28 @@ void BassStream::UpdateKillBands()
 
 // ---- post-filtering, pass filter and magic fader
 
-void BassStream::SetDSP_PostFiltering()
+void BassStream::installFixedEffect(EqEffectPtr& slot, const QString& file, const char* what,
+                                    const QString& name, int priority)
 {
-    if (m_postFilter) {
-        m_postFilter->SetSampleRate(m_mixerRate);
-        m_postFilter->SetChannel(m_deckMixer);
+    if (slot) {
+        slot->SetSampleRate(m_mixerRate);
+        slot->SetChannel(m_deckMixer);
         return;
     }
     QDomDocument doc;
-    if (!readDescription(QStringLiteral("post-filtering.xml"), doc, "could not load the post filtering xml"))
+    if (!readDescription(file, doc, what))
         return;
-    const QDomElement e = findNamedChild(doc.documentElement(), QStringLiteral("PostFiltering"));
+    const QDomElement e = findNamedChild(doc.documentElement(), name);
     if (e.isNull())
         return;
-    m_postFilter.reset(loadEffect(e, -5, m_mixerRate));
-    m_postFilter->SetChannel(m_deckMixer);
+    slot.reset(loadEffect(e, priority, m_mixerRate));
+    slot->SetChannel(m_deckMixer);
+}
+
+void BassStream::SetDSP_PostFiltering()
+{
+    installFixedEffect(m_postFilter, QStringLiteral("post-filtering.xml"), "could not load the post filtering xml",
+                       QStringLiteral("PostFiltering"), -5);
 }
 
 void BassStream::SetDSP_FilterEffect()
@@ -386,19 +393,8 @@ void BassStream::SetDSP_FilterEffect()
 
 void BassStream::SetDSP_MagicCrossfaderEffect()
 {
-    if (m_magicEffect) {
-        m_magicEffect->SetSampleRate(m_mixerRate);
-        m_magicEffect->SetChannel(m_deckMixer);
-        return;
-    }
-    QDomDocument doc;
-    if (!readDescription(QStringLiteral("magicFader.xml"), doc, "could not load the magic fader xml"))
-        return;
-    const QDomElement e = findNamedChild(doc.documentElement(), QStringLiteral("MagicFader"));
-    if (e.isNull())
-        return;
-    m_magicEffect.reset(loadEffect(e, 100, m_mixerRate));
-    m_magicEffect->SetChannel(m_deckMixer);
+    installFixedEffect(m_magicEffect, QStringLiteral("magicFader.xml"), "could not load the magic fader xml",
+                       QStringLiteral("MagicFader"), 100);
 }
 
 void BassStream::setPassFilterAmount(dj::control_value value)

@@ -155,11 +155,16 @@ bool BassStream::removeLoop()
         m_proxy.removeLoop();
     // The bounds go even without a scratcher, so that bounds set on an empty deck do not
     // reach the next track.
+    clearLoopBounds();
+    return hasScratcher;
+}
+
+void BassStream::clearLoopBounds()
+{
     QMutexLocker lock(&m_loopInterval.mutex);
     m_loopInterval.start = kUnset;
     m_loopInterval.end = kUnset;
     m_loopInterval.easyLoop = false;
-    return hasScratcher;
 }
 
 void BassStream::breakLoopIfSeekOutOfRange(double seconds)
@@ -172,12 +177,7 @@ void BassStream::breakLoopIfSeekOutOfRange(double seconds)
     if (!before && !(seconds > end))
         return;
     m_proxy.removeLoop();
-    {
-        QMutexLocker lock(&m_loopInterval.mutex);
-        m_loopInterval.start = kUnset;
-        m_loopInterval.end = kUnset;
-        m_loopInterval.easyLoop = false;
-    }
+    clearLoopBounds();
     sendLoopInfo();
 }
 

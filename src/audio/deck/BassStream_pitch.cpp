@@ -193,7 +193,6 @@ bool BassStream::setPitchBend(double amount, int releaseMs)
         return true;
     const double pitch = m_pitch.value;
     m_bendActive = true;
-    m_lastBendAmount = amount;
 
     if (m_pitchBendTimer && m_pitchBendTimer->isActive()) {
         // A running timed bend accumulates; the tempo follows at the next tick.
