@@ -167,15 +167,12 @@ std::vector<float> DeckRig::renderSteady(int frames)
     return out;
 }
 
-ReferenceFile::ReferenceFile(double seconds, int rate)
+std::vector<float> decodeFile(const QString& path)
 {
-    kt::AudioFixtureSpec shape;
-    shape.seconds = seconds;
-    path = dir.path() + "/ref.wav";
-    kt::writeTestWav(path, kt::referenceSignal(shape), rate, 2, true);
+    std::vector<float> decoded;
     const snd::Handle h = snd::openFile(path.toStdString(), true);
     const int64_t n = snd::channelLength(h);
-    decoded.resize(size_t(n) * 2);
+    decoded.resize(size_t(std::max<int64_t>(n, 0)) * 2);
     int64_t got = 0;
     while (got < n) {
         const int64_t r = snd::getData(h, decoded.data() + got * 2, n - got);
@@ -184,6 +181,16 @@ ReferenceFile::ReferenceFile(double seconds, int rate)
         got += r;
     }
     snd::freeChannel(h);
+    return decoded;
+}
+
+ReferenceFile::ReferenceFile(double seconds, int rate)
+{
+    kt::AudioFixtureSpec shape;
+    shape.seconds = seconds;
+    path = dir.path() + "/ref.wav";
+    kt::writeTestWav(path, kt::referenceSignal(shape), rate, 2, true);
+    decoded = decodeFile(path);
 }
 
 } // namespace deckobj

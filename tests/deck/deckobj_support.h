@@ -66,6 +66,9 @@ private:
 // Frames of leading silence (both channels exactly 0).
 long long leadingSilence(const std::vector<float>& stereo);
 
+// Every frame the decoder makes of a file (interleaved stereo).
+std::vector<float> decodeFile(const QString& path);
+
 // A float WAV of the test kit's reference signal in a temporary folder, and what the
 // decoder makes of it (interleaved stereo).
 struct ReferenceFile {

@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kRate = 44100;
 
-double levelDb(DeckRig& rig, int frames = kRate / 2) { return eqt::db(eqt::rmsLeft(rig.renderSteady(frames))); }
+using eqt::levelDb;
 
 // A rig playing a sine, past the switch-on ramp of the band effects.
 struct SineDeck {

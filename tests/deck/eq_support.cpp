@@ -58,4 +58,9 @@ LimiterSwitch::~LimiterSwitch()
     dj::global_settings.update([before](dj::app_settings_values& v) { v.limiter_filter_enabled = before; });
 }
 
+double levelDb(deckobj::DeckRig& rig, int frames)
+{
+    return db(rmsLeft(rig.renderSteady(frames)));
+}
+
 } // namespace eqt

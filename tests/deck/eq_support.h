@@ -23,6 +23,8 @@ private:
 // RMS of the left channel of interleaved stereo frames [from, to).
 double rmsLeft(const std::vector<float>& stereo, size_t from = 0, size_t to = size_t(-1));
 double db(double ratio);
+// Level in dB of the left channel of the next `frames` frames the rig renders steadily.
+double levelDb(deckobj::DeckRig& rig, int frames = 44100 / 2);
 
 // The limiter filter switch (every dynamics filter) for the life of the object.
 class LimiterSwitch {

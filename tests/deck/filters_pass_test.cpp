@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kRate = 44100;
 
-double levelDb(DeckRig& rig, int frames = kRate / 2) { return eqt::db(eqt::rmsLeft(rig.renderSteady(frames))); }
+using eqt::levelDb;
 
 dj::control_value at(double position)
 {

@@ -57,17 +57,7 @@ struct ClickTrack {
             }
         path = dir.path() + "/click.wav";
         kt::writeTestWav(path, s, kRate, 2, true);
-        const snd::Handle h = snd::openFile(path.toStdString(), true);
-        const int64_t n = snd::channelLength(h);
-        decoded.resize(size_t(n) * 2);
-        int64_t got = 0;
-        while (got < n) {
-            const int64_t r = snd::getData(h, decoded.data() + got * 2, n - got);
-            if (r <= 0)
-                break;
-            got += r;
-        }
-        snd::freeChannel(h);
+        decoded = decodeFile(path);
     }
 
     dj::AUDIOTrackInfo info() const
