@@ -488,6 +488,15 @@ bool button_view::prepare_press(action_binding& b, QPoint at, UIActionEnum& acti
     return true;
 }
 
+QAction* button_view::exec_menu(QMenu& menu, QPoint at)
+{
+    QAction* chosen = menu.exec(at);
+    // The menu took the release of this press: the press is over, so the next click counts.
+    pressed = false;
+    setDown(false);
+    return chosen;
+}
+
 bool button_view::run_loop_menu(action_binding& b, QPoint at)
 {
     static const char* const kLengths[10] = {"1/8", "1/4", "1/2", "1", "2", "4", "8", "16", "32", "64"};
@@ -499,10 +508,7 @@ bool button_view::run_loop_menu(action_binding& b, QPoint at)
         entry->setChecked(std::ldexp(1.0, i) == b.value.number);
         entry->setData(i);
     }
-    QAction* chosen = menu.exec(at);
-    // The menu took the release of this press: the press is over, so the next click counts.
-    pressed = false;
-    setDown(false);
+    QAction* chosen = exec_menu(menu, at);
     if (chosen) {
         b.value.kind = VALUE_set;
         b.value.number = std::ldexp(1.0, chosen->data().toInt());
@@ -523,21 +529,16 @@ void button_view::run_effect_menu(action_binding& b, QPoint at)
     menu.setStyleSheet(QString::fromLatin1(kPlainMenuStyle));
     for (int i = 0; i < effects.effects.size(); ++i) {
         const QString& name = effects.effects.at(i).name;
-        bool inUse = false;
-        for (int k = 0; k < watched; ++k)
-            inUse = inUse || effects.slotList.at(k) == i;
+        const bool inUse = std::find(effects.slotList.cbegin(), effects.slotList.cbegin() + watched, i)
+                           != effects.slotList.cbegin() + watched;
         if (inUse && i != current && name != QLatin1String("No Effect"))
             continue;
         QAction* entry = menu.addAction(name);
         entry->setCheckable(true);
-        entry->setChecked(false);
         // The index shown is the one sent, whatever reports arrive while the menu is open.
         entry->setData(i);
     }
-    QAction* chosen = menu.exec(at);
-    // The menu took the release of this press.
-    pressed = false;
-    setDown(false);
+    QAction* chosen = exec_menu(menu, at);
     b.value.kind = VALUE_set;
     b.value.extra = chosen ? chosen->data().toInt() : current;
 }
@@ -553,9 +554,7 @@ bool button_view::run_slot_menu(action_binding& b, QPoint at)
         entry->setChecked(s.playing);
         entry->setData(i + 1);
     }
-    QAction* chosen = menu.exec(at);
-    pressed = false;
-    setDown(false);
+    QAction* chosen = exec_menu(menu, at);
     if (!chosen)
         return false;
     b.value.kind = VALUE_set;
@@ -605,9 +604,7 @@ bool button_view::run_source_menu(action_binding& b, QPoint at, UIActionEnum& ac
     const QString names[4] = {tr("&Track Player"), tr("&Sampler"), tr("&Sequencer"), tr("&External Source")};
     for (int i = 0; i < 4; ++i)
         menu.addAction(names[i])->setData(i);
-    QAction* chosen = menu.exec(at);
-    pressed = false;
-    setDown(false);
+    QAction* chosen = exec_menu(menu, at);
     if (!chosen)
         return false;
     static const int kLevels[4] = {100, 1000, 10000, 100000};

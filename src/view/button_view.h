@@ -91,6 +91,8 @@ private:
     // Runs the per-action part of a press; false ends the press without sending.
     bool prepare_press(action_binding& binding, QPoint global_pos, UIActionEnum& action, int& channel,
                        control_value& value);
+    // Runs a choice menu for the press that opened it, and ends that press.
+    QAction* exec_menu(QMenu& menu, QPoint at);
     bool run_loop_menu(action_binding& binding, QPoint at);
     void run_effect_menu(action_binding& binding, QPoint at);
     bool run_slot_menu(action_binding& binding, QPoint at);

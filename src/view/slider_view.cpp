@@ -638,9 +638,8 @@ void slider_view::received_audio_property_changed(AUDIOEnum property, int channe
             pitch_range_index = std::clamp(payload.toInt(), 0, 9);
         return;
     }
-    if (take_effect_report(property, channel, payload))
-        return;
-    if (property == AUDIO_samples || channel != action_default.chann)
+    // Sampler reports end there as well.
+    if (take_effect_report(property, channel, payload) || channel != action_default.chann)
         return;
     struct Row {
         int property;

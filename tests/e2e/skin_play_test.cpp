@@ -68,19 +68,6 @@ bool serverReady(QProcess& server, const std::function<bool()>& ready, int timeo
     return server.state() == QProcess::Running;
 }
 
-// Runs the event loop until the condition holds or the time is up.
-bool waitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > timeoutMs)
-            return condition();
-        QTest::qWait(20);
-    }
-    return true;
-}
-
 void endWithParent(QProcess& p)
 {
     p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
@@ -322,7 +309,7 @@ TEST(EndToEnd, DroppedTrackPlaysFromTheSkinAndTheWindowIsDrawnWhole)
     // The skin drawn whole at its own size and scaled to 1024 x 640.
     for (QSize size : {QSize(1280, 800), QSize(1024, 640)}) {
         window->resize(size);
-        ASSERT_TRUE(waitFor([&] { return window->size() == size; }, 5000)) << "window size stays "
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == size; }, 5000)) << "window size stays "
             << window->width() << "x" << window->height();
         QTest::qWait(300); // the display server draws what the window painted
         const QImage shot = screenshot(window);
@@ -351,7 +338,7 @@ TEST(EndToEnd, DroppedTrackPlaysFromTheSkinAndTheWindowIsDrawnWhole)
     QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &dropped);
     EXPECT_TRUE(dropped.isAccepted());
-    ASSERT_TRUE(waitFor([&] { return reported(AUDIO_loaded_file, 1); }, 20000)) << "deck 1 did not load the file";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reported(AUDIO_loaded_file, 1); }, 20000)) << "deck 1 did not load the file";
 
     // Click deck 1's play button.
     auto* play = findWidget<dj::view::button_view>(window, [](auto* b) {
@@ -360,13 +347,13 @@ TEST(EndToEnd, DroppedTrackPlaysFromTheSkinAndTheWindowIsDrawnWhole)
     ASSERT_NE(play, nullptr);
     ASSERT_TRUE(play->isVisible());
     QTest::mouseClick(play, Qt::LeftButton, Qt::NoModifier, play->rect().center());
-    ASSERT_TRUE(waitFor([&] { return reported(AUDIO_play, 1); }, 10000)) << "deck 1 did not start";
-    EXPECT_TRUE(waitFor([&] { return play->isChecked(); }, 2000)) << "the play button does not light";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reported(AUDIO_play, 1); }, 10000)) << "deck 1 did not start";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return play->isChecked(); }, 2000)) << "the play button does not light";
 
     // It plays: the position moves on and the level meter's source rises.
     positions.clear();
     peak = 0;
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             QList<double> valid;
             for (double p : positions)
@@ -402,7 +389,7 @@ TEST(EndToEnd, DroppedTrackPlaysFromTheSkinAndTheWindowIsDrawnWhole)
     for (int dy = 4; dy <= 40; dy += 4)
         QTest::mouseMove(volume, grip + QPoint(0, dy), 10);
     QTest::mouseRelease(volume, Qt::LeftButton, Qt::NoModifier, grip + QPoint(0, 40));
-    EXPECT_TRUE(waitFor([&] { return !volumes.isEmpty() && volumes.last() < before - 1000; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !volumes.isEmpty() && volumes.last() < before - 1000; }, 5000))
         << "volume before " << before << ", reports " << volumes.size() << ", last "
         << (volumes.isEmpty() ? -1 : volumes.last());
     EXPECT_LT(volume->value(), before - 1000);
