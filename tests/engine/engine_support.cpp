@@ -1,5 +1,7 @@
 #include "engine_support.h"
 
+#include "app/global_settings.h"
+
 #include "audio/deck/basscircularbuffer.h"
 #include "sound/core/sound.h"
 
@@ -25,6 +27,10 @@ struct Environment : ::testing::Environment {
         options.nullPaced = false;
         options.nullChannels = 4;
         ASSERT_TRUE(snd::init(options));
+        // The decks' post-filtering is a limiter with +3 dB of output gain. The engine
+        // tests measure levels against the decks' sources, so they run with the limiter
+        // filter switch off: every dynamics filter then passes audio untouched.
+        dj::global_settings.update([](dj::app_settings_values& v) { v.limiter_filter_enabled = false; });
     }
     void TearDown() override { snd::shutdown(); }
 };
