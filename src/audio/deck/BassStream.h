@@ -703,6 +703,12 @@ private:
     // ---- end of private state of pitch, tempo, key and BPM
     // ---- private state of the equaliser and filters
     bool setBandKnob(int band, float value);
+    // The knob and the kill record of band 0 (low), 1 (mid) or 2 (high).
+    AudioProperty& eqKnob(int band) { return band == 0 ? m_eqLow : band == 1 ? m_eqMid : m_eqHigh; }
+    const AudioProperty& killRecord(int band) const
+    {
+        return band == 0 ? m_bandLow : band == 1 ? m_bandMid : m_bandHigh;
+    }
     bool killBand(int band, int on);
     void sendBandKnob(int band);
     void updateAllKilled();

@@ -117,12 +117,7 @@ void BassStream::Update_EQ(bool reload)
     QDomDocument doc;
     if (readDescription(QStringLiteral("eq.xml"), doc, "could not load the mixer xml")) {
         const QDomElement root = doc.documentElement();
-        QDomElement chosen;
-        for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-            if (e.attribute(QStringLiteral("name")) == typeName) {
-                chosen = e;
-                break;
-            }
+        QDomElement chosen = findNamedChild(root, typeName);
         // An unknown type (or one outside 0..3) plays the first type of the file.
         if (chosen.isNull())
             chosen = root.firstChildElement();
@@ -195,8 +190,7 @@ void BassStream::SetDSP_BASSFX_EQ(bool install)
             }
             // A fresh bank follows the kills already set, so that a rebuilt mixer
             // sounds the way the kill buttons show.
-            const AudioProperty& record = filter == 0 ? m_bandLow : filter == 1 ? m_bandMid : m_bandHigh;
-            const float gain = isKilled(filter) ? float(record.min) : 0.0f;
+            const float gain = isKilled(filter) ? float(killRecord(filter).min) : 0.0f;
             for (int b = 0; b < kKillBandCount[filter]; ++b) {
                 snd::fx::PeakEqParams p;
                 p.band = b;
@@ -228,7 +222,7 @@ void BassStream::sendBandKnob(int band)
 {
     if (isKilled(band) || !m_eqBands[band])
         return;
-    const AudioProperty& knob = band == 0 ? m_eqLow : band == 1 ? m_eqMid : m_eqHigh;
+    const AudioProperty& knob = eqKnob(band);
     const double value = double(m_bandFades[band]) * (knob.value - knob.min) + knob.min;
     m_eqBands[band]->ModifyParam(0, float(value));
 }
@@ -237,11 +231,10 @@ bool BassStream::killBand(int band, int on)
 {
     static const char* const ops[3] = {"killBass", "killMid", "killTreble"};
     int& flag = band == 0 ? m_killLow : band == 1 ? m_killMid : m_killHigh;
-    const AudioProperty& record = band == 0 ? m_bandLow : band == 1 ? m_bandMid : m_bandHigh;
     flag = on ? 1 : 0;
     updateAllKilled();
 
-    const float gain = on ? float(record.min) : 0.0f;
+    const float gain = on ? float(killRecord(band).min) : 0.0f;
     bool ok = true;
     for (int stage = 0; stage < kKillStages && ok; ++stage) {
         const snd::Handle h = m_peakEqFx[stage * 3 + band];
@@ -279,7 +272,7 @@ void BassStream::toggleKillTreble() { killTreble(m_killHigh ? 0 : 1); }
 
 bool BassStream::setBandKnob(int band, float value)
 {
-    AudioProperty& knob = band == 0 ? m_eqLow : band == 1 ? m_eqMid : m_eqHigh;
+    AudioProperty& knob = eqKnob(band);
     if (!(double(value) >= knob.min && double(value) <= knob.max)) {
         qDebug() << "Bass Value out of range:" << value;
         return false;
