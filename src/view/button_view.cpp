@@ -168,7 +168,6 @@ button_view::button_view(QWidget* parent, const dj::model::button* model, QImage
         caption->setAttribute(Qt::WA_TransparentForMouseEvents, true);
         caption->show();
     }
-    samples.slot = 0;
 
     auto keyword = [](UIActionEnum act) {
         return QString::fromLatin1(int(act) >= 0 && int(act) < int(UIActions.size()) ? UIActions[act].keyword : "");

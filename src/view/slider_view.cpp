@@ -638,7 +638,7 @@ void slider_view::received_audio_property_changed(AUDIOEnum property, int channe
             pitch_range_index = std::clamp(payload.toInt(), 0, 9);
         return;
     }
-    // Sampler reports end there as well.
+    // Effect and sampler reports (every AUDIO_samples one) stop at the report reader.
     if (take_effect_report(property, channel, payload) || channel != action_default.chann)
         return;
     struct Row {
