@@ -311,8 +311,6 @@ public:
     bool getRunningLoopMode() const { return m_runningLoopMode.load(); }
     // Ignored while looping; else stored and reported.
     void setRunningLoopMode(bool on);
-    bool SetLoopVolDSP(quint64, quint64) { return true; }
-    bool RemoveLoopVolDSP() { return true; }
     // Loops between two frames at once (the auto-loop mark takes the easy-loop mode)
     // and reports the loop; false when the end is not after the start.
     bool setLoop(quint64 startFrame, quint64 endFrame);
@@ -354,7 +352,6 @@ public:
     int getSamplerate();
     bool setSamplerate(int hz);
     void resetSamplerate();
-    void updateBands(float) {}
     // The pitch and key parameters, for the engine's actions and pitch range.
     AudioProperty* pitchProperty() { return &m_pitch; }
     AudioProperty* keyProperty() { return &m_key; }
@@ -472,7 +469,6 @@ public:
     void resetEffectsToDefault();
     void sendEffects(int bank);
     void saveEffects() {}
-    void addVstEffect(QString) {}
     void deleteEffects();
     void updateCustomEffects(EffectConfig* list);
     // What the engine's effect actions read and write.
@@ -492,8 +488,6 @@ public:
     void setSelectedEffectSlot(int slot) { m_selectedEffectSlot = slot; }
     float effectBankWetness(int bank) const;
     bool effectBankOn(int bank) const;
-    const dj::AUDIOEffectBankActivationStatus& bankStatus() const { return m_bankStatus; }
-    const EffectBankFrame* effectBankFrame(int bank) const { return m_bankFrames[bank & 1].get(); }
 public slots:
     void receiveCustomEffectListElementAdded(dj::audio::CAudioEffectZPEffect* effect);
     void receiveCustomEffectListElementEdited(dj::audio::CAudioEffectZPEffect* effect);
