@@ -109,7 +109,8 @@ bool BassStream::isKilled(int band) const
 
 void BassStream::Update_EQ(bool reload)
 {
-    m_eqType = dj::global_settings.snapshot().mixer.eq_type;
+    const auto settings = dj::global_settings.snapshot();
+    m_eqType = settings.mixer.eq_type;
     const int rate = m_mixerRate;
     const QStringList types = eqTypeNames();
     const QString typeName = m_eqType >= 0 && m_eqType < types.size() ? types[m_eqType] : QString();
@@ -132,7 +133,7 @@ void BassStream::Update_EQ(bool reload)
             EqEffectPtr& effect = m_eqBands[band];
             if (!effect) {
                 effect.reset(loadEffect(e, 100, rate));
-                if (reload && dj::global_settings.snapshot().eq_enabled)
+                if (reload && settings.eq_enabled)
                     effect->SetChannel(m_deckMixer);
             } else if (!reload) {
                 effect->SetSampleRate(rate);
