@@ -291,6 +291,16 @@ void BassControl::sendRecord(int code, const QString& text, int priority)
     emit send_error(DJERROR_general, 0, QVariant::fromValue(record));
 }
 
+void BassControl::sendErrorRecord(DJErrorEnum code, const QString& text, int priority, int channel)
+{
+    UIDJError record;
+    record.code = code;
+    record.text = text;
+    record.priority = priority;
+    record.channel = channel;
+    emit send_error(code, channel, QVariant::fromValue(record));
+}
+
 void BassControl::sendEngineProp(AUDIOEnum property, const AudioProperty& record, int channel)
 {
     emit send_audio_property_changed(property, channel, audio_prop_variant(record, false, false));
@@ -561,7 +571,7 @@ void BassControl::recieved_audio_property_changed(AUDIOEnum property, int channe
 void BassControl::recieved_error(DJErrorEnum error, int channel, QVariant value)
 {
     // A failing recording gets no more data.
-    if (int(error) == 7)
+    if (error == ERROR_recording)
         g_recorder->encodeStop();
     emit send_error(error, channel, value);
 }
@@ -574,7 +584,7 @@ void BassControl::receive_messageBox_res(int, int)
 void BassControl::receive_settings_changed(SettingsCategory_enum category)
 {
     // New waveform colours: the decks draw their waveforms again.
-    if (int(category) == 17) {
+    if (category == SETTINGS_WAVEFORM_COLORS) {
         m_deck1->reAnalyzePeaks();
         m_deck2->reAnalyzePeaks();
     }

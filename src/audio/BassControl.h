@@ -154,6 +154,8 @@ private:
     // Saves the decks' state and deletes the decks, mixers and timers (once).
     void teardown();
     void sendRecord(int code, const QString& text, int priority);
+    // An error of kind `code` to the user interface, with its record for `channel`.
+    void sendErrorRecord(DJErrorEnum code, const QString& text, int priority, int channel);
     void sendEngineProp(AUDIOEnum property, const AudioProperty& record, int channel = 0);
     void enableInputForDeck(int deckIndex, bool on);
     // Dispatcher groups; each returns true when it handled the action.
@@ -266,7 +268,6 @@ private:
     // The deck of a sequencer channel (deck x 10000 + sample); null for other channels.
     BassStream* sequencerDeckOf(int channel);
     bool cutSamplesFromLoop(UIActionEnum action, BassStream* deck, int channel, control_value& value);
-    void sendSamplerError(int code, const QString& text, int priority, int channel);
     AudioProperty m_sampleVelocity{0, 1, 0.5};
     AudioProperty m_sequencerVolume{0, 1, 0.5};
     int m_sequencerStep = 0;
@@ -286,6 +287,8 @@ public:
     // Fills both decks' slot lists and the knob limits from the stored effect selection.
     void restoreEffectSlots();
 private:
+    // Stores both banks' slot lists and knob limits for the next start.
+    void storeEffectSlots();
     void resetEffectActionState();
     void announceEffectSlots();
     bool effectKnobAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);

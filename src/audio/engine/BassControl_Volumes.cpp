@@ -163,7 +163,7 @@ float BassControl::getMicVolume()
 {
     // The first input's recording device volume; 0 without inputs.
     float volume = 0;
-    if (m_inputs.isEmpty() || !readInputVolume(volume))
+    if (!readInputVolume(volume))
         return 0;
     m_micVolume.value = volume;
     return volume;

@@ -171,12 +171,7 @@ void BassControl::sendAutomixProgress()
 
 void BassControl::sendAutomixError(const QString& text, int channel)
 {
-    UIDJError record;
-    record.code = DJERROR_automix;
-    record.text = text;
-    record.priority = 90;
-    record.channel = channel;
-    emit send_error(DJERROR_automix, channel, QVariant::fromValue(record));
+    sendErrorRecord(DJERROR_automix, text, 90, channel);
 }
 
 void BassControl::askForAnalysis(const AUDIOTrackInfo& info, BassStream* deck)

@@ -9,7 +9,6 @@
 #include "audio/engine/BassMicStream.h"
 #include "audio/engine/automix_library.h"
 #include "audio/engine/engine_types.h"
-#include "app/settings_manager.h"
 #include "dbase/workers/StandInThreads.h"
 #include "midi/console_conditions.h"
 #include "app/sysutils.h"
@@ -344,12 +343,7 @@ bool BassControl::otherAction(UIActionEnum action, BassStream* deck, int channel
                                                 QStringLiteral("wmv"), QStringLiteral("mov"),
                                                 QStringLiteral("cda")};
         if (unsupported.contains(QFileInfo(path).suffix().toLower())) {
-            UIDJError record;
-            record.code = DJErrorEnum(8);
-            record.text = tr("Unsupported file format.");
-            record.priority = 95;
-            record.channel = channel;
-            emit send_error(DJErrorEnum(8), channel, QVariant::fromValue(record));
+            sendErrorRecord(DJERROR_file, tr("Unsupported file format."), 95, channel);
             return true;
         }
         AutomixLibrary* library = automixLibrary();
@@ -387,26 +381,7 @@ bool BassControl::otherAction(UIActionEnum action, BassStream* deck, int channel
         // limits) is kept for the next start.
         m_deck1->close();
         m_deck2->close();
-        if (!settings_manager::exists())
-            return true;
-        auto* store = settings_manager::instance();
-        for (int b = 0; b < 2; ++b) {
-            const QVector<int>& slotList = m_deck1->effectSlots(b);
-            if (slotList.isEmpty())
-                continue;
-            QMap<QString, QString> attributes;
-            for (int i = 0; i < slotList.size(); ++i) {
-                const double lower = i <= 2 ? knobLowerLimit(b, i + 1).value : 0.0;
-                const double upper = i <= 2 ? knobUpperLimit(b, i + 1).value : 32766.0;
-                attributes.insert(QStringLiteral("%1%2").arg(QStringLiteral("effect")).arg(i),
-                                  QStringLiteral("%1 %2 %3")
-                                      .arg(slotList[i])
-                                      .arg(QString::number(lower, 'g', 6), QString::number(upper, 'g', 6)));
-            }
-            store->set_advanced_property(SETTINGS_AUDIO,
-                                         QStringLiteral("%1-%2").arg(QStringLiteral("FX-effect")).arg(b + 1),
-                                         attributes, false, QString(), QString());
-        }
+        storeEffectSlots();
         return true;
     }
     case UI_record:
@@ -429,15 +404,9 @@ bool BassControl::otherAction(UIActionEnum action, BassStream* deck, int channel
     case UI_stop_analyze_file:
         // The engine runs no analysis of its own.
         return true;
-    case UI_midi_status: {
-        UIDJError record;
-        record.code = DJErrorEnum(1);
-        record.text = value.text;
-        record.priority = 20;
-        record.channel = 0;
-        emit send_error(DJErrorEnum(1), 0, QVariant::fromValue(record));
+    case UI_midi_status:
+        sendErrorRecord(DJERROR_controller_status, value.text, 20, 0);
         return true;
-    }
     case UI_condition_one:
     case UI_condition_two:
     case UI_condition_three:
@@ -566,11 +535,11 @@ bool BassControl::otherAction(UIActionEnum action, BassStream* deck, int channel
         emit send_audio_property_changed(AUDIO_automix_on, 0, m_automix);
         if (m_mixers.isEmpty()) {
             UIDJError record;
-            record.code = DJErrorEnum(1);
+            record.code = DJERROR_controller_status;
             record.text = tr("No Sound card detected");
             record.priority = 10;
             record.channel = 0;
-            emit send_error(DJErrorEnum(0), 0, QVariant::fromValue(record));
+            emit send_error(DJERROR_general, 0, QVariant::fromValue(record));
         }
         return true;
     }

@@ -23,6 +23,17 @@ namespace {
 
 constexpr double kScale = 32766.0;
 
+// The audio settings keep each bank's effect slots (with knob 1 to 3 limits) as
+// "FX-effect-<bank>" with one "effect<slot>" attribute per slot.
+QString slotsKey(int bank)
+{
+    return QStringLiteral("FX-effect-%1").arg(bank + 1);
+}
+
+QString slotAttribute(int slot)
+{
+    return QStringLiteral("effect%1").arg(slot);
+}
 
 control_value setOf(double number)
 {
@@ -89,8 +100,7 @@ void BassControl::restoreEffectSlots()
         auto* store = settings_manager::instance();
         fxReset = store->get_property(SETTINGS_GENERAL, QStringLiteral("FX-reset")).toInt() != 0;
         for (int b = 0; b < 2; ++b)
-            maps[b] = store->get_advanced_property(SETTINGS_AUDIO, QStringLiteral("FX-effect-%1").arg(b + 1),
-                                                   false, QString(), QString());
+            maps[b] = store->get_advanced_property(SETTINGS_AUDIO, slotsKey(b), false, QString(), QString());
     }
     for (BassStream* deck : {m_deck1, m_deck2}) {
         for (int b = 0; b < 2; ++b) {
@@ -104,7 +114,7 @@ void BassControl::restoreEffectSlots()
             }
             int replaced = 0;
             for (int i = 0; i < n; ++i) {
-                const auto it = maps[b].constFind(QStringLiteral("%1%2").arg(QStringLiteral("effect")).arg(i));
+                const auto it = maps[b].constFind(slotAttribute(i));
                 if (it == maps[b].constEnd())
                     continue;
                 const QStringList parts = it.value().split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -126,6 +136,28 @@ void BassControl::restoreEffectSlots()
                 }
             }
         }
+    }
+}
+
+void BassControl::storeEffectSlots()
+{
+    // Deck 1's slots stand for both decks.
+    if (!settings_manager::exists())
+        return;
+    auto* store = settings_manager::instance();
+    for (int b = 0; b < 2; ++b) {
+        const QVector<int>& slotList = m_deck1->effectSlots(b);
+        if (slotList.isEmpty())
+            continue;
+        QMap<QString, QString> attributes;
+        for (int i = 0; i < slotList.size(); ++i) {
+            const double lower = i <= 2 ? knobLowerLimit(b, i + 1).value : 0.0;
+            const double upper = i <= 2 ? knobUpperLimit(b, i + 1).value : kScale;
+            attributes.insert(slotAttribute(i), QStringLiteral("%1 %2 %3")
+                                                    .arg(slotList[i])
+                                                    .arg(QString::number(lower, 'g', 6), QString::number(upper, 'g', 6)));
+        }
+        store->set_advanced_property(SETTINGS_AUDIO, slotsKey(b), attributes, false, QString(), QString());
     }
 }
 

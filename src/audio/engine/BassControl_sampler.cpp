@@ -88,16 +88,6 @@ BassStream* BassControl::sequencerDeckOf(int channel)
     return deckOf(channel / 10000 - 1);
 }
 
-void BassControl::sendSamplerError(int code, const QString& text, int priority, int channel)
-{
-    UIDJError record;
-    record.code = DJErrorEnum(code);
-    record.text = text;
-    record.priority = priority;
-    record.channel = channel;
-    emit send_error(DJErrorEnum(code), channel, QVariant::fromValue(record));
-}
-
 bool BassControl::samplerAction(UIActionEnum action, BassStream* deck, int channel, control_value& value)
 {
     if (isSamplerAction(action)) {
@@ -234,11 +224,11 @@ bool BassControl::samplerAction(UIActionEnum action, BassStream* deck, int chann
             return true;
         const double seconds = deck->GetLoopLengthSeconds();
         if (seconds <= 0) {
-            sendSamplerError(DJERROR_no_loop, tr("Create a loop first in order to generate a sample!"), 91, channel);
+            sendErrorRecord(DJERROR_no_loop, tr("Create a loop first in order to generate a sample!"), 91, channel);
             return true;
         }
         if (seconds > kLongestSample) {
-            sendSamplerError(DJERROR_sample, tr("Audio sample too long!"), 80, channel);
+            sendErrorRecord(DJERROR_sample, tr("Audio sample too long!"), 80, channel);
             return true;
         }
         const int number = int(value.number);
@@ -275,13 +265,13 @@ bool BassControl::cutSamplesFromLoop(UIActionEnum action, BassStream* deck, int 
     if (!deck)
         return true;
     if (!hasLoop(deck)) {
-        sendSamplerError(DJERROR_no_loop, tr("Create a loop first in order to generate a sample!"), 91, channel);
+        sendErrorRecord(DJERROR_no_loop, tr("Create a loop first in order to generate a sample!"), 91, channel);
         return true;
     }
     const double length = deck->GetLoopLengthSeconds();
     const double quarter = length / 4.0;
     if (quarter > kLongestSample) {
-        sendSamplerError(DJERROR_sample, tr("Audio sample too long!"), 80, channel);
+        sendErrorRecord(DJERROR_sample, tr("Audio sample too long!"), 80, channel);
         return true;
     }
     if (channel != 1 && channel != 2)

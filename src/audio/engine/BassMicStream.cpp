@@ -16,6 +16,13 @@ namespace {
 std::atomic<int> g_instances{0};
 const QString kSource = QStringLiteral("bassmicstream");
 constexpr int kPeriodMs = 10;
+
+// The device kinds this platform cannot record from.
+bool unsupportedKind(const AudioElement& element)
+{
+    const AudioDeviceTypeEnum kind = element.device ? element.device->type : DEVICE_SYSTEM;
+    return kind == DEVICE_ASIO || kind == DEVICE_WASAPI;
+}
 } // namespace
 
 BassMicStream::BassMicStream(const AudioElement& element, QObject* parent)
@@ -120,8 +127,7 @@ bool BassMicStream::open(int sampleRate)
 
 bool BassMicStream::start()
 {
-    const AudioDeviceTypeEnum kind = m_element.device ? m_element.device->type : DEVICE_SYSTEM;
-    if (kind == DEVICE_ASIO || kind == DEVICE_WASAPI)
+    if (unsupportedKind(m_element))
         return false;
     return start_default();
 }
@@ -141,8 +147,7 @@ bool BassMicStream::start_default()
 
 bool BassMicStream::play()
 {
-    const AudioDeviceTypeEnum kind = m_element.device ? m_element.device->type : DEVICE_SYSTEM;
-    if (kind == DEVICE_ASIO || kind == DEVICE_WASAPI)
+    if (unsupportedKind(m_element))
         return false;
     if (isRecording())
         return true;
@@ -153,8 +158,7 @@ bool BassMicStream::play()
 
 bool BassMicStream::pause()
 {
-    const AudioDeviceTypeEnum kind = m_element.device ? m_element.device->type : DEVICE_SYSTEM;
-    if (kind == DEVICE_ASIO || kind == DEVICE_WASAPI)
+    if (unsupportedKind(m_element))
         return false;
     if (!isRecording())
         return true;
