@@ -526,15 +526,13 @@ void BassControl::recieved_audio_property_changed(AUDIOEnum property, int channe
         // Both decks' sample lists go out again.
         sendSamples();
         return;
-    case AUDIO_sample_record_timeout:
-        if (channel >= 1000 && channel <= 2999) {
-            const int number = channel / 1000;
-            int slot = channel % 1000;
-            if (slot == 0)
-                slot = m_selectedSlot[number - 1];
-            deckOf(number - 1)->stopRecordSample(slot);
-        }
+    case AUDIO_sample_record_timeout: {
+        BassStream* deck = nullptr;
+        int slot = 0;
+        if (samplerSlotOf(channel, deck, slot))
+            deck->stopRecordSample(slot);
         return;
+    }
     case AUDIO_automix_point:
         automixDeckEvent(property, channel, value);
         return;

@@ -30,8 +30,7 @@ bool BassControl::startLoop(BassStream* deck)
 {
     if (deck->GetLoopStart() == -1)
         deck->SetLoopStart(true);
-    const double start = deck->GetLoopStart();
-    if (!deck->SetLoopEnd(start + deck->GetLoopLengthBeats() * deck->GetBeatInterval(), false, true))
+    if (!moveLoopEnd(deck))
         return false;
     deck->sendLoopInfo();
     return true;

@@ -8,8 +8,8 @@
 #include "app/nametables.h"
 #include "app/settings_manager.h"
 #include "audio/deck/BassStream.h"
+#include "audio/engine/automix_library.h"
 #include "audio/engine/engine_types.h"
-#include "dbase/VPlaylistDatabase.h"
 
 #include <QDebug>
 
@@ -206,9 +206,10 @@ bool BassControl::pitchAction(UIActionEnum action, BassStream* deck, int channel
         QString file = value.text;
         if (file.size() < 2 && (channel == 1 || channel == 2))
             file = deckOf(channel - 1)->trackInfo().path;
-        // A new analysis of the file; its results reach the deck through the library.
-        if (!file.isEmpty() && dbase::VPlaylistDatabase::hasInstance())
-            dbase::VPlaylistDatabase::getInstance()->GetMediaInfo(file, true, channel, enPriorityNormal);
+        // A new analysis of the file, asked in the library's thread; its results reach the
+        // deck through the library.
+        if (!file.isEmpty())
+            automixLibrary()->getMediaInfo(file, true, channel, enPriorityNormal);
         if (deck)
             deck->resetBpmOffset();
         return true;
