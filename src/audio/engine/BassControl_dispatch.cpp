@@ -5,7 +5,6 @@
 
 #include "audio/deck/BassStream.h"
 #include "audio/deck/DeckScratch.h"
-#include "audio/deck/EffectBank.h"
 #include "audio/engine/BassMicStream.h"
 #include "audio/engine/automix_library.h"
 #include "audio/engine/engine_types.h"

@@ -35,20 +35,14 @@ QString slotAttribute(int slot)
     return QStringLiteral("effect%1").arg(slot);
 }
 
-control_value setOf(double number)
-{
-    control_value cv;
-    cv.kind = VALUE_set;
-    cv.number = number;
-    return cv;
-}
-
 // The value of `property` at UI position `position` (the shared rule for a set).
-double valueAtPosition(double position, const AudioProperty& property, double autoValue = 0)
+double valueAtPosition(double position, const AudioProperty& property)
 {
     AudioProperty scratch = property;
-    control_value cv = setOf(position);
-    return getNewAudioPropertyValue(cv, &scratch, autoValue, false);
+    control_value cv;
+    cv.kind = VALUE_set;
+    cv.number = position;
+    return getNewAudioPropertyValue(cv, &scratch, 0, false);
 }
 
 int payloadInt(const control_value& value, bool* ok = nullptr)

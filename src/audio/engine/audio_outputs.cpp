@@ -23,6 +23,12 @@ const QString kDefaultOutput = QStringLiteral("default-output");
 const QString kElementsNum = QStringLiteral("audio-elements-num");
 const QString kSampleRate = QStringLiteral("outputs-samplerate");
 
+// The attribute element of stored record `n` (from 1).
+QString elementKey(int n)
+{
+    return QStringLiteral("audioelement%1").arg(n);
+}
+
 settings_manager* store()
 {
     return settings_manager::exists() ? settings_manager::instance() : nullptr;
@@ -234,9 +240,8 @@ UIDJError AudioOutputs::readAudioElements(std::vector<AudioElement>& elements, b
             auto* s = store();
             const int n = s ? s->get_property(SETTINGS_AUDIO, kElementsNum).toInt() : 0;
             for (int i = 1; i <= n; ++i) {
-                const QMap<QString, QString> map = s->get_advanced_property(
-                    SETTINGS_AUDIO, QStringLiteral("%1%2").arg(QStringLiteral("audioelement")).arg(i), false,
-                    QString(), QString());
+                const QMap<QString, QString> map =
+                    s->get_advanced_property(SETTINGS_AUDIO, elementKey(i), false, QString(), QString());
                 AudioElement e;
                 AudioDevice described;
                 e.type = AudioElementType(intAttr(map, QStringLiteral("type")));
@@ -307,9 +312,7 @@ void AudioOutputs::saveAudioElements(const std::vector<AudioElement>& elements)
         map.insert(QStringLiteral("channel"), QString::number(e.channel));
         if (e.isInput())
             map.insert(QStringLiteral("input"), QStringLiteral("yes"));
-        s->set_advanced_property(SETTINGS_AUDIO,
-                                 QStringLiteral("%1%2").arg(QStringLiteral("audioelement")).arg(++n), map, false,
-                                 QString(), QString());
+        s->set_advanced_property(SETTINGS_AUDIO, elementKey(++n), map, false, QString(), QString());
     }
 }
 
