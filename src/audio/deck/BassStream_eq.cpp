@@ -460,18 +460,9 @@ void BassStream::setMagicCrossfaderAmount(float amount)
 
 void BassStream::toggleMagicCrossfader()
 {
-    const bool wasOn = m_magicOn;
     m_magicOn = !m_magicOn;
-    if (m_magicEffect) {
-        if (m_magicAmount >= kMagicMinimum && !wasOn) {
-            m_magicEffect->ActivateEffect(true, 100);
-            m_magicEffect->ModifyParam(0, m_magicAmount * 1000);
-        } else {
-            m_magicEffect->ActivateEffect(false, 100);
-            if (m_magicOn && dj::global_settings.snapshot().magic_fade_pitch_reset)
-                pitchReset_start();
-        }
-    }
+    // The effect follows the switch as it follows a new amount.
+    setMagicCrossfaderAmount(m_magicAmount);
     emitProperty(AUDIO_magic_fade_on, m_magicOn);
 }
 
