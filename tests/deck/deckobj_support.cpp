@@ -144,6 +144,29 @@ std::vector<AUDIOEnum> DeckRig::values(int channel) const
     return out;
 }
 
+int DeckRig::count(AUDIOEnum property) const
+{
+    return int(std::count_if(reports.begin(), reports.end(),
+                             [property](const Report& r) { return r.property == property; }));
+}
+
+const Report* DeckRig::last(AUDIOEnum property) const
+{
+    for (auto it = reports.rbegin(); it != reports.rend(); ++it)
+        if (it->property == property)
+            return &*it;
+    return nullptr;
+}
+
+std::vector<double> DeckRig::numbers(AUDIOEnum property) const
+{
+    std::vector<double> out;
+    for (const auto& r : reports)
+        if (r.property == property)
+            out.push_back(r.value.toDouble());
+    return out;
+}
+
 long long leadingSilence(const std::vector<float>& stereo)
 {
     long long f = 0;

@@ -52,6 +52,11 @@ public:
     std::vector<Report> reports;
     std::vector<Error> errors;
     std::vector<AUDIOEnum> values(int channel) const;
+    // The reports of one property: how many there are, the last one (null when none),
+    // and their values as numbers in order.
+    int count(AUDIOEnum property) const;
+    const Report* last(AUDIOEnum property) const;
+    std::vector<double> numbers(AUDIOEnum property) const;
     void clear() { reports.clear(); errors.clear(); }
 
     dj::audio::AudioMixer master;

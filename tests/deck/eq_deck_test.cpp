@@ -55,23 +55,14 @@ bool kill(BassStream& d, int band, int on)
 
 const dj::AudioProp* lastProp(const DeckRig& rig, AUDIOEnum p, QVariant* raw = nullptr)
 {
-    for (auto it = rig.reports.rbegin(); it != rig.reports.rend(); ++it)
-        if (it->property == p) {
-            if (raw)
-                *raw = it->value;
-            static dj::AudioProp prop;
-            prop = it->value.value<dj::AudioProp>();
-            return &prop;
-        }
-    return nullptr;
-}
-
-int count(const DeckRig& rig, AUDIOEnum p)
-{
-    int n = 0;
-    for (const auto& r : rig.reports)
-        n += r.property == p;
-    return n;
+    const Report* r = rig.last(p);
+    if (!r)
+        return nullptr;
+    if (raw)
+        *raw = r->value;
+    static dj::AudioProp prop;
+    prop = r->value.value<dj::AudioProp>();
+    return &prop;
 }
 
 void setEqType(int type)
@@ -308,7 +299,7 @@ TEST(EqKills, AllThreeKilledSilenceTheDeck)
         s.rig.clear();
         ASSERT_TRUE(deck.setGain(-12.0f));
         EXPECT_EQ(deck.gainTarget(), 0.0f);
-        EXPECT_EQ(count(s.rig, AUDIO_gain), 1);
+        EXPECT_EQ(s.rig.count(AUDIO_gain), 1);
         ASSERT_TRUE(kill(deck, order[1], 0));
         EXPECT_FALSE(deck.allKilled());
         EXPECT_FLOAT_EQ(deck.gainTarget(), std::pow(10.0f, -12.0f / 20.0f));
@@ -334,7 +325,7 @@ TEST(EqKills, BankFollowsItsSwitchAndKeepsTheKills)
     s.rig.clear();
     EXPECT_FALSE(deck.killBass(1));
     EXPECT_TRUE(deck.isKilled(0));
-    EXPECT_EQ(count(s.rig, AUDIO_kill_low), 0);
+    EXPECT_EQ(s.rig.count(AUDIO_kill_low), 0);
     s.rig.renderSteady(kRate / 4);
     EXPECT_NEAR(levelDb(s.rig), ref, 0.05);
 

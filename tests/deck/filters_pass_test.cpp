@@ -32,10 +32,8 @@ dj::control_value at(double position)
 
 QVariant last(const DeckRig& rig, AUDIOEnum p)
 {
-    for (auto it = rig.reports.rbegin(); it != rig.reports.rend(); ++it)
-        if (it->property == p)
-            return it->value;
-    return {};
+    const Report* r = rig.last(p);
+    return r ? r->value : QVariant();
 }
 
 } // namespace

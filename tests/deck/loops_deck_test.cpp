@@ -91,19 +91,9 @@ double largestStep(const std::vector<float>& stereo, size_t fromFrame, size_t to
 
 std::optional<double> lastSelection(const DeckRig& rig)
 {
-    std::optional<double> v;
-    for (const auto& r : rig.reports)
-        if (r.property == AUDIO_loop_selection)
-            v = r.value.toDouble();
-    return v;
-}
-
-int countOf(const DeckRig& rig, AUDIOEnum property)
-{
-    int n = 0;
-    for (const auto& r : rig.reports)
-        n += r.property == property;
-    return n;
+    if (const Report* r = rig.last(AUDIO_loop_selection))
+        return r->value.toDouble();
+    return std::nullopt;
 }
 
 } // namespace
@@ -215,7 +205,7 @@ TEST(DeckLoopGrid, FitsBoundsToTheGrid)
     EXPECT_NEAR(deck.GetLoopStart(), 1.5, 1e-9);
     EXPECT_NEAR(deck.GetLoopEnd(), 2.5, 1e-9);
     EXPECT_TRUE(deck.isLooping());
-    ASSERT_EQ(countOf(rig, AUDIO_loop), 1);
+    ASSERT_EQ(rig.count(AUDIO_loop), 1);
 }
 
 // No grid, or a grid whose first beat has no BPM: nothing is fitted.
@@ -253,7 +243,7 @@ TEST(DeckLoopBreak, JumpsOutsideTheLoopBreakIt)
         rig.clear();
         deck.breakLoopIfSeekOutOfRange(t);
         EXPECT_EQ(deck.isLooping(), !breaks) << t;
-        EXPECT_EQ(countOf(rig, AUDIO_loop), breaks ? 1 : 0) << t;
+        EXPECT_EQ(rig.count(AUDIO_loop), breaks ? 1 : 0) << t;
         EXPECT_EQ(deck.GetLoopStart(), breaks ? -1.0 : 10.0) << t;
     }
     // Through the deck's own jump: into the loop keeps it, past it breaks it.
@@ -318,7 +308,7 @@ TEST(DeckLoopRunning, ModeChangesOnlyOutsideALoopAndLeavingRunsOn)
     rig.clear();
     deck.setRunningLoopMode(true);
     EXPECT_TRUE(deck.getRunningLoopMode());
-    ASSERT_EQ(countOf(rig, AUDIO_running_loop_mode), 1);
+    ASSERT_EQ(rig.count(AUDIO_running_loop_mode), 1);
 
     rig.seekAndSettle(frameOf(1.0));
     ASSERT_TRUE(deck.SetLoopStart(1.0, false));
@@ -326,7 +316,7 @@ TEST(DeckLoopRunning, ModeChangesOnlyOutsideALoopAndLeavingRunsOn)
     rig.clear();
     deck.setRunningLoopMode(false);
     EXPECT_TRUE(deck.getRunningLoopMode()) << "ignored while looping";
-    EXPECT_EQ(countOf(rig, AUDIO_running_loop_mode), 0);
+    EXPECT_EQ(rig.count(AUDIO_running_loop_mode), 0);
 
     ASSERT_TRUE(deck.play());
     for (int i = 0; i < 10; ++i) { // 2 s of playing: four turns of the half-second loop

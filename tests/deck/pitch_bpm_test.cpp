@@ -43,15 +43,6 @@ bool loadWithGrid(DeckRig& rig, const QString& path, double seconds, float bpm, 
     return rig.deck().OpenStream(path, info) && rig.waitForData();
 }
 
-std::vector<double> values(const DeckRig& rig, AUDIOEnum property)
-{
-    std::vector<double> out;
-    for (const auto& r : rig.reports)
-        if (r.property == property)
-            out.push_back(r.value.toDouble());
-    return out;
-}
-
 class DeckBpm : public ::testing::Test {
 protected:
     void SetUp() override
@@ -149,15 +140,15 @@ TEST_F(DeckBpm, TapTempoAveragesTheLastTenIntervals)
     deck().toggleBpmTapListen();
     EXPECT_TRUE(deck().isBpmTapListening());
     deck().bpmTap();
-    EXPECT_TRUE(values(rig, AUDIO_tapped_bpm).empty());
+    EXPECT_TRUE(rig.numbers(AUDIO_tapped_bpm).empty());
     tapAfter(0.5);
     tapAfter(0.5);
-    EXPECT_EQ(values(rig, AUDIO_tapped_bpm), (std::vector<double>{0.0, 120.0}));
+    EXPECT_EQ(rig.numbers(AUDIO_tapped_bpm), (std::vector<double>{0.0, 120.0}));
 
     // Ten more intervals of 0.4 s push the 0.5 s ones out: 150 BPM.
     for (int i = 0; i < 10; ++i)
         tapAfter(0.4);
-    EXPECT_NEAR(values(rig, AUDIO_tapped_bpm).back(), 150.0, 1e-9);
+    EXPECT_NEAR(rig.numbers(AUDIO_tapped_bpm).back(), 150.0, 1e-9);
     EXPECT_NEAR(deck().tappedBpm(), 150.0, 1e-9);
 
     // A toggle ends listening without touching the grid; listening again starts afresh.
@@ -169,7 +160,7 @@ TEST_F(DeckBpm, TapTempoAveragesTheLastTenIntervals)
     rig.clear();
     deck().bpmTap();
     tapAfter(1.0);
-    EXPECT_EQ(values(rig, AUDIO_tapped_bpm), (std::vector<double>{0.0}));
+    EXPECT_EQ(rig.numbers(AUDIO_tapped_bpm), (std::vector<double>{0.0}));
 }
 
 // The time-out after three or more taps makes the tapped BPM the track's, with its first
@@ -184,7 +175,7 @@ TEST_F(DeckBpm, TapTimeOutRewritesTheGrid)
     rig.clear();
     deck().onTapTimerTimeout();
     EXPECT_FALSE(deck().isBpmTapListening());
-    EXPECT_EQ(values(rig, AUDIO_bpm_tap_listening), (std::vector<double>{0.0}));
+    EXPECT_EQ(rig.numbers(AUDIO_bpm_tap_listening), (std::vector<double>{0.0}));
     EXPECT_DOUBLE_EQ(deck().getOriginalBPM(), 90.0) << "two taps change nothing";
 
     rig.seekAndSettle(quint64(3.7 * 44100));

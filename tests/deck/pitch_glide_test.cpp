@@ -27,23 +27,7 @@ QString toneWav(const QTemporaryDir& dir)
     return path;
 }
 
-int count(const DeckRig& rig, AUDIOEnum property)
-{
-    int n = 0;
-    for (const auto& r : rig.reports)
-        if (r.property == property)
-            ++n;
-    return n;
-}
-
-std::vector<double> bends(const DeckRig& rig)
-{
-    std::vector<double> out;
-    for (const auto& r : rig.reports)
-        if (r.property == AUDIO_pitch_bend)
-            out.push_back(r.value.toDouble());
-    return out;
-}
+std::vector<double> bends(const DeckRig& rig) { return rig.numbers(AUDIO_pitch_bend); }
 
 class DeckGlide : public ::testing::Test {
 protected:
@@ -83,12 +67,12 @@ TEST_F(DeckGlide, PitchResetGlidesToZero)
             ++ticks;
         }
         EXPECT_EQ(ticks, c.ticks) << c.from << " key lock " << c.keyLock;
-        EXPECT_EQ(count(rig, AUDIO_pitch_reset_start), 1);
-        EXPECT_EQ(count(rig, AUDIO_pitch_reset_stop), 1);
+        EXPECT_EQ(rig.count(AUDIO_pitch_reset_start), 1);
+        EXPECT_EQ(rig.count(AUDIO_pitch_reset_stop), 1);
         EXPECT_DOUBLE_EQ(deck().pitchProperty()->value, 0.0);
         EXPECT_NEAR(deck().proxy().getStrechRatio(), 1.0, 1e-6);
         deck().pitchReset_stop();
-        EXPECT_EQ(count(rig, AUDIO_pitch_reset_stop), 1) << "stop without a reset is silent";
+        EXPECT_EQ(rig.count(AUDIO_pitch_reset_stop), 1) << "stop without a reset is silent";
     }
 }
 

@@ -34,15 +34,6 @@ QString toneWav(const QTemporaryDir& dir, double seconds)
 
 dj::audio::Scratcher* scratcher(BassStream& deck) { return deck.proxy().getScratcher(); }
 
-// The last report of a value.
-const Report* last(const DeckRig& rig, AUDIOEnum property)
-{
-    for (auto it = rig.reports.rbegin(); it != rig.reports.rend(); ++it)
-        if (it->property == property)
-            return &*it;
-    return nullptr;
-}
-
 // Frequency of the left channel: the median length of its periods between rising zero
 // crossings (linearly interpolated). The median is the tone's own pitch; the short
 // phase corrections a stretcher makes now and then do not move it.
@@ -93,10 +84,10 @@ TEST_F(DeckPitch, PercentBecomesRateFactorOrTempoRatio)
     EXPECT_DOUBLE_EQ(scratcher(deck)->tempo(), 1.0);
     EXPECT_EQ(deck.getSamplerate(), 47628);
     EXPECT_NEAR(deck.getPitch(), 8.0, 1e-4);
-    ASSERT_TRUE(last(rig, AUDIO_pitch));
-    EXPECT_DOUBLE_EQ(last(rig, AUDIO_pitch)->value.value<AudioProp>().value, 8.0);
-    ASSERT_TRUE(last(rig, AUDIO_stretch_ratio));
-    EXPECT_NEAR(last(rig, AUDIO_stretch_ratio)->value.toDouble(), 1.08, 1e-6);
+    ASSERT_TRUE(rig.last(AUDIO_pitch));
+    EXPECT_DOUBLE_EQ(rig.last(AUDIO_pitch)->value.value<AudioProp>().value, 8.0);
+    ASSERT_TRUE(rig.last(AUDIO_stretch_ratio));
+    EXPECT_NEAR(rig.last(AUDIO_stretch_ratio)->value.toDouble(), 1.08, 1e-6);
 
     ASSERT_TRUE(deck.setPitch(0, false));
     deck.setKeylock(true);
@@ -110,7 +101,7 @@ TEST_F(DeckPitch, PercentBecomesRateFactorOrTempoRatio)
     rig.clear();
     ASSERT_TRUE(deck.setPitch(-120, false));
     EXPECT_NEAR(scratcher(deck)->tempo(), 0.0, 1e-6);
-    EXPECT_DOUBLE_EQ(last(rig, AUDIO_stretch_ratio)->value.toDouble(), 1.0 / 32766.0);
+    EXPECT_DOUBLE_EQ(rig.last(AUDIO_stretch_ratio)->value.toDouble(), 1.0 / 32766.0);
 }
 
 // Switching key lock on keeps the key the rate factor gave; later pitch changes move the
@@ -122,8 +113,8 @@ TEST_F(DeckPitch, KeyLockKeepsTheShiftItFinds)
     ASSERT_TRUE(deck.setPitch(6, false));
     rig.clear();
     deck.setKeylock(true);
-    ASSERT_TRUE(last(rig, AUDIO_key_lock));
-    EXPECT_TRUE(last(rig, AUDIO_key_lock)->value.toBool());
+    ASSERT_TRUE(rig.last(AUDIO_key_lock));
+    EXPECT_TRUE(rig.last(AUDIO_key_lock)->value.toBool());
     EXPECT_NEAR(scratcher(deck)->pitch(), 1.06, 1e-4);
     EXPECT_NEAR(scratcher(deck)->tempo(), 1.0, 1e-4);
     ASSERT_TRUE(deck.setPitch(10, false));
@@ -155,9 +146,9 @@ TEST(DeckPitchRefused, PitchIsStoredEvenWhenNotApplied)
     rig.clear();
     EXPECT_FALSE(deck.setPitch(150, false));
     EXPECT_DOUBLE_EQ(deck.pitchProperty()->value, 150.0);
-    ASSERT_TRUE(last(rig, AUDIO_pitch));
-    EXPECT_DOUBLE_EQ(last(rig, AUDIO_pitch)->value.value<AudioProp>().value, 150.0);
-    EXPECT_FALSE(last(rig, AUDIO_stretch_ratio));
+    ASSERT_TRUE(rig.last(AUDIO_pitch));
+    EXPECT_DOUBLE_EQ(rig.last(AUDIO_pitch)->value.value<AudioProp>().value, 150.0);
+    EXPECT_FALSE(rig.last(AUDIO_stretch_ratio));
     EXPECT_DOUBLE_EQ(scratcher(deck)->pitch(), 1.0);
 }
 
@@ -170,11 +161,11 @@ TEST_F(DeckPitch, KeyShiftFollowsTheKnob)
     EXPECT_FALSE(deck.setKey(6));
     EXPECT_DOUBLE_EQ(deck.keyProperty()->value, 6.0);
     EXPECT_DOUBLE_EQ(scratcher(deck)->key(), 1.0);
-    ASSERT_TRUE(last(rig, AUDIO_key));
-    EXPECT_DOUBLE_EQ(last(rig, AUDIO_key)->value.value<AudioProp>().ui_value, 32766.0);
+    ASSERT_TRUE(rig.last(AUDIO_key));
+    EXPECT_DOUBLE_EQ(rig.last(AUDIO_key)->value.value<AudioProp>().ui_value, 32766.0);
 
     deck.toggleKey(1);
-    EXPECT_TRUE(last(rig, AUDIO_key_knob_on)->value.toBool());
+    EXPECT_TRUE(rig.last(AUDIO_key_knob_on)->value.toBool());
     EXPECT_DOUBLE_EQ(scratcher(deck)->key(), 1.5);
     EXPECT_EQ(deck.getKey(), 6.0f);
     EXPECT_TRUE(deck.setKey(-6));
