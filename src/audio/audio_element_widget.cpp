@@ -38,6 +38,15 @@ QString deviceLabel(const AudioDevice& d)
     return QString();
 }
 
+void addDeviceItems(QComboBox* box, const QVector<QSharedPointer<AudioDevice>>& devices)
+{
+    for (const auto& d : devices) {
+        const QString label = deviceLabel(*d);
+        if (!label.isNull())
+            box->addItem(label, QVariant::fromValue(d));
+    }
+}
+
 AudioElementWidget::AudioElementWidget(ElementRecords* list, ElementRecord record, QWidget* parent)
     : QWidget(parent), element(std::move(record)), elements(list)
 {
@@ -137,12 +146,8 @@ void AudioElementWidget::PopulateComboSoundcard()
     populating = true;
     comboSoundcard->clear();
     if (findRecord("PopulateComboSoundcard") >= 0) {
-        const DeviceList candidates = element->isInput() ? AudioOutputs::inputDevices() : AudioOutputs::outputDevices();
-        for (const auto& d : candidates) {
-            const QString label = deviceLabel(*d);
-            if (!label.isNull())
-                comboSoundcard->addItem(label, QVariant::fromValue(d));
-        }
+        addDeviceItems(comboSoundcard,
+                       element->isInput() ? AudioOutputs::inputDevices() : AudioOutputs::outputDevices());
         int match = -1;
         for (int i = 0; i < comboSoundcard->count() && match < 0; ++i) {
             const auto d = comboSoundcard->itemData(i).value<QSharedPointer<AudioDevice>>();

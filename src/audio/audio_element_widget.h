@@ -7,6 +7,7 @@
 
 #include "app/audioelement.h"
 
+#include <QVector>
 #include <QWidget>
 
 #include <memory>
@@ -23,6 +24,8 @@ using ElementRecords = std::vector<ElementRecord>;
 // The text a device is listed under in the page's device lists; null for a kind the
 // lists do not show.
 QString deviceLabel(const AudioDevice& device);
+// Adds the devices the lists show to `box`, each under its label with its record as data.
+void addDeviceItems(QComboBox* box, const QVector<QSharedPointer<AudioDevice>>& devices);
 
 class AudioElementWidget : public QWidget {
     Q_OBJECT

@@ -237,16 +237,11 @@ void settings_audio::PopulateComboSoundcard()
 {
     m_populating = true;
     ui->_audioDeviceComboBox->clear();
-    const DeviceList outputs = AudioOutputs::outputDevices();
-    for (const auto& d : outputs) {
-        const QString text = deviceLabel(*d);
-        if (!text.isNull())
-            ui->_audioDeviceComboBox->addItem(text, QVariant::fromValue(d));
-    }
+    addDeviceItems(ui->_audioDeviceComboBox, AudioOutputs::outputDevices());
     for (int i = 0; i < ui->_audioDeviceComboBox->count(); ++i)
         if (ui->_audioDeviceComboBox->itemData(i).value<QSharedPointer<AudioDevice>>() == m_chosen)
             ui->_audioDeviceComboBox->setCurrentIndex(i);
-    // The rate list, always filled next, clears the flag.
+    m_populating = false;
 }
 
 void settings_audio::PopulateComboSamplerate()
@@ -296,8 +291,6 @@ void settings_audio::rebuildRows()
 
 void settings_audio::UpdateUI()
 {
-    removeAllRows();
-    m_elements.clear();
     m_params.flag = false;
     std::vector<AudioElement> read;
     AudioOutputs::readAudioElements(read, false);

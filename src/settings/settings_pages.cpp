@@ -4,6 +4,8 @@
 #include "app/settings_manager.h"
 #include "online/updateChecker.h"
 
+#include <iterator>
+
 namespace dj {
 
 namespace {
@@ -25,47 +27,51 @@ int generalInt(const char* key, int factory)
     store->set_property(SETTINGS_GENERAL, QLatin1String(key), QString::number(factory));
     return factory;
 }
+
+// A general option: its key, factory value and runtime field (a number or a switch).
+struct GeneralOption {
+    const char* key;
+    int factory;
+    int app_settings_values::*number = nullptr;
+    bool app_settings_values::*flag = nullptr;
+};
+const GeneralOption kGeneralOptions[] = {
+    {"max-file-size-decompression", 15, &app_settings_values::max_file_size_decompression},
+    {"skin-resizing-fast", 0, nullptr, &app_settings_values::skin_resizing_fast},
+    {"pitch-reset", 1, nullptr, &app_settings_values::pitch_reset},
+    {"EQ-reset", 1, nullptr, &app_settings_values::eq_reset},
+    {"FX-reset", 0, nullptr, &app_settings_values::fx_reset},
+    {"auto-pitch-matching", 0, nullptr, &app_settings_values::auto_pitch_matching},
+    {"auto_cue_first_beat", 1, nullptr, &app_settings_values::auto_cue_first_beat},
+    {"magic_fade_pitch_reset", 1, nullptr, &app_settings_values::magic_fade_pitch_reset},
+    {"sequencer_auto_sync", 1, nullptr, &app_settings_values::sequencer_auto_sync},
+    {"auto-headphones", 1, nullptr, &app_settings_values::auto_headphones},
+    {"cpu-optimization", 1, nullptr, &app_settings_values::cpu_optimization},
+    {"song-end-alert", 30, &app_settings_values::song_end_alert},
+    {"tonality-standard-notation", 1, nullptr, &app_settings_values::tonality_standard_notation},
+    {"jog-pitch-bend-sensitivity", 22, &app_settings_values::jog_pitch_bend_sensitivity},
+    {"scratch-sensitivity", 50, &app_settings_values::scratch_sensitivity},
+    {"cue-sensitivity", 50, &app_settings_values::cue_sensitivity},
+};
 } // namespace
 
 settings_general_ui::settings_general_ui(QWidget* parent) : settings_panel(parent)
 {
     setObjectName(QStringLiteral("settings_general_ui"));
     // The general options reach the runtime settings at construction, so the decks and
-    // the engine work with the user's values (or the factory ones) from the start.
-    app_settings_values v = global_settings.snapshot();
-    v.max_file_size_decompression = generalInt("max-file-size-decompression", 15);
-    v.skin_resizing_fast = generalInt("skin-resizing-fast", 0) != 0;
-    v.pitch_reset = generalInt("pitch-reset", 1) != 0;
-    v.eq_reset = generalInt("EQ-reset", 1) != 0;
-    v.fx_reset = generalInt("FX-reset", 0) != 0;
-    v.auto_pitch_matching = generalInt("auto-pitch-matching", 0) != 0;
-    v.auto_cue_first_beat = generalInt("auto_cue_first_beat", 1) != 0;
-    v.magic_fade_pitch_reset = generalInt("magic_fade_pitch_reset", 1) != 0;
-    v.sequencer_auto_sync = generalInt("sequencer_auto_sync", 1) != 0;
-    v.auto_headphones = generalInt("auto-headphones", 1) != 0;
-    v.cpu_optimization = generalInt("cpu-optimization", 1) != 0;
-    v.song_end_alert = generalInt("song-end-alert", 30);
-    v.tonality_standard_notation = generalInt("tonality-standard-notation", 1) != 0;
-    v.jog_pitch_bend_sensitivity = generalInt("jog-pitch-bend-sensitivity", 22);
-    v.scratch_sensitivity = generalInt("scratch-sensitivity", 50);
-    v.cue_sensitivity = generalInt("cue-sensitivity", 50);
+    // the engine work with the user's values (or the factory ones) from the start. The
+    // store is read (and repaired) before the runtime settings are locked.
+    int values[std::size(kGeneralOptions)];
+    for (size_t i = 0; i < std::size(kGeneralOptions); ++i)
+        values[i] = generalInt(kGeneralOptions[i].key, kGeneralOptions[i].factory);
     global_settings.update([&](app_settings_values& s) {
-        s.max_file_size_decompression = v.max_file_size_decompression;
-        s.skin_resizing_fast = v.skin_resizing_fast;
-        s.pitch_reset = v.pitch_reset;
-        s.eq_reset = v.eq_reset;
-        s.fx_reset = v.fx_reset;
-        s.auto_pitch_matching = v.auto_pitch_matching;
-        s.auto_cue_first_beat = v.auto_cue_first_beat;
-        s.magic_fade_pitch_reset = v.magic_fade_pitch_reset;
-        s.sequencer_auto_sync = v.sequencer_auto_sync;
-        s.auto_headphones = v.auto_headphones;
-        s.cpu_optimization = v.cpu_optimization;
-        s.song_end_alert = v.song_end_alert;
-        s.tonality_standard_notation = v.tonality_standard_notation;
-        s.jog_pitch_bend_sensitivity = v.jog_pitch_bend_sensitivity;
-        s.scratch_sensitivity = v.scratch_sensitivity;
-        s.cue_sensitivity = v.cue_sensitivity;
+        for (size_t i = 0; i < std::size(kGeneralOptions); ++i) {
+            const GeneralOption& o = kGeneralOptions[i];
+            if (o.number)
+                s.*o.number = values[i];
+            else
+                s.*o.flag = values[i] != 0;
+        }
     });
 }
 

@@ -56,6 +56,16 @@ bool infoAt(bool input, int index, snd::DeviceInfo& info)
     return input ? snd::inputDeviceInfo(index, info) : snd::outputDeviceInfo(index, info);
 }
 
+// The channel count of the record's direction and the default rate, from the layer's entry.
+void takeInfo(AudioDevice& d, const snd::DeviceInfo& info)
+{
+    if (d.input)
+        d.inputChannels = info.channels;
+    else
+        d.outputChannels = info.channels;
+    d.sampleRate = info.defaultRate;
+}
+
 int findDevice(bool input, const QString& name, const QString& identifier)
 {
     const QByteArray wantName = name.toLatin1();
@@ -175,13 +185,8 @@ void extractInfo(AudioDevice& d)
     if (index < 0)
         return;
     snd::DeviceInfo info;
-    if (!infoAt(d.input, index, info))
-        return;
-    if (d.input)
-        d.inputChannels = info.channels;
-    else
-        d.outputChannels = info.channels;
-    d.sampleRate = info.defaultRate;
+    if (infoAt(d.input, index, info))
+        takeInfo(d, info);
 }
 
 QSharedPointer<AudioDevice> create(const QString& displayName, const QString& name, const QString& identifier,
@@ -218,14 +223,15 @@ bool setToDefault(AudioDevice& d, bool input)
     if (index < 0)
         return false;
     snd::DeviceInfo info;
-    infoAt(input, index, info);
+    const bool listed = infoAt(input, index, info);
     d.type = DEVICE_SYSTEM;
     d.input = input;
     d.number = index;
     d.name = QString::fromStdString(info.name);
     d.displayName = d.name;
     d.id = QString::fromStdString(info.id);
-    extractInfo(d);
+    if (listed)
+        takeInfo(d, info);
     return true;
 }
 } // namespace
