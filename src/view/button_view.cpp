@@ -489,6 +489,7 @@ bool button_view::prepare_press(action_binding& b, QPoint at, UIActionEnum& acti
 
 QAction* button_view::exec_menu(QMenu& menu, QPoint at)
 {
+    menu.setAttribute(Qt::WA_AcceptTouchEvents, false);
     QAction* chosen = menu.exec(at);
     // The menu took the release of this press: the press is over, so the next click counts.
     pressed = false;
@@ -500,7 +501,6 @@ bool button_view::run_loop_menu(action_binding& b, QPoint at)
 {
     static const char* const kLengths[10] = {"1/8", "1/4", "1/2", "1", "2", "4", "8", "16", "32", "64"};
     QMenu menu(this);
-    menu.setAttribute(Qt::WA_AcceptTouchEvents, false);
     for (int i = 0; i < 10; ++i) {
         QAction* entry = menu.addAction(QString::fromLatin1(kLengths[i]));
         entry->setCheckable(true);
@@ -524,7 +524,6 @@ void button_view::run_effect_menu(action_binding& b, QPoint at)
     // Effects in use in another of the first four slots are left out; "No Effect" stays.
     const int watched = int(std::min<qsizetype>(4, effects.slotList.size()));
     QMenu menu(this);
-    menu.setAttribute(Qt::WA_AcceptTouchEvents, false);
     menu.setStyleSheet(QString::fromLatin1(kPlainMenuStyle));
     for (int i = 0; i < effects.effects.size(); ++i) {
         const QString& name = effects.effects.at(i).name;
@@ -545,7 +544,6 @@ void button_view::run_effect_menu(action_binding& b, QPoint at)
 bool button_view::run_slot_menu(action_binding& b, QPoint at)
 {
     QMenu menu(this);
-    menu.setAttribute(Qt::WA_AcceptTouchEvents, false);
     for (int i = 0; i < samples.samples.size(); ++i) {
         const AUDIOSample& s = samples.samples.at(i);
         QAction* entry = menu.addAction(QString::number(i + 1) + QStringLiteral(": ") + s.name);
@@ -598,7 +596,6 @@ bool button_view::run_source_menu(action_binding& b, QPoint at, UIActionEnum& ac
                                   control_value& value)
 {
     QMenu menu(this);
-    menu.setAttribute(Qt::WA_AcceptTouchEvents, false);
     menu.setStyleSheet(QString::fromLatin1(kPlainMenuStyle) + QString::fromLatin1(kIndicatorStyle));
     const QString names[4] = {tr("&Track Player"), tr("&Sampler"), tr("&Sequencer"), tr("&External Source")};
     for (int i = 0; i < 4; ++i)
@@ -957,9 +954,9 @@ void button_view::apply_effect_state()
     // A slot or an index outside the report leaves the button as it is.
     const AUDIOEffect* effect = nullptr;
     if (number == 0)
-        effect = effects.at(effects.current);
+        effect = effectAt(effects, effects.current);
     else if (number > 0)
-        effect = effects.inSlot(int(number - 1) + 1);
+        effect = effectInSlot(effects, int(number - 1) + 1);
     if (number < 0)
         setChecked(false);
     else if (effect)

@@ -125,7 +125,7 @@ private:
     QPoint skin_pos{0, 0};
     bool show_custom = false;
     textzone_view* caption = nullptr;
-    EffectReport effects;
+    AUDIOEffectBankReport effects;
     AUDIOSamples samples;
     int panel_channel = 0;
     QMenu* sample_menu = nullptr;

@@ -708,7 +708,7 @@ bool slider_view::take_effect_report(AUDIOEnum property, int channel, const QVar
     if (property == AUDIO_effects) {
         if (a < UI_set_effect_param1 || a > UI_set_effect_param5)
             return true;
-        const EffectReport report = readEffectReport(payload);
+        const AUDIOEffectBankReport report = readEffectReport(payload);
         if (report.effects.isEmpty())
             return true;
         // The knob names its slot in the variant (a whole number from 1); otherwise it
@@ -716,7 +716,7 @@ bool slider_view::take_effect_report(AUDIOEnum property, int channel, const QVar
         bool ok = false;
         const double n = action_default.value.extra.toDouble(&ok);
         const bool namesSlot = ok && n == std::trunc(n) && n >= 1 && n <= report.slotList.size();
-        const AUDIOEffect* effect = namesSlot ? report.inSlot(int(n)) : report.at(report.current);
+        const AUDIOEffect* effect = namesSlot ? effectInSlot(report, int(n)) : effectAt(report, report.current);
         // An index outside the effect list leaves the knob where it is.
         if (effect)
             handle_audio_prop(int(effect->params[size_t(a - UI_set_effect_param1)].uiValue), false);

@@ -3,6 +3,7 @@
 // a key shift on top. Pitch is read per period from zero crossings (single tones) and
 // per partial by complex demodulation (two tones).
 #include "sound/dsp/time_stretcher.h"
+#include "signals_support.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 using snd::dsp::TimeStretcher;
+using dsptest::sine;
 
 namespace {
 
@@ -21,18 +23,6 @@ constexpr double kSettle = 0.1; // seconds of output left out: the stretcher's s
 constexpr double kBound = 10.0; // cents
 
 double cents(double f, double ref) { return 1200.0 * std::log2(f / ref); }
-
-std::vector<float> tones(const std::vector<double>& freqs, double amp, double seconds)
-{
-    std::vector<float> x(size_t(seconds * kRate));
-    for (size_t i = 0; i < x.size(); ++i) {
-        double v = 0;
-        for (double f : freqs)
-            v += amp * std::sin(2.0 * M_PI * f * double(i) / kRate);
-        x[i] = float(v);
-    }
-    return x;
-}
 
 // Drives a stretcher as the deck does (ask, feed that many frames, take a step) through
 // a list of (stretch, pitch, seconds of output) legs; answers the left channel of the
@@ -133,7 +123,7 @@ constexpr double kTempos[] = {0.92, 0.96, 1.04, 1.08};
 TEST(TimeStretcherSteady, KeyLockedTonesHoldTheirPitchEveryPeriod)
 {
     for (double freq : {60.0, 440.0}) {
-        const auto in = tones({freq}, 0.5, 6.0);
+        const auto in = sine(freq, 6.0, kRate, 0.5);
         for (double tempo : kTempos) {
             SCOPED_TRACE(testing::Message() << freq << " Hz at tempo " << tempo);
             const auto y = render(in, {{float(1.0 / tempo), 1.f, 4.0}});
@@ -147,7 +137,10 @@ TEST(TimeStretcherSteady, KeyLockedTonesHoldTheirPitchEveryPeriod)
 // Two notes a fifth apart: each partial keeps its frequency on its own.
 TEST(TimeStretcherSteady, KeyLockedFifthKeepsBothPartials)
 {
-    const auto in = tones({440.0, 660.0}, 0.3, 6.0);
+    auto in = sine(440.0, 6.0, kRate, 0.3);
+    const auto upper = sine(660.0, 6.0, kRate, 0.3);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] += upper[i];
     for (double tempo : kTempos) {
         SCOPED_TRACE(testing::Message() << "tempo " << tempo);
         const auto y = render(in, {{float(1.0 / tempo), 1.f, 4.0}});
@@ -160,7 +153,7 @@ TEST(TimeStretcherSteady, KeyLockedFifthKeepsBothPartials)
 // once the move has settled the tone is steady again at the pitch asked for.
 TEST(TimeStretcherSteady, PitchStaysSteadyAfterATempoMoveAndUnderAKeyShift)
 {
-    const auto in = tones({440.0}, 0.5, 12.0);
+    const auto in = sine(440.0, 12.0, kRate, 0.5);
     struct Case {
         const char* name;
         std::vector<Leg> legs;
