@@ -381,7 +381,6 @@ void BassControl::CloseMixers()
     closeInputs();
     m_deck1->unplugFromMixer(1);
     m_deck2->unplugFromMixer(1);
-    g_recorder->encodeStop();
     g_recorder->close();
     g_recorder->SetMixer(nullptr);
     sendSamples();

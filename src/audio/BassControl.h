@@ -100,7 +100,6 @@ public:
     float getSamplesVolume() const;
     bool setMicVolume(float volume);
     float getMicVolume();
-    float getBandFade(int band, int deck) const { return m_bandFade[band][deck]; }
     void setCurves(const QList<QPointF>& a, const QList<QPointF>& b);
 
     static double getNewLoopValue(control_value value, AudioProperty* property, double autoValue);
@@ -188,7 +187,6 @@ private:
     std::vector<AudioElement> m_elements;
     AudioProperty m_crossfader{0, 100, 50};
     AudioProperty m_band[3] = {{0, 100, 50}, {0, 100, 50}, {0, 100, 50}};
-    float m_bandFade[3][2] = {{1, 1}, {1, 1}, {1, 1}};
     // Each deck's low, mid and high EQ knob as last reported by the deck (0..1000).
     AudioProperty m_deckEq[2][3] = {{{0, 1000, 500}, {0, 1000, 500}, {0, 1000, 500}},
                                     {{0, 1000, 500}, {0, 1000, 500}, {0, 1000, 500}}};
@@ -258,7 +256,6 @@ private:
     // ---- end of private state of the loop actions
     // ---- private state of the sampler and sequencer actions
 public:
-    int sequencerStepCursor() const { return m_sequencerStep; }
     int selectedSamplerSlot(int deck) const { return deck == 1 || deck == 2 ? m_selectedSlot[deck - 1] : 0; }
 
 private:
@@ -283,7 +280,6 @@ public:
     const AudioProperty& wetnessLowerLimit(int bank) const { return m_fxWetLower[bank & 1]; }
     const AudioProperty& wetnessUpperLimit(int bank) const { return m_fxWetUpper[bank & 1]; }
     bool macroMode(int bank) const { return m_fxMacroOn[bank & 1]; }
-    const AudioProperty& macroAmount(int bank) const { return m_fxMacroAmount[bank & 1]; }
     // Fills both decks' slot lists and the knob limits from the stored effect selection.
     void restoreEffectSlots();
 private:
@@ -310,14 +306,10 @@ public:
     bool SetAutomixNextValidTrack(dj::AUDIOTrackInfo info, BassStream* deck);
     void startAutomixTimer();
     void cancelAutomixTimer();
-    void setMixNow(int on) { m_mixNow = on ? 1 : 0; }
-    int isMixNow() const { return m_mixNow; }
-    void setAutomixFading(int on) { m_automixFading = on ? 1 : 0; }
     int isAutomixFading() const { return m_automixFading; }
     BassStream* GetOtherAutomixDeck(BassStream* deck) const { return deck == m_deck2 ? m_deck1 : m_deck2; }
     BassStream* setInactiveDeck();
     BassStream* automixDeck() const { return m_automixDeck; }
-    int automixFadeDuration() const { return m_fadeDuration; }
     bool automixTimerRunning() const { return m_automixTimer != nullptr; }
     // The library automix asks for its tracks; null restores the library singleton's port.
     void setAutomixLibrary(class AutomixLibrary* library);

@@ -56,12 +56,6 @@ void BassSample3::restartSample()
         ++m_restarts;
 }
 
-bool BassSample3::setStrechRatio(float ratio)
-{
-    m_ratio.store(double(ratio));
-    return true;
-}
-
 void BassSample3::setVolume(float volume)
 {
     volumeProperty.value = 100.0 * std::clamp(volume, 0.0f, 1.0f);
@@ -223,7 +217,7 @@ bool BassRecordStream::encodeStart()
     // Unqueued: stopping writes everything recorded so far before the file is closed.
     m_encoder = snd::startEncoderFile(m_mixer->stream, path.toStdString(), false);
     if (!m_encoder) {
-        emit recorder_property_changed(DJErrorEnum(7), 0, tr("The recording could not be started."));
+        emit recorder_property_changed(ERROR_recording, 0, tr("The recording could not be started."));
         return false;
     }
     m_file = path;

@@ -74,9 +74,9 @@ public:
     void unplugFromMixer(bool);
     void reAnalyzePeaks() {}
     void setBeatInfo(const AUDIOBPMResults&) {}
-    // The deck's stretch ratio, for beat-synchronised playback.
-    bool setStrechRatio(float ratio);
-    double strechRatio() const { return m_ratio.load(); }
+    // The deck's stretch ratio, for beat-synchronised playback (the stand-in plays
+    // nothing to stretch).
+    bool setStrechRatio(float) { return true; }
     void receiveBeatFromTrack(long long beat, double time);
 
     int channel() const { return m_deck * 1000 + m_slot; }
@@ -102,7 +102,6 @@ private:
     QString m_savedName;
     double m_loopStart = -1;
     double m_loopEnd = -1;
-    std::atomic<double> m_ratio{1.0};
 };
 
 class ArrangerDeck : public QObject {
@@ -205,7 +204,6 @@ public:
     // The mixer to record (none allowed); a running recording goes on with the mixer it
     // started on until it is stopped.
     void SetMixer(AudioMixer* mixer) { m_mixer = mixer; }
-    AudioMixer* mixer() const { return m_mixer; }
     bool encodeStart();
     void encodeStop();
     void close() { encodeStop(); }
@@ -213,7 +211,6 @@ public:
     void encodeVorbisStart(bool) {}
     bool isRecording() const { return m_encoder != 0; }
     QString currentFile() const { return m_file; }
-    QStringList recordedFiles() const { return m_recorded; }
 
 signals:
     void send_audio_property_changed(dj::AUDIOEnum property, int channel, QVariant value);

@@ -11,11 +11,8 @@ using dj::audio::BassStream;
 
 namespace {
 
-class BeatSync : public ::testing::Test {
+class BeatSync : public RigTest {
 protected:
-    void SetUp() override { rig = std::make_unique<EngineRig>(); }
-    void TearDown() override { rig.reset(); }
-
     void loadWithGrid(int n, float bpm, double first) { ASSERT_TRUE(rig->loadWithGrid(n, bpm, first)); }
     int lastSync(int channel)
     {
@@ -25,7 +22,6 @@ protected:
                 v = r.value.toBool() ? 1 : 0;
         return v;
     }
-    std::unique_ptr<EngineRig> rig;
 };
 
 TEST_F(BeatSync, DistanceIsTheNearestPairOfSurroundingBeats)

@@ -18,11 +18,8 @@ signals:
     void send_midi_action(dj::UIActionEnum action, int channel, dj::control_value value);
 };
 
-class Dispatch : public ::testing::Test {
+class Dispatch : public RigTest {
 protected:
-    void SetUp() override { rig = std::make_unique<EngineRig>(); }
-    void TearDown() override { rig.reset(); }
-
     // Which deck a channel names: 1, 2, 0 (none) or -9 (dropped).
     int resolve(int channel)
     {
@@ -36,12 +33,8 @@ protected:
     }
     bool playing(int n)
     {
-        bool p = false;
-        onEngine([&] { p = rig->deck(n)->isPlaying(); });
-        return p;
+        return fromEngine([&] { return rig->deck(n)->isPlaying(); });
     }
-
-    std::unique_ptr<EngineRig> rig;
 };
 
 TEST_F(Dispatch, FixedChannelsResolve)

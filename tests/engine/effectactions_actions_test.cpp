@@ -22,37 +22,27 @@ dj::control_value cv(dj::UIValueEnum kind, double number, QVariant extra = {})
     return v;
 }
 
-class EffectActions : public ::testing::Test {
+class EffectActions : public RigTest {
 protected:
-    void SetUp() override { rig = std::make_unique<EngineRig>(); }
-    void TearDown() override { rig.reset(); }
-
     void act(dj::UIActionEnum action, int channel, dj::control_value value)
     {
         rig->action(action, channel, value);
     }
-    template <typename F>
-    auto read(F f)
-    {
-        decltype(f()) r{};
-        onEngine([&] { r = f(); });
-        return r;
-    }
     bool on(int deck, int effect, int bank)
     {
-        return read([&] { return rig->deck(deck)->effectEntry(effect, bank)->info.on; });
+        return fromEngine([&] { return rig->deck(deck)->effectEntry(effect, bank)->info.on; });
     }
     double param(int deck, int effect, int p, int bank)
     {
-        return read([&] { return rig->deck(deck)->effectEntry(effect, bank)->params[p].value; });
+        return fromEngine([&] { return rig->deck(deck)->effectEntry(effect, bank)->params[p].value; });
     }
     int slot(int deck, int s, int bank)
     {
-        return read([&] { return rig->deck(deck)->effectAtSlot(s, bank); });
+        return fromEngine([&] { return rig->deck(deck)->effectAtSlot(s, bank); });
     }
     float wetness(int deck, int bank)
     {
-        return read([&] { return rig->deck(deck)->effectBankWetness(bank); });
+        return fromEngine([&] { return rig->deck(deck)->effectBankWetness(bank); });
     }
     size_t count(dj::AUDIOEnum property)
     {
@@ -77,8 +67,6 @@ protected:
     {
         onEngine([&] { rig->reports.clear(); });
     }
-
-    std::unique_ptr<EngineRig> rig;
 };
 
 } // namespace
@@ -87,8 +75,8 @@ TEST_F(EffectActions, StartState)
 {
     for (int b = 0; b < 2; ++b) {
         // Both wetness limits leave the whole range open.
-        EXPECT_EQ(read([&] { return rig->engine->wetnessLowerLimit(b).value; }), 0.0);
-        EXPECT_EQ(read([&] { return rig->engine->wetnessUpperLimit(b).value; }), 32766.0);
+        EXPECT_EQ(fromEngine([&] { return rig->engine->wetnessLowerLimit(b).value; }), 0.0);
+        EXPECT_EQ(fromEngine([&] { return rig->engine->wetnessUpperLimit(b).value; }), 32766.0);
         for (int d = 1; d <= 2; ++d) {
             EXPECT_EQ(wetness(d, b), 1.0f);
             for (int s = 1; s <= 9; ++s)
@@ -107,8 +95,8 @@ TEST_F(EffectActions, EffectSelectPutsAnEffectOnAKnob)
     act(dj::UI_effect_select, 1, cv(dj::VALUE_set, 2, 7));
     for (int d = 1; d <= 2; ++d) {
         EXPECT_EQ(slot(d, 2, 0), 7);
-        EXPECT_EQ(read([&] { return rig->deck(d)->currentEffect(); }), 7);
-        EXPECT_EQ(read([&] { return rig->deck(d)->selectedEffectSlot(); }), 1);
+        EXPECT_EQ(fromEngine([&] { return rig->deck(d)->currentEffect(); }), 7);
+        EXPECT_EQ(fromEngine([&] { return rig->deck(d)->selectedEffectSlot(); }), 1);
         EXPECT_EQ(slot(d, 2, 1), 1); // the other unit keeps its knobs
     }
     const auto l = limits(dj::AUDIO_effect_param_limit);
@@ -138,7 +126,7 @@ TEST_F(EffectActions, EffectSelectPutsAnEffectOnAKnob)
     // Knob 0 only makes the effect current; an effect outside the list is refused.
     clear();
     act(dj::UI_effect_select, 2, cv(dj::VALUE_set, 0, 4));
-    EXPECT_EQ(read([&] { return rig->deck(2)->currentEffect(); }), 4);
+    EXPECT_EQ(fromEngine([&] { return rig->deck(2)->currentEffect(); }), 4);
     EXPECT_EQ(count(dj::AUDIO_effect_param_limit), 0u);
     EXPECT_EQ(count(dj::AUDIO_effects), 1u);
     act(dj::UI_effect_select, 1, cv(dj::VALUE_set, 1, 42));
@@ -146,7 +134,7 @@ TEST_F(EffectActions, EffectSelectPutsAnEffectOnAKnob)
 
     // Stepping moves the current effect and keeps the knobs.
     act(dj::UI_effect_select, 1, cv(dj::VALUE_increment, 1, 4));
-    EXPECT_EQ(read([&] { return rig->deck(1)->currentEffect(); }), 5);
+    EXPECT_EQ(fromEngine([&] { return rig->deck(1)->currentEffect(); }), 5);
     EXPECT_EQ(slot(1, 1, 0), 0);
 }
 
@@ -173,12 +161,12 @@ TEST_F(EffectActions, SwitchingReachesBothDecks)
     }
 
     // Routing a deck through a unit touches that deck only.
-    const bool before = read([&] { return rig->deck(1)->effectBankOn(1); });
+    const bool before = fromEngine([&] { return rig->deck(1)->effectBankOn(1); });
     act(dj::UI_toggle_effect_bank, 1, cv(dj::VALUE_set, 2));
-    EXPECT_NE(read([&] { return rig->deck(1)->effectBankOn(1); }), before);
-    EXPECT_TRUE(read([&] { return rig->deck(2)->effectBankOn(1); }));
+    EXPECT_NE(fromEngine([&] { return rig->deck(1)->effectBankOn(1); }), before);
+    EXPECT_TRUE(fromEngine([&] { return rig->deck(2)->effectBankOn(1); }));
     act(dj::UI_toggle_effect_bank, 1, cv(dj::VALUE_set, 3));
-    EXPECT_NE(read([&] { return rig->deck(1)->effectBankOn(1); }), before);
+    EXPECT_NE(fromEngine([&] { return rig->deck(1)->effectBankOn(1); }), before);
 }
 
 TEST_F(EffectActions, ParametersStayInsideTheirKnobLimits)
@@ -191,7 +179,7 @@ TEST_F(EffectActions, ParametersStayInsideTheirKnobLimits)
     // An upper limit of half the scale pulls the parameter in and holds it there.
     clear();
     act(dj::UI_set_limits_param2, 1, cv(dj::VALUE_set, 16383, 2));
-    EXPECT_NEAR(read([&] { return rig->engine->knobUpperLimit(0, 2).value; }), 16383, 1e-9);
+    EXPECT_NEAR(fromEngine([&] { return rig->engine->knobUpperLimit(0, 2).value; }), 16383, 1e-9);
     EXPECT_NEAR(param(1, 1, 1, 0), 0.5, 1e-3);
     const auto l = limits(dj::AUDIO_effect_param_limit);
     ASSERT_EQ(l.size(), 1u);
@@ -207,7 +195,7 @@ TEST_F(EffectActions, ParametersStayInsideTheirKnobLimits)
 
     // A lower limit above the upper one is held at the upper one.
     act(dj::UI_set_limits_param1, 1, cv(dj::VALUE_set, 30000, -2));
-    EXPECT_NEAR(read([&] { return rig->engine->knobLowerLimit(0, 2).value; }), 16383, 1e-9);
+    EXPECT_NEAR(fromEngine([&] { return rig->engine->knobLowerLimit(0, 2).value; }), 16383, 1e-9);
 
     // Reset goes to the parameter's minimum, clamped into the limits (here both 16383).
     act(dj::UI_set_effect_param2, 1, cv(dj::VALUE_reset, 0, 2));
@@ -288,8 +276,8 @@ TEST_F(EffectActions, BrowsingSkipsEffectsOnOtherKnobs)
     act(dj::UI_browse_effect_2, 1, cv(dj::VALUE_increment, 1));
     for (int d = 1; d <= 2; ++d) {
         EXPECT_EQ(slot(d, 2, 0), 4);
-        EXPECT_EQ(read([&] { return rig->deck(d)->currentEffect(); }), 4);
-        EXPECT_EQ(read([&] { return rig->deck(d)->selectedEffectSlot(); }), 1);
+        EXPECT_EQ(fromEngine([&] { return rig->deck(d)->currentEffect(); }), 4);
+        EXPECT_EQ(fromEngine([&] { return rig->deck(d)->selectedEffectSlot(); }), 1);
     }
     // Down again from 4: 3 and 2 are on knobs, 1 is free now.
     act(dj::UI_browse_effect, 1, cv(dj::VALUE_decrement, 1));
@@ -316,7 +304,7 @@ TEST_F(EffectActions, MacroModeSweepsTheFirstThreeKnobs)
     act(dj::UI_bank_wetness, 1, cv(dj::VALUE_set, 10000));
     const double echoBefore = param(1, 0, 0, 0);
     act(dj::UI_toggle_macro_fx_panel, 1, cv(dj::VALUE_set, 0));
-    EXPECT_TRUE(read([&] { return rig->engine->macroMode(0); }));
+    EXPECT_TRUE(fromEngine([&] { return rig->engine->macroMode(0); }));
     for (int d = 1; d <= 2; ++d)
         for (int e = 0; e < 3; ++e)
             EXPECT_TRUE(on(d, e, 0)) << d << "/" << e;
@@ -334,7 +322,7 @@ TEST_F(EffectActions, MacroModeSweepsTheFirstThreeKnobs)
     EXPECT_EQ(count(dj::AUDIO_macro_fx_amount), 1u);
 
     act(dj::UI_disable_macro_fx_panel, 1, cv(dj::VALUE_set, 0));
-    EXPECT_FALSE(read([&] { return rig->engine->macroMode(0); }));
+    EXPECT_FALSE(fromEngine([&] { return rig->engine->macroMode(0); }));
     for (int d = 1; d <= 2; ++d) {
         EXPECT_FALSE(on(d, 0, 0));
         EXPECT_NEAR(param(d, 0, 0, 0), echoBefore, 1e-3);
@@ -356,7 +344,7 @@ TEST_F(EffectActions, EachParameterActionReachesItsParameter)
         act(r.action, 2, cv(dj::VALUE_set, 32766, 4));
         for (int d = 1; d <= 2; ++d) {
             EXPECT_NEAR(param(d, 3, r.param, 1), r.max, 1e-3) << "param " << r.param << " deck " << d;
-            EXPECT_NEAR(param(d, 3, r.param, 0), read([&] {
+            EXPECT_NEAR(param(d, 3, r.param, 0), fromEngine([&] {
                             return rig->deck(d)->effectEntry(3, 0)->params[r.param].centre;
                         }),
                         1e-6); // the other unit is untouched

@@ -9,8 +9,10 @@
 
 #include <QString>
 #include <QVariant>
+#include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace enginetest {
@@ -41,6 +43,15 @@ struct ErrorReport {
 
 // Runs f in the engine thread and waits for it.
 void onEngine(const std::function<void()>& f);
+
+// What f returns, read in the engine thread.
+template <typename F>
+auto fromEngine(F f)
+{
+    decltype(f()) r{};
+    onEngine([&] { r = f(); });
+    return r;
+}
 
 // Levels of one rendered stretch: RMS of each of the four device channels.
 struct Levels {
@@ -76,6 +87,14 @@ public:
 private:
     kt::TempHome home_;
     QString file_;
+};
+
+// A fresh engine rig for each test.
+class RigTest : public ::testing::Test {
+protected:
+    void SetUp() override { rig = std::make_unique<EngineRig>(); }
+    void TearDown() override { rig.reset(); }
+    std::unique_ptr<EngineRig> rig;
 };
 
 // The default fader curves of the mixer settings.

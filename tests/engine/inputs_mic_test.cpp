@@ -170,6 +170,14 @@ protected:
         dj::audio::AudioOutputs::setConfigured({});
         snd::setNullInputFile(std::string());
     }
+    // Starts the engine with Master on the null device and one input.
+    void startWith(const AudioElement& input)
+    {
+        AudioElement master;
+        master.device = dj::audio::AudioOutputs::deviceRecord(snd::nullOutputIndex());
+        dj::audio::AudioOutputs::setConfigured({master, input});
+        rig = std::make_unique<EngineRig>();
+    }
     std::unique_ptr<EngineRig> rig;
 };
 
@@ -221,11 +229,7 @@ TEST_F(MicEngine, MasterInputPlaysTheNullInputsToneOnTheOutputs)
 
 TEST_F(MicEngine, MicrophoneVolumeIsTheInputDevicesVolume)
 {
-    const auto out = dj::audio::AudioOutputs::deviceRecord(snd::nullOutputIndex());
-    AudioElement master;
-    master.device = out;
-    dj::audio::AudioOutputs::setConfigured({master, inputElement(true, 0, 0, dj::audio::DeckA)});
-    rig = std::make_unique<EngineRig>();
+    startWith(inputElement(true, 0, 0, dj::audio::DeckA));
     ASSERT_EQ(rig->engine->inputs().size(), 1);
     const auto device = rig->engine->inputs()[0]->element().device;
     float read = -1;
@@ -256,11 +260,7 @@ TEST_F(MicEngine, MicrophoneVolumeIsTheInputDevicesVolume)
 
 TEST_F(MicEngine, DeckInputJoinsTheDecksMixerAndFollowsItsExternalMode)
 {
-    const auto out = dj::audio::AudioOutputs::deviceRecord(snd::nullOutputIndex());
-    AudioElement master;
-    master.device = out;
-    dj::audio::AudioOutputs::setConfigured({master, inputElement(false, 0, 0, dj::audio::DeckB)});
-    rig = std::make_unique<EngineRig>();
+    startWith(inputElement(false, 0, 0, dj::audio::DeckB));
     ASSERT_EQ(rig->engine->inputs().size(), 1);
     BassMicStream* mic = rig->engine->inputs()[0];
     EXPECT_EQ(mic->splitterCount(), 0);

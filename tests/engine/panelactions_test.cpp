@@ -13,11 +13,8 @@ using dj::audio::BassStream;
 
 namespace {
 
-class PanelActions : public ::testing::Test {
+class PanelActions : public RigTest {
 protected:
-    void SetUp() override { rig = std::make_unique<EngineRig>(); }
-    void TearDown() override { rig.reset(); }
-
     void panel(dj::UIActionEnum action, int channel, const QString& text, const QStringList& visible = {})
     {
         dj::Panel_info info;
@@ -56,8 +53,6 @@ protected:
         });
         return count;
     }
-
-    std::unique_ptr<EngineRig> rig;
 };
 
 } // namespace

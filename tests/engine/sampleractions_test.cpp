@@ -42,23 +42,16 @@ dj::control_value step(dj::UIValueEnum kind, double number = 1)
     return v;
 }
 
-class SamplerActions : public ::testing::Test {
+class SamplerActions : public RigTest {
 protected:
-    void SetUp() override { rig = std::make_unique<EngineRig>(); }
-    void TearDown() override { rig.reset(); }
-
     BassSample3* slot(int deck, int n) { return rig->deck(deck)->sampleSlot(n); }
     bool slotPlaying(int deck, int n)
     {
-        bool p = false;
-        onEngine([&] { p = rig->deck(deck)->sampleIsPlaying(n); });
-        return p;
+        return fromEngine([&] { return rig->deck(deck)->sampleIsPlaying(n); });
     }
     double slotVolume(int deck, int n)
     {
-        double v = 0;
-        onEngine([&] { v = slot(deck, n)->volumeProperty.value; });
-        return v;
+        return fromEngine([&] { return slot(deck, n)->volumeProperty.value; });
     }
     // A long quiet track at a low rate (small file), loaded into `deck`, with a loop of
     // `seconds` from 2 s.
@@ -96,7 +89,6 @@ protected:
 
     kt::TempHome home;
     QString longTrack;
-    std::unique_ptr<EngineRig> rig;
 };
 
 } // namespace
@@ -212,11 +204,7 @@ TEST_F(SamplerActions, SequencerActions)
                 EXPECT_FALSE(d->arranger().isBeatOn(s, 0)) << "sample " << s;
     });
 
-    auto playing = [&](int n) {
-        bool p = false;
-        onEngine([&] { p = rig->deck(n)->arranger().isPlaying(); });
-        return p;
-    };
+    auto playing = [&](int n) { return fromEngine([&] { return rig->deck(n)->arranger().isPlaying(); }); };
     rig->action(dj::UI_arranger_start, 20000);
     EXPECT_TRUE(playing(2));
     EXPECT_FALSE(playing(1));

@@ -44,10 +44,8 @@ dj::control_value pressed(double number = 0, dj::UIValueEnum kind = dj::VALUE_se
     return v;
 }
 
-class SystemActions : public ::testing::Test {
+class SystemActions : public RigTest {
 protected:
-    void SetUp() override { rig = std::make_unique<EngineRig>(); }
-    void TearDown() override { rig.reset(); }
     QList<dj::AudioRecord> recordReports()
     {
         QList<dj::AudioRecord> out;
@@ -63,7 +61,6 @@ protected:
                 return &*it;
         return nullptr;
     }
-    std::unique_ptr<EngineRig> rig;
 };
 
 TEST_F(SystemActions, RecordWritesTheMasterMixAndEncodeStartActsByItsCode)

@@ -33,11 +33,8 @@ struct DeckState {
     double seconds = 0;
 };
 
-class Transport : public ::testing::Test {
+class Transport : public RigTest {
 protected:
-    void SetUp() override { rig = std::make_unique<EngineRig>(); }
-    void TearDown() override { rig.reset(); }
-
     DeckState state(int n)
     {
         DeckState s;
@@ -55,15 +52,11 @@ protected:
     }
     quint64 cueFrames(int n, int cue)
     {
-        quint64 f = 0;
-        onEngine([&] { f = rig->deck(n)->cues().value(cue).frames; });
-        return f;
+        return fromEngine([&] { return rig->deck(n)->cues().value(cue).frames; });
     }
     bool cueSet(int n, int cue)
     {
-        bool set = false;
-        onEngine([&] { set = rig->deck(n)->isCueSet(cue); });
-        return set;
+        return fromEngine([&] { return rig->deck(n)->isCueSet(cue); });
     }
     void moveTo(int n, double seconds)
     {
@@ -124,7 +117,6 @@ protected:
         onEngine([&] { rig->reports.clear(); });
     }
 
-    std::unique_ptr<EngineRig> rig;
 };
 
 // "cue_stop" is a held cue button: away from the cue a press sets it, at the cue a

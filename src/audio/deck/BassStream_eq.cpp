@@ -279,7 +279,6 @@ bool BassStream::setBandKnob(int band, float value)
         return false;
     }
     knob.value = value;
-    updateAllKilled();
     sendBandKnob(band);
     static const AUDIOEnum props[3] = {AUDIO_eq_low, AUDIO_eq_mid, AUDIO_eq_high};
     emitProperty(props[band], audio_prop_variant(knob, true, false));

@@ -77,11 +77,9 @@ void BassControl::setBandFader(int band, int position)
 {
     float fadeA = 1.0f, fadeB = 1.0f;
     getFadeValues1(float(position), fadeA, fadeB);
-    int i = 0;
     for (BassStream* deck : {m_deck1, m_deck2}) {
         // A deck on no side follows curve A here, unlike on the crossfader.
         const float fade = static_cast<Deck*>(deck)->m_deckValue == 2 ? fadeB : fadeA;
-        m_bandFade[band][i++] = fade;
         deck->applyEQFade(fade, band);
     }
     m_band[band].value = position;

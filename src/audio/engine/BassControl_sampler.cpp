@@ -259,7 +259,7 @@ bool BassControl::cutSamplesFromLoop(UIActionEnum action, BassStream* deck, int 
             control_value copy = value;
             received_ui_action(action, d->deckNumber(), copy);
         }
-        if (any || !deck)
+        if (any)
             return true;
     }
     if (!deck)

@@ -35,6 +35,15 @@ int pitchRangeHolding(double pitch)
     return -1;
 }
 
+// A held seek button moves the deck by `step` repeatedly until it is released.
+void seekWhileHeld(BassStream* deck, bool pressed, double step)
+{
+    if (pressed)
+        deck->seek_timer_start(step);
+    else
+        deck->seek_timer_stop();
+}
+
 bool velocityAboveZero(const QVariant& payload)
 {
     if (payload.metaType() != QMetaType::fromType<dj::velocity_data>())
@@ -239,10 +248,7 @@ bool BassControl::transportAction(UIActionEnum action, BassStream* deck, int cha
             return true;
         const double step = deck->GetBeatInterval() * (value.kind == VALUE_decrement ? -1 : 1);
         if (value.temporary) {
-            if (value.pressed)
-                deck->seek_timer_start(step);
-            else
-                deck->seek_timer_stop();
+            seekWhileHeld(deck, value.pressed, step);
             return true;
         }
         const double target = deck->getOriginalSecPosition() + step;
@@ -267,14 +273,10 @@ bool BassControl::transportAction(UIActionEnum action, BassStream* deck, int cha
             delta = n * length / kSeekScale - position;
         else
             delta = n * deck->GetBeatInterval() * 0.25 / kSeekDivisor * (value.kind == VALUE_decrement ? -1 : 1);
-        if (value.temporary) {
-            if (value.pressed)
-                deck->seek_timer_start(delta);
-            else
-                deck->seek_timer_stop();
-        } else {
+        if (value.temporary)
+            seekWhileHeld(deck, value.pressed, delta);
+        else
             deck->setSecPosition(std::clamp(position + delta, 0.0, std::max(0.0, length)), 0);
-        }
         return true;
     }
     case UI_scratch:

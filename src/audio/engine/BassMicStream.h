@@ -43,10 +43,6 @@ public:
     bool isRecording() const;
     void close();
 
-    // The device kinds this platform lacks.
-    bool start_asio() { return false; }
-    bool start_wasapi() { return false; }
-
     const AudioElement& element() const { return m_element; }
     snd::Handle inputMixer() const { return m_inputMixer; }
     snd::Handle recording() const { return m_recording; }

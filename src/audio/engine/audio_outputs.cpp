@@ -259,7 +259,8 @@ UIDJError AudioOutputs::readAudioElements(std::vector<AudioElement>& elements, b
                     }
                 if (e.type < Master || e.type > DeckB)
                     continue;
-                if (!e.device->input && e.device == device)
+                // A record whose device is not present now is left out.
+                if (e.device && !e.device->input && e.device == device)
                     elements.push_back(e);
             }
         }
