@@ -115,9 +115,23 @@ TEST_F(DeckCues, RecalledCuesPlayTheirFrames)
     EXPECT_EQ(one.seconds, 1.0);
     EXPECT_EQ(deck.getActiveCue(), 1) << "the last cue set is the active one";
 
-    // Seconds to frames truncates toward zero.
+    // Seconds to frames truncates toward zero; a time before the start, or not a
+    // number, is the start (frame 0 at 0 s, the record the library then stores).
+    struct AtTime {
+        double seconds;
+        quint64 frames;
+        double stored;
+    };
+    for (const AtTime t : {AtTime{0.5 + 0.9 / kRate, 22050, 0.5 + 0.9 / kRate}, AtTime{-0.5, 0, 0},
+                           AtTime{-1e300, 0, 0}, AtTime{std::nan(""), 0, 0}, AtTime{-HUGE_VAL, 0, 0}}) {
+        rig.clear();
+        deck.setCue(7, t.seconds);
+        EXPECT_EQ(deck.cues().value(7).frames, t.frames) << t.seconds;
+        const auto reported = only(rig.reports, {AUDIO_cue_set});
+        ASSERT_EQ(reported.size(), 1u) << t.seconds;
+        EXPECT_EQ(reported[0].value.value<AudioCue>().seconds, t.stored) << t.seconds;
+    }
     deck.setCue(7, 0.5 + 0.9 / kRate);
-    EXPECT_EQ(deck.cues().value(7).frames, 22050u);
 
     struct Jump { int cue; long long frame; };
     for (const Jump j : {Jump{1, 44100}, Jump{2, 100000}, Jump{7, 22050}}) {

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
+#include <vector>
 
 using namespace deckobj;
 using namespace dj;
@@ -130,22 +132,54 @@ TEST(EqCentre, DeckPassesTheFileBitForBit)
     EXPECT_EQ(exactFrom(from, out.size() / 2), size_t(16384));
 }
 
-// Each kill button: three stacked stages of -15 dB, so 45 dB down at each centre of
-// the band's peaking filters, and at least 36 dB (the depth of a knob at its minimum)
-// at 60 Hz, 1 kHz and 10 kHz. Other bands stay where they were; releasing the kill
-// brings the level back.
+namespace {
+// What the kill bank is designed to cut at `freq` when `band` is killed: three stages
+// of its peaking filters (centre Hz, bandwidth in octaves between the half-gain points)
+// at the kill gain, taken as the standard bilinear peaking biquad, so that the bank on
+// the deck is checked against its own table and not against itself.
+double designedKillDb(int band, double freq, double killDb = -15.0, double rate = kRate)
+{
+    struct Peak {
+        double centre, octaves;
+    };
+    static const std::vector<Peak> bank[3] = {{{30, 2.0}, {100, 1.0}}, {{500, 1.0}, {1200, 1.0}}, {{16000, 1.8}}};
+    const std::complex<double> z1 = std::polar(1.0, -2 * M_PI * freq / rate);
+    double db = 0;
+    for (const Peak& p : bank[band]) {
+        const double w0 = 2 * M_PI * p.centre / rate;
+        const double a = std::pow(10.0, killDb / 40.0);
+        const double alpha = std::sin(w0) * std::sinh(std::log(2.0) / 2 * p.octaves * w0 / std::sin(w0));
+        const std::complex<double> num = (1 + alpha * a) - 2 * std::cos(w0) * z1 + (1 - alpha * a) * z1 * z1;
+        const std::complex<double> den = (1 + alpha / a) - 2 * std::cos(w0) * z1 + (1 - alpha / a) * z1 * z1;
+        db += 20 * std::log10(std::abs(num / den));
+    }
+    return -3 * db;
+}
+} // namespace
+
+// Each kill button: three stacked stages of -15 dB, so at least 45 dB down at each
+// centre of the band's peaking filters (more where the band's two filters overlap).
+// Between and beyond the centres the bank cuts what its table gives and no more: about
+// 37.7 dB at 60 Hz (between the 30 Hz and 100 Hz filters), 43.7 dB at 1 kHz (between
+// 500 Hz and 1200 Hz) and 38.9 dB at 10 kHz (below the 16 kHz filter). Other bands stay
+// where they were; releasing the kill brings the level back.
 TEST(EqKills, EachKillCutsItsBandByItsDepth)
 {
     struct Case {
         int band;
         double freq;
-        double depth;     // at least this many dB down when killed
-        double untouched; // or, for another band's kill: at most this change
+        bool centre; // a centre of the band's filters: 45 dB at least
     } cases[] = {
-        {0, 30, 45, -1},   {0, 60, 36, -1},    {0, 100, 45, -1},   {1, 500, 45, -1},
-        {1, 1000, 36, -1}, {1, 1200, 45, -1},  {2, 10000, 36, -1}, {2, 16000, 44.95, -1},
-        {0, 10000, 0, 0.05}, {2, 60, 0, 0.05},
+        {0, 30, true},   {0, 60, false},    {0, 100, true},   {1, 500, true},  {1, 1000, false},
+        {1, 1200, true}, {2, 10000, false}, {2, 16000, true},
+        {0, 10000, false}, {2, 60, false}, // another band's kill: under 0.02 dB
     };
+    // The figures stated above, from the table.
+    EXPECT_NEAR(designedKillDb(0, 60), 37.7, 0.05);
+    EXPECT_NEAR(designedKillDb(1, 1000), 43.7, 0.05);
+    EXPECT_NEAR(designedKillDb(2, 10000), 38.9, 0.05);
+    EXPECT_NEAR(designedKillDb(2, 16000), 45.0, 1e-9);
+
     eqt::SineFiles sines;
     for (const Case& c : cases) {
         SineDeck s(sines.path(c.freq));
@@ -155,10 +189,10 @@ TEST(EqKills, EachKillCutsItsBandByItsDepth)
         EXPECT_TRUE(s.deck().isKilled(c.band));
         s.rig.renderSteady(kRate / 4);
         const double cut = ref - levelDb(s.rig);
-        if (c.untouched < 0) {
-            EXPECT_GE(cut, c.depth) << "band " << c.band << " at " << c.freq << " Hz";
-        } else {
-            EXPECT_LE(std::fabs(cut), c.untouched) << "band " << c.band << " at " << c.freq << " Hz";
+        // At least the table's depth, and no more than it either: the bank is the table's.
+        EXPECT_NEAR(cut, designedKillDb(c.band, c.freq), 0.05) << "band " << c.band << " at " << c.freq << " Hz";
+        if (c.centre) {
+            EXPECT_GE(cut, 45.0 - 0.01) << "band " << c.band << " at its centre " << c.freq << " Hz";
         }
         static const AUDIOEnum props[3] = {AUDIO_kill_low, AUDIO_kill_mid, AUDIO_kill_high};
         QVariant v;

@@ -83,6 +83,33 @@ TEST_F(DeckBpm, MatchBringsTheDeckToTheTarget)
     }
 }
 
+// A match is refused, with the pitch left where it was, when the loaded track has no
+// BPM of its own (analysis results of 0: the rate factor would be infinite) or the
+// target is not a tempo.
+TEST_F(DeckBpm, MatchIsRefusedWithoutAnOwnBpmOrATempoToReach)
+{
+    struct Case {
+        double own;
+        double target;
+    } cases[] = {{0, 128}, {0, 0}, {124, 0}, {124, -128}, {124, std::nan("")}, {124, HUGE_VAL}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.own << " to " << c.target);
+        ASSERT_TRUE(loadWithGrid(rig, path, 12.0, 124, 0.1));
+        if (c.own == 0) {
+            dj::AUDIOBPMResults none;
+            none.bpm = 0;
+            deck().bpm_results_received(AUDIO_bpm_results, 1, QVariant::fromValue(none));
+        }
+        ASSERT_EQ(deck().getOriginalBPM(), c.own);
+        ASSERT_TRUE(deck().setPitch(2.0f, true));
+        rig.clear();
+        EXPECT_FALSE(deck().setBPM(c.target));
+        EXPECT_NEAR(deck().getPitch(), 2.0, 1e-4);
+        EXPECT_EQ(rig.count(AUDIO_pitch), 0);
+        EXPECT_NEAR(deck().getBPM(), c.own * 1.02, 1e-3);
+    }
+}
+
 // Editing the BPM rebuilds the grid from its first beat at the new interval and reports
 // the media information; 0 or less is refused without a report.
 TEST_F(DeckBpm, EditRebuildsTheGrid)

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <thread>
 
 using dj::audio::CAudioEffectZPEffect;
@@ -90,6 +93,59 @@ TEST(EffectEngine, SwitchingCrossfadesWithoutAStepAndNotifiesTheChainOnce)
     // Both channels get the same mix at every frame.
     for (size_t i = 0; i < buf.size(); i += 2)
         ASSERT_EQ(buf[i], buf[i + 1]);
+}
+
+// A block longer than the effect's work buffer (1.5 s; the buffer holds a tenth of a
+// second at most) is processed whole, in chunks: every frame is wet, and the result is
+// the one the same effect gives in small blocks, also while a knob glides through it.
+TEST(EffectEngine, BlockLongerThanTheWorkBufferIsProcessedWholeInChunks)
+{
+    const double rate = dj::global_settings.sampleRateNow();
+    const int frames = int(rate * 1.5);
+    struct Case {
+        const char* what;
+        bool eq;        // the "normal" MidEQ, else a scripted gain of 2 plus 0.25
+        float knob;     // the equaliser's knob from just before the long block (300: no move)
+    } cases[] = {{"scripted", false, 300}, {"equaliser", true, 300}, {"equaliser gliding", true, 150}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto make = [&] {
+            std::unique_ptr<CAudioEffectZPEffect> e;
+            if (c.eq) {
+                e = et::builtinEffect(QStringLiteral("eq.xml"), QStringLiteral("MidEQ"), 100, QStringLiteral("normal"));
+            } else {
+                e = std::make_unique<CAudioEffectZPEffect>(0);
+                e->setOnTransitionTime(0);
+                withFilter(*e, 2.f, 0.25f);
+            }
+            if (e && c.eq) {
+                e->ModifyParam(0, 300);
+                et::warmUp(*e);
+                e->ModifyParam(0, c.knob);
+            }
+            return e;
+        };
+        auto whole = make(), inBlocks = make();
+        ASSERT_TRUE(whole && inBlocks);
+        const std::vector<float> dry = et::stereoNoise(11, frames);
+        std::vector<float> a = dry, b = dry;
+        auto* scripted = c.eq ? nullptr : static_cast<ScriptedFilter*>(whole->getFilterList().first());
+        whole->processBuffer(a.data(), frames, 2);
+        et::runBlocks(*inBlocks, b, 256);
+        EXPECT_EQ(a, b);
+        if (scripted) {
+            EXPECT_GT(scripted->processCalls, 1) << "in chunks";
+            for (size_t i = 0; i < a.size(); ++i)
+                ASSERT_FLOAT_EQ(a[i], dry[i] * 2.f + 0.25f) << "sample " << i;
+        } else {
+            // The equaliser changed the end of the block too, not only its first chunk.
+            std::vector<float> change(a.size());
+            for (size_t i = 0; i < a.size(); ++i)
+                change[i] = a[i] - dry[i];
+            const int tail = frames - frames / 15; // the last 0.1 s
+            EXPECT_GT(et::rmsLeft(change, tail, frames), 0.05 * et::rmsLeft(dry, tail, frames));
+        }
+    }
 }
 
 TEST(EffectEngine, SmoothedKnobArrivesFrameByFrame)
@@ -271,4 +327,182 @@ TEST(EffectEngine, CallbackNeverWaitsForTheOwner)
     render.join();
     EXPECT_GT(dryDuringLoad.load(), 0);
     EXPECT_LT(longest, 50.0);
+}
+
+namespace {
+// A filter (gain 2) that says when the mixing thread is inside it, and holds the
+// callback there for a moment so that the owner's edits land while the callback runs.
+// Its destructor records whether the callback was still inside it: freeing a filter
+// that the mixing thread is running is a use after free.
+//
+// The neighbour's filter can also hold the mixing thread until an effect that runs
+// after it on the same channel has been deleted (at most 20 ms): an effect whose
+// deletion finishes meanwhile was freed while the mixing thread was still on its way
+// to calling it in that block.
+struct LiveFilter : ScriptedFilter {
+    static inline std::atomic<int> chainInside{0};  // any live filter
+    static inline std::atomic<int> editedInside{0}; // filters of the edited effect
+    static inline std::atomic<int> freedWhileInside{0};
+    static inline std::atomic<int> alive{0};
+    static inline std::atomic<bool> holdForDelete{false};
+    static inline std::atomic<bool> holding{false};
+    static inline std::atomic<bool> deleted{false};
+    static inline std::atomic<int> deletedAheadOfItsCall{0};
+
+    explicit LiveFilter(bool edited) : ScriptedFilter(2.f), m_edited(edited) { ++alive; }
+    ~LiveFilter() override
+    {
+        if (m_in.load())
+            ++freedWhileInside;
+        --alive;
+    }
+    int Process(float** in, float** out, int frames) override
+    {
+        m_in = true;
+        ++chainInside;
+        if (m_edited)
+            ++editedInside;
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_edited && holdForDelete.exchange(false)) {
+            holding = true;
+            const auto until = now + std::chrono::milliseconds(20);
+            while (!deleted.load() && std::chrono::steady_clock::now() < until) {
+            }
+            if (deleted.load())
+                ++deletedAheadOfItsCall;
+            holding = false;
+        } else {
+            const auto until = now + std::chrono::microseconds(200);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+        }
+        const int r = ScriptedFilter::Process(in, out, frames);
+        if (m_edited)
+            --editedInside;
+        --chainInside;
+        m_in = false;
+        return r;
+    }
+    const bool m_edited;
+    std::atomic<bool> m_in{false};
+};
+
+// Waits for `done` with a generous limit; false when it never came.
+template <class Pred> bool waitFor(Pred done, std::chrono::seconds limit = std::chrono::seconds(30))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+} // namespace
+
+// A channel rendered by another thread while the owner changes an effect's priority,
+// switches it on and off and deletes it, each time while the channel's callbacks are
+// running: no deadlock (every edit returns and the rendering goes on), no effect or
+// filter freed while the mixing thread may still run it, every sample a finite mix,
+// and no callback left behind.
+TEST(EffectEngine, LiveChannelTakesPrioritySwitchAndDeleteWhileTheCallbackRuns)
+{
+    snd::InitOptions opt;
+    opt.nullOnly = true;
+    opt.nullPaced = false;
+    ASSERT_TRUE(snd::init(opt) || snd::isInitialised());
+    ConstSource src{1.f};
+    const snd::Handle stream = snd::createStream(44100, 2, constProc, &src);
+    ASSERT_NE(stream, 0u);
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> blocks{0};
+    std::atomic<int> badBlocks{0};
+    std::thread render([&] {
+        std::vector<float> out(256 * 2);
+        while (!stop) {
+            if (snd::getData(stream, out.data(), 256) != 256) {
+                ++badBlocks;
+                continue;
+            }
+            // Dry is 1; the neighbour doubles it and the edited effect's two filters
+            // take it up to 4 times that, by a crossfade: nothing outside [1, 8].
+            for (float x : out)
+                if (!(x >= 1.f && x <= 8.f)) {
+                    ++badBlocks;
+                    break;
+                }
+            ++blocks;
+        }
+    });
+    const auto renderGoesOn = [&] {
+        const long from = blocks.load();
+        return waitFor([&] { return blocks.load() > from + 1; });
+    };
+    const auto chainRuns = [] { return waitFor([] { return LiveFilter::chainInside.load() > 0; }); };
+    const auto editedRuns = [] { return waitFor([] { return LiveFilter::editedInside.load() > 0; }); };
+
+    // The edits run on their own thread so that a deadlock fails the test instead of
+    // hanging it.
+    std::atomic<int> missed{0};
+    auto edits = std::async(std::launch::async, [&] {
+        // A neighbour that stays on the channel throughout, at priority 50.
+        CAudioEffectZPEffect neighbour(50);
+        neighbour.setOnTransitionTime(0);
+        neighbour.addFilter(new LiveFilter(false));
+        neighbour.SetChannel(stream);
+        for (int round = 0; round < 60; ++round) {
+            auto* e = new CAudioEffectZPEffect(round % 7);
+            e->setAllwayEnabled(false);
+            e->setOnTransitionTime(5);
+            e->setOffTransitionTime(5);
+            e->addFilter(new LiveFilter(true));
+            e->addFilter(new LiveFilter(true));
+            e->SetChannel(stream);
+            for (int i = 0; i < 4; ++i) {
+                const bool on = i % 2 == 0;
+                missed += !chainRuns();
+                e->ActivateEffect(on, 0);
+                missed += !(on ? editedRuns() : chainRuns());
+                e->setPriority(100 - e->getPriority()); // after, then before the neighbour
+                missed += !renderGoesOn();
+            }
+            // Back below the neighbour. Deleted while its own filters run, or while the
+            // mixing thread is in the neighbour, on its way to this effect's callback.
+            e->ActivateEffect(true, 0);
+            if (round % 2 == 0) {
+                missed += !editedRuns();
+                delete e;
+            } else {
+                LiveFilter::deleted = false;
+                LiveFilter::holdForDelete = true;
+                missed += !waitFor([] { return LiveFilter::holding.load(); });
+                delete e;
+                LiveFilter::deleted = true;
+            }
+            missed += !renderGoesOn();
+        }
+    });
+    if (edits.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+        // A deadlocked owner cannot be joined: report and end the run here.
+        ADD_FAILURE() << "an edit of a live effect did not return";
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    edits.get();
+    stop = true;
+    render.join();
+    EXPECT_EQ(missed.load(), 0) << "a callback was not reached, or the rendering stalled";
+    EXPECT_EQ(LiveFilter::freedWhileInside.load(), 0);
+    EXPECT_EQ(LiveFilter::deletedAheadOfItsCall.load(), 0);
+    EXPECT_EQ(LiveFilter::alive.load(), 0);
+    EXPECT_EQ(badBlocks.load(), 0);
+
+    // Every effect is gone and so is every callback: the stream plays dry.
+    std::vector<float> out(64 * 2);
+    ASSERT_EQ(snd::getData(stream, out.data(), 64), 64);
+    for (float x : out)
+        ASSERT_EQ(x, 1.f);
+    snd::freeChannel(stream);
+    snd::shutdown();
 }

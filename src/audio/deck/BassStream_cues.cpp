@@ -47,10 +47,14 @@ void BassStream::setCue(int number, double seconds)
 {
     if (!m_proxy.getFileBuffer())
         return;
-    // Truncated toward zero; a position before the start (or not a number) is frame 0.
+    // Truncated toward zero. A position before the start, or not a number, is the
+    // start, in seconds too, so that the record the library stores is a real time.
     const double f = rate() * seconds;
-    const quint64 frames = f > 0 && std::isfinite(f) ? quint64(f) : 0;
-    storeCue(makeCue(number, frames, seconds));
+    if (!(f > 0) || !std::isfinite(f)) {
+        storeCue(makeCue(number, 0, 0.0));
+        return;
+    }
+    storeCue(makeCue(number, quint64(f), seconds));
 }
 
 bool BassStream::addCue(int number, double seconds)

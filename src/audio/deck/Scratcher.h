@@ -174,7 +174,7 @@ private:
     void beatClockTick(BassCircularBuffer* rb, double now);
     void beatNotices(double now);
     void applyFade(float* frames, int count);
-    void publishPosition();
+    void publishPosition(long long length);
     void queueFired(int handle);
     void noteDelay(double start);
 

@@ -55,11 +55,16 @@ unsigned int Scratcher::WriteScratchStream(BassCircularBuffer* ringBuffer, void*
     return written;
 }
 
-void Scratcher::publishPosition()
+void Scratcher::publishPosition(long long length)
 {
     const double buffered = m_fedFrames.load(std::memory_order_relaxed) - double(m_timePos.load(std::memory_order_relaxed));
     const double in = m_inputPos.load(std::memory_order_relaxed);
-    m_audible.store(m_gatheredReverse ? in + buffered : in - buffered, std::memory_order_release);
+    double audible = m_gatheredReverse ? in + buffered : in - buffered;
+    // Audio the stretcher still holds from before a turn of direction can put the sum
+    // outside the track for a moment; what is heard is always inside it.
+    if (length > 0)
+        audible = std::clamp(audible, 0.0, double(length));
+    m_audible.store(audible, std::memory_order_release);
 }
 
 unsigned int Scratcher::write(BassCircularBuffer* rb, float* out, int count)
@@ -164,7 +169,7 @@ bool Scratcher::resetForScratch(BassCircularBuffer* rb)
     m_fadeFrom[0] = m_held[0];
     m_fadeFrom[1] = m_held[1];
     m_gatheredReverse = false;
-    publishPosition();
+    publishPosition(rb->getFileLength());
     return true;
 }
 
@@ -223,7 +228,7 @@ unsigned int Scratcher::writeInterpolated(BassCircularBuffer* rb, float* out, in
         m_held[0] = out[2 * (written - 1)];
         m_held[1] = out[2 * (written - 1) + 1];
     }
-    publishPosition();
+    publishPosition(length);
     return unsigned(written) * 8;
 }
 
@@ -420,7 +425,7 @@ unsigned int Scratcher::writeStretched(BassCircularBuffer* rb, float* out, int c
         m_stretcherIdle.store(true, std::memory_order_release);
         m_queue->clear();
         m_gatheredReverse = false;
-        publishPosition();
+        publishPosition(length);
         m_positionMutex.unlock();
         m_fadeCount = kFadeFrames;
         m_fadeFrom[0] = m_held[0];
@@ -483,7 +488,7 @@ unsigned int Scratcher::writeStretched(BassCircularBuffer* rb, float* out, int c
             step[2 * f + 1] = outR[f];
         }
         m_queue->putBlock(step, kStepFrames * 8);
-        publishPosition();
+        publishPosition(length);
     }
 
     const int k = std::min(m_queue->getUsed(), count * 8) / 8 * 8;
