@@ -279,11 +279,22 @@ QString get_action_help(int action);
 // The name of a category value; empty for a value outside the table.
 QString get_category_name(int category);
 
-// Actions that only the program itself sends: a controller mapping or a keyboard file
-// that names one is not obeyed (an imported file must never start or delete recordings).
+// Actions that only the program itself sends (its skin buttons, dialogs and library): a
+// controller mapping or a keyboard file that names one is not obeyed, so an imported file
+// can never continue automix, rename samples, open the recording dialog, start or delete
+// recordings, or drive the jog lights.
 inline bool is_internal_only_action(int action)
 {
-    return action == UI_encode_start || action == UI_sample_renamed;
+    switch (action) {
+    case UI_automix_continue:
+    case UI_sample_renamed:
+    case UI_record_save_dialog:
+    case UI_encode_start:
+    case UI_led_jog:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace dj

@@ -1,6 +1,7 @@
 #include "audio/BassControl.h"
 
 #include "app/global_settings.h"
+#include "app/sysutils.h"
 #include "app/message_box_provider.h"
 #include "app/settings_manager.h"
 #include "audio/deck/BassStream.h"
@@ -120,7 +121,7 @@ BassControl::BassControl()
         readFloat(store->get_property(SETTINGS_AUDIO, QStringLiteral("master-volume")),
                   m_masterVolume.value);
     }
-    m_masterFactor = float(m_masterVolume.value);
+    m_masterFactor.store(float(m_masterVolume.value), std::memory_order_relaxed);
 
     resetEffectActionState();
 
@@ -659,7 +660,8 @@ void BassControl::onMonitorTimer()
     }
     VisualsSource meters;
     meters.v[1] = m_processorLoad;
-    meters.v[2] = 1.0f; // no battery information: shown as full
+    // Full (100 %) without a battery.
+    meters.v[2] = float(batteryInfo().getBatteryPercentage() / 100.0);
     float left = 0, right = 0;
     m_deck1->GetCurrentOutputLevel(left, right);
     meters.v[3] = left;

@@ -24,6 +24,7 @@
 #include "app/error_enum.h"
 #include "app/settings_categories.h"
 #include "app/ui_actions.h"
+#include "audio/engine/automix_clock.h"
 #include "audio/standin_audio_mixer.h"
 #include "settings/settings_types.h"
 
@@ -89,7 +90,7 @@ public:
     bool setDeckVolumes(float factor);
     bool setMasterVolume(float volume);
     float getMasterVolume() const { return float(m_masterVolume.value); }
-    float masterVolumeFactor() const { return m_masterFactor; }
+    float masterVolumeFactor() const { return m_masterFactor.load(std::memory_order_relaxed); }
     bool setHeadphoneVolume(float volume);
     bool setHeadphoneMix(float mix);
     float getHeadphoneVolume() const { return float(m_headphoneVolume.value); }
@@ -193,7 +194,7 @@ private:
     AudioProperty m_headphoneVolume{0, 1, 0.5};
     AudioProperty m_headphoneMix{0, 1, 0};
     AudioProperty m_masterVolume{0, 1, 1};
-    float m_masterFactor = 1.0f;          // read by the output mixers' volume stage
+    std::atomic<float> m_masterFactor{1.0f}; // read by the output mixers' volume stage
     AudioProperty m_recordingVolume{0, 1, 1};
     AudioProperty m_micVolume{0, 1, 0.5};
     BassStream* m_deck1 = nullptr;
@@ -343,6 +344,9 @@ private:
     bool m_continueAutomix = false;
     bool m_automixQuestion = false;
     class AutomixLibrary* m_automixLibrary = nullptr;
+    AutomixFadeClock m_fadeClock; // the running crossfade's time: the audio Master played
+    // The stream of the Master output; 0 when none is open.
+    snd::Handle masterStream() const;
     QHash<QString, QList<QWidget*>> m_panelWidgets;
     QHash<int, QList<QString>> m_panelGroups;
     // ---- end of private state of the panel actions and automix

@@ -1,8 +1,8 @@
 #pragma once
-// MINIMAL STAND-IN of the engine's output mixer and split records, to be replaced when
-// the audio engine is built. It holds only what the sources that feed the outputs (decks,
-// inputs) read of an output: its mixer stream, its element (type and device), its channel
-// matrix and the device latency.
+// The output mixer and split records: what the sources that feed the outputs (decks,
+// inputs) read of an output. Each output mixer (engine/output_mixer.h) fills its own
+// record: its mixer stream, its element (type and device), its channel matrix and the
+// device latency.
 
 #include "app/audioelement.h"
 #include "sound/core/sound.h"

@@ -12,6 +12,7 @@
 #include "app/global_settings.h"
 #include "app/message_box_provider.h"
 #include "testkit/audio_fixtures.h"
+#include "sound/core/sound.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -341,6 +342,15 @@ TEST_F(Automix, Scenarios)
              // The end of track then loads nothing more.
              {End, 1, "", {1, 0, 100, 0, 1, "t3", "t2"}},
          }},
+        {"a negative fade duration counts as 0",
+         {"t1", "t2", "t3"},
+         false,
+         {
+             {Config, -3},
+             {Begin, 0, "", {1, 0, 0, 1, 0, "t1", "t2"}},
+             {Trigger, 1, "", {1, -1, -1, -1, 1}},
+             {Wait, 0, "", {1, 0, 100, -1, 1, "t3", "t2"}},
+         }},
         {"a trigger during a crossfade ends automix; the next tick ends the timer",
          {"t1", "t2", "t3"},
          false,
@@ -406,6 +416,68 @@ TEST_F(Automix, Scenarios)
             check(step.expect, std::string(s.name) + ", step " + std::to_string(i++));
         }
     }
+}
+
+// Without a test clock the crossfade follows the audio the Master output played: the
+// frames its mixer rendered on the manual clock, and nothing while it renders nothing.
+class AutomixAudioClock : public Automix {
+protected:
+    void SetUp() override
+    {
+        Automix::SetUp();
+        dj::audio::setAutomixClock(nullptr);
+    }
+    double tick()
+    {
+        return fromEngine([&] {
+            rig->engine->onAutomixCrossfadeTimer();
+            return double(rig->engine->getCrossfader());
+        });
+    }
+    int fading() { return fromEngine([&] { return rig->engine->isAutomixFading(); }); }
+};
+
+TEST_F(AutomixAudioClock, TheCrossfadeMovesWithTheRenderedFrames)
+{
+    onEngine([&] { library.paths = {pathOf("t1"), pathOf("t2"), pathOf("t3")}; });
+    run({Config, 2});
+    run({Begin});
+    run({Trigger, 1});
+    ASSERT_EQ(fading(), 1);
+    EXPECT_NEAR(tick(), 0, 0.01);
+
+    // 0.5 s of the 2 s fade rendered.
+    EXPECT_EQ(snd::renderNull(22050), 22050);
+    EXPECT_NEAR(tick(), 25, 0.01);
+    // Time passes but nothing plays: the fade holds.
+    rig->pump(150);
+    EXPECT_NEAR(tick(), 25, 0.01);
+    // An unplugged output renders nothing: the fade holds.
+    snd::setNullPresent(false);
+    EXPECT_EQ(snd::renderNull(22050), 0);
+    rig->pump(50);
+    EXPECT_NEAR(tick(), 25, 0.01);
+    snd::setNullPresent(true);
+    snd::renderNull(22050);
+    EXPECT_NEAR(tick(), 50, 0.01);
+    snd::renderNull(44100);
+    EXPECT_NEAR(tick(), 100, 0.01);
+    EXPECT_EQ(fading(), 0);
+}
+
+TEST_F(AutomixAudioClock, WithoutAMasterOutputTheProcessClockRunsTheCrossfade)
+{
+    onEngine([&] { library.paths = {pathOf("t1"), pathOf("t2"), pathOf("t3")}; });
+    run({Config, 1});
+    run({Begin});
+    run({Trigger, 1});
+    ASSERT_EQ(fading(), 1);
+    onEngine([&] { rig->engine->CloseMixers(); });
+    // The crossfade timer ends the 1 s fade by itself; generous for a loaded machine.
+    for (int i = 0; i < 1000 && fading(); ++i)
+        rig->pump(10);
+    EXPECT_EQ(fading(), 0);
+    EXPECT_NEAR(fromEngine([&] { return double(rig->engine->getCrossfader()); }), 100, 0.01);
 }
 
 // The decks' own trigger fires the fade duration before the track's end: with 1 s on a

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+
 using namespace enginetest;
 using dj::audio::BassControl;
 using dj::audio::BassStream;
@@ -16,6 +19,13 @@ class MidiControllerDouble : public QObject {
     Q_OBJECT
 signals:
     void send_midi_action(dj::UIActionEnum action, int channel, dj::control_value value);
+};
+
+// Stands for the program's own senders (skin, dialogs).
+class ProgramSenderDouble : public QObject {
+    Q_OBJECT
+signals:
+    void send_ui_action(dj::UIActionEnum action, int channel, dj::control_value value);
 };
 
 class Dispatch : public RigTest {
@@ -211,24 +221,71 @@ TEST_F(Dispatch, EncodeStartNeedsAWholeNumber)
 
 TEST_F(Dispatch, MappedInternalActionsAreRefused)
 {
+    // Counts the engine's questions to the library: automix_continue asks it first.
+    struct AskedLibrary : StubLibrary {
+        std::atomic<int> asked{0};
+        bool hasPlaylistTracks(int) override { return ++asked, false; }
+    } library;
+    onEngine([&] { rig->engine->setAutomixLibrary(&library); });
+
     MidiControllerDouble controller;
     QObject::connect(&controller, &MidiControllerDouble::send_midi_action, rig->engine,
                      &BassControl::received_ui_action);
-    rig->reports.clear();
-    dj::control_value v;
-    v.extra = 1;
-    emit controller.send_midi_action(dj::UI_encode_start, 0, v);
-    rig->pump(50);
-    onEngine([] {});
-    for (const Report& r : rig->reports)
-        EXPECT_NE(r.property, dj::AUDIO_recording_file);
+    // The skin's buttons and the program's dialogs send from their own objects.
+    ProgramSenderDouble program;
+    QObject::connect(&program, &ProgramSenderDouble::send_ui_action, rig->engine, &BassControl::received_ui_action);
+
+    const auto recordingReported = [&] {
+        for (const Report& r : rig->reports)
+            if (r.property == dj::AUDIO_recording_file)
+                return true;
+        return false;
+    };
+    struct Row {
+        dj::UIActionEnum action;
+        QVariant extra;
+        std::function<bool()> tookEffect; // empty: the engine has no case for it
+    };
+    const Row rows[] = {
+        {dj::UI_automix_continue, {}, [&] { return library.asked > 0; }},
+        {dj::UI_sample_renamed, QStringList{"/a.wav", "/b.wav"}, {}},
+        {dj::UI_record_save_dialog, {}, {}},
+        {dj::UI_encode_start, 1, recordingReported},
+        {dj::UI_led_jog, 1, {}},
+    };
+    const auto send = [&](auto& sender, auto signal, const Row& r) {
+        onEngine([&] { rig->reports.clear(); });
+        library.asked = 0;
+        dj::control_value v;
+        v.extra = r.extra;
+        emit (sender.*signal)(r.action, 0, v);
+        rig->pump(20);
+        onEngine([] {});
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(int(r.action));
+        EXPECT_TRUE(dj::is_internal_only_action(r.action));
+        send(controller, &MidiControllerDouble::send_midi_action, r);
+        if (r.tookEffect) {
+            EXPECT_FALSE(fromEngine(r.tookEffect));
+        }
+        send(program, &ProgramSenderDouble::send_ui_action, r);
+        if (r.tookEffect) {
+            EXPECT_TRUE(fromEngine(r.tookEffect));
+        }
+    }
+    EXPECT_FALSE(dj::is_internal_only_action(dj::UI_automix));
+    EXPECT_FALSE(dj::is_internal_only_action(dj::UI_song_end_time_alert));
+
     // A mixer action from the controller still works.
+    dj::control_value v;
     v.kind = dj::VALUE_set;
     v.number = 0;
     emit controller.send_midi_action(dj::UI_headphone_volume, 0, v);
-    rig->pump(50);
+    rig->pump(20);
     onEngine([] {});
     EXPECT_NEAR(rig->engine->getHeadphoneVolume(), 0.0, 1e-6);
+    onEngine([&] { rig->engine->setAutomixLibrary(nullptr); });
 }
 
 TEST(LoopValue, KindsAndTemporaryValues)

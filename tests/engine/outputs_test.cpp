@@ -7,6 +7,9 @@
 #include "audio/engine/output_mixer.h"
 #include "sound/core/sound.h"
 
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace enginetest;
@@ -36,6 +39,20 @@ TEST(OutputMatrix, PlacesTheSourceAndNeverWritesPastTheLastRow)
         OutputMixer::buildMatrix(e, r.rows, m);
         EXPECT_EQ(m, r.expected) << "mono " << r.mono << " type " << r.monoType << " ch " << r.channel;
     }
+}
+
+// Log lines, from any thread.
+QMutex g_logLock;
+QStringList g_log;
+void keepLog(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    QMutexLocker lock(&g_logLock);
+    g_log << text;
+}
+int logLines(const QString& text)
+{
+    QMutexLocker lock(&g_logLock);
+    return int(g_log.count(text));
 }
 
 class Outputs : public ::testing::Test {
@@ -96,6 +113,41 @@ TEST_F(Outputs, SameOutputSharesOneStreamClosedByItsLastUser)
         EXPECT_FALSE(snd::channelInfo(stream, info));
         EXPECT_FALSE(snd::outputDeviceStatus(snd::nullOutputIndex(), status));
     });
+}
+
+// The stall notice names the stream's device; it still does after the output that opened
+// the stream went and another output keeps using it.
+TEST_F(Outputs, AStallOfTheDeviceIsLoggedWithItsName)
+{
+    const auto device = dj::audio::AudioOutputs::deviceRecord(snd::nullOutputIndex());
+    ASSERT_TRUE(device);
+    AudioElement master, deckA;
+    master.device = device;
+    deckA.device = device;
+    deckA.type = dj::audio::DeckA;
+    dj::audio::AudioOutputs::setConfigured({master, deckA});
+    rig = std::make_unique<EngineRig>();
+    ASSERT_EQ(rig->engine->outputMixers().size(), 2);
+    onEngine([&] { rig->engine->outputMixers()[0]->close(); });
+
+    {
+        QMutexLocker lock(&g_logLock);
+        g_log.clear();
+    }
+    const QtMessageHandler previous = qInstallMessageHandler(keepLog);
+    const auto waitForLine = [](const QString& text) {
+        QElapsedTimer t;
+        t.start();
+        while (logLines(text) == 0 && t.elapsed() < 10000)
+            QThread::msleep(5);
+        return logLines(text);
+    };
+    const QString name = QStringLiteral("\"%1\" ").arg(device->name);
+    snd::setNullPresent(false);
+    EXPECT_EQ(waitForLine(name + QStringLiteral("stalled...")), 1);
+    snd::setNullPresent(true);
+    EXPECT_EQ(waitForLine(name + QStringLiteral("resumed")), 1);
+    qInstallMessageHandler(previous);
 }
 
 TEST_F(Outputs, OnlyHeadphonesSendsTheNoMasterNotice)

@@ -98,7 +98,7 @@ bool BassControl::setMasterVolume(float volume)
 {
     const bool a = static_cast<Deck*>(m_deck1)->setMasterDeckVolume(1.0f);
     const bool b = static_cast<Deck*>(m_deck2)->setMasterDeckVolume(1.0f);
-    m_masterFactor = volume;
+    m_masterFactor.store(volume, std::memory_order_relaxed);
     if (!(a && b))
         return false;
     m_masterVolume.value = volume;

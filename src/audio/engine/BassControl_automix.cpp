@@ -2,7 +2,8 @@
 // before the end of the playing track the other deck starts and a timed crossfade moves
 // the crossfader over to it; the finished deck is then loaded with the next track of the
 // library's automix cursor. The same timed crossfade serves "mix", which mixes a chosen
-// track into the running mix at once.
+// track into the running mix at once. The crossfade's time is the audio the Master output
+// has played (automix_clock.h).
 //
 // Everything here runs in the engine thread. The library is reached through its port
 // (automix_library.h), which carries every call into the library's own thread.
@@ -13,6 +14,7 @@
 #include "app/message_box_provider.h"
 #include "audio/deck/BassStream.h"
 #include "audio/engine/automix_library.h"
+#include "audio/engine/output_mixer.h"
 #include "audio/engine/engine_types.h"
 #include "dbase/AutomixOptions.h"
 #include "dbase/workers/StandInThreads.h"
@@ -287,10 +289,18 @@ BassStream* BassControl::setInactiveDeck()
     return found;
 }
 
+snd::Handle BassControl::masterStream() const
+{
+    for (const OutputMixer* mixer : m_mixers)
+        if (mixer->element().type == Master && mixer->handle())
+            return mixer->handle();
+    return 0;
+}
+
 void BassControl::startAutomixTimer()
 {
     cancelAutomixTimer();
-    timestamp0 = automixNowMs();
+    timestamp0 = m_fadeClock.start(masterStream());
     m_automixTimer = new QTimer(this);
     connect(m_automixTimer, &QTimer::timeout, this, &BassControl::onAutomixCrossfadeTimer);
     m_automixTimer->start(kAutomixTickMs);
@@ -313,7 +323,7 @@ void BassControl::onAutomixCrossfadeTimer()
     if (!m_automix && !m_mixNow)
         cancelAutomixTimer();
 
-    timestamp1 = automixNowMs();
+    timestamp1 = m_fadeClock.read(masterStream());
     double r = 0;
     if (m_fadeDuration != 0) {
         const double span = m_fadeDuration * 1000.0;

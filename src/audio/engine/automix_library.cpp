@@ -20,8 +20,6 @@ qint64 timestamp1 = 0;
 
 namespace {
 
-std::atomic<AutomixClock> g_clock{nullptr};
-
 // How long the engine waits for the library's thread to answer. The library's thread
 // may itself be waiting for the engine (at shutdown); the engine then goes on with an
 // empty answer instead of waiting for ever.
@@ -122,16 +120,5 @@ AutomixLibrary* libraryAutomixPort()
     return &port;
 }
 
-void setAutomixClock(AutomixClock seconds)
-{
-    g_clock.store(seconds);
-}
-
-qint64 automixNowMs()
-{
-    const AutomixClock clock = g_clock.load();
-    const double seconds = clock ? clock() : Sys::GetSeconds();
-    return qint64(std::llround(seconds * 1000.0));
-}
 
 } // namespace dj::audio

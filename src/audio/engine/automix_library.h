@@ -6,6 +6,7 @@
 // the library's state (or its database connections) from its own thread.
 
 #include "app/audiotypes.h"
+#include "audio/engine/automix_clock.h"
 #include "dbase/AnalyzeRequest.h"
 
 #include <QMap>
@@ -36,14 +37,8 @@ public:
 // The port onto the library singleton. Without a library every answer is empty.
 AutomixLibrary* libraryAutomixPort();
 
-// The crossfade clock: milliseconds of the process's monotonic clock. Tests replace the
-// clock (nullptr restores the process clock).
-using AutomixClock = double (*)();
-void setAutomixClock(AutomixClock seconds);
-qint64 automixNowMs();
-
-// Start of the running automix crossfade and time of its latest tick, in automix clock
-// milliseconds; engine thread only.
+// Start of the running automix crossfade and time of its latest tick, in crossfade clock
+// milliseconds (automix_clock.h); engine thread only.
 extern qint64 timestamp0;
 extern qint64 timestamp1;
 

@@ -16,11 +16,18 @@ namespace dj::audio {
 
 namespace {
 // Users of each output stream: the last user frees it, so two outputs sharing one stream
-// never free it twice. Devices count their users through their leases.
+// never free it twice. Devices count their users through their leases. The stream's
+// device name lives here too, for the stall notice, which outlives the output that opened
+// the stream when another one still shares it.
+struct StreamUse {
+    int users = 0;
+    QString deviceName;
+};
 QMutex g_refsLock;
-QHash<snd::Handle, int> g_streamUsers;
+QHash<snd::Handle, StreamUse> g_streamUsers;
 
 constexpr float kPlus3dB = 1.4125376f;
+static_assert(std::atomic<float>::is_always_lock_free, "the volume stage reads the master volume without a lock");
 } // namespace
 
 OutputMixer::OutputMixer(const AudioElement& element, QObject* parent)
@@ -56,7 +63,7 @@ void OutputMixer::buildMatrix(const AudioElement& element, int rows, std::vector
     }
 }
 
-bool OutputMixer::init(int sampleRate, snd::Handle sharedMixer, float* masterVolume)
+bool OutputMixer::init(int sampleRate, snd::Handle sharedMixer, const std::atomic<float>* masterVolume)
 {
     const AudioDevice* device = m_record.element.device.data();
     m_device = device && !device->input ? device::GetDeviceId(device->name, device->id) : -1;
@@ -65,7 +72,7 @@ bool OutputMixer::init(int sampleRate, snd::Handle sharedMixer, float* masterVol
         QMutexLocker lock(&g_refsLock);
         if (!g_streamUsers.contains(sharedMixer))
             return false;
-        ++g_streamUsers[sharedMixer];
+        ++g_streamUsers[sharedMixer].users;
         m_record.stream = sharedMixer;
         m_shared = true;
         // Also a user of the device, so the device stays open for the shared stream
@@ -93,7 +100,7 @@ bool OutputMixer::init(int sampleRate, snd::Handle sharedMixer, float* masterVol
         }
         {
             QMutexLocker lock(&g_refsLock);
-            g_streamUsers[m_record.stream] = 1;
+            g_streamUsers[m_record.stream] = StreamUse{1, device ? device->name : QString()};
         }
         snd::ChannelInfo info;
         if (snd::channelInfo(m_record.stream, info))
@@ -101,7 +108,7 @@ bool OutputMixer::init(int sampleRate, snd::Handle sharedMixer, float* masterVol
         const AudioElementType type = m_record.element.type;
         if (masterVolume && (type == Master || type == DeckA || type == DeckB)) {
             m_volume.source = masterVolume;
-            m_volume.current = *masterVolume;
+            m_volume.current = masterVolume->load(std::memory_order_relaxed);
             m_volumeDsp = snd::addDsp(m_record.stream, &OutputMixer::MasterVolumeDSP, &m_volume, -10001);
             if (!m_limiter)
                 m_limiter = createBuiltinEffect(QStringLiteral("master-limiter.xml"),
@@ -124,8 +131,11 @@ bool OutputMixer::init(int sampleRate, snd::Handle sharedMixer, float* masterVol
     snd::DeviceStatus status;
     if (m_device > 0 && snd::outputDeviceStatus(m_device, status))
         m_record.latencyMs = status.latencyMs;
-    if (!m_shared)
+    if (!m_shared) {
+        // Freed with the stream; the notice finds the device name by the stream.
+        snd::setSync(m_record.stream, snd::SyncType::Stall, 0, false, &OutputMixer::StallSyncProc, nullptr);
         snd::play(m_record.stream);
+    }
     return true;
 }
 
@@ -141,7 +151,7 @@ void OutputMixer::close()
     {
         QMutexLocker lock(&g_refsLock);
         if (m_record.stream && g_streamUsers.contains(m_record.stream)
-            && --g_streamUsers[m_record.stream] <= 0) {
+            && --g_streamUsers[m_record.stream].users <= 0) {
             g_streamUsers.remove(m_record.stream);
             freeStream = true;
         }
@@ -158,7 +168,7 @@ void OutputMixer::MasterVolumeDSP(snd::Handle, snd::Handle, float* buffer, int f
                                   void* user)
 {
     auto* state = static_cast<VolumeState*>(user);
-    const float target = state->source ? *state->source : 1.0f;
+    const float target = state->source ? state->source->load(std::memory_order_relaxed) : 1.0f;
     const int values = frames * channels;
     const double diff = double(target) - double(state->current);
     int ramp = 0;
@@ -180,6 +190,19 @@ void OutputMixer::MasterVolumeDSP(snd::Handle, snd::Handle, float* buffer, int f
         }
         buffer[i] *= gain * kPlus3dB;
     }
+}
+
+void OutputMixer::StallSyncProc(snd::Handle, snd::Handle channel, int64_t data, void*)
+{
+    QString name;
+    {
+        QMutexLocker lock(&g_refsLock);
+        const auto it = g_streamUsers.constFind(channel);
+        if (it == g_streamUsers.constEnd())
+            return;
+        name = it->deviceName;
+    }
+    qDebug().noquote() << QStringLiteral("\"%1\"").arg(name) << (data ? "stalled..." : "resumed");
 }
 
 } // namespace dj::audio

@@ -15,6 +15,8 @@
 #include <QObject>
 #include <QVariant>
 
+#include <atomic>
+
 namespace dj::audio {
 
 class CAudioEffectZPEffect;
@@ -27,8 +29,9 @@ public:
 
     // Opens the device at `sampleRate` and the mixer stream, or joins `sharedMixer` (an
     // earlier output on the same device, channel and mono settings). `masterVolume` is
-    // read on every block by the volume stage of Master and deck outputs.
-    bool init(int sampleRate, snd::Handle sharedMixer, float* masterVolume);
+    // read on every block by the volume stage of Master and deck outputs. An own stream
+    // logs when its device stalls and when it resumes.
+    bool init(int sampleRate, snd::Handle sharedMixer, const std::atomic<float>* masterVolume);
     void close();
 
     AudioMixer* record() { return &m_record; }
@@ -45,11 +48,14 @@ public:
 
     // Volume stage: ramps from the last gain to *source over 100 values, then +3 dB.
     struct VolumeState {
-        float* source = nullptr;
+        const std::atomic<float>* source = nullptr;
         float current = 1.0f;
     };
     static void MasterVolumeDSP(snd::Handle dsp, snd::Handle channel, float* buffer, int frames,
                                 int channels, void* user);
+    // The stall notice of an output stream, on the sound layer's notifier thread: logs
+    // the device of the stream (`data` 1 stalled, 0 resumed).
+    static void StallSyncProc(snd::Handle sync, snd::Handle channel, int64_t data, void* user);
 
 signals:
     void mixer_property_changed(DJErrorEnum error, int channel, QVariant value);

@@ -1,0 +1,191 @@
+// The 33 ms monitor tick on the manual clock: positions, the song-end alert, the meters
+// (battery included), and the stored latency handed to the devices in milliseconds.
+
+#include "engine_support.h"
+
+#include "app/global_settings.h"
+#include "app/sysutils.h"
+#include "audio/deck/basscircularbuffer.h"
+#include "audio/engine/engine_types.h"
+#include "sound/core/sound.h"
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+using namespace enginetest;
+using dj::audio::BassControl;
+
+namespace {
+
+class MonitorTick : public RigTest {
+protected:
+    void SetUp() override
+    {
+        RigTest::SetUp();
+        // The engine's own timer ticks too: what it sends goes to these sinks (engine
+        // thread), and tick() copies only what its own ticks sent.
+        QObject::connect(rig->engine, &BassControl::send_audio_position_changed, rig->engine,
+                         [this](dj::AUDIOEnum, int, QVariant v) { positionSink.push_back(v.value<dj::AudioSongPos>()); },
+                         Qt::DirectConnection);
+        QObject::connect(rig->engine, &BassControl::send_audio_visuals_changed, rig->engine,
+                         [this](dj::AUDIOEnum, int, QVariant v) { meterSink.push_back(v.value<dj::VisualsSource>()); },
+                         Qt::DirectConnection);
+    }
+    void TearDown() override
+    {
+        batteryInfo::setPowerSupplyRoot(QStringLiteral("/sys/class/power_supply"));
+        dj::global_settings.update([](dj::app_settings_values& v) {
+            v.smooth_animation = true;
+            v.song_end_alert = 0;
+        });
+        RigTest::TearDown();
+    }
+    // Starts a step: song-end alerts count from here.
+    void beginStep()
+    {
+        onEngine([&] { stepStart = rig->reports.size(); });
+    }
+    // `count` ticks at once; what they sent goes to positions and meters, and the alerts
+    // since the step began (the engine's own timer may have raised them) to alerts.
+    void tick(int count = 1)
+    {
+        onEngine([&] {
+            positionSink.clear();
+            meterSink.clear();
+            for (int i = 0; i < count; ++i)
+                rig->engine->onMonitorTimer();
+            positions = positionSink;
+            meters = meterSink;
+            alerts.clear();
+            for (size_t i = stepStart; i < rig->reports.size(); ++i)
+                if (rig->reports[i].property == dj::AUDIO_song_end_alert)
+                    alerts.push_back({rig->reports[i].channel, rig->reports[i].value.toBool()});
+        });
+    }
+    // Plays `frames` of deck 1 on the manual clock, never faster than its decoder.
+    void render(int frames)
+    {
+        auto* buffer = rig->deck(1)->playBuffer();
+        for (int done = 0; done < frames; done += 512) {
+            if (buffer)
+                buffer->waitForData(512, 2000);
+            snd::renderNull(512);
+        }
+        rig->pump(2);
+    }
+
+    std::vector<dj::AudioSongPos> positionSink, positions;
+    std::vector<dj::VisualsSource> meterSink, meters;
+    std::vector<std::pair<int, bool>> alerts;
+    size_t stepStart = 0;
+};
+
+void writeFile(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+} // namespace
+
+TEST_F(MonitorTick, PositionsSongEndAlertAndMeters)
+{
+    dj::global_settings.update([](dj::app_settings_values& v) {
+        v.smooth_animation = false;
+        v.song_end_alert = 5;
+    });
+    onEngine([&] { rig->engine->receive_settings_changed(dj::SETTINGS_GENERAL); });
+    // A 20 s track on deck 1, deck 2 empty: the alert window opens at 15 s.
+    ASSERT_TRUE(rig->load(1, rig->sineFile(20)));
+
+    // A battery at 40 %.
+    kt::TempHome power;
+    QDir(power.path()).mkpath(QStringLiteral("BAT0"));
+    writeFile(power.path() + QStringLiteral("/BAT0/type"), "Battery\n");
+    writeFile(power.path() + QStringLiteral("/BAT0/capacity"), "40\n");
+    batteryInfo::setPowerSupplyRoot(power.path());
+
+    struct Row {
+        const char* step;
+        double seekTo;        // < 0: no seek
+        int framesPlayed;     // rendered while deck 1 plays
+        double position;      // deck 1's reported position
+        std::optional<bool> alert; // deck 1's song-end alert change, if any
+    };
+    const Row rows[] = {
+        {"loaded, stopped", -1, 0, 0.0, std::nullopt},
+        {"half a second before the window", 14.0, 22050, 14.5, std::nullopt},
+        {"inside the window", -1, 44100, 15.5, true},
+        {"still inside: no second alert", -1, 4410, 15.6, std::nullopt},
+        {"a seek back closes it", 10.0, 0, 10.0, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.step);
+        beginStep();
+        if (r.seekTo >= 0)
+            onEngine([&] { rig->deck(1)->setSecPosition(r.seekTo, 0); });
+        if (r.framesPlayed > 0) {
+            onEngine([&] { rig->deck(1)->play(); });
+            render(r.framesPlayed);
+            onEngine([&] { rig->deck(1)->pause(); });
+        }
+        tick();
+        ASSERT_EQ(positions.size(), 1u);
+        EXPECT_NEAR(positions[0].v[0], r.position, 0.05);
+        EXPECT_EQ(positions[0].v[1], -1.0); // deck 2 holds no track
+        if (r.alert) {
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts[0], std::make_pair(1, *r.alert));
+        } else {
+            EXPECT_TRUE(alerts.empty());
+        }
+        ASSERT_EQ(meters.size(), 1u);
+        EXPECT_NEAR(meters[0].v[2], 0.4f, 1e-6);
+        EXPECT_LT(meters[0].v[4], 1e-6f); // deck 2 is silent
+        EXPECT_LT(meters[0].v[6], 1e-6f);
+    }
+
+    // Deck 1's level while it plays the sine (amplitude 0.25).
+    onEngine([&] { rig->deck(1)->play(); });
+    render(8192);
+    tick();
+    ASSERT_EQ(meters.size(), 1u);
+    EXPECT_GT(meters[0].v[3], 0.1f);
+    EXPECT_GT(meters[0].v[5], 0.1f);
+
+    // No battery: shown as full. Smooth animation: positions on every fourth tick only,
+    // meters on every tick.
+    batteryInfo::setPowerSupplyRoot(power.path() + QStringLiteral("/none"));
+    dj::global_settings.update([](dj::app_settings_values& v) { v.smooth_animation = true; });
+    tick(8);
+    EXPECT_EQ(positions.size(), 2u);
+    ASSERT_EQ(meters.size(), 8u);
+    EXPECT_EQ(meters[0].v[2], 1.0f);
+}
+
+// The stored latency counts frames at the output rate; the devices take milliseconds.
+TEST_F(MonitorTick, StoredLatencyFramesReachTheDevicesAsMilliseconds)
+{
+    const int before = snd::getConfig(snd::Config::BufferMs);
+    struct Row { int frames; int rate; int ms; };
+    const Row rows[] = {{4410, 44100, 100}, {9600, 48000, 200}};
+    for (const Row& r : rows) {
+        dj::global_settings.update([&](dj::app_settings_values& v) {
+            v.sound_params.latency = r.frames;
+            v.sound_params.sample_rate = r.rate;
+        });
+        onEngine([&] { rig->engine->applyOutputsSettings(); });
+        EXPECT_EQ(snd::getConfig(snd::Config::BufferMs), r.ms) << r.frames << " frames at " << r.rate;
+    }
+    dj::global_settings.update([](dj::app_settings_values& v) {
+        v.sound_params.latency = -1;
+        v.sound_params.sample_rate = 44100;
+    });
+    snd::setConfig(snd::Config::BufferMs, before);
+}
