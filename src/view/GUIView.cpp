@@ -2,10 +2,12 @@
 
 #include "app/global_settings.h"
 #include "app/settings_manager.h"
+#include "audio/engine/engine_types.h"
 #include "view/skin_shortcut.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -62,6 +64,51 @@ Qt::KeyboardModifier modifierOfKey(int key)
     case Qt::Key_Meta: return Qt::MetaModifier;
     default: return Qt::NoModifier;
     }
+}
+
+// Until the recorder's own dialog exists: the after-recording question with its four
+// answers, naming the recorded file. Closing the box keeps the recording as it is.
+int askAfterRecording(QWidget* parent, const QString& path)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(GUIView::tr("KELVRA"));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(GUIView::tr("The recording is finished."));
+    if (!path.isEmpty())
+        box.setInformativeText(GUIView::tr("It is saved in %1").arg(QDir::toNativeSeparators(path)));
+    QPushButton* save = box.addButton(GUIView::tr("Save"), QMessageBox::AcceptRole);
+    QPushButton* compressed = box.addButton(GUIView::tr("Save Compressed"), QMessageBox::AcceptRole);
+    QPushButton* share = box.addButton(GUIView::tr("Save And Share"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(GUIView::tr("Cancel"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(save);
+    box.setStyleSheet(QString::fromLatin1(kBoxStyle));
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    if (clicked == compressed)
+        return 2;
+    if (clicked == share)
+        return 3;
+    if (clicked == cancel)
+        return 0;
+    return 1;
+}
+
+// Until the online services' share dialog exists: a window that tells where the copy to
+// share is.
+QWidget* openShareNotice(const QString& path, QWidget* parent)
+{
+    auto* box = new QMessageBox(parent);
+    box->setObjectName(QStringLiteral("share_notice"));
+    box->setWindowModality(Qt::NonModal);
+    box->setWindowTitle(GUIView::tr("KELVRA"));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(GUIView::tr("The compressed recording is ready to share."));
+    box->setInformativeText(QDir::toNativeSeparators(path));
+    box->addButton(GUIView::tr("Ok"), QMessageBox::AcceptRole);
+    box->setStyleSheet(QString::fromLatin1(kBoxStyle));
+    box->show();
+    return box;
 }
 
 } // namespace
@@ -170,14 +217,20 @@ void GUIView::received_audio_property_changed(AUDIOEnum property, int channel, Q
         case AUDIO_zoom:
             emit send_private_ui_action(UI_zoom, channel, value.value<control_value>());
             break;
+        case AUDIO_record_state: {
+            const QString path = value.value<AudioRecord>().path;
+            if (channel == 0 && !path.isEmpty())
+                recording_path = path;
+            break;
+        }
         case AUDIO_recording_finished:
             recordingFinished = true;
             break;
         case AUDIO_recording_share: {
             delete upload_dialog.data();
             upload_dialog = nullptr;
-            if (shareFactory())
-                upload_dialog = shareFactory()(value.toString(), this);
+            upload_dialog = shareFactory() ? shareFactory()(value.toString(), this)
+                                           : openShareNotice(value.toString(), this);
             break;
         }
         default:
@@ -185,7 +238,7 @@ void GUIView::received_audio_property_changed(AUDIOEnum property, int channel, Q
         }
     }
     if (recordingFinished) {
-        const int answer = recordingAnswerer() ? recordingAnswerer()() : 1;
+        const int answer = recordingAnswerer() ? recordingAnswerer()() : askAfterRecording(this, recording_path);
         if (answer == 0 || answer == 2 || answer == 3) {
             control_value v;
             v.extra = answer;

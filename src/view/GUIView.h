@@ -51,11 +51,12 @@ public:
     using QuitAnswerer = std::function<bool(QMessageBox&)>;
     static void setQuitAnswerer(QuitAnswerer answerer);
     // The after-recording question: returns 0 Cancel, 1 Save, 2 Save Compressed,
-    // 3 Save And Share. Until the recording dialog exists the default keeps the recording.
+    // 3 Save And Share. Without one the window asks with a plain box that names the
+    // recorded file; closing that box keeps the recording.
     using RecordingAnswerer = std::function<int()>;
     static void setRecordingAnswerer(RecordingAnswerer answerer);
-    // Builds the share window for a finished recording (path, parent). Until the online
-    // subsystem provides one, nothing is opened.
+    // Builds the share window for a finished recording (path, parent). Without one the
+    // window opens a plain notice that names the file.
     using ShareDialogFactory = std::function<QWidget*(const QString&, QWidget*)>;
     static void setShareDialogFactory(ShareDialogFactory factory);
     QWidget* shareDialog() const { return upload_dialog; }
@@ -90,6 +91,8 @@ protected:
     QSize skin_size;
     QSplashScreen* about_splash = nullptr;
     QPointer<QWidget> upload_dialog;
+    // The mix recording's file, as the recorder last reported it.
+    QString recording_path;
     bool deck_playing[2] = {false, false};
     bool close_by_action = false;
     QList<SkinShortcut*> shortcuts;

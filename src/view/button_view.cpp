@@ -6,6 +6,9 @@
 #include "app/global_settings.h"
 #include "app/helpers.h"
 #include "app/panels.h"
+#include "audio/engine/engine_types.h"
+#include "audio/standin_sampler.h"
+#include "dbase/workers/StandInThreads.h"
 #include "model/button.h"
 #include "model/textzone.h"
 #include "view/display_standins.h"
@@ -630,7 +633,7 @@ void button_view::show_sample_popup(QPoint at)
     // A pop-up: the press ends here, and the choice is sent by loadSample.
     pressed = false;
     setDown(false);
-    sample_menu->popup(at);
+    sample_menu->popup(at + QPoint(25, 0));
 }
 
 void button_view::mouseReleaseEvent(QMouseEvent* event)
@@ -731,6 +734,12 @@ void button_view::received_audio_property_changed(AUDIOEnum property, int channe
             media_info = readPayload<AudioMediaInfo>(value);
         else if (property == AUDIO_loaded_file || property == AUDIO_track_unloaded)
             media_info = AudioMediaInfo();
+        else if (property == AUDIO_analysis_message) {
+            // A finished analysis brings the track's new BPM; the rest of the record stays.
+            const AudioAnalyzeData report = readPayload<AudioAnalyzeData>(value);
+            if (report.kind == 2)
+                media_info.bpm = report.bpm;
+        }
     }
 
     // Checked states.
@@ -814,6 +823,18 @@ void button_view::received_audio_property_changed(AUDIOEnum property, int channe
             case AUDIO_kill_high:
                 if (a == 43)
                     setChecked(value.toInt() == 1);
+                break;
+            case AUDIO_record_state:
+                if (a == UI_record)
+                    setChecked(readPayload<AudioRecord>(value).recording == 1);
+                break;
+            case AUDIO_arranger_pattern:
+                if (a == 131) {
+                    // Step buttons are numbered 1 to 16; another number names no step.
+                    const double number = std::trunc(action_default.value.number);
+                    if (number >= 1 && number <= 16)
+                        setChecked(readPayload<AUDIOArrangerSampleConfig>(value).steps[std::size_t(number) - 1]);
+                }
                 break;
             case AUDIO_reverse:
                 if (a == 126)

@@ -7,6 +7,7 @@
 #include "view/panel_view.h"
 #include "view/slider_view.h"
 
+#include <QDebug>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -223,7 +224,13 @@ void skin_view::mouseMoveEvent(QMouseEvent* event)
 {
     if (dragging && !full_screen && (event->buttons() & Qt::LeftButton)) {
         const QPoint g = event->globalPosition().toPoint();
-        move(pos() + (g - drag_position));
+        QPoint to = pos() + (g - drag_position);
+        // The window's top stays below the top of the screen's available area (the menu
+        // bar or a desktop panel).
+        QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (s && to.y() < s->availableGeometry().top())
+            to.setY(s->availableGeometry().top());
+        move(to);
         drag_position = g;
         event->accept();
         return;
@@ -260,6 +267,11 @@ void skin_view::paintEvent(QPaintEvent* event)
 void skin_view::showEvent(QShowEvent* event)
 {
     GUIView::showEvent(event);
+    // Only a show the program asked for (the first one, the end of a full-screen switch);
+    // a window coming back from the window system keeps its widgets' state.
+    if (!isVisible() || event->spontaneous())
+        return;
+    qDebug() << "showEvent" << "send_ui_action(UIAction_refresh_ui)";
     emit send_ui_action(UI_refresh_ui, 0, control_value());
 }
 

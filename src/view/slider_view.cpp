@@ -138,6 +138,7 @@ slider_view::slider_view(QWidget* parent, const dj::model::slider* model, QImage
     if (a >= 0 && a < int(UIActions.size()))
         setToolTip(QCoreApplication::translate("ActionString", UIActions[a].help));
     connect(&global_settings, &app_settings::settings_changed, this, &slider_view::app_settings_changed);
+    watch_window_show();
 }
 
 slider_view::slider_view(QWidget* parent, QString descriptor)
@@ -232,9 +233,39 @@ slider_view::slider_view(QWidget* parent, QString descriptor)
         connect(hub, SIGNAL(send_audio_property_changed(AUDIOEnum,int,QVariant)), this,
                 SLOT(received_audio_property_changed(AUDIOEnum,int,QVariant)));
     }
+    watch_window_show();
 }
 
 slider_view::~slider_view() = default;
+
+void slider_view::watch_window_show()
+{
+    // A zoom slider sends its start value once, when its window is first shown or at its
+    // own first paint, whichever comes first: one inside a hidden panel is never painted.
+    if (action_default.action != UI_zoom)
+        return;
+    QWidget* top = window();
+    if (top != this)
+        top->installEventFilter(this);
+}
+
+void slider_view::send_start_zoom()
+{
+    if (zoom_sent || action_default.action != UI_zoom)
+        return;
+    zoom_sent = true;
+    if (window() != this)
+        window()->removeEventFilter(this);
+    emit do_action(UI_zoom, 0, action_default.value);
+    action_default.value.number -= 1;
+}
+
+bool slider_view::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched == window())
+        send_start_zoom();
+    return QAbstractSlider::eventFilter(watched, event);
+}
 
 QRect slider_view::fader_thumb_rect(int v) const
 {
@@ -767,11 +798,7 @@ void slider_view::received_private_ui_action(UIActionEnum action, int, control_v
 
 void slider_view::paintEvent(QPaintEvent*)
 {
-    if (!zoom_sent && action_default.action == UI_zoom) {
-        zoom_sent = true;
-        emit do_action(UI_zoom, 0, action_default.value);
-        action_default.value.number -= 1;
-    }
+    send_start_zoom();
     QPainter p(this);
     // Scaled skin pictures stay legible below their native size.
     p.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -59,6 +59,7 @@ public slots:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -78,6 +79,9 @@ private:
     action_binding* send_binding();
     // Ends a drag whose release will not come (window deactivated): sends the release.
     void abandon_press();
+    // The zoom slider's start value, sent once (first show of the window or first paint).
+    void watch_window_show();
+    void send_start_zoom();
     void finish_press(int button);
     QRect fader_thumb_rect(int v) const;
 

@@ -4,6 +4,9 @@
 
 #include "app/djerror.h"
 #include "app/global_settings.h"
+#include "audio/engine/engine_types.h"
+#include "audio/standin_sampler.h"
+#include "dbase/workers/StandInThreads.h"
 #include "model/button.h"
 #include "view/GUIView.h"
 #include "view/button_view.h"
@@ -231,6 +234,8 @@ TEST_F(ButtonClicks, SamplePopupListsTheLibrarySamplesAndSendsTheChoice)
     mouse(b.get(), QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
     view::button_view::setSampleListProvider({});
     ASSERT_EQ(b->sampleMenu()->actions().size(), 2);
+    EXPECT_EQ(b->sampleMenu()->pos(), b->mapToGlobal(QPoint(5, 5)) + QPoint(25, 0))
+        << "the pop-up opens right of the pointer";
     EXPECT_TRUE(rec.sent.isEmpty());
     b->sampleMenu()->actions().at(1)->trigger();
     ASSERT_EQ(rec.sent.size(), 1);
@@ -440,6 +445,79 @@ TEST_F(ButtonReports, LoopButtonsLightForTheirLoop)
     EXPECT_TRUE(loopIn->isChecked());
     EXPECT_FALSE(loop4->isChecked()) << "only a start is set";
 
+}
+
+TEST_F(ButtonReports, RecordAndStepButtonsLightFromTheRecorderAndSequencerReports)
+{
+    auto recModel = buttonModel(UI_record, 0);
+    recModel->selected = view_test::slot(3, 1);
+    auto rec0 = make(*recModel);
+    rec0->received_audio_property_changed(AUDIO_record_state, 0, QVariant::fromValue(AudioRecord{"/r/mix.wav", 1}));
+    EXPECT_TRUE(rec0->isChecked());
+    rec0->received_audio_property_changed(AUDIO_record_state, 1, QVariant::fromValue(AudioRecord{"/r/mix.wav", 0}));
+    EXPECT_TRUE(rec0->isChecked()) << "another channel's report";
+    rec0->received_audio_property_changed(AUDIO_record_state, 0, QVariant::fromValue(AudioRecord{"/r/mix.wav", 0}));
+    EXPECT_FALSE(rec0->isChecked());
+    rec0->setChecked(true);
+    rec0->received_audio_property_changed(AUDIO_record_state, 0, QVariant(1));
+    EXPECT_FALSE(rec0->isChecked()) << "a payload of another type reads as a stopped recorder";
+
+    // Sample 2 of deck 1's sequencer reports on 10000 + 2.
+    AUDIOArrangerSampleConfig pattern;
+    pattern.sample = 1;
+    pattern.steps[0] = pattern.steps[15] = true;
+    const QVariant report = QVariant::fromValue(pattern);
+    struct Case {
+        double number;
+        int channel;
+        bool before;
+        bool after;
+    };
+    const Case cases[] = {
+        {1, 10002, false, true}, {16.7, 10002, false, true}, {2, 10002, true, false},
+        {1, 10003, false, false}, {0, 10002, true, true}, {17, 10002, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.number << " on " << c.channel);
+        control_value step;
+        step.number = c.number;
+        auto m = buttonModel(UIActionEnum(131), c.channel, step);
+        m->selected = view_test::slot(3, 1);
+        auto b = make(*m);
+        b->setChecked(c.before);
+        b->received_audio_property_changed(AUDIO_arranger_pattern, 10002, report);
+        EXPECT_EQ(b->isChecked(), c.after);
+    }
+    EXPECT_TRUE(rec.sent.isEmpty());
+}
+
+TEST_F(ButtonReports, FinishedAnalysisGivesTheBpmButtonsTheNewBpm)
+{
+    auto m = buttonModel(UIActionEnum(153), 1); // modify_bpm
+    auto b = make(*m);
+    AudioMediaInfo info;
+    info.path = QStringLiteral("/t/track.mp3");
+    info.bpm = 120;
+    auto analysis = [](int kind, float bpm) {
+        AudioAnalyzeData d;
+        d.kind = kind;
+        d.bpm = bpm;
+        return QVariant::fromValue(d);
+    };
+    auto sentBpm = [&] {
+        rec.sent.clear();
+        mouse(b.get(), QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+        mouse(b.get(), QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(rec.sent.size(), 1);
+        return rec.sent.isEmpty() ? -1.0f : rec.sent[0].value.extra.toFloat();
+    };
+    b->received_audio_property_changed(AUDIO_media_info, 1, QVariant::fromValue(info));
+    b->received_audio_property_changed(AUDIO_analysis_message, 1, analysis(1, 99));
+    b->received_audio_property_changed(AUDIO_analysis_message, 2, analysis(2, 99));
+    EXPECT_FLOAT_EQ(sentBpm(), 120) << "progress and another deck's result change nothing";
+    b->received_audio_property_changed(AUDIO_analysis_message, 1, analysis(2, 128.5f));
+    EXPECT_FLOAT_EQ(sentBpm(), 128.5f);
+    EXPECT_EQ(rec.sent[0].value.text, info.path) << "the rest of the record stays";
 }
 
 TEST_F(ButtonReports, MidiSignalBlinksForAFewTenthsOfASecond)

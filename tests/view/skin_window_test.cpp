@@ -4,6 +4,7 @@
 #include "view_support.h"
 
 #include "app/global_settings.h"
+#include "audio/engine/engine_types.h"
 #include "model/skin.h"
 #include "testkit/testkit.h"
 #include "view/button_view.h"
@@ -18,6 +19,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -127,6 +129,12 @@ TEST_F(SkinWindow, ResizeScalesEveryWidgetAndGrabZonesDragTheWindow)
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &move);
     EXPECT_EQ(window.pos(), start + QPoint(30, 20));
+    // A drag upwards stops with the window's top at the top of the available area.
+    const int top = window.screen()->availableGeometry().top();
+    QMouseEvent up(QEvent::MouseMove, QPointF(50, 15), QPointF(window.mapToGlobal(QPoint(40, 5)) + QPoint(5, -5000)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &up);
+    EXPECT_EQ(window.pos(), QPoint(start.x() + 35, top));
     view_test::mouse(&window, QEvent::MouseButtonRelease, {50, 15}, Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(window.isDragging());
 
@@ -135,14 +143,34 @@ TEST_F(SkinWindow, ResizeScalesEveryWidgetAndGrabZonesDragTheWindow)
     EXPECT_FALSE(window.isDragging());
 }
 
+// Hands the window a show event as the window system would (sendEvent clears the flag).
+struct ShownWindow : view::skin_view {
+    using skin_view::skin_view;
+    void showFromWindowSystem()
+    {
+        QShowEvent e;
+        QSpontaneKeyEvent::setSpontaneous(&e);
+        showEvent(&e);
+    }
+};
+
 TEST_F(SkinWindow, ShowingAsksTheEngineForItsState)
 {
-    view::skin_view window(doc.get(), nullptr);
+    ShownWindow window(doc.get(), nullptr);
     Recorder engine;
     QObject::connect(&window, &view::GUIView::send_ui_action, &engine, &Recorder::take);
     window.show();
     ASSERT_FALSE(engine.sent.isEmpty());
     EXPECT_EQ(engine.sent.last().action, UI_refresh_ui);
+
+    // A window coming back from the window system asks for nothing.
+    engine.sent.clear();
+    window.showFromWindowSystem();
+    EXPECT_TRUE(engine.sent.isEmpty());
+    window.hide();
+    window.show();
+    ASSERT_EQ(engine.sent.size(), 1);
+    EXPECT_EQ(engine.sent[0].action, UI_refresh_ui);
 }
 
 // The default skin, drawn whole at its size and scaled to 1024 x 640. Set
@@ -175,6 +203,17 @@ TEST(DefaultSkin, DrawsWholeAtFullSizeAndScaled)
         if (!shots.isEmpty())
             shot.save(QDir(shots).filePath(QStringLiteral("skin_%1x%2.png").arg(size.width()).arg(size.height())));
     }
+
+    // The title bar's record button lights while the recorder runs.
+    view::button_view* record = nullptr;
+    for (auto* b : window.findChildren<view::button_view*>())
+        if (b->getDefaultAction() == UI_record)
+            record = b;
+    ASSERT_NE(record, nullptr);
+    window.received_audio_property_changed(AUDIO_record_state, 0, QVariant::fromValue(AudioRecord{"/r/m.wav", 1}));
+    EXPECT_TRUE(record->isChecked());
+    window.received_audio_property_changed(AUDIO_record_state, 0, QVariant::fromValue(AudioRecord{"/r/m.wav", 0}));
+    EXPECT_FALSE(record->isChecked());
 }
 
 } // namespace

@@ -392,4 +392,30 @@ TEST_F(SliderFeedback, LimitReportsMoveTheirThumb)
     mouse(knob1.get(), QEvent::MouseButtonRelease, high, Qt::LeftButton, Qt::NoButton);
 }
 
+TEST_F(SliderFeedback, ZoomSliderSendsItsStartValueOnceAlsoFromAHiddenPanel)
+{
+    QWidget hiddenPanel(&host);
+    hiddenPanel.hide();
+    auto m = fader(UI_zoom, 1, 0);
+    m->value.number = 12;
+    m->leftclick = m->rightclick = m->dblclick = {UI_zoom, 1, m->value};
+    auto inPanel = std::make_unique<view::slider_view>(&hiddenPanel, m.get(), &tex);
+    QObject::connect(inPanel.get(), &view::slider_view::do_action, &rec, &Recorder::take);
+    auto shown = make(*m);
+    EXPECT_TRUE(rec.sent.isEmpty()) << "nothing before the window shows";
+
+    host.show();
+    ASSERT_EQ(rec.sent.size(), 2);
+    for (const auto& sent : rec.sent) {
+        EXPECT_EQ(sent.action, UI_zoom);
+        EXPECT_EQ(sent.channel, 0);
+        EXPECT_EQ(sent.value.number, 12);
+    }
+    shown->repaint();
+    host.hide();
+    host.show();
+    EXPECT_EQ(rec.sent.size(), 2) << "later paints and shows send nothing";
+    host.hide();
+}
+
 } // namespace

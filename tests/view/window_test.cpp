@@ -5,13 +5,17 @@
 
 #include "app/global_settings.h"
 #include "app/settings_manager.h"
+#include "audio/engine/engine_types.h"
 #include "testkit/testkit.h"
 #include "view/GUIView.h"
 #include "view/skin_shortcut.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace dj;
@@ -151,6 +155,61 @@ TEST_F(Hub, AfterRecordingAnswersAndEveryPropertyIsPassedOn)
         }
     }
     EXPECT_EQ(count, 5);
+}
+
+// Without the recorder's own dialog the window asks with a plain box naming the file.
+TEST_F(Hub, AfterRecordingQuestionNamesTheFileAndClosingItKeepsTheRecording)
+{
+    window.received_audio_property_changed(AUDIO_record_state, 0, QVariant::fromValue(AudioRecord{"/rec/mix 1.wav", 1}));
+    window.received_audio_property_changed(AUDIO_record_state, 0, QVariant::fromValue(AudioRecord{QString(), 0}));
+    for (const QString& pick : {QStringLiteral("Save Compressed"), QString()}) {
+        SCOPED_TRACE(pick.toStdString());
+        engine.sent.clear();
+        QString shown;
+        QStringList buttons;
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            answer.stop();
+            shown = box->informativeText();
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text();
+            if (pick.isEmpty()) {
+                box->reject(); // closed without an answer
+                return;
+            }
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == pick)
+                    b->click();
+        });
+        answer.start();
+        window.received_audio_property_changed(AUDIO_recording_finished, 0, {});
+        EXPECT_TRUE(shown.contains(QDir::toNativeSeparators("/rec/mix 1.wav")));
+        buttons.sort();
+        EXPECT_EQ(buttons, (QStringList{"Cancel", "Save", "Save And Share", "Save Compressed"}));
+        if (pick.isEmpty()) {
+            EXPECT_TRUE(engine.sent.isEmpty()) << "the recording is kept";
+        } else {
+            ASSERT_EQ(engine.sent.size(), 1);
+            EXPECT_EQ(engine.sent[0].action, UI_encode_start);
+            EXPECT_EQ(engine.sent[0].value.extra.toInt(), 2);
+        }
+    }
+}
+
+TEST_F(Hub, ShareNoticeNamesTheFileAndANewOneReplacesIt)
+{
+    window.received_audio_property_changed(AUDIO_recording_share, 0, QStringLiteral("/rec/a.ogg"));
+    window.received_audio_property_changed(AUDIO_recording_share, 0, QStringLiteral("/rec/b.ogg"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto notices = window.findChildren<QMessageBox*>(QStringLiteral("share_notice"));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(window.shareDialog(), notices.first());
+    EXPECT_TRUE(notices.first()->isVisible());
+    EXPECT_EQ(notices.first()->informativeText(), QDir::toNativeSeparators("/rec/b.ogg"));
 }
 
 TEST(HubPanels, VisiblePanelsAreRestoredAndStored)
