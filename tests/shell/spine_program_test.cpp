@@ -198,7 +198,8 @@ TEST_F(SpineProgram, AnUnreadableSettingsDocumentIsKeptAsideAndDefaultsAreUsed)
     Program p(home.path());
     ASSERT_TRUE(p.start());
     ASSERT_TRUE(p.waitFor(QString::fromLatin1(kShown), 30000)) << p.output().toStdString();
-    EXPECT_TRUE(p.output().contains(QStringLiteral("settings document unreadable"))) << p.output().toStdString();
+    // The notice follows the window's line; it may come in a later read.
+    EXPECT_TRUE(p.waitFor(QStringLiteral("settings document unreadable"), 30000)) << p.output().toStdString();
 
     // The broken file is kept, byte for byte, beside the new one.
     const QStringList kept = QDir(folder).entryList({QStringLiteral("config.xml.*")}, QDir::Files);
