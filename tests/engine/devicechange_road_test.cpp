@@ -9,9 +9,7 @@
 #include "app/shell/sound_hooks.h"
 #include "sound/core/sound.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,19 +17,6 @@
 using namespace enginetest;
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 int countErrors(EngineRig& rig, const QString& start)
 {
@@ -71,9 +56,9 @@ TEST(DeviceChangeRoad, ABurstOfChangesReachesTheEngineOnceAfterTheSettle)
     snd::setNullPresent(true);
     snd::setNullPresent(false);
     const qint64 lastChange = clock.elapsed();
-    ASSERT_TRUE(waitUntil([&] { return notices.load() > 0; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return notices.load() > 0; }, 20000));
     EXPECT_GE(arrivedMs.load() - lastChange, QtGenericApplication::kSettleMs - 50);
-    waitUntil([] { return false; }, 300);
+    waitFor([] { return false; }, 300);
     EXPECT_EQ(notices.load(), 1);
     EXPECT_EQ(countErrors(rig, QStringLiteral("Output device disconnected")), 1);
     EXPECT_FALSE(fromEngine([&] { return rig.deck(1)->isPlaying(); }));
@@ -81,7 +66,7 @@ TEST(DeviceChangeRoad, ABurstOfChangesReachesTheEngineOnceAfterTheSettle)
 
     // The device comes back: the engine tells the user and asks for the settings again.
     snd::setNullPresent(true);
-    ASSERT_TRUE(waitUntil([&] { return notices.load() > 1; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return notices.load() > 1; }, 20000));
     EXPECT_EQ(notices.load(), 2);
     EXPECT_EQ(countErrors(rig, QStringLiteral("Output device reconnected")), 1);
     EXPECT_EQ(fromEngine([&] { return rig.overrides; }), 1);

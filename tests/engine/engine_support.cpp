@@ -35,6 +35,7 @@ struct Environment : ::testing::Environment {
     void TearDown() override { snd::shutdown(); }
 };
 const auto* g_env = ::testing::AddGlobalTestEnvironment(new Environment);
+} // namespace
 
 bool waitFor(const std::function<bool()>& done, int ms)
 {
@@ -48,7 +49,6 @@ bool waitFor(const std::function<bool()>& done, int ms)
     }
     return true;
 }
-} // namespace
 
 QList<QPointF> curveA() { return {{0, 100}, {33, 100}, {67, 0}, {100, 0}}; }
 QList<QPointF> curveB() { return {{0, 0}, {33, 0}, {67, 100}, {100, 100}}; }

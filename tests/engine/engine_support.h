@@ -44,6 +44,9 @@ struct ErrorReport {
 // Runs f in the engine thread and waits for it.
 void onEngine(const std::function<void()>& f);
 
+// Serves the GUI thread's events until done() or ms have passed; false on time-out.
+bool waitFor(const std::function<bool()>& done, int ms);
+
 // What f returns, read in the engine thread.
 template <typename F>
 auto fromEngine(F f)

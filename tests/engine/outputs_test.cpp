@@ -62,6 +62,18 @@ protected:
         rig.reset();
         dj::audio::AudioOutputs::setConfigured({});
     }
+    // Master and DeckA on the null device: both outputs share one stream.
+    void startMasterAndDeckAOnTheNullDevice()
+    {
+        master.device = dj::audio::AudioOutputs::deviceRecord(snd::nullOutputIndex());
+        ASSERT_TRUE(master.device);
+        AudioElement deckA;
+        deckA.device = master.device;
+        deckA.type = dj::audio::DeckA;
+        dj::audio::AudioOutputs::setConfigured({master, deckA});
+        rig = std::make_unique<EngineRig>();
+    }
+    AudioElement master;
     std::unique_ptr<EngineRig> rig;
 };
 
@@ -86,14 +98,7 @@ TEST_F(Outputs, DefaultsOpenMasterAndHeadphonesOnTheNullDevice)
 
 TEST_F(Outputs, SameOutputSharesOneStreamClosedByItsLastUser)
 {
-    const auto device = dj::audio::AudioOutputs::deviceRecord(snd::nullOutputIndex());
-    ASSERT_TRUE(device);
-    AudioElement master, deckA;
-    master.device = device;
-    deckA.device = device;
-    deckA.type = dj::audio::DeckA;
-    dj::audio::AudioOutputs::setConfigured({master, deckA});
-    rig = std::make_unique<EngineRig>();
+    ASSERT_NO_FATAL_FAILURE(startMasterAndDeckAOnTheNullDevice());
     const auto mixers = rig->engine->outputMixers();
     ASSERT_EQ(mixers.size(), 2);
     const snd::Handle stream = mixers[0]->handle();
@@ -119,14 +124,7 @@ TEST_F(Outputs, SameOutputSharesOneStreamClosedByItsLastUser)
 // the stream went and another output keeps using it.
 TEST_F(Outputs, AStallOfTheDeviceIsLoggedWithItsName)
 {
-    const auto device = dj::audio::AudioOutputs::deviceRecord(snd::nullOutputIndex());
-    ASSERT_TRUE(device);
-    AudioElement master, deckA;
-    master.device = device;
-    deckA.device = device;
-    deckA.type = dj::audio::DeckA;
-    dj::audio::AudioOutputs::setConfigured({master, deckA});
-    rig = std::make_unique<EngineRig>();
+    ASSERT_NO_FATAL_FAILURE(startMasterAndDeckAOnTheNullDevice());
     ASSERT_EQ(rig->engine->outputMixers().size(), 2);
     onEngine([&] { rig->engine->outputMixers()[0]->close(); });
 
@@ -142,7 +140,7 @@ TEST_F(Outputs, AStallOfTheDeviceIsLoggedWithItsName)
             QThread::msleep(5);
         return logLines(text);
     };
-    const QString name = QStringLiteral("\"%1\" ").arg(device->name);
+    const QString name = QStringLiteral("\"%1\" ").arg(master.device->name);
     snd::setNullPresent(false);
     EXPECT_EQ(waitForLine(name + QStringLiteral("stalled...")), 1);
     snd::setNullPresent(true);
