@@ -122,8 +122,9 @@ TEST(PageRows, RowsKeepTheirOwnRecordsBeyondAHundredAndAfterRemovals)
     const auto elements = page.elements();
     EXPECT_EQ(elements[110].channel, 2);
     for (size_t i = 1; i < elements.size(); ++i)
-        if (i != 110)
+        if (i != 110) {
             EXPECT_EQ(elements[i].channel, 0) << i;
+        }
     EXPECT_EQ(elements[0].type, dj::audio::Headphones); // the former second record
 }
 

@@ -243,20 +243,27 @@ protected:
             p2 = rig->deck(2)->isPlaying();
             EXPECT_EQ(rig->engine->automixTimerRunning(), fading == 1) << where;
         });
-        if (x.automix >= 0)
+        if (x.automix >= 0) {
             EXPECT_EQ(automix, x.automix) << where;
-        if (x.fading >= 0)
+        }
+        if (x.fading >= 0) {
             EXPECT_EQ(fading, x.fading) << where;
-        if (x.crossfader >= 0)
+        }
+        if (x.crossfader >= 0) {
             EXPECT_NEAR(crossfader, x.crossfader, 0.01) << where;
-        if (x.playing1 >= 0)
+        }
+        if (x.playing1 >= 0) {
             EXPECT_EQ(int(p1), x.playing1) << where;
-        if (x.playing2 >= 0)
+        }
+        if (x.playing2 >= 0) {
             EXPECT_EQ(int(p2), x.playing2) << where;
-        if (x.track1)
+        }
+        if (x.track1) {
             EXPECT_EQ(loadedName(1), QString(x.track1)) << where;
-        if (x.track2)
+        }
+        if (x.track2) {
             EXPECT_EQ(loadedName(2), QString(x.track2)) << where;
+        }
     }
     std::vector<Report> reportsOf(dj::AUDIOEnum property)
     {

@@ -90,8 +90,9 @@ TEST(LibraryResults, AnalysisMessagesAreSavedAndRoutedToEngineOrCheckPanel)
         // Also an analysis that ended in an error keeps what it had found.
         lt::RawDb raw(f.lib.root() + "KELVRA.db");
         EXPECT_EQ(raw.scalar("SELECT count(*) FROM trackBeats").toInt(), 1);
-        if (kind == 2)
+        if (kind == 2) {
             EXPECT_FLOAT_EQ(raw.scalar("SELECT max_val_gain FROM tracks").toFloat(), -4.0f);
+        }
     }
 
     // While a library job analyses, progress goes to the check panel.
