@@ -218,6 +218,37 @@ bool GlidingBiquad::step()
     return true;
 }
 
+namespace {
+// Both channels of an interleaved stereo stretch of n frames inside one glide step.
+void runPair(const GlidingBiquad& f, BiquadState* states, int phase, float* p, int n)
+{
+    constexpr int N = GlidingBiquad::StepFrames;
+    BiquadState& l = states[0];
+    BiquadState& r = states[1];
+    const BiquadCoeffs& to = f.coeffs();
+    if (!f.ramping()) {
+        for (int k = 0; k < n; ++k, p += 2) {
+            p[0] = l.tick(to, p[0]);
+            p[1] = r.tick(to, p[1]);
+        }
+        return;
+    }
+    const BiquadCoeffs& from = f.previous();
+    for (int k = 0; k < n; ++k, p += 2) {
+        const double t = double(phase + k + 1) / N;
+        BiquadCoeffs c;
+        c.a1 = from.a1 + (to.a1 - from.a1) * t;
+        c.a2 = from.a2 + (to.a2 - from.a2) * t;
+        c.a3 = from.a3 + (to.a3 - from.a3) * t;
+        c.m0 = from.m0 + (to.m0 - from.m0) * t;
+        c.m1 = from.m1 + (to.m1 - from.m1) * t;
+        c.m2 = from.m2 + (to.m2 - from.m2) * t;
+        p[0] = l.tick(c, p[0]);
+        p[1] = r.tick(c, p[1]);
+    }
+}
+} // namespace
+
 void runGliding(GlidingBiquad& f, BiquadState* states, ChannelMask mask, int& phase, float* buf,
                 int frames, int stride, int channels)
 {
@@ -228,6 +259,14 @@ void runGliding(GlidingBiquad& f, BiquadState* states, ChannelMask mask, int& ph
             f.step();
         const int n = std::min(frames - i, N - phase);
         const BiquadCoeffs& to = f.coeffs();
+        if (channels == 2 && stride == 2 && selected(mask, 0) && selected(mask, 1)) {
+            // A stereo pair runs in one pass: the two channels' recurrences are
+            // independent and interleave, with the same arithmetic as one at a time.
+            runPair(f, states, phase, buf + std::size_t(i) * 2, n);
+            i += n;
+            phase = (phase + n) % N;
+            continue;
+        }
         for (int ch = 0; ch < channels; ++ch) {
             if (!selected(mask, ch))
                 continue;
