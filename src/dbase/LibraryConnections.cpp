@@ -274,11 +274,10 @@ QSqlDatabase* LibraryConnections::connection(const QString& root, bool open)
 
 void LibraryConnections::closeInThisThread(const QString& root)
 {
-    for (auto& c : t_conns.conns)
-        if (c->registry == m_id && c->root == root && c->db) {
-            c->queries.clear();
-            c->db->close();
-        }
+    // Closed and taken out of Qt's registry at once: a pooled worker thread outlives the
+    // library and, at the end of the process, Qt's SQL registry itself.
+    const quint64 id = m_id;
+    t_conns.closeWhere([id, &root](const ThreadConnections::Conn& c) { return c.registry == id && c.root == root; });
 }
 
 QSqlQuery* LibraryConnections::cachedQuery(QSqlDatabase* db, const QString& sql)

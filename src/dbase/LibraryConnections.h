@@ -66,7 +66,8 @@ public:
     // finishes it; it stays valid while the connection does.
     QSqlQuery* cachedQuery(QSqlDatabase* db, const QString& sql);
 
-    // Closes the calling thread's connection to the root (the root stays registered).
+    // Closes the calling thread's connection to the root and forgets it (the root stays
+    // registered; the next connection() opens a new one).
     void closeInThisThread(const QString& root);
     // Closes every connection the calling thread holds for this registry.
     void closeAllInThisThread();

@@ -3,9 +3,12 @@
 #include "library_support.h"
 
 #include "app/nametables.h"
+#include "dbase/LibraryConnections.h"
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QtConcurrent/QtConcurrentRun>
 #include <gtest/gtest.h>
 
 using namespace dj::dbase;
@@ -192,4 +195,34 @@ TEST(LibrarySchema, VisibleColumnsAndGenreColours)
     EXPECT_EQ(db->m_genreColors.value("abc"), QColor(131, 103, 0));
     EXPECT_EQ(db->m_genreColors.value("Electronic"), QColor(147, 225, 176));
     EXPECT_FALSE(db->m_genreColors.contains(""));
+}
+
+// A worker of the shared thread pool outlives the library (and, at the end of the process,
+// Qt's own registry of SQL connections): when its task closes its connection, the
+// connection is gone from Qt's registry too, not left for the thread's end.
+TEST(LibraryConnectionsTest, APooledWorkerKeepsNoConnectionAfterItsTask)
+{
+    kt::TempHome home;
+    const QString root = home.path() + QStringLiteral("/lib/");
+    QDir().mkpath(root);
+    LibraryConnections registry;
+    registry.add(root, 0);
+    QString usedName;
+    QtConcurrent::run([&] {
+        QSqlDatabase* db = registry.connection(root, true);
+        if (db && db->isOpen())
+            usedName = registry.connectionName(root);
+        registry.closeInThisThread(root);
+    }).waitForFinished();
+    ASSERT_FALSE(usedName.isEmpty());
+    for (const QString& name : QSqlDatabase::connectionNames())
+        EXPECT_FALSE(name.startsWith(usedName)) << name.toStdString();
+    // The next task on that thread opens a fresh connection.
+    bool reopened = false;
+    QtConcurrent::run([&] {
+        QSqlDatabase* db = registry.connection(root, true);
+        reopened = db && db->isOpen();
+        registry.closeInThisThread(root);
+    }).waitForFinished();
+    EXPECT_TRUE(reopened);
 }
