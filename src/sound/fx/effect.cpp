@@ -219,6 +219,19 @@ bool GlidingBiquad::step()
 }
 
 namespace {
+// The coefficients a fraction t of the way through a glide step.
+inline BiquadCoeffs between(const BiquadCoeffs& from, const BiquadCoeffs& to, double t)
+{
+    BiquadCoeffs c;
+    c.a1 = from.a1 + (to.a1 - from.a1) * t;
+    c.a2 = from.a2 + (to.a2 - from.a2) * t;
+    c.a3 = from.a3 + (to.a3 - from.a3) * t;
+    c.m0 = from.m0 + (to.m0 - from.m0) * t;
+    c.m1 = from.m1 + (to.m1 - from.m1) * t;
+    c.m2 = from.m2 + (to.m2 - from.m2) * t;
+    return c;
+}
+
 // Both channels of an interleaved stereo stretch of n frames inside one glide step.
 void runPair(const GlidingBiquad& f, BiquadState* states, int phase, float* p, int n)
 {
@@ -235,14 +248,7 @@ void runPair(const GlidingBiquad& f, BiquadState* states, int phase, float* p, i
     }
     const BiquadCoeffs& from = f.previous();
     for (int k = 0; k < n; ++k, p += 2) {
-        const double t = double(phase + k + 1) / N;
-        BiquadCoeffs c;
-        c.a1 = from.a1 + (to.a1 - from.a1) * t;
-        c.a2 = from.a2 + (to.a2 - from.a2) * t;
-        c.a3 = from.a3 + (to.a3 - from.a3) * t;
-        c.m0 = from.m0 + (to.m0 - from.m0) * t;
-        c.m1 = from.m1 + (to.m1 - from.m1) * t;
-        c.m2 = from.m2 + (to.m2 - from.m2) * t;
+        const BiquadCoeffs c = between(from, to, double(phase + k + 1) / N);
         p[0] = l.tick(c, p[0]);
         p[1] = r.tick(c, p[1]);
     }
@@ -281,15 +287,7 @@ void runGliding(GlidingBiquad& f, BiquadState* states, ChannelMask mask, int& ph
             // so a glide moves smoothly instead of in steps of N frames.
             const BiquadCoeffs& from = f.previous();
             for (int k = 0; k < n; ++k, p += stride) {
-                const double t = double(phase + k + 1) / N;
-                BiquadCoeffs c;
-                c.a1 = from.a1 + (to.a1 - from.a1) * t;
-                c.a2 = from.a2 + (to.a2 - from.a2) * t;
-                c.a3 = from.a3 + (to.a3 - from.a3) * t;
-                c.m0 = from.m0 + (to.m0 - from.m0) * t;
-                c.m1 = from.m1 + (to.m1 - from.m1) * t;
-                c.m2 = from.m2 + (to.m2 - from.m2) * t;
-                *p = s.tick(c, *p);
+                *p = s.tick(between(from, to, double(phase + k + 1) / N), *p);
             }
         }
         i += n;
