@@ -18,11 +18,8 @@ namespace {
 
 dj::control_value value(dj::UIValueEnum kind, double number, bool temporary = false, bool pressed = false)
 {
-    dj::control_value v;
-    v.kind = kind;
-    v.number = number;
+    dj::control_value v = valueOf(kind, number, pressed);
     v.temporary = temporary;
-    v.pressed = pressed;
     v.recognised = true;
     return v;
 }

@@ -15,9 +15,7 @@ namespace {
 
 dj::control_value cv(dj::UIValueEnum kind, double number, QVariant extra = {})
 {
-    dj::control_value v;
-    v.kind = kind;
-    v.number = number;
+    dj::control_value v = valueOf(kind, number);
     v.extra = extra;
     return v;
 }

@@ -41,6 +41,17 @@ struct ErrorReport {
     int priority;
 };
 
+// A value of `kind` with `number`, as a skin or a mapping sends it; `pressed` marks a
+// button press.
+inline dj::control_value valueOf(dj::UIValueEnum kind, double number = 0, bool pressed = false)
+{
+    dj::control_value v;
+    v.kind = kind;
+    v.number = number;
+    v.pressed = pressed;
+    return v;
+}
+
 // Runs f in the engine thread and waits for it.
 void onEngine(const std::function<void()>& f);
 

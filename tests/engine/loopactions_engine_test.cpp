@@ -32,14 +32,6 @@ control_value setTo(double number)
     return v;
 }
 
-control_value step(UIValueEnum kind, double number = 0)
-{
-    control_value v;
-    v.kind = kind;
-    v.number = number;
-    return v;
-}
-
 // What the tests compare of a deck.
 struct DeckState {
     bool looping = false;
@@ -233,13 +225,13 @@ TEST_F(LoopActions, LoopButtonSteps)
     at(1.3);
     act(UI_loop, setTo(4));
     takeReports();
-    act(UI_loop, step(VALUE_increment));
+    act(UI_loop, valueOf(VALUE_increment));
     DeckState s = state();
     EXPECT_EQ(s.beats, 8);
     EXPECT_DOUBLE_EQ(s.end, 5.5);
     EXPECT_EQ(s.selection, 8);
-    act(UI_loop, step(VALUE_decrement));
-    act(UI_loop, step(VALUE_decrement));
+    act(UI_loop, valueOf(VALUE_decrement));
+    act(UI_loop, valueOf(VALUE_decrement));
     s = state();
     EXPECT_EQ(s.beats, 2);
     EXPECT_DOUBLE_EQ(s.end, 2.5);
@@ -248,7 +240,7 @@ TEST_F(LoopActions, LoopButtonSteps)
     act(UI_loop_select, setTo(512)); // 64 beats
     takeReports();
     const DeckState before = state();
-    act(UI_loop, step(VALUE_increment));
+    act(UI_loop, valueOf(VALUE_increment));
     EXPECT_EQ(state(), before);
     EXPECT_EQ(loopReports(takeReports()), 0);
 }
@@ -306,18 +298,18 @@ TEST_F(LoopActions, LoopInAndOut)
 // reports the step with the number negated for "+".
 TEST_F(LoopActions, LoopLength)
 {
-    act(UI_loop_length, step(VALUE_increment, 100));
+    act(UI_loop_length, valueOf(VALUE_increment, 100));
     EXPECT_EQ(loopReports(takeReports()), 0) << "not looping";
 
     makeLoop(1.5, 3.5);
-    act(UI_loop_length, step(VALUE_increment, 100));
+    act(UI_loop_length, valueOf(VALUE_increment, 100));
     DeckState s = state();
     EXPECT_DOUBLE_EQ(s.end, 4.0);
     EXPECT_DOUBLE_EQ(s.beats, 5);
     auto reports = takeReports();
     ASSERT_TRUE(last(reports, AUDIO_loop_length_step));
     EXPECT_EQ(last(reports, AUDIO_loop_length_step)->value<AudioProp>().ui_value, -100);
-    act(UI_loop_length, step(VALUE_decrement, 7.9));
+    act(UI_loop_length, valueOf(VALUE_decrement, 7.9));
     s = state();
     EXPECT_DOUBLE_EQ(s.end, 3.5);
     EXPECT_EQ(s.selection, 4);
@@ -327,7 +319,7 @@ TEST_F(LoopActions, LoopLength)
     // and the deck says so.
     makeLoop(1.5, 2.0);
     takeReports();
-    act(UI_loop_length, step(VALUE_decrement, 1));
+    act(UI_loop_length, valueOf(VALUE_decrement, 1));
     EXPECT_FALSE(state().looping);
     reports = takeReports();
     ASSERT_TRUE(last(reports, AUDIO_loop));
@@ -336,14 +328,14 @@ TEST_F(LoopActions, LoopLength)
 
     makeLoop(18.0, 19.8);
     const DeckState nearEnd = state();
-    act(UI_loop_length, step(VALUE_increment, 1));
+    act(UI_loop_length, valueOf(VALUE_increment, 1));
     EXPECT_EQ(state(), nearEnd) << "past the track's end";
 
     act(UI_toggle_easy_loop_mode);
     makeLoop(1.5, 3.5);
-    act(UI_loop_length, step(VALUE_increment, 32766));
+    act(UI_loop_length, valueOf(VALUE_increment, 32766));
     EXPECT_NEAR(state().end, 4.0, 1e-4);
-    act(UI_loop_length, step(VALUE_decrement, 32766 * 20));
+    act(UI_loop_length, valueOf(VALUE_decrement, 32766 * 20));
     s = state();
     EXPECT_TRUE(s.looping);
     EXPECT_NEAR(s.end - s.start, 0.5 / 8, 1e-4);
@@ -356,28 +348,28 @@ TEST_F(LoopActions, LoopLength)
 TEST_F(LoopActions, LoopShift)
 {
     makeLoop(1.5, 3.5);
-    act(UI_loop_shift, step(VALUE_increment, 1));
+    act(UI_loop_shift, valueOf(VALUE_increment, 1));
     DeckState s = state();
     EXPECT_TRUE(s.looping);
     EXPECT_DOUBLE_EQ(s.start, 3.5);
     EXPECT_DOUBLE_EQ(s.end, 5.5);
     EXPECT_EQ(count(takeReports(), AUDIO_loop_shift_step), 1);
-    act(UI_loop_shift, step(VALUE_decrement, 1));
+    act(UI_loop_shift, valueOf(VALUE_decrement, 1));
     EXPECT_DOUBLE_EQ(state().start, 1.5);
 
     makeLoop(1.0, 3.0);
     takeReports();
-    act(UI_loop_shift, step(VALUE_decrement, 1));
+    act(UI_loop_shift, valueOf(VALUE_decrement, 1));
     EXPECT_DOUBLE_EQ(state().start, 1.0) << "would start before the track";
     EXPECT_EQ(loopReports(takeReports()), 0);
 
     act(UI_toggle_easy_loop_mode);
     makeLoop(1.0, 3.0);
-    act(UI_loop_shift, step(VALUE_increment, 16383));
+    act(UI_loop_shift, valueOf(VALUE_increment, 16383));
     s = state();
     EXPECT_NEAR(s.start, 1.25, 1e-4);
     EXPECT_NEAR(s.end, 3.25, 1e-4);
-    act(UI_loop_shift, step(VALUE_decrement, 32766 * 3));
+    act(UI_loop_shift, valueOf(VALUE_decrement, 32766 * 3));
     EXPECT_NEAR(state().start, 1.25, 1e-4) << "would start before the track";
 }
 
@@ -399,7 +391,7 @@ TEST_F(LoopActions, HalfAndDouble)
     EXPECT_DOUBLE_EQ(s.end, 3.5);
     EXPECT_EQ(s.selection, 4);
 
-    act(UI_loop_half_double, step(VALUE_increment));
+    act(UI_loop_half_double, valueOf(VALUE_increment));
     s = state();
     EXPECT_EQ(s.beats, 8);
     EXPECT_DOUBLE_EQ(s.end, 5.5);
@@ -413,14 +405,14 @@ TEST_F(LoopActions, HalfAndDouble)
 TEST_F(LoopActions, SeekByTheLoopLength)
 {
     at(5.0);
-    act(UI_seek_loop, step(VALUE_increment));
+    act(UI_seek_loop, valueOf(VALUE_increment));
     EXPECT_DOUBLE_EQ(state().position, 7.0);
     for (int i = 0; i < 4; ++i)
-        act(UI_seek_loop, step(VALUE_decrement));
+        act(UI_seek_loop, valueOf(VALUE_decrement));
     EXPECT_DOUBLE_EQ(state().position, 0.0) << "7 - 4 x 2 stops at the track's start";
 
     makeLoop(1.5, 3.5);
-    act(UI_seek_loop, step(VALUE_increment));
+    act(UI_seek_loop, valueOf(VALUE_increment));
     DeckState s = state();
     EXPECT_TRUE(s.looping);
     EXPECT_DOUBLE_EQ(s.start, 3.5);
@@ -429,7 +421,7 @@ TEST_F(LoopActions, SeekByTheLoopLength)
 
     onEngine([&] { deck()->SetLoopLength(3); });
     s = state();
-    act(UI_seek_loop, step(VALUE_increment));
+    act(UI_seek_loop, valueOf(VALUE_increment));
     EXPECT_EQ(state(), s);
 }
 
@@ -449,7 +441,7 @@ TEST_F(LoopActions, LoopSelect)
 // mode and report it.
 TEST_F(LoopActions, ToggleSelectionAndModes)
 {
-    act(UI_loop_move_selection, step(VALUE_decrement));
+    act(UI_loop_move_selection, valueOf(VALUE_decrement));
     EXPECT_EQ(state().selection, 2);
     at(1.3);
     act(UI_loop_toggle, setTo(0));
@@ -463,7 +455,7 @@ TEST_F(LoopActions, ToggleSelectionAndModes)
     EXPECT_EQ(last(reports, AUDIO_loop_selection)->toDouble(), 2.0);
 
     // Reports go out on the deck's own number, whatever channel named the deck.
-    act(UI_loop_move_selection, step(VALUE_increment), -1);
+    act(UI_loop_move_selection, valueOf(VALUE_increment), -1);
     reports = takeReports();
     EXPECT_EQ(count(reports, AUDIO_loop_selection, 1), 1);
     EXPECT_EQ(last(reports, AUDIO_loop_selection)->toDouble(), 4.0);
@@ -494,16 +486,16 @@ TEST_F(LoopActions, EveryActionReachesItsDeck)
         {UI_loop, setTo(4), false},
         {UI_loop_in, {}, false},
         {UI_loop_out, {}, true},
-        {UI_loop_length, step(VALUE_increment, 1), true},
+        {UI_loop_length, valueOf(VALUE_increment, 1), true},
         {UI_loop_select, setTo(16), false},
-        {UI_loop_shift, step(VALUE_increment, 1), true},
+        {UI_loop_shift, valueOf(VALUE_increment, 1), true},
         {UI_loop_half, {}, false},
         {UI_loop_double, {}, false},
-        {UI_loop_half_double, step(VALUE_increment), false},
-        {UI_seek_loop, step(VALUE_increment), false},
+        {UI_loop_half_double, valueOf(VALUE_increment), false},
+        {UI_seek_loop, valueOf(VALUE_increment), false},
         {UI_toggle_easy_loop_mode, {}, false},
         {UI_loop_toggle, setTo(0), false},
-        {UI_loop_move_selection, step(VALUE_increment), false},
+        {UI_loop_move_selection, valueOf(VALUE_increment), false},
         {UI_running_loop_mode, {}, false},
     };
     for (const Case& c : cases) {

@@ -22,11 +22,7 @@ double testClock() { return g_now; }
 
 dj::control_value kindValue(dj::UIValueEnum kind, double number = 0)
 {
-    dj::control_value v;
-    v.kind = kind;
-    v.number = number;
-    v.pressed = true;
-    return v;
+    return valueOf(kind, number, true);
 }
 
 // A slider position that asks for `percent` on a pitch range of +-r.

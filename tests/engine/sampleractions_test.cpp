@@ -34,14 +34,6 @@ dj::control_value withPayload(const QVariant& payload)
     return v;
 }
 
-dj::control_value step(dj::UIValueEnum kind, double number = 1)
-{
-    dj::control_value v;
-    v.kind = kind;
-    v.number = number;
-    return v;
-}
-
 class SamplerActions : public RigTest {
 protected:
     BassSample3* slot(int deck, int n) { return rig->deck(deck)->sampleSlot(n); }
@@ -229,9 +221,9 @@ TEST_F(SamplerActions, SequencerActions)
     });
 
     const double rate = rig->deck(1)->arranger().stepsPerBeat();
-    rig->action(dj::UI_arranger_tempo, 10000, step(dj::VALUE_increment));
+    rig->action(dj::UI_arranger_tempo, 10000, valueOf(dj::VALUE_increment, 1));
     onEngine([&] { EXPECT_DOUBLE_EQ(rig->deck(1)->arranger().stepsPerBeat(), rate * 2); });
-    rig->action(dj::UI_arranger_tempo, 10000, step(dj::VALUE_decrement));
+    rig->action(dj::UI_arranger_tempo, 10000, valueOf(dj::VALUE_decrement, 1));
     rig->action(dj::UI_arranger_tempo, 10000, setTo(1));
     onEngine([&] { EXPECT_DOUBLE_EQ(rig->deck(1)->arranger().stepsPerBeat(), rate / 2); });
 }
@@ -254,14 +246,14 @@ TEST_F(SamplerActions, StepCursor)
         return out;
     };
     moves();
-    rig->action(dj::UI_arrow_pressed, 0, step(dj::VALUE_decrement));
+    rig->action(dj::UI_arrow_pressed, 0, valueOf(dj::VALUE_decrement, 1));
     EXPECT_TRUE(moves().empty());
     for (int i = 0; i < 16; ++i)
-        rig->action(dj::UI_arrow_pressed, 0, step(dj::VALUE_increment));
+        rig->action(dj::UI_arrow_pressed, 0, valueOf(dj::VALUE_increment, 1));
     const auto up = moves();
     ASSERT_EQ(up.size(), 15u);
     EXPECT_EQ(up.back(), std::make_pair(int(dj::VALUE_increment), 15.0));
-    rig->action(dj::UI_arrow_pressed, 0, step(dj::VALUE_decrement));
+    rig->action(dj::UI_arrow_pressed, 0, valueOf(dj::VALUE_decrement, 1));
     EXPECT_EQ(moves(), (std::vector<std::pair<int, double>>{{int(dj::VALUE_decrement), 14.0}}));
     rig->action(dj::UI_arrow_pressed, 0, setTo(3));
     EXPECT_TRUE(moves().empty());

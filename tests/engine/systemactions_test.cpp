@@ -37,11 +37,7 @@ public:
 
 dj::control_value pressed(double number = 0, dj::UIValueEnum kind = dj::VALUE_set)
 {
-    dj::control_value v;
-    v.kind = kind;
-    v.number = number;
-    v.pressed = true;
-    return v;
+    return valueOf(kind, number, true);
 }
 
 class SystemActions : public RigTest {
