@@ -292,6 +292,14 @@ void BassControl::sendRecord(int code, const QString& text, int priority)
     emit send_error(DJERROR_general, 0, QVariant::fromValue(record));
 }
 
+void BassControl::sendRecorderFile()
+{
+    BassRecordStream* rec = recorder();
+    emit send_audio_property_changed(
+        AUDIO_recording_file, 0,
+        QVariant::fromValue(AudioRecord{rec ? rec->currentFile() : QString(), rec && rec->isRecording() ? 1 : 0}));
+}
+
 void BassControl::sendErrorRecord(DJErrorEnum code, const QString& text, int priority, int channel)
 {
     UIDJError record;
@@ -547,9 +555,7 @@ void BassControl::recieved_audio_property_changed(AUDIOEnum property, int channe
     case AUDIO_encode_progress:
         if (value.canConvert<AudioEncodeData>() && value.value<AudioEncodeData>().state == 2) {
             g_recorder->removeRecordedFiles();
-            emit send_audio_property_changed(
-                AUDIO_recording_file, 0,
-                QVariant::fromValue(AudioRecord{g_recorder->currentFile(), g_recorder->isRecording() ? 1 : 0}));
+            sendRecorderFile();
         }
         break;
     case AUDIO_eq_low:

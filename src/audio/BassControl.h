@@ -156,6 +156,8 @@ private:
     void sendRecord(int code, const QString& text, int priority);
     // An error of kind `code` to the user interface, with its record for `channel`.
     void sendErrorRecord(DJErrorEnum code, const QString& text, int priority, int channel);
+    // The recorder's file and whether it records, as AUDIO_recording_file.
+    void sendRecorderFile();
     void sendEngineProp(AUDIOEnum property, const AudioProperty& record, int channel = 0);
     void enableInputForDeck(int deckIndex, bool on);
     // Dispatcher groups; each returns true when it handled the action.

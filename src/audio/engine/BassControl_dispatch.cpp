@@ -321,9 +321,7 @@ bool BassControl::otherAction(UIActionEnum action, BassStream* deck, int channel
         if (code == 0 && rec)
             rec->removeRecordedFiles();
         else if (code == 1)
-            emit send_audio_property_changed(
-                AUDIO_recording_file, 0,
-                QVariant::fromValue(AudioRecord{rec ? rec->currentFile() : QString(), rec && rec->isRecording() ? 1 : 0}));
+            sendRecorderFile();
         else if ((code == 2 || code == 3) && rec)
             rec->encodeVorbisStart(code == 3);
         return true;
@@ -549,9 +547,14 @@ bool BassControl::otherAction(UIActionEnum action, BassStream* deck, int channel
 }
 
 namespace {
-bool firstBeatDiffers(const AUDIOTrackInfo& a, const AUDIOTrackInfo& b)
+// Whether the library's record of a track tells the deck holding it something new: other
+// media information or another first beat.
+bool recordChanged(const AUDIOTrackInfo& loaded, const AUDIOTrackInfo& info)
 {
-    return !a.beats.isEmpty() && !b.beats.isEmpty() && a.beats.first() != b.beats.first();
+    const bool firstBeatDiffers = !loaded.beats.isEmpty() && !info.beats.isEmpty()
+                                  && loaded.beats.first() != info.beats.first();
+    return static_cast<const AudioMediaInfo&>(loaded) != static_cast<const AudioMediaInfo&>(info)
+           || firstBeatDiffers;
 }
 } // namespace
 
@@ -566,9 +569,7 @@ void BassControl::databaseAction(BassStream* deck, int channel, const control_va
         const AUDIOTrackInfo info = library->getMediaInfo(value.text, false, -1, enPriorityNormal);
         for (BassStream* d : {m_deck1, m_deck2}) {
             const AUDIOTrackInfo& loaded = d->trackInfo();
-            if (!info.path.isEmpty() && loaded.path == info.path
-                && (static_cast<const AudioMediaInfo&>(loaded) != static_cast<const AudioMediaInfo&>(info)
-                    || firstBeatDiffers(loaded, info)))
+            if (!info.path.isEmpty() && loaded.path == info.path && recordChanged(loaded, info))
                 d->databaseTagChanged(info);
         }
         return;
@@ -586,8 +587,7 @@ void BassControl::databaseAction(BassStream* deck, int channel, const control_va
         const AUDIOTrackInfo& loaded = d->trackInfo();
         if (loaded.path != info.path)
             continue;
-        if (static_cast<const AudioMediaInfo&>(loaded) != static_cast<const AudioMediaInfo&>(info)
-            || firstBeatDiffers(loaded, info))
+        if (recordChanged(loaded, info))
             d->databaseTagChanged(info);
         firstBeatCue(d, info);
     }
