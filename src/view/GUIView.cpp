@@ -66,14 +66,21 @@ Qt::KeyboardModifier modifierOfKey(int key)
     }
 }
 
+// A plain-text box of the program's dark style.
+void setUpPlainBox(QMessageBox& box, const QString& text)
+{
+    box.setWindowTitle(GUIView::tr("KELVRA"));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setStyleSheet(QString::fromLatin1(kBoxStyle));
+}
+
 // Until the recorder's own dialog exists: the after-recording question with its four
 // answers, naming the recorded file. Closing the box keeps the recording as it is.
 int askAfterRecording(QWidget* parent, const QString& path)
 {
     QMessageBox box(parent);
-    box.setWindowTitle(GUIView::tr("KELVRA"));
-    box.setTextFormat(Qt::PlainText);
-    box.setText(GUIView::tr("The recording is finished."));
+    setUpPlainBox(box, GUIView::tr("The recording is finished."));
     if (!path.isEmpty())
         box.setInformativeText(GUIView::tr("It is saved in %1").arg(QDir::toNativeSeparators(path)));
     QPushButton* save = box.addButton(GUIView::tr("Save"), QMessageBox::AcceptRole);
@@ -82,7 +89,6 @@ int askAfterRecording(QWidget* parent, const QString& path)
     QPushButton* cancel = box.addButton(GUIView::tr("Cancel"), QMessageBox::DestructiveRole);
     box.setDefaultButton(save);
     box.setEscapeButton(save);
-    box.setStyleSheet(QString::fromLatin1(kBoxStyle));
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     if (clicked == compressed)
@@ -101,12 +107,9 @@ QWidget* openShareNotice(const QString& path, QWidget* parent)
     auto* box = new QMessageBox(parent);
     box->setObjectName(QStringLiteral("share_notice"));
     box->setWindowModality(Qt::NonModal);
-    box->setWindowTitle(GUIView::tr("KELVRA"));
-    box->setTextFormat(Qt::PlainText);
-    box->setText(GUIView::tr("The compressed recording is ready to share."));
+    setUpPlainBox(*box, GUIView::tr("The compressed recording is ready to share."));
     box->setInformativeText(QDir::toNativeSeparators(path));
     box->addButton(GUIView::tr("Ok"), QMessageBox::AcceptRole);
-    box->setStyleSheet(QString::fromLatin1(kBoxStyle));
     box->show();
     return box;
 }
