@@ -149,12 +149,7 @@ BassControl::BassControl()
     m_deck2->setLoopSelection(4);
 
     // The stored pitch range (the widest one when none is stored).
-    {
-        const QString range = settings_manager::exists()
-                                  ? settings_manager::instance()->get_property(SETTINGS_AUDIO, QStringLiteral("pitch-range"))
-                                  : QString();
-        setPitchRange(range.isEmpty() ? 9 : storedPitchRange());
-    }
+    setPitchRange(storedPitchRange(9));
 
     int alert = global_settings.snapshot().song_end_alert;
     m_songEndAlertTime = (alert >= 121 || alert < 0) ? 30 : alert;

@@ -232,9 +232,9 @@ public:
     // Both decks' pitch range, an index into dj::pitch_range (held within the table);
     // stored in the audio settings and reported on channel 0.
     void setPitchRange(int index);
-    // The pitch-range index of the audio settings: 0 when absent or not a number, held
-    // within the table.
-    static int storedPitchRange();
+    // The pitch-range index of the audio settings, held within the table: `unset` when
+    // nothing is stored, 0 when it is not a number.
+    static int storedPitchRange(int unset = 0);
 
 private:
     // The BPM magnet of the pitch slider: catches `pitch` at the other deck's BPM.

@@ -28,13 +28,15 @@ constexpr double kSnapHoldSeconds = 0.4;
 bool editableBpm(double bpm) { return bpm >= kMinEditBpm && bpm <= kMaxEditBpm; }
 } // namespace
 
-int BassControl::storedPitchRange()
+int BassControl::storedPitchRange(int unset)
 {
     if (!settings_manager::exists())
-        return 0;
+        return unset;
+    const QString stored = settings_manager::instance()->get_property(SETTINGS_AUDIO, QStringLiteral("pitch-range"));
+    if (stored.isEmpty())
+        return unset;
     bool ok = false;
-    const int index =
-        settings_manager::instance()->get_property(SETTINGS_AUDIO, QStringLiteral("pitch-range")).toInt(&ok, 10);
+    const int index = stored.toInt(&ok, 10);
     // A hand-edited settings file may hold anything; the table has ten entries.
     return ok ? std::clamp(index, 0, kPitchRanges - 1) : 0;
 }
