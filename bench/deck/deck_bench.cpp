@@ -8,9 +8,9 @@
 
 #include "bench.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "audio/deck/BassStream.h"
-#include "audio/deck/basscircularbuffer.h"
+#include "audio/deck/BassCircularBuffer.h"
 #include "testkit/audio_fixtures.h"
 
 #include <QCoreApplication>

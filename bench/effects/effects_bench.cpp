@@ -2,7 +2,7 @@
 // low-pass filter switched on, the post-filtering limiter) takes per 512-frame block,
 // with the knobs at rest and while every EQ knob glides (frame-by-frame processing).
 
-#include "audio/effects/caudioeffectzpeffect.h"
+#include "audio/effects/CAudioEffectZPEffect.h"
 #include "audio/effects/effect_descriptions.h"
 
 #include <QCoreApplication>

@@ -4,10 +4,10 @@
 //               seconds of audio per second of work
 //   monitor_ms  the cost of one 33 ms monitor tick, run in the engine thread
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "audio/BassControl.h"
 #include "audio/deck/BassStream.h"
-#include "audio/deck/basscircularbuffer.h"
+#include "audio/deck/BassCircularBuffer.h"
 #include "sound/core/sound.h"
 #include "testkit/audio_fixtures.h"
 

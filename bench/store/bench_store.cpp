@@ -5,7 +5,7 @@
 
 #include "bench.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "app/settings_manager.h"
 #include "app/sysutils.h"
 

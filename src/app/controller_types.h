@@ -2,8 +2,8 @@
 // Controller identities, the per-controller map and the mapping records that the runtime
 // settings hold for the controller engine and its editors.
 
-#include "app/control_value.h"
-#include "app/ui_actions.h"
+#include "app/bus/control_value.h"
+#include "app/bus/ui_actions.h"
 
 #include <QList>
 #include <QMetaType>

@@ -1,6 +1,6 @@
 #include "app/formats.h"
 
-#include "app/fileutils.h"
+#include "app/FileUtils.h"
 #include "app/helpers.h"
 
 #include <QDir>

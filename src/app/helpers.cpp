@@ -1,5 +1,5 @@
 #include "app/helpers.h"
-#include "app/djerror.h"
+#include "app/bus/UIDJError.h"
 
 #include <QGuiApplication>
 #include <QMutex>

@@ -1,5 +1,5 @@
 #include "app/panels.h"
-#include "app/virtual_panel.h"
+#include "app/Virtual_panel.h"
 
 #include <QLayout>
 #include <QWidget>

@@ -1,7 +1,8 @@
 #include "app/settings_manager.h"
 
-#include "app/fileutils.h"
-#include "settings/settings_window.h"
+#include "app/FileUtils.h"
+#include "app/settings_panel.h"
+#include "app/settings_window_host.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -59,16 +60,16 @@ settings_manager::settings_manager() = default;
 settings_manager::~settings_manager()
 {
     // Pages are destroyed by release(); the window goes with the store.
-    delete window_.data();
+    delete m_window.data();
 }
 
 void settings_manager::load()
 {
-    QMutexLocker lock(&mutex_);
-    document_ = QDomDocument();
-    root_ = QDomElement();
-    path_ = documentPath();
-    const QString& path = path_;
+    QMutexLocker lock(&m_mutex);
+    m_document = QDomDocument();
+    m_root = QDomElement();
+    m_path = documentPath();
+    const QString& path = m_path;
 
     if (QFileInfo::exists(path)) {
         QFile file(path);
@@ -77,39 +78,39 @@ void settings_manager::load()
         int column = 0;
         bool ok = false;
         if (file.open(QIODevice::ReadOnly)) {
-            ok = static_cast<bool>(document_.setContent(&file, &message, &line, &column));
+            ok = static_cast<bool>(m_document.setContent(&file, &message, &line, &column));
             file.close();
         }
         if (!ok) {
-            loadError_ = QStringLiteral("The config xml contains errors. ")
+            m_loadError = QStringLiteral("The config xml contains errors. ")
                 + QStringLiteral("\nError: ") + message
                 + QStringLiteral("\nLine: ") + QString::number(line)
                 + QStringLiteral("\nColumn: ") + QString::number(column);
             // Keep the unreadable document so that writing the defaults later cannot
             // destroy what the user had.
-            keepAside(path_);
+            keepAside(m_path);
             qWarning().noquote() << "settings: config.xml could not be read:" << message
                                  << "line" << line << "column" << column
-                                 << "- kept as" << keptBrokenPath_;
-            document_ = QDomDocument();
+                                 << "- kept as" << m_keptBrokenPath;
+            m_document = QDomDocument();
         }
     }
 
-    root_ = document_.firstChildElement(QStringLiteral("config"));
-    if (root_.isNull() && !document_.documentElement().isNull()) {
+    m_root = m_document.firstChildElement(QStringLiteral("config"));
+    if (m_root.isNull() && !m_document.documentElement().isNull()) {
         // A well-formed document of another kind: a second top-level element would make
         // the written file unreadable, so keep it aside and start afresh.
-        loadError_ = QStringLiteral("The config xml contains errors. ")
+        m_loadError = QStringLiteral("The config xml contains errors. ")
             + QStringLiteral("\nError: ") + QStringLiteral("no config element")
             + QStringLiteral("\nLine: 0\nColumn: 0");
-        keepAside(path_);
-        document_ = QDomDocument();
+        keepAside(m_path);
+        m_document = QDomDocument();
     }
-    if (root_.isNull()) {
-        root_ = document_.createElement(QStringLiteral("config"));
-        document_.appendChild(root_);
+    if (m_root.isNull()) {
+        m_root = m_document.createElement(QStringLiteral("config"));
+        m_document.appendChild(m_root);
     }
-    panels_.fill(nullptr);
+    m_panels.fill(nullptr);
 }
 
 void settings_manager::keepAside(const QString& path)
@@ -120,16 +121,16 @@ void settings_manager::keepAside(const QString& path)
     for (int n = 2; QFileInfo::exists(kept); ++n)
         kept = stem + QLatin1Char('-') + QString::number(n);
     if (QFile::rename(path, kept) || QFile::copy(path, kept))
-        keptBrokenPath_ = kept;
+        m_keptBrokenPath = kept;
 }
 
 QDomElement settings_manager::categoryElement(SettingsCategory_enum category, bool create)
 {
     const QString name = categoryName(category);
-    QDomElement element = root_.firstChildElement(name);
+    QDomElement element = m_root.firstChildElement(name);
     if (element.isNull() && create) {
-        element = document_.createElement(name);
-        root_.appendChild(element);
+        element = m_document.createElement(name);
+        m_root.appendChild(element);
     }
     return element;
 }
@@ -138,7 +139,7 @@ QString settings_manager::get_property(SettingsCategory_enum category, const QSt
 {
     if (!isDocumentCategory(category))
         return QString();
-    QMutexLocker lock(&mutex_);
+    QMutexLocker lock(&m_mutex);
     QString result;
     const QDomElement element = categoryElement(category, false);
     if (!element.isNull()) {
@@ -155,13 +156,13 @@ void settings_manager::set_property(SettingsCategory_enum category, const QStrin
 {
     if (!isDocumentCategory(category))
         return;
-    QMutexLocker lock(&mutex_);
+    QMutexLocker lock(&m_mutex);
     QDomElement element = categoryElement(category, true);
     const QDomElement old = element.firstChildElement(key);
     if (!old.isNull())
         element.removeChild(old);
-    QDomElement child = document_.createElement(key);
-    child.appendChild(document_.createTextNode(value));
+    QDomElement child = m_document.createElement(key);
+    child.appendChild(m_document.createTextNode(value));
     element.appendChild(child);
 }
 
@@ -201,15 +202,15 @@ void settings_manager::writeAdvanced(SettingsCategory_enum category, const QStri
     const QDomElement old = element.firstChildElement(name);
     if (!old.isNull())
         element.removeChild(old);
-    QDomElement value = document_.createElement(name);
+    QDomElement value = m_document.createElement(name);
     element.appendChild(value);
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         if (!listForm) {
             value.setAttribute(it.key(), it.value());
         } else {
-            QDomElement item = document_.createElement(itemTag);
+            QDomElement item = m_document.createElement(itemTag);
             item.setAttribute(itemAttribute, it.value());
-            item.appendChild(document_.createTextNode(it.key()));
+            item.appendChild(m_document.createTextNode(it.key()));
             value.appendChild(item);
         }
     }
@@ -222,7 +223,7 @@ QMap<QString, QString> settings_manager::get_advanced_property(SettingsCategory_
 {
     if (!isDocumentCategory(category))
         return {};
-    QMutexLocker lock(&mutex_);
+    QMutexLocker lock(&m_mutex);
     return readAdvanced(category, name, listForm, itemTag, itemAttribute);
 }
 
@@ -232,7 +233,7 @@ void settings_manager::set_advanced_property(SettingsCategory_enum category, con
 {
     if (!isDocumentCategory(category))
         return;
-    QMutexLocker lock(&mutex_);
+    QMutexLocker lock(&m_mutex);
     writeAdvanced(category, name, map, listForm, itemTag, itemAttribute);
 }
 
@@ -241,7 +242,7 @@ void settings_manager::set_advanced_property(SettingsCategory_enum category, con
 {
     if (!isDocumentCategory(category))
         return;
-    QMutexLocker lock(&mutex_);
+    QMutexLocker lock(&m_mutex);
     QMap<QString, QString> map = readAdvanced(category, name, false, QString(), QString());
     map.insert(attribute, value);
     writeAdvanced(category, name, map, false, QString(), QString());
@@ -251,7 +252,7 @@ void settings_manager::delete_advanced_property(SettingsCategory_enum category, 
 {
     if (!isDocumentCategory(category))
         return;
-    QMutexLocker lock(&mutex_);
+    QMutexLocker lock(&m_mutex);
     QDomElement element = categoryElement(category, false);
     if (element.isNull())
         return;
@@ -262,35 +263,35 @@ void settings_manager::delete_advanced_property(SettingsCategory_enum category, 
 
 QDomElement settings_manager::get_effects_settings()
 {
-    QMutexLocker lock(&mutex_);
+    QMutexLocker lock(&m_mutex);
     return categoryElement(SETTINGS_EFFECTS, true);
 }
 
 void settings_manager::set_effects_settings(const QDomElement& element)
 {
-    QMutexLocker lock(&mutex_);
-    const QDomElement old = root_.firstChildElement(QStringLiteral("effects"));
+    QMutexLocker lock(&m_mutex);
+    const QDomElement old = m_root.firstChildElement(QStringLiteral("effects"));
     if (!old.isNull())
-        root_.removeChild(old);
+        m_root.removeChild(old);
     // An element of another document is imported so that it can be written with ours.
     QDomNode node = element;
-    if (element.ownerDocument() != document_)
-        node = document_.importNode(element, true);
-    root_.appendChild(node);
+    if (element.ownerDocument() != m_document)
+        node = m_document.importNode(element, true);
+    m_root.appendChild(node);
 }
 
 QString settings_manager::documentText()
 {
-    QMutexLocker lock(&mutex_);
-    return document_.toString(2);
+    QMutexLocker lock(&m_mutex);
+    return m_document.toString(2);
 }
 
 bool settings_manager::writeDocument()
 {
-    QSaveFile file(path_.isEmpty() ? documentPath() : path_);
+    QSaveFile file(m_path.isEmpty() ? documentPath() : m_path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray bytes = document_.toByteArray(2);
+    const QByteArray bytes = m_document.toByteArray(2);
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;
@@ -300,17 +301,17 @@ bool settings_manager::writeDocument()
 
 bool settings_manager::save()
 {
-    QMutexLocker lock(&mutex_);
+    QMutexLocker lock(&m_mutex);
     const bool ok = writeDocument();
     if (!ok)
-        qWarning().noquote() << "settings: could not write" << path_;
+        qWarning().noquote() << "settings: could not write" << m_path;
     return ok;
 }
 
 void settings_manager::release()
 {
     save();
-    for (auto& panel : panels_) {
+    for (auto& panel : m_panels) {
         delete panel;
         panel = nullptr;
     }
@@ -323,7 +324,7 @@ void settings_manager::register_settings_panel(SettingsCategory_enum category, s
 {
     if (!isSlot(category))
         return;
-    settings_panel*& slot = panels_[int(category)];
+    settings_panel*& slot = m_panels[int(category)];
     if (slot == panel)
         return;
     delete slot;
@@ -334,44 +335,59 @@ void settings_manager::unregister_settings_panel(SettingsCategory_enum category)
 {
     if (!isSlot(category))
         return;
-    delete panels_[int(category)];
-    panels_[int(category)] = nullptr;
+    delete m_panels[int(category)];
+    m_panels[int(category)] = nullptr;
 }
 
 settings_panel* settings_manager::getSettingsPannel(SettingsCategory_enum category) const
 {
     if (!isSlot(category))
         return nullptr;
-    return panels_[int(category)];
+    return m_panels[int(category)];
 }
 
-settings_window* settings_manager::window()
+namespace {
+std::function<settings_window_host*()>& windowFactory()
+{
+    static std::function<settings_window_host*()> factory;
+    return factory;
+}
+} // namespace
+
+void settings_manager::set_window_factory(std::function<settings_window_host*()> factory)
+{
+    windowFactory() = std::move(factory);
+}
+
+settings_window_host* settings_manager::window()
 {
     // Built on first use so that the store can be created before any widget exists
     // and used from threads that must not create widgets.
-    if (!window_)
-        window_ = new settings_window(nullptr);
-    return window_.data();
+    if (!m_window && windowFactory())
+        m_window = windowFactory()();
+    return m_window.data();
 }
 
 void settings_manager::show_settings_window(bool rebuild)
 {
-    settings_window* w = window();
+    settings_window_host* w = window();
+    if (!w)
+        return;
     w->applyStyles();
     if (rebuild) {
         w->remove_all_panels();
         for (int i = 0; i < kSettingsSlotCount; ++i) {
-            if (!panels_[i])
+            if (!m_panels[i])
                 continue;
             // Notice-only slots have no element name; they are shown under their number.
             const QString title = i < kSettingsCategoryCount
                 ? categoryName(SettingsCategory_enum(i))
                 : QString::number(i);
-            w->add_panel(title, panels_[i]);
+            w->add_panel(title, m_panels[i]);
         }
     }
-    if (mainWindow_)
-        w->setGeometry(QRect(QPoint(0, 0), mainWindow_->size()));
+    if (m_mainWindow)
+        w->setGeometry(QRect(QPoint(0, 0), m_mainWindow->size()));
     if (rebuild) {
         w->show_settings(true);
         w->activateWindow();
@@ -383,7 +399,8 @@ void settings_manager::show_settings_window(bool rebuild)
 
 void settings_manager::hide_settings_window(bool close)
 {
-    window()->hide_settings(close);
+    if (settings_window_host* w = window())
+        w->hide_settings(close);
     // Pages store their values when they close: keep them on disk at once.
     if (close)
         save();
@@ -391,10 +408,12 @@ void settings_manager::hide_settings_window(bool close)
 
 void settings_manager::set_main_window(QWidget* expected, QWidget* newHost)
 {
-    if (mainWindow_ && mainWindow_ != expected)
+    if (m_mainWindow && m_mainWindow != expected)
         return;
-    mainWindow_ = newHost;
-    settings_window* w = window();
+    m_mainWindow = newHost;
+    settings_window_host* w = window();
+    if (!w)
+        return;
     const bool visible = w->isVisible();
     w->setParent(newHost, w->windowFlags());
     if (!newHost)
@@ -405,7 +424,8 @@ void settings_manager::set_main_window(QWidget* expected, QWidget* newHost)
 
 void settings_manager::translateSettingsWindow()
 {
-    window()->translateWidget();
+    if (settings_window_host* w = window())
+        w->translateWidget();
 }
 
 } // namespace dj

@@ -7,7 +7,7 @@
 // other threads may read and write values. The page registry and the window hooks belong
 // to the GUI thread.
 
-#include "app/settings_categories.h"
+#include "app/bus/settings_categories.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -18,12 +18,13 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace dj {
 
 class settings_panel;
-class settings_window;
+class settings_window_host;
 
 class settings_manager : public QObject {
     Q_OBJECT
@@ -68,9 +69,9 @@ public:
     // A document that could not be read at load time: the text to show the user once
     // (empty when the document loaded or did not exist), and where the unreadable file
     // was kept.
-    bool hadLoadError() const { return !loadError_.isEmpty(); }
-    QString loadErrorMessage() const { return loadError_; }
-    QString keptBrokenPath() const { return keptBrokenPath_; }
+    bool hadLoadError() const { return !m_loadError.isEmpty(); }
+    QString loadErrorMessage() const { return m_loadError; }
+    QString keptBrokenPath() const { return m_keptBrokenPath; }
 
     // Page registry (category slots 0 to 19). The store owns the pages.
     void register_settings_panel(SettingsCategory_enum category, settings_panel* panel);
@@ -82,7 +83,9 @@ public:
     void hide_settings_window(bool close);
     void set_main_window(QWidget* expected, QWidget* newHost);
     void translateSettingsWindow();
-    settings_window* window();
+    settings_window_host* window();
+    // How the window is made; the settings area installs it before the window is first shown.
+    static void set_window_factory(std::function<settings_window_host*()> factory);
 
     // The whole document as the store would write it (for tests and diagnostics).
     QString documentText();
@@ -104,16 +107,16 @@ private:
 
     static settings_manager* _instance;
 
-    QMutex mutex_;
-    QDomDocument document_;
-    QDomElement root_;
-    std::array<settings_panel*, kSettingsSlotCount> panels_{};
+    QMutex m_mutex;
+    QDomDocument m_document;
+    QDomElement m_root;
+    std::array<settings_panel*, kSettingsSlotCount> m_panels{};
     // Held by guarded pointer: a host window that is destroyed takes its children along.
-    QPointer<settings_window> window_;
-    QPointer<QWidget> mainWindow_;
-    QString path_;  // where the document was loaded from and is written to
-    QString loadError_;
-    QString keptBrokenPath_;
+    QPointer<settings_window_host> m_window;
+    QPointer<QWidget> m_mainWindow;
+    QString m_path;  // where the document was loaded from and is written to
+    QString m_loadError;
+    QString m_keptBrokenPath;
 };
 
 } // namespace dj

@@ -1,15 +1,14 @@
 #include "audio/BassControl.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "app/sysutils.h"
-#include "app/message_box_provider.h"
 #include "app/settings_manager.h"
 #include "audio/deck/BassStream.h"
 #include "audio/device/audio_device.h"
 #include "audio/engine/BassMicStream.h"
-#include "audio/engine/audio_outputs.h"
-#include "audio/engine/engine_types.h"
-#include "audio/engine/output_mixer.h"
+#include "audio/AudioOutputs.h"
+#include "app/bus/engine_reports.h"
+#include "audio/engine/OutputMixer.h"
 #include "sound/core/sound.h"
 
 #include <QCoreApplication>
@@ -104,8 +103,7 @@ BassControl::BassControl()
     qRegisterMetaType<control_value>("control_value");
     qRegisterMetaType<cfg_mixer>("cfg_mixer");
     qRegisterMetaType<SettingsCategory_enum>("SettingsCategory_enum");
-    qRegisterMetaType<QMessageBox::Icon>("QMessageBox::Icon");
-    qRegisterMetaType<QMessageBox::StandardButtons>("QMessageBox::StandardButtons");
+    qRegisterMetaType<UserQuestion>("dj::UserQuestion");
     qRegisterMetaType<AudioSongPos>("dj::AudioSongPos");
     qRegisterMetaType<VisualsSource>("dj::VisualsSource");
 
@@ -166,10 +164,6 @@ BassControl::BassControl()
     connect(&global_settings, &app_settings::settings_changed, this,
             &BassControl::receive_settings_changed);
 
-    // Created here, in the GUI thread, before the engine moves to its own thread.
-    MessageBoxProvider* boxes = MessageBoxProvider::instance();
-    connect(this, &BassControl::show_messageBox, boxes, &MessageBoxProvider::show_message_box);
-    connect(boxes, &MessageBoxProvider::message_box_closed, this, &BassControl::receive_messageBox_res);
     connect(this, &BassControl::sendPerformRealInit, this, &BassControl::receivePerformRealInit,
             Qt::QueuedConnection);
 
@@ -575,9 +569,10 @@ void BassControl::recieved_error(DJErrorEnum error, int channel, QVariant value)
     emit send_error(error, channel, value);
 }
 
-void BassControl::receive_messageBox_res(int, int)
+void BassControl::receive_messageBox_res(int result, int id)
 {
     m_busy = false;
+    automixQuestionAnswered(result, id);
 }
 
 void BassControl::receive_settings_changed(SettingsCategory_enum category)

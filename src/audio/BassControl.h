@@ -5,7 +5,6 @@
 // action in one dispatcher and sends back properties, positions, meters and errors.
 
 #include <QHash>
-#include <QMessageBox>
 #include <QObject>
 #include <QStringList>
 #include <QThread>
@@ -15,18 +14,19 @@
 #include <atomic>
 #include <vector>
 
-#include "app/audio_enum.h"
-#include "app/audio_property.h"
-#include "app/audioelement.h"
-#include "app/audiotypes.h"
-#include "app/control_value.h"
-#include "app/djerror.h"
-#include "app/error_enum.h"
-#include "app/settings_categories.h"
-#include "app/ui_actions.h"
-#include "audio/engine/automix_clock.h"
+#include "app/bus/audio_enum.h"
+#include "app/bus/AudioProperty.h"
+#include "app/AudioElement.h"
+#include "app/bus/audiotypes.h"
+#include "app/bus/control_value.h"
+#include "app/bus/UIDJError.h"
+#include "app/bus/error_enum.h"
+#include "app/bus/settings_categories.h"
+#include "app/bus/ui_actions.h"
+#include "app/bus/user_question.h"
+#include "audio/engine/AutomixFadeClock.h"
 #include "audio/standin_audio_mixer.h"
-#include "settings/settings_types.h"
+#include "app/bus/settings_types.h"
 
 namespace dj::audio {
 
@@ -139,8 +139,8 @@ signals:
     void send_audio_position_changed(AUDIOEnum property, int channel, QVariant value);
     void send_audio_visuals_changed(AUDIOEnum property, int channel, QVariant value);
     void send_error(DJErrorEnum error, int channel, QVariant value);
-    void show_messageBox(QMessageBox::Icon icon, QString title, QString text,
-                         QMessageBox::StandardButtons buttons, int id);
+    // A question for the user; the window answers on receive_messageBox_res.
+    void show_messageBox(dj::UserQuestion question);
     void sendPerformRealInit();
     void applyAudioSettingsOverride();
 

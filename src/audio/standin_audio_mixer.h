@@ -4,7 +4,7 @@
 // record: its mixer stream, its element (type and device), its channel matrix and the
 // device latency.
 
-#include "app/audioelement.h"
+#include "app/AudioElement.h"
 #include "sound/core/sound.h"
 
 #include <vector>

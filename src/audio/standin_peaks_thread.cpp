@@ -1,6 +1,6 @@
 #include "audio/standin_peaks_thread.h"
 
-#include "audio/deck/deck_types.h"
+#include "app/bus/deck_reports.h"
 #include "sound/core/sound.h"
 
 #include <QDebug>

@@ -4,7 +4,7 @@
 // per 10 ms block, the left and right peak, their mean and a grey colour into the
 // shared buffers, then reports one batch with its progress.
 
-#include "app/audio_enum.h"
+#include "app/bus/audio_enum.h"
 
 #include <QMutex>
 #include <QSharedPointer>
@@ -48,8 +48,6 @@ private:
     QMutex m_mutex;
     bool m_done = false;
 };
-
-// The analysis thread the deck stops on close is the library's (dbase/workers/StandInThreads.h).
 
 
 } // namespace dj::audio

@@ -9,7 +9,7 @@
 // preallocated lock-free ring and never waits; a writer thread of its own moves it into
 // the buffer, reports the fill level and calls the block callback.
 
-#include "audio/deck/recordbuffersource.h"
+#include "audio/deck/RecordBufferSource.h"
 
 #include <QByteArray>
 #include <QMutex>

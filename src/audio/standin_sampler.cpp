@@ -1,8 +1,8 @@
 #include "audio/standin_sampler.h"
 
-#include "app/fileutils.h"
-#include "app/global_settings.h"
-#include "audio/engine/engine_types.h"
+#include "app/FileUtils.h"
+#include "app/app_settings.h"
+#include "app/bus/engine_reports.h"
 #include "audio/standin_audio_mixer.h"
 
 #include <QDateTime>

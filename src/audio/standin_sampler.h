@@ -5,10 +5,11 @@
 // their 16-step patterns but plays nothing, a beat clock that keeps the beat and BPM it
 // is given, and a mix recorder whose sample recording does nothing.
 
-#include "app/audio_enum.h"
-#include "app/audio_property.h"
-#include "app/audiotypes.h"
-#include "app/error_enum.h"
+#include "app/bus/audio_enum.h"
+#include "app/bus/AudioProperty.h"
+#include "app/bus/audiotypes.h"
+#include "app/bus/error_enum.h"
+#include "app/bus/sampler_reports.h"
 #include "sound/core/sound.h"
 
 #include <QMutex>
@@ -20,26 +21,6 @@
 #include <array>
 #include <atomic>
 
-namespace dj {
-
-// The 16-step pattern of one sequencer sample, as the sequencer reports it.
-struct AUDIOArrangerSampleConfig {
-    qint32 sample = 0;          // 0 to 3
-    QString path;               // the sample's file, empty when none is loaded
-    std::array<bool, 16> steps{};
-};
-
-// The progress of the recorder's Ogg Vorbis conversion; state 2 means finished.
-struct AudioEncodeData {
-    qint32 state = 0;
-    double progress = 0;
-};
-
-} // namespace dj
-
-Q_DECLARE_METATYPE(dj::AudioEncodeData)
-
-Q_DECLARE_METATYPE(dj::AUDIOArrangerSampleConfig)
 
 namespace dj::audio {
 

@@ -3,7 +3,7 @@
 
 #include "dbase/VPlaylistDatabase.h"
 
-#include "app/fileutils.h"
+#include "app/FileUtils.h"
 #include "app/formats.h"
 #include "app/helpers.h"
 #include "app/trace.h"
@@ -22,11 +22,6 @@
 #include <QThread>
 
 namespace dj {
-
-void registerAutomixOptions()
-{
-    qRegisterMetaType<dj::AutomixOptions>("dj::AutomixOptions");
-}
 
 namespace dbase {
 

@@ -11,13 +11,15 @@
 // removable-volume registry may change in the GUI thread while the save thread and the
 // job threads look roots up.
 
-#include "app/audiotypes.h"
-#include "app/track.h"
-#include "dbase/AnalyzeRequest.h"
-#include "dbase/AutomixOptions.h"
-#include "dbase/BusTypes.h"
+#include "app/bus/audiotypes.h"
+#include "app/Track.h"
+#include "app/bus/analysis_request.h"
+#include "app/bus/AutomixOptions.h"
+#include "app/bus/audio_enum.h"
+#include "app/bus/control_value.h"
+#include "app/bus/ui_actions.h"
 #include "dbase/LibraryConnections.h"
-#include "dbase/LibraryTypes.h"
+#include "dbase/library_types.h"
 #include "dbase/workers/AutoMixManager.h"
 #include "dbase/workers/GenresLoader.h"
 

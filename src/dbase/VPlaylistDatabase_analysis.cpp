@@ -4,8 +4,8 @@
 
 #include "app/helpers.h"
 #include "app/trace.h"
-#include "dbase/BeatGrid.h"
-#include "dbase/WavTempo.h"
+#include "dbase/beat_grid.h"
+#include "dbase/wav_tempo.h"
 #include "dbase/workers/StandInThreads.h"
 
 #include <QDebug>

@@ -2,7 +2,7 @@
 
 #include "dbase/VPlaylistDatabase.h"
 
-#include "app/fileutils.h"
+#include "app/FileUtils.h"
 #include "app/formats.h"
 #include "app/helpers.h"
 #include "app/trace.h"

@@ -4,8 +4,8 @@
 
 #include "app/helpers.h"
 #include "app/trace.h"
-#include "dbase/BeatGrid.h"
-#include "dbase/DateKeys.h"
+#include "dbase/beat_grid.h"
+#include "dbase/date_keys.h"
 #include "dbase/QSqlQueryDebugOnError.h"
 #include "dbase/workers/BrowserTreeItem.h"
 

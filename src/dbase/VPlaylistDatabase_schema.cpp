@@ -5,7 +5,7 @@
 #include "app/nametables.h"
 #include "app/trace.h"
 #include "dbase/QSqlQueryDebugOnError.h"
-#include "dbase/SchemaDefs.h"
+#include "dbase/schema_defs.h"
 
 #include <QDebug>
 #include <QSqlError>

@@ -5,7 +5,7 @@
 
 #include "app/helpers.h"
 #include "app/trace.h"
-#include "dbase/BeatGrid.h"
+#include "dbase/beat_grid.h"
 #include "dbase/QSqlQueryDebugOnError.h"
 #include "dbase/workers/SaveToDatabaseThread.h"
 

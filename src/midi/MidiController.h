@@ -6,9 +6,9 @@
 #include <QObject>
 #include <QVariant>
 
-#include "app/audio_enum.h"
-#include "app/control_value.h"
-#include "app/ui_actions.h"
+#include "app/bus/audio_enum.h"
+#include "app/bus/control_value.h"
+#include "app/bus/ui_actions.h"
 
 namespace dj::midi {
 

@@ -8,8 +8,8 @@
 // brings the count to zero destroys it. Models are made, read and destroyed on one
 // thread at a time (the GUI thread, or a worker that owns its whole document).
 
-#include "app/control_value.h"
-#include "app/ui_actions.h"
+#include "app/bus/control_value.h"
+#include "app/bus/ui_actions.h"
 
 #include <QColor>
 #include <QDomDocument>

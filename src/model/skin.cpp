@@ -1,7 +1,7 @@
 #include "model/skin.h"
 
-#include "app/fileutils.h"
-#include "app/global_settings.h"
+#include "app/FileUtils.h"
+#include "app/app_settings.h"
 #include "app/settings_manager.h"
 #include "model/browser.h"
 #include "model/button.h"
@@ -483,7 +483,7 @@ bool skin::load_xml_impl(const QString& path, bool import_flat, QString* error_m
         flat_layout_import();
     else if (remember)
         remember_skin(path);
-    loaded_ = true;
+    m_loaded = true;
     emit changed();
     loading = false;
     return true;

@@ -148,7 +148,7 @@ public:
     void release() override {}
 
     // A full load succeeded (isLoaded) and the path of the file last read.
-    bool isLoaded() const { return loaded_; }
+    bool isLoaded() const { return m_loaded; }
     QString path() const { return file_path; }
 
     // ---- hooks for the start-up choice ----
@@ -178,7 +178,7 @@ private:
     void report_import_error(const element_node_panel_info& r) const;
     void clear_lists();
 
-    bool loaded_ = false;
+    bool m_loaded = false;
 };
 
 } // namespace dj::model

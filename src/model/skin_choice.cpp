@@ -1,7 +1,7 @@
 // The skin chosen at start-up: the remembered skin, else the resolution-named skin that
 // best fits the screen, else the first skin file that loads with its texture.
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "app/settings_manager.h"
 #include "model/skin.h"
 

@@ -1,6 +1,6 @@
 #include "settings/settings_pages.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "app/settings_manager.h"
 #include "online/updateChecker.h"
 

@@ -4,8 +4,8 @@
 // pages are built: empty pages with the signals and slots the start-up wires; the mixer
 // page reads the stored mixer values.
 
-#include "settings/settings_panel.h"
-#include "settings/settings_types.h"
+#include "app/settings_panel.h"
+#include "app/bus/settings_types.h"
 
 #include <QString>
 

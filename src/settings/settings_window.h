@@ -1,6 +1,6 @@
 #pragma once
-// The settings window: pages as tabs on the left, Ok and Cancel below. Header-only, so the
-// settings store can hold it by value without linking this area.
+// The settings window: pages as tabs on the left, Ok and Cancel below. The settings store
+// shows it through settings_window_host once install() gave the store its factory.
 // MINIMAL STAND-IN of the settings window, to be replaced when it is built.
 
 #include <QCoreApplication>
@@ -12,14 +12,16 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "settings/settings_panel.h"
+#include "app/settings_panel.h"
+#include "app/settings_manager.h"
+#include "app/settings_window_host.h"
 
 namespace dj {
 
-class settings_window : public QWidget {
+class settings_window : public settings_window_host {
 public:
     explicit settings_window(QWidget* parent = nullptr)
-        : QWidget(parent)
+        : settings_window_host(parent)
         , outer(new QVBoxLayout(this))
         , frame(new QFrame(this))
         , inner(new QVBoxLayout(frame))
@@ -44,9 +46,8 @@ public:
         hide();
     }
 
-    void add_panel(const QString& panelTitle, settings_panel* page) { tabs->addTab(page, panelTitle); }
-    // Removes every tab; the pages themselves stay alive (the store owns them).
-    void remove_all_panels()
+    void add_panel(const QString& panelTitle, settings_panel* page) override { tabs->addTab(page, panelTitle); }
+    void remove_all_panels() override
     {
         while (tabs->count() > 0) {
             QWidget* w = tabs->widget(0);
@@ -55,11 +56,11 @@ public:
                 w->setParent(nullptr);
         }
     }
-    int panelCount() const { return tabs->count(); }
-    QString panelTitle(int i) const { return tabs->tabText(i); }
+    int panelCount() const override { return tabs->count(); }
+    QString panelTitle(int i) const override { return tabs->tabText(i); }
     settings_panel* panel(int i) const { return dynamic_cast<settings_panel*>(tabs->widget(i)); }
 
-    void show_settings(bool open)
+    void show_settings(bool open) override
     {
         if (open)
             for (int i = 0; i < tabs->count(); ++i)
@@ -67,7 +68,7 @@ public:
                     p->open_settings();
         setVisible(true);
     }
-    void hide_settings(bool close)
+    void hide_settings(bool close) override
     {
         setVisible(false);
         if (close)
@@ -75,11 +76,11 @@ public:
                 if (auto* p = panel(i))
                     p->close_settings();
     }
-    void applyStyles()
+    void applyStyles() override
     {
         setStyleSheet(QStringLiteral("QWidget#settings_window{background:#1F1F1D;} QLabel{color:#E6E6E6;font-weight:bold;}"));
     }
-    void translateWidget()
+    void translateWidget() override
     {
         if (auto* b = buttons->button(QDialogButtonBox::Cancel))
             b->setText(QCoreApplication::translate("settings_window", "Cancel"));
@@ -87,10 +88,16 @@ public:
             b->setText(QCoreApplication::translate("settings_window", "Ok"));
         title->setText(QCoreApplication::translate("settings_window", "SETTINGS"));
     }
-    void receive_apply_button_enable(bool enable)
+    void receive_apply_button_enable(bool enable) override
     {
         if (auto* b = buttons->button(QDialogButtonBox::Ok))
             b->setEnabled(enable);
+    }
+
+    // Makes the store build this window when it first needs one.
+    static void install()
+    {
+        settings_manager::set_window_factory([] { return new settings_window(nullptr); });
     }
 
 private:

@@ -1,9 +1,9 @@
 #include "view/GUIView.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "app/settings_manager.h"
-#include "audio/engine/engine_types.h"
-#include "view/skin_shortcut.h"
+#include "app/bus/engine_reports.h"
+#include "view/SkinShortcut.h"
 
 #include <QApplication>
 #include <QCloseEvent>

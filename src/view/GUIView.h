@@ -12,12 +12,12 @@
 
 #include <functional>
 
-#include "app/audio_enum.h"
-#include "app/control_value.h"
-#include "app/error_enum.h"
+#include "app/bus/audio_enum.h"
+#include "app/bus/control_value.h"
+#include "app/bus/error_enum.h"
 #include "app/panels.h"
-#include "app/settings_categories.h"
-#include "app/ui_actions.h"
+#include "app/bus/settings_categories.h"
+#include "app/bus/ui_actions.h"
 
 class QMessageBox;
 class QSplashScreen;

@@ -10,13 +10,13 @@
 
 #include <functional>
 
-#include "app/audio_enum.h"
-#include "app/audiotypes.h"
-#include "app/control_value.h"
-#include "app/error_enum.h"
-#include "app/settings_categories.h"
-#include "app/ui_actions.h"
-#include "audio/deck/deck_types.h"
+#include "app/bus/audio_enum.h"
+#include "app/bus/audiotypes.h"
+#include "app/bus/control_value.h"
+#include "app/bus/error_enum.h"
+#include "app/bus/settings_categories.h"
+#include "app/bus/ui_actions.h"
+#include "app/bus/deck_reports.h"
 #include "model/control.h"
 #include "view/effect_report.h"
 

@@ -1,6 +1,6 @@
 #include "view/dropzone_view.h"
 
-#include "app/djerror.h"
+#include "app/bus/UIDJError.h"
 #include "app/helpers.h"
 #include "app/sysutils.h"
 #include "model/zones.h"

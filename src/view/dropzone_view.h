@@ -5,10 +5,10 @@
 
 #include <QWidget>
 
-#include "app/audio_enum.h"
-#include "app/control_value.h"
-#include "app/error_enum.h"
-#include "app/ui_actions.h"
+#include "app/bus/audio_enum.h"
+#include "app/bus/control_value.h"
+#include "app/bus/error_enum.h"
+#include "app/bus/ui_actions.h"
 
 namespace dj::model {
 class dropzone;

@@ -4,8 +4,8 @@
 // first, and the current effect). The reader takes a bare effect list as well (no slots,
 // current effect 0).
 
-#include "app/audiotypes.h"
-#include "audio/deck/EffectBank.h"
+#include "app/bus/audiotypes.h"
+#include "app/bus/effect_reports.h"
 
 #include <QVariant>
 

@@ -1,7 +1,7 @@
 #include "view/panel_view.h"
 
-#include "app/global_settings.h"
-#include "app/ui_actions.h"
+#include "app/app_settings.h"
+#include "app/bus/ui_actions.h"
 #include "model/panel.h"
 #include "view/skin_geometry.h"
 

@@ -6,8 +6,8 @@
 #include <QColor>
 #include <QImage>
 
-#include "app/settings_categories.h"
-#include "app/virtual_panel.h"
+#include "app/bus/settings_categories.h"
+#include "app/Virtual_panel.h"
 
 namespace dj::model {
 class panel;

@@ -1,6 +1,6 @@
 #include "view/skin_geometry.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 
 #include <QPainter>
 #include <QPixmap>

@@ -1,12 +1,12 @@
 #include "view/slider_view.h"
 
-#include "audio/deck/EffectBank.h"
-#include "audio/deck/deck_types.h"
+#include "app/bus/effect_reports.h"
+#include "app/bus/deck_reports.h"
 #include "view/effect_report.h"
 
-#include "app/audio_property.h"
-#include "app/audiotypes.h"
-#include "app/global_settings.h"
+#include "app/bus/AudioProperty.h"
+#include "app/bus/audiotypes.h"
+#include "app/app_settings.h"
 #include "app/helpers.h"
 #include "model/tables.h"
 #include "app/nametables.h"

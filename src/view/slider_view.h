@@ -9,10 +9,10 @@
 #include <QImage>
 #include <QList>
 
-#include "app/audio_enum.h"
-#include "app/control_value.h"
-#include "app/settings_categories.h"
-#include "app/ui_actions.h"
+#include "app/bus/audio_enum.h"
+#include "app/bus/control_value.h"
+#include "app/bus/settings_categories.h"
+#include "app/bus/ui_actions.h"
 #include "model/control.h"
 
 namespace dj::model {

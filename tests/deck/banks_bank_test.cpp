@@ -5,7 +5,7 @@
 #include "banks_support.h"
 
 #include "audio/deck/EffectConfig.h"
-#include "audio/effects/caudioeffectzpeffect.h"
+#include "audio/effects/CAudioEffectZPEffect.h"
 #include "audio/effects/effect_descriptions.h"
 
 #include <QDomDocument>

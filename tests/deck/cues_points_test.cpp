@@ -4,7 +4,7 @@
 #include "deckobj_support.h"
 
 #include "audio/deck/Scratcher.h"
-#include "audio/deck/basscircularbuffer.h"
+#include "audio/deck/BassCircularBuffer.h"
 #include "testkit/audio_fixtures.h"
 
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The decoder ring buffer: the window of four blocks, its moves and re-centring, the
 // fast buffer, mono widening, the recording variant, and open failures.
 
-#include "audio/deck/basscircularbuffer.h"
+#include "audio/deck/BassCircularBuffer.h"
 #include "deckcore_support.h"
 #include "testkit/audio_fixtures.h"
 

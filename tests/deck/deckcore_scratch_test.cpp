@@ -6,8 +6,8 @@
 #include "audio/deck/LoopInterval.h"
 #include "audio/deck/Scratcher.h"
 #include "audio/deck/ScratcherProxy.h"
-#include "audio/deck/basscircularbuffer.h"
-#include "audio/deck/tracklength.h"
+#include "audio/deck/BassCircularBuffer.h"
+#include "audio/deck/track_length.h"
 #include "deckcore_support.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "audio/deck/IBeatNotify.h"
 #include "audio/deck/LoopInterval.h"
 #include "audio/deck/Scratcher.h"
-#include "audio/deck/basscircularbuffer.h"
+#include "audio/deck/BassCircularBuffer.h"
 #include "deckcore_support.h"
 
 #include <QElapsedTimer>

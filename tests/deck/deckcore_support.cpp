@@ -1,7 +1,7 @@
 #include "deckcore_support.h"
 
 #include "audio/deck/Scratcher.h"
-#include "audio/deck/basscircularbuffer.h"
+#include "audio/deck/BassCircularBuffer.h"
 #include "testkit/audio_fixtures.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "deckobj_support.h"
 
 #include "app/settings_manager.h"
-#include "audio/deck/basscircularbuffer.h"
+#include "audio/deck/BassCircularBuffer.h"
 #include "testkit/audio_fixtures.h"
 
 #include <QTemporaryDir>

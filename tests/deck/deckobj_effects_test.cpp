@@ -1,7 +1,7 @@
 // The built-in deck effects behind the effect interface: parameter tables, activation on
 // a channel, values kept while off and passed on when switched on.
 
-#include "audio/deck/audioeffect.h"
+#include "audio/deck/BuiltinAudioEffect.h"
 
 #include <gtest/gtest.h>
 

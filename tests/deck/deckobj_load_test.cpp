@@ -3,7 +3,7 @@
 
 #include "deckobj_support.h"
 
-#include "app/djerror.h"
+#include "app/bus/UIDJError.h"
 #include "audio/standin_recording_buffer.h"
 #include "testkit/audio_fixtures.h"
 

@@ -3,7 +3,7 @@
 
 #include "deckobj_support.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "testkit/audio_fixtures.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "deckobj_support.h"
 
-#include "audio/deck/basscircularbuffer.h"
+#include "audio/deck/BassCircularBuffer.h"
 #include "testkit/audio_fixtures.h"
 
 #include <QCoreApplication>

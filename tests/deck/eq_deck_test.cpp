@@ -5,9 +5,9 @@
 
 #include "eq_support.h"
 
-#include "app/global_settings.h"
-#include "audio/effects/caudioeffectzpeffect.h"
-#include "audio/effects/zpfilter_parameq.h"
+#include "app/app_settings.h"
+#include "audio/effects/CAudioEffectZPEffect.h"
+#include "audio/effects/ZPFilterPramEQ.h"
 #include "testkit/audio_fixtures.h"
 
 #include <gtest/gtest.h>

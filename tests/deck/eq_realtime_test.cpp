@@ -4,7 +4,7 @@
 #include "eq_support.h"
 #include "testkit/counting_allocator.h"
 
-#include "audio/effects/caudioeffectzpeffect.h"
+#include "audio/effects/CAudioEffectZPEffect.h"
 
 #include <gtest/gtest.h>
 

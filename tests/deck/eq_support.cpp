@@ -1,6 +1,6 @@
 #include "eq_support.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "testkit/audio_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 #include "eq_support.h"
 
-#include "app/global_settings.h"
-#include "audio/effects/caudioeffectzpeffect.h"
+#include "app/app_settings.h"
+#include "audio/effects/CAudioEffectZPEffect.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include "deckobj_support.h"
 
-#include "app/audio_property.h"
+#include "app/bus/AudioProperty.h"
 #include "audio/deck/Scratcher.h"
-#include "audio/deck/basscircularbuffer.h"
+#include "audio/deck/BassCircularBuffer.h"
 #include "testkit/audio_fixtures.h"
 
 #include <QCoreApplication>

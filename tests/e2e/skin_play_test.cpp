@@ -9,14 +9,14 @@
 // its own before the application object exists, and stopped when the program ends (the
 // kernel ends them too should the program die first).
 
-#include "app/audio_property.h"
-#include "app/shell/MainController.h"
-#include "app/shell/library_port.h"
-#include "app/shell/sound_hooks.h"
+#include "app/bus/AudioProperty.h"
+#include "shell/MainController.h"
+#include "shell/LibraryPort.h"
+#include "shell/sound_hooks.h"
 #include "audio/BassControl.h"
-#include "audio/engine/audio_outputs.h"
-#include "audio/engine/engine_types.h"
-#include "audio/engine/output_mixer.h"
+#include "audio/AudioOutputs.h"
+#include "app/bus/engine_reports.h"
+#include "audio/engine/OutputMixer.h"
 #include "resources/resources.h"
 #include "sound/core/sound.h"
 #include "testkit/audio_fixtures.h"

@@ -1,9 +1,9 @@
 #include "effects_support.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "audio/effects/effect_descriptions.h"
-#include "audio/effects/zpfilter_dynamics.h"
-#include "audio/effects/zpfilter_parameq.h"
+#include "audio/effects/ZPFilterDynamics.h"
+#include "audio/effects/ZPFilterPramEQ.h"
 
 #include <gtest/gtest.h>
 

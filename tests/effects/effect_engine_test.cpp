@@ -1,6 +1,6 @@
 #include "effects_support.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "sound/core/sound.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "effects_support.h"
 
-#include "audio/effects/zpfilter_dynamics.h"
-#include "audio/effects/zpfilter_parameq.h"
+#include "audio/effects/ZPFilterDynamics.h"
+#include "audio/effects/ZPFilterPramEQ.h"
 
 #include <gtest/gtest.h>
 

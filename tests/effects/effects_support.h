@@ -2,8 +2,8 @@
 // Helpers of the effect tests: signal generators, levels, and a scripted filter that
 // records what the chain does to it.
 
-#include "audio/effects/caudioeffectzpeffect.h"
-#include "audio/effects/zpfilterbase.h"
+#include "audio/effects/CAudioEffectZPEffect.h"
+#include "audio/effects/ZPFilterBase.h"
 
 #include <QDomDocument>
 

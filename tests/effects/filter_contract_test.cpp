@@ -1,6 +1,6 @@
 #include "effects_support.h"
 
-#include "audio/effects/zpfilter_parameq.h"
+#include "audio/effects/ZPFilterPramEQ.h"
 
 #include <gtest/gtest.h>
 

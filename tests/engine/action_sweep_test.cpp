@@ -4,7 +4,7 @@
 
 #include "engine_support.h"
 
-#include "app/ui_actions.h"
+#include "app/bus/ui_actions.h"
 #include "sound/core/sound.h"
 
 #include <gtest/gtest.h>

@@ -3,12 +3,12 @@
 
 #include "engine_support.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "app/settings_manager.h"
-#include "audio/device/console_detect.h"
-#include "audio/engine/audio_outputs.h"
-#include "audio/settings_audio.h"
-#include "audio/settings_audio_form.h"
+#include "audio/device/ConsoleDetect.h"
+#include "audio/AudioOutputs.h"
+#include "settings/settings_audio.h"
+#include "settings/settings_audio_form.h"
 #include "sound/core/sound.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // The audio page's form: names and texts the page relies on, and the fixed row height of
 // the sample-rate list.
 
-#include "audio/settings_audio_form.h"
+#include "settings/settings_audio_form.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,9 +4,9 @@
 
 #include "engine_support.h"
 
-#include "audio/audio_element_widget.h"
-#include "audio/engine/audio_outputs.h"
-#include "audio/settings_audio.h"
+#include "settings/AudioElementWidget.h"
+#include "audio/AudioOutputs.h"
+#include "settings/settings_audio.h"
 #include "sound/core/sound.h"
 
 #include <QComboBox>

@@ -3,9 +3,9 @@
 
 #include "engine_support.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "app/settings_manager.h"
-#include "audio/engine/audio_outputs.h"
+#include "audio/AudioOutputs.h"
 #include "sound/core/sound.h"
 
 #include <gtest/gtest.h>

@@ -2,15 +2,16 @@
 // timed crossfade on a test clock, end of track, the last track, "mix" with automix on
 // and off, the question before unloading playing decks, and the errors.
 
+#include "shell/EngineLibraryPort.h"
 #include "engine_support.h"
 
-#include "audio/engine/automix_library.h"
-#include "audio/deck/basscircularbuffer.h"
-#include "dbase/AutomixOptions.h"
+#include "audio/engine/AutomixLibrary.h"
+#include "audio/deck/BassCircularBuffer.h"
+#include "app/bus/AutomixOptions.h"
 #include "dbase/VPlaylistDatabase.h"
 #include "dbase/workers/StandInThreads.h"
-#include "app/global_settings.h"
-#include "app/message_box_provider.h"
+#include "app/app_settings.h"
+#include "app/MessageBoxProvider.h"
 #include "testkit/audio_fixtures.h"
 #include "sound/core/sound.h"
 
@@ -754,6 +755,7 @@ TEST_F(Automix, LibraryIsAskedInItsOwnThread)
     }
     db->m_playlistTracks.insert(5, list);
     db->SetPlaylist(home.path() + "/list.m3u", true);
+    dj::main::installEngineLibraryPort();
     onEngine([&] { rig->engine->setAutomixLibrary(nullptr); });
 
     std::atomic<int> on{-1};

@@ -4,9 +4,9 @@
 
 #include "engine_support.h"
 
-#include "app/shell/QtGenericApplication.h"
-#include "app/shell/device_settler.h"
-#include "app/shell/sound_hooks.h"
+#include "shell/QtGenericApplication.h"
+#include "shell/DeviceListSettler.h"
+#include "shell/sound_hooks.h"
 #include "sound/core/sound.h"
 
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // card counts only together with a MIDI port of that same card that answers as one of the
 // maker's controllers.
 
-#include "audio/device/console_detect.h"
+#include "audio/device/ConsoleDetect.h"
 #include "testkit/testkit.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "engine_support.h"
 
 #include "audio/device/audio_device.h"
-#include "audio/engine/audio_outputs.h"
+#include "audio/AudioOutputs.h"
 #include "sound/core/sound.h"
 
 #include <gtest/gtest.h>

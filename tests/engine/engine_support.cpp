@@ -1,8 +1,10 @@
 #include "engine_support.h"
 
-#include "app/global_settings.h"
+#include "app/MessageBoxProvider.h"
 
-#include "audio/deck/basscircularbuffer.h"
+#include "app/app_settings.h"
+
+#include "audio/deck/BassCircularBuffer.h"
 #include "sound/core/sound.h"
 
 #include <QCoreApplication>
@@ -65,6 +67,7 @@ void onEngine(const std::function<void()>& f)
 EngineRig::EngineRig()
 {
     engine = dj::audio::BassControl::getInstance();
+    dj::MessageBoxProvider::instance()->serve(engine);
     QObject::connect(engine, &dj::audio::BassControl::send_audio_property_changed, engine,
                      [this](dj::AUDIOEnum p, int c, QVariant v) { reports.push_back({p, c, v}); },
                      Qt::DirectConnection);

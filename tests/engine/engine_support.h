@@ -4,7 +4,7 @@
 
 #include "audio/BassControl.h"
 #include "audio/deck/BassStream.h"
-#include "audio/engine/automix_library.h"
+#include "audio/engine/AutomixLibrary.h"
 #include "testkit/testkit.h"
 
 #include <QString>

@@ -5,10 +5,10 @@
 
 #include "engine_support.h"
 
-#include "app/djerror.h"
+#include "app/bus/UIDJError.h"
 #include "audio/device/audio_device.h"
 #include "audio/engine/BassMicStream.h"
-#include "audio/engine/audio_outputs.h"
+#include "audio/AudioOutputs.h"
 #include "sound/core/sound.h"
 #include "testkit/audio_fixtures.h"
 

@@ -4,9 +4,9 @@
 
 #include "engine_support.h"
 
-#include "audio/engine/audio_outputs.h"
-#include "audio/engine/output_mixer.h"
-#include "audio/settings_audio.h"
+#include "audio/AudioOutputs.h"
+#include "audio/engine/OutputMixer.h"
+#include "settings/settings_audio.h"
 #include "sound/core/sound.h"
 
 #include "app/settings_manager.h"

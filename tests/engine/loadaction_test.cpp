@@ -4,7 +4,7 @@
 
 #include "engine_support.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 
 #include "engine_support.h"
 
-#include "app/audio_property.h"
-#include "audio/deck/basscircularbuffer.h"
+#include "app/bus/AudioProperty.h"
+#include "audio/deck/BassCircularBuffer.h"
 #include "testkit/audio_fixtures.h"
 
 #include <QTemporaryDir>

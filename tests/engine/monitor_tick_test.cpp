@@ -3,10 +3,10 @@
 
 #include "engine_support.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "app/sysutils.h"
-#include "audio/deck/basscircularbuffer.h"
-#include "audio/engine/engine_types.h"
+#include "audio/deck/BassCircularBuffer.h"
+#include "app/bus/engine_reports.h"
 #include "sound/core/sound.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 
 #include "engine_support.h"
 
-#include "audio/engine/audio_outputs.h"
-#include "audio/engine/output_mixer.h"
+#include "audio/AudioOutputs.h"
+#include "audio/engine/OutputMixer.h"
 #include "sound/core/sound.h"
 
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 
 #include "engine_support.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "app/settings_manager.h"
 #include "audio/deck/Scratcher.h"
 

@@ -4,8 +4,8 @@
 
 #include "engine_support.h"
 
-#include "app/fileutils.h"
-#include "midi/velocity_data.h"
+#include "app/FileUtils.h"
+#include "app/bus/velocity_data.h"
 #include "testkit/audio_fixtures.h"
 
 #include <QFileInfo>

@@ -4,11 +4,11 @@
 
 #include "engine_support.h"
 
-#include "app/global_settings.h"
-#include "audio/engine/engine_types.h"
+#include "app/app_settings.h"
+#include "app/bus/engine_reports.h"
 #include "audio/standin_sampler.h"
 #include "dbase/workers/StandInThreads.h"
-#include "midi/console_conditions.h"
+#include "app/Console_conditions.h"
 #include "sound/core/sound.h"
 
 #include <QFile>

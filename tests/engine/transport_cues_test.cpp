@@ -4,10 +4,10 @@
 
 #include "engine_support.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "audio/deck/Scratcher.h"
-#include "audio/deck/basscircularbuffer.h"
-#include "midi/velocity_data.h"
+#include "audio/deck/BassCircularBuffer.h"
+#include "app/bus/velocity_data.h"
 #include "sound/core/sound.h"
 
 #include <QElapsedTimer>

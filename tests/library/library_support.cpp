@@ -1,6 +1,6 @@
 #include "library_support.h"
 
-#include "app/track.h"
+#include "app/Track.h"
 
 #include <QCoreApplication>
 #include <QDataStream>

@@ -2,11 +2,11 @@
 // handler and the ordered exit with the library's clean-up thread, over a fake library.
 #include <gtest/gtest.h>
 
-#include "app/settings_categories.h"
+#include "app/bus/settings_categories.h"
 #include "app/settings_manager.h"
-#include "app/shell/MainController.h"
-#include "app/shell/library_port.h"
-#include "app/shell/popup_connected.h"
+#include "shell/MainController.h"
+#include "shell/LibraryPort.h"
+#include "shell/popup_connected.h"
 #include "settings/settings_pages.h"
 #include "settings/settings_window.h"
 #include "audio/BassControl.h"
@@ -14,7 +14,7 @@
 #include "online/googleAnalytics.h"
 #include "online/updateChecker.h"
 #include "resources/resources.h"
-#include "settings/settings_panel.h"
+#include "app/settings_panel.h"
 #include "spine_wait_support.h"
 #include "testkit/testkit.h"
 #include "view/GUIView.h"

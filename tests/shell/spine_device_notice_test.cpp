@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/device_notice.h"
-#include "app/shell/QtGenericApplication.h"
-#include "app/shell/device_settler.h"
+#include "app/Emiter.h"
+#include "shell/QtGenericApplication.h"
+#include "shell/DeviceListSettler.h"
 #include "spine_wait_support.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // The general options reach the runtime settings when the general page is created:
 // stored numbers as they stand, missing or broken ones as factory values written back.
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "app/settings_manager.h"
 #include "settings/settings_pages.h"
 #include "testkit/testkit.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/message_box_provider.h"
+#include "app/MessageBoxProvider.h"
 #include "spine_wait_support.h"
 
 #include <QMainWindow>

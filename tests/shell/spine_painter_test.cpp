@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/sample_table_delegate.h"
+#include "app/sampleTableViewItemDelegate.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/shell/single_instance.h"
+#include "shell/SingleInstance.h"
 #include "spine_wait_support.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/shell/startup.h"
+#include "shell/startup.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/shell/unix_signals.h"
+#include "shell/UnixSignalWatcher.h"
 #include "spine_wait_support.h"
 
 #include <csignal>

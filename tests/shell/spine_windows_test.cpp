@@ -2,10 +2,10 @@
 // scratch tuning window.
 #include <gtest/gtest.h>
 
-#include "app/debug_window.h"
+#include "app/DebugWindow.h"
 #include "app/scratch_tuning.h"
-#include "app/shell/ShutdownProgress.h"
-#include "app/shell/popup_connected.h"
+#include "shell/ShutdownProgress.h"
+#include "shell/popup_connected.h"
 #include "resources/resources.h"
 #include "spine_wait_support.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/audioelement.h"
-#include "app/audiotypes.h"
+#include "app/AudioElement.h"
+#include "app/bus/audiotypes.h"
 
 #include <QVariant>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/fileutils.h"
+#include "app/FileUtils.h"
 #include "testkit/testkit.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -18,7 +18,11 @@ namespace {
 
 class StoreSettings : public ::testing::Test {
 protected:
-    void SetUp() override { home_ = std::make_unique<kt::TempHome>(); }
+    void SetUp() override
+    {
+        home_ = std::make_unique<kt::TempHome>();
+        settings_window::install();
+    }
     void TearDown() override
     {
         if (settings_manager::exists())
@@ -189,7 +193,7 @@ TEST_F(StoreSettings, PageRegistryAndWindowOrder)
     store()->register_settings_panel(SETTINGS_SKIN, new CountingPanel(&opened));
     store()->register_settings_panel(SETTINGS_AUDIO, new CountingPanel(&opened));
     store()->show_settings_window(true);
-    settings_window* window = store()->window();
+    settings_window_host* window = store()->window();
     ASSERT_EQ(window->panelCount(), 3);
     EXPECT_EQ(window->panelTitle(0), "audio");
     EXPECT_EQ(window->panelTitle(1), "skin");

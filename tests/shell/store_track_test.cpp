@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/fileutils.h"
-#include "app/track.h"
+#include "app/FileUtils.h"
+#include "app/Track.h"
 #include "testkit/testkit.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 // The UI action table, its categories and the name and channel lookups.
-#include "app/ui_actions.h"
+#include "app/bus/ui_actions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // UI scale conversions, parameter moves (steps, sets, soft takeover, temporary values),
 // the parameter report and the tempo helpers.
-#include "app/audio_property.h"
+#include "app/bus/AudioProperty.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The text form of control values: reading, writing and round trips.
-#include "app/control_value.h"
+#include "app/bus/control_value.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Object ancestry, the file-name validator, separators, identifiers and the alert record.
-#include "app/djerror.h"
+#include "app/bus/UIDJError.h"
 #include "app/helpers.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Showing panels: lists, toggles, groups, unknown names and the bookkeeping-only mode.
 #include "app/panels.h"
-#include "app/virtual_panel.h"
+#include "app/Virtual_panel.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "skin_support.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "app/settings_manager.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 
 #include "skin_support.h"
 
-#include "app/fileutils.h"
+#include "app/FileUtils.h"
 #include "app/settings_manager.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "skin_support.h"
 
-#include "app/fileutils.h"
-#include "app/global_settings.h"
+#include "app/FileUtils.h"
+#include "app/app_settings.h"
 #include "app/settings_manager.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 
 #include "skin_support.h"
 
-#include "app/ui_actions.h"
+#include "app/bus/ui_actions.h"
 
 #include <QDir>
 #include <QFileInfo>

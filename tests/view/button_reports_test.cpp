@@ -3,8 +3,8 @@
 
 #include "view_support.h"
 
-#include "app/fileutils.h"
-#include "audio/deck/deck_types.h"
+#include "app/FileUtils.h"
+#include "app/bus/deck_reports.h"
 #include "model/button.h"
 #include "view/button_view.h"
 #include "audio/deck/EffectBank.h"

@@ -2,11 +2,11 @@
 
 #include "view_support.h"
 
-#include "app/djerror.h"
-#include "app/global_settings.h"
-#include "audio/engine/engine_types.h"
-#include "audio/standin_sampler.h"
-#include "dbase/workers/StandInThreads.h"
+#include "app/bus/UIDJError.h"
+#include "app/app_settings.h"
+#include "app/bus/engine_reports.h"
+#include "app/bus/sampler_reports.h"
+#include "app/bus/AudioAnalyzeData.h"
 #include "model/button.h"
 #include "view/GUIView.h"
 #include "view/button_view.h"

@@ -3,7 +3,7 @@
 
 #include "view_support.h"
 
-#include "app/djerror.h"
+#include "app/bus/UIDJError.h"
 #include "model/zones.h"
 #include "view/dropzone_view.h"
 

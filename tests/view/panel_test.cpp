@@ -2,7 +2,7 @@
 
 #include "view_support.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "model/panel.h"
 #include "view/panel_view.h"
 #include "view/resizable_drag_zone.h"

@@ -3,8 +3,8 @@
 
 #include "view_support.h"
 
-#include "app/global_settings.h"
-#include "audio/engine/engine_types.h"
+#include "app/app_settings.h"
+#include "app/bus/engine_reports.h"
 #include "model/skin.h"
 #include "testkit/testkit.h"
 #include "view/button_view.h"

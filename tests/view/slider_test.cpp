@@ -3,10 +3,10 @@
 
 #include "view_support.h"
 
-#include "app/audio_property.h"
-#include "app/audiotypes.h"
-#include "app/global_settings.h"
-#include "audio/deck/deck_types.h"
+#include "app/bus/AudioProperty.h"
+#include "app/bus/audiotypes.h"
+#include "app/app_settings.h"
+#include "app/bus/deck_reports.h"
 #include "audio/deck/EffectBank.h"
 #include "model/slider.h"
 #include "view/slider_view.h"

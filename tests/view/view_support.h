@@ -10,8 +10,8 @@
 #include <QObject>
 #include <QWidget>
 
-#include "app/control_value.h"
-#include "app/ui_actions.h"
+#include "app/bus/control_value.h"
+#include "app/bus/ui_actions.h"
 #include "model/button.h"
 
 #include <memory>

@@ -3,12 +3,12 @@
 
 #include "view_support.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "app/settings_manager.h"
-#include "audio/engine/engine_types.h"
+#include "app/bus/engine_reports.h"
 #include "testkit/testkit.h"
 #include "view/GUIView.h"
-#include "view/skin_shortcut.h"
+#include "view/SkinShortcut.h"
 
 #include <QApplication>
 #include <QDir>

@@ -8,7 +8,7 @@
 
 #include "skingen.h"
 
-#include "app/ui_actions.h"
+#include "app/bus/ui_actions.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -3,12 +3,11 @@
 
 #include "audio/deck/BassStream.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "app/trace.h"
 #include "audio/deck/Scratcher.h"
-#include "audio/deck/basscircularbuffer.h"
+#include "audio/deck/BassCircularBuffer.h"
 #include "audio/standin_peaks_thread.h"
-#include "dbase/workers/StandInThreads.h"
 #include "audio/standin_recording_buffer.h"
 
 #include <QDebug>
@@ -268,11 +267,6 @@ void BassStream::close()
         m_peaksThread->stop();
         delete m_peaksThread;
         m_peaksThread = nullptr;
-    }
-    if (m_bpmThread) {
-        m_bpmThread->stop();
-        delete m_bpmThread;
-        m_bpmThread = nullptr;
     }
     static_cast<dj::AudioMediaInfo&>(m_trackInfo) = dj::AudioMediaInfo();
     pitchReset_stop();

@@ -10,19 +10,19 @@
 // have to tell the deck (the play notice) they leave in atomics that the deck's
 // notice timer turns into signals on the engine thread.
 
-#include "app/audio_enum.h"
-#include "app/audio_property.h"
-#include "app/audiotypes.h"
-#include "app/control_value.h"
-#include "app/error_enum.h"
-#include "app/settings_categories.h"
+#include "app/bus/audio_enum.h"
+#include "app/bus/AudioProperty.h"
+#include "app/bus/audiotypes.h"
+#include "app/bus/control_value.h"
+#include "app/bus/error_enum.h"
+#include "app/bus/settings_categories.h"
 #include "audio/deck/IBeatNotify.h"
 #include "audio/deck/LoopInterval.h"
 #include "audio/deck/ScratcherProxy.h"
-#include "audio/deck/audioeffect.h"
+#include "audio/deck/BuiltinAudioEffect.h"
 #include "audio/deck/EffectBank.h"
-#include "audio/deck/deck_types.h"
-#include "audio/deck/splittermanager.h"
+#include "app/bus/deck_reports.h"
+#include "audio/deck/SplitterManager.h"
 #include "audio/standin_sampler.h"
 #include "sound/core/sound.h"
 
@@ -49,7 +49,6 @@ namespace dj::audio {
 class BassCircularBuffer;
 class Scratcher;
 class BassDetectPeaksThread;
-class BassDetectBPMThread;
 
 // The volume interface through which the engine reads and writes a deck's loudness.
 class Deck {
@@ -615,7 +614,6 @@ private:
     ArrangerDeck m_arranger;
     bool m_scratching = false;
     BassDetectPeaksThread* m_peaksThread = nullptr;
-    BassDetectBPMThread* m_bpmThread = nullptr;
     float m_fade = 1.0f;
     double m_currentLength = 0;
     float m_fileSampleRate[2] = {0, 0};

@@ -4,10 +4,10 @@
 
 #include "audio/deck/BassStream.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "audio/deck/EffectConfig.h"
 #include "audio/deck/EffectRanges.h"
-#include "audio/effects/caudioeffectzpeffect.h"
+#include "audio/effects/CAudioEffectZPEffect.h"
 
 #include <QDebug>
 #include <QFile>

@@ -11,9 +11,9 @@
 
 #include "audio/deck/BassStream.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "app/trace.h"
-#include "audio/effects/caudioeffectzpeffect.h"
+#include "audio/effects/CAudioEffectZPEffect.h"
 #include "audio/effects/effect_descriptions.h"
 
 #include <QDebug>

@@ -3,7 +3,7 @@
 
 #include "audio/deck/BassStream.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "app/trace.h"
 #include "audio/standin_recording_buffer.h"
 

@@ -2,11 +2,11 @@
 
 #include "audio/deck/BassStream.h"
 
-#include "app/djerror.h"
-#include "app/global_settings.h"
+#include "app/bus/UIDJError.h"
+#include "app/app_settings.h"
 #include "app/trace.h"
 #include "audio/deck/Scratcher.h"
-#include "audio/deck/basscircularbuffer.h"
+#include "audio/deck/BassCircularBuffer.h"
 #include "audio/standin_peaks_thread.h"
 
 #include <QDebug>

@@ -8,7 +8,7 @@
 #include "audio/deck/BassStream.h"
 
 #include "audio/deck/Scratcher.h"
-#include "audio/deck/basscircularbuffer.h"
+#include "audio/deck/BassCircularBuffer.h"
 
 #include <QDebug>
 #include <QMutexLocker>

@@ -3,12 +3,12 @@
 
 #include "audio/deck/BassStream.h"
 
-#include "app/fileutils.h"
-#include "app/global_settings.h"
+#include "app/FileUtils.h"
+#include "app/app_settings.h"
 #include "app/helpers.h"
 #include "app/settings_manager.h"
 #include "audio/deck/Scratcher.h"
-#include "audio/deck/basscircularbuffer.h"
+#include "audio/deck/BassCircularBuffer.h"
 #include "audio/standin_recording_buffer.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 
 #include "app/trace.h"
 #include "audio/deck/Scratcher.h"
-#include "audio/deck/basscircularbuffer.h"
+#include "audio/deck/BassCircularBuffer.h"
 #include "audio/standin_recording_buffer.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "audio/deck/CEffectDynamics.h"
 
-#include <QMessageBox>
+#include "app/bus/user_question.h"
 #include <QString>
 
 #include <cmath>
@@ -45,7 +45,10 @@ float CEffectDynamics::linear(float dB)
 
 void CEffectDynamics::edit()
 {
-    QMessageBox::information(nullptr, QStringLiteral("About"), QStringLiteral("AGC/Compressor/Limiter effect"));
+    UserQuestion notice;
+    notice.title = QStringLiteral("About");
+    notice.text = QStringLiteral("AGC/Compressor/Limiter effect");
+    askUser(notice);
 }
 
 void CEffectDynamics::start()

@@ -1,10 +1,10 @@
 #include "audio/deck/DeckScratch.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "app/sysutils.h"
 #include "audio/deck/Scratcher.h"
 #include "audio/deck/ScratcherProxy.h"
-#include "audio/deck/basscircularbuffer.h"
+#include "audio/deck/BassCircularBuffer.h"
 
 #include <cmath>
 #include <limits>

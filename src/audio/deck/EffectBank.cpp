@@ -6,16 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-namespace dj {
-
-void registerEffectBankTypes()
-{
-    qRegisterMetaType<AUDIOEffectBankReport>("dj::AUDIOEffectBankReport");
-    qRegisterMetaType<AUDIOEffectLimitInfo>("dj::AUDIOEffectLimitInfo");
-}
-
-} // namespace dj
-
 namespace dj::audio {
 
 namespace {

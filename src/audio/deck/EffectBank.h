@@ -7,8 +7,9 @@
 // DSPs run on the mixing thread; they read the frame's atomics, touch only the frame's
 // own buffer and state, and never wait or allocate.
 
-#include "app/audio_property.h"
-#include "app/audiotypes.h"
+#include "app/bus/AudioProperty.h"
+#include "app/bus/audiotypes.h"
+#include "app/bus/effect_reports.h"
 #include "sound/core/sound.h"
 
 #include <QMetaType>
@@ -17,33 +18,6 @@
 #include <atomic>
 #include <memory>
 
-namespace dj {
-
-// One bank as reported on AUDIO_effects: every entry's info in list order, the slot
-// list (slot 1 first: the list index it shows) and the deck's current effect index.
-struct AUDIOEffectBankReport {
-    QVector<AUDIOEffect> effects;
-    QVector<int> slotList;
-    int current = 0;
-};
-
-// A change of a knob limit (AUDIO_effect_param_limit) or of a wetness limit
-// (AUDIO_effect_wetness_limit, knob 0), in UI units.
-struct AUDIOEffectLimitInfo {
-    int bank = 0;
-    bool lower = false;
-    int limit = 0;
-    int knob = 0;
-};
-
-// Registers the two types above under "dj::AUDIOEffectBankReport" and
-// "dj::AUDIOEffectLimitInfo"; safe to call more than once.
-void registerEffectBankTypes();
-
-} // namespace dj
-
-Q_DECLARE_METATYPE(dj::AUDIOEffectBankReport)
-Q_DECLARE_METATYPE(dj::AUDIOEffectLimitInfo)
 
 namespace dj::audio {
 

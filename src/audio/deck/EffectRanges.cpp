@@ -1,7 +1,7 @@
 #include "audio/deck/EffectRanges.h"
 
 #include "audio/deck/EffectBank.h"
-#include "audio/deck/audioeffect.h"
+#include "audio/deck/BuiltinAudioEffect.h"
 
 #include <QDomDocument>
 #include <QSaveFile>

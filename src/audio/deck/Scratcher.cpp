@@ -5,7 +5,7 @@
 #include "audio/deck/CStdMemBuffer.h"
 #include "audio/deck/IBeatNotify.h"
 #include "audio/deck/LoopInterval.h"
-#include "audio/deck/basscircularbuffer.h"
+#include "audio/deck/BassCircularBuffer.h"
 #include "sound/dsp/time_stretcher.h"
 
 #include <QDebug>

@@ -12,7 +12,7 @@
 // Fired sync marks are queued without locks and signalled from the scratcher's own
 // thread (deliverSyncSignals, run by a timer there, or called directly).
 
-#include "app/audiotypes.h"
+#include "app/bus/audiotypes.h"
 
 #include <QMutex>
 #include <QRecursiveMutex>

@@ -1,7 +1,7 @@
 #include "audio/deck/ScratcherProxy.h"
 
 #include "audio/deck/Scratcher.h"
-#include "audio/deck/basscircularbuffer.h"
+#include "audio/deck/BassCircularBuffer.h"
 
 #include <QMutexLocker>
 

@@ -1,6 +1,6 @@
 #include "audio/device/audio_device.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "app/trace.h"
 
 #include <QDebug>

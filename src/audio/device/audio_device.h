@@ -10,7 +10,7 @@
 //
 // Latency is kept in milliseconds everywhere (the unit the splitters wait with).
 
-#include "app/audioelement.h"
+#include "app/AudioElement.h"
 #include "sound/core/sound.h"
 
 #include <QSharedPointer>

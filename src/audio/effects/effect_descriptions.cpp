@@ -1,6 +1,6 @@
 #include "audio/effects/effect_descriptions.h"
 
-#include "audio/effects/caudioeffectzpeffect.h"
+#include "audio/effects/CAudioEffectZPEffect.h"
 
 #include <QDebug>
 #include <QFile>

@@ -5,7 +5,7 @@
 // save and copy faithfully and knob mappings work), but passes audio through
 // unprocessed. Replace each with its real filter in a file of its own.
 
-#include "audio/effects/zpfilterbase.h"
+#include "audio/effects/ZPFilterBase.h"
 
 #include <array>
 #include <atomic>

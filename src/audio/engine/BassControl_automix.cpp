@@ -10,14 +10,13 @@
 
 #include "audio/BassControl.h"
 
-#include "app/global_settings.h"
-#include "app/message_box_provider.h"
+#include "app/app_settings.h"
 #include "audio/deck/BassStream.h"
-#include "audio/engine/automix_library.h"
-#include "audio/engine/output_mixer.h"
-#include "audio/engine/engine_types.h"
-#include "dbase/AutomixOptions.h"
-#include "dbase/workers/StandInThreads.h"
+#include "audio/engine/AutomixLibrary.h"
+#include "audio/engine/OutputMixer.h"
+#include "app/bus/engine_reports.h"
+#include "app/bus/AutomixOptions.h"
+#include "app/bus/AudioAnalyzeData.h"
 
 #include <QDebug>
 
@@ -124,12 +123,16 @@ bool BassControl::automixAction(UIActionEnum action, BassStream* deck, int chann
 
 void BassControl::askBeforeAutomix(const QString& text, int playlistId)
 {
-    // The provider answers on message_box_closed, which the engine's own answer slot
-    // also takes; the automix part acts only on the question it asked.
-    connect(MessageBoxProvider::instance(), &MessageBoxProvider::message_box_closed, this,
-            &BassControl::automixQuestionAnswered, Qt::UniqueConnection);
+    // The answer reaches receive_messageBox_res, which hands it on to automix; automix
+    // acts only on the question it asked.
     m_automixQuestion = true;
-    emit show_messageBox(QMessageBox::Question, tr("KELVRA"), text, QMessageBox::Yes | QMessageBox::No, playlistId);
+    UserQuestion question;
+    question.id = playlistId;
+    question.icon = UserQuestion::Question;
+    question.title = tr("KELVRA");
+    question.text = text;
+    question.buttons = UserQuestion::Yes | UserQuestion::No;
+    emit show_messageBox(question);
     m_busy = true;
 }
 
@@ -139,7 +142,7 @@ void BassControl::automixQuestionAnswered(int button, int id)
         return;
     m_automixQuestion = false;
     m_busy = false;
-    if (button == QMessageBox::No)
+    if (button == UserQuestion::No)
         return;
     for (BassStream* d : {m_deck1, m_deck2})
         if (d->isPlaying())

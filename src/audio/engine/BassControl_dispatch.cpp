@@ -6,10 +6,10 @@
 #include "audio/deck/BassStream.h"
 #include "audio/deck/DeckScratch.h"
 #include "audio/engine/BassMicStream.h"
-#include "audio/engine/automix_library.h"
-#include "audio/engine/engine_types.h"
-#include "dbase/workers/StandInThreads.h"
-#include "midi/console_conditions.h"
+#include "audio/engine/AutomixLibrary.h"
+#include "app/bus/engine_reports.h"
+#include "app/bus/AudioAnalyzeData.h"
+#include "app/Console_conditions.h"
 #include "app/sysutils.h"
 
 #include <QDebug>

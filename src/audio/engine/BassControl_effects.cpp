@@ -5,11 +5,11 @@
 
 #include "audio/BassControl.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "app/settings_manager.h"
 #include "audio/deck/BassStream.h"
-#include "audio/engine/engine_types.h"
-#include "midi/velocity_data.h"
+#include "app/bus/engine_reports.h"
+#include "app/bus/velocity_data.h"
 
 #include <QDebug>
 

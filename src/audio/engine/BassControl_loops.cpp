@@ -8,7 +8,7 @@
 #include "audio/BassControl.h"
 
 #include "audio/deck/BassStream.h"
-#include "audio/engine/engine_types.h"
+#include "app/bus/engine_reports.h"
 
 #include <algorithm>
 #include <cmath>

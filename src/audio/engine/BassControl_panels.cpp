@@ -4,10 +4,10 @@
 
 #include "audio/BassControl.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "app/panels.h"
 #include "audio/deck/BassStream.h"
-#include "audio/engine/engine_types.h"
+#include "app/bus/engine_reports.h"
 
 namespace dj::audio {
 

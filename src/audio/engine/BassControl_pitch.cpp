@@ -4,12 +4,12 @@
 
 #include "audio/BassControl.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "app/nametables.h"
 #include "app/settings_manager.h"
 #include "audio/deck/BassStream.h"
-#include "audio/engine/automix_library.h"
-#include "audio/engine/engine_types.h"
+#include "audio/engine/AutomixLibrary.h"
+#include "app/bus/engine_reports.h"
 
 #include <QDebug>
 

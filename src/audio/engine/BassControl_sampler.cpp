@@ -5,10 +5,10 @@
 
 #include "audio/BassControl.h"
 
-#include "app/fileutils.h"
+#include "app/FileUtils.h"
 #include "audio/deck/BassStream.h"
-#include "audio/engine/engine_types.h"
-#include "midi/velocity_data.h"
+#include "app/bus/engine_reports.h"
+#include "app/bus/velocity_data.h"
 
 #include <QDebug>
 #include <QFileInfo>

@@ -7,8 +7,8 @@
 #include "app/nametables.h"
 #include "audio/deck/BassStream.h"
 #include "audio/deck/DeckScratch.h"
-#include "audio/engine/engine_types.h"
-#include "midi/velocity_data.h"
+#include "app/bus/engine_reports.h"
+#include "app/bus/velocity_data.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "audio/engine/BassMicStream.h"
 
-#include "app/djerror.h"
-#include "app/global_settings.h"
+#include "app/bus/UIDJError.h"
+#include "app/app_settings.h"
 #include "app/trace.h"
 #include "audio/device/audio_device.h"
 

@@ -6,10 +6,10 @@
 //
 // The recording starts paused; play() and pause() resume and hold it.
 
-#include "app/audio_enum.h"
-#include "app/audioelement.h"
-#include "app/error_enum.h"
-#include "audio/deck/splittermanager.h"
+#include "app/bus/audio_enum.h"
+#include "app/AudioElement.h"
+#include "app/bus/error_enum.h"
+#include "audio/deck/SplitterManager.h"
 #include "sound/core/sound.h"
 
 #include <QVariant>

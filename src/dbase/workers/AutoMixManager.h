@@ -3,7 +3,7 @@
 // next and previous path. Minimal stand-in for the library workers' cursor, to be
 // replaced by the full worker.
 
-#include "app/track.h"
+#include "app/Track.h"
 
 #include <QObject>
 #include <QString>

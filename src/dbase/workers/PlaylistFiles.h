@@ -4,7 +4,7 @@
 // full classes. Files are written through QSaveFile, so a failed write leaves the old
 // file in place.
 
-#include "app/track.h"
+#include "app/Track.h"
 
 #include <QFileInfo>
 #include <QObject>

@@ -3,7 +3,7 @@
 // record (row, beat grid and cues) per transaction. At shutdown it writes the rest of
 // its queue while a progress callback allows it.
 
-#include "app/track.h"
+#include "app/Track.h"
 
 #include <QMutex>
 #include <QThread>

@@ -6,10 +6,13 @@
 // name, the analysis thread reports every request as not analysable, the cover thread
 // answers "no cover".
 
-#include "app/audiotypes.h"
-#include "app/track.h"
-#include "dbase/AnalyzeRequest.h"
-#include "dbase/BusTypes.h"
+#include "app/bus/audiotypes.h"
+#include "app/Track.h"
+#include "app/bus/analysis_request.h"
+#include "app/bus/AudioAnalyzeData.h"
+#include "app/bus/audio_enum.h"
+#include "app/bus/control_value.h"
+#include "app/bus/ui_actions.h"
 
 #include <QList>
 #include <QMutex>
@@ -23,20 +26,6 @@
 #include <atomic>
 
 namespace dj {
-
-// One message of the analysis thread: progress (1), finished (2) or error (3).
-struct AudioAnalyzeData {
-    qint32 kind = 1;
-    QString message;
-    QString path;
-    float progress = 0;
-    float bpm = 0;
-    qint32 key = -1;
-    bool flag = false;
-    qint32 current = 0;
-    qint32 batchSize = 0;
-    float gain = -9999.0f;
-};
 
 namespace audio {
 
@@ -146,4 +135,3 @@ private:
 } // namespace dbase
 } // namespace dj
 
-Q_DECLARE_METATYPE(dj::AudioAnalyzeData)

@@ -3,7 +3,7 @@
 // library workers' folder scan, to be replaced by the full worker: it walks each pending
 // folder with its sub-folders and reports one new record per supported file.
 
-#include "app/track.h"
+#include "app/Track.h"
 
 #include <QDir>
 #include <QList>

@@ -1,0 +1,189 @@
+#include "app/Track.h"
+
+#include "app/FileUtils.h"
+#include "app/helpers.h"
+
+#include <QDir>
+#include <QMutexLocker>
+
+namespace dj {
+namespace dbase {
+
+namespace {
+
+// Records travel in queued signals and variants from the first connection on.
+const bool g_typesRegistered = (registerTrackTypes(), true);
+
+qint64 sortKeyOf(const QString& text)
+{
+    return QDateTime::fromString(text, Qt::TextDate).toMSecsSinceEpoch();
+}
+
+} // namespace
+
+Track::Track(bool inDb)
+    : columns(kTrackColumnCount)
+    , inDatabase(inDb)
+{
+    columns[Title] = QStringLiteral("no title");
+    columns[Artist] = QStringLiteral("unknown artist");
+    columns[Album] = QStringLiteral("unknown album");
+    columns[Genre] = QStringLiteral("unknown genre");
+    columns[Comment] = QStringLiteral("unknown comment");
+    columns[Bpm] = QString();
+}
+
+Track::Track(const QFileInfo& file, bool sample, bool recording)
+    : columns(kTrackColumnCount)
+    , isSample(sample)
+    , isRecording(recording)
+{
+    setFilename(file);
+    const QString folder = file.absolutePath();
+    QString loopSamples = dj::get_loop_samples_directory();
+    loopSamples.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!file.filePath().isEmpty()
+        && (folder == FileUtils::getSamplesDir() || folder == loopSamples))
+        isSample = true;
+}
+
+QString Track::driveOf(const QFileInfo& file)
+{
+    const QString folder = file.absolutePath();
+    const QStringList parts = folder.split(QLatin1Char('/'), Qt::KeepEmptyParts);
+    if (parts.size() < 3)
+        return folder.left(1);
+    return QLatin1Char('/') + parts.at(1) + QLatin1Char('/') + parts.at(2) + QLatin1Char('/');
+}
+
+void Track::setFilename(const QFileInfo& file)
+{
+    if (file.filePath().isEmpty())
+        return;
+    columns[Drive] = dj::toUniversalSeparators(driveOf(file));
+    columns[FilePath] = dj::toUniversalSeparators(file.absolutePath());
+    columns[FileName] = file.fileName();
+    QString absolute = file.path();
+    if (!file.dir().isRoot())
+        absolute += QLatin1Char('/');
+    absolute += file.fileName();
+    columns[AbsolutePath] = dj::toUniversalSeparators(absolute);
+    columns[Title] = file.completeBaseName();
+    columns[FileType] = file.suffix();
+    columns[FileSize] = QString::number(file.size());
+    columns[FileDate] = file.lastModified().toString(Qt::TextDate);
+    columns[FirstSeen] = QDateTime::currentDateTime().toString(Qt::TextDate);
+    columns[PlayCount] = QStringLiteral("0");
+    sortKeys[FileDate] = sortKeyOf(columns[FileDate]);
+    sortKeys[FirstSeen] = sortKeyOf(columns[FirstSeen]);
+    sortKeys[FirstPlayed] = 0;
+    sortKeys[LastPlayed] = 0;
+}
+
+void Track::updateFileTrack(const QFileInfo& file)
+{
+    columns[Drive] = driveOf(file);
+    columns[FilePath] = file.absolutePath();
+    columns[FileName] = file.fileName();
+    columns[AbsolutePath] = file.canonicalFilePath();
+}
+
+void Track::SetDates()
+{
+    for (int column : {FileDate, LastPlayed, FirstPlayed, FirstSeen})
+        sortKeys[column] = sortKeyOf(columns[column]);
+}
+
+int Track::getBPM() const
+{
+    bool ok = false;
+    const int value = columns[Bpm].toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+float Track::getFloatBpm() const
+{
+    bool ok = false;
+    const float value = columns[Bpm].toFloat(&ok);
+    return ok ? value : 0.0f;
+}
+
+int Track::getPlayCount() const
+{
+    bool ok = false;
+    const int value = columns[PlayCount].toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+int Track::getTrackNumber() const
+{
+    bool ok = false;
+    const int value = columns[Tracknumber].toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+int Track::getKey() const
+{
+    bool ok = false;
+    const int value = columns[Key].toInt(&ok, 10);
+    return ok ? value : -1;
+}
+
+QDateTime Track::getFirstSeenTime() const
+{
+    return QDateTime::fromString(columns[FirstSeen], Qt::TextDate);
+}
+
+QDateTime Track::getPlayedTime() const
+{
+    return QDateTime::fromString(columns[LastPlayed], Qt::TextDate);
+}
+
+void Track::CheckIsAnalyzed()
+{
+    const bool hasKey = !columns[Key].isEmpty();
+    if ((isSample && hasKey) || (getFloatBpm() > 0 && hasKey && !beats.isEmpty()))
+        analyzed = true;
+}
+
+void Track::UpdateBeats()
+{
+    QMutexLocker lock(&mutex);
+    if (!beats.isEmpty())
+        return;
+    const double bpm = getFloatBpm();
+    if (!(bpm > 0))
+        return;
+    bool ok = false;
+    const double length = columns[Length].toDouble(&ok);
+    if (!ok || !(length > 0))
+        return;
+    const double step = 60.0 / bpm;
+    const qsizetype count = qsizetype(length / step) + 1;
+    beats.reserve(count);
+    for (double t = 0; t < length; t += step)
+        beats.append(t);
+}
+
+QString Track::toDb(const QString& text) const
+{
+    QString result = text;
+    if (pathIsRelative && !columns[Drive].isEmpty())
+        result.replace(columns[Drive], QStringLiteral("#"), Qt::CaseSensitive);
+    return result;
+}
+
+QString Track::absolutepath_2_db() const { return toDb(columns[AbsolutePath]); }
+QString Track::filepath_2_db() const { return toDb(columns[FilePath]); }
+QString Track::drive_2_db() const { return toDb(columns[Drive]); }
+QString Track::coverimage_2_db() const { return toDb(columns[Coverimage]); }
+
+void registerTrackTypes()
+{
+    qRegisterMetaType<TrackPtr>("TrackPtr");
+    qRegisterMetaType<TrackPtr>("dj::dbase::TrackPtr");
+    qRegisterMetaType<TrackList>("TrackList");
+}
+
+} // namespace dbase
+} // namespace dj

@@ -1,0 +1,29 @@
+#pragma once
+// What the sampler, the sequencer and the recorder report: a sequencer sample's pattern and
+// the progress of a recording's conversion.
+
+#include <QMetaType>
+#include <QString>
+
+#include <array>
+
+namespace dj {
+
+// The 16-step pattern of one sequencer sample, as the sequencer reports it.
+struct AUDIOArrangerSampleConfig {
+    qint32 sample = 0;          // 0 to 3
+    QString path;               // the sample's file, empty when none is loaded
+    std::array<bool, 16> steps{};
+};
+
+// The progress of the recorder's Ogg Vorbis conversion; state 2 means finished.
+struct AudioEncodeData {
+    qint32 state = 0;
+    double progress = 0;
+};
+
+} // namespace dj
+
+Q_DECLARE_METATYPE(dj::AudioEncodeData)
+
+Q_DECLARE_METATYPE(dj::AUDIOArrangerSampleConfig)

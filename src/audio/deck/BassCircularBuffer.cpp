@@ -1,0 +1,500 @@
+#include "audio/deck/BassCircularBuffer.h"
+
+#include "app/trace.h"
+#include "sound/decode/decoder.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QMutexLocker>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace dj::audio {
+
+namespace {
+constexpr long long B = BassCircularBuffer::kBlockFrames;
+const char* const kFile = "basscircularbuffer";
+} // namespace
+
+BassCircularBuffer::BassCircularBuffer(const QString& path, QObject* parent)
+    : QThread(parent), m_path(path)
+{
+    snd::Error error = snd::Error::Ok;
+    snd::FileDecoder::Options options;
+    options.asFloat = true;
+    m_decoder = snd::FileDecoder::open(path.toUtf8().toStdString(), options, &error);
+    if (!m_decoder) {
+        qDebug() << "BassCircularBuffer: cannot open" << path << "error" << int(error);
+        m_errorText = tr("Unsupported file format.");
+        return;
+    }
+    m_sampleRate = m_decoder->sampleRate();
+    m_channels = m_decoder->channels();
+    if (m_channels > 2) {
+        m_errorText = tr("Channels number not supported.");
+        m_decoder.reset();
+        m_stop = true;
+        return;
+    }
+    if (m_channels < 1 || m_sampleRate <= 0) {
+        // A stream whose layout cannot be read is no stream the deck can play.
+        m_errorText = tr("Unsupported file format.");
+        m_decoder.reset();
+        m_stop = true;
+        return;
+    }
+    // The stream is opened as float: 4 bytes per sample.
+    const int bytesPerSample = m_decoder->isFloat() ? 4 : 2;
+    m_length = m_decoder->lengthBytes() / (bytesPerSample * m_channels);
+    allocateAndStart();
+}
+
+BassCircularBuffer::BassCircularBuffer(const QString& name, RecordBufferSource* source, int sampleRate,
+                                       QObject* parent)
+    : QThread(parent), m_path(name), m_record(source), m_sampleRate(sampleRate > 0 ? sampleRate : 44100),
+      m_channels(2)
+{
+    allocateAndStart();
+}
+
+BassCircularBuffer::~BassCircularBuffer()
+{
+    m_stop = true;
+    wake();
+    if (isRunning())
+        wait();
+    delete[] m_spare;
+    delete[] m_fast;
+    for (Block& b : m_blockStore)
+        delete[] b.frames;
+    m_decoder.reset();
+}
+
+void BassCircularBuffer::allocateAndStart()
+{
+    for (int i = 0; i < kBlockCount; ++i) {
+        m_blockStore[i].frames = new float[size_t(B) * 2];
+        m_blockStore[i].empty = true;
+        m_blocks[i] = &m_blockStore[i];
+    }
+    m_spare = new float[size_t(B) * 2];
+    start(QThread::HighestPriority);
+}
+
+bool BassCircularBuffer::hasDecodeStream() const
+{
+    return m_decoder != nullptr;
+}
+
+bool BassCircularBuffer::sourceOk() const
+{
+    return m_decoder || m_record;
+}
+
+long long BassCircularBuffer::getFileLength() const
+{
+    if (m_record)
+        return m_record->getPseudoLength() / (4LL * m_channels);
+    return m_length;
+}
+
+bool BassCircularBuffer::blockFilled(int index) const
+{
+    if (index < 0 || index >= kBlockCount)
+        return false;
+    QMutexLocker lock(&m_windowMutex);
+    return m_blocks[index] && !m_blocks[index]->empty.load();
+}
+
+bool BassCircularBuffer::fastBufferFilled() const
+{
+    QMutexLocker lock(&m_fastMutex);
+    return m_fastFilled;
+}
+
+long long BassCircularBuffer::fastBufferStart() const
+{
+    QMutexLocker lock(&m_fastMutex);
+    return (long long)m_fastStart;
+}
+
+int BassCircularBuffer::fastBufferCount() const
+{
+    QMutexLocker lock(&m_fastMutex);
+    return m_fastCount;
+}
+
+void BassCircularBuffer::wake()
+{
+    m_wakePending.store(true, std::memory_order_release);
+    m_wake.wakeAll();
+}
+
+void BassCircularBuffer::widenMono(float* data, long long frames)
+{
+    for (long long f = frames - 1; f >= 0; --f) {
+        const float s = data[f];
+        data[2 * f + 1] = s;
+        data[2 * f] = s;
+    }
+}
+
+// --- raw source operations (decoder thread) ---------------------------------------------
+
+bool BassCircularBuffer::setSourcePosition(long long bytes)
+{
+    if (m_record)
+        return m_record->setPseudoPosition(bytes);
+    if (!m_decoder || bytes < 0)
+        return false;
+    return m_decoder->seek(bytes / frameBytes());
+}
+
+long long BassCircularBuffer::getSourceData(void* dst, long long bytes)
+{
+    if (m_record)
+        return m_record->getRecordingBuffer(static_cast<char*>(dst), bytes);
+    if (!m_decoder)
+        return -1;
+    const long long frames = bytes / frameBytes();
+    if (frames <= 0)
+        return 0;
+    const int64_t got = m_decoder->read(static_cast<float*>(dst), frames);
+    if (got < 0)
+        return m_decoder->lastError() == snd::Error::Ended ? 0 : -1;
+    return got * frameBytes();
+}
+
+long long BassCircularBuffer::getSourcePosition()
+{
+    if (m_record)
+        return m_record->getPseudoPosition();
+    return m_decoder ? m_decoder->position() * frameBytes() : 0;
+}
+
+bool BassCircularBuffer::dataAvailable(long long bytes)
+{
+    if (!m_record)
+        return true;
+    return m_record->getDataAvailableUntilTheEndOfBuffer() >= bytes;
+}
+
+// --- fast buffer -------------------------------------------------------------------------
+
+void BassCircularBuffer::setFastBufferSize(unsigned long long frames)
+{
+    QMutexLocker lock(&m_fastMutex);
+    delete[] m_fast;
+    m_fast = frames > 0 ? new float[size_t(frames) * 2] : nullptr;
+    m_fastSize = frames;
+    m_fastCount = 0;
+    m_fastFilled = false;
+}
+
+void BassCircularBuffer::setFastBufferStart(unsigned long long frame)
+{
+    {
+        QMutexLocker lock(&m_fastMutex);
+        if (frame == m_fastStart && (m_fastFilled || !m_fast))
+            return;
+        m_fastStart = frame;
+        m_fastFilled = false;
+        m_fastCount = 0;
+    }
+    wake();
+}
+
+void BassCircularBuffer::fillFastBuffer()
+{
+    QMutexLocker lock(&m_fastMutex);
+    if (!m_fast || m_fastFilled || m_fastSize == 0)
+        return;
+    const long long bytePos = (long long)m_fastStart * frameBytes();
+    if (!setSourcePosition(bytePos))
+        qDebug() << "setSourcePosition() falied at" << 178 << bytePos;
+    const long long got = getSourceData(m_fast, (long long)m_fastSize * frameBytes());
+    if (got > 0) {
+        m_fastCount = int(got / frameBytes());
+        if (m_channels == 1)
+            widenMono(m_fast, m_fastCount);
+        m_fastFilled = true;
+    } else {
+        m_fastCount = 0;
+        PrintBassError("run", kFile, 183);
+    }
+}
+
+// --- decoder loop ------------------------------------------------------------------------
+
+void BassCircularBuffer::run()
+{
+    while (!m_stop.load()) {
+        const long long length = getFileLength();
+        const int toFill = length <= 0 ? 0 : int(std::min<long long>(kBlockCount, (length + B - 1) / B));
+
+        if (toFill > 0)
+            fillFastBuffer();
+
+        // Logging and file checks wait until the window mutex is released, so that the
+        // mixing thread never waits on them.
+        bool readError = false, checkGone = false;
+        m_windowMutex.lock();
+        for (int i = 0; i < toFill && !m_stop.load(); ++i) {
+            if (!m_blocks[i]->empty.load())
+                continue;
+            const long long base = m_windowBase.load();
+            const long long target = base + i * B;
+            m_windowMutex.unlock();
+
+            long long got = 0;
+            bool sought = true;
+            if (target < length) {
+                const long long pos = getSourcePosition() / frameBytes();
+                if (pos != target && !setSourcePosition(target * frameBytes())) {
+                    sought = false;
+                    if (m_record)
+                        QThread::msleep(1);
+                    else
+                        qDebug() << "setSourcePosition() falied at" << target * frameBytes();
+                }
+                if (sought)
+                    got = getSourceData(m_spare, B * frameBytes());
+            }
+
+            m_windowMutex.lock();
+            if (m_windowBase.load() != base) {
+                --i; // the window moved while decoding: this index again, at the new base
+                continue;
+            }
+            // A refused seek leaves the block empty for the next pass: whatever the
+            // decoder would read from where it stands is not this block's audio.
+            if (!sought)
+                continue;
+            if (m_record && got < B * frameBytes())
+                continue;
+            if (got < 0) {
+                readError = true;
+                continue;
+            }
+            if (m_channels == 1)
+                widenMono(m_spare, B);
+            std::swap(m_spare, m_blocks[i]->frames);
+            m_blocks[i]->empty.store(false, std::memory_order_release);
+            if (got == 0 && !m_record)
+                checkGone = true;
+        }
+        m_windowMutex.unlock();
+        if (readError)
+            PrintBassError("run", kFile, 259);
+        if (checkGone && !m_fileErrorSent && !QFileInfo::exists(m_path)) {
+            m_fileErrorSent = true;
+            emit sendFileError(tr("File %1 could not be read").arg(m_path));
+        }
+
+        QMutexLocker lock(&m_waitMutex);
+        if (!m_wakePending.exchange(false) && !m_stop.load())
+            m_wake.wait(&m_waitMutex, kDecoderWaitMs);
+        m_wakePending.store(false);
+    }
+}
+
+void BassCircularBuffer::receiveData(int index)
+{
+    if (index < 0 || index >= kBlockCount)
+        return;
+    QMutexLocker lock(&m_windowMutex);
+    if (m_blocks[index]->empty.load()) {
+        std::swap(m_spare, m_blocks[index]->frames);
+        m_blocks[index]->empty.store(false, std::memory_order_release);
+    }
+}
+
+// --- window ------------------------------------------------------------------------------
+
+void BassCircularBuffer::moveForwardLocked()
+{
+    Block* first = m_blocks[0];
+    for (int i = 0; i < kBlockCount - 1; ++i)
+        m_blocks[i] = m_blocks[i + 1];
+    m_blocks[kBlockCount - 1] = first;
+    first->empty.store(true);
+    m_windowBase.fetch_add(B);
+    wake();
+}
+
+void BassCircularBuffer::moveBackLocked()
+{
+    Block* last = m_blocks[kBlockCount - 1];
+    for (int i = kBlockCount - 1; i > 0; --i)
+        m_blocks[i] = m_blocks[i - 1];
+    m_blocks[0] = last;
+    last->empty.store(true);
+    m_windowBase.fetch_sub(B);
+    wake();
+}
+
+bool BassCircularBuffer::setPosition(long long frame)
+{
+    if (!sourceOk() || m_stop.load() || frame < 0)
+        return false;
+    const long long length = getFileLength();
+    if (frame > length)
+        return false;
+    QMutexLocker lock(&m_windowMutex);
+    m_readPos.store(frame, std::memory_order_release);
+    const long long base = m_windowBase.load();
+    if (frame - base >= kWindowFrames || base - frame >= kWindowFrames) {
+        for (Block* b : m_blocks)
+            b->empty.store(true);
+        m_windowBase.store(frame / B * B);
+        wake();
+        return true;
+    }
+    const long long d = frame / B - base / B;
+    if (d >= 2) {
+        for (long long k = 0; k < d - 1; ++k)
+            if (m_windowBase.load() + kWindowFrames < length)
+                moveForwardLocked();
+    } else if (d < 0) {
+        for (long long k = 0; k < -d; ++k)
+            if (m_windowBase.load() > 0)
+                moveBackLocked();
+    }
+    return true;
+}
+
+long long BassCircularBuffer::getBuffer(float (*dst)[2], long long frames, bool blocking)
+{
+    if (!sourceOk() || m_stop.load(std::memory_order_relaxed) || !dst || frames <= 0)
+        return 0;
+    if (m_windowBase.load() < 0)
+        return 0; // never happens: the base is a non-negative multiple of a block
+    const long long length = getFileLength();
+    const long long rp = m_readPos.load(std::memory_order_acquire);
+    long long count = std::min(frames, B);
+    if (rp + count > length)
+        count = length - rp;
+    if (count <= 0)
+        return 0;
+
+    // The preloaded run at the loop start.
+    if (m_fastMutex.tryLock()) {
+        if (m_fast && m_fastFilled && rp >= (long long)m_fastStart && rp < (long long)m_fastStart + m_fastCount) {
+            const long long n = std::min(count, (long long)m_fastStart + m_fastCount - rp);
+            std::memcpy(dst, m_fast + (rp - (long long)m_fastStart) * 2, size_t(n) * 2 * sizeof(float));
+            m_readPos.store(rp + n, std::memory_order_release);
+            m_fastMutex.unlock();
+            return n;
+        }
+        m_fastMutex.unlock();
+    }
+
+    // The rolling record buffer's in-memory copy of its newest audio.
+    if (m_record) {
+        const long long got = m_record->getFastBuffer(reinterpret_cast<char*>(dst), rp * 8, count * 8);
+        if (got > 0) {
+            const long long n = got / 8;
+            m_readPos.store(rp + n, std::memory_order_release);
+            if (rp + n - m_windowBase.load() >= kWindowFrames)
+                setPosition(rp + n);
+            return n;
+        }
+    }
+
+    if (!m_windowMutex.tryLock())
+        return 0;
+    long long base = m_windowBase.load();
+    if (rp < base || rp + count - 1 - base >= kWindowFrames) {
+        m_windowMutex.unlock();
+        // Outside the window (no caller reads like this): re-centre, deliver nothing.
+        setPosition(rp);
+        m_missed.fetch_add(1, std::memory_order_relaxed);
+        return 0;
+    }
+    int a = int((rp - base) / B);
+    int b = int((rp + count - 1 - base) / B);
+    Block* blockA = m_blocks[a];
+    Block* blockB = m_blocks[b];
+    m_windowMutex.unlock();
+
+    auto ready = [&] { return !blockA->empty.load(std::memory_order_acquire) && !blockB->empty.load(std::memory_order_acquire); };
+    if (!ready()) {
+        wake();
+        if (!blocking) {
+            m_missed.fetch_add(1, std::memory_order_relaxed);
+            return 0;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(kBlockingReadLimitUs);
+        while (!ready()) {
+            if (std::chrono::steady_clock::now() >= deadline || m_stop.load()) {
+                m_timedOut.fetch_add(1, std::memory_order_relaxed);
+                return 0;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    }
+
+    QMutexLocker lock(&m_windowMutex);
+    if (m_windowBase.load() != base || m_readPos.load() != rp || m_blocks[a] != blockA || m_blocks[b] != blockB
+        || !ready()) {
+        m_missed.fetch_add(1, std::memory_order_relaxed);
+        return 0; // the window changed meanwhile
+    }
+    const long long offset = (rp - base) % B;
+    const long long first = std::min(count, B - offset);
+    std::memcpy(dst, blockA->frames + offset * 2, size_t(first) * 2 * sizeof(float));
+    if (first < count)
+        std::memcpy(dst + first, blockB->frames, size_t(count - first) * 2 * sizeof(float));
+
+    // Keep the window on the read position.
+    if (a == 0 && base > 0)
+        moveBackLocked();
+    else if ((a == kBlockCount - 1 || b == kBlockCount - 1) && base + kWindowFrames < length)
+        moveForwardLocked();
+
+    m_readPos.store(rp + count, std::memory_order_release);
+    return count;
+}
+
+bool BassCircularBuffer::waitForData(long long frames, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (!sourceOk() || m_stop.load())
+            return false;
+        const long long length = getFileLength();
+        const long long rp = m_readPos.load();
+        const long long count = std::min({frames, B, length - rp});
+        if (count <= 0)
+            return true;
+        // The fast buffer may serve the start of the range, the window the rest.
+        long long from = rp;
+        {
+            QMutexLocker fast(&m_fastMutex);
+            const long long fastEnd = (long long)m_fastStart + m_fastCount;
+            if (m_fast && m_fastFilled && rp >= (long long)m_fastStart && rp < fastEnd)
+                from = std::min(rp + count, fastEnd);
+        }
+        if (from >= rp + count)
+            return true;
+        {
+            QMutexLocker lock(&m_windowMutex);
+            const long long base = m_windowBase.load();
+            const long long last = rp + count - 1;
+            if (from >= base && last - base < kWindowFrames) {
+                const int a = int((from - base) / B), b = int((last - base) / B);
+                if (!m_blocks[a]->empty.load() && !m_blocks[b]->empty.load())
+                    return true;
+            }
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        wake();
+        QThread::msleep(1);
+    }
+}
+
+} // namespace dj::audio

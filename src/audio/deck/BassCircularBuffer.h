@@ -1,0 +1,160 @@
+#pragma once
+// The decoder ring buffer of a deck: a thread that decodes the deck's audio ahead of
+// the mixing thread into a window of four blocks that follows the read position, and
+// serves reads from that window without ever waiting for the decoder.
+//
+// Two variants: the file variant decodes an audio file; the recording variant reads a
+// deck's rolling record buffer. Both keep an optional fast buffer, a preloaded run of
+// frames (the loop start) served straight from memory.
+//
+// Positions and lengths are frames of stereo float (one left and one right float),
+// except where bytes are named (a source frame is 4 x channel-count bytes). Reads always
+// deliver stereo; a mono source is widened.
+
+#include "audio/deck/RecordBufferSource.h"
+
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <memory>
+
+namespace snd {
+class FileDecoder;
+}
+
+namespace dj::audio {
+
+class BassCircularBuffer : public QThread {
+    Q_OBJECT
+public:
+    static constexpr long long kBlockFrames = 65536;
+    static constexpr int kBlockCount = 4;
+    static constexpr long long kWindowFrames = kBlockFrames * kBlockCount;
+    static constexpr int kDecoderWaitMs = 50;
+    // The longest a waiting read (loop wrap, reverse play) holds the mixing thread.
+    static constexpr int kBlockingReadLimitUs = 4000;
+
+    // File variant: opens the file and starts the decoder thread. When the file cannot
+    // be used, hasDecodeStream() is false, errorText() tells why and no thread runs.
+    explicit BassCircularBuffer(const QString& path, QObject* parent = nullptr);
+    // Recording variant over a deck's rolling record buffer (always stereo, `sampleRate`).
+    BassCircularBuffer(const QString& name, RecordBufferSource* source, int sampleRate,
+                       QObject* parent = nullptr);
+    ~BassCircularBuffer() override;
+
+    void init() {}
+
+    // True when the file variant opened its file (the deck treats false as a failed load).
+    bool hasDecodeStream() const;
+    bool isRecordingVariant() const { return m_record != nullptr; }
+    // The translated reason the file could not be used; empty when it opened.
+    QString errorText() const { return m_errorText; }
+    QString sourcePath() const { return m_path; }
+    int getSampleRate() const { return m_sampleRate; }
+    int getChannels() const { return m_channels; }
+
+    // Frames of the file, or frames recorded so far in the recording variant.
+    long long getFileLength() const;
+
+    // Copies up to `frames` frames (at most one block) from the read position, advances
+    // the read position and returns the frames delivered; 0 when nothing is ready (not
+    // decoded yet, busy, at the end, stopped). With `blocking`, waits for the decoder,
+    // but never longer than kBlockingReadLimitUs. Meant for the mixing thread.
+    long long getBuffer(float (*dst)[2], long long frames, bool blocking);
+
+    // Moves the read position and re-centres the window. False (nothing changes) for a
+    // negative frame, a frame past the length, no source or a stopped buffer.
+    bool setPosition(long long frame);
+    // The next frame getBuffer delivers.
+    long long getPosition() const { return m_readPos.load(std::memory_order_acquire); }
+
+    // Replaces the fast buffer with one of `frames` frames (engine thread, allocates).
+    void setFastBufferSize(unsigned long long frames);
+    // Preloads the fast buffer from `frame` (the loop start) when that is a new start.
+    void setFastBufferStart(unsigned long long frame);
+
+    // True for a file; in the recording variant, whether that many bytes are recorded
+    // beyond the reader.
+    bool dataAvailable(long long bytes);
+
+    // Raw source operations of the decoder thread (bytes of the source's own layout).
+    bool setSourcePosition(long long bytes);
+    long long getSourceData(void* dst, long long bytes);
+    long long getSourcePosition();
+
+    // Waits (not on the mixing thread) until a read of `frames` frames at the read
+    // position would be served, or `timeoutMs` passed. For loading and tests.
+    bool waitForData(long long frames, int timeoutMs);
+
+    // Diagnostics.
+    long long windowBase() const { return m_windowBase.load(std::memory_order_acquire); }
+    bool blockFilled(int index) const;
+    bool fastBufferFilled() const;
+    long long fastBufferStart() const;
+    int fastBufferCount() const;
+    // Reads that found their blocks not decoded, and waiting reads that hit their limit.
+    long long missedReads() const { return m_missed.load(std::memory_order_relaxed); }
+    long long timedOutReads() const { return m_timedOut.load(std::memory_order_relaxed); }
+
+public slots:
+    // Commits the spare block into block `index` when that block is empty.
+    void receiveData(int index);
+
+signals:
+    // The file has gone while playing (decoder thread).
+    void sendFileError(QString message);
+
+protected:
+    void run() override;
+
+private:
+    struct Block {
+        float* frames = nullptr; // kBlockFrames stereo frames
+        std::atomic<bool> empty{true};
+    };
+
+    void allocateAndStart();
+    bool sourceOk() const;
+    int frameBytes() const { return 4 * m_channels; }
+    void moveForwardLocked();
+    void moveBackLocked();
+    void wake();
+    void fillFastBuffer();
+    static void widenMono(float* data, long long frames);
+
+    QString m_path;
+    RecordBufferSource* m_record = nullptr;
+    std::unique_ptr<snd::FileDecoder> m_decoder;
+    long long m_length = 0;
+
+    Block m_blockStore[kBlockCount];
+    Block* m_blocks[kBlockCount] = {};
+    mutable QMutex m_windowMutex;
+    QWaitCondition m_wake;
+    QMutex m_waitMutex;
+    std::atomic<bool> m_wakePending{false};
+    float* m_spare = nullptr;
+
+    int m_sampleRate = 44100;
+    int m_channels = 2;
+    std::atomic<long long> m_windowBase{0};
+    std::atomic<long long> m_readPos{0};
+    std::atomic<bool> m_stop{false};
+    QString m_errorText;
+
+    float* m_fast = nullptr;
+    unsigned long long m_fastStart = 0;
+    bool m_fastFilled = false;
+    unsigned long long m_fastSize = 0;
+    int m_fastCount = 0;
+    mutable QMutex m_fastMutex;
+
+    std::atomic<long long> m_missed{0};
+    std::atomic<long long> m_timedOut{0};
+    bool m_fileErrorSent = false;
+};
+
+} // namespace dj::audio

@@ -1,0 +1,332 @@
+#include "audio/effects/ZPFilterBase.h"
+
+#include "audio/effects/ZPFilterDynamics.h"
+#include "audio/effects/ZPFilterPramEQ.h"
+#include "audio/effects/zpfilter_standins.h"
+
+#include <QDebug>
+#include <QDomDocument>
+
+#include <array>
+#include <cmath>
+
+namespace dj::audio {
+
+const ZPFilterBaseTypeEntry ZPFilterBaseTypes[9] = {
+    {ZPFilterBitCrushType, "BitCrush"},   {ZPFilterChorusFlangerType, "ChorusFlanger"},
+    {ZPFilterDelayType, "Delay"},         {ZPFilterDynamicsType, "Dynamics"},
+    {ZPFilterPramEQType, "ParamEQ"},      {ZPFilterPhaserType, "Phaser"},
+    {ZPFilterResonanceType, "Resonance"}, {ZPFilterReverbType, "Reverb"},
+    {ZPFilterAGCType, "AGC"},
+};
+
+namespace {
+thread_local bool t_onMixingThread = false;
+constexpr int kMaxMappedPerKey = 32;
+} // namespace
+
+bool ZPFilterBase::onMixingThread() { return t_onMixingThread; }
+void ZPFilterBase::setOnMixingThread(bool on) { t_onMixingThread = on; }
+
+ZPFilterBase::ZPFilterBase() = default;
+ZPFilterBase::~ZPFilterBase() = default;
+
+bool ZPFilterBase::lockKit()
+{
+    if (t_onMixingThread)
+        return m_mutex.tryLock();
+    m_mutex.lock();
+    return true;
+}
+
+int ZPFilterBase::processNext(float** in, float** out, int frames)
+{
+    if (m_next && m_lastResult == 0)
+        m_lastResult = m_next->Process(in, out, frames);
+    return m_lastResult;
+}
+
+void ZPFilterBase::effectWasTurnedOff()
+{
+    // Chain order, one mutex inside the other, as the effect relies on.
+    const bool locked = lockKit();
+    if (m_next)
+        m_next->effectWasTurnedOff();
+    if (locked)
+        unlockKit();
+}
+
+void ZPFilterBase::updateParamMap(int key, int parameter)
+{
+    QMutexLocker lock(&m_mutex);
+    for (int k = 1; k <= 7; ++k) {
+        QVector<int>& list = m_mappings[k];
+        const int at = list.indexOf(parameter);
+        if (at >= 0)
+            list.remove(at);
+    }
+    if (key >= 1 && key <= 7 && parameter >= 1 && parameter <= m_rows.size()) {
+        QVector<int>& list = m_mappings[key];
+        if (!list.contains(parameter))
+            list.append(parameter);
+    }
+}
+
+void ZPFilterBase::addParamMapping(int key, int parameter)
+{
+    if (key < 1 || key > 7 || parameter < 1 || parameter > m_rows.size())
+        return;
+    QMutexLocker lock(&m_mutex);
+    QVector<int>& list = m_mappings[key];
+    if (!list.contains(parameter) && list.size() < kMaxMappedPerKey)
+        list.append(parameter);
+}
+
+QVector<int> ZPFilterBase::mappingsOfKey(int key)
+{
+    QMutexLocker lock(&m_mutex);
+    return m_mappings.value(key);
+}
+
+QVector<int> ZPFilterBase::getEffectMapingsForFilterParam(int index)
+{
+    QMutexLocker lock(&m_mutex);
+    QVector<int> keys;
+    for (int k = 1; k <= 7; ++k) {
+        auto it = m_mappings.constFind(k);
+        if (it != m_mappings.constEnd() && it->contains(index + 1))
+            keys.append(k);
+    }
+    return keys;
+}
+
+int ZPFilterBase::SetEffectParam(int knob, float value)
+{
+    // Copy the key's list under the lock (into a fixed array: no allocation), then set
+    // the parameters outside it, since SetParam takes the same mutex.
+    std::array<int, kMaxMappedPerKey> params{};
+    int n = 0;
+    if (lockKit()) {
+        auto it = m_mappings.constFind(knob + 1);
+        if (it != m_mappings.constEnd())
+            for (int p : *it)
+                if (n < kMaxMappedPerKey)
+                    params[size_t(n++)] = p;
+        unlockKit();
+    }
+    const int position = int(value);
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        if (params[size_t(i)] >= 1 && params[size_t(i)] <= m_rows.size()) {
+            setParamFromUI(params[size_t(i)] - 1, position);
+            ++count;
+        }
+    }
+    if (m_next)
+        count += m_next->SetEffectParam(knob, value);
+    return count;
+}
+
+void ZPFilterBase::copyMinMaxRangeFrom(const ZPFilterMinMaxRow* rows, int count)
+{
+    m_rows.clear();
+    for (int i = 0; i < count; ++i)
+        m_rows.append(rows[i]);
+}
+
+int ZPFilterBase::paramToUI(int index)
+{
+    if (index < 0 || index >= m_rows.size())
+        return 0;
+    const ZPFilterMinMaxRow& r = m_rows[index];
+    const float span = r.maximum - r.minimum;
+    if (span == 0.f || !std::isfinite(span))
+        return 0;
+    return int((GetParam(index) - r.minimum) / span * 1000.f);
+}
+
+int ZPFilterBase::setParamFromUI(int index, int position)
+{
+    if (index < 0 || index >= m_rows.size())
+        return 0;
+    const ZPFilterMinMaxRow& r = m_rows[index];
+    const float v = computeValueFromUI(position, r.minimum, r.centre, r.maximum, r.integer);
+    if (v == GetParam(index))
+        return 0;
+    SetParam(index, v);
+    return paramToUI(index);
+}
+
+void ZPFilterBase::changeParam(int index, float value, float minimum, float maximum, int)
+{
+    if (index < 0 || index >= m_rows.size())
+        return;
+    SetParam(index, value);
+    m_rows[index].maximum = maximum;
+    m_rows[index].minimum = minimum;
+}
+
+QString ZPFilterBase::stringFromIntVector(const QVector<int>& list)
+{
+    QStringList parts;
+    for (int v : list)
+        parts.append(QString::number(v));
+    return parts.join(QLatin1Char(','));
+}
+
+QVector<int> ZPFilterBase::intVectorFromString(const QString& text)
+{
+    QVector<int> out;
+    const QStringList parts = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& p : parts) {
+        bool ok = false;
+        const int v = p.toInt(&ok, 10);
+        if (ok)
+            out.append(v);
+    }
+    return out;
+}
+
+float ZPFilterBase::computeValueFromUI(int position, float minimum, float centre, float maximum, bool integer)
+{
+    const float x = float(position) / 1000.f;
+    float from, to, t;
+    if (x < 0.5f) {
+        from = minimum, to = centre, t = x;
+    } else {
+        from = centre, to = maximum, t = x - 0.5f;
+    }
+    float r = (to - from) * (t + t) + from;
+    if (integer)
+        r = float(int(double(r) + 0.5));
+    return r;
+}
+
+float ZPFilterBase::computeBpmFromUI(int position, float minimum, float centre, float maximum, bool integer)
+{
+    return computeValueFromUI(position, minimum, centre, maximum, integer);
+}
+
+// ---- factory
+
+ZPFilterBase* ZPFilterBase::CreateFilterInstance(const QString& name, float sampleRate, int channels)
+{
+    for (const ZPFilterBaseTypeEntry& e : ZPFilterBaseTypes)
+        if (name == QLatin1String(e.xmlName))
+            return CreateFilterInstance(e.kind, sampleRate, channels);
+    return nullptr;
+}
+
+ZPFilterBase* ZPFilterBase::CreateFilterInstance(ZPFilterBaseType_enum kind, float sampleRate, int channels)
+{
+    switch (kind) {
+    case ZPFilterBitCrushType: return new ZPFilterBitCrush(sampleRate, channels);
+    case ZPFilterChorusFlangerType: return new ZPFilterChorusFlanger(sampleRate, channels);
+    case ZPFilterDelayType: return new ZPFilterDelay(sampleRate, channels);
+    case ZPFilterDynamicsType: return new ZPFilterDynamics(sampleRate, channels);
+    case ZPFilterPramEQType: return new ZPFilterPramEQ(sampleRate, channels);
+    case ZPFilterPhaserType: return new ZPFilterPhaser(sampleRate, channels);
+    case ZPFilterResonanceType: return new ZPFilterResonanceLp(sampleRate, channels);
+    case ZPFilterReverbType: return new ZPFilterReverb(sampleRate, channels);
+    case ZPFilterAGCType: return new ZPFilterAGC(sampleRate, channels);
+    }
+    qDebug() << "CreateFilterInstance" << " error invalid id";
+    return nullptr;
+}
+
+ZPFilterBase* ZPFilterBase::DuplicateFilterInstance(ZPFilterBase* filter)
+{
+    if (!filter)
+        return nullptr;
+    switch (filter->filterID()) {
+    case ZPFilterBitCrushType: return new ZPFilterBitCrush(static_cast<ZPFilterBitCrush*>(filter));
+    case ZPFilterChorusFlangerType:
+        return new ZPFilterChorusFlanger(static_cast<ZPFilterChorusFlanger*>(filter));
+    case ZPFilterDelayType: return new ZPFilterDelay(static_cast<ZPFilterDelay*>(filter));
+    case ZPFilterDynamicsType: return new ZPFilterDynamics(static_cast<ZPFilterDynamics*>(filter));
+    case ZPFilterPramEQType: return new ZPFilterPramEQ(static_cast<ZPFilterPramEQ*>(filter));
+    case ZPFilterPhaserType: return new ZPFilterPhaser(static_cast<ZPFilterPhaser*>(filter));
+    case ZPFilterResonanceType: return new ZPFilterResonanceLp(static_cast<ZPFilterResonanceLp*>(filter));
+    case ZPFilterReverbType: return new ZPFilterReverb(static_cast<ZPFilterReverb*>(filter));
+    case ZPFilterAGCType: return new ZPFilterAGC(static_cast<ZPFilterAGC*>(filter));
+    default: break;
+    }
+    qDebug() << "DuplicateFilterInstance" << " error invalid id";
+    return nullptr;
+}
+
+// ---- XML helpers
+
+namespace {
+bool readFloat(const QDomElement& e, const char* attr, float& out)
+{
+    if (!e.hasAttribute(QLatin1String(attr)))
+        return false;
+    bool ok = false;
+    const float v = e.attribute(QLatin1String(attr)).toFloat(&ok);
+    if (!ok)
+        return false;
+    out = v;
+    return true;
+}
+} // namespace
+
+void ZPFilterBase::loadParamElement(const QDomElement& e, int index, const ZPFilterMinMaxRow& fallback)
+{
+    ZPFilterMinMaxRow& r = m_rows[index];
+    float v = 0;
+    r.minimum = readFloat(e, "min", v) ? v : fallback.minimum;
+    r.maximum = readFloat(e, "max", v) ? v : fallback.maximum;
+    if (readFloat(e, "value", v)) {
+        SetParam(index, v);
+        r.centre = v;
+    } else {
+        SetParam(index, fallback.minimum);
+    }
+    if (e.hasAttribute(QStringLiteral("mappings")))
+        for (int key : intVectorFromString(e.attribute(QStringLiteral("mappings"))))
+            addParamMapping(key, index + 1);
+}
+
+void ZPFilterBase::saveParamElement(QDomElement& filter, const QString& tag, int index)
+{
+    QDomElement e = filter.ownerDocument().createElement(tag);
+    e.setAttribute(QStringLiteral("value"), GetParam(index));
+    e.setAttribute(QStringLiteral("min"), m_rows[index].minimum);
+    e.setAttribute(QStringLiteral("max"), m_rows[index].maximum);
+    const QString maps = stringFromIntVector(getEffectMapingsForFilterParam(index));
+    if (!maps.isEmpty())
+        e.setAttribute(QStringLiteral("mappings"), maps);
+    filter.appendChild(e);
+}
+
+void ZPFilterBase::loadNumberedParams(const QDomElement& filter, const ZPFilterMinMaxRow* defaults, int count,
+                                      int skipParam)
+{
+    for (int n = 1; n <= count && n <= m_rows.size(); ++n) {
+        if (n == skipParam)
+            continue;
+        const QDomElement e = filter.firstChildElement(QStringLiteral("param%1").arg(n));
+        loadParamElement(e, n - 1, defaults[n - 1]);
+    }
+}
+
+void ZPFilterBase::saveNumberedParams(QDomElement& filter, int count, int skipParam)
+{
+    for (int n = 1; n <= count && n <= m_rows.size(); ++n) {
+        if (n == skipParam)
+            continue;
+        saveParamElement(filter, QStringLiteral("param%1").arg(n), n - 1);
+    }
+}
+
+void ZPFilterBase::copyStateFrom(ZPFilterBase* source)
+{
+    QDomDocument doc;
+    QDomElement e = doc.createElement(QStringLiteral("filter"));
+    doc.appendChild(e);
+    source->SaveConfig(e);
+    LoadConfig(e);
+}
+
+} // namespace dj::audio

@@ -1,0 +1,201 @@
+#include "audio/effects/ZPFilterPramEQ.h"
+
+#include <QDomDocument>
+
+namespace dj::audio {
+
+const ZPFilterPramEQ_minmax_struct ZPFilterPramEQ_minmax[3] = {
+    {0, 20.f, 1000.f, 20000.f, false, false},
+    {1, 0.1f, 12.f, 24.f, false, false},
+    {2, -24.f, 0.f, 24.f, false, false},
+};
+
+const ZPFilterPramEQ_available_parameters_row ZPFilterPramEQ_available_parameters[13] = {
+    {0, {true, false, false}}, {1, {true, true, false}},  {2, {true, false, false}},
+    {3, {true, true, false}},  {4, {true, true, false}},  {5, {true, false, true}},
+    {6, {true, true, true}},   {7, {true, false, true}},  {8, {true, true, true}},
+    {9, {true, true, true}},   {10, {true, true, false}}, {11, {true, false, false}},
+    {12, {true, true, false}},
+};
+
+namespace {
+const char* const kParamTags[3] = {"paramFC", "paramQ", "paramGain"};
+}
+
+bool ZPFilterPramEQ::typeUsesParam(int type, int index)
+{
+    if (type < 0 || type > 12 || index < 0 || index > 2)
+        return false;
+    return ZPFilterPramEQ_available_parameters[type].used[index];
+}
+
+ZPFilterPramEQ::ZPFilterPramEQ(float sampleRate, int channels)
+{
+    m_sampleRate = sampleRate;
+    m_channels = channels;
+    m_lastResult = snd::dsp::ParametricEq::create(m_kit, sampleRate, channels);
+    copyMinMaxRangeFrom(ZPFilterPramEQ_minmax, 3);
+}
+
+ZPFilterPramEQ::ZPFilterPramEQ(ZPFilterPramEQ* source)
+{
+    m_isCopy = true;
+    m_sampleRate = source->m_sampleRate;
+    m_channels = source->m_channels;
+    m_lastResult = snd::dsp::ParametricEq::create(m_kit, m_sampleRate, m_channels);
+    m_rows = source->m_rows;
+    copyStateFrom(source);
+}
+
+ZPFilterPramEQ::~ZPFilterPramEQ()
+{
+    QMutexLocker lock(&m_mutex);
+    m_kit.reset();
+}
+
+bool ZPFilterPramEQ::transparentNow() const
+{
+    const int t = m_kit->getType();
+    const bool gainType = t == 5 || t == 6 || t == 7 || t == 8 || t == 9;
+    return gainType && m_kit->getParam(2) == 0.f;
+}
+
+int ZPFilterPramEQ::Process(float** in, float** out, int frames)
+{
+    if (!m_kit)
+        return m_lastResult;
+    if (!skipFilter() && lockKit()) {
+        if (m_kit->getBypass() || transparentNow()) {
+            // Nothing to do but pass the block on; forget the section's history so
+            // that it starts clean when the gain moves away from 0 dB again.
+            if (!m_wasTransparent)
+                m_kit->reset();
+            m_wasTransparent = true;
+            if (in != out)
+                for (int c = 0; c < m_channels; ++c)
+                    std::copy(in[c], in[c] + frames, out[c]);
+            m_lastResult = 0;
+        } else {
+            m_wasTransparent = false;
+            m_lastResult = m_kit->process(in, out, frames);
+        }
+        unlockKit();
+    }
+    return processNext(in, out, frames);
+}
+
+float ZPFilterPramEQ::GetParam(int index) { return m_kit ? m_kit->getParam(index) : 0.f; }
+
+int ZPFilterPramEQ::SetParam(int index, float value)
+{
+    if (!m_kit)
+        return m_lastResult;
+    if (lockKit()) {
+        m_lastResult = m_kit->setParam(index, value);
+        unlockKit();
+    }
+    updateGraph();
+    return m_lastResult;
+}
+
+int ZPFilterPramEQ::SetBypass(bool on)
+{
+    QMutexLocker lock(&m_mutex);
+    m_lastResult = m_kit ? m_kit->setBypass(on) : m_lastResult;
+    return m_lastResult;
+}
+
+bool ZPFilterPramEQ::GetBypass() { return m_kit && m_kit->getBypass(); }
+
+int ZPFilterPramEQ::Reset()
+{
+    QMutexLocker lock(&m_mutex);
+    m_lastResult = m_kit ? m_kit->reset() : m_lastResult;
+    return m_lastResult;
+}
+
+int ZPFilterPramEQ::GetEQType() { return m_kit ? m_kit->getType() : 0; }
+
+void ZPFilterPramEQ::SetEQType(int type)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_kit)
+        m_lastResult = m_kit->setType(type);
+}
+
+bool ZPFilterPramEQ::GetAddDenormalNoise() { return m_kit && m_kit->getAddDenormalNoise(); }
+
+void ZPFilterPramEQ::SetAddDenormalNoise(bool on)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_kit)
+        m_lastResult = m_kit->setAddDenormalNoise(on);
+}
+
+float ZPFilterPramEQ::GetMagnitudeInDb(float frequency) { return m_kit ? m_kit->getMagnitudeInDb(frequency) : 0.f; }
+
+void ZPFilterPramEQ::changeParam(int index, float value, float minimum, float maximum, int)
+{
+    if (index < 0 || index >= m_rows.size())
+        return;
+    SetParam(index, value);
+    m_rows[index].centre = value;
+    m_rows[index].maximum = maximum;
+    m_rows[index].minimum = minimum;
+}
+
+void ZPFilterPramEQ::SaveConfig(QDomElement& filter)
+{
+    filter.setAttribute(QStringLiteral("enabled"), GetBypass() ? 0 : 1);
+    const int type = GetEQType();
+    filter.setAttribute(QStringLiteral("eq-type"), type);
+    filter.setAttribute(QStringLiteral("noise-addition"), GetAddDenormalNoise() ? 1 : 0);
+    for (int i = 0; i < 3; ++i)
+        if (typeUsesParam(type, i))
+            saveParamElement(filter, QLatin1String(kParamTags[i]), i);
+}
+
+void ZPFilterPramEQ::LoadConfig(const QDomElement& filter)
+{
+    bool ok = false;
+    const int enabled = filter.attribute(QStringLiteral("enabled")).toInt(&ok);
+    if (ok)
+        SetBypass(enabled == 0);
+    const int noise = filter.attribute(QStringLiteral("noise-addition")).toInt(&ok);
+    if (ok)
+        SetAddDenormalNoise(noise != 0);
+    const int type = filter.attribute(QStringLiteral("eq-type")).toInt(&ok);
+    if (ok) {
+        SetEQType(type);
+        for (int i = 0; i < 3; ++i)
+            if (typeUsesParam(type, i))
+                loadParamElement(filter.firstChildElement(QLatin1String(kParamTags[i])), i,
+                                 ZPFilterPramEQ_minmax[i]);
+    }
+    updateGraph();
+}
+
+bool ZPFilterPramEQ::SetSampleRate(int rate)
+{
+    if (float(rate) == m_sampleRate)
+        return true;
+    QMutexLocker lock(&m_mutex);
+    std::unique_ptr<snd::dsp::ParametricEq> fresh;
+    m_lastResult = snd::dsp::ParametricEq::create(fresh, float(rate), m_channels);
+    if (!fresh)
+        return true;
+    m_sampleRate = float(rate);
+    if (m_kit) {
+        fresh->setType(m_kit->getType());
+        fresh->setAddDenormalNoise(m_kit->getAddDenormalNoise());
+        for (int i = 0; i < 3; ++i)
+            fresh->setParam(i, m_kit->getParam(i));
+        // The bypass state is carried too, so a bypassed section stays bypassed.
+        fresh->setBypass(m_kit->getBypass());
+    }
+    m_kit = std::move(fresh);
+    m_lastResult = 0;
+    return true;
+}
+
+} // namespace dj::audio

@@ -1,0 +1,39 @@
+#include "shell/LibraryPort.h"
+
+#include "shell/EngineLibraryPort.h"
+#include "audio/BassControl.h"
+#include "dbase/VPlaylistDatabase.h"
+#include "view/button_view.h"
+
+namespace dj::main {
+
+LibraryPort defaultLibraryPort()
+{
+    using dj::dbase::VPlaylistDatabase;
+    LibraryPort port;
+    port.load = [](ProgressCallback cb, void* ctx) { VPlaylistDatabase::getInstance()->LoadTracksFromDb(cb, ctx); };
+    port.connectBus = [](QObject* engineObject) {
+        auto* engine = qobject_cast<dj::audio::BassControl*>(engineObject);
+        auto* library = VPlaylistDatabase::getInstance();
+        if (!engine)
+            return;
+        installEngineLibraryPort();
+        QObject::connect(library, &VPlaylistDatabase::send_ui_action, engine,
+                         &dj::audio::BassControl::received_ui_action); // S24
+        QObject::connect(engine, &dj::audio::BassControl::send_audio_property_changed, library,
+                         &VPlaylistDatabase::received_audio_property_changed); // S25
+        // The sample pop-up of the skin's buttons lists the library's sample files.
+        dj::view::button_view::setSampleListProvider([] {
+            return VPlaylistDatabase::hasInstance() ? VPlaylistDatabase::getInstance()->getSamples()
+                                                    : QStringList();
+        });
+    };
+    port.exists = [] { return VPlaylistDatabase::hasInstance(); };
+    port.cleanup = [](ProgressCallback cb, void* ctx) {
+        if (VPlaylistDatabase::hasInstance())
+            VPlaylistDatabase::getInstance()->Cleanup(cb, ctx);
+    };
+    return port;
+}
+
+} // namespace dj::main

@@ -1,0 +1,59 @@
+#include "shell/startup.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLocale>
+#include <QTranslator>
+
+namespace dj::main {
+
+QString pluginFolder(const QString& applicationFolder)
+{
+    return QDir::cleanPath(QDir(applicationFolder).absolutePath() + QStringLiteral("/../Plugins"));
+}
+
+QStringList pluginPaths(const QString& applicationFolder, const QStringList& toolkitPaths)
+{
+    QStringList paths{pluginFolder(applicationFolder)};
+    for (const QString& p : toolkitPaths) {
+        const QString clean = QDir::cleanPath(p);
+        if (!paths.contains(clean))
+            paths << clean;
+    }
+    return paths;
+}
+
+bool loadTranslation(QTranslator& translator, const QString& applicationFolder, const QString& suffix,
+                     const QString& systemLocale)
+{
+    const QString folder = applicationFolder + QStringLiteral("/locale");
+    const QString name = suffix.isEmpty()
+        ? (systemLocale.isEmpty() ? QLocale::system().name() : systemLocale)
+        : suffix;
+    return translator.load(QStringLiteral("strings.") + name, folder);
+}
+
+QStringList addApplicationFonts(const QString& fontFolder)
+{
+    QStringList loaded;
+    QDir dir(fontFolder);
+    if (!dir.exists())
+        return loaded;
+    const QFileInfoList files = dir.entryInfoList({QStringLiteral("*.ttf")},
+                                                  QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                                                  QDir::Name | QDir::IgnoreCase | QDir::Reversed);
+    for (const QFileInfo& fi : files) {
+        const QString path = fi.canonicalFilePath();
+        if (QFontDatabase::addApplicationFont(path) < 0) {
+            qDebug() << "Could not load" << path;
+            qDebug() << "Currently only TrueType fonts, TrueType font collections, and OpenType fonts are supported.";
+            continue;
+        }
+        loaded << path;
+    }
+    return loaded;
+}
+
+} // namespace dj::main

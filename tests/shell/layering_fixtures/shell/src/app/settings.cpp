@@ -1,0 +1,2 @@
+// The foundation reaching for the shell.
+#include "shell/MainController.h"

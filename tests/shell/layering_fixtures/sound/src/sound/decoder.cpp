@@ -1,0 +1,2 @@
+// The sound layer reaching up.
+#include "app/Track.h"

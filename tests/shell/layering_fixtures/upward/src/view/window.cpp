@@ -1,0 +1,2 @@
+// The window reaching into a deck.
+#include "audio/deck/Deck.h"

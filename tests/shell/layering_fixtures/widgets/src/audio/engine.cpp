@@ -1,0 +1,2 @@
+// Widgets in the engine.
+#include <QMessageBox>
