@@ -19,6 +19,7 @@
 #include <QDebug>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -97,6 +98,71 @@ T readPayload(const QVariant& v)
         return v.value<T>();
     return T();
 }
+
+// The channel factors of a source button's four sources (player, sampler, sequencer,
+// external source).
+const int kSourceLevels[4] = {100, 1000, 10000, 100000};
+
+// The BPM buttons keep the loaded track's media record of their own deck.
+bool keepsMediaInfo(const action_binding& binding, int channel)
+{
+    return binding.chann == channel && any_of_actions(binding.action, {142, 151, 152, 153});
+}
+
+// How a button's checked state reads a reported value.
+enum class Reading { Flag, NotFlag, IntIsOne, On, Off };
+
+bool readFlag(Reading reading, const QVariant& value)
+{
+    switch (reading) {
+    case Reading::Flag:
+        return value.toBool();
+    case Reading::NotFlag:
+        return !value.toBool();
+    case Reading::IntIsOne:
+        return value.toInt() == 1;
+    case Reading::On:
+        return true;
+    case Reading::Off:
+        return false;
+    }
+    return false;
+}
+
+// Buttons whose checked state follows one reported flag of their deck.
+struct FlagFollower {
+    AUDIOEnum property;
+    int action;
+    Reading reading;
+};
+
+const FlagFollower kFlagFollowers[] = {
+    {AUDIO_cueing, 15, Reading::Flag},
+    {AUDIO_key_lock, 113, Reading::Flag},
+    {AUDIO_pitch_reset_start, 30, Reading::On},
+    {AUDIO_pitch_reset_stop, 30, Reading::Off},
+    {AUDIO_kill_low, 37, Reading::IntIsOne},
+    {AUDIO_kill_mid, 40, Reading::IntIsOne},
+    {AUDIO_kill_high, 43, Reading::IntIsOne},
+    {AUDIO_reverse, 126, Reading::IntIsOne},
+    {AUDIO_arranger_playing, 128, Reading::Flag},
+    {AUDIO_arranger_playing, 130, Reading::Flag},
+    {AUDIO_arranger_playing, 129, Reading::NotFlag},
+    {AUDIO_pfl_select, 136, Reading::Flag},
+    {AUDIO_crossfader_source_left, 137, Reading::Flag},
+    {AUDIO_crossfader_source_right, 138, Reading::Flag},
+    {AUDIO_easy_loop_mode, 164, Reading::Flag},
+    {AUDIO_deck_in_sync, 13, Reading::Flag},
+    {AUDIO_smart_cueing, 176, Reading::Flag},
+    {AUDIO_macro_fx_on, 185, Reading::Flag},
+    {AUDIO_macro_fx_on, 187, Reading::Flag},
+    {AUDIO_macro_fx_on, 186, Reading::NotFlag},
+    {AUDIO_pass_filter_on, 190, Reading::Flag},
+    {AUDIO_key_knob_on, 193, Reading::Flag},
+    {AUDIO_bpm_tap_listening, 199, Reading::Flag},
+    {AUDIO_deck_recording, 202, Reading::Flag},
+    {AUDIO_magic_fade_on, 209, Reading::Flag},
+};
 
 } // namespace
 
@@ -606,11 +672,10 @@ bool button_view::run_source_menu(action_binding& b, QPoint at, UIActionEnum& ac
     QAction* chosen = exec_menu(menu, at);
     if (!chosen)
         return false;
-    static const int kLevels[4] = {100, 1000, 10000, 100000};
     const int i = chosen->data().toInt();
     const QStringList parts = b.value.text.split(QLatin1Char('|'));
     action = UI_panel_select_menu;
-    channel = b.chann * kLevels[i];
+    channel = b.chann * kSourceLevels[i];
     value = control_value();
     value.kind = VALUE_string;
     value.text = parts.size() > i ? parts.at(i) : QString();
@@ -709,262 +774,295 @@ void button_view::received_private_ui_action(UIActionEnum action, int channel, c
 
 void button_view::received_audio_property_changed(AUDIOEnum property, int channel, QVariant value)
 {
-    const UIActionEnum a = action_default.action;
+    if (const PropertyHandler handler = property_handler(property))
+        (this->*handler)(property, channel, value);
     const int own = action_default.chann;
-
-    // Marks.
-    if (property == AUDIO_arranger_step && a == 131 && own / 10000 == channel / 10000) {
-        const int step = int(value.toDouble() * 16.0);
-        const bool mark = double(step) == action_default.value.number;
-        if (mark != show_custom) {
-            show_custom = mark;
-            repaint();
-        }
-    }
-    if (property == AUDIO_show_panel && a == UI_panel_select_menu) {
-        const QString name = readPayload<Panel_info>(value).operation;
-        const QStringList parts = action_default.value.text.split(QLatin1Char('|'));
-        static const int kLevels[4] = {100, 1000, 10000, 100000};
-        for (int level = 0; level < 4; ++level)
-            if (own * kLevels[level] == channel && parts.size() > level && parts.at(level).contains(name))
-                panel_channel = own * kLevels[level];
-    }
-    if (own == channel && any_of_actions(a, {142, 151, 152, 153})) {
-        if (property == AUDIO_media_info)
-            media_info = readPayload<AudioMediaInfo>(value);
-        else if (property == AUDIO_loaded_file || property == AUDIO_track_unloaded)
-            media_info = AudioMediaInfo();
-        else if (property == AUDIO_analysis_message) {
-            // A finished analysis brings the track's new BPM; the rest of the record stays.
-            const AudioAnalyzeData report = readPayload<AudioAnalyzeData>(value);
-            if (report.kind == 2)
-                media_info.bpm = report.bpm;
-        }
-    }
-
-    // Checked states.
-    if (isCheckable()) {
-        // A sync button of a deck follows that deck only; one on another channel follows
-        // either deck.
-        const bool concerned = own == channel || (a == 13 && own != 1 && own != 2);
-        auto any = [a](std::initializer_list<int> list) { return std::find(list.begin(), list.end(), int(a)) != list.end(); };
-        auto setDeck = [&](bool on) {
-            if (a == UI_reset_first_beat_notPlaying && (channel == 1 || channel == 2))
-                deck_playing[channel - 1] = on;
-        };
-        if (!concerned) {
-            if (property == AUDIO_deck_selected && a == 20)
-                setChecked(false);
-        } else {
-            switch (int(property)) {
-            case AUDIO_cue_set:
-                if (any({116, 59}) && readPayload<AudioCue>(value).number == action_default.value.number)
-                    setChecked(true);
-                break;
-            case AUDIO_cue_removed:
-                if (any({116, 59}) && value.toInt() == action_default.value.number)
-                    setChecked(false);
-                break;
-            case AUDIO_cueing:
-                if (a == 15)
-                    setChecked(value.toBool());
-                break;
-            case AUDIO_loaded_file:
-            case AUDIO_track_unloaded:
-                if (any({9, 10, 11, 12, 13, 14, 15, 176}))
-                    setChecked(false);
-                setDeck(false);
-                break;
-            case AUDIO_play:
-                if (any({9, 10, 14}))
-                    setChecked(true);
-                else if (any({11, 12}))
-                    setChecked(false);
-                setDeck(true);
-                break;
-            case AUDIO_pause:
-                if (a == 11)
-                    setChecked(true);
-                else if (any({9, 10, 12, 14}))
-                    setChecked(false);
-                setDeck(false);
-                break;
-            case AUDIO_stop:
-                if (a == 12)
-                    setChecked(true);
-                else if (any({9, 10, 11, 14}))
-                    setChecked(false);
-                setDeck(false);
-                break;
-            case AUDIO_deck_selected:
-                if (a == 20)
-                    setChecked(true);
-                break;
-            case AUDIO_key_lock:
-                if (a == 113)
-                    setChecked(value.toBool());
-                break;
-            case AUDIO_pitch_reset_start:
-                if (a == 30)
-                    setChecked(true);
-                break;
-            case AUDIO_pitch_reset_stop:
-                if (a == 30)
-                    setChecked(false);
-                break;
-            case AUDIO_kill_low:
-                if (a == 37)
-                    setChecked(value.toInt() == 1);
-                break;
-            case AUDIO_kill_mid:
-                if (a == 40)
-                    setChecked(value.toInt() == 1);
-                break;
-            case AUDIO_kill_high:
-                if (a == 43)
-                    setChecked(value.toInt() == 1);
-                break;
-            case AUDIO_record_state:
-                if (a == UI_record)
-                    setChecked(readPayload<AudioRecord>(value).recording == 1);
-                break;
-            case AUDIO_arranger_pattern:
-                if (a == 131) {
-                    // Step buttons are numbered 1 to 16; another number names no step.
-                    const double number = std::trunc(action_default.value.number);
-                    if (number >= 1 && number <= 16)
-                        setChecked(readPayload<AUDIOArrangerSampleConfig>(value).steps[std::size_t(number) - 1]);
-                }
-                break;
-            case AUDIO_reverse:
-                if (a == 126)
-                    setChecked(value.toInt() == 1);
-                break;
-            case AUDIO_arranger_playing:
-                if (any({128, 130}))
-                    setChecked(value.toBool());
-                else if (a == 129)
-                    setChecked(!value.toBool());
-                break;
-            case AUDIO_pfl_select:
-                if (a == 136)
-                    setChecked(value.toBool());
-                break;
-            case AUDIO_crossfader_source_left:
-                if (a == 137)
-                    setChecked(value.toBool());
-                break;
-            case AUDIO_crossfader_source_right:
-                if (a == 138)
-                    setChecked(value.toBool());
-                break;
-            case AUDIO_easy_loop_mode:
-                if (a == 164)
-                    setChecked(value.toBool());
-                break;
-            case AUDIO_deck_in_sync:
-                if (a == 13)
-                    setChecked(value.toBool());
-                break;
-            case 96: // pitch bend: the direction of the button's step lights
-                if (a == 31) {
-                    const double bend = value.toDouble();
-                    const UIValueEnum kind = action_default.value.kind;
-                    if (bend == 0)
-                        setChecked(false);
-                    else if (kind == VALUE_decrement)
-                        setChecked(bend < 0);
-                    else if (kind == VALUE_increment)
-                        setChecked(bend > 0);
-                }
-                break;
-            case 101: // effect banks: a bank button shows its bank's on flag
-                if (a == 99 && action_default.value.number >= 1.0 && action_default.value.number <= 2.0) {
-                    const auto bank = readPayload<AUDIOEffectBankActivationStatus>(value);
-                    setChecked(int(action_default.value.number) == 1 ? bank.on1 : bank.on2);
-                }
-                break;
-            case 97:
-                if (a == 176)
-                    setChecked(value.toBool());
-                break;
-            case 108:
-                if (any({185, 187}))
-                    setChecked(value.toBool());
-                else if (a == 186)
-                    setChecked(!value.toBool());
-                break;
-            case 111:
-                if (a == 190)
-                    setChecked(value.toBool());
-                break;
-            case 115:
-                if (a == 193)
-                    setChecked(value.toBool());
-                break;
-            case 120:
-                if (a == 199)
-                    setChecked(value.toBool());
-                break;
-            case 123:
-                if (a == 202)
-                    setChecked(value.toBool());
-                break;
-            case 132:
-                if (a == 209)
-                    setChecked(value.toBool());
-                break;
-            default:
-                break;
-            }
-        }
-    }
-    // Stored effect and sampler reports.
-    if (property == AUDIO_effects && own == channel && (a == UI_effect_select || a == UI_toggle_effect)) {
-        effects = readEffectReport(value);
-        apply_effect_state();
-    }
-    if (property == AUDIO_samples && own / 1000 == channel) {
-        samples = readPayload<AUDIOSamples>(value);
-        apply_sample_state();
-    }
-    // Loop states of the deck's loop buttons.
-    if (property == AUDIO_loop && own == channel && any_of_actions(a, {49, 50, 51, 52, 201})) {
-        const AUDIOLoop loop = value.canConvert<AUDIOLoop>() ? value.value<AUDIOLoop>() : AUDIOLoop();
-        const double number = action_default.value.number;
-        switch (int(a)) {
-        case 49:
-            if (isCheckable())
-                setChecked(loop.length > 0 && (number == 0 || std::abs(number - loop.beats) < 0.002));
-            break;
-        case 50:
-            setChecked(loop.length == 0 && loop.start >= 0);
-            break;
-        case 52:
-            action_default.value.number = loop.beats > 0 ? loop.beats * 8.0 : 1.0;
-            break;
-        default:
-            setChecked(loop.length > 0);
-        }
-    }
-
-    // Engine-wide states.
-    if ((property == AUDIO_band_fader_low && a == 38) || (property == AUDIO_band_fader_mid && a == 41)
-        || (property == AUDIO_band_fader_high && a == 44)) {
-        const AudioProp prop = value.canConvert<AudioProp>() ? value.value<AudioProp>() : AudioProp();
-        setChecked(prop.ui_value == action_default.value.number);
-    } else if (int(property) == 58 && any_of_actions(a, {26, 28})) {
-        setChecked(value.toInt() == 1);
-    } else if (int(property) == 58 && a == 27) {
-        setChecked(value.toInt() == 0);
-    } else if (property == AUDIO_midi_signal && a == UI_midi_signal) {
-        midi_signal_timer.stop();
-        setChecked(true);
-        midi_signal_timer.start();
-    }
-
     if (caption && (own == channel || property == AUDIO_samples))
         caption->received_audio_property_changed(property, own, value);
+}
+
+button_view::PropertyHandler button_view::property_handler(AUDIOEnum property)
+{
+    static const struct {
+        AUDIOEnum property;
+        PropertyHandler handler;
+    } kRows[] = {
+        // Marks and kept records.
+        {AUDIO_arranger_step, &button_view::on_arranger_step},
+        {AUDIO_show_panel, &button_view::on_show_panel},
+        {AUDIO_media_info, &button_view::on_media_info},
+        {AUDIO_analysis_message, &button_view::on_analysis},
+        {AUDIO_effects, &button_view::on_effects},
+        {AUDIO_samples, &button_view::on_samples},
+        // Checked states of the deck's buttons.
+        {AUDIO_loaded_file, &button_view::on_track_changed},
+        {AUDIO_track_unloaded, &button_view::on_track_changed},
+        {AUDIO_play, &button_view::on_transport},
+        {AUDIO_pause, &button_view::on_transport},
+        {AUDIO_stop, &button_view::on_transport},
+        {AUDIO_cue_set, &button_view::on_cue_set},
+        {AUDIO_cue_removed, &button_view::on_cue_removed},
+        {AUDIO_deck_selected, &button_view::on_deck_selected},
+        {AUDIO_record_state, &button_view::on_record_state},
+        {AUDIO_arranger_pattern, &button_view::on_arranger_pattern},
+        {AUDIO_pitch_bend, &button_view::on_pitch_bend},
+        {AUDIO_effect_bank_status, &button_view::on_effect_bank_status},
+        {AUDIO_loop, &button_view::on_loop},
+        {AUDIO_cueing, &button_view::on_flag},
+        {AUDIO_key_lock, &button_view::on_flag},
+        {AUDIO_pitch_reset_start, &button_view::on_flag},
+        {AUDIO_pitch_reset_stop, &button_view::on_flag},
+        {AUDIO_kill_low, &button_view::on_flag},
+        {AUDIO_kill_mid, &button_view::on_flag},
+        {AUDIO_kill_high, &button_view::on_flag},
+        {AUDIO_reverse, &button_view::on_flag},
+        {AUDIO_arranger_playing, &button_view::on_flag},
+        {AUDIO_pfl_select, &button_view::on_flag},
+        {AUDIO_crossfader_source_left, &button_view::on_flag},
+        {AUDIO_crossfader_source_right, &button_view::on_flag},
+        {AUDIO_easy_loop_mode, &button_view::on_flag},
+        {AUDIO_deck_in_sync, &button_view::on_flag},
+        {AUDIO_smart_cueing, &button_view::on_flag},
+        {AUDIO_macro_fx_on, &button_view::on_flag},
+        {AUDIO_pass_filter_on, &button_view::on_flag},
+        {AUDIO_key_knob_on, &button_view::on_flag},
+        {AUDIO_bpm_tap_listening, &button_view::on_flag},
+        {AUDIO_deck_recording, &button_view::on_flag},
+        {AUDIO_magic_fade_on, &button_view::on_flag},
+        // Engine-wide states, whatever the channel.
+        {AUDIO_band_fader_low, &button_view::on_band_fader},
+        {AUDIO_band_fader_mid, &button_view::on_band_fader},
+        {AUDIO_band_fader_high, &button_view::on_band_fader},
+        {AUDIO_mic_recording, &button_view::on_mic},
+        {AUDIO_midi_signal, &button_view::on_midi_signal},
+    };
+    static const QHash<int, PropertyHandler> kTable = [] {
+        QHash<int, PropertyHandler> table;
+        for (const auto& row : kRows)
+            table.insert(int(row.property), row.handler);
+        return table;
+    }();
+    return kTable.value(int(property), nullptr);
+}
+
+bool button_view::follows_channel(int channel) const
+{
+    // A sync button of a deck follows that deck only; one on another channel follows
+    // either deck.
+    const int own = action_default.chann;
+    return isCheckable() && (own == channel || (action_default.action == 13 && own != 1 && own != 2));
+}
+
+void button_view::set_deck_playing(int channel, bool playing)
+{
+    if (action_default.action == UI_reset_first_beat_notPlaying && (channel == 1 || channel == 2))
+        deck_playing[channel - 1] = playing;
+}
+
+void button_view::on_arranger_step(AUDIOEnum, int channel, const QVariant& value)
+{
+    if (action_default.action != 131 || action_default.chann / 10000 != channel / 10000)
+        return;
+    const int step = int(value.toDouble() * 16.0);
+    const bool mark = double(step) == action_default.value.number;
+    if (mark != show_custom) {
+        show_custom = mark;
+        repaint();
+    }
+}
+
+void button_view::on_show_panel(AUDIOEnum, int channel, const QVariant& value)
+{
+    if (action_default.action != UI_panel_select_menu)
+        return;
+    const int own = action_default.chann;
+    const QString name = readPayload<Panel_info>(value).operation;
+    const QStringList parts = action_default.value.text.split(QLatin1Char('|'));
+    for (int level = 0; level < 4; ++level)
+        if (own * kSourceLevels[level] == channel && parts.size() > level && parts.at(level).contains(name))
+            panel_channel = own * kSourceLevels[level];
+}
+
+void button_view::on_media_info(AUDIOEnum, int channel, const QVariant& value)
+{
+    if (keepsMediaInfo(action_default, channel))
+        media_info = readPayload<AudioMediaInfo>(value);
+}
+
+void button_view::on_analysis(AUDIOEnum, int channel, const QVariant& value)
+{
+    if (!keepsMediaInfo(action_default, channel))
+        return;
+    // A finished analysis brings the track's new BPM; the rest of the record stays.
+    const AudioAnalyzeData report = readPayload<AudioAnalyzeData>(value);
+    if (report.kind == 2)
+        media_info.bpm = report.bpm;
+}
+
+void button_view::on_effects(AUDIOEnum, int channel, const QVariant& value)
+{
+    const UIActionEnum a = action_default.action;
+    if (action_default.chann != channel || (a != UI_effect_select && a != UI_toggle_effect))
+        return;
+    effects = readEffectReport(value);
+    apply_effect_state();
+}
+
+void button_view::on_samples(AUDIOEnum, int channel, const QVariant& value)
+{
+    if (action_default.chann / 1000 != channel)
+        return;
+    samples = readPayload<AUDIOSamples>(value);
+    apply_sample_state();
+}
+
+void button_view::on_track_changed(AUDIOEnum, int channel, const QVariant&)
+{
+    if (keepsMediaInfo(action_default, channel))
+        media_info = AudioMediaInfo();
+    if (!follows_channel(channel))
+        return;
+    if (any_of_actions(action_default.action, {9, 10, 11, 12, 13, 14, 15, 176}))
+        setChecked(false);
+    set_deck_playing(channel, false);
+}
+
+void button_view::on_transport(AUDIOEnum property, int channel, const QVariant&)
+{
+    if (!follows_channel(channel))
+        return;
+    // Play lights the play buttons, pause and stop their own button; the other transport
+    // buttons go out.
+    const int a = action_default.action;
+    if (any_of_actions(a, {9, 10, 11, 12, 14})) {
+        const bool lit = property == AUDIO_play    ? any_of_actions(a, {9, 10, 14})
+                         : property == AUDIO_pause ? a == 11
+                                                   : a == 12;
+        setChecked(lit);
+    }
+    set_deck_playing(channel, property == AUDIO_play);
+}
+
+void button_view::on_cue_set(AUDIOEnum, int channel, const QVariant& value)
+{
+    if (follows_channel(channel) && any_of_actions(action_default.action, {116, 59})
+        && readPayload<AudioCue>(value).number == action_default.value.number)
+        setChecked(true);
+}
+
+void button_view::on_cue_removed(AUDIOEnum, int channel, const QVariant& value)
+{
+    if (follows_channel(channel) && any_of_actions(action_default.action, {116, 59})
+        && value.toInt() == action_default.value.number)
+        setChecked(false);
+}
+
+void button_view::on_deck_selected(AUDIOEnum, int channel, const QVariant&)
+{
+    // The deck-select button lights on its own deck and goes out on the other.
+    if (action_default.action == 20 && isCheckable())
+        setChecked(follows_channel(channel));
+}
+
+void button_view::on_flag(AUDIOEnum property, int channel, const QVariant& value)
+{
+    if (!follows_channel(channel))
+        return;
+    for (const FlagFollower& f : kFlagFollowers)
+        if (f.property == property && f.action == int(action_default.action)) {
+            setChecked(readFlag(f.reading, value));
+            return;
+        }
+}
+
+void button_view::on_record_state(AUDIOEnum, int channel, const QVariant& value)
+{
+    if (follows_channel(channel) && action_default.action == UI_record)
+        setChecked(readPayload<AudioRecord>(value).recording == 1);
+}
+
+void button_view::on_arranger_pattern(AUDIOEnum, int channel, const QVariant& value)
+{
+    if (!follows_channel(channel) || action_default.action != 131)
+        return;
+    // Step buttons are numbered 1 to 16; another number names no step.
+    const double number = std::trunc(action_default.value.number);
+    if (number >= 1 && number <= 16)
+        setChecked(readPayload<AUDIOArrangerSampleConfig>(value).steps[std::size_t(number) - 1]);
+}
+
+void button_view::on_pitch_bend(AUDIOEnum, int channel, const QVariant& value)
+{
+    // The direction of the button's step lights.
+    if (!follows_channel(channel) || action_default.action != 31)
+        return;
+    const double bend = value.toDouble();
+    const UIValueEnum kind = action_default.value.kind;
+    if (bend == 0)
+        setChecked(false);
+    else if (kind == VALUE_decrement)
+        setChecked(bend < 0);
+    else if (kind == VALUE_increment)
+        setChecked(bend > 0);
+}
+
+void button_view::on_effect_bank_status(AUDIOEnum, int channel, const QVariant& value)
+{
+    // A bank button shows its bank's on flag.
+    const double number = action_default.value.number;
+    if (!follows_channel(channel) || action_default.action != 99 || number < 1.0 || number > 2.0)
+        return;
+    const auto bank = readPayload<AUDIOEffectBankActivationStatus>(value);
+    setChecked(int(number) == 1 ? bank.on1 : bank.on2);
+}
+
+void button_view::on_loop(AUDIOEnum, int channel, const QVariant& value)
+{
+    const UIActionEnum a = action_default.action;
+    if (action_default.chann != channel || !any_of_actions(a, {49, 50, 51, 52, 201}))
+        return;
+    const AUDIOLoop loop = value.canConvert<AUDIOLoop>() ? value.value<AUDIOLoop>() : AUDIOLoop();
+    const double number = action_default.value.number;
+    switch (int(a)) {
+    case 49:
+        if (isCheckable())
+            setChecked(loop.length > 0 && (number == 0 || std::abs(number - loop.beats) < 0.002));
+        break;
+    case 50:
+        setChecked(loop.length == 0 && loop.start >= 0);
+        break;
+    case 52:
+        action_default.value.number = loop.beats > 0 ? loop.beats * 8.0 : 1.0;
+        break;
+    default:
+        setChecked(loop.length > 0);
+    }
+}
+
+void button_view::on_band_fader(AUDIOEnum property, int, const QVariant& value)
+{
+    const int wanted = property == AUDIO_band_fader_low ? 38 : property == AUDIO_band_fader_mid ? 41 : 44;
+    if (action_default.action != wanted)
+        return;
+    const AudioProp prop = value.canConvert<AudioProp>() ? value.value<AudioProp>() : AudioProp();
+    setChecked(prop.ui_value == action_default.value.number);
+}
+
+void button_view::on_mic(AUDIOEnum, int, const QVariant& value)
+{
+    if (any_of_actions(action_default.action, {26, 28}))
+        setChecked(value.toInt() == 1);
+    else if (action_default.action == 27)
+        setChecked(value.toInt() == 0);
+}
+
+void button_view::on_midi_signal(AUDIOEnum, int, const QVariant&)
+{
+    if (action_default.action != UI_midi_signal)
+        return;
+    midi_signal_timer.stop();
+    setChecked(true);
+    midi_signal_timer.start();
 }
 
 void button_view::apply_effect_state()

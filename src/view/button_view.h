@@ -39,6 +39,9 @@ class button_view : public QPushButton {
     Q_OBJECT
 public:
     button_view(QWidget* parent, const dj::model::button* model, QImage* texture);
+    // Built from resource pictures named in a ";"-separated descriptor. Nothing in the
+    // program builds a button this way; a host that names an ancestor "resizable_skin"
+    // and supplies the pictures does (its caption waits for the text zone widget).
     button_view(QWidget* parent, QString descriptor);
     ~button_view() override;
 
@@ -46,12 +49,10 @@ public:
     int channel() const { return action_default.chann; }
     bool isHeld() const { return pressed; }
     double zoomFactor() const { return zoom; }
-    bool showsCustom() const { return show_custom; }
     const QBitmap& clipMask() const { return clip_mask; }
     textzone_view* captionWidget() const { return caption; }
     // The picture the next paint draws (null when it draws nothing).
     const QImage& currentPicture() const;
-    int panelChannel() const { return panel_channel; }
     QMenu* sampleMenu() const { return sample_menu; }
 
     // The library's sample files (full paths) for the sample pop-up; set by the program
@@ -103,6 +104,33 @@ private:
                          control_value& value);
     void show_sample_popup(QPoint at);
     bool run_file_dialog(action_binding& binding);
+
+    // Engine properties: one handler a property (none for a property the button ignores).
+    using PropertyHandler = void (button_view::*)(AUDIOEnum property, int channel, const QVariant& value);
+    static PropertyHandler property_handler(AUDIOEnum property);
+    // True when the checked state follows a report on this channel.
+    bool follows_channel(int channel) const;
+    void set_deck_playing(int channel, bool playing);
+    void on_arranger_step(AUDIOEnum property, int channel, const QVariant& value);
+    void on_show_panel(AUDIOEnum property, int channel, const QVariant& value);
+    void on_media_info(AUDIOEnum property, int channel, const QVariant& value);
+    void on_analysis(AUDIOEnum property, int channel, const QVariant& value);
+    void on_track_changed(AUDIOEnum property, int channel, const QVariant& value);
+    void on_transport(AUDIOEnum property, int channel, const QVariant& value);
+    void on_cue_set(AUDIOEnum property, int channel, const QVariant& value);
+    void on_cue_removed(AUDIOEnum property, int channel, const QVariant& value);
+    void on_deck_selected(AUDIOEnum property, int channel, const QVariant& value);
+    void on_flag(AUDIOEnum property, int channel, const QVariant& value);
+    void on_record_state(AUDIOEnum property, int channel, const QVariant& value);
+    void on_arranger_pattern(AUDIOEnum property, int channel, const QVariant& value);
+    void on_pitch_bend(AUDIOEnum property, int channel, const QVariant& value);
+    void on_effect_bank_status(AUDIOEnum property, int channel, const QVariant& value);
+    void on_effects(AUDIOEnum property, int channel, const QVariant& value);
+    void on_samples(AUDIOEnum property, int channel, const QVariant& value);
+    void on_loop(AUDIOEnum property, int channel, const QVariant& value);
+    void on_band_fader(AUDIOEnum property, int channel, const QVariant& value);
+    void on_mic(AUDIOEnum property, int channel, const QVariant& value);
+    void on_midi_signal(AUDIOEnum property, int channel, const QVariant& value);
 
     QImage image_normal;
     QImage image_hover;
