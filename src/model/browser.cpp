@@ -81,11 +81,9 @@ QList<ed_control_atribute> browser::get_all_atributes() const
 
 void browser::set_atribute(const QString& name, const QVariant& v)
 {
-    if (name == QLatin1String("pos")) {
-        pos = v.toPoint();
-    } else if (name == QLatin1String("size")) {
-        size = v.toSize();
-    } else if (name == QLatin1String("main-font")) {
+    if (set_geometry_atribute(name, v))
+        return;
+    if (name == QLatin1String("main-font")) {
         format::font_from_variant(v, main_font);
     } else if (name == QLatin1String("options-font")) {
         format::font_from_variant(v, options_font);
@@ -106,13 +104,6 @@ void browser::set_atribute(const QString& name, const QVariant& v)
                 return;
             }
     }
-}
-
-control* browser::copy() const
-{
-    auto* c = new browser(*this);
-    c->ref_count = 1;
-    return c;
 }
 
 } // namespace dj::model

@@ -123,21 +123,9 @@ QList<ed_control_atribute> button::get_all_atributes() const
 
 void button::set_atribute(const QString& name, const QVariant& v)
 {
-    if (action_block::set(name, v))
+    if (action_block::set(name, v) || set_geometry_atribute(name, v)
+        || format::set_point_field(*this, kPictures, name, v))
         return;
-    if (name == QLatin1String("pos")) {
-        pos = v.toPoint();
-        return;
-    }
-    if (name == QLatin1String("size")) {
-        size = v.toSize();
-        return;
-    }
-    for (const PictureField& p : kPictures)
-        if (name == QLatin1String(p.name)) {
-            this->*p.field = v.toPoint();
-            return;
-        }
     if (name == QLatin1String("mask-rect"))
         mask_rect = v.toRect();
     else if (name == QLatin1String("elliptic"))
@@ -164,13 +152,6 @@ void button::set_atribute(const QString& name, const QVariant& v)
         text.resetcounter = v.toBool();
     else if (name == QLatin1String("capslock"))
         text.capslock = v.toBool();
-}
-
-control* button::copy() const
-{
-    auto* c = new button(*this);
-    c->ref_count = 1;
-    return c;
 }
 
 } // namespace dj::model

@@ -123,6 +123,19 @@ void control::put_control_geometry(QDomDocument& doc, QDomElement& element) cons
     put_point(doc, element, QStringLiteral("pos"), pos, true);
 }
 
+bool control::set_geometry_atribute(const QString& name, const QVariant& v)
+{
+    if (name == QLatin1String("pos")) {
+        pos = v.toPoint();
+        return true;
+    }
+    if (name == QLatin1String("size")) {
+        size = v.toSize();
+        return true;
+    }
+    return false;
+}
+
 // ---- action keywords ---------------------------------------------------------------
 
 UIActionEnum control::get_action_id(const QString& keyword)

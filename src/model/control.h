@@ -103,6 +103,9 @@ public:
 
     void get_control_geometry(const QDomElement& element);
     void put_control_geometry(QDomDocument& doc, QDomElement& element) const;
+    // The editor's "pos" and "size" edits; true when name is one of them (the edit is
+    // then made).
+    bool set_geometry_atribute(const QString& name, const QVariant& value);
 
     // The action of a skin keyword: exact, case-sensitive, with the older keywords of
     // earlier skins; UI_nothing for an empty or unknown keyword.
@@ -111,6 +114,13 @@ public:
 protected:
     control(const control&) = default;
     control& operator=(const control&) = default;
+    // What every model's copy() returns: the new copy, holding one reference that
+    // belongs to the caller.
+    static control* owned_copy(control* copy)
+    {
+        copy->ref_count = 1;
+        return copy;
+    }
 };
 
 // Deletes a model's reference on scope exit (for code that makes models by hand).
@@ -214,6 +224,24 @@ editor::ed_control_atribute enum_record(const QString& name, int value, const QS
                                         const QVariant& second);
 // Applies one of the four value edits (suffix "", "-int", "-string", "temporary") to v.
 bool apply_value_edit(const QString& suffix, const QVariant& edit, control_value& v);
+// A point field of a model with its editor and skin name.
+template <class Model>
+struct point_field {
+    const char* name;
+    QPoint Model::*field;
+};
+// Sets the point field of the row (a name and a QPoint member) that name names; true
+// when a row does.
+template <class Model, class Rows>
+bool set_point_field(Model& model, const Rows& rows, const QString& name, const QVariant& v)
+{
+    for (const auto& row : rows)
+        if (name == QLatin1String(row.name)) {
+            model.*row.field = v.toPoint();
+            return true;
+        }
+    return false;
+}
 QStringList action_keywords();
 } // namespace format
 

@@ -58,16 +58,14 @@ QList<ed_control_atribute> panel::get_all_atributes() const
 
 void panel::set_atribute(const QString& name, const QVariant& v)
 {
+    if (set_geometry_atribute(name, v))
+        return;
     if (name == QLatin1String("chann"))
         chann = v.toInt();
     else if (name == QLatin1String("id"))
         id = v.toString();
     else if (name == QLatin1String("visible"))
         visible = v.toBool();
-    else if (name == QLatin1String("pos"))
-        pos = v.toPoint();
-    else if (name == QLatin1String("size"))
-        size = v.toSize();
     else if (name == QLatin1String("normal"))
         normal = v.toPoint();
     else if (name == QLatin1String("hidden-graphic"))
@@ -76,13 +74,6 @@ void panel::set_atribute(const QString& name, const QVariant& v)
         mask = v.toPoint();
     else if (name == QLatin1String("deck-mask"))
         deck_mask = v.toPoint();
-}
-
-control* panel::copy() const
-{
-    auto* c = new panel(*this);
-    c->ref_count = 1;
-    return c;
 }
 
 group::group()
@@ -117,13 +108,6 @@ void group::set_atribute(const QString& name, const QVariant& v)
         id = v.toString();
     else if (name == QLatin1String("visible"))
         visible = v.toBool();
-}
-
-control* group::copy() const
-{
-    auto* c = new group(*this);
-    c->ref_count = 1;
-    return c;
 }
 
 } // namespace dj::model

@@ -205,17 +205,11 @@ QList<ed_control_atribute> rhythm::get_all_atributes() const
 
 void rhythm::set_atribute(const QString& name, const QVariant& v)
 {
-    if (name == QLatin1String("pos")) {
-        pos = v.toPoint();
+    if (set_geometry_atribute(name, v))
         return;
-    }
     if (name == QLatin1String("type")) {
         if (table_has(UIRhythmTypes, v.toInt()))  // a type without a name is refused
             type = v.toInt();
-        return;
-    }
-    if (name == QLatin1String("size")) {
-        size = v.toSize();
         return;
     }
     if (name == QLatin1String("pos-indicator")) {
@@ -271,13 +265,6 @@ void rhythm::set_atribute(const QString& name, const QVariant& v)
         if (!format::font_from_variant(v, cue_font[d]))
             cue_font[d] = QFont();
     }
-}
-
-control* rhythm::copy() const
-{
-    auto* c = new rhythm(*this);
-    c->ref_count = 1;
-    return c;
 }
 
 } // namespace dj::model

@@ -44,7 +44,7 @@ public:
     QDomElement save(QDomDocument& doc) const override;
     QList<editor::ed_control_atribute> get_all_atributes() const override;
     void set_atribute(const QString& name, const QVariant& value) override;
-    control* copy() const override;
+    control* copy() const override { return owned_copy(new rhythm(*this)); }
 
 protected:
     rhythm(const rhythm&) = default;

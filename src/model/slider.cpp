@@ -189,25 +189,15 @@ QList<ed_control_atribute> slider::get_all_atributes() const
 
 void slider::set_atribute(const QString& name, const QVariant& v)
 {
-    if (action_block::set(name, v))
+    const format::point_field<slider> points[] = {
+        {"normal", &slider::normal},             {"selected", &slider::selected},
+        {"mask", &slider::mask},                 {"deck-mask", &slider::deck_mask},
+        {"thumb-normal", &slider::thumb_normal}, {"thumb-hover", &slider::thumb_hover},
+        {"thumb-pushed", &slider::thumb_pushed}};
+    if (action_block::set(name, v) || set_geometry_atribute(name, v)
+        || format::set_point_field(*this, points, name, v))
         return;
-    const struct {
-        const char* name;
-        QPoint slider::*field;
-    } points[] = {{"normal", &slider::normal},           {"selected", &slider::selected},
-                  {"mask", &slider::mask},               {"deck-mask", &slider::deck_mask},
-                  {"thumb-normal", &slider::thumb_normal}, {"thumb-hover", &slider::thumb_hover},
-                  {"thumb-pushed", &slider::thumb_pushed}};
-    for (const auto& p : points)
-        if (name == QLatin1String(p.name)) {
-            this->*p.field = v.toPoint();
-            return;
-        }
-    if (name == QLatin1String("pos"))
-        pos = v.toPoint();
-    else if (name == QLatin1String("size"))
-        size = v.toSize();
-    else if (name == QLatin1String("thumb-size"))
+    if (name == QLatin1String("thumb-size"))
         thumb_size = v.toSize();
     else if (name == QLatin1String("mask-rect"))
         mask_rect = v.toRect();
@@ -239,13 +229,6 @@ void slider::set_atribute(const QString& name, const QVariant& v)
         nbx_hover = qMax(0, v.toInt());
     else if (name == QLatin1String("thumb-sensibility"))
         thumb_sensibility = qMax(0, v.toInt());
-}
-
-control* slider::copy() const
-{
-    auto* c = new slider(*this);
-    c->ref_count = 1;
-    return c;
 }
 
 } // namespace dj::model

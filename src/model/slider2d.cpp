@@ -5,11 +5,7 @@ namespace dj::model {
 using editor::ed_control_atribute;
 
 namespace {
-struct PointField {
-    const char* name;
-    QPoint slider2d::*field;
-};
-const PointField kPoints[] = {
+const format::point_field<slider2d> kPoints[] = {
     {"normal", &slider2d::normal},           {"selected", &slider2d::selected},
     {"thumb-normal", &slider2d::thumb_normal}, {"thumb-hover", &slider2d::thumb_hover},
     {"thumb-pushed", &slider2d::thumb_pushed}, {"mask", &slider2d::mask},
@@ -48,7 +44,7 @@ void slider2d::load(const QDomElement& e)
     if (!sens.isEmpty())
         thumb_sensibility = format::to_int(sens);
     get_control_geometry(e);
-    for (const PointField& p : kPoints)
+    for (const format::point_field<slider2d>& p : kPoints)
         this->*p.field = get_point(e, QLatin1String(p.name));
     thumb_size = get_size(e, QStringLiteral("thumb-size"));
     mask_rect = get_rect(e, QStringLiteral("mask-rect"));
@@ -171,16 +167,9 @@ void slider2d::set_atribute(const QString& name, const QVariant& v)
             return;
         }
     }
-    for (const PointField& p : kPoints)
-        if (name == QLatin1String(p.name)) {
-            this->*p.field = v.toPoint();
-            return;
-        }
-    if (name == QLatin1String("pos"))
-        pos = v.toPoint();
-    else if (name == QLatin1String("size"))
-        size = v.toSize();
-    else if (name == QLatin1String("thumb-size"))
+    if (set_geometry_atribute(name, v) || format::set_point_field(*this, kPoints, name, v))
+        return;
+    if (name == QLatin1String("thumb-size"))
         thumb_size = v.toSize();
     else if (name == QLatin1String("mask-rect"))
         mask_rect = v.toRect();
@@ -190,13 +179,6 @@ void slider2d::set_atribute(const QString& name, const QVariant& v)
         relative = v.toBool();
     else if (name == QLatin1String("thumb-sensibility"))
         thumb_sensibility = qMax(0, v.toInt());
-}
-
-control* slider2d::copy() const
-{
-    auto* c = new slider2d(*this);
-    c->ref_count = 1;
-    return c;
 }
 
 } // namespace dj::model

@@ -7,11 +7,7 @@ namespace dj::model {
 using editor::ed_control_atribute;
 
 namespace {
-struct PointField {
-    const char* name;
-    QPoint songpos::*field;
-};
-const PointField kPoints[] = {
+const format::point_field<songpos> kPoints[] = {
     {"song-not-played-min", &songpos::song_not_played_min},
     {"song-not-played-max", &songpos::song_not_played_max},
     {"song-played-min", &songpos::song_played_min},
@@ -105,33 +101,18 @@ QList<ed_control_atribute> songpos::get_all_atributes() const
 
 void songpos::set_atribute(const QString& name, const QVariant& v)
 {
+    if (set_geometry_atribute(name, v) || format::set_point_field(*this, kPoints, name, v))
+        return;
     if (name == QLatin1String("chann")) {
         chann = v.toInt();
     } else if (name == QLatin1String("type")) {
         if (table_has(UISongposTypes, v.toInt()))  // a type without a name is refused
             type = v.toInt();
-    } else if (name == QLatin1String("pos")) {
-        pos = v.toPoint();
-    } else if (name == QLatin1String("size")) {
-        size = v.toSize();
     } else if (name == QLatin1String("cue-size")) {
         cue_size = v.toSize();
     } else if (name == QLatin1String("pos-indicator-size")) {
         pos_indicator_size = v.toSize();
-    } else {
-        for (const PointField& f : kPoints)
-            if (name == QLatin1String(f.name)) {
-                this->*f.field = v.toPoint();
-                return;
-            }
     }
-}
-
-control* songpos::copy() const
-{
-    auto* c = new songpos(*this);
-    c->ref_count = 1;
-    return c;
 }
 
 } // namespace dj::model

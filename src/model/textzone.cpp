@@ -104,14 +104,8 @@ QList<ed_control_atribute> textzone::get_all_atributes() const
 
 void textzone::set_atribute(const QString& name, const QVariant& v)
 {
-    if (name == QLatin1String("pos")) {
-        pos = v.toPoint();
+    if (set_geometry_atribute(name, v))
         return;
-    }
-    if (name == QLatin1String("size")) {
-        size = v.toSize();
-        return;
-    }
     if (name == QLatin1String("chann")) {
         chan = v.toInt();
         return;
@@ -162,13 +156,6 @@ void textzone::set_atribute(const QString& name, const QVariant& v)
             seg.resetcounter = v.toBool();
         return;
     }
-}
-
-control* textzone::copy() const
-{
-    auto* c = new textzone(*this);
-    c->ref_count = 1;
-    return c;
 }
 
 } // namespace dj::model

@@ -189,27 +189,17 @@ QList<ed_control_atribute> visual::get_all_atributes() const
 
 void visual::set_atribute(const QString& name, const QVariant& v)
 {
-    const struct {
-        const char* name;
-        QPoint visual::*field;
-    } points[] = {{"length-graph-pos", &visual::length_graph_pos},
-                  {"loop-graph-pos", &visual::loop_graph_pos},
-                  {"up-graph-pos", &visual::up_graph_pos},
-                  {"down-graph-pos", &visual::down_graph_pos},
-                  {"custom-graph-pos", &visual::custom_graph_pos},
-                  {"clipmask", &visual::clipmask},
-                  {"deck-mask", &visual::deck_mask}};
-    for (const auto& p : points)
-        if (name == QLatin1String(p.name)) {
-            this->*p.field = v.toPoint();
-            return;
-        }
+    const format::point_field<visual> points[] = {{"length-graph-pos", &visual::length_graph_pos},
+                                                  {"loop-graph-pos", &visual::loop_graph_pos},
+                                                  {"up-graph-pos", &visual::up_graph_pos},
+                                                  {"down-graph-pos", &visual::down_graph_pos},
+                                                  {"custom-graph-pos", &visual::custom_graph_pos},
+                                                  {"clipmask", &visual::clipmask},
+                                                  {"deck-mask", &visual::deck_mask}};
+    if (set_geometry_atribute(name, v) || format::set_point_field(*this, points, name, v))
+        return;
     const int i = v.toInt();
-    if (name == QLatin1String("pos"))
-        pos = v.toPoint();
-    else if (name == QLatin1String("size"))
-        size = v.toSize();
-    else if (name == QLatin1String("chann"))
+    if (name == QLatin1String("chann"))
         chan = i;
     else if (name == QLatin1String("source")) {
         if (table_has(UIVisualSources, i))  // values without a name are refused
@@ -242,13 +232,6 @@ void visual::set_atribute(const QString& name, const QVariant& v)
         nb = i;
     else if (name == QLatin1String("nbx"))
         nbx = i;
-}
-
-control* visual::copy() const
-{
-    auto* c = new visual(*this);
-    c->ref_count = 1;
-    return c;
 }
 
 } // namespace dj::model

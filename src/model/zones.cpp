@@ -52,11 +52,9 @@ QList<ed_control_atribute> scratch::get_all_atributes() const
 
 void scratch::set_atribute(const QString& name, const QVariant& v)
 {
-    if (name == QLatin1String("pos"))
-        pos = v.toPoint();
-    else if (name == QLatin1String("size"))
-        size = v.toSize();
-    else if (name == QLatin1String("chann"))
+    if (set_geometry_atribute(name, v))
+        return;
+    if (name == QLatin1String("chann"))
         chann = v.toInt();
     else if (name == QLatin1String("mask"))
         mask = v.toPoint();
@@ -64,13 +62,6 @@ void scratch::set_atribute(const QString& name, const QVariant& v)
         mask_rect = v.toRect();
     else if (name == QLatin1String("elliptic"))
         elliptic = v.toBool();
-}
-
-control* scratch::copy() const
-{
-    auto* c = new scratch(*this);
-    c->ref_count = 1;
-    return c;
 }
 
 // ---- drop zone ---------------------------------------------------------------------
@@ -106,21 +97,12 @@ QList<ed_control_atribute> dropzone::get_all_atributes() const
 
 void dropzone::set_atribute(const QString& name, const QVariant& v)
 {
-    if (name == QLatin1String("pos"))
-        pos = v.toPoint();
-    else if (name == QLatin1String("size"))
-        size = v.toSize();
-    else if (name == QLatin1String("chann"))
+    if (set_geometry_atribute(name, v))
+        return;
+    if (name == QLatin1String("chann"))
         chann = v.toInt();
     else if (name == QLatin1String("id"))
         id = v.toInt();
-}
-
-control* dropzone::copy() const
-{
-    auto* c = new dropzone(*this);
-    c->ref_count = 1;
-    return c;
 }
 
 // ---- window-drag zone --------------------------------------------------------------
@@ -151,17 +133,7 @@ QList<ed_control_atribute> grabzone::get_all_atributes() const
 
 void grabzone::set_atribute(const QString& name, const QVariant& v)
 {
-    if (name == QLatin1String("pos"))
-        pos = v.toPoint();
-    else if (name == QLatin1String("size"))
-        size = v.toSize();
-}
-
-control* grabzone::copy() const
-{
-    auto* c = new grabzone(*this);
-    c->ref_count = 1;
-    return c;
+    set_geometry_atribute(name, v);
 }
 
 // ---- logo --------------------------------------------------------------------------
@@ -195,19 +167,10 @@ QList<ed_control_atribute> logo::get_all_atributes() const
 
 void logo::set_atribute(const QString& name, const QVariant& v)
 {
-    if (name == QLatin1String("pos"))
-        pos = v.toPoint();
-    else if (name == QLatin1String("size"))
-        size = v.toSize();
-    else if (name == QLatin1String("graph-pos"))
+    if (set_geometry_atribute(name, v))
+        return;
+    if (name == QLatin1String("graph-pos"))
         graph_pos = v.toPoint();
-}
-
-control* logo::copy() const
-{
-    auto* c = new logo(*this);
-    c->ref_count = 1;
-    return c;
 }
 
 } // namespace dj::model

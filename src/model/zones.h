@@ -18,7 +18,7 @@ public:
     QDomElement save(QDomDocument& doc) const override;
     QList<editor::ed_control_atribute> get_all_atributes() const override;
     void set_atribute(const QString& name, const QVariant& value) override;
-    control* copy() const override;
+    control* copy() const override { return owned_copy(new scratch(*this)); }
 
 protected:
     scratch(const scratch&) = default;
@@ -34,7 +34,7 @@ public:
     QDomElement save(QDomDocument& doc) const override;
     QList<editor::ed_control_atribute> get_all_atributes() const override;
     void set_atribute(const QString& name, const QVariant& value) override;
-    control* copy() const override;
+    control* copy() const override { return owned_copy(new dropzone(*this)); }
 
 protected:
     dropzone(const dropzone&) = default;
@@ -47,7 +47,7 @@ public:
     QDomElement save(QDomDocument& doc) const override;
     QList<editor::ed_control_atribute> get_all_atributes() const override;
     void set_atribute(const QString& name, const QVariant& value) override;
-    control* copy() const override;
+    control* copy() const override { return owned_copy(new grabzone(*this)); }
 
 protected:
     grabzone(const grabzone&) = default;
@@ -62,7 +62,7 @@ public:
     QDomElement save(QDomDocument& doc) const override;
     QList<editor::ed_control_atribute> get_all_atributes() const override;
     void set_atribute(const QString& name, const QVariant& value) override;
-    control* copy() const override;
+    control* copy() const override { return owned_copy(new logo(*this)); }
 
 protected:
     logo(const logo&) = default;
