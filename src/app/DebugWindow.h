@@ -1,6 +1,7 @@
 #pragma once
 // Tool window with one spin box per scratch tuning value; a change is written into the
 // process-wide value at once. The window cannot be closed by the user.
+// Nothing in the program opens it: in normal use both values keep their start values.
 
 #include <QWidget>
 

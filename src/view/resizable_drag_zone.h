@@ -1,5 +1,6 @@
 #pragma once
 // A plain widget by which the user drags the outermost window it lies in.
+// Its user is the settings window, which derives from it once that window is built.
 
 #include <QPointer>
 #include <QWidget>

@@ -25,7 +25,9 @@ class slider_view : public QAbstractSlider {
     Q_OBJECT
 public:
     slider_view(QWidget* parent, const dj::model::slider* model, QImage* texture);
-    // Built from resource pictures named in a ";"-separated descriptor.
+    // Built from resource pictures named in a ";"-separated descriptor. Nothing in the
+    // program builds a slider this way; a host that names an ancestor "resizable_skin"
+    // and supplies the pictures does.
     slider_view(QWidget* parent, QString descriptor);
     ~slider_view() override;
 
