@@ -2,14 +2,11 @@
 
 #include "app/Track.h"
 
-#include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QThread>
 
 namespace lt {
 
@@ -127,19 +124,6 @@ dj::dbase::TrackPtr fullTrack(const QString& path)
     t->cues.insert(3, c2);
     t->SetDates();
     return t;
-}
-
-bool spinUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
 }
 
 RawDb::RawDb(const QString& file)

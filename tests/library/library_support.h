@@ -9,7 +9,6 @@
 #include <QString>
 #include <QVariant>
 
-#include <functional>
 #include <memory>
 
 namespace lt {
@@ -46,9 +45,6 @@ QString makeFile(const QString& path, int size = 16);
 QString makeAcidWav(const QString& path, float tempo);
 // A record for a path with every column filled with a distinct text.
 dj::dbase::TrackPtr fullTrack(const QString& path);
-
-// Runs the event loop until the predicate holds or the time is up.
-bool spinUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 
 // A connection of its own to a database file, for looking at what was stored.
 class RawDb {

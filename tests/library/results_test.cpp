@@ -1,6 +1,7 @@
 // Analysis results, tag batches and engine properties arriving at the library.
 
 #include "library_support.h"
+#include "testkit/testkit.h"
 
 #include "dbase/workers/StandInThreads.h"
 
@@ -115,7 +116,7 @@ TEST(LibraryResults, AnalysisMessagesAreSavedAndRoutedToEngineOrCheckPanel)
     EXPECT_EQ(progress[0][0].toString(), f.path + " (3/120)");
     EXPECT_EQ(progress[0][1].toInt(), 42);
     // The stand-in analysis finishes at once; its end ends the job.
-    EXPECT_TRUE(lt::spinUntil([&] { return !db->JobStarted(); }));
+    EXPECT_TRUE(kt::waitFor([&] { return !db->JobStarted(); }));
 }
 
 TEST(LibraryResults, TagBatchesAndEnginePropertiesUpdateTheStoredRecord)

@@ -1,6 +1,7 @@
 // Schema creation, upgrades of older databases, path repair and the admin settings.
 
 #include "library_support.h"
+#include "testkit/testkit.h"
 
 #include "app/nametables.h"
 #include "dbase/LibraryConnections.h"
@@ -152,7 +153,7 @@ TEST(LibrarySchema, DatabaseThatCannotBeOpenedIsReportedNotReplacedInMemory)
     QDir().mkpath(lib.root() + "KELVRA.db");
     QSignalSpy actions(lib.db(), &VPlaylistDatabase::send_ui_action);
     lib.start();
-    ASSERT_TRUE(lt::spinUntil([&] { return actions.count() > 0; }));
+    ASSERT_TRUE(kt::waitFor([&] { return actions.count() > 0; }));
     EXPECT_EQ(actions.first().at(0).value<dj::UIActionEnum>(), dj::UI_database_error);
     EXPECT_NE(lib.db()->GetDatabasePath(), ":memory:");
 }

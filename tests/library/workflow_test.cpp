@@ -3,6 +3,7 @@
 // and the save queue at shutdown.
 
 #include "library_support.h"
+#include "testkit/testkit.h"
 
 #include "dbase/workers/PlaylistFiles.h"
 
@@ -38,7 +39,7 @@ TEST(LibraryWorkflow, FolderImportAddsSavesAndReportsOnce)
     lt::makeFile(folder + "/notes.txt");
     QSignalSpy actions(lib.db(), &VPlaylistDatabase::send_ui_action);
     lib.db()->PopulateFilesInDirs(folder, true);
-    ASSERT_TRUE(lt::spinUntil([&] { return actionTexts(actions, dj::UI_scan_files_finished).size() == 1; }));
+    ASSERT_TRUE(kt::waitFor([&] { return actionTexts(actions, dj::UI_scan_files_finished).size() == 1; }));
     EXPECT_EQ(lib.db()->m_allTracksSize(), 3);
     EXPECT_TRUE(lib.db()->m_allTracksContains(QFileInfo(folder + "/sub/b.WAV").canonicalFilePath()));
     EXPECT_EQ(actionTexts(actions, dj::UI_update_tracks_indexes).last(), "3");
@@ -49,14 +50,14 @@ TEST(LibraryWorkflow, FolderImportAddsSavesAndReportsOnce)
     // The same folder again: nothing new, and the end is still told.
     actions.clear();
     lib.db()->PopulateFilesInDirs(folder, true);
-    ASSERT_TRUE(lt::spinUntil([&] { return actionTexts(actions, dj::UI_scan_files_finished).size() == 1; }));
+    ASSERT_TRUE(kt::waitFor([&] { return actionTexts(actions, dj::UI_scan_files_finished).size() == 1; }));
     EXPECT_EQ(lib.db()->m_allTracksSize(), 3);
 
     // A folder without music files ends too.
     actions.clear();
     QDir().mkpath(lib.music() + "/Empty");
     lib.db()->PopulateFilesInDirs(lib.music() + "/Empty", true);
-    EXPECT_TRUE(lt::spinUntil([&] { return actionTexts(actions, dj::UI_scan_files_finished).size() == 1; }));
+    EXPECT_TRUE(kt::waitFor([&] { return actionTexts(actions, dj::UI_scan_files_finished).size() == 1; }));
     EXPECT_EQ(actionTexts(actions, dj::UI_update_tracks_indexes).last(), "0");
 }
 
@@ -193,7 +194,7 @@ TEST(LibraryWorkflow, PlaylistsAreSavedRegisteredReadRenamedAndDeleted)
 
     const QString path = db->SavePlaylist(0, "Mix", 0, false);
     EXPECT_TRUE(path.endsWith("/Playlist/Mix.m3u"));
-    ASSERT_TRUE(lt::spinUntil([&] { return db->GetPlayLists().size() == 3; }));
+    ASSERT_TRUE(kt::waitFor([&] { return db->GetPlayLists().size() == 3; }));
     EXPECT_EQ(db->GetPlayLists().mid(1), QStringList({"Mix.m3u", path}));
     EXPECT_EQ(db->GetPlaylistsFromFolder().size(), 1);
     lt::RawDb raw(lib.root() + "KELVRA.db");

@@ -15,11 +15,11 @@
 #include "online/updateChecker.h"
 #include "resources/resources.h"
 #include "app/settings_panel.h"
-#include "spine_wait_support.h"
 #include "testkit/testkit.h"
 #include "view/GUIView.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -28,11 +28,12 @@
 #include <QMutex>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
 
 using dj::main::MainController;
-using spine_test::waitFor;
+using kt::waitFor;
 
 namespace {
 
@@ -161,7 +162,7 @@ TEST_F(SpineController, StartUpRunsEveryStepInOrderAndWiresTheBus)
     const int before = engine->uiActionsReceived();
     emit window->send_ui_action(dj::UI_about, 1, dj::control_value());
     EXPECT_TRUE(waitFor([&] { return engine->uiActionsReceived() == before + 1; }, 2000));
-    spine_test::spin(50);
+    kt::spin(50);
     EXPECT_TRUE(store->get_property(dj::SETTINGS_GENERAL, QStringLiteral("resolution")).isEmpty());
 
     // An engine property reaches the window and the controller manager (the engine keeps

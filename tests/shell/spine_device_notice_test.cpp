@@ -3,15 +3,17 @@
 #include "app/Emiter.h"
 #include "shell/QtGenericApplication.h"
 #include "shell/DeviceListSettler.h"
-#include "spine_wait_support.h"
+#include "testkit/testkit.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <thread>
 
 using dj::main::DeviceListSettler;
-using spine_test::spin;
-using spine_test::waitFor;
+using kt::spin;
+using kt::waitFor;
 
 TEST(SpineDeviceNotice, OneChangeFromAWatcherThreadGivesOneNoticeAfterTheSettleTime)
 {

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "app/MessageBoxProvider.h"
-#include "spine_wait_support.h"
+#include "testkit/testkit.h"
 
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QThread>
 
 using dj::MessageBoxProvider;
-using spine_test::waitFor;
+using kt::waitFor;
 
 namespace {
 struct Answer {

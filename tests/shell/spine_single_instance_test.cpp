@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/SingleInstance.h"
-#include "spine_wait_support.h"
+#include "testkit/testkit.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 using dj::main::SingleInstance;
-using spine_test::waitFor;
+using kt::waitFor;
 
 namespace {
 QString freshKey()

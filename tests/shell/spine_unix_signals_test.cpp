@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "shell/UnixSignalWatcher.h"
-#include "spine_wait_support.h"
+#include "testkit/testkit.h"
 
 #include <csignal>
 
 using dj::main::UnixSignalWatcher;
-using spine_test::waitFor;
+using kt::waitFor;
 
 TEST(SpineUnixSignals, TerminationSignalsArriveOnTheEventLoopInsteadOfEndingTheProcess)
 {

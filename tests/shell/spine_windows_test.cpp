@@ -7,10 +7,11 @@
 #include "shell/ShutdownProgress.h"
 #include "shell/popup_connected.h"
 #include "resources/resources.h"
-#include "spine_wait_support.h"
+#include "testkit/testkit.h"
 
 #include <QBuffer>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QImage>
@@ -20,7 +21,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-using spine_test::waitFor;
+using kt::waitFor;
 
 // ---- shutdown progress --------------------------------------------------------------
 

@@ -1,13 +1,34 @@
 #include "testkit/testkit.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 #include <cstdlib>
 
 namespace kt {
 
 QString sourceDir() { return QString::fromLocal8Bit(qgetenv("KELVRA_SOURCE_DIR")); }
 QString binaryDir() { return QString::fromLocal8Bit(qgetenv("KELVRA_BINARY_DIR")); }
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void spin(int ms)
+{
+    waitFor([] { return false; }, ms);
+}
 
 bool haveTool(const QString& program)
 {

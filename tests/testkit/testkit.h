@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace kt {
 
 // The folder of the source tree and of the build tree, as CTest passes them.
@@ -18,6 +20,12 @@ bool haveTool(const QString& program);
 // Returns its exit code, or -1 when it could not start or ran past the time-out.
 int runTool(const QString& program, const QStringList& args, int timeoutMs = 60000,
             QByteArray* stdoutData = nullptr);
+
+// Serves the event loop until done() holds or timeoutMs have passed; false on time-out.
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000);
+
+// Serves the event loop for ms milliseconds.
+void spin(int ms);
 
 // Points HOME and the XDG folders at a fresh temporary folder for the life of the object,
 // so tests never touch the user's real files.
