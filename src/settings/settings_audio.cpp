@@ -582,10 +582,4 @@ void settings_audio::onRemove_audio_element(AudioElementWidget* row)
         m_elements.erase(it);
 }
 
-settings_record_ui::settings_record_ui(QWidget* parent)
-    : settings_panel(parent)
-{
-    setObjectName(QStringLiteral("settings_record_ui"));
-}
-
 } // namespace dj::audio

@@ -1,6 +1,6 @@
 #pragma once
 // The audio settings page: the sound card all outputs use, its sampling rate, and one row
-// per configured output; and the recording settings page.
+// per configured output.
 //
 // Nothing reaches the settings document before Apply: choosing another card only shows its
 // default outputs, and Cancel returns to the outputs that were stored when the page opened.
@@ -111,12 +111,6 @@ private:
     int m_listener = -1;
     // The layer index of the card whose rate reports matter (read on the notifier thread).
     std::shared_ptr<std::atomic<int>> m_listenIndex;
-};
-
-class settings_record_ui : public settings_panel {
-    Q_OBJECT
-public:
-    explicit settings_record_ui(QWidget* parent = nullptr);
 };
 
 } // namespace dj::audio

@@ -22,23 +22,23 @@ class settings_window : public settings_window_host {
 public:
     explicit settings_window(QWidget* parent = nullptr)
         : settings_window_host(parent)
-        , outer(new QVBoxLayout(this))
-        , frame(new QFrame(this))
-        , inner(new QVBoxLayout(frame))
-        , title(new QLabel(frame))
-        , tabs(new QTabWidget(frame))
-        , buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, frame))
+        , m_outer(new QVBoxLayout(this))
+        , m_frame(new QFrame(this))
+        , m_inner(new QVBoxLayout(m_frame))
+        , m_title(new QLabel(m_frame))
+        , m_tabs(new QTabWidget(m_frame))
+        , m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, m_frame))
     {
         setObjectName(QStringLiteral("settings_window"));
-        outer->addWidget(frame);
-        inner->addWidget(title);
-        inner->addWidget(tabs);
-        inner->addWidget(buttons);
-        tabs->setTabPosition(QTabWidget::West);
-        QObject::connect(buttons, &QDialogButtonBox::accepted, this, [this] { hide_settings(true); });
-        QObject::connect(buttons, &QDialogButtonBox::rejected, this, [this] {
-            for (int i = 0; i < tabs->count(); ++i)
-                if (auto* p = dynamic_cast<settings_panel*>(tabs->widget(i)))
+        m_outer->addWidget(m_frame);
+        m_inner->addWidget(m_title);
+        m_inner->addWidget(m_tabs);
+        m_inner->addWidget(m_buttons);
+        m_tabs->setTabPosition(QTabWidget::West);
+        QObject::connect(m_buttons, &QDialogButtonBox::accepted, this, [this] { hide_settings(true); });
+        QObject::connect(m_buttons, &QDialogButtonBox::rejected, this, [this] {
+            for (int i = 0; i < m_tabs->count(); ++i)
+                if (auto* p = dynamic_cast<settings_panel*>(m_tabs->widget(i)))
                     p->cancel_settings();
             hide_settings(false);
         });
@@ -46,24 +46,24 @@ public:
         hide();
     }
 
-    void add_panel(const QString& panelTitle, settings_panel* page) override { tabs->addTab(page, panelTitle); }
+    void add_panel(const QString& panelTitle, settings_panel* page) override { m_tabs->addTab(page, panelTitle); }
     void remove_all_panels() override
     {
-        while (tabs->count() > 0) {
-            QWidget* w = tabs->widget(0);
-            tabs->removeTab(0);
+        while (m_tabs->count() > 0) {
+            QWidget* w = m_tabs->widget(0);
+            m_tabs->removeTab(0);
             if (w)
                 w->setParent(nullptr);
         }
     }
-    int panelCount() const override { return tabs->count(); }
-    QString panelTitle(int i) const override { return tabs->tabText(i); }
-    settings_panel* panel(int i) const { return dynamic_cast<settings_panel*>(tabs->widget(i)); }
+    int panelCount() const override { return m_tabs->count(); }
+    QString panelTitle(int i) const override { return m_tabs->tabText(i); }
+    settings_panel* panel(int i) const { return dynamic_cast<settings_panel*>(m_tabs->widget(i)); }
 
     void show_settings(bool open) override
     {
         if (open)
-            for (int i = 0; i < tabs->count(); ++i)
+            for (int i = 0; i < m_tabs->count(); ++i)
                 if (auto* p = panel(i))
                     p->open_settings();
         setVisible(true);
@@ -72,7 +72,7 @@ public:
     {
         setVisible(false);
         if (close)
-            for (int i = 0; i < tabs->count(); ++i)
+            for (int i = 0; i < m_tabs->count(); ++i)
                 if (auto* p = panel(i))
                     p->close_settings();
     }
@@ -82,15 +82,15 @@ public:
     }
     void translateWidget() override
     {
-        if (auto* b = buttons->button(QDialogButtonBox::Cancel))
+        if (auto* b = m_buttons->button(QDialogButtonBox::Cancel))
             b->setText(QCoreApplication::translate("settings_window", "Cancel"));
-        if (auto* b = buttons->button(QDialogButtonBox::Ok))
+        if (auto* b = m_buttons->button(QDialogButtonBox::Ok))
             b->setText(QCoreApplication::translate("settings_window", "Ok"));
-        title->setText(QCoreApplication::translate("settings_window", "SETTINGS"));
+        m_title->setText(QCoreApplication::translate("settings_window", "SETTINGS"));
     }
     void receive_apply_button_enable(bool enable) override
     {
-        if (auto* b = buttons->button(QDialogButtonBox::Ok))
+        if (auto* b = m_buttons->button(QDialogButtonBox::Ok))
             b->setEnabled(enable);
     }
 
@@ -101,12 +101,12 @@ public:
     }
 
 private:
-    QVBoxLayout* outer;
-    QFrame* frame;
-    QVBoxLayout* inner;
-    QLabel* title;
-    QTabWidget* tabs;
-    QDialogButtonBox* buttons;
+    QVBoxLayout* m_outer;
+    QFrame* m_frame;
+    QVBoxLayout* m_inner;
+    QLabel* m_title;
+    QTabWidget* m_tabs;
+    QDialogButtonBox* m_buttons;
 };
 
 } // namespace dj

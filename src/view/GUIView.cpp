@@ -223,7 +223,7 @@ void GUIView::received_audio_property_changed(AUDIOEnum property, int channel, Q
         case AUDIO_record_state: {
             const QString path = value.value<AudioRecord>().path;
             if (channel == 0 && !path.isEmpty())
-                recording_path = path;
+                m_recordingPath = path;
             break;
         }
         case AUDIO_recording_finished:
@@ -241,7 +241,7 @@ void GUIView::received_audio_property_changed(AUDIOEnum property, int channel, Q
         }
     }
     if (recordingFinished) {
-        const int answer = recordingAnswerer() ? recordingAnswerer()() : askAfterRecording(this, recording_path);
+        const int answer = recordingAnswerer() ? recordingAnswerer()() : askAfterRecording(this, m_recordingPath);
         if (answer == 0 || answer == 2 || answer == 3) {
             control_value v;
             v.extra = answer;
