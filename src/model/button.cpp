@@ -41,10 +41,7 @@ void button::load(const QDomElement& e)
             v = get_point(e, QLatin1String(p.alias));
         this->*p.field = v;
     }
-    mask_rect = get_rect(e, QStringLiteral("mask-rect"));
-    const QDomElement mr = e.firstChildElement(QStringLiteral("mask-rect"));
-    if (!mr.isNull() && format::is_yes(mr.attribute(QStringLiteral("elliptic"))))
-        elliptic = true;
+    get_mask_rect(e, mask_rect, elliptic);
 
     const QDomElement t = e.firstChildElement(QStringLiteral("text"));
     if (t.isNull())
@@ -73,11 +70,7 @@ QDomElement button::save(QDomDocument& doc) const
     put_control_geometry(doc, e);
     for (const PictureField& p : kPictures)
         put_point(doc, e, QLatin1String(p.name), this->*p.field, true);
-    if (mask_rect.width() > 0 && mask_rect.height() > 0) {
-        put_rect(doc, e, QStringLiteral("mask-rect"), mask_rect);
-        e.lastChildElement(QStringLiteral("mask-rect"))
-            .setAttribute(QStringLiteral("elliptic"), format::yes_no(elliptic));
-    }
+    put_mask_rect(doc, e, mask_rect, elliptic);
     if (!text.text.isEmpty()) {
         QDomElement t = doc.createElement(QStringLiteral("text"));
         t.setAttribute(QStringLiteral("dx"), QString::number(text.dx));
@@ -103,8 +96,7 @@ QList<ed_control_atribute> button::get_all_atributes() const
     for (const PictureField& p : kPictures)
         s.children << ed_control_atribute(QLatin1String(p.name), this->*p.field);
     list << s;
-    ed_control_atribute mr(QStringLiteral("mask-rect"), mask_rect);
-    mr.children << ed_control_atribute(QStringLiteral("elliptic"), elliptic);
+    const ed_control_atribute mr = format::mask_rect_record(mask_rect, elliptic);
     list << mr;
     ed_control_atribute f(QStringLiteral("format"), text.text);
     f.children << ed_control_atribute(QStringLiteral("dx"), text.dx)

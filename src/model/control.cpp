@@ -78,6 +78,23 @@ QRect control::get_rect(const QDomElement& element, const QString& name) const
                  format::to_int(c.attribute(QStringLiteral("height"))));
 }
 
+void control::get_mask_rect(const QDomElement& element, QRect& rect, bool& elliptic) const
+{
+    rect = get_rect(element, QStringLiteral("mask-rect"));
+    const QDomElement mr = element.firstChildElement(QStringLiteral("mask-rect"));
+    if (!mr.isNull() && format::is_yes(mr.attribute(QStringLiteral("elliptic"))))
+        elliptic = true;
+}
+
+void control::put_mask_rect(QDomDocument& doc, QDomElement& parent, QRect rect, bool elliptic)
+{
+    if (!rect.isValid())
+        return;
+    put_rect(doc, parent, QStringLiteral("mask-rect"), rect);
+    parent.lastChildElement(QStringLiteral("mask-rect"))
+        .setAttribute(QStringLiteral("elliptic"), format::yes_no(elliptic));
+}
+
 void control::put_size(QDomDocument& doc, QDomElement& parent, const QString& name, QSize s)
 {
     if (s.width() <= 0 || s.height() <= 0)
@@ -280,6 +297,13 @@ int value_kind_index(UIValueEnum kind)
 UIValueEnum value_kind_from_index(int index)
 {
     return index == 7 ? VALUE_string : UIValueEnum(index);
+}
+
+editor::ed_control_atribute mask_rect_record(QRect rect, bool elliptic)
+{
+    editor::ed_control_atribute mr(QStringLiteral("mask-rect"), rect);
+    mr.children << editor::ed_control_atribute(QStringLiteral("elliptic"), elliptic);
+    return mr;
 }
 
 editor::ed_control_atribute enum_record(const QString& name, int value, const QStringList& names)

@@ -100,6 +100,10 @@ public:
     static void put_point(QDomDocument& doc, QDomElement& parent, const QString& name, QPoint point,
                           bool skip_negative);
     static void put_rect(QDomDocument& doc, QDomElement& parent, const QString& name, QRect rect);
+    // The "mask-rect" child with its "elliptic" flag, which only a "yes" sets; the writer
+    // writes nothing for an invalid rectangle.
+    void get_mask_rect(const QDomElement& element, QRect& rect, bool& elliptic) const;
+    static void put_mask_rect(QDomDocument& doc, QDomElement& parent, QRect rect, bool elliptic);
 
     void get_control_geometry(const QDomElement& element);
     void put_control_geometry(QDomDocument& doc, QDomElement& element) const;
@@ -218,6 +222,8 @@ int value_kind_index(UIValueEnum kind);
 UIValueEnum value_kind_from_index(int index);
 // The "value"-style record of a value with its dependent records, names prefixed.
 editor::ed_control_atribute value_record(const QString& prefix, const control_value& value);
+// The "mask-rect" record with its "elliptic" child.
+editor::ed_control_atribute mask_rect_record(QRect rect, bool elliptic);
 // A record of an enumerated property.
 editor::ed_control_atribute enum_record(const QString& name, int value, const QStringList& names);
 editor::ed_control_atribute enum_record(const QString& name, int value, const QStringList& names,

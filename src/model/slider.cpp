@@ -91,11 +91,8 @@ void slider::load(const QDomElement& e)
     mask = get_point(e, QStringLiteral("mask"));
     if (mask == QPoint(-1, -1))
         mask = get_point(e, QStringLiteral("clipmask"));
-    mask_rect = get_rect(e, QStringLiteral("mask-rect"));
+    get_mask_rect(e, mask_rect, elliptic);
     deck_mask = get_point(e, QStringLiteral("deck-mask"));
-    const QDomElement mr = e.firstChildElement(QStringLiteral("mask-rect"));
-    if (!mr.isNull() && format::is_yes(mr.attribute(QStringLiteral("elliptic"))))
-        elliptic = true;
     if (nb_normal < 1)
         nb_normal = 1;
     if (nb_hover < 1)
@@ -127,19 +124,7 @@ QDomElement slider::save(QDomDocument& doc) const
         }
     }
     put_control_geometry(doc, e);
-    put_point(doc, e, QStringLiteral("normal"), normal, true);
-    put_point(doc, e, QStringLiteral("selected"), selected, true);
-    put_point(doc, e, QStringLiteral("thumb-normal"), thumb_normal, true);
-    put_point(doc, e, QStringLiteral("thumb-hover"), thumb_hover, true);
-    put_point(doc, e, QStringLiteral("thumb-pushed"), thumb_pushed, true);
-    put_point(doc, e, QStringLiteral("deck-mask"), deck_mask, true);
-    put_size(doc, e, QStringLiteral("thumb-size"), thumb_size);
-    put_point(doc, e, QStringLiteral("mask"), mask, true);
-    if (mask_rect.isValid()) {
-        put_rect(doc, e, QStringLiteral("mask-rect"), mask_rect);
-        e.lastChildElement(QStringLiteral("mask-rect"))
-            .setAttribute(QStringLiteral("elliptic"), format::yes_no(elliptic));
-    }
+    put_slider_pictures(doc, e, *this);
     return e;
 }
 
@@ -181,8 +166,7 @@ QList<ed_control_atribute> slider::get_all_atributes() const
                << ed_control_atribute(QStringLiteral("selected"), selected)
                << ed_control_atribute(QStringLiteral("mask"), mask)
                << ed_control_atribute(QStringLiteral("deck-mask"), deck_mask);
-    ed_control_atribute mr(QStringLiteral("mask-rect"), mask_rect);
-    mr.children << ed_control_atribute(QStringLiteral("elliptic"), elliptic);
+    const ed_control_atribute mr = format::mask_rect_record(mask_rect, elliptic);
     list << s << mr;
     return list;
 }

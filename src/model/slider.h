@@ -41,4 +41,20 @@ protected:
     slider(const slider&) = default;
 };
 
+// Writes the pictures, masks and thumb size that the slider and the two-axis pad share,
+// in the order of the skin format.
+template <class Model>
+void put_slider_pictures(QDomDocument& doc, QDomElement& e, const Model& m)
+{
+    control::put_point(doc, e, QStringLiteral("normal"), m.normal, true);
+    control::put_point(doc, e, QStringLiteral("selected"), m.selected, true);
+    control::put_point(doc, e, QStringLiteral("thumb-normal"), m.thumb_normal, true);
+    control::put_point(doc, e, QStringLiteral("thumb-hover"), m.thumb_hover, true);
+    control::put_point(doc, e, QStringLiteral("thumb-pushed"), m.thumb_pushed, true);
+    control::put_point(doc, e, QStringLiteral("deck-mask"), m.deck_mask, true);
+    control::put_size(doc, e, QStringLiteral("thumb-size"), m.thumb_size);
+    control::put_point(doc, e, QStringLiteral("mask"), m.mask, true);
+    control::put_mask_rect(doc, e, m.mask_rect, m.elliptic);
+}
+
 } // namespace dj::model

@@ -1,4 +1,5 @@
 #include "model/slider2d.h"
+#include "model/slider.h"
 
 namespace dj::model {
 
@@ -47,10 +48,7 @@ void slider2d::load(const QDomElement& e)
     for (const format::point_field<slider2d>& p : kPoints)
         this->*p.field = get_point(e, QLatin1String(p.name));
     thumb_size = get_size(e, QStringLiteral("thumb-size"));
-    mask_rect = get_rect(e, QStringLiteral("mask-rect"));
-    const QDomElement mr = e.firstChildElement(QStringLiteral("mask-rect"));
-    if (!mr.isNull() && format::is_yes(mr.attribute(QStringLiteral("elliptic"))))
-        elliptic = true;
+    get_mask_rect(e, mask_rect, elliptic);
 }
 
 QDomElement slider2d::save(QDomDocument& doc) const
@@ -71,19 +69,7 @@ QDomElement slider2d::save(QDomDocument& doc) const
     if (thumb_sensibility > 0)
         e.setAttribute(QStringLiteral("thumb-sensibility"), QString::number(thumb_sensibility));
     put_control_geometry(doc, e);
-    put_point(doc, e, QStringLiteral("normal"), normal, true);
-    put_point(doc, e, QStringLiteral("selected"), selected, true);
-    put_point(doc, e, QStringLiteral("thumb-normal"), thumb_normal, true);
-    put_point(doc, e, QStringLiteral("thumb-hover"), thumb_hover, true);
-    put_point(doc, e, QStringLiteral("thumb-pushed"), thumb_pushed, true);
-    put_point(doc, e, QStringLiteral("deck-mask"), deck_mask, true);
-    put_size(doc, e, QStringLiteral("thumb-size"), thumb_size);
-    put_point(doc, e, QStringLiteral("mask"), mask, true);
-    if (mask_rect.isValid()) {
-        put_rect(doc, e, QStringLiteral("mask-rect"), mask_rect);
-        e.lastChildElement(QStringLiteral("mask-rect"))
-            .setAttribute(QStringLiteral("elliptic"), format::yes_no(elliptic));
-    }
+    put_slider_pictures(doc, e, *this);
     return e;
 }
 
@@ -111,8 +97,7 @@ QList<ed_control_atribute> slider2d::get_all_atributes() const
                << ed_control_atribute(QStringLiteral("selected"), selected)
                << ed_control_atribute(QStringLiteral("mask"), mask)
                << ed_control_atribute(QStringLiteral("deck-mask"), deck_mask);
-    ed_control_atribute mr(QStringLiteral("mask-rect"), mask_rect);
-    mr.children << ed_control_atribute(QStringLiteral("elliptic"), elliptic);
+    const ed_control_atribute mr = format::mask_rect_record(mask_rect, elliptic);
     list << sens << s << mr;
     return list;
 }

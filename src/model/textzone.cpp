@@ -16,10 +16,7 @@ void textzone::load(const QDomElement& e)
     get_control_geometry(e);
     chan = format::read_channel(e);
     mask = get_point(e, QStringLiteral("mask"));
-    mask_rect = get_rect(e, QStringLiteral("mask-rect"));
-    const QDomElement mr = e.firstChildElement(QStringLiteral("mask-rect"));
-    if (!mr.isNull() && format::is_yes(mr.attribute(QStringLiteral("elliptic"))))
-        elliptic = true;
+    get_mask_rect(e, mask_rect, elliptic);
     editable = format::is_yes(e.attribute(QStringLiteral("editable")));
     capslock = format::is_yes(e.attribute(QStringLiteral("capslock")));
 
@@ -53,11 +50,7 @@ QDomElement textzone::save(QDomDocument& doc) const
     put_control_geometry(doc, e);
     e.setAttribute(QStringLiteral("chann"), format::channel_text(chan));
     put_point(doc, e, QStringLiteral("mask"), mask, true);
-    if (mask_rect.isValid()) {
-        put_rect(doc, e, QStringLiteral("mask-rect"), mask_rect);
-        e.lastChildElement(QStringLiteral("mask-rect"))
-            .setAttribute(QStringLiteral("elliptic"), format::yes_no(elliptic));
-    }
+    put_mask_rect(doc, e, mask_rect, elliptic);
     e.setAttribute(QStringLiteral("editable"), format::yes_no(editable));
     e.setAttribute(QStringLiteral("capslock"), format::yes_no(capslock));
     for (int k = 0; k < texts.size(); ++k) {
@@ -82,8 +75,7 @@ QList<ed_control_atribute> textzone::get_all_atributes() const
     ed_control_atribute s(QStringLiteral("size"), size);
     s.children << ed_control_atribute(QStringLiteral("pos"), pos)
                << ed_control_atribute(QStringLiteral("mask"), mask);
-    ed_control_atribute mr(QStringLiteral("mask-rect"), mask_rect);
-    mr.children << ed_control_atribute(QStringLiteral("elliptic"), elliptic);
+    const ed_control_atribute mr = format::mask_rect_record(mask_rect, elliptic);
     list << s << ed_control_atribute(QStringLiteral("chann"), chan) << mr
          << ed_control_atribute(QStringLiteral("editable"), editable)
          << ed_control_atribute(QStringLiteral("capslock"), capslock);

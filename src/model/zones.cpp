@@ -18,12 +18,9 @@ void scratch::load(const QDomElement& e)
     mask = get_point(e, QStringLiteral("mask"));
     if (mask == QPoint(-1, -1))
         mask = get_point(e, QStringLiteral("mousemask"));
-    mask_rect = get_rect(e, QStringLiteral("mask-rect"));
+    get_mask_rect(e, mask_rect, elliptic);
     if (!mask_rect.isValid())
         mask_rect = get_rect(e, QStringLiteral("mouserect"));
-    const QDomElement mr = e.firstChildElement(QStringLiteral("mask-rect"));
-    if (!mr.isNull() && format::is_yes(mr.attribute(QStringLiteral("elliptic"))))
-        elliptic = true;
 }
 
 QDomElement scratch::save(QDomDocument& doc) const
@@ -32,11 +29,7 @@ QDomElement scratch::save(QDomDocument& doc) const
     e.setAttribute(QStringLiteral("chann"), format::channel_text(chann));
     put_control_geometry(doc, e);
     put_point(doc, e, QStringLiteral("mask"), mask, true);
-    if (mask_rect.isValid()) {
-        put_rect(doc, e, QStringLiteral("mask-rect"), mask_rect);
-        e.lastChildElement(QStringLiteral("mask-rect"))
-            .setAttribute(QStringLiteral("elliptic"), format::yes_no(elliptic));
-    }
+    put_mask_rect(doc, e, mask_rect, elliptic);
     return e;
 }
 
@@ -45,8 +38,7 @@ QList<ed_control_atribute> scratch::get_all_atributes() const
     ed_control_atribute s(QStringLiteral("size"), size);
     s.children << ed_control_atribute(QStringLiteral("pos"), pos)
                << ed_control_atribute(QStringLiteral("mask"), mask);
-    ed_control_atribute mr(QStringLiteral("mask-rect"), mask_rect);
-    mr.children << ed_control_atribute(QStringLiteral("elliptic"), elliptic);
+    const ed_control_atribute mr = format::mask_rect_record(mask_rect, elliptic);
     return {s, ed_control_atribute(QStringLiteral("chann"), chann), mr};
 }
 
