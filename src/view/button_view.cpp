@@ -320,16 +320,9 @@ button_view::button_view(QWidget* parent, QString descriptor)
     if (int(action_leftclick.action) >= 0 && int(action_leftclick.action) < int(UIActions.size()))
         setToolTip(QCoreApplication::translate("ActionString", UIActions[action_leftclick.action].help));
     init_common(parent);
-    if (QObject* hub = findAncestor(this, QStringLiteral("resizable_skin"))) {
-        connect(this, SIGNAL(do_action(UIActionEnum,int,control_value)), hub,
-                SLOT(receive_action(UIActionEnum,int,control_value)));
-        connect(hub, SIGNAL(send_private_ui_action(UIActionEnum,int,control_value)), this,
-                SLOT(received_private_ui_action(UIActionEnum,int,control_value)));
-        connect(hub, SIGNAL(send_audio_property_changed(AUDIOEnum,int,QVariant)), this,
-                SLOT(received_audio_property_changed(AUDIOEnum,int,QVariant)));
+    if (QObject* hub = wire_to_named_skin(this))
         connect(this, SIGNAL(send_error(DJErrorEnum,int,QVariant)), hub,
                 SLOT(received_error(DJErrorEnum,int,QVariant)));
-    }
 }
 
 const QImage& button_view::currentPicture() const

@@ -1,6 +1,10 @@
 #include "view/skin_geometry.h"
 
 #include "app/app_settings.h"
+#include "app/bus/audio_enum.h"
+#include "app/bus/control_value.h"
+#include "app/bus/ui_actions.h"
+#include "app/helpers.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -70,6 +74,20 @@ void add_mask_shape(QBitmap& mask, QSize size, QRect shape, bool elliptic)
 bool learn_mode_on()
 {
     return global_settings.learn_mode;
+}
+
+QObject* wire_to_named_skin(QObject* widget)
+{
+    QObject* hub = findAncestor(widget, QStringLiteral("resizable_skin"));
+    if (!hub)
+        return nullptr;
+    QObject::connect(widget, SIGNAL(do_action(UIActionEnum,int,control_value)), hub,
+                     SLOT(receive_action(UIActionEnum,int,control_value)));
+    QObject::connect(hub, SIGNAL(send_private_ui_action(UIActionEnum,int,control_value)), widget,
+                     SLOT(received_private_ui_action(UIActionEnum,int,control_value)));
+    QObject::connect(hub, SIGNAL(send_audio_property_changed(AUDIOEnum,int,QVariant)), widget,
+                     SLOT(received_audio_property_changed(AUDIOEnum,int,QVariant)));
+    return hub;
 }
 
 } // namespace dj::view

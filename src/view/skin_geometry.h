@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the skin widgets: placement relative to the parent, scaling, cutting
-// pictures out of the texture, the deck-colour layer and the learn-mode check.
+// pictures out of the texture, the deck-colour layer, the learn-mode check and the
+// wiring of widgets built from a descriptor.
 
 #include <QBitmap>
 #include <QImage>
@@ -8,6 +9,7 @@
 #include <QRect>
 #include <QSize>
 
+class QObject;
 class QWidget;
 
 namespace dj::view {
@@ -28,5 +30,10 @@ QImage deck_colour_layer(const QBitmap& mask, QSize size, int channel);
 // Adds a filled rectangle or inscribed ellipse to mask (made empty at size when null).
 void add_mask_shape(QBitmap& mask, QSize size, QRect shape, bool elliptic);
 bool learn_mode_on();
+// The nearest object named "resizable_skin" among widget and its ancestors, with the
+// widget's do_action wired to its receive_action, and its send_private_ui_action and
+// send_audio_property_changed to the widget's slots of those names; null, and nothing
+// wired, when there is none.
+QObject* wire_to_named_skin(QObject* widget);
 
 } // namespace dj::view

@@ -225,14 +225,7 @@ slider_view::slider_view(QWidget* parent, QString descriptor)
     if (a >= 0 && a < int(UIActions.size()))
         setToolTip(QCoreApplication::translate("ActionString", UIActions[a].help));
     connect(&global_settings, &app_settings::settings_changed, this, &slider_view::app_settings_changed);
-    if (QObject* hub = findAncestor(this, QStringLiteral("resizable_skin"))) {
-        connect(this, SIGNAL(do_action(UIActionEnum,int,control_value)), hub,
-                SLOT(receive_action(UIActionEnum,int,control_value)));
-        connect(hub, SIGNAL(send_private_ui_action(UIActionEnum,int,control_value)), this,
-                SLOT(received_private_ui_action(UIActionEnum,int,control_value)));
-        connect(hub, SIGNAL(send_audio_property_changed(AUDIOEnum,int,QVariant)), this,
-                SLOT(received_audio_property_changed(AUDIOEnum,int,QVariant)));
-    }
+    wire_to_named_skin(this);
     watch_window_show();
 }
 
@@ -413,6 +406,17 @@ void slider_view::update_value(QMouseEvent* event, bool press)
     const int tw = std::max(thumb_size.width(), 0), th = std::max(thumb_size.height(), 0);
     const double sign = invertedAppearance() ? -1.0 : 1.0;
     const QPoint local = event->position().toPoint();
+    // An endless control: passing one end carries on from the other.
+    auto wrapped = [this](int v) {
+        if (v > M)
+            v = 0;
+        else if (v < 0)
+            v = M;
+        else
+            return v;
+        last_value = v;
+        return v;
+    };
     int nv = value();
     switch (orientation) {
     case kProgress:
@@ -435,14 +439,7 @@ void slider_view::update_value(QMouseEvent* event, bool press)
                 ratio = invertedAppearance() ? float(y - half(th)) / float(std::max(H - th, 1))
                                              : float((H - y) - half(th)) / float(std::max(H - th, 1));
             }
-            nv = int(float(M) * ratio);
-            if (nv > M) {
-                nv = 0;
-                last_value = 0;
-            } else if (nv < 0) {
-                nv = M;
-                last_value = M;
-            }
+            nv = wrapped(int(float(M) * ratio));
             last_mouse_pos = P;
         }
         break;
@@ -461,15 +458,7 @@ void slider_view::update_value(QMouseEvent* event, bool press)
                 last_value = low_value;
             }
         } else {
-            nv = int(value() + M * dy / span);
-            // An endless knob: passing one end carries on from the other.
-            if (nv > M) {
-                nv = 0;
-                last_value = 0;
-            } else if (nv < 0) {
-                nv = M;
-                last_value = M;
-            }
+            nv = wrapped(int(value() + M * dy / span));
         }
         break;
     }
