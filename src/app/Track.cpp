@@ -19,6 +19,14 @@ qint64 sortKeyOf(const QString& text)
     return QDateTime::fromString(text, Qt::TextDate).toMSecsSinceEpoch();
 }
 
+// A base-10 column value, or fallback when the column holds no integer.
+int columnInt(const QString& text, int fallback)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? value : fallback;
+}
+
 } // namespace
 
 Track::Track(bool inDb)
@@ -96,9 +104,7 @@ void Track::SetDates()
 
 int Track::getBPM() const
 {
-    bool ok = false;
-    const int value = columns[Bpm].toInt(&ok, 10);
-    return ok ? value : 0;
+    return columnInt(columns[Bpm], 0);
 }
 
 float Track::getFloatBpm() const
@@ -110,23 +116,17 @@ float Track::getFloatBpm() const
 
 int Track::getPlayCount() const
 {
-    bool ok = false;
-    const int value = columns[PlayCount].toInt(&ok, 10);
-    return ok ? value : 0;
+    return columnInt(columns[PlayCount], 0);
 }
 
 int Track::getTrackNumber() const
 {
-    bool ok = false;
-    const int value = columns[Tracknumber].toInt(&ok, 10);
-    return ok ? value : 0;
+    return columnInt(columns[Tracknumber], 0);
 }
 
 int Track::getKey() const
 {
-    bool ok = false;
-    const int value = columns[Key].toInt(&ok, 10);
-    return ok ? value : -1;
+    return columnInt(columns[Key], -1);
 }
 
 QDateTime Track::getFirstSeenTime() const

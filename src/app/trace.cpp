@@ -130,26 +130,29 @@ void Logger::_traceArgList(const char* format, ...)
     qCritical("%s (%s)", buffer, reason);
 }
 
-int TRACE(const char* format, ...)
+namespace {
+// The body of the two TRACE forms: the logger exists, the text is formatted and dropped.
+int traceDropped(const char* format, va_list args)
 {
     Logger::getInstance();
-    if (!format)
-        return 0;
+    return format ? formatDropped(format, args) : 0;
+}
+} // namespace
+
+int TRACE(const char* format, ...)
+{
     va_list args;
     va_start(args, format);
-    const int n = formatDropped(format, args);
+    const int n = traceDropped(format, args);
     va_end(args);
     return n;
 }
 
 int TRACE(LogChannels /*channel*/, const char* format, ...)
 {
-    Logger::getInstance();
-    if (!format)
-        return 0;
     va_list args;
     va_start(args, format);
-    const int n = formatDropped(format, args);
+    const int n = traceDropped(format, args);
     va_end(args);
     return n;
 }

@@ -342,6 +342,11 @@ private:
 
     void emitAction(int action, int channel, const QString& text = QString(), const QVariant& extra = QVariant());
     void startAnalyzeThreadLocked();
+    // The analysis thread ended (finished or stopped): the queue is emptied.
+    void analyzeJobEnded();
+    // Changes the cue list of the file's track under the track's lock and queues the track
+    // to be saved; nothing for an empty path or a file the library does not know.
+    void changeTrackCues(const QString& file, const std::function<void(QMap<qint32, dj::AudioCue>&)>& change);
     void analyzeTrackLocked(const QString& path, float bpm, int channel, dj::enAnalyzePriority priority,
                             bool overwrite = false);
     void setJobStop(bool value);

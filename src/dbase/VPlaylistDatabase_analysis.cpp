@@ -306,9 +306,8 @@ void VPlaylistDatabase::analyze_track_finished(dj::AUDIOEnum property, int chann
     }
 }
 
-void VPlaylistDatabase::scan_bpm_thread_finished()
+void VPlaylistDatabase::analyzeJobEnded()
 {
-    qDebug() << "Scan BPM Thread finished normally: " << m_analyzeThread;
     emit hide_stop_analyze();
     {
         QMutexLocker lock(&m_analyzeMutex);
@@ -318,16 +317,16 @@ void VPlaylistDatabase::scan_bpm_thread_finished()
     m_analyzeJobRunning = false;
 }
 
+void VPlaylistDatabase::scan_bpm_thread_finished()
+{
+    qDebug() << "Scan BPM Thread finished normally: " << m_analyzeThread;
+    analyzeJobEnded();
+}
+
 void VPlaylistDatabase::scan_bpm_thread_stopped()
 {
     qDebug() << "Scan BPM Thread stopped: " << m_analyzeThread;
-    emit hide_stop_analyze();
-    {
-        QMutexLocker lock(&m_analyzeMutex);
-        m_analyzeQueue.clear();
-        m_analyzeSet.clear();
-    }
-    m_analyzeJobRunning = false;
+    analyzeJobEnded();
 }
 
 } // namespace dbase

@@ -319,32 +319,29 @@ void VPlaylistDatabase::UpdateTrackBeats(const dj::AUDIOBPMResults& results)
     UpdateTracksToSave({t});
 }
 
-void VPlaylistDatabase::UpdateTrackCues(const dj::AudioCue& cue)
+void VPlaylistDatabase::changeTrackCues(const QString& file,
+                                        const std::function<void(QMap<qint32, dj::AudioCue>&)>& change)
 {
-    if (cue.file.isEmpty())
+    if (file.isEmpty())
         return;
-    TrackPtr t = m_allTracksValue(cue.file);
+    TrackPtr t = m_allTracksValue(file);
     if (!t)
         return;
     {
         QMutexLocker lock(&t->mutex);
-        t->cues.insert(cue.number, cue);
+        change(t->cues);
     }
     UpdateTracksToSave({t});
 }
 
+void VPlaylistDatabase::UpdateTrackCues(const dj::AudioCue& cue)
+{
+    changeTrackCues(cue.file, [&](QMap<qint32, dj::AudioCue>& cues) { cues.insert(cue.number, cue); });
+}
+
 void VPlaylistDatabase::DeleteTrackCue(const dj::AudioCue& cue)
 {
-    if (cue.file.isEmpty())
-        return;
-    TrackPtr t = m_allTracksValue(cue.file);
-    if (!t)
-        return;
-    {
-        QMutexLocker lock(&t->mutex);
-        t->cues.remove(cue.number);
-    }
-    UpdateTracksToSave({t});
+    changeTrackCues(cue.file, [&](QMap<qint32, dj::AudioCue>& cues) { cues.remove(cue.number); });
 }
 
 void VPlaylistDatabase::UpdatePlayedTrack(const QString& path)

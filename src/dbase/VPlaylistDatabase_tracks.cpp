@@ -624,38 +624,50 @@ void VPlaylistDatabase::ReadCuesTable(QSqlDatabase* db, const QString& storedPat
 
 // ----- samples and recordings -------------------------------------------------------------
 
+namespace {
+
+// The one-column file lists of the main database: table and column are fixed names,
+// the path is bound.
+void addListEntry(QSqlDatabase& db, const char* table, const char* column, const QString& path)
+{
+    const QLatin1String t(table), c(column);
+    const QString placeholder = QLatin1Char(':') + c;
+    QSqlQueryDebugOnError check(db);
+    check.prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE %2=:%2").arg(t, c));
+    check.bindValue(placeholder, path);
+    if (check.exec() && check.next() && check.value(0).toInt() > 0)
+        return;
+    QSqlQueryDebugOnError q(db);
+    q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (:%2)").arg(t, c));
+    q.bindValue(placeholder, path);
+    if (!q.exec())
+        TRACE("Unable to insert database entry for file");
+}
+
+QStringList listEntries(QSqlDatabase& db, const char* table, const char* column)
+{
+    QStringList out;
+    QSqlQueryDebugOnError q(QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(column), QLatin1String(table)),
+                            db);
+    while (q.isActive() && q.next())
+        out.append(q.value(0).toString());
+    return out;
+}
+
+} // namespace
+
 void VPlaylistDatabase::SaveSampleToDB(const QString& path)
 {
     QSqlDatabase* db = connectDB(m_mainRoot, true);
-    if (!db || path.isEmpty())
-        return;
-    QSqlQueryDebugOnError check(*db);
-    check.prepare(QStringLiteral("SELECT count(*) FROM samples WHERE sampleId=:sampleId"));
-    check.bindValue(QStringLiteral(":sampleId"), path);
-    if (check.exec() && check.next() && check.value(0).toInt() > 0)
-        return;
-    QSqlQueryDebugOnError q(*db);
-    q.prepare(QStringLiteral("INSERT INTO samples (sampleId) VALUES (:sampleId)"));
-    q.bindValue(QStringLiteral(":sampleId"), path);
-    if (!q.exec())
-        TRACE("Unable to insert database entry for file");
+    if (db && !path.isEmpty())
+        addListEntry(*db, "samples", "sampleId", path);
 }
 
 void VPlaylistDatabase::SaveRecordingToDB(const QString& path)
 {
     QSqlDatabase* db = connectDB(m_mainRoot, true);
-    if (!db || path.isEmpty())
-        return;
-    QSqlQueryDebugOnError check(*db);
-    check.prepare(QStringLiteral("SELECT count(*) FROM recordings WHERE recordId=:recordId"));
-    check.bindValue(QStringLiteral(":recordId"), path);
-    if (check.exec() && check.next() && check.value(0).toInt() > 0)
-        return;
-    QSqlQueryDebugOnError q(*db);
-    q.prepare(QStringLiteral("INSERT INTO recordings (recordId) VALUES (:recordId)"));
-    q.bindValue(QStringLiteral(":recordId"), path);
-    if (!q.exec())
-        TRACE("Unable to insert database entry for file");
+    if (db && !path.isEmpty())
+        addListEntry(*db, "recordings", "recordId", path);
 }
 
 void VPlaylistDatabase::loadTablesFromMainDB(ProgressProc)
@@ -663,17 +675,8 @@ void VPlaylistDatabase::loadTablesFromMainDB(ProgressProc)
     QSqlDatabase* db = connectDB(m_mainRoot, true);
     if (!db)
         return;
-    QStringList samples, recordings;
-    {
-        QSqlQueryDebugOnError q(QStringLiteral("SELECT sampleId FROM samples"), *db);
-        while (q.isActive() && q.next())
-            samples.append(q.value(0).toString());
-    }
-    {
-        QSqlQueryDebugOnError q(QStringLiteral("SELECT recordId FROM recordings"), *db);
-        while (q.isActive() && q.next())
-            recordings.append(q.value(0).toString());
-    }
+    const QStringList samples = listEntries(*db, "samples", "sampleId");
+    const QStringList recordings = listEntries(*db, "recordings", "recordId");
     QMutexLocker lock(&m_listsMutex);
     m_samples.append(samples);
     m_recordings.append(recordings);
