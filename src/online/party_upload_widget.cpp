@@ -405,9 +405,10 @@ void party_upload_widget::showUiAfterUpload()
 
 bool party_upload_widget::isServiceLink(const QString& url)
 {
-    const QUrl u(url, QUrl::StrictMode);
-    return u.isValid() && u.scheme() == QLatin1String("https")
-        && u.host().compare(dj::online::partyHost(), Qt::CaseInsensitive) == 0 && u.userInfo().isEmpty();
+    const QUrl u(url);
+    const QUrl service(QStringLiteral("https://") + dj::online::partyHost());
+    return u.isValid() && u.scheme() == QLatin1String("https") && u.userInfo().isEmpty()
+        && u.host().compare(service.host(), Qt::CaseInsensitive) == 0 && u.port(443) == service.port(443);
 }
 
 void party_upload_widget::handleUploadSuccess(QString url, QString code, QString masterCode)

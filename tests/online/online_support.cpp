@@ -1,6 +1,12 @@
 #include "online_support.h"
 
 #include "online/NetworkClient.h"
+#include "online/OnlineMessages.h"
+#include "online/SecretStore.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QMessageBox>
 #include "testkit/testkit.h"
 
 #include <QCoreApplication>
@@ -216,6 +222,68 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
         QThread::msleep(2);
     }
     return true;
+}
+
+QString readSecret(const QString& key, bool* available)
+{
+    using dj::online::SecretStore;
+    QObject context;
+    bool done = false;
+    QString value;
+    SecretStore::read(key, &context, [&](SecretStore::Result r, const QString& v) {
+        done = true;
+        value = v;
+        if (available)
+            *available = r != SecretStore::Unavailable;
+    });
+    waitFor([&] { return done; });
+    return value;
+}
+
+bool writeSecret(const QString& key, const QString& value)
+{
+    using dj::online::SecretStore;
+    QObject context;
+    bool done = false, ok = false;
+    SecretStore::write(key, value, &context, [&](SecretStore::Result r) {
+        done = true;
+        ok = r == SecretStore::Ok;
+    });
+    waitFor([&] { return done; });
+    return ok;
+}
+
+void removeSecret(const QString& key)
+{
+    using dj::online::SecretStore;
+    QObject context;
+    bool done = false;
+    SecretStore::remove(key, &context, [&](SecretStore::Result) { done = true; });
+    waitFor([&] { return done; });
+}
+
+BoxRecorder::BoxRecorder(QString a) : answer(std::move(a))
+{
+    dj::online::setBoxRunner([this](QMessageBox& box) {
+        Box b{box.windowTitle(), box.text(), box.textFormat(), {}};
+        QAbstractButton* pick = nullptr;
+        for (QAbstractButton* button : box.buttons()) {
+            b.buttons << button->text();
+            if (!answer.isEmpty() && button->text().remove(QLatin1Char('&')) == answer)
+                pick = button;
+        }
+        boxes << b;
+        if (!pick)
+            pick = box.defaultButton() ? static_cast<QAbstractButton*>(box.defaultButton()) : box.buttons().value(0);
+        if (pick)
+            pick->click();
+        return int(box.standardButton(pick));
+    });
+}
+
+BoxRecorder::~BoxRecorder()
+{
+    dj::online::setBoxRunner({});
 }
 
 namespace {

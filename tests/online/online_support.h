@@ -73,6 +73,27 @@ QJsonObject route(const QString& method, const QString& path, int status, const 
 // Runs events until condition holds or the time-out passes; returns condition().
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
 
+// The keychain, waited on: the value of key (empty when missing or unavailable) and
+// whether the keychain answered at all.
+QString readSecret(const QString& key, bool* available = nullptr);
+bool writeSecret(const QString& key, const QString& value);
+void removeSecret(const QString& key);
+
+// Records every box of the online dialogs and answers it with the button of the given
+// text (or the default button); the recorder ends with the object.
+struct Box {
+    QString title, text;
+    Qt::TextFormat format;
+    QStringList buttons;
+};
+class BoxRecorder {
+public:
+    explicit BoxRecorder(QString answer = QString());
+    ~BoxRecorder();
+    QList<Box> boxes;
+    QString answer;
+};
+
 // The shared authority and service of a test program, made on first use, trusted by the
 // network client. Tests reset its routes and log.
 const Pki& sharedPki();
