@@ -77,18 +77,25 @@ SoundCloudWidget::SoundCloudWidget(SoundCloudProfile* profile, QWidget* parent)
     connect(m_manager, &SoundCloudManager::ProfileUpdated, this, &SoundCloudWidget::ProfileUpdated);
 }
 
-SoundCloudWidget::~SoundCloudWidget() = default;
+SoundCloudWidget::~SoundCloudWidget()
+{
+    // The page before its profile, as the web engine requires.
+    delete webView;
+    delete m_page;
+    delete m_webProfile;
+}
 
 void SoundCloudWidget::makeView()
 {
     if (webView)
         return;
     // A profile of its own, kept in memory: no cookie or cache of the sign-in reaches disk.
-    auto* profile = new QWebEngineProfile(this);
-    profile->setUrlRequestInterceptor(new SecureOnly(profile));
+    m_webProfile = new QWebEngineProfile(this);
+    m_webProfile->setUrlRequestInterceptor(new SecureOnly(m_webProfile));
     webView = new QWebEngineView(this);
     webView->setObjectName(QStringLiteral("webView"));
-    webView->setPage(new SignInPage(profile, this));
+    m_page = new SignInPage(m_webProfile, this);
+    webView->setPage(m_page);
     webView->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
     webView->setMinimumSize(325, 400);
     m_layout->addWidget(webView, 0, 0, 1, 1);

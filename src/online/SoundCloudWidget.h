@@ -8,6 +8,8 @@
 
 class QGridLayout;
 class QLabel;
+class QWebEnginePage;
+class QWebEngineProfile;
 class QWebEngineView;
 class SoundCloudManager;
 class SoundCloudProfile;
@@ -43,6 +45,8 @@ private:
 
     QGridLayout* m_layout = nullptr;
     QWebEngineView* webView = nullptr;
+    QWebEnginePage* m_page = nullptr;
+    QWebEngineProfile* m_webProfile = nullptr;
     SoundCloudManager* m_manager = nullptr;
     SoundCloudProfile* m_profile = nullptr;
     QLabel* m_loading = nullptr;
