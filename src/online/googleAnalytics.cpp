@@ -180,3 +180,10 @@ void googleAnalytics::finishedSlot()
 }
 
 } // namespace dj
+
+namespace dj {
+bool googleAnalytics::busy() const
+{
+    return !m_reply.isNull();
+}
+} // namespace dj

@@ -31,7 +31,7 @@ public:
     // The form bodies handed to the network, in order.
     const QStringList& sentBodies() const { return m_sent; }
     int pendingCount() const { return int(m_pendingBodies.size()); }
-    bool busy() const { return m_reply != nullptr; }
+    bool busy() const;
 
     QString getUserAgent() const;
     QString clientId() const { return m_clientId; }
