@@ -1,6 +1,7 @@
 #include "online/NetworkClient.h"
 
 #include <QFile>
+#include <QHostAddress>
 #include <QMetaObject>
 
 #include <curl/curl.h>
@@ -36,6 +37,22 @@ std::condition_variable g_workerDone;
 std::set<std::shared_ptr<NetReply::Shared>>* g_live = nullptr; // guarded by g_workerMutex
 
 void waitForWorkersAtExit();
+
+// Test and CI runs set KELVRA_NETWORK_LOOPBACK_ONLY=1: nothing but this machine is reached
+// (the start-up update check included).
+bool loopbackOnly()
+{
+    static const bool on = qEnvironmentVariableIntValue("KELVRA_NETWORK_LOOPBACK_ONLY") != 0;
+    return on;
+}
+
+bool isLoopback(const QString& host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
 
 void initCurlOnce()
 {
@@ -421,6 +438,11 @@ NetReply* NetworkClient::send(const NetRequest& request, QObject* parent)
     const QString scheme = request.url.scheme().toLower();
     const bool allowed = request.url.isValid() && !request.url.host().isEmpty()
         && (scheme == QLatin1String("https") || (request.allowFtp && scheme == QLatin1String("ftp")));
+    if (allowed && loopbackOnly() && !isLoopback(request.url.host())) {
+        const QString text = QStringLiteral("Only local addresses are reached in this run; %1 is not.").arg(request.url.host());
+        reply->m_shared->post([text](NetReply* r) { finish(r, NetReply::Refused, text, 0, QByteArray()); });
+        return reply;
+    }
     if (!allowed) {
         const QString text = describe(NetReply::Refused, request, "", 0);
         reply->m_shared->post([text](NetReply* r) { finish(r, NetReply::Refused, text, 0, QByteArray()); });

@@ -66,7 +66,8 @@ TEST_F(Network, ReadsAnAnswerAsUtf8AndSendsBodiesAndHeadersAsGiven)
 
 TEST_F(Network, RefusesPlainAddressesAndFtpUnlessAllowed)
 {
-    for (const char* url : {"http://127.0.0.1:1/x", "ftp://127.0.0.1:1/x", "file:///etc/passwd", "https:///nohost"}) {
+    for (const char* url : {"http://127.0.0.1:1/x", "ftp://127.0.0.1:1/x", "file:///etc/passwd", "https:///nohost",
+                            "https://update.brumwater.com/x"}) {
         NetRequest r;
         r.url = QUrl(QString::fromLatin1(url));
         NetReply* reply = run(r);
