@@ -485,6 +485,16 @@ int NetworkClient::runningWorkers()
     return g_workers.load();
 }
 
+NetReply* takeFinishedReply(QObject* sender, QPointer<NetReply>& current)
+{
+    auto* reply = qobject_cast<NetReply*>(sender);
+    if (!reply || reply != current)
+        return nullptr;
+    current = nullptr;
+    reply->deleteLater();
+    return reply;
+}
+
 QString replyText(const QByteArray& body)
 {
     const qsizetype zero = body.indexOf('\0');

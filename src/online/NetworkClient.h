@@ -13,6 +13,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -122,5 +123,9 @@ public:
 
 // The body of a reply as text: UTF-8, up to the first zero byte.
 QString replyText(const QByteArray& body);
+
+// In a slot on NetReply::finished: the finished reply when it is the current one, which is
+// then cleared and the reply deleted later; null for a reply that is no longer current.
+NetReply* takeFinishedReply(QObject* sender, QPointer<NetReply>& current);
 
 } // namespace dj::online

@@ -2,7 +2,7 @@
 
 #include "app/qtjson.h"
 #include "online/NetworkClient.h"
-#include "online/OnlineSettings.h"
+#include "online/online_settings.h"
 
 #include <QDebug>
 #include <QRandomGenerator>

@@ -80,26 +80,26 @@ SoundCloudWidget::SoundCloudWidget(SoundCloudProfile* profile, QWidget* parent)
 SoundCloudWidget::~SoundCloudWidget()
 {
     // The page before its profile, as the web engine requires.
-    delete webView;
+    delete m_webView;
     delete m_page;
     delete m_webProfile;
 }
 
 void SoundCloudWidget::makeView()
 {
-    if (webView)
+    if (m_webView)
         return;
     // A profile of its own, kept in memory: no cookie or cache of the sign-in reaches disk.
     m_webProfile = new QWebEngineProfile(this);
     m_webProfile->setUrlRequestInterceptor(new SecureOnly(m_webProfile));
-    webView = new QWebEngineView(this);
-    webView->setObjectName(QStringLiteral("webView"));
+    m_webView = new QWebEngineView(this);
+    m_webView->setObjectName(QStringLiteral("webView"));
     m_page = new SignInPage(m_webProfile, this);
-    webView->setPage(m_page);
-    webView->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
-    webView->setMinimumSize(325, 400);
-    m_layout->addWidget(webView, 0, 0, 1, 1);
-    connect(webView, &QWebEngineView::loadFinished, this, &SoundCloudWidget::loadFinished);
+    m_webView->setPage(m_page);
+    m_webView->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+    m_webView->setMinimumSize(325, 400);
+    m_layout->addWidget(m_webView, 0, 0, 1, 1);
+    connect(m_webView, &QWebEngineView::loadFinished, this, &SoundCloudWidget::loadFinished);
 }
 
 void SoundCloudWidget::SetCurrentProfile(SoundCloudProfile* profile)
@@ -115,8 +115,8 @@ void SoundCloudWidget::AuthenticateToSoundCloud()
     makeView();
     m_loading->show();
     m_loading->raise();
-    webView->hide();
-    webView->load(m_manager->GetAuthentificationUrl());
+    m_webView->hide();
+    m_webView->load(m_manager->GetAuthentificationUrl());
 }
 
 void SoundCloudWidget::SendRequestForAvatar(QUrl url)
@@ -127,8 +127,8 @@ void SoundCloudWidget::SendRequestForAvatar(QUrl url)
 void SoundCloudWidget::loadFinished(bool)
 {
     m_loading->hide();
-    if (webView)
-        webView->show();
+    if (m_webView)
+        m_webView->show();
 }
 
 SoundCloudWidget::Verdict SoundCloudWidget::navigationVerdict(const QUrl& url)

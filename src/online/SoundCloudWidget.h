@@ -44,7 +44,7 @@ private:
     void makeView();
 
     QGridLayout* m_layout = nullptr;
-    QWebEngineView* webView = nullptr;
+    QWebEngineView* m_webView = nullptr;
     QWebEnginePage* m_page = nullptr;
     QWebEngineProfile* m_webProfile = nullptr;
     SoundCloudManager* m_manager = nullptr;

@@ -1,12 +1,13 @@
 #include "online/UploadDialog.h"
 
 #include "app/settings_manager.h"
-#include "online/OnlineMessages.h"
+#include "online/online_messages.h"
 #include "online/SoundCloudProfile.h"
 #include "online/SoundCloudWidget.h"
-#include "online/TrackUploader.h"
-#include "online/settings_connect.h"
-#include "settings/settings_window.h"
+#include "online/track_upload.h"
+#include "app/settings_panel.h"
+#include "app/settings_window_host.h"
+#include "online/SoundCloudAccountSource.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -242,19 +243,18 @@ UploadDialog::UploadDialog(QString path, QWidget* parent, Qt::WindowFlags flags)
     connect(ui.copyLinkButton, &QPushButton::clicked, this, &UploadDialog::copyLinkToClipboard);
     connect(ui.logoutButton, &QPushButton::clicked, this, &UploadDialog::onLogOut);
     connect(this, &UploadDialog::scLink, this, &UploadDialog::setLink);
-    m_connect = dynamic_cast<dj::settings_connect*>(dj::settings_manager::instance()->getSettingsPannel(dj::SETTINGS_CONNECT));
+    m_page = dj::settings_manager::instance()->getSettingsPannel(dj::SETTINGS_CONNECT);
+    m_connect = dynamic_cast<SoundCloudAccountSource*>(m_page.data());
     ui.coverLabel->clear();
     ui.tagsEdit->setPlainText(QStringLiteral("KELVRA"));
     ui.pushButton_5->hide();
-    if (m_connect)
-        connect(m_connect.data(), &dj::settings_connect::setUpdateVisible, this, &UploadDialog::setAvatarAndVisible);
+    followPage(true);
     for (QPushButton* b : {ui.pushButton_5, ui.cancelButton, ui.logoutButton, ui.uploadButton, ui.copyLinkButton,
                            ui.openDialogButton})
         b->setAttribute(Qt::WA_LayoutUsesWidgetRect);
     if (m_connect && !m_connect->loaded()) {
         // The page is still reading the stored account from the keychain.
-        connect(m_connect.data(), &dj::settings_connect::connectionLoaded, this, [this] { accountStep(); },
-                Qt::SingleShotConnection);
+        connect(m_page.data(), SIGNAL(connectionLoaded()), this, SLOT(accountStepOnce()));
     } else {
         accountStep();
     }
@@ -280,10 +280,32 @@ void UploadDialog::reset()
     accountStep();
 }
 
+void UploadDialog::accountStepOnce()
+{
+    disconnect(m_page.data(), SIGNAL(connectionLoaded()), this, SLOT(accountStepOnce()));
+    accountStep();
+}
+
+void UploadDialog::followPage(bool follow)
+{
+    if (!m_page || !m_connect)
+        return;
+    if (follow)
+        connect(m_page.data(), SIGNAL(setUpdateVisible(bool)), this, SLOT(setAvatarAndVisible(bool)), Qt::UniqueConnection);
+    else
+        disconnect(m_page.data(), SIGNAL(setUpdateVisible(bool)), this, SLOT(setAvatarAndVisible(bool)));
+}
+
+SoundCloudAccountSource* UploadDialog::account() const
+{
+    return m_page ? m_connect : nullptr;
+}
+
 void UploadDialog::accountStep()
 {
-    if (m_connect && m_connect->isConnected()) {
-        SoundCloudProfile* profile = m_connect->getSoundCloudProfile();
+    SoundCloudAccountSource* keeper = account();
+    if (keeper && keeper->isConnected()) {
+        SoundCloudProfile* profile = keeper->getSoundCloudProfile();
         setAvatarLabel(profile->getAvatarPixmap());
         setConnToken(profile->getToken());
         setUserLabel(profile->getUsername());
@@ -298,10 +320,11 @@ void UploadDialog::openConnectPage()
 {
     dj::settings_manager* store = dj::settings_manager::instance();
     store->show_settings_window(true);
-    if (dj::settings_window* window = store->window())
+    // The window shows its pages as tabs; the Connect page becomes the current one.
+    if (dj::settings_window_host* window = store->window())
         if (auto* tabs = window->findChild<QTabWidget*>())
-            if (m_connect && tabs->indexOf(m_connect) >= 0)
-                tabs->setCurrentWidget(m_connect);
+            if (m_page && tabs->indexOf(m_page) >= 0)
+                tabs->setCurrentWidget(m_page);
 }
 
 void UploadDialog::setUserLabel(QString name)
@@ -318,8 +341,9 @@ void UploadDialog::setAvatarLabel(QPixmap picture)
 
 void UploadDialog::setAvatarAndVisible(bool visible)
 {
-    if (visible && m_connect && m_connect->getSoundCloudWidget() && m_connect->getSoundCloudProfile()) {
-        SoundCloudProfile* profile = m_connect->getSoundCloudProfile();
+    SoundCloudAccountSource* keeper = account();
+    if (visible && keeper && keeper->getSoundCloudWidget() && keeper->getSoundCloudProfile()) {
+        SoundCloudProfile* profile = keeper->getSoundCloudProfile();
         setAvatarLabel(profile->getAvatarPixmap());
         setConnToken(profile->getToken());
         setUserLabel(profile->getUsername());
@@ -438,8 +462,7 @@ void UploadDialog::getCoverFilePath()
 void UploadDialog::onLogOut()
 {
     openConnectPage();
-    if (m_connect)
-        disconnect(m_connect.data(), &dj::settings_connect::setUpdateVisible, this, &UploadDialog::setAvatarAndVisible);
+    followPage(false);
     close();
 }
 
@@ -454,7 +477,11 @@ void UploadDialog::onCancel()
         delete m_info.data();
         m_info = nullptr;
     }
-    if (m_connect)
-        disconnect(m_connect.data(), &dj::settings_connect::setUpdateVisible, this, &UploadDialog::setAvatarAndVisible);
+    followPage(false);
     close();
+}
+
+CommandLineInfo* UploadDialog::fields() const
+{
+    return m_info.data();
 }

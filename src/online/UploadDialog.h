@@ -23,9 +23,7 @@ class QStatusBar;
 class QTextEdit;
 class TrackUploader;
 
-namespace dj {
-class settings_connect;
-}
+class SoundCloudAccountSource;
 
 class Ui_UploadDialogClass {
 public:
@@ -61,6 +59,7 @@ public:
     ~UploadDialog() override;
 
     void setPath(QString path) { m_path = std::move(path); }
+    QString path() const { return m_path; }
     void reset();
     void SkinDialog();
 
@@ -75,7 +74,7 @@ public:
     const Ui_UploadDialogClass& form() const { return ui; }
     QString link() const { return m_link; }
     bool resultIsLink() const { return m_resultIsLink; }
-    CommandLineInfo* fields() const { return m_info; }
+    CommandLineInfo* fields() const;
 
 signals:
     void updateProgress(int percent);
@@ -97,15 +96,21 @@ public slots:
     void setConnToken(QString token) { m_token = std::move(token); }
     void setUserLabel(QString name);
 
+private slots:
+    void accountStepOnce();
+
 private:
     void accountStep();
+    void followPage(bool follow);
+    SoundCloudAccountSource* account() const;
     void openConnectPage();
 
     Ui_UploadDialogClass ui;
     QPointer<TrackUploader> m_uploader;
     QPointer<CommandLineInfo> m_info;
     QString m_coverPath;
-    QPointer<dj::settings_connect> m_connect;
+    QPointer<QWidget> m_page;                    // the Connect page, from the settings store
+    SoundCloudAccountSource* m_connect = nullptr; // the same page, as the account's keeper
     QString m_token;
     QString m_path;
     QString m_link;

@@ -3,7 +3,7 @@
 #include "app/helpers.h"
 #include "app/settings_manager.h"
 #include "online/NetworkClient.h"
-#include "online/OnlineSettings.h"
+#include "online/online_settings.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -165,13 +165,11 @@ void googleAnalytics::sendRequest(const QString& path, const QString& body)
 
 void googleAnalytics::finishedSlot()
 {
-    auto* reply = qobject_cast<dj::online::NetReply*>(sender());
-    if (!reply || reply != m_reply)
+    dj::online::NetReply* reply = dj::online::takeFinishedReply(sender(), m_reply);
+    if (!reply)
         return;
     if (reply->error() != dj::online::NetReply::NoError)
         qDebug() << "googleAnalytics reply: " << int(reply->error());
-    m_reply = nullptr;
-    reply->deleteLater();
     if (!m_pendingBodies.isEmpty()) {
         const QString path = m_pendingPaths.takeFirst();
         const QString body = m_pendingBodies.takeFirst();

@@ -4,8 +4,8 @@
 #include "app/qtjson.h"
 #include "app/settings_manager.h"
 #include "online/NetworkClient.h"
-#include "online/OnlineMessages.h"
-#include "online/OnlineSettings.h"
+#include "online/online_messages.h"
+#include "online/online_settings.h"
 #include "online/QRWidget.h"
 #include "online/SecretStore.h"
 
@@ -521,11 +521,9 @@ void party_upload_widget::uploadPlaylist()
 
 void party_upload_widget::replyFinished()
 {
-    dj::online::NetReply* reply = m_reply.data();
-    if (!reply || sender() != reply)
+    dj::online::NetReply* reply = dj::online::takeFinishedReply(sender(), m_reply);
+    if (!reply)
         return;
-    m_reply = nullptr;
-    reply->deleteLater();
     if (m_stage == StageCancelled)
         return;
     if (reply->error() != dj::online::NetReply::NoError) {

@@ -8,7 +8,7 @@
 // as JSON. Every request goes over https with time-outs; every failure is told in a box
 // over the dialog, which then closes.
 
-#include "app/track.h"
+#include "app/Track.h"
 
 #include <QDialog>
 #include <QPointer>

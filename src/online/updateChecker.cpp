@@ -2,8 +2,8 @@
 
 #include "app/version.h"
 #include "online/NetworkClient.h"
-#include "online/OnlineMessages.h"
-#include "online/OnlineSettings.h"
+#include "online/online_messages.h"
+#include "online/online_settings.h"
 #include "online/update_signing_key.h"
 
 #include <QDebug>
@@ -94,7 +94,7 @@ QString createDownloadFile(const QString& fileName, QFile* file)
 
 } // namespace
 
-updateChecker::updateChecker() : version(QString::fromLatin1(dj::kApplicationVersion)) {}
+updateChecker::updateChecker() : m_version(QString::fromLatin1(dj::kApplicationVersion)) {}
 
 updateChecker::~updateChecker()
 {
@@ -108,21 +108,21 @@ void updateChecker::setOpener(Opener o) { opener() = std::move(o); }
 void updateChecker::get_new_version()
 {
     ++m_checks;
-    status = NotRun;
-    progress_count = 0;
+    m_status = NotRun;
+    m_progressCount = 0;
     delete m_reply.data();
     // A private file of our own: no other user can plant or redirect it.
     m_versionFile = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/kelvra-version-XXXXXX.txt"));
-    status = FetchingVersion;
+    m_status = FetchingVersion;
     if (!m_versionFile->open()) {
         m_versionFile.reset();
-        status = Failed;
+        m_status = Failed;
         return;
     }
-    version_file_path = m_versionFile->fileName();
+    m_versionFilePath = m_versionFile->fileName();
     m_versionFile->close();
     auto request = updateRequest(QUrl(dj::online::updateVersionUrl(), QUrl::StrictMode));
-    request.outputPath = version_file_path;
+    request.outputPath = m_versionFilePath;
     m_reply = dj::online::NetworkClient::send(request, this);
     connect(m_reply.data(), &dj::online::NetReply::downloadProgress, this, &updateChecker::data_transfer_progress);
     connect(m_reply.data(), &dj::online::NetReply::finished, this, &updateChecker::versionFetched);
@@ -130,11 +130,9 @@ void updateChecker::get_new_version()
 
 void updateChecker::versionFetched()
 {
-    auto* reply = qobject_cast<dj::online::NetReply*>(sender());
-    if (!reply || reply != m_reply)
+    dj::online::NetReply* reply = dj::online::takeFinishedReply(sender(), m_reply);
+    if (!reply)
         return;
-    m_reply = nullptr;
-    reply->deleteLater();
     if (reply->error() == dj::online::NetReply::Stalled || reply->error() == dj::online::NetReply::Cancelled) {
         m_versionFile.reset(); // the start-up check gives up silently
         return;
@@ -202,13 +200,13 @@ updateChecker::Comparison updateChecker::compareVersions(const QString& local, c
 
 void updateChecker::readVersionFile()
 {
-    QFile file(version_file_path);
+    QFile file(m_versionFilePath);
     if (!file.exists()) {
-        status = Failed;
+        m_status = Failed;
         return;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        status = Failed;
+        m_status = Failed;
         return;
     }
     const QByteArray text = file.read(64 * 1024);
@@ -216,24 +214,24 @@ void updateChecker::readVersionFile()
     m_versionFile.reset(); // removes the file
     QString remote, name;
     if (!parseVersionFile(text, &remote, &name)) {
-        status = Failed;
+        m_status = Failed;
         return;
     }
-    version.replace(QLatin1String("build"), QLatin1String("."));
-    switch (compareVersions(version, remote)) {
+    m_version.replace(QLatin1String("build"), QLatin1String("."));
+    switch (compareVersions(m_version, remote)) {
     case UpToDate:
-        qDebug().noquote() << "***Version up to date." << QStringLiteral("\"%1\"").arg(version);
-        status = Checked;
+        qDebug().noquote() << "***Version up to date." << QStringLiteral("\"%1\"").arg(m_version);
+        m_status = Checked;
         break;
     case Newer:
         qDebug().noquote() << "***New version available" << QStringLiteral("\"%1\"").arg(remote);
-        version = remote;
-        status = Checked;
-        setup_name = name;
-        emit new_version_found(version);
+        m_version = remote;
+        m_status = Checked;
+        m_setupName = name;
+        emit new_version_found(m_version);
         break;
     case Malformed:
-        status = Failed;
+        m_status = Failed;
         emit send_error(QString());
         break;
     }
@@ -243,50 +241,48 @@ bool updateChecker::get_setup()
 {
     delete m_reply.data();
     m_reply = nullptr;
-    progress_count = 0;
-    status = Checked;
-    if (setup_name.isEmpty())
+    m_progressCount = 0;
+    m_status = Checked;
+    if (m_setupName.isEmpty())
         return false;
-    const QUrl url = setupUrlFor(setup_name);
-    const QString fileName = QFileInfo(setup_name).fileName();
+    const QUrl url = setupUrlFor(m_setupName);
+    const QString fileName = QFileInfo(m_setupName).fileName();
     if (!url.isValid() || fileName.isEmpty() || fileName.startsWith(QLatin1Char('.'))) {
         emit send_error(tr("The update server named an invalid setup file."));
         return false;
     }
     QFile file;
-    setup_path = createDownloadFile(fileName, &file);
-    if (setup_path.isEmpty())
+    m_setupPath = createDownloadFile(fileName, &file);
+    if (m_setupPath.isEmpty())
         return false;
     m_setupUrl = url.toString(QUrl::FullyEncoded);
     auto request = updateRequest(url);
-    request.outputPath = setup_path;
+    request.outputPath = m_setupPath;
     m_reply = dj::online::NetworkClient::send(request, this);
     connect(m_reply.data(), &dj::online::NetReply::downloadProgress, this, &updateChecker::data_transfer_progress);
     connect(m_reply.data(), &dj::online::NetReply::finished, this, &updateChecker::setupFetched);
-    status = FetchingSetup;
+    m_status = FetchingSetup;
     return true;
 }
 
 void updateChecker::removeSetupFile()
 {
-    if (!setup_path.isEmpty())
-        QFile::remove(setup_path);
+    if (!m_setupPath.isEmpty())
+        QFile::remove(m_setupPath);
 }
 
 void updateChecker::failSetup(const QString& text, int newStatus)
 {
     removeSetupFile();
-    status = newStatus;
+    m_status = newStatus;
     emit send_error(text);
 }
 
 void updateChecker::setupFetched()
 {
-    auto* reply = qobject_cast<dj::online::NetReply*>(sender());
-    if (!reply || reply != m_reply)
+    dj::online::NetReply* reply = dj::online::takeFinishedReply(sender(), m_reply);
+    if (!reply)
         return;
-    m_reply = nullptr;
-    reply->deleteLater();
     switch (reply->error()) {
     case dj::online::NetReply::NoError: break;
     case dj::online::NetReply::Cancelled: removeSetupFile(); return; // asked for: nothing to tell
@@ -304,21 +300,19 @@ void updateChecker::setupFetched()
 
 void updateChecker::signatureFetched()
 {
-    auto* reply = qobject_cast<dj::online::NetReply*>(sender());
-    if (!reply || reply != m_reply)
+    dj::online::NetReply* reply = dj::online::takeFinishedReply(sender(), m_reply);
+    if (!reply)
         return;
-    m_reply = nullptr;
-    reply->deleteLater();
     if (reply->error() == dj::online::NetReply::Cancelled) {
         removeSetupFile();
         return;
     }
-    if (reply->error() != dj::online::NetReply::NoError || !verifySignature(setup_path, reply->body(), trustedKey())) {
+    if (reply->error() != dj::online::NetReply::NoError || !verifySignature(m_setupPath, reply->body(), trustedKey())) {
         failSetup(tr("The downloaded update failed verification and was deleted."), Failed);
         return;
     }
-    status = SetupReady;
-    emit setup_downloaded(setup_path);
+    m_status = SetupReady;
+    emit setup_downloaded(m_setupPath);
 }
 
 bool updateChecker::verifySignature(const QString& path, const QByteArray& signature, const QByteArray& publicKeyPem)
@@ -349,11 +343,11 @@ bool updateChecker::verifySignature(const QString& path, const QByteArray& signa
 
 void updateChecker::data_transfer_progress(qint64 done, qint64 total)
 {
-    if (progress_count >= 20 || done == total || done == total / 2) {
+    if (m_progressCount >= 20 || done == total || done == total / 2) {
         emit transfer_progress(done, total);
-        progress_count = 0;
+        m_progressCount = 0;
     } else {
-        ++progress_count;
+        ++m_progressCount;
     }
 }
 

@@ -32,9 +32,9 @@ public:
     updateChecker();
     ~updateChecker() override;
 
-    int get_status() const { return status; }
-    QString get_setup_name() const { return setup_name; }
-    QString version_text() const { return version; }
+    int get_status() const { return m_status; }
+    QString get_setup_name() const { return m_setupName; }
+    QString version_text() const { return m_version; }
     // How often a check was started.
     int checksStarted() const { return m_checks; }
 
@@ -84,13 +84,13 @@ private:
 
     QPointer<dj::online::NetReply> m_reply;
     std::unique_ptr<QTemporaryFile> m_versionFile;
-    QString version;
-    QString version_file_path;
-    QString setup_path;
-    QString setup_name;
+    QString m_version;
+    QString m_versionFilePath;
+    QString m_setupPath;
+    QString m_setupName;
     QString m_setupUrl;
-    int status = NotRun;
-    int progress_count = 0;
+    int m_status = NotRun;
+    int m_progressCount = 0;
     int m_checks = 0;
 };
 

@@ -1,9 +1,9 @@
 #include "settings/settings_connect.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "app/settings_manager.h"
-#include "online/OnlineMessages.h"
-#include "online/OnlineSettings.h"
+#include "online/online_messages.h"
+#include "online/online_settings.h"
 #include "online/SecretStore.h"
 #include "online/SimpleCrypt.h"
 #include "online/SoundCloudProfile.h"
@@ -222,6 +222,11 @@ void settings_connect::ensureSignIn()
     m_signIn = new SoundCloudWidget(m_profile, this);
     m_signIn->hide();
     connect(m_signIn, &SoundCloudWidget::ProfileUpdated, this, &settings_connect::receiveProfileUpdated);
+}
+
+SoundCloudProfile* settings_connect::getSoundCloudProfile() const
+{
+    return m_profile.data();
 }
 
 bool settings_connect::isConnected() const

@@ -3,8 +3,9 @@
 // disconnects it, and the keeper of that connection across runs: the access token in the
 // desktop keychain, the account's name, id and avatar address in the settings document.
 
-#include "online/online_types.h"
-#include "settings/settings_panel.h"
+#include "app/bus/cfg_connect.h"
+#include "app/settings_panel.h"
+#include "online/SoundCloudAccountSource.h"
 
 #include <QPointer>
 
@@ -22,7 +23,7 @@ public:
     QLabel* _userNameLabel = nullptr;
 };
 
-class settings_connect : public settings_panel {
+class settings_connect : public settings_panel, public SoundCloudAccountSource {
     Q_OBJECT
 public:
     explicit settings_connect(QWidget* parent = nullptr);
@@ -36,13 +37,13 @@ public:
     void Connect();
     void Disconnect();
     void Update();
-    bool isConnected() const;
-    SoundCloudProfile* getSoundCloudProfile() const { return m_profile; }
-    SoundCloudWidget* getSoundCloudWidget() const { return m_signIn; }
+    bool isConnected() const override;
+    SoundCloudProfile* getSoundCloudProfile() const override;
+    SoundCloudWidget* getSoundCloudWidget() const override { return m_signIn; }
     const cfg_connect& connection() const { return m_connection; }
     const Ui_settings_connect& form() const { return ui; }
     // The stored connection has been read (the keychain answers asynchronously).
-    bool loaded() const { return m_loaded; }
+    bool loaded() const override { return m_loaded; }
     // The last store or removal has reached the keychain.
     bool storing() const { return m_pendingJobs > 0; }
 

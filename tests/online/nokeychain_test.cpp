@@ -4,7 +4,7 @@
 #include "online/SoundCloudManager.h"
 #include "online/SoundCloudWidget.h"
 #include "online/party_upload_widget.h"
-#include "online/settings_connect.h"
+#include "settings/settings_connect.h"
 #include "online_support.h"
 
 #include "app/settings_manager.h"

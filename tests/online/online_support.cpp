@@ -1,7 +1,7 @@
 #include "online_support.h"
 
 #include "online/NetworkClient.h"
-#include "online/OnlineMessages.h"
+#include "online/online_messages.h"
 #include "online/SecretStore.h"
 
 #include <QAbstractButton>

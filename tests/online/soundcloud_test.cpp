@@ -7,13 +7,14 @@
 #include "online/SoundCloudManager.h"
 #include "online/SoundCloudProfile.h"
 #include "online/SoundCloudWidget.h"
-#include "online/TrackUploader.h"
+#include "online/track_upload.h"
 #include "online/UploadDialog.h"
-#include "online/settings_connect.h"
+#include "settings/settings_connect.h"
 #include "online_support.h"
 
-#include "app/global_settings.h"
+#include "app/app_settings.h"
 #include "app/settings_manager.h"
+#include "app/settings_window_host.h"
 #include "settings/settings_window.h"
 #include "testkit/testkit.h"
 
@@ -274,6 +275,7 @@ protected:
         QImage image(64, 64, QImage::Format_RGB32);
         image.fill(Qt::blue);
         ASSERT_TRUE(image.save(cover));
+        dj::settings_window::install();
         page = newPage();
         store()->register_settings_panel(dj::SETTINGS_CONNECT, page); // the store owns it
     }
@@ -378,7 +380,7 @@ TEST_F(Upload, WithoutAnAccountTheDialogWaitsOnTheConnectPage)
 {
     UploadDialog dialog(audio);
     EXPECT_FALSE(dialog.isVisible());
-    dj::settings_window* window = store()->window();
+    dj::settings_window_host* window = store()->window();
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isVisible());
     auto* tabs = window->findChild<QTabWidget*>();

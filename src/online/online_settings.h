@@ -3,7 +3,7 @@
 // at those services, the update addresses and the user's consent to usage analytics. Each
 // is read from the settings document, with its default when the document has none.
 
-#include "app/settings_categories.h"
+#include "app/bus/settings_categories.h"
 
 #include <QString>
 

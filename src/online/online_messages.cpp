@@ -1,6 +1,6 @@
-#include "online/OnlineMessages.h"
+#include "online/online_messages.h"
 
-#include "app/message_box_provider.h"
+#include "app/MessageBoxProvider.h"
 
 namespace dj::online {
 

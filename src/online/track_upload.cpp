@@ -1,8 +1,8 @@
-#include "online/TrackUploader.h"
+#include "online/track_upload.h"
 
 #include "app/qtjson.h"
 #include "online/NetworkClient.h"
-#include "online/OnlineSettings.h"
+#include "online/online_settings.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -73,11 +73,9 @@ QString UploadManager::linkOf(const QVariantMap& reply, bool isPrivate)
 
 void UploadManager::finishedSlot()
 {
-    NetReply* reply = m_reply.data();
-    if (!reply || sender() != reply)
+    dj::online::NetReply* reply = dj::online::takeFinishedReply(sender(), m_reply);
+    if (!reply)
         return;
-    m_reply = nullptr;
-    reply->deleteLater();
     if (reply->error() != NetReply::NoError) {
         qDebug() << "upload error:";
         qDebug() << reply->errorString();

@@ -1,4 +1,4 @@
-#include "online/OnlineSettings.h"
+#include "online/online_settings.h"
 
 #include "app/settings_manager.h"
 #include "app/version.h"
