@@ -35,6 +35,8 @@ public:
     int get_status() const { return m_status; }
     QString get_setup_name() const { return m_setupName; }
     QString version_text() const { return m_version; }
+    // Where the last version file was fetched to (removed once read).
+    QString version_file_path() const { return m_versionFilePath; }
     // How often a check was started.
     int checksStarted() const { return m_checks; }
 

@@ -115,10 +115,6 @@ protected:
         checker.get_new_version();
         ASSERT_TRUE(ot::waitFor([&] { return checker.get_status() != updateChecker::FetchingVersion; }));
     }
-    static QStringList tempVersionFiles()
-    {
-        return QDir(QDir::tempPath()).entryList({"kelvra-version-*"}, QDir::Files);
-    }
 
     kt::TempHome home;
     QTemporaryDir keys;
@@ -128,7 +124,6 @@ protected:
 
 TEST_F(Update, UpToDateNewerAndMalformedVersionFiles)
 {
-    const QStringList before = tempVersionFiles();
     struct Case {
         QByteArray file;
         int status;
@@ -156,7 +151,8 @@ TEST_F(Update, UpToDateNewerAndMalformedVersionFiles)
         if (c.error) {
             EXPECT_TRUE(errors[0][0].toString().isEmpty());
         }
-        EXPECT_EQ(tempVersionFiles(), before) << "the private version file is gone";
+        EXPECT_TRUE(checker.version_file_path().startsWith(QDir::tempPath()));
+        EXPECT_FALSE(QFile::exists(checker.version_file_path())) << "the private version file is gone";
     }
     EXPECT_EQ(service().requests().value(0).path, QStringLiteral("/pub/kelvra_mac.txt"));
 
