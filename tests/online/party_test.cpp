@@ -194,8 +194,9 @@ TEST_F(Party, EveryFailureIsToldAndClosesTheDialog)
                       ot::route("GET", "/api/Ab12-x/playlist/", 200, "{\"code\": 1}")},
          true, "No playlist", "No playlist uploaded to server"},
     };
-    party_upload_widget::setStallTimeoutMs(500);
     for (const Case& c : cases) {
+        // Only the silent server waits for the short time-out.
+        party_upload_widget::setStallTimeoutMs(QLatin1String(c.name) == QLatin1String("stall") ? 1000 : 60000);
         service().setRoutes(c.routes);
         service().clearLog();
         ot::BoxRecorder boxes;

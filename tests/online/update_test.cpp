@@ -175,7 +175,6 @@ TEST_F(Update, FailedSetupsAreDeletedAndToldAtOnce)
     stall["stall_after"] = 1000;
     QByteArray wrong = signature;
     wrong[wrong.size() / 2] = char(wrong[wrong.size() / 2] ^ 0x01);
-    updateChecker::setTimeoutForTesting(500);
     struct Case {
         const char* versionFile;
         const char* message;
@@ -190,6 +189,8 @@ TEST_F(Update, FailedSetupsAreDeletedAndToldAtOnce)
         QJsonArray routes = {ot::route("GET", "/pub/bad.dmg", 200, setup), ot::route("GET", "/pub/bad.dmg.sig", 200, wrong),
                              ot::route("GET", "/pub/unsigned.dmg", 200, setup), stall};
         serve(c.versionFile, routes);
+        // Only the stalled download waits for the short time-out.
+        updateChecker::setTimeoutForTesting(c.status == updateChecker::TimedOut ? 1000 : 60000);
         updateChecker checker;
         QSignalSpy errors(&checker, &updateChecker::send_error);
         QSignalSpy ready(&checker, &updateChecker::setup_downloaded);
