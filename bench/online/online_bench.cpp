@@ -101,6 +101,7 @@ int main(int argc, char** argv)
     NetRequest get;
     get.url = QUrl(service.url("/big"));
     get.outputPath = dir.filePath("download.bin");
+    get.maxBodyBytes = 2 * kBytes;
     const double down = transfer(get, meter);
     meter.timer.stop();
     if (up < 0 || down < 0)

@@ -123,6 +123,10 @@ size_t writeBody(char* data, size_t size, size_t count, void* userp)
     const size_t n = size * count;
     t->lastActivity = Clock::now();
     if (t->out) {
+        if (t->out->size() + qint64(n) > t->request.maxBodyBytes) {
+            t->tooLarge = true;
+            return 0;
+        }
         if (t->out->write(data, qint64(n)) != qint64(n)) {
             t->writeFailed = true;
             return 0;

@@ -44,7 +44,7 @@ struct NetRequest {
     bool allowFtp = false;        // ftp addresses are refused unless this is set
     QString ftpUser;              // an ftp login; anonymous when empty
     QString ftpPassword;
-    qint64 maxBodyBytes = 32 * 1024 * 1024; // replies kept in memory are refused beyond this
+    qint64 maxBodyBytes = 32 * 1024 * 1024; // a longer reply (in memory or in a file) is refused
 };
 
 class NetReply : public QObject {

@@ -123,6 +123,7 @@ void updateChecker::get_new_version()
     m_versionFile->close();
     auto request = updateRequest(QUrl(dj::online::updateVersionUrl(), QUrl::StrictMode));
     request.outputPath = m_versionFilePath;
+    request.maxBodyBytes = 64 * 1024; // a version file is a line of words
     m_reply = dj::online::NetworkClient::send(request, this);
     connect(m_reply.data(), &dj::online::NetReply::downloadProgress, this, &updateChecker::data_transfer_progress);
     connect(m_reply.data(), &dj::online::NetReply::finished, this, &updateChecker::versionFetched);
@@ -258,6 +259,7 @@ bool updateChecker::get_setup()
     m_setupUrl = url.toString(QUrl::FullyEncoded);
     auto request = updateRequest(url);
     request.outputPath = m_setupPath;
+    request.maxBodyBytes = qint64(8) * 1024 * 1024 * 1024;
     m_reply = dj::online::NetworkClient::send(request, this);
     connect(m_reply.data(), &dj::online::NetReply::downloadProgress, this, &updateChecker::data_transfer_progress);
     connect(m_reply.data(), &dj::online::NetReply::finished, this, &updateChecker::setupFetched);

@@ -214,6 +214,10 @@ TEST_F(Network, MultipartPartsInOrderAndDownloadsIntoAFile)
     EXPECT_EQ(reply->error(), NetReply::NoError);
     EXPECT_TRUE(reply->body().isEmpty());
     EXPECT_EQ(QFileInfo(get.outputPath).size(), 2 * 1024 * 1024 + 3);
+
+    // A file download is held to the same limit as an answer in memory.
+    get.maxBodyBytes = 1024 * 1024;
+    EXPECT_EQ(run(get)->error(), NetReply::TooLarge);
 }
 
 } // namespace
