@@ -126,6 +126,11 @@ void settings_connect::open_settings()
     if (m_pendingJobs > 0)
         return; // the migration reads again when its value is in the keychain
     const int generation = ++m_readGeneration;
+    if (stored(kId).isEmpty() && stored(kUserName).isEmpty()) {
+        // No account was stored: the keychain is not asked (nor unlocked) for nothing.
+        tokenRead(SecretStore::NotFound, QString());
+        return;
+    }
     SecretStore::read(QLatin1String(SecretStore::kToken), this,
                       [this, generation](SecretStore::Result result, const QString& token) {
                           if (generation == m_readGeneration)
