@@ -17,6 +17,9 @@ PACKAGES=(
   libvorbis-dev libogg-dev lame
   # library, controllers, online
   libtag1-dev libportmidi-dev libhidapi-dev libqrencode-dev libcurl4-openssl-dev libsqlite3-dev
+  libssl-dev qtkeychain-qt6-dev qt6-webengine-dev
+  # online tests: a local HTTPS and FTP service, a keyring in a private D-Bus session, a QR reader
+  python3 python3-pyftpdlib openssl dbus gnome-keyring zbar-tools
   # tests: fixtures, a real audio server, a real window
   ffmpeg sox jackd2 xvfb xauth x11-utils imagemagick fonts-dejavu-core
 )

@@ -193,6 +193,9 @@ public:
     // Brings the drive databases in line with the mounted removable volumes. New volumes
     // are read on a worker thread; the returned future ends when they are in memory.
     QFuture<void> UpdateDataBaseMap();
+    // A copy of the track list kept under key (the browser keeps the list it shows under 0);
+    // empty when there is none. GUI thread.
+    TrackList playlistTracks(int key) const { return m_playlistTracks.value(key); }
 
     // ----- track updates from the decks ----------------------------------------------------
     void UpdateTrackPlayCount(const QString& path);

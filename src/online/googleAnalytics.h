@@ -1,31 +1,70 @@
 #pragma once
-// The usage analytics client.
-// MINIMAL STAND-IN, to be replaced by the online services: it records the hits it is given
-// and sends nothing anywhere.
+// Usage analytics: screen, event and exception hits of the measurement protocol, posted
+// over https one at a time in the order they were asked for. Nothing leaves the machine
+// unless the user agreed (the general setting "usage-analytics" is "yes"); hits asked for
+// without that agreement are dropped, not kept. The hits carry an identifier of their own,
+// unrelated to any other credential of the program.
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
+
+namespace dj::online {
+class NetReply;
+}
 
 namespace dj {
 
 class googleAnalytics : public QObject {
     Q_OBJECT
 public:
+    // Hits waiting behind the one in flight; further ones are dropped.
+    static constexpr int kMaxPending = 64;
+
     static googleAnalytics* getInstance();
+    // Ends the singleton (tests; the program keeps it to the end).
     static void release();
 
-    // The hits handed over so far (the start-up tests read it; keep it when replacing).
+    // The hits asked for so far, as "screen:<name>", "notification:<action>[:<label>]" or
+    // "exception:<description>" (sent or not).
     const QStringList& hits() const { return m_hits; }
+    // The form bodies handed to the network, in order.
+    const QStringList& sentBodies() const { return m_sent; }
+    int pendingCount() const { return int(m_pendingBodies.size()); }
+    bool busy() const;
+
+    QString getUserAgent() const;
+    QString clientId() const { return m_clientId; }
+
+    // The three hit bodies.
+    QString screenBody(const QString& screen) const;
+    QString eventBody(const QString& category, const QString& action, const QString& label, int value) const;
+    QString exceptionBody(const QString& description, bool fatal) const;
 
 public slots:
     void setScreen(QString screen);
     void setNotification(QString action);
     void setNotificationWithLabel(QString action, QString label);
+    void setException(QString description, bool fatal);
+    void trackEvent(QString category, QString action, QString label, int value);
+
+private slots:
+    void finishedSlot();
 
 private:
-    googleAnalytics() = default;
-    static googleAnalytics* s_instance;
+    googleAnalytics();
+    ~googleAnalytics() override;
+    void sendRequest(const QString& path, const QString& body);
+
+    static googleAnalytics* m_instance;
+    QString m_currentScreen;
+    QString m_userAgent;
+    QPointer<dj::online::NetReply> m_reply;
+    QString m_clientId;
+    QStringList m_pendingPaths;
+    QStringList m_pendingBodies;
     QStringList m_hits;
+    QStringList m_sent;
 };
 
 } // namespace dj

@@ -1,17 +1,383 @@
 #include "online/updateChecker.h"
 
+#include "app/version.h"
+#include "online/NetworkClient.h"
+#include "online/online_messages.h"
+#include "online/online_settings.h"
+#include "online/update_signing_key.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
 namespace dj::common {
 
-updateChecker::updateChecker() = default;
-updateChecker::~updateChecker() = default;
+namespace {
+
+int g_timeoutMs = 60000;
+
+QByteArray& trustedKey()
+{
+    static QByteArray key = QByteArray(dj::online::kUpdateSigningKey);
+    return key;
+}
+
+updateChecker::Opener& opener()
+{
+    static updateChecker::Opener o;
+    return o;
+}
+
+dj::online::NetRequest updateRequest(const QUrl& url)
+{
+    dj::online::NetRequest r;
+    r.url = url;
+    r.allowFtp = true;
+    r.ftpUser = dj::online::updateLoginUser();
+    r.ftpPassword = dj::online::updateLoginPassword();
+    r.stallTimeoutMs = g_timeoutMs;
+    r.connectTimeoutMs = qMin(g_timeoutMs, 30000);
+    return r;
+}
+
+// The setup's address: the setup folder and the name's path segments, each encoded. A
+// name that climbs out of the folder is refused.
+QUrl setupUrlFor(const QString& name)
+{
+    QString base = dj::online::updateSetupBaseUrl();
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    QStringList segments;
+    for (const QString& segment : name.split(QLatin1Char('/'))) {
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..")
+            || segment.contains(QLatin1Char('\\')))
+            return QUrl();
+        segments << QString::fromLatin1(QUrl::toPercentEncoding(segment));
+    }
+    return QUrl(base + segments.join(QLatin1Char('/')), QUrl::StrictMode);
+}
+
+// A new file in the Downloads folder named after the setup; an existing file is kept and
+// the new one gets a number.
+QString createDownloadFile(const QString& fileName, QFile* file)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath() + QStringLiteral("/Downloads");
+    QDir().mkpath(folder);
+    const QFileInfo info(fileName);
+    const QString base = info.completeBaseName(), suffix = info.suffix();
+    for (int n = 1; n < 1000; ++n) {
+        QString name = n == 1 ? fileName
+                              : QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix.isEmpty() ? QString()
+                                                                                                 : QLatin1Char('.') + suffix);
+        const QString path = folder + QLatin1Char('/') + name;
+        file->setFileName(path);
+        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            file->close();
+            return path;
+        }
+        if (!QFileInfo::exists(path))
+            return QString(); // not writable for another reason
+    }
+    return QString();
+}
+
+} // namespace
+
+updateChecker::updateChecker() : m_version(QString::fromLatin1(dj::kApplicationVersion)) {}
+
+updateChecker::~updateChecker()
+{
+    delete m_reply.data();
+}
+
+void updateChecker::setTrustedKeyForTesting(const QByteArray& pem) { trustedKey() = pem; }
+void updateChecker::setTimeoutForTesting(int ms) { g_timeoutMs = ms; }
+void updateChecker::setOpener(Opener o) { opener() = std::move(o); }
 
 void updateChecker::get_new_version()
 {
     ++m_checks;
+    m_status = NotRun;
+    m_progressCount = 0;
+    delete m_reply.data();
+    // A private file of our own: no other user can plant or redirect it.
+    m_versionFile = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/kelvra-version-XXXXXX.txt"));
+    m_status = FetchingVersion;
+    if (!m_versionFile->open()) {
+        m_versionFile.reset();
+        m_status = Failed;
+        return;
+    }
+    m_versionFilePath = m_versionFile->fileName();
+    m_versionFile->close();
+    auto request = updateRequest(QUrl(dj::online::updateVersionUrl(), QUrl::StrictMode));
+    request.outputPath = m_versionFilePath;
+    request.maxBodyBytes = 64 * 1024; // a version file is a line of words
+    m_reply = dj::online::NetworkClient::send(request, this);
+    connect(m_reply.data(), &dj::online::NetReply::downloadProgress, this, &updateChecker::data_transfer_progress);
+    connect(m_reply.data(), &dj::online::NetReply::finished, this, &updateChecker::versionFetched);
 }
 
-void updateChecker::download_setup(const QString&)
+void updateChecker::versionFetched()
 {
+    dj::online::NetReply* reply = dj::online::takeFinishedReply(sender(), m_reply);
+    if (!reply)
+        return;
+    if (reply->error() == dj::online::NetReply::Stalled || reply->error() == dj::online::NetReply::Cancelled) {
+        m_versionFile.reset(); // the start-up check gives up silently
+        return;
+    }
+    if (reply->error() != dj::online::NetReply::NoError) {
+        qDebug() << "***Error";
+        qDebug().noquote() << "***Could not connect to download update text!" << reply->errorString();
+        m_versionFile.reset();
+        return;
+    }
+    readVersionFile();
+}
+
+bool updateChecker::parseVersionFile(const QByteArray& text, QString* remoteVersion, QString* setupName)
+{
+    const QString all = QString::fromLatin1(text);
+    QStringList words;
+    int i = 0;
+    const int n = int(all.size());
+    int secondEnd = -1;
+    while (i < n) {
+        while (i < n && all.at(i).isSpace())
+            ++i;
+        if (i >= n)
+            break;
+        const int start = i;
+        while (i < n && !all.at(i).isSpace())
+            ++i;
+        if (i - start > 99)
+            return false;
+        words << all.mid(start, i - start);
+        if (words.size() == 2)
+            secondEnd = i;
+    }
+    if (words.size() < 2 || secondEnd >= n)
+        return false;
+    *remoteVersion = words.at(1);
+    *setupName = words.mid(2).join(QLatin1Char(' ')).trimmed();
+    return true;
+}
+
+updateChecker::Comparison updateChecker::compareVersions(const QString& local, const QString& remote)
+{
+    QString localText = local;
+    localText.replace(QLatin1String("build"), QLatin1String("."));
+    QStringList a = localText.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    QStringList b = remote.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    while (a.size() < b.size())
+        a << QStringLiteral("0");
+    while (b.size() < a.size())
+        b << QStringLiteral("0");
+    for (int i = 0; i < a.size(); ++i) {
+        bool okA = false, okB = false;
+        const qlonglong x = a.at(i).trimmed().toLongLong(&okA, 10);
+        const qlonglong y = b.at(i).trimmed().toLongLong(&okB, 10);
+        if (!okA || !okB)
+            return Malformed;
+        if (x > y)
+            return UpToDate;
+        if (x < y)
+            return Newer;
+    }
+    return UpToDate;
+}
+
+void updateChecker::readVersionFile()
+{
+    QFile file(m_versionFilePath);
+    if (!file.exists()) {
+        m_status = Failed;
+        return;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_status = Failed;
+        return;
+    }
+    const QByteArray text = file.read(64 * 1024);
+    file.close();
+    m_versionFile.reset(); // removes the file
+    QString remote, name;
+    if (!parseVersionFile(text, &remote, &name)) {
+        m_status = Failed;
+        return;
+    }
+    m_version.replace(QLatin1String("build"), QLatin1String("."));
+    switch (compareVersions(m_version, remote)) {
+    case UpToDate:
+        qDebug().noquote() << "***Version up to date." << QStringLiteral("\"%1\"").arg(m_version);
+        m_status = Checked;
+        break;
+    case Newer:
+        qDebug().noquote() << "***New version available" << QStringLiteral("\"%1\"").arg(remote);
+        m_version = remote;
+        m_status = Checked;
+        m_setupName = name;
+        emit new_version_found(m_version);
+        break;
+    case Malformed:
+        m_status = Failed;
+        emit send_error(QString());
+        break;
+    }
+}
+
+bool updateChecker::get_setup()
+{
+    delete m_reply.data();
+    m_reply = nullptr;
+    m_progressCount = 0;
+    m_status = Checked;
+    if (m_setupName.isEmpty())
+        return false;
+    const QUrl url = setupUrlFor(m_setupName);
+    const QString fileName = QFileInfo(m_setupName).fileName();
+    if (!url.isValid() || fileName.isEmpty() || fileName.startsWith(QLatin1Char('.'))) {
+        emit send_error(tr("The update server named an invalid setup file."));
+        return false;
+    }
+    QFile file;
+    m_setupPath = createDownloadFile(fileName, &file);
+    if (m_setupPath.isEmpty())
+        return false;
+    m_setupUrl = url.toString(QUrl::FullyEncoded);
+    auto request = updateRequest(url);
+    request.outputPath = m_setupPath;
+    request.maxBodyBytes = qint64(8) * 1024 * 1024 * 1024;
+    m_reply = dj::online::NetworkClient::send(request, this);
+    connect(m_reply.data(), &dj::online::NetReply::downloadProgress, this, &updateChecker::data_transfer_progress);
+    connect(m_reply.data(), &dj::online::NetReply::finished, this, &updateChecker::setupFetched);
+    m_status = FetchingSetup;
+    return true;
+}
+
+void updateChecker::removeSetupFile()
+{
+    if (!m_setupPath.isEmpty())
+        QFile::remove(m_setupPath);
+}
+
+void updateChecker::failSetup(const QString& text, int newStatus)
+{
+    removeSetupFile();
+    m_status = newStatus;
+    emit send_error(text);
+}
+
+void updateChecker::setupFetched()
+{
+    dj::online::NetReply* reply = dj::online::takeFinishedReply(sender(), m_reply);
+    if (!reply)
+        return;
+    switch (reply->error()) {
+    case dj::online::NetReply::NoError: break;
+    case dj::online::NetReply::Cancelled: removeSetupFile(); return; // asked for: nothing to tell
+    case dj::online::NetReply::Stalled: failSetup(tr("Connection to host timeout!"), TimedOut); return;
+    default:
+        qDebug() << "***Error";
+        failSetup(tr("The update could not be downloaded: %1").arg(reply->errorString()), Failed);
+        return;
+    }
+    auto request = updateRequest(QUrl(m_setupUrl + QStringLiteral(".sig")));
+    request.maxBodyBytes = 64 * 1024;
+    m_reply = dj::online::NetworkClient::send(request, this);
+    connect(m_reply.data(), &dj::online::NetReply::finished, this, &updateChecker::signatureFetched);
+}
+
+void updateChecker::signatureFetched()
+{
+    dj::online::NetReply* reply = dj::online::takeFinishedReply(sender(), m_reply);
+    if (!reply)
+        return;
+    if (reply->error() == dj::online::NetReply::Cancelled) {
+        removeSetupFile();
+        return;
+    }
+    if (reply->error() != dj::online::NetReply::NoError || !verifySignature(m_setupPath, reply->body(), trustedKey())) {
+        failSetup(tr("The downloaded update failed verification and was deleted."), Failed);
+        return;
+    }
+    m_status = SetupReady;
+    emit setup_downloaded(m_setupPath);
+}
+
+bool updateChecker::verifySignature(const QString& path, const QByteArray& signature, const QByteArray& publicKeyPem)
+{
+    if (signature.isEmpty() || publicKeyPem.isEmpty())
+        return false;
+    BIO* bio = BIO_new_mem_buf(publicKeyPem.constData(), int(publicKeyPem.size()));
+    EVP_PKEY* key = bio ? PEM_read_bio_PUBKEY(bio, nullptr, nullptr, nullptr) : nullptr;
+    BIO_free(bio);
+    if (!key)
+        return false;
+    bool ok = false;
+    QFile file(path);
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    if (ctx && file.open(QIODevice::ReadOnly) && EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, key) == 1) {
+        ok = true;
+        QByteArray block;
+        while (ok && !(block = file.read(1 << 20)).isEmpty())
+            ok = EVP_DigestVerifyUpdate(ctx, block.constData(), size_t(block.size())) == 1;
+        ok = ok && file.error() == QFile::NoError
+            && EVP_DigestVerifyFinal(ctx, reinterpret_cast<const unsigned char*>(signature.constData()),
+                                     size_t(signature.size())) == 1;
+    }
+    EVP_MD_CTX_free(ctx);
+    EVP_PKEY_free(key);
+    return ok;
+}
+
+void updateChecker::data_transfer_progress(qint64 done, qint64 total)
+{
+    if (m_progressCount >= 20 || done == total || done == total / 2) {
+        emit transfer_progress(done, total);
+        m_progressCount = 0;
+    } else {
+        ++m_progressCount;
+    }
+}
+
+void updateChecker::cancel_commands()
+{
+    if (m_reply)
+        m_reply->abort(); // a cancelled setup download removes its partial file
+}
+
+bool updateChecker::installSetup(const QString& path, QWidget* parent)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return false;
+    QMessageBox box(QMessageBox::Question, tr("KELVRA"),
+                    tr("The update has been downloaded and checked:\n%1\n\nInstall it now? KELVRA closes while "
+                       "the setup runs.")
+                        .arg(QDir::toNativeSeparators(path)),
+                    QMessageBox::NoButton, parent);
+    QPushButton* now = box.addButton(tr("Install now"), QMessageBox::AcceptRole);
+    box.addButton(tr("Later"), QMessageBox::RejectRole);
+    box.setDefaultButton(now);
+    dj::online::runBox(box);
+    if (box.clickedButton() != now)
+        return false;
+    qDebug().noquote() << "opening setup" << path;
+    if (opener())
+        return opener()(path);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 } // namespace dj::common

@@ -1,15 +1,77 @@
 #pragma once
-// The connection page for the upload service account.
-// MINIMAL STAND-IN, to be replaced by the online services: an empty page.
+// The settings page where the user connects the program to a SoundCloud account and
+// disconnects it, and the keeper of that connection across runs: the access token in the
+// desktop keychain, the account's name, id and avatar address in the settings document.
 
+#include "app/bus/cfg_connect.h"
 #include "app/settings_panel.h"
+#include "online/SoundCloudAccountSource.h"
+
+#include <QPointer>
+
+class QLabel;
+class QPushButton;
+class SoundCloudProfile;
+class SoundCloudWidget;
 
 namespace dj {
 
-class settings_connect : public settings_panel {
+class Ui_settings_connect {
+public:
+    void setupUi(QWidget* form);
+    QPushButton* _connectPushButton = nullptr;
+    QLabel* _userNameLabel = nullptr;
+};
+
+class settings_connect : public settings_panel, public SoundCloudAccountSource {
     Q_OBJECT
 public:
     explicit settings_connect(QWidget* parent = nullptr);
+    ~settings_connect() override;
+
+    void open_settings() override;
+    void close_settings() override;
+    void apply_settings() override;
+    void cancel_settings() override;
+
+    void Connect();
+    void Disconnect();
+    void Update();
+    bool isConnected() const override;
+    SoundCloudProfile* getSoundCloudProfile() const override;
+    SoundCloudWidget* getSoundCloudWidget() const override { return m_signIn; }
+    const cfg_connect& connection() const { return m_connection; }
+    const Ui_settings_connect& form() const { return ui; }
+    // The stored connection has been read (the keychain answers asynchronously).
+    bool loaded() const override { return m_loaded; }
+    // The last store or removal has reached the keychain.
+    bool storing() const { return m_pendingJobs > 0; }
+
+public slots:
+    void buttonConnectPressed();
+    void receiveProfileUpdated();
+
+signals:
+    void setUpdateVisible(bool visible);
+    // The stored connection has been read.
+    void connectionLoaded();
+
+private:
+    void migrateLegacyValues();
+    void tokenRead(int result, const QString& token);
+    void store();
+    void removeStored();
+    void ensureSignIn();
+    void tellCannotRemember();
+
+    Ui_settings_connect ui;
+    QPointer<SoundCloudProfile> m_profile;
+    cfg_connect m_connection;
+    SoundCloudWidget* m_signIn = nullptr;
+    bool m_savePending = false;
+    bool m_loaded = false;
+    int m_pendingJobs = 0;
+    int m_readGeneration = 0;
 };
 
 } // namespace dj

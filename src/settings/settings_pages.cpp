@@ -106,7 +106,12 @@ settings_about::settings_about(dj::common::updateChecker* checker, QWidget* pare
     setObjectName(QStringLiteral("settings_about"));
 }
 
-void settings_about::get_update() {}
+void settings_about::get_update()
+{
+    // Until the About page is built: the accepted update starts the setup download.
+    if (m_checker)
+        m_checker->get_setup();
+}
 void settings_about::show_about_window() {}
 void settings_about::show_update_button(QString version) { m_offered = version; }
 void settings_about::hide_update_button() {}

@@ -3,6 +3,7 @@
 #include "shell/EngineLibraryPort.h"
 #include "audio/BassControl.h"
 #include "dbase/VPlaylistDatabase.h"
+#include "online/party_upload_widget.h"
 #include "view/button_view.h"
 
 namespace dj::main {
@@ -22,6 +23,11 @@ LibraryPort defaultLibraryPort()
                          &dj::audio::BassControl::received_ui_action); // S24
         QObject::connect(engine, &dj::audio::BassControl::send_audio_property_changed, library,
                          &VPlaylistDatabase::received_audio_property_changed); // S25
+        // The party dialog publishes the list the browser shows.
+        dj::party_upload_widget::setTrackSource([] {
+            return VPlaylistDatabase::hasInstance() ? VPlaylistDatabase::getInstance()->playlistTracks(0)
+                                                    : dj::dbase::TrackList();
+        });
         // The sample pop-up of the skin's buttons lists the library's sample files.
         dj::view::button_view::setSampleListProvider([] {
             return VPlaylistDatabase::hasInstance() ? VPlaylistDatabase::getInstance()->getSamples()

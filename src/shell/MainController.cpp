@@ -20,6 +20,7 @@
 #include "settings/settings_window.h"
 #include "view/GUIView.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QGuiApplication>
@@ -299,21 +300,95 @@ void MainController::receive_test_skin_close(UIActionEnum action, int, control_v
         QCoreApplication::exit(0);
 }
 
+void MainController::new_document()
+{
+    delete m_skin;
+    m_skin = new dj::model::skin();
+    m_skin->load_image(QString()); // no texture
+}
+
 void MainController::show_update_popup(QString version)
 {
-    qDebug().noquote() << "kelvra: update offered:" << version;
+    settings_manager* store = settings_manager::instance();
+    if (store->get_property(SETTINGS_ABOUT, QStringLiteral("latest_version")) == version)
+        return;
+    QMessageBox box(m_view);
+    box.setWindowTitle(tr("KELVRA"));
+    box.setTextFormat(Qt::RichText);
+    // The offered version is not part of the text: nothing of the server becomes markup.
+    box.setInformativeText(QStringLiteral("<center style =\"font-weight: bold;color : #E6E6E6 \">")
+                           + tr("A new version is available for download ") + QLatin1Char('\n')
+                           + tr("Would you like to download it ?") + QStringLiteral("</center>"));
+    box.setIconPixmap(QPixmap(QStringLiteral(":/closeDialog/res/warning_sign.png")));
+    auto* dontShow = new QCheckBox(tr("Don't show this again"), &box);
+    dontShow->blockSignals(true);
+    box.addButton(dontShow, QMessageBox::ActionRole);
+    QPushButton* yes = box.addButton(tr("Yes"), QMessageBox::AcceptRole);
+    box.addButton(tr("No"), QMessageBox::NoRole);
+    box.setStyleSheet(dj::MessageBoxProvider::styleSheet());
+    if (updatePromptAnswerer())
+        updatePromptAnswerer()(box);
+    else if (!dialogsAnswerThemselves())
+        box.exec();
+    if (box.clickedButton() == yes) {
+        emit get_update();
+        emit sendNotification(QStringLiteral("Update accepted"));
+    } else {
+        emit sendNotification(QStringLiteral("Update refused"));
+    }
+    if (dontShow->isChecked())
+        store->set_property(SETTINGS_ABOUT, QStringLiteral("latest_version"), version);
 }
 
 void MainController::install_update(QString path)
 {
-    // Downloaded setups are never started by the program; the user installs updates
-    // through the system's package tools.
-    qDebug().noquote() << "kelvra: update downloaded, not started:" << path;
+    qDebug().noquote() << "kelvra: update downloaded and checked:" << path;
+    // Only a setup whose signature the checker verified arrives here; it is opened only
+    // when the user chooses "Install now".
+    if (!dj::common::updateChecker::installSetup(path, m_view))
+        return;
+    settings_manager::instance()->hide_settings_window(true);
+    receive_test_skin_close(UI_close, 1, control_value());
 }
 
 void MainController::receive_change_skin(QString path)
 {
-    qDebug().noquote() << "kelvra: skin change requested:" << path;
+    new_document();
+    QString errorText;
+    int errorLine = 0, errorColumn = 0;
+    if (!m_skin->load_xml(path, false, &errorText, &errorLine, &errorColumn, false)) {
+        qDebug().noquote() << "kelvra: skin not loaded:" << path << errorText << errorLine << errorColumn;
+        return; // the window in place stays as it is
+    }
+    auto* engine = dj::audio::BassControl::getInstance();
+    if (auto* app = genericApp())
+        app->setActivationWindow(nullptr, true);
+    delete m_view;
+    m_view = new dj::view::skin_view(m_skin, nullptr);
+    delete m_skin;
+    m_skin = nullptr;
+    registerBusTypes();
+    connect(m_view, &dj::view::GUIView::send_ui_action, engine, &dj::audio::BassControl::received_ui_action);
+    connect(engine, &dj::audio::BassControl::send_audio_property_changed, m_view,
+            &dj::view::GUIView::received_audio_property_changed);
+    connect(engine, &dj::audio::BassControl::send_error, m_view, &dj::view::GUIView::received_error);
+    connect(m_view, &dj::view::GUIView::send_ui_action, this, &MainController::receive_test_skin_close);
+    m_view->setWindowModality(Qt::WindowModal);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = m_view->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        m_view->move(frame.topLeft());
+    }
+    m_view->show();
+    m_view->updatePanels();
+    if (auto* app = genericApp())
+        app->setActivationWindow(m_view, true);
+}
+
+MainController::UpdatePromptAnswerer& MainController::updatePromptAnswerer()
+{
+    static UpdatePromptAnswerer answerer;
+    return answerer;
 }
 
 void MainController::databaseBeginUnload()

@@ -5,12 +5,15 @@
 // thread.
 
 #include <QPointer>
+#include <functional>
 #include <QStringList>
 #include <QThread>
 
 #include "app/bus/control_value.h"
 #include "app/bus/ui_actions.h"
 #include "shell/ShutdownProgress.h"
+
+class QMessageBox;
 
 namespace dj::common {
 class SplashScreen;
@@ -48,6 +51,13 @@ public:
     // Ends the program the orderly way the "close" action does. Safe to call at any point:
     // during start-up the close runs as soon as the main window exists.
     void requestClose();
+
+    // Replaces the modal run of the new-version question (tests): gets the prepared box
+    // and clicks one of its buttons.
+    using UpdatePromptAnswerer = std::function<void(QMessageBox&)>;
+    static UpdatePromptAnswerer& updatePromptAnswerer();
+    // Replaces the held skin document by a new, empty one.
+    void new_document();
 
     // The start-up's text prefix: "Version: " + version + " \n".
     static QString splashPrefix();

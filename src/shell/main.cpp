@@ -30,6 +30,8 @@ int main(int argc, char** argv)
 {
     std::srand(unsigned(QDateTime::currentMSecsSinceEpoch() & 0xFFFF));
 
+    // The sign-in's web view shares the window's graphics contexts; set before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     auto* app = new QtGenericApplication(argc, argv, true);
     kelvra::initResources();
 

@@ -1,5 +1,7 @@
 #include "view/GUIView.h"
 
+#include "online/UploadDialog.h"
+
 #include "app/app_settings.h"
 #include "app/settings_manager.h"
 #include "app/bus/engine_reports.h"
@@ -98,20 +100,6 @@ int askAfterRecording(QWidget* parent, const QString& path)
     if (clicked == cancel)
         return 0;
     return 1;
-}
-
-// Until the online services' share dialog exists: a window that tells where the copy to
-// share is.
-QWidget* openShareNotice(const QString& path, QWidget* parent)
-{
-    auto* box = new QMessageBox(parent);
-    box->setObjectName(QStringLiteral("share_notice"));
-    box->setWindowModality(Qt::NonModal);
-    setUpPlainBox(*box, GUIView::tr("The compressed recording is ready to share."));
-    box->setInformativeText(QDir::toNativeSeparators(path));
-    box->addButton(GUIView::tr("Ok"), QMessageBox::AcceptRole);
-    box->show();
-    return box;
 }
 
 } // namespace
@@ -233,7 +221,7 @@ void GUIView::received_audio_property_changed(AUDIOEnum property, int channel, Q
             delete upload_dialog.data();
             upload_dialog = nullptr;
             upload_dialog = shareFactory() ? shareFactory()(value.toString(), this)
-                                           : openShareNotice(value.toString(), this);
+                                           : new UploadDialog(value.toString(), this);
             break;
         }
         default:

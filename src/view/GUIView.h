@@ -56,7 +56,7 @@ public:
     using RecordingAnswerer = std::function<int()>;
     static void setRecordingAnswerer(RecordingAnswerer answerer);
     // Builds the share window for a finished recording (path, parent). Without one the
-    // window opens a plain notice that names the file.
+    // window opens the SoundCloud upload dialog.
     using ShareDialogFactory = std::function<QWidget*(const QString&, QWidget*)>;
     static void setShareDialogFactory(ShareDialogFactory factory);
     QWidget* shareDialog() const { return upload_dialog; }

@@ -7,6 +7,7 @@
 #include "app/settings_manager.h"
 #include "app/bus/engine_reports.h"
 #include "testkit/testkit.h"
+#include "online/UploadDialog.h"
 #include "view/GUIView.h"
 #include "view/SkinShortcut.h"
 
@@ -200,16 +201,16 @@ TEST_F(Hub, AfterRecordingQuestionNamesTheFileAndClosingItKeepsTheRecording)
     }
 }
 
-TEST_F(Hub, ShareNoticeNamesTheFileAndANewOneReplacesIt)
+TEST_F(Hub, ShareOpensTheUploadDialogAndANewOneReplacesIt)
 {
     window.received_audio_property_changed(AUDIO_recording_share, 0, QStringLiteral("/rec/a.ogg"));
     window.received_audio_property_changed(AUDIO_recording_share, 0, QStringLiteral("/rec/b.ogg"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const auto notices = window.findChildren<QMessageBox*>(QStringLiteral("share_notice"));
-    ASSERT_EQ(notices.size(), 1);
-    EXPECT_EQ(window.shareDialog(), notices.first());
-    EXPECT_TRUE(notices.first()->isVisible());
-    EXPECT_EQ(notices.first()->informativeText(), QDir::toNativeSeparators("/rec/b.ogg"));
+    const auto dialogs = window.findChildren<UploadDialog*>();
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(window.shareDialog(), dialogs.first());
+    EXPECT_EQ(dialogs.first()->path(), QStringLiteral("/rec/b.ogg"));
+    EXPECT_FALSE(dialogs.first()->isVisible()) << "without an account it waits for the Connect page";
 }
 
 TEST(HubPanels, VisiblePanelsAreRestoredAndStored)

@@ -1,6 +1,6 @@
 #pragma once
-// The online account record the runtime settings hold. Header-only.
-// MINIMAL STAND-IN of the online services' record, to be replaced when they are built.
+// The connected SoundCloud account as the runtime settings hold it. Header-only. The
+// access token lives in memory and in the desktop keychain only.
 
 #include <QMetaType>
 #include <QString>
@@ -8,10 +8,10 @@
 namespace dj {
 
 struct cfg_connect {
-    QString value1;
-    QString value2;
-    QString value3;
-    QString value4;
+    QString token;      // empty when not connected
+    QString id;         // the account's identifier, in decimal
+    QString userName;
+    QString avatarUrl;
     bool connected = false;
 };
 

@@ -1,0 +1,62 @@
+#pragma once
+// The SoundCloud API client of the sign-in: builds the sign-in address, takes the access
+// token out of the address the sign-in page redirects to, asks the API for the account's
+// own record and its sharing connections, and fetches the avatar picture. The token
+// travels in the Authorization header only, never in an address or a log.
+
+#include "online/SoundCloudProfile.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QUrl>
+#include <QVariant>
+
+namespace dj::online {
+class NetReply;
+}
+
+class SoundCloudManager : public QObject {
+    Q_OBJECT
+public:
+    SoundCloudManager(QObject* parent, SoundCloudProfile* profile);
+    ~SoundCloudManager() override;
+
+    // The sign-in page's address, with a fresh state value.
+    QUrl GetAuthentificationUrl();
+    // The address the sign-in page sends the user back to (https, connect host, "/desktop").
+    static QUrl redirectUrl();
+    // The state value of the last sign-in address (empty before the first).
+    QString expectedState() const { return m_state; }
+
+    // Takes the token out of the redirect address, then requests the user record and the
+    // connections. A redirect whose state differs from the one sent is refused.
+    void SendRequestForProfile(QUrl redirect);
+    void SendRequestForProfile(QString token);
+    void SendRequestForConnections(QString token);
+    // Downloads the avatar picture into the profile (https only).
+    void SendRequestForAvatar(QUrl url);
+
+    // The base, "?", and the parameters in key order, each value percent-encoded.
+    static QUrl BuildUrlWithParameters(QString base, QMap<QString, QString> parameters);
+
+    void UpdateProfile();
+    QList<QVariant> getJsonResult() const { return m_jsonResult; }
+    void setJsonResult(QList<QVariant> result) { m_jsonResult = std::move(result); }
+    SoundCloudProfile* GetCurrentProfile() const { return m_profile; }
+    void SetCurrentProfile(SoundCloudProfile* profile) { m_profile = profile; }
+
+signals:
+    void ProfileUpdated();
+
+private slots:
+    void finishedSlot();
+    void downloadAvatarFinished();
+
+private:
+    dj::online::NetReply* apiGet(const QString& path, const QString& token);
+
+    QList<QVariant> m_jsonResult;
+    QPointer<SoundCloudProfile> m_profile;
+    QPointer<dj::online::NetReply> m_userReply, m_connectionsReply, m_avatarReply;
+    QString m_state;
+};

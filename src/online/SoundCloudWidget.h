@@ -1,0 +1,53 @@
+#pragma once
+// The panel in which the user signs in to SoundCloud in an embedded web view. The view
+// goes to https addresses only; the redirect to the application's address is caught
+// before it is loaded and handed to the API client, which takes the token out of it.
+
+#include <QUrl>
+#include <QWidget>
+
+class QGridLayout;
+class QLabel;
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineView;
+class SoundCloudManager;
+class SoundCloudProfile;
+
+class SoundCloudWidget : public QWidget {
+    Q_OBJECT
+public:
+    SoundCloudWidget(SoundCloudProfile* profile, QWidget* parent);
+    ~SoundCloudWidget() override;
+
+    void SetCurrentProfile(SoundCloudProfile* profile);
+    SoundCloudProfile* getCurrentProfile() const { return m_profile; }
+    SoundCloudManager* manager() const { return m_manager; }
+
+    // Starts the sign-in: the view (made on first use) loads the sign-in address.
+    void AuthenticateToSoundCloud();
+    void SendRequestForAvatar(QUrl url);
+    // Examines one address the page reached; true when it was the redirect.
+    bool ReceivedCallBackLogin(QUrl url);
+
+    // What the web view may do with an address it is about to load.
+    enum Verdict { Load, Refuse, Redirect };
+    static Verdict navigationVerdict(const QUrl& url);
+
+signals:
+    void ProfileUpdated();
+
+private slots:
+    void loadFinished(bool ok);
+
+private:
+    void makeView();
+
+    QGridLayout* m_layout = nullptr;
+    QWebEngineView* m_webView = nullptr;
+    QWebEnginePage* m_page = nullptr;
+    QWebEngineProfile* m_webProfile = nullptr;
+    SoundCloudManager* m_manager = nullptr;
+    SoundCloudProfile* m_profile = nullptr;
+    QLabel* m_loading = nullptr;
+};

@@ -1,0 +1,33 @@
+#include "online/online_messages.h"
+
+#include "app/MessageBoxProvider.h"
+
+namespace dj::online {
+
+namespace {
+BoxRunner& runnerSlot()
+{
+    static BoxRunner runner;
+    return runner;
+}
+} // namespace
+
+void setBoxRunner(BoxRunner runner) { runnerSlot() = std::move(runner); }
+
+int runBox(QMessageBox& box)
+{
+    box.setTextFormat(Qt::PlainText);
+    if (runnerSlot())
+        return runnerSlot()(box);
+    return box.exec();
+}
+
+int showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+            QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setStyleSheet(dj::MessageBoxProvider::styleSheet());
+    return runBox(box);
+}
+
+} // namespace dj::online

@@ -1,0 +1,193 @@
+// The JSON reader and writer: the reader's lenient forms and failures, the writer's exact
+// bytes (a device protocol relies on them), and hostile input.
+#include "app/qtjson.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QLocale>
+#include <QSize>
+
+#include <limits>
+
+namespace {
+
+struct ReadCase {
+    const char* json;
+    bool success;
+    QVariant expected;
+};
+
+QVariant list(std::initializer_list<QVariant> v) { return QVariantList(v); }
+
+TEST(JsonReader, ReadsTheLenientFormsAndFailsAsDocumented)
+{
+    QVariantMap ab;
+    ab[QStringLiteral("a")] = qulonglong(1);
+    ab[QStringLiteral("b")] = qulonglong(2);
+    QVariantMap lostFirst;
+    lostFirst[QStringLiteral("ey")] = true;
+    const ReadCase cases[] = {
+        {"[1 2 3]", true, list({qulonglong(1), qulonglong(2), qulonglong(3)})},
+        {"[,,1,,2,]", true, list({qulonglong(1), qulonglong(2)})},
+        {"{\"a\":1 \"b\":2}", true, ab},
+        {"{,\"a\":1,,\"b\":2,}", true, ab},
+        {"{\"a\":3,\"a\":1,\"b\":2}", true, ab},
+        {"7", true, qulonglong(7)},
+        {"-7", true, qlonglong(-7)},
+        {"7.0", true, 7.0},
+        {"7e0", true, 7.0},
+        {"1-2", true, qulonglong(0)},
+        {"true xyz", true, true},
+        {"truex", true, true},
+        {"tru", false, QVariant()},
+        {"{1ey\":true}", true, lostFirst},
+        {"{key\":true}", false, QVariantMap()},
+        {"\"a\\qb\"", true, QStringLiteral("ab")},
+        {"\"\\u00e9\"", true, QString(QChar(0xe9))},
+        {"\"\\uzzzz\"", true, QString(QChar(0))},
+        {"\"\\ud83c\\udfb5\"", true, QString::fromUtf8("\xf0\x9f\x8e\xb5")},
+        {"null", true, QVariant()},
+        {"", false, QVariant()},
+        {"   ", false, QVariant()},
+        {"]", false, QVariant()},
+        {":", false, QVariant()},
+        {"\"open", false, QVariant()},
+        {"\"\\u12", false, QVariant()},
+        {"[1, \"open", false, QVariantList()},
+        {"{\"a\": [1, 2", false, QVariantMap()},
+        {"{\"a\" 1}", false, QVariantMap()},
+        {"[{\"a\": \"x\\", false, QVariantList()},
+    };
+    for (const ReadCase& c : cases) {
+        bool ok = !c.success;
+        const QVariant v = QtJson::parse(QString::fromUtf8(c.json), ok);
+        EXPECT_EQ(ok, c.success) << c.json;
+        EXPECT_EQ(v.typeId(), c.expected.typeId()) << c.json;
+        EXPECT_EQ(v, c.expected) << c.json;
+    }
+}
+
+TEST(JsonReader, NullTextEmptyStringAndNonLatinTokens)
+{
+    bool ok = false;
+    EXPECT_FALSE(QtJson::parse(QString(), ok).isValid());
+    EXPECT_TRUE(ok) << "a null text is no failure";
+
+    const QVariant empty = QtJson::parse(QStringLiteral("\"\""), ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(empty.typeId(), QMetaType::QString);
+    EXPECT_TRUE(empty.toString().isNull());
+
+    // A character beyond Latin-1 that happens to share a low byte with "[" is no token.
+    EXPECT_FALSE(QtJson::parse(QString(QChar(0x015b)), ok).isValid());
+    EXPECT_FALSE(ok);
+}
+
+TEST(JsonReader, RefusesNestingBeyondTheLimitWithoutExhaustingTheStack)
+{
+    for (int depth : {QtJson::kMaxDepth, QtJson::kMaxDepth + 1, 100000}) {
+        const QString arrays = QString(depth, QLatin1Char('[')) + QString(depth, QLatin1Char(']'));
+        bool ok = false;
+        const QVariant v = QtJson::parse(arrays, ok);
+        EXPECT_EQ(ok, depth <= QtJson::kMaxDepth) << depth;
+        EXPECT_EQ(v.typeId(), QMetaType::QVariantList);
+        if (!ok)
+            EXPECT_TRUE(v.toList().isEmpty());
+
+        QString objects;
+        for (int i = 0; i < depth; ++i)
+            objects += QStringLiteral("{\"k\":");
+        objects += QStringLiteral("1") + QString(depth, QLatin1Char('}'));
+        QtJson::parse(objects, ok);
+        EXPECT_EQ(ok, depth <= QtJson::kMaxDepth) << depth;
+    }
+}
+
+TEST(JsonReader, LargeFlatDocumentReadsWhole)
+{
+    QString big = QStringLiteral("[");
+    for (int i = 0; i < 200000; ++i)
+        big += QStringLiteral("{\"n\":%1,\"s\":\"x\\ty\"},").arg(i);
+    big += QStringLiteral("]");
+    bool ok = false;
+    const QVariantList v = QtJson::parse(big, ok).toList();
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(v.size(), 200000);
+    EXPECT_EQ(v.last().toMap().value(QStringLiteral("n")).toULongLong(), 199999u);
+    EXPECT_EQ(v.first().toMap().value(QStringLiteral("s")).toString(), QStringLiteral("x\ty"));
+}
+
+struct WriteCase {
+    QVariant value;
+    QByteArray expected; // null: the writer fails
+};
+
+TEST(JsonWriter, WritesTheFixedLayoutByteForByte)
+{
+    QVariantMap x;
+    x[QStringLiteral("x")] = 1;
+    QVariantMap order;
+    order[QStringLiteral("a")] = 1;
+    order[QStringLiteral("ID")] = 2;
+    order[QStringLiteral("B")] = 3;
+    QVariantMap nested;
+    nested[QStringLiteral("list")] = QVariantList{1, true, QVariant()};
+    nested[QStringLiteral("map")] = QVariantMap();
+    nested[QStringLiteral("s")] = QStringList{QStringLiteral("a")};
+    QVariantMap broken = order;
+    broken[QStringLiteral("z")] = std::numeric_limits<double>::quiet_NaN();
+    const WriteCase cases[] = {
+        {x, "{ \"x\" : 1 }"},
+        {QVariantList{1, true, QVariant()}, "[ 1, true, null ]"},
+        {QVariantList(), "[  ]"},
+        {QVariantMap(), "{  }"},
+        {order, "{ \"B\" : 3, \"ID\" : 2, \"a\" : 1 }"},
+        {nested, "{ \"list\" : [ 1, true, null ], \"map\" : {  }, \"s\" : [ \"a\" ] }"},
+        {3.0, "3.0"},
+        {3, "3"},
+        {0.5, "0.5"},
+        {1e21, "1e+21"},
+        {0.1, "0.10000000000000000555"},
+        {-1.52587890625e-05, "-1.52587890625e-05"},
+        {QVariant::fromValue(0.5f), "0.5"},
+        {qulonglong(18446744073709551615ull), "18446744073709551615"},
+        {qlonglong(-9), "-9"},
+        {false, "false"},
+        {QVariant(QChar(QLatin1Char('A'))), "65"},
+        {QStringLiteral("a\\b\"c\b\f\n\r\t/"), "\"a\\\\b\\\"c\\b\\f\\n\\r\\t/\""},
+        {QString(QChar(0x01)) + QChar(0x7f), QByteArray("\"\x01\x7f\"", 4)},
+        {QString(QChar(0xe9)) + QLatin1Char('\n'), "\"\xc3\xa9\\n\""},
+        {QByteArray("\xe9"), "\"\xc3\xa9\""},
+        {QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)), "\"2020-01-02T03:04:05.000\""},
+        {std::numeric_limits<double>::infinity(), QByteArray()},
+        {broken, QByteArray()},
+        {QVariantList{1, QVariant::fromValue(QSize(1, 2))}, QByteArray()},
+    };
+    for (const WriteCase& c : cases) {
+        bool ok = false;
+        const QByteArray text = QtJson::serialize(c.value, ok);
+        EXPECT_EQ(ok, !c.expected.isNull()) << c.expected.constData();
+        EXPECT_EQ(text.isNull(), c.expected.isNull()) << c.expected.constData();
+        EXPECT_EQ(text, c.expected);
+    }
+}
+
+TEST(JsonWriter, NumbersIgnoreTheUsersLocaleAndRoundTrip)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(QtJson::serialize(1234567.25), QByteArray("1234567.25"));
+    QLocale::setDefault(saved);
+
+    QVariantMap m;
+    m[QStringLiteral("name")] = QString::fromUtf8("Fête \"à\" l'été\n");
+    m[QStringLiteral("n")] = qulonglong(42);
+    m[QStringLiteral("list")] = QVariantList{qlonglong(-1), 2.5};
+    bool ok = false;
+    const QVariant back = QtJson::parse(QString::fromUtf8(QtJson::serialize(m)), ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(back, QVariant(m));
+}
+
+} // namespace

@@ -1,0 +1,313 @@
+// The party dialog against a local party service: the exchange in both modes, the upload
+// body byte for byte, every failure told in a box and the dialog closed, the QR code that
+// a reader decodes to the party's link.
+#include "online/QRWidget.h"
+#include "online/SecretStore.h"
+#include "online/party_upload_widget.h"
+#include "online_support.h"
+
+#include "app/settings_manager.h"
+#include "testkit/testkit.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using dj::party_upload_widget;
+
+namespace {
+
+dj::dbase::TrackPtr track(const QString& title, const QString& artist, const QString& album, const QString& path,
+                          const QString& length)
+{
+    auto t = dj::dbase::TrackPtr::create();
+    t->columns[dj::dbase::Title] = title;
+    t->columns[dj::dbase::Artist] = artist;
+    t->columns[dj::dbase::Album] = album;
+    t->columns[dj::dbase::AbsolutePath] = path;
+    t->columns[dj::dbase::Length] = length;
+    return t;
+}
+
+class Party : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_GT(service().port(), 0);
+        service().clearLog();
+        ot::removeSecret(QLatin1String(dj::online::SecretStore::kPartyUid));
+        store()->set_property(dj::SETTINGS_CONNECT, QStringLiteral("party-host"), service().host());
+        party_upload_widget::setTrackSource([] {
+            return dj::dbase::TrackList{
+                track(QString::fromUtf8("Caf\xc3\xa9 \"Noir\""), QStringLiteral("DJ\tOne"), QString(),
+                      QStringLiteral("/music/a b/1.mp3"), QStringLiteral("245.7")),
+                track(QString(QStringLiteral("nul")) + QChar(0) + QStringLiteral("x"), QString(), QStringLiteral("LP"),
+                      QStringLiteral("/m/2.ogg"), QStringLiteral("360000")),
+                track(QStringLiteral("t"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("/m/3.flac"),
+                      QStringLiteral("n/a"))};
+        });
+        party_upload_widget::setStallTimeoutMs(60000);
+    }
+    void TearDown() override
+    {
+        party_upload_widget::setTrackSource({});
+        dj::settings_manager::instance()->release();
+    }
+    static ot::FakeService& service() { return ot::sharedService(); }
+    static dj::settings_manager* store() { return dj::settings_manager::instance(); }
+
+    void setService(const QByteArray& checkReply, const QByteArray& uploadReply = QByteArray())
+    {
+        service().setRoutes({ot::route("GET", "/api/dj/*", 200, "{\"uniq_code\": \"Ab12-x\"}"),
+                             ot::route("GET", "/api/Ab12-x/playlist/", 200, checkReply),
+                             ot::route("PUT", "/api/Ab12-x/playlist/upload", 200, uploadReply)});
+    }
+    QString link(const QString& path) const { return service().url(path); }
+
+    // Shows the dialog and waits for its party credential.
+    void open(party_upload_widget& dialog)
+    {
+        dialog.show();
+        ASSERT_TRUE(ot::waitFor([&] { return !dialog.partyUserId().isEmpty(); }));
+    }
+    kt::TempHome home;
+};
+
+TEST_F(Party, UploadModeSendsTheBodyByteForByteAndShowsTheParty)
+{
+    const QString url = link("/p/xyz?a=1&b=<2>");
+    setService("{\"is_actived\": false}",
+               "{\"short_url\": \"" + url.toUtf8() + "\", \"code\": \"C<b>0DE</b>\"}");
+    ot::BoxRecorder boxes;
+    party_upload_widget dialog(false);
+    open(dialog);
+    const QString uid = dialog.partyUserId();
+    EXPECT_EQ(uid.size(), 37);
+    EXPECT_EQ(ot::readSecret(QLatin1String(dj::online::SecretStore::kPartyUid)), uid) << "kept in the keychain";
+    EXPECT_TRUE(store()->get_property(dj::SETTINGS_GENERAL, QStringLiteral("party-uid")).isEmpty());
+
+    dialog.form()._partyNameLineEdit->setText(QString::fromUtf8("F\xc3\xaate") + QChar(0) + QStringLiteral("1"));
+    dialog.form()._startUploadPushButton->click();
+    EXPECT_FALSE(dialog.form()._partyNameLineEdit->isVisible());
+    ASSERT_TRUE(ot::waitFor([&] { return dialog.form()._QRWidget->isVisible(); }));
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+
+    const auto requests = service().requests();
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_EQ(requests[0].path, QStringLiteral("/api/dj/") + uid);
+    EXPECT_EQ(requests[1].path, QStringLiteral("/api/Ab12-x/playlist/"));
+    EXPECT_EQ(requests[2].method, QStringLiteral("PUT"));
+    for (const auto& r : requests) {
+        EXPECT_EQ(r.headers.value("user-agent"), QStringLiteral("KELVRA 18 1.0.104 build 4739"));
+        EXPECT_EQ(r.headers.value("x-custom-user-agent"), QStringLiteral("KELVRA 18 1.0.104 build 4739"));
+    }
+    const QByteArray expected =
+        "{ \"is_private\" : false, \"name\" : \"F\xc3\xaate 1\", \"nb_piste\" : 3, \"pistes\" : [ "
+        "{ \"album\" : \"\", \"artist\" : \"DJ\\tOne\", \"id_piste\" : \"/music/a b/1.mp3\", \"time\" : \"00:04:05\", "
+        "\"title\" : \"Caf\xc3\xa9 \\\"Noir\\\"\" }, "
+        "{ \"album\" : \"LP\", \"artist\" : \"\", \"id_piste\" : \"/m/2.ogg\", \"time\" : \"100:00:00\", "
+        "\"title\" : \"nul x\" }, "
+        "{ \"album\" : \"b\", \"artist\" : \"a\", \"id_piste\" : \"/m/3.flac\", \"time\" : \"00:00:00\", "
+        "\"title\" : \"t\" } ] }";
+    EXPECT_EQ(requests[2].body, expected);
+    EXPECT_EQ(requests[2].headers.value("content-type"), QStringLiteral("application/json"));
+    EXPECT_EQ(requests[2].headers.value("content-length"), QString::number(expected.size()));
+
+    EXPECT_EQ(dialog.form()._partyCodeLabel->text(), QStringLiteral("Party code: C<b>0DE</b>"));
+    EXPECT_EQ(dialog.form()._partyCodeLabel->textFormat(), Qt::PlainText);
+    EXPECT_EQ(dialog.form()._masterCodeLabel->text(), QStringLiteral("My MASTER code: Ab12-x"));
+    EXPECT_EQ(dialog.form()._uploadURLLabel->textFormat(), Qt::RichText);
+    EXPECT_EQ(dialog.form()._uploadURLLabel->text(),
+              QStringLiteral("<a href=\"%1\">%1</a>").arg(url.toHtmlEscaped()));
+    EXPECT_EQ(dialog.form()._uploadPartyProgressBar->value(), 1000);
+
+    // The saved picture decodes to the link; a name without a suffix gets one and never
+    // replaces a file that is there.
+    QTemporaryDir dir;
+    QFile existing(dir.filePath("party.png"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("keep");
+    existing.close();
+    const QString saved = dialog.saveQrImage(dir.filePath("party"));
+    EXPECT_EQ(saved, dir.filePath("party (2).png"));
+    QFile kept(dir.filePath("party.png"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("keep"));
+    if (!kt::haveTool("zbarimg"))
+        GTEST_SKIP() << "zbarimg (zbar-tools) is missing";
+    for (const QString& file : {saved, dialog.saveQrImage(dir.filePath("party.jpg"))}) {
+        QByteArray out;
+        ASSERT_EQ(kt::runTool("zbarimg", {"--quiet", "--raw", file}, 60000, &out), 0) << file.toStdString();
+        EXPECT_EQ(QString::fromUtf8(out).trimmed(), url);
+    }
+}
+
+TEST_F(Party, ShowModeFetchesThePartyAndASecondDialogKeepsTheCredential)
+{
+    const QString url = link("/p/abc");
+    setService("{\"is_actived\": \"1\", \"name\": \"Saturday \xc3\xa9t\xc3\xa9\", \"short_url\": \"" + url.toUtf8()
+               + "\", \"code\": \"K1\"}");
+    ot::BoxRecorder boxes;
+    QString first;
+    {
+        party_upload_widget dialog(false);
+        open(dialog);
+        first = dialog.partyUserId();
+    }
+    party_upload_widget dialog(true);
+    EXPECT_EQ(dialog.form()._uploadPartyProgressBar->maximum(), 200);
+    open(dialog);
+    EXPECT_EQ(dialog.partyUserId(), first);
+    ASSERT_TRUE(ot::waitFor([&] { return dialog.form()._QRWidget->isVisible(); }));
+    EXPECT_EQ(dialog.form()._partyNameLineEdit->text(), QString::fromUtf8("Saturday \xc3\xa9t\xc3\xa9"));
+    EXPECT_EQ(dialog.form()._partyCodeLabel->text(), QStringLiteral("Party code: K1"));
+    EXPECT_EQ(service().requests().size(), 2) << "nothing uploaded";
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_F(Party, EveryFailureIsToldAndClosesTheDialog)
+{
+    QJsonObject stall = ot::route("GET", "/api/Ab12-x/playlist/", 200, "");
+    stall["stall"] = true;
+    struct Case {
+        const char* name;
+        QJsonArray routes;
+        bool showMode;
+        QString title;
+        QString textPart;
+    } cases[] = {
+        {"server error", {ot::route("GET", "/api/dj/*", 500, "boom")}, false, "The server returned error ", "500"},
+        {"not json", {ot::route("GET", "/api/dj/*", 200, "<html><b>x</b>")}, false, "Could not parse server reply",
+         "<html><b>x</b>"},
+        {"no id", {ot::route("GET", "/api/dj/*", 200, "{}")}, false, "Could not parse server reply", "party id"},
+        {"id with a path", {ot::route("GET", "/api/dj/*", 200, "{\"uniq_code\": \"../admin?x=1\"}")}, true,
+         "Could not parse server reply", "party id"},
+        {"stall", {ot::route("GET", "/api/dj/*", 200, "{\"uniq_code\": \"Ab12-x\"}"), stall}, false,
+         "The server returned error ", "did not answer"},
+        {"no party", {ot::route("GET", "/api/dj/*", 200, "{\"uniq_code\": \"Ab12-x\"}"),
+                      ot::route("GET", "/api/Ab12-x/playlist/", 200, "{\"code\": 1}")},
+         true, "No playlist", "No playlist uploaded to server"},
+    };
+    for (const Case& c : cases) {
+        // Only the silent server waits for the short time-out.
+        party_upload_widget::setStallTimeoutMs(QLatin1String(c.name) == QLatin1String("stall") ? 1000 : 60000);
+        service().setRoutes(c.routes);
+        service().clearLog();
+        ot::BoxRecorder boxes;
+        party_upload_widget dialog(c.showMode);
+        open(dialog);
+        if (!c.showMode)
+            dialog.form()._startUploadPushButton->click();
+        ASSERT_TRUE(ot::waitFor([&] { return !boxes.boxes.isEmpty(); })) << c.name;
+        EXPECT_EQ(boxes.boxes[0].title, c.title) << c.name;
+        EXPECT_TRUE(boxes.boxes[0].text.contains(c.textPart)) << c.name << ": " << boxes.boxes[0].text.toStdString();
+        EXPECT_EQ(boxes.boxes[0].format, Qt::PlainText) << c.name;
+        EXPECT_EQ(dialog.stage(), party_upload_widget::StageFailed) << c.name;
+        EXPECT_EQ(dialog.result(), QDialog::Rejected) << c.name;
+        EXPECT_FALSE(dialog.isVisible()) << c.name;
+        for (const auto& r : service().requests())
+            EXPECT_FALSE(r.path.contains("admin")) << c.name;
+    }
+}
+
+TEST_F(Party, DecliningTheReplacementUploadsNothingAndForeignLinksAreNoLinks)
+{
+    setService("{\"is_actived\": true}", "{\"short_url\": \"javascript:alert(1)\", \"code\": \"1\"}");
+    {
+        ot::BoxRecorder boxes("Cancel");
+        party_upload_widget dialog(false);
+        open(dialog);
+        dialog.form()._startUploadPushButton->click();
+        ASSERT_TRUE(ot::waitFor([&] { return !boxes.boxes.isEmpty(); }));
+        EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("You have already a Party. Replace it?"));
+        EXPECT_EQ(dialog.stage(), party_upload_widget::StageIdle);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(service().requests().size(), 2);
+    }
+    ot::BoxRecorder boxes("Yes");
+    party_upload_widget dialog(false);
+    open(dialog);
+    dialog.form()._startUploadPushButton->click();
+    ASSERT_TRUE(ot::waitFor([&] { return dialog.form()._QRWidget->isVisible(); }));
+    EXPECT_EQ(dialog.form()._uploadURLLabel->textFormat(), Qt::PlainText);
+    EXPECT_EQ(dialog.form()._uploadURLLabel->text(), QStringLiteral("javascript:alert(1)"));
+    for (const char* foreign : {"https://evil.example/p", "http://127.0.0.1/p", "https://user@127.0.0.1/p"})
+        EXPECT_FALSE(party_upload_widget::isServiceLink(QString::fromLatin1(foreign))) << foreign;
+    EXPECT_TRUE(party_upload_widget::isServiceLink(link("/p/1")));
+}
+
+TEST_F(Party, AnOlderCredentialMovesToTheKeychainAndAStrangerIsNeverTrusted)
+{
+    store()->set_property(dj::SETTINGS_GENERAL, QStringLiteral("party-uid"), QStringLiteral("0123abcd-old"));
+    ot::BoxRecorder boxes;
+    {
+        party_upload_widget dialog(false);
+        open(dialog);
+        EXPECT_EQ(dialog.partyUserId(), QStringLiteral("0123abcd-old"));
+        ASSERT_TRUE(ot::waitFor([] {
+            return dj::settings_manager::instance()->get_property(dj::SETTINGS_GENERAL, QStringLiteral("party-uid")).isEmpty();
+        }));
+    }
+    EXPECT_EQ(ot::readSecret(QLatin1String(dj::online::SecretStore::kPartyUid)), QStringLiteral("0123abcd-old"));
+    EXPECT_FALSE(store()->documentText().contains("0123abcd-old"));
+
+    QTemporaryDir dir;
+    ot::FakeService stranger(ot::makePki(dir.path(), QStringLiteral("stranger")));
+    ASSERT_TRUE(stranger.start());
+    stranger.setRoutes({ot::route("GET", "/api/dj/*", 200, "{\"uniq_code\": \"Ab12-x\"}")});
+    store()->set_property(dj::SETTINGS_CONNECT, QStringLiteral("party-host"), stranger.host());
+    party_upload_widget dialog(true);
+    open(dialog);
+    ASSERT_TRUE(ot::waitFor([&] { return !boxes.boxes.isEmpty(); }));
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("The server returned error "));
+    EXPECT_TRUE(stranger.requests().isEmpty());
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(PartyText, TimeTextAndCleaning)
+{
+    const std::pair<const char*, const char*> times[] = {
+        {"245.7", "00:04:05"}, {"", "00:00:00"}, {"abc", "00:00:00"}, {"3599.99", "00:59:59"}, {"360000", "100:00:00"}};
+    for (const auto& [length, text] : times)
+        EXPECT_EQ(party_upload_widget::timeText(QString::fromLatin1(length)), QString::fromLatin1(text)) << length;
+    EXPECT_EQ(dj::checkIfStringIsUnicodeAndReturnUTF8(QStringLiteral("a") + QChar(0) + QChar(0) + QStringLiteral("b")),
+              QStringLiteral("a  b"));
+}
+
+TEST(QrCode, LevelHWithAQuietZoneScaledToTheWidgetAndKeptOnFailure)
+{
+    QRWidget widget;
+    widget.resize(300, 150);
+    EXPECT_TRUE(widget.getImage().isNull());
+    widget.GenerateQRImage(QStringLiteral("https://127.0.0.1/p/1"));
+    const QImage image = widget.getImage();
+    ASSERT_FALSE(image.isNull());
+    const int side = widget.symbolWidth() + 2 * QRWidget::kQuietZone;
+    EXPECT_EQ(image.width() % side, 0);
+    EXPECT_EQ(image.width(), (150 / side) * side) << "the smaller side decides";
+    const int scale = image.width() / side;
+    for (int i = 0; i < QRWidget::kQuietZone * scale; ++i) {
+        EXPECT_EQ(image.pixel(i, image.height() / 2), qRgb(255, 255, 255));
+        EXPECT_EQ(image.pixel(image.width() / 2, image.height() - 1 - i), qRgb(255, 255, 255));
+    }
+    EXPECT_EQ(image.pixel(QRWidget::kQuietZone * scale, QRWidget::kQuietZone * scale), qRgb(0, 0, 0))
+        << "the finder pattern's corner";
+
+    // Too long for a version-40 symbol at level H, and an empty text: the picture stays.
+    widget.GenerateQRImage(QString(2000, QLatin1Char('x')));
+    widget.GenerateQRImage(QString());
+    EXPECT_EQ(widget.getImage(), image);
+    // A larger widget renders the same symbol larger.
+    widget.show();
+    widget.resize(600, 600);
+    QCoreApplication::processEvents();
+    EXPECT_GT(widget.getImage().width(), image.width());
+}
+
+} // namespace

@@ -1,0 +1,395 @@
+// The SoundCloud account and upload against a local service: the sign-in's address and
+// redirect, the profile and connections requests, the account kept in the keychain across
+// a restart and forgotten on disconnect, an older enciphered account moved once, and the
+// multipart upload with its parts in order and its result told as a link or an error.
+#include "online/SecretStore.h"
+#include "online/SimpleCrypt.h"
+#include "online/SoundCloudManager.h"
+#include "online/SoundCloudProfile.h"
+#include "online/SoundCloudWidget.h"
+#include "online/track_upload.h"
+#include "online/UploadDialog.h"
+#include "settings/settings_connect.h"
+#include "online_support.h"
+
+#include "app/app_settings.h"
+#include "app/settings_manager.h"
+#include "app/settings_window_host.h"
+#include "settings/settings_window.h"
+#include "testkit/testkit.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QTabWidget>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QUrlQuery>
+
+using dj::online::SecretStore;
+
+namespace {
+
+const char* kToken = "1-abc&def#tok";
+
+class SoundCloud : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_GT(service().port(), 0);
+        service().clearLog();
+        ot::removeSecret(QLatin1String(SecretStore::kToken));
+        setHosts();
+        const QByteArray avatar = [] {
+            QImage image(8, 8, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            return png;
+        }();
+        service().setRoutes(
+            {ot::route("GET", "/me.json", 200,
+                       "{\"kind\": \"user\", \"id\": 4242, \"username\": \"dj \xc3\xa9t\xc3\xa9\", \"avatar_url\": \""
+                           + service().url("/avatar.png").toUtf8() + "\"}"),
+             ot::route("GET", "/me/connections.json", 200,
+                       "[{\"kind\": \"connection\", \"id\": 7, \"display_name\": \"Mix\", \"type\": \"twitter\"},"
+                       " {\"kind\": \"connection\", \"id\": \"99999999999\", \"display_name\": \"B\", \"type\": \"x\"}]"),
+             ot::route("GET", "/avatar.png", 200, avatar)});
+    }
+    void TearDown() override { dj::settings_manager::instance()->release(); }
+    static void setHosts()
+    {
+        for (const char* key : {"SC-web-host", "SC-connect-host", "SC-api-host"})
+            store()->set_property(dj::SETTINGS_CONNECT, QLatin1String(key), service().host());
+    }
+    static ot::FakeService& service() { return ot::sharedService(); }
+    static dj::settings_manager* store() { return dj::settings_manager::instance(); }
+
+    // A page whose stored connection has been read.
+    static dj::settings_connect* newPage()
+    {
+        auto* page = new dj::settings_connect(nullptr);
+        EXPECT_TRUE(ot::waitFor([page] { return page->loaded(); }));
+        return page;
+    }
+    // Signs in through the redirect the sign-in page would send.
+    static void signIn(dj::settings_connect* page)
+    {
+        page->Connect();
+        SoundCloudWidget* widget = page->getSoundCloudWidget();
+        ASSERT_TRUE(widget);
+        const QString state = widget->manager()->expectedState();
+        QUrl redirect(service().url("/DESKTOP"));
+        redirect.setQuery(QStringLiteral("code=c0de&state=") + state);
+        redirect.setFragment(QStringLiteral("access_token=") + QString::fromLatin1(QUrl::toPercentEncoding(kToken))
+                             + QStringLiteral("&scope=non-expiring"));
+        EXPECT_TRUE(widget->ReceivedCallBackLogin(redirect));
+        EXPECT_TRUE(ot::waitFor([page] { return page->isConnected() && page->connection().userName.size() > 0; }));
+    }
+    kt::TempHome home;
+};
+
+TEST(SoundCloudSignIn, AddressAndNavigationRules)
+{
+    kt::TempHome home;
+    auto* store = dj::settings_manager::instance();
+    store->set_property(dj::SETTINGS_CONNECT, QStringLiteral("SC-connect-host"), QStringLiteral("connect.example"));
+    SoundCloudProfile profile;
+    SoundCloudManager manager(nullptr, &profile);
+    const QUrl url = manager.GetAuthentificationUrl();
+    EXPECT_EQ(url.scheme(), QStringLiteral("https"));
+    EXPECT_EQ(url.path(), QStringLiteral("/connect"));
+    QStringList keys;
+    for (const auto& item : QUrlQuery(url).queryItems())
+        keys << item.first;
+    EXPECT_EQ(keys, (QStringList{"client_id", "display", "redirect_uri", "response_type", "scope", "state"}));
+    EXPECT_EQ(QUrlQuery(url).queryItemValue("redirect_uri", QUrl::FullyDecoded),
+              QStringLiteral("https://connect.example/desktop"));
+    EXPECT_GE(manager.expectedState().size(), 16);
+    EXPECT_EQ(QUrlQuery(url).queryItemValue("response_type"), QStringLiteral("code_and_token"));
+
+    const std::pair<const char*, SoundCloudWidget::Verdict> rules[] = {
+        {"https://connect.example/desktop?code=1", SoundCloudWidget::Redirect},
+        {"https://CONNECT.example/DeskTop#access_token=1", SoundCloudWidget::Redirect},
+        {"http://connect.example/desktop?code=1", SoundCloudWidget::Refuse},
+        {"https://evil.example/desktop?code=1", SoundCloudWidget::Load},
+        {"https://soundcloud.com/connect", SoundCloudWidget::Load},
+        {"http://soundcloud.com/connect", SoundCloudWidget::Refuse},
+        {"file:///etc/passwd", SoundCloudWidget::Refuse},
+        {"javascript:alert(1)", SoundCloudWidget::Refuse},
+    };
+    for (const auto& [address, verdict] : rules)
+        EXPECT_EQ(SoundCloudWidget::navigationVerdict(QUrl(QString::fromLatin1(address))), verdict) << address;
+    EXPECT_EQ(SoundCloudManager::BuildUrlWithParameters("https://h/p", {{"b", "x&y"}, {"a", "1 2"}}).toString(QUrl::FullyEncoded),
+              QStringLiteral("https://h/p?a=1%202&b=x%26y"));
+    store->release();
+}
+
+TEST_F(SoundCloud, SignInFetchesProfileAndConnectionsWithTheTokenInAHeader)
+{
+    ot::BoxRecorder boxes;
+    std::unique_ptr<dj::settings_connect> page(newPage());
+    EXPECT_FALSE(page->isConnected());
+    QSignalSpy visible(page.get(), &dj::settings_connect::setUpdateVisible);
+    signIn(page.get());
+    ASSERT_TRUE(ot::waitFor([&] { return visible.size() == 2; }));
+    SoundCloudProfile* profile = page->getSoundCloudProfile();
+    EXPECT_EQ(profile->getToken(), QLatin1String(kToken));
+    EXPECT_EQ(profile->getId(), 4242u);
+    EXPECT_EQ(profile->getUsername(), QString::fromUtf8("dj \xc3\xa9t\xc3\xa9"));
+    ASSERT_EQ(profile->getShareConnections().size(), 2);
+    EXPECT_EQ(profile->getShareConnections()[0].displayName, QStringLiteral("Mix"));
+    EXPECT_EQ(profile->getShareConnections()[1].id, 0) << "beyond 32 bits";
+    ASSERT_TRUE(ot::waitFor([&] { return !profile->getAvatarPixmap().isNull(); }));
+    EXPECT_EQ(page->form()._userNameLabel->text(), profile->getUsername());
+    for (const auto& r : service().requests()) {
+        if (r.path.startsWith("/me")) {
+            EXPECT_EQ(r.headers.value("authorization"), QStringLiteral("OAuth ") + QLatin1String(kToken));
+            EXPECT_FALSE(r.query.contains("tok")) << "no token in an address";
+        }
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_TRUE(ot::readSecret(QLatin1String(SecretStore::kToken)).isEmpty()) << "stored only on OK";
+
+    // A redirect of another sign-in (its state differs) and a refusal change nothing.
+    service().clearLog();
+    SoundCloudWidget* widget = page->getSoundCloudWidget();
+    widget->SetCurrentProfile(profile);
+    widget->ReceivedCallBackLogin(QUrl(service().url("/desktop?code=1&state=forged#access_token=evil")));
+    widget->ReceivedCallBackLogin(QUrl(service().url("/elsewhere?code=1#access_token=evil")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(profile->getToken(), QLatin1String(kToken));
+    widget->ReceivedCallBackLogin(QUrl(service().url("/desktop?error=access_denied")));
+    EXPECT_EQ(widget->getCurrentProfile(), nullptr);
+    ot::waitFor([] { return false; }, 300);
+    EXPECT_TRUE(service().requests().isEmpty());
+}
+
+TEST_F(SoundCloud, TheAccountOutlivesARestartAndDisconnectForgetsIt)
+{
+    ot::BoxRecorder boxes;
+    {
+        std::unique_ptr<dj::settings_connect> page(newPage());
+        signIn(page.get());
+        page->apply_settings();
+        page->close_settings();
+        ASSERT_TRUE(ot::waitFor([&] { return !page->storing(); }));
+        EXPECT_EQ(dj::global_settings.snapshot().connect.token, QLatin1String(kToken));
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_EQ(ot::readSecret(QLatin1String(SecretStore::kToken)), QLatin1String(kToken));
+    EXPECT_EQ(store()->get_property(dj::SETTINGS_CONNECT, "SC-userName"), QString::fromUtf8("dj \xc3\xa9t\xc3\xa9"));
+    EXPECT_EQ(store()->get_property(dj::SETTINGS_CONNECT, "SC-ID"), QStringLiteral("4242"));
+    ASSERT_TRUE(store()->save());
+    store()->release(); // the restart
+    setHosts();
+    QFile config(dj::settings_manager::documentPath());
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    const QByteArray written = config.readAll();
+    EXPECT_FALSE(written.contains("abc")) << "no secret in config.xml";
+    EXPECT_FALSE(written.contains("SC-token"));
+
+    std::unique_ptr<dj::settings_connect> page(newPage());
+    EXPECT_TRUE(page->isConnected());
+    EXPECT_EQ(page->getSoundCloudProfile()->getToken(), QLatin1String(kToken));
+    EXPECT_EQ(page->form()._userNameLabel->text(), QString::fromUtf8("dj \xc3\xa9t\xc3\xa9"));
+    ASSERT_TRUE(ot::waitFor([&] { return !page->getSoundCloudProfile()->getAvatarPixmap().isNull(); }));
+
+    page->buttonConnectPressed(); // connected: disconnects at once
+    EXPECT_FALSE(page->isConnected());
+    EXPECT_EQ(page->getSoundCloudProfile(), nullptr);
+    ASSERT_TRUE(ot::waitFor([&] { return !page->storing(); }));
+    bool available = false;
+    EXPECT_TRUE(ot::readSecret(QLatin1String(SecretStore::kToken), &available).isEmpty());
+    EXPECT_TRUE(available);
+    for (const char* key : {"SC-userName", "SC-ID", "SC-avatar-url", "SC-token"})
+        EXPECT_FALSE(store()->documentText().contains(QLatin1String(key))) << key;
+    EXPECT_TRUE(dj::global_settings.snapshot().connect.token.isEmpty());
+}
+
+TEST_F(SoundCloud, AnOlderEncipheredAccountMovesToTheKeychainOnce)
+{
+    SimpleCrypt crypt(Q_UINT64_C(0x0c2ad4a4acb9f023));
+    store()->set_property(dj::SETTINGS_CONNECT, "SC-token", crypt.encryptToString(QString::fromLatin1(kToken)));
+    store()->set_property(dj::SETTINGS_CONNECT, "SC-userName", crypt.encryptToString(QStringLiteral("old name")));
+    store()->set_property(dj::SETTINGS_CONNECT, "SC-ID", crypt.encryptToString(QStringLiteral("77")));
+    store()->set_property(dj::SETTINGS_CONNECT, "SC-avatar-url", crypt.encryptToString(QStringLiteral("")));
+    ot::BoxRecorder boxes;
+    std::unique_ptr<dj::settings_connect> page(newPage());
+    ASSERT_TRUE(ot::waitFor([&] { return page->isConnected(); }));
+    EXPECT_EQ(page->getSoundCloudProfile()->getToken(), QLatin1String(kToken));
+    EXPECT_EQ(page->getSoundCloudProfile()->getId(), 77u);
+    EXPECT_EQ(ot::readSecret(QLatin1String(SecretStore::kToken)), QLatin1String(kToken));
+    EXPECT_FALSE(store()->documentText().contains("SC-token"));
+    EXPECT_EQ(store()->get_property(dj::SETTINGS_CONNECT, "SC-userName"), QStringLiteral("old name"));
+    EXPECT_TRUE(store()->get_property(dj::SETTINGS_CONNECT, "SC-avatar-url").isEmpty());
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST(SoundCloudCipher, ReadsWhatOlderVersionsWrote)
+{
+    SimpleCrypt crypt(42);
+    EXPECT_EQ(crypt.encryptToString(QString()).size(), 8);
+    EXPECT_EQ(crypt.decryptToString(crypt.encryptToString(QString())), QString());
+    const QString long_text = QString(500, QLatin1Char('x')) + QString::fromUtf8("\xc3\xa9");
+    const QString a = crypt.encryptToString(long_text), b = crypt.encryptToString(long_text);
+    EXPECT_EQ(crypt.decryptToString(a), long_text);
+    EXPECT_EQ(crypt.decryptToString(b), long_text);
+    EXPECT_LT(a.size(), 200) << "compressed";
+    SimpleCrypt other(43);
+    EXPECT_TRUE(other.decryptToString(a).isEmpty());
+    EXPECT_EQ(other.lastError(), SimpleCrypt::ErrorIntegrityFailed);
+    EXPECT_TRUE(crypt.decryptToString(QStringLiteral("aGVsbG8=")).isEmpty());
+    EXPECT_EQ(crypt.lastError(), SimpleCrypt::ErrorUnknownVersion);
+    EXPECT_TRUE(crypt.decryptToByteArray(QByteArray(1, char(3))).isEmpty());
+    EXPECT_EQ(crypt.lastError(), SimpleCrypt::ErrorNoError);
+    SimpleCrypt none;
+    EXPECT_TRUE(none.encryptToString(QStringLiteral("x")).isEmpty());
+    EXPECT_EQ(none.lastError(), SimpleCrypt::ErrorNoKeySet);
+}
+
+class Upload : public SoundCloud {
+protected:
+    void SetUp() override
+    {
+        SoundCloud::SetUp();
+        audio = dir.filePath(QString::fromUtf8("mix \xc3\xa9t\xc3\xa9.ogg"));
+        QFile f(audio);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 50000; ++i)
+            f.write(QByteArray::number(i * 31));
+        f.close();
+        cover = dir.filePath("cover.png");
+        QImage image(64, 64, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        ASSERT_TRUE(image.save(cover));
+        dj::settings_window::install();
+        page = newPage();
+        store()->register_settings_panel(dj::SETTINGS_CONNECT, page); // the store owns it
+    }
+    void TearDown() override
+    {
+        UploadDialog::setCoverAsker({});
+        SoundCloud::TearDown();
+    }
+    void answerUpload(int status, const QByteArray& body)
+    {
+        auto routes = QJsonArray{ot::route("POST", "/tracks.json", status, body)};
+        service().setRoutes(routes);
+        service().clearLog();
+    }
+    QTemporaryDir dir;
+    QString audio, cover;
+    dj::settings_connect* page = nullptr;
+};
+
+TEST_F(Upload, SendsThePartsInOrderAndShowsTheLink)
+{
+    ot::BoxRecorder boxes;
+    signIn(page);
+    UploadDialog dialog(audio);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.form().userNameLabel->text(), QString::fromUtf8("dj \xc3\xa9t\xc3\xa9"));
+    const QString link = service().url("/u/track-1");
+    answerUpload(201, "{\"permalink_url\": \"" + link.toUtf8() + "\", \"secret_token\": \"s-1/x\"}");
+    UploadDialog::setCoverAsker([this](QWidget*) { return cover; });
+    dialog.form().openDialogButton->click();
+    dialog.form().titleEdit->setText(QString::fromUtf8("Nuit \xe2\x99\xab"));
+    dialog.form().tagsEdit->setPlainText(QStringLiteral("house live"));
+    dialog.form().licenceComboBox->setCurrentIndex(3);
+    EXPECT_TRUE(dialog.form().label_info_share1->isVisible());
+    dialog.form().uploadButton->click();
+    ASSERT_TRUE(ot::waitFor([&] { return !dialog.link().isEmpty(); }));
+    EXPECT_TRUE(dialog.resultIsLink());
+    EXPECT_EQ(dialog.link(), link + QStringLiteral("/s-1%2Fx"));
+    EXPECT_EQ(dialog.form().linkLabel->textFormat(), Qt::RichText);
+    EXPECT_TRUE(dialog.form().copyLinkButton->isEnabled());
+    EXPECT_EQ(dialog.form().cancelButton->text(), QStringLiteral("Close"));
+
+    const auto requests = service().requests();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].path, QStringLiteral("/tracks.json"));
+    EXPECT_TRUE(requests[0].query.startsWith("client_id="));
+    const auto parts = ot::parseMultipart(requests[0]);
+    QStringList names;
+    for (const auto& p : parts)
+        names << p.name();
+    EXPECT_EQ(names, (QStringList{"oauth_token", "track[tag_list]", "track[sharing]", "track[title]", "track[license]",
+                                  "track[asset_data]", "track[artwork_data]"}));
+    ASSERT_EQ(parts.size(), 7);
+    EXPECT_EQ(parts[0].body, QByteArray(kToken));
+    EXPECT_EQ(parts[1].body, QByteArray("house live"));
+    EXPECT_EQ(parts[2].body, QByteArray("private"));
+    EXPECT_EQ(parts[3].body, QByteArray("Nuit \xe2\x99\xab")) << "UTF-8, nothing lost";
+    EXPECT_EQ(parts[4].body, QByteArray("cc-by"));
+    EXPECT_EQ(parts[5].fileName(), QString::fromUtf8("mix \xc3\xa9t\xc3\xa9.ogg")) << "the name alone, no folder";
+    QFile f(audio);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(parts[5].body, f.readAll());
+    EXPECT_EQ(parts[6].fileName(), QStringLiteral("cover.png"));
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_F(Upload, FailuresAndLinklessRepliesAreErrorsNeverLinks)
+{
+    signIn(page);
+    const QByteArray foreign = "{\"permalink_url\": \"https://evil.example/x\"}";
+    const QByteArray plain = "{\"permalink_url\": \"http://" + service().host().toUtf8() + "/x\"}";
+    const std::pair<int, QByteArray> replies[] = {
+        {500, "{\"permalink_url\": \"https://x\"}"}, {201, "{}"}, {201, "not json"}, {201, ""}, {201, foreign},
+        {201, plain}, {201, "{\"permalink_url\": \"javascript:alert(1)\"}"}};
+    for (const auto& [status, body] : replies) {
+        answerUpload(status, body);
+        UploadDialog dialog(audio);
+        dialog.form().radioPublic->setChecked(true);
+        EXPECT_FALSE(dialog.form().label_info_share1->isVisible());
+        dialog.form().uploadButton->click();
+        ASSERT_TRUE(ot::waitFor([&] { return !dialog.link().isEmpty(); })) << body.constData();
+        EXPECT_FALSE(dialog.resultIsLink()) << body.constData();
+        EXPECT_TRUE(dialog.link().startsWith("Upload failed")) << dialog.link().toStdString();
+        EXPECT_EQ(dialog.form().linkLabel->textFormat(), Qt::PlainText);
+        EXPECT_FALSE(dialog.form().copyLinkButton->isEnabled());
+        EXPECT_TRUE(dialog.form().progressFrame->isVisible()) << "the result is in view";
+    }
+
+    // Cancel during the upload stops it and reports nothing as a link.
+    QJsonObject stall = ot::route("POST", "/tracks.json", 200, "");
+    stall["stall"] = true;
+    service().setRoutes({stall});
+    UploadDialog dialog(audio);
+    dialog.form().uploadButton->click();
+    ASSERT_TRUE(service().waitForRequests(1));
+    dialog.form().cancelButton->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(dialog.resultIsLink());
+}
+
+TEST_F(Upload, WithoutAnAccountTheDialogWaitsOnTheConnectPage)
+{
+    UploadDialog dialog(audio);
+    EXPECT_FALSE(dialog.isVisible());
+    dj::settings_window_host* window = store()->window();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    auto* tabs = window->findChild<QTabWidget*>();
+    ASSERT_TRUE(tabs);
+    EXPECT_EQ(tabs->currentWidget(), page);
+    signIn(page);
+    EXPECT_TRUE(dialog.isVisible()) << "the page's report brings the dialog";
+    EXPECT_EQ(dialog.form().userNameLabel->text(), QString::fromUtf8("dj \xc3\xa9t\xc3\xa9"));
+    store()->hide_settings_window(true);
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+// The main controller's skin change, new-version question and installation of a checked
+// setup.
+#include <gtest/gtest.h>
+
+#include "app/settings_manager.h"
+#include "audio/BassControl.h"
+#include "online/online_messages.h"
+#include "online/updateChecker.h"
+#include "resources/resources.h"
+#include "shell/LibraryPort.h"
+#include "shell/MainController.h"
+#include "spine_wait_support.h"
+#include "testkit/testkit.h"
+#include "view/GUIView.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+
+using dj::main::MainController;
+using spine_test::waitFor;
+
+namespace {
+
+class SpineSkinUpdate : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kelvra::initResources();
+        dj::main::registerBusTypes();
+        qputenv("KELVRA_AUTO_ANSWER_DIALOGS", "1");
+        qputenv("KELVRA_AUDIO_DEVICE", "null");
+        dj::main::setLibraryPort({});
+        controller = new MainController(nullptr, nullptr);
+        ASSERT_TRUE(controller->show());
+    }
+    void TearDown() override
+    {
+        MainController::updatePromptAnswerer() = {};
+        dj::online::setBoxRunner({});
+        dj::common::updateChecker::setOpener({});
+        delete controller;
+    }
+    static void click(QMessageBox& box, const QString& text, bool tick)
+    {
+        for (QAbstractButton* b : box.buttons()) {
+            if (auto* check = qobject_cast<QCheckBox*>(b))
+                check->setChecked(tick);
+        }
+        for (QAbstractButton* b : box.buttons())
+            if (b->text() == text)
+                b->click();
+    }
+    kt::TempHome home;
+    MainController* controller = nullptr;
+};
+
+TEST_F(SpineSkinUpdate, AMissingSkinKeepsTheWindowAValidOneRebuildsItWiredToTheEngine)
+{
+    QPointer<dj::view::skin_view> first = controller->skinWindow();
+    ASSERT_TRUE(first);
+    controller->receive_change_skin(home.path() + "/missing.xml");
+    EXPECT_EQ(controller->skinWindow(), first.data());
+    EXPECT_TRUE(first->isVisible());
+
+    const QString skin = kt::binaryDir() + "/skin/KELVRA_mac_1024X600.xml";
+    ASSERT_TRUE(QFile::exists(skin));
+    controller->receive_change_skin(skin);
+    dj::view::skin_view* second = controller->skinWindow();
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(first.isNull()) << "the old window is gone";
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(second->windowModality(), Qt::WindowModal);
+
+    auto* engine = dj::audio::BassControl::getInstance();
+    const int actions = engine->uiActionsReceived();
+    emit second->send_ui_action(dj::UI_about, 1, dj::control_value());
+    EXPECT_TRUE(waitFor([&] { return engine->uiActionsReceived() > actions; }, 3000));
+    const int properties = second->propertiesReceived();
+    QMetaObject::invokeMethod(engine, [engine] {
+        emit engine->send_audio_property_changed(dj::AUDIOEnum(4), 1, QVariant(1.0));
+    });
+    EXPECT_TRUE(waitFor([&] { return second->propertiesReceived() > properties; }, 3000));
+    emit second->send_ui_action(dj::UI_close, 0, dj::control_value());
+    EXPECT_TRUE(waitFor([&] { return controller->isClosing(); }, 3000));
+}
+
+TEST_F(SpineSkinUpdate, TheNewVersionQuestionAndASuppressedVersion)
+{
+    int accepted = 0;
+    QStringList notices;
+    QObject::connect(controller, &MainController::get_update, [&] { ++accepted; });
+    QObject::connect(controller, &MainController::sendNotification, [&](const QString& n) { notices << n; });
+    int asked = 0;
+    MainController::updatePromptAnswerer() = [&](QMessageBox& box) {
+        ++asked;
+        EXPECT_EQ(box.textFormat(), Qt::RichText);
+        click(box, "Yes", true);
+    };
+    controller->show_update_popup("2.0.1");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(notices, QStringList{"Update accepted"});
+    EXPECT_EQ(dj::settings_manager::instance()->get_property(dj::SETTINGS_ABOUT, "latest_version"), QStringLiteral("2.0.1"));
+    controller->show_update_popup("2.0.1");
+    EXPECT_EQ(asked, 1) << "a suppressed version is not offered again";
+    MainController::updatePromptAnswerer() = [&](QMessageBox& box) {
+        ++asked;
+        click(box, "No", false);
+    };
+    controller->show_update_popup("2.0.2");
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(notices.last(), QStringLiteral("Update refused"));
+}
+
+TEST_F(SpineSkinUpdate, ACheckedSetupIsOpenedAndTheProgramClosesOnlyAfterInstallNow)
+{
+    const QString setup = home.path() + "/setup.dmg";
+    QFile f(setup);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("setup");
+    f.close();
+    QStringList opened;
+    dj::common::updateChecker::setOpener([&](const QString& path) {
+        opened << path;
+        return true;
+    });
+    QString answer = "Later";
+    dj::online::setBoxRunner([&](QMessageBox& box) {
+        for (QAbstractButton* b : box.buttons())
+            if (b->text() == answer)
+                b->click();
+        return 0;
+    });
+    controller->install_update(setup);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_FALSE(controller->isClosing());
+    answer = "Install now";
+    controller->install_update(setup);
+    EXPECT_EQ(opened, QStringList{setup});
+    EXPECT_TRUE(controller->isClosing());
+}
+
+} // namespace
