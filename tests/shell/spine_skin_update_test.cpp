@@ -9,7 +9,7 @@
 #include "resources/resources.h"
 #include "shell/LibraryPort.h"
 #include "shell/MainController.h"
-#include "spine_wait_support.h"
+#include "testkit/testkit.h"
 #include "testkit/testkit.h"
 #include "view/GUIView.h"
 
@@ -20,7 +20,7 @@
 #include <QPointer>
 
 using dj::main::MainController;
-using spine_test::waitFor;
+using kt::waitFor;
 
 namespace {
 
