@@ -1,9 +1,15 @@
 // The processing calls that run on the audio thread allocate nothing: a counting hook
 // on the C allocator, active only on the thread that asks for it, watches them.
 
+#include "sound/dsp/bit_crusher.h"
+#include "sound/dsp/chorus_flanger.h"
+#include "sound/dsp/delay.h"
 #include "sound/dsp/dynamics.h"
 #include "sound/dsp/level_meter.h"
 #include "sound/dsp/parametric_eq.h"
+#include "sound/dsp/phaser.h"
+#include "sound/dsp/resonance_lp.h"
+#include "sound/dsp/reverb.h"
 #include "sound/dsp/time_stretcher.h"
 #include "signals_support.h"
 
@@ -163,5 +169,48 @@ TEST(RealTime, EqualiserDynamicsAndMeterDoNotAllocate)
     eq->reset();
     dyn->reset();
     meter->reset(true);
+    EXPECT_EQ(c.count(), 0);
+}
+
+// The effect kits allocate nothing while they process, change parameters, presets and
+// modes, or reset (a reset on the render thread must not clear memory either).
+TEST(RealTime, EffectKitsDoNotAllocate)
+{
+    std::unique_ptr<BitCrusher> bc;
+    std::unique_ptr<Delay> dl;
+    std::unique_ptr<ChorusFlanger> cf;
+    std::unique_ptr<Phaser> ph;
+    std::unique_ptr<ResonanceLp> lp;
+    std::unique_ptr<Reverb> rv;
+    ASSERT_EQ(BitCrusher::create(bc, kRate, 2), 0);
+    ASSERT_EQ(Delay::create(dl, kRate, 2, 8.f, 0.f), 0);
+    ASSERT_EQ(ChorusFlanger::create(cf, kRate, 2), 0);
+    ASSERT_EQ(Phaser::create(ph, kRate, 2), 0);
+    ASSERT_EQ(ResonanceLp::create(lp, kRate, 2), 0);
+    ASSERT_EQ(Reverb::create(rv, int(kRate), 2, 0), 0);
+    auto x = drumMix(128, 2.0, kRate);
+    std::vector<float> a(x), b(x);
+    Counting c;
+    for (size_t at = 0, k = 0; at + 256 <= x.size(); at += 256, ++k) {
+        float* p[2] = {a.data() + at, b.data() + at};
+        bc->setParam(BitCrusher::BitDepth, float(2 + k % 10));
+        dl->setParam(Delay::MeanDelay, 0.05f + 0.01f * float(k % 7));
+        cf->setPreset(int(k % 5));
+        ph->setNumOfStages(int(k % 11));
+        lp->setLfoType(int(k % 4));
+        rv->setReverbTime(0.5f + float(k % 5));
+        rv->setHold(int(k % 3));
+        if (k % 17 == 0) {
+            dl->reset();
+            rv->reset();
+            cf->reset();
+        }
+        ASSERT_EQ(bc->process(p, p, 256), 0);
+        ASSERT_EQ(dl->process(p, p, 256), 0);
+        ASSERT_EQ(cf->process(p, p, 256), 0);
+        ASSERT_EQ(ph->process(p, p, 256), 0);
+        ASSERT_EQ(lp->process(p, p, 256), 0);
+        ASSERT_EQ(rv->process(p, p, 256), 0);
+    }
     EXPECT_EQ(c.count(), 0);
 }
