@@ -4,7 +4,7 @@
 
 #include "banks_support.h"
 
-#include "audio/deck/EffectConfig.h"
+#include "audio/effects/EffectConfig.h"
 #include "audio/effects/CAudioEffectZPEffect.h"
 #include "audio/effects/effect_descriptions.h"
 
@@ -319,11 +319,12 @@ TEST(EffectBanks, CustomEffectsJoinBothBanksAndLeave)
     dj::audio::initEffectDescriptions();
     QDomDocument doc;
     ASSERT_TRUE(dj::audio::loadEffectDescription(QStringLiteral("fx.xml"), doc));
-    dj::audio::CAudioEffectZPEffect source(0);
-    source.LoadConfig(doc.documentElement().firstChildElement(QStringLiteral("effect")), false);
+    auto* owned = new dj::audio::CAudioEffectZPEffect(0);
+    owned->LoadConfig(doc.documentElement().firstChildElement(QStringLiteral("effect")), false);
+    dj::audio::CAudioEffectZPEffect& source = *owned;
 
-    dj::audio::EffectConfig list;
-    list.addEffect(&source);
+    dj::audio::EffectConfig list{QString()}; // no file: an empty list
+    list.addEffect(owned);
     rig.clear();
     d.updateCustomEffects(&list);
     for (int b = 0; b < 2; ++b) {
@@ -335,13 +336,13 @@ TEST(EffectBanks, CustomEffectsJoinBothBanksAndLeave)
     EXPECT_EQ(rig.values(1).size() + rig.values(2).size(), 2u);
 
     source.SetName(QStringLiteral("Renamed"));
-    list.editEffect(&source);
+    list.elementEdit(0);
     EXPECT_EQ(d.effectEntry(9, 1)->info.name, QStringLiteral("Renamed"));
 
     // Slot 9 shows it and it is current: the removal points both at what remains.
     d.effectSlots(0)[8] = 9;
     d.setCurrentEffect(9);
-    list.removeEffect(&source);
+    list.removeEffect(0);
     EXPECT_EQ(d.effectCount(0), 9);
     EXPECT_EQ(d.effectSlots(0).size(), 8);
     EXPECT_EQ(d.currentEffect(), 0);

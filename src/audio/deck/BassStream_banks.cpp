@@ -5,7 +5,7 @@
 #include "audio/deck/BassStream.h"
 
 #include "app/app_settings.h"
-#include "audio/deck/EffectConfig.h"
+#include "audio/effects/EffectConfig.h"
 #include "audio/deck/EffectRanges.h"
 #include "audio/effects/CAudioEffectZPEffect.h"
 
@@ -435,8 +435,11 @@ void BassStream::updateCustomEffects(EffectConfig* list)
         receiveCustomEffectListElementAdded(effect);
     connect(list, &EffectConfig::customEffectListElementAdded, this,
             &BassStream::receiveCustomEffectListElementAdded);
+    // The list deletes the effect right after announcing its removal: the announcement
+    // must have reached this deck (and its mirror copies gone) by then.
     connect(list, &EffectConfig::customEffectListElementAboutToBeRemoved, this,
-            &BassStream::receiveCustomEffectListElementAboutToBeRemoved);
+            &BassStream::receiveCustomEffectListElementAboutToBeRemoved,
+            list->thread() == thread() ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
     connect(list, &EffectConfig::customEffectEdit, this, &BassStream::receiveCustomEffectListElementEdited);
 }
 

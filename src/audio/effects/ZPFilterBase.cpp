@@ -1,12 +1,20 @@
 #include "audio/effects/ZPFilterBase.h"
 
+#include "audio/effects/filter_pane.h"
 #include "audio/effects/ZPFilterDynamics.h"
 #include "audio/effects/ZPFilterPramEQ.h"
-#include "audio/effects/zpfilter_standins.h"
+#include "audio/effects/zpfilter_agc.h"
+#include "audio/effects/zpfilter_bitcrush.h"
+#include "audio/effects/zpfilter_chorusflanger.h"
+#include "audio/effects/zpfilter_delay.h"
+#include "audio/effects/zpfilter_phaser.h"
+#include "audio/effects/zpfilter_resonancelp.h"
+#include "audio/effects/zpfilter_reverb.h"
 
 #include <QDebug>
 #include <QDomDocument>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -20,10 +28,35 @@ const ZPFilterBaseTypeEntry ZPFilterBaseTypes[9] = {
     {ZPFilterAGCType, "AGC"},
 };
 
+const ZPFilterTempoEntry g_delay_bpm_list[7] = {
+    {"1/32", 0.03125f}, {"1/16", 0.0625f}, {"1/8", 0.125f}, {"3/16", 0.1875f},
+    {"1/4", 0.25f},     {"3/8", 0.375f},   {"4/4", 1.0f},
+};
+#define DJ_BAR_LIST                                                                                      \
+    {"16 bars", 16.f}, {"8 bars", 8.f}, {"4 bars", 4.f}, {"2 bars", 2.f}, {"4/4", 1.f}, {"2/4", 0.5f},    \
+        {"3/8", 0.375f}, {"1/4", 0.25f}, {"3/16", 0.1875f}, {"1/8", 0.125f}, {"1/16", 0.0625f}
+const ZPFilterTempoEntry g_chorus_bpm_list[11] = {DJ_BAR_LIST};
+const ZPFilterTempoEntry g_resonance_bpm_list[11] = {DJ_BAR_LIST};
+const ZPFilterTempoEntry g_phaser_bpm_list[11] = {DJ_BAR_LIST};
+#undef DJ_BAR_LIST
+
 namespace {
 thread_local bool t_onMixingThread = false;
+
+FilterPaneFactory& paneFactory()
+{
+    static FilterPaneFactory f;
+    return f;
+}
 constexpr int kMaxMappedPerKey = 32;
 } // namespace
+
+void setFilterPaneFactory(FilterPaneFactory factory) { paneFactory() = std::move(factory); }
+
+std::shared_ptr<FilterPane> makeFilterPane(ZPFilterBase* filter, QWidget* parent)
+{
+    return paneFactory() ? paneFactory()(filter, parent) : nullptr;
+}
 
 bool ZPFilterBase::onMixingThread() { return t_onMixingThread; }
 void ZPFilterBase::setOnMixingThread(bool on) { t_onMixingThread = on; }
@@ -44,6 +77,153 @@ int ZPFilterBase::processNext(float** in, float** out, int frames)
     if (m_next && m_lastResult == 0)
         m_lastResult = m_next->Process(in, out, frames);
     return m_lastResult;
+}
+
+// ---- panes
+
+QWidget* ZPFilterBase::GetSettingsUi(QWidget* parent)
+{
+    if (!m_pane && !m_isCopy)
+        m_pane = makeFilterPane(this, parent);
+    return m_pane ? m_pane->ensureWidget(parent) : nullptr;
+}
+
+void ZPFilterBase::sharePaneOf(ZPFilterBase* source)
+{
+    m_pane = source->m_pane;
+    if (m_pane)
+        m_pane->connectFilter(this);
+}
+
+void ZPFilterBase::receiveEnableFilter(bool on)
+{
+    if (GetBypass() == on)
+        SetBypass(!on);
+}
+
+void ZPFilterBase::receiveResetFilter(bool) { Reset(); }
+
+void ZPFilterBase::receiveParamChanged(int number, float value, float minimum, float maximum, int)
+{
+    if (number >= 1 && number <= m_rows.size())
+        paneParamChanged(number - 1, value, minimum, maximum);
+}
+
+void ZPFilterBase::receiveParamMappingChanged(int number, int key) { updateParamMap(key, number); }
+
+void ZPFilterBase::paneParamChanged(int index, float value, float minimum, float maximum)
+{
+    SetParam(index, value);
+    m_rows[index].maximum = maximum;
+    m_rows[index].minimum = minimum;
+}
+
+QString ZPFilterBase::paramText(int index)
+{
+    int count = 0;
+    const ZPFilterTempoEntry* list = tempoList(&count);
+    if (list && index == tempoRow() && tempoMode())
+        return QLatin1String(list[std::clamp(tempoIndex(), 0, count - 1)].label);
+    return QString::number(GetParam(index), 'f', 2);
+}
+
+// ---- tempo
+
+bool ZPFilterBase::tempoMode() const
+{
+    const int r = tempoRow();
+    return r >= 0 && r < m_rows.size() && m_rows[r].useBpm;
+}
+
+const ZPFilterTempoEntry* ZPFilterBase::tempoList(int* count) const
+{
+    if (count)
+        *count = 0;
+    return nullptr;
+}
+
+void ZPFilterBase::setTempoIndex(int index)
+{
+    int count = 0;
+    tempoList(&count);
+    m_tempoIndex.store(count > 0 ? std::clamp(index, 0, count - 1) : 0, std::memory_order_relaxed);
+}
+
+int ZPFilterBase::tempoIndexFromUI(int position) const
+{
+    int count = 0;
+    tempoList(&count);
+    const float last = float(std::max(count - 1, 0));
+    const int r = tempoRow();
+    const bool integer = r >= 0 && r < m_rows.size() && m_rows[r].integer;
+    const float v = computeBpmFromUI(position, 0.f, last / 2.f, last, integer);
+    return std::clamp(int(v), 0, int(last));
+}
+
+void ZPFilterBase::loadTempoParams(const QDomElement& filter, const ZPFilterMinMaxRow* defaults, int count)
+{
+    for (int n = 1; n <= count && n <= m_rows.size(); ++n) {
+        const QDomElement e = filter.firstChildElement(QStringLiteral("param%1").arg(n));
+        if (n - 1 != tempoRow() || !m_rows[n - 1].useBpm) {
+            loadParamElement(e, n - 1, defaults[n - 1]);
+            continue;
+        }
+        ZPFilterMinMaxRow& r = m_rows[n - 1];
+        bool ok = false;
+        const float mn = e.attribute(QStringLiteral("min")).toFloat(&ok);
+        r.minimum = ok ? mn : defaults[n - 1].minimum;
+        const float mx = e.attribute(QStringLiteral("max")).toFloat(&ok);
+        r.maximum = ok ? mx : defaults[n - 1].maximum;
+        const float v = e.attribute(QStringLiteral("value")).toFloat(&ok);
+        int count2 = 0;
+        tempoList(&count2);
+        int index = 0;
+        if (ok && !std::isnan(v) && v >= 0.f)
+            index = v > float(count2 - 1) ? count2 - 1 : int(v);
+        setTempoIndex(index);
+        if (e.hasAttribute(QStringLiteral("mappings")))
+            for (int key : intVectorFromString(e.attribute(QStringLiteral("mappings"))))
+                addParamMapping(key, n);
+    }
+}
+
+void ZPFilterBase::saveTempoParams(QDomElement& filter, int count)
+{
+    for (int n = 1; n <= count && n <= m_rows.size(); ++n) {
+        if (n - 1 != tempoRow() || !m_rows[n - 1].useBpm) {
+            saveParamElement(filter, QStringLiteral("param%1").arg(n), n - 1);
+            continue;
+        }
+        QDomElement e = filter.ownerDocument().createElement(QStringLiteral("param%1").arg(n));
+        e.setAttribute(QStringLiteral("value"), tempoIndex());
+        const QString maps = stringFromIntVector(getEffectMapingsForFilterParam(n - 1));
+        if (!maps.isEmpty())
+            e.setAttribute(QStringLiteral("mappings"), maps);
+        filter.appendChild(e);
+    }
+}
+
+ZPFilterBase::OscillatorSettings ZPFilterBase::readOscillator(const QDomElement& filter)
+{
+    OscillatorSettings o;
+    bool ok = false;
+    const int type = filter.attribute(QStringLiteral("lfo-type")).toInt(&ok, 10);
+    if (ok && type >= 0 && type <= 3)
+        o.lfoType = type;
+    const int phase = filter.attribute(QStringLiteral("phase")).toInt(&ok, 10);
+    if (ok && phase >= 0 && phase <= 3)
+        o.phase = phase;
+    const int noise = filter.attribute(QStringLiteral("noise-addition")).toInt(&ok, 10);
+    if (ok)
+        o.noise = noise != 0 ? 1 : 0;
+    return o;
+}
+
+void ZPFilterBase::writeOscillator(QDomElement& filter, int lfoType, int phase, bool noise)
+{
+    filter.setAttribute(QStringLiteral("lfo-type"), lfoType);
+    filter.setAttribute(QStringLiteral("phase"), phase);
+    filter.setAttribute(QStringLiteral("noise-addition"), noise ? 1 : 0);
 }
 
 void ZPFilterBase::effectWasTurnedOff()
@@ -318,6 +498,19 @@ void ZPFilterBase::saveNumberedParams(QDomElement& filter, int count, int skipPa
             continue;
         saveParamElement(filter, QStringLiteral("param%1").arg(n), n - 1);
     }
+}
+
+void ZPFilterBase::loadEnabled(const QDomElement& filter)
+{
+    bool ok = false;
+    const int enabled = filter.attribute(QStringLiteral("enabled")).toInt(&ok, 10);
+    if (ok)
+        SetBypass(enabled == 0);
+}
+
+void ZPFilterBase::saveEnabled(QDomElement& filter)
+{
+    filter.setAttribute(QStringLiteral("enabled"), GetBypass() ? 0 : 1);
 }
 
 void ZPFilterBase::copyStateFrom(ZPFilterBase* source)

@@ -19,10 +19,13 @@
 #include <QVector>
 
 #include <atomic>
+#include <memory>
 
 class QWidget;
 
 namespace dj::audio {
+
+class FilterPane;
 
 enum ZPFilterBaseType_enum : int {
     ZPFilterBitCrushType = 0,
@@ -53,6 +56,16 @@ struct ZPFilterMinMaxRow {
     bool useBpm;    // the parameter follows the deck tempo
 };
 
+// One entry of a tempo list: a note length in bars (a bar is four beats).
+struct ZPFilterTempoEntry {
+    const char* label;
+    float bars;
+};
+extern const ZPFilterTempoEntry g_delay_bpm_list[7];
+extern const ZPFilterTempoEntry g_chorus_bpm_list[11];
+extern const ZPFilterTempoEntry g_resonance_bpm_list[11];
+extern const ZPFilterTempoEntry g_phaser_bpm_list[11];
+
 class ZPFilterBase : public QObject {
     Q_OBJECT
 public:
@@ -67,8 +80,9 @@ public:
     virtual int SetBypass(bool on) = 0;
     virtual bool GetBypass() = 0;
     virtual int Reset() = 0;
-    // The settings pane; filters without one answer null.
-    virtual QWidget* GetSettingsUi(QWidget* parent) = 0;
+    // The settings pane, built once through the registered pane factory (null when
+    // there is none); a copy answers its source's pane.
+    virtual QWidget* GetSettingsUi(QWidget* parent);
     virtual QString filterIDString() = 0;
     virtual int filterID() = 0;
     // Sets parameter `index` from a knob position; the new position, or 0 when
@@ -88,10 +102,38 @@ public:
     bool isCopy() const { return m_isCopy; }
 
     void setCurrentDeckBPM(double* bpm) { m_deckBpm = bpm; }
+    // The deck tempo the tempo-synchronised parameters follow: 90 BPM without a deck.
+    float deckBpm() const { return m_deckBpm ? float(*m_deckBpm) : 90.f; }
+    // The length of a tempo-list entry at a tempo, in seconds: 60 / bpm x 4 x bars.
+    static float tempoPeriod(float bpm, float bars) { return 60.f / bpm * 4.f * bars; }
+    int tempoIndex() const { return m_tempoIndex.load(std::memory_order_relaxed); }
+    float lastTempoPeriod() const { return m_lastTempoPeriod; }
+    // The row of the parameter that follows the tempo, or -1; its use-BPM flag.
+    virtual int tempoRow() const { return -1; }
+    bool tempoMode() const;
+    // The tempo list of the filter (null without one) and its length.
+    virtual const ZPFilterTempoEntry* tempoList(int* count) const;
+
+    // ---- pane support (the pane itself lives above the engine, see filter_pane.h)
+    FilterPane* pane() const { return m_pane.get(); }
+    // A pane control changed parameter `index` (value and the row's new limits); the
+    // filter applies it as its Part says. Runs on the filter's own thread.
+    virtual void paneParamChanged(int index, float value, float minimum, float maximum);
+    // The text a pane shows for a parameter's value.
+    virtual QString paramText(int index);
     double* currentDeckBPM() const { return m_deckBpm; }
     void setSkipFilter(bool skip) { m_skip.store(skip, std::memory_order_relaxed); }
     bool skipFilter() const { return m_skip.load(std::memory_order_relaxed); }
 
+public slots:
+    // The pane pattern's common slots.
+    void receiveEnableFilter(bool on);
+    void receiveResetFilter(bool);
+    // Parameter number `number` (from 1) from its slider, and its knob mapping box.
+    void receiveParamChanged(int number, float value, float minimum, float maximum, int);
+    void receiveParamMappingChanged(int number, int key);
+
+public:
     // ---- knob mappings (key 1..7 -> parameter numbers counted from 1)
     // Moves `parameter` onto `key` alone; key 0 or below leaves it unmapped.
     void updateParamMap(int key, int parameter);
@@ -148,8 +190,28 @@ protected:
     // Reads one parameter element into row `index` (min, max, value, mappings).
     void loadParamElement(const QDomElement& e, int index, const ZPFilterMinMaxRow& fallback);
     void saveParamElement(QDomElement& filter, const QString& tag, int index);
+    // The frame's "enabled" attribute: an int that parses sets the bypass (0 bypasses).
+    void loadEnabled(const QDomElement& filter);
+    void saveEnabled(QDomElement& filter);
     // Carries the state of `source` into this filter through a scratch element.
     void copyStateFrom(ZPFilterBase* source);
+    // A copy shares its source's pane and connects its controls to itself.
+    void sharePaneOf(ZPFilterBase* source);
+
+    // ---- tempo-synchronised parameters
+    // Reads a numbered parameter element, or for the tempo row its tempo index (clamped
+    // to the list), as every tempo-synchronised filter does.
+    void loadTempoParams(const QDomElement& filter, const ZPFilterMinMaxRow* defaults, int count);
+    void saveTempoParams(QDomElement& filter, int count);
+    // The tempo index a knob position picks over the whole list.
+    int tempoIndexFromUI(int position) const;
+    void setTempoIndex(int index);
+    // Reads and writes "lfo-type", "phase" and "noise-addition" (the oscillator filters).
+    struct OscillatorSettings {
+        int lfoType = -1, phase = -1, noise = -1; // -1: missing or refused
+    };
+    static OscillatorSettings readOscillator(const QDomElement& filter);
+    static void writeOscillator(QDomElement& filter, int lfoType, int phase, bool noise);
 
     ZPFilterBase* m_next = nullptr;
     int m_lastResult = 0;
@@ -159,7 +221,8 @@ protected:
     QHash<int, QVector<int>> m_mappings;
     double* m_deckBpm = nullptr;
     float m_lastTempoPeriod = 90.0f;
-    int m_tempoIndex = 0;
+    std::atomic<int> m_tempoIndex{0};
+    std::shared_ptr<FilterPane> m_pane;
     std::atomic<bool> m_skip{false};
     QMutex m_mutex;
     QVector<ZPFilterMinMaxRow> m_rows;

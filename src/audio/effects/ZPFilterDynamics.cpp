@@ -33,6 +33,7 @@ ZPFilterDynamics::ZPFilterDynamics(ZPFilterDynamics* source)
         m_kit->setMode(snd::dsp::Dynamics::Compressor);
     m_rows = source->m_rows;
     copyStateFrom(source);
+    sharePaneOf(source);
 }
 
 ZPFilterDynamics::~ZPFilterDynamics()
@@ -88,6 +89,14 @@ int ZPFilterDynamics::Reset()
         m_lastResult = m_kit->reset();
     return m_lastResult;
 }
+
+void ZPFilterDynamics::receiveOperationModeChanged(int index)
+{
+    if (index != -1)
+        SetMode(index);
+}
+
+void ZPFilterDynamics::receiveChannelLinkChanged(bool checked) { SetChannelLink(checked); }
 
 int ZPFilterDynamics::GetMode() { return m_kit ? m_kit->getMode() : 0; }
 bool ZPFilterDynamics::GetChannelLink() { return m_kit && m_kit->getChannelLink(); }

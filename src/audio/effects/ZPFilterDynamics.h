@@ -29,7 +29,6 @@ public:
     int SetBypass(bool on) override;
     bool GetBypass() override;
     int Reset() override;
-    QWidget* GetSettingsUi(QWidget*) override { return nullptr; }
     QString filterIDString() override { return QStringLiteral("Dynamics"); }
     int filterID() override { return ZPFilterDynamicsType; }
     bool SetSampleRate(int rate) override;
@@ -40,8 +39,17 @@ public:
     void SetChannelLink(bool on);
     void changeParam(int index, float value, float minimum, float maximum, int);
 
+    void paneParamChanged(int index, float value, float minimum, float maximum) override
+    {
+        changeParam(index, value, minimum, maximum, 0);
+    }
+
     // Modes without a ratio (limiter, noise gate): the ratio is neither read nor written.
     static bool modeWithoutRatio(int mode) { return (mode & ~2) == 1; }
+
+public slots:
+    void receiveOperationModeChanged(int index);
+    void receiveChannelLinkChanged(bool checked);
 
 private:
     std::unique_ptr<snd::dsp::Dynamics> m_kit;

@@ -45,6 +45,7 @@ ZPFilterPramEQ::ZPFilterPramEQ(ZPFilterPramEQ* source)
     m_lastResult = snd::dsp::ParametricEq::create(m_kit, m_sampleRate, m_channels);
     m_rows = source->m_rows;
     copyStateFrom(source);
+    sharePaneOf(source);
 }
 
 ZPFilterPramEQ::~ZPFilterPramEQ()
@@ -113,6 +114,22 @@ int ZPFilterPramEQ::Reset()
     m_lastResult = m_kit ? m_kit->reset() : m_lastResult;
     return m_lastResult;
 }
+
+void ZPFilterPramEQ::updateGraph()
+{
+    if (!m_isCopy)
+        m_graphChanged.store(true, std::memory_order_release);
+}
+
+void ZPFilterPramEQ::receiveEQTypeChanged(int index)
+{
+    if (index == -1)
+        return;
+    SetEQType(index);
+    updateGraph();
+}
+
+void ZPFilterPramEQ::receiveNosieAdditionChanged(bool checked) { SetAddDenormalNoise(checked); }
 
 int ZPFilterPramEQ::GetEQType() { return m_kit ? m_kit->getType() : 0; }
 

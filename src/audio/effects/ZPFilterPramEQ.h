@@ -9,6 +9,7 @@
 #include "audio/effects/ZPFilterBase.h"
 #include "sound/dsp/parametric_eq.h"
 
+#include <atomic>
 #include <memory>
 
 namespace dj::audio {
@@ -37,7 +38,6 @@ public:
     int SetBypass(bool on) override;
     bool GetBypass() override;
     int Reset() override;
-    QWidget* GetSettingsUi(QWidget*) override { return nullptr; }
     QString filterIDString() override { return QStringLiteral("ParamEQ"); }
     int filterID() override { return ZPFilterPramEQType; }
     bool SetSampleRate(int rate) override;
@@ -48,8 +48,17 @@ public:
     void SetAddDenormalNoise(bool on);
     float GetMagnitudeInDb(float frequency);
     void changeParam(int index, float value, float minimum, float maximum, int);
-    // Redraws the response curve of the settings pane; nothing without a pane.
-    void updateGraph() {}
+    // Marks the response curve of the settings pane for a redraw, which the pane makes on
+    // the GUI thread; safe from the mixing thread (nothing but a flag). A copy draws nothing.
+    void updateGraph();
+    // True once after each change of the curve (read by the pane).
+    bool takeGraphChanged() { return m_graphChanged.exchange(false, std::memory_order_acq_rel); }
+
+public slots:
+    void receiveEQTypeChanged(int index);
+    void receiveNosieAdditionChanged(bool checked);
+
+public:
 
     // Whether the type uses parameter `index` (false for a type outside 0..12).
     static bool typeUsesParam(int type, int index);
@@ -59,6 +68,7 @@ private:
 
     std::unique_ptr<snd::dsp::ParametricEq> m_kit;
     bool m_wasTransparent = false;
+    std::atomic<bool> m_graphChanged{true};
 };
 
 } // namespace dj::audio

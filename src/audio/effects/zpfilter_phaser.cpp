@@ -1,0 +1,164 @@
+#include "audio/effects/zpfilter_phaser.h"
+
+namespace dj::audio {
+
+const ZPFilterPhaser_minmax_struct ZPFilterPhaser_minmax[9] = {
+    {0, 0.f, 0.5f, 1.f, false, false},     {1, 0.f, 10.f, 20.f, false, true},
+    {2, 0.f, 0.5f, 0.9999f, false, false}, {3, 0.f, 0.5f, 1.f, false, false},
+    {4, 0.f, 0.5f, 1.f, false, false},     {5, 0.f, 0.5f, 0.9999f, false, false},
+    {6, 0.f, 0.5f, 1.f, false, false},     {7, 0.f, 0.5f, 1.f, false, false},
+    {8, 1.f, 5.f, 10.f, true, false},
+};
+
+namespace {
+constexpr int kStages = 8; // the row of the stage count
+}
+
+ZPFilterPhaser::ZPFilterPhaser(float sampleRate, int channels)
+{
+    m_sampleRate = sampleRate;
+    m_channels = channels;
+    m_lastResult = createKit(m_kit, sampleRate);
+    copyMinMaxRangeFrom(ZPFilterPhaser_minmax, 9);
+}
+
+ZPFilterPhaser::ZPFilterPhaser(ZPFilterPhaser* source)
+{
+    m_isCopy = true;
+    m_sampleRate = source->m_sampleRate;
+    m_channels = source->m_channels;
+    m_lastResult = createKit(m_kit, m_sampleRate);
+    m_rows = source->m_rows;
+    copyStateFrom(source);
+    sharePaneOf(source);
+}
+
+int ZPFilterPhaser::createKit(std::unique_ptr<snd::dsp::Phaser>& out, float rate)
+{
+    const int r = snd::dsp::Phaser::create(out, rate, m_channels);
+    if (out)
+        out->setLfoType(0);
+    return r;
+}
+
+void ZPFilterPhaser::carryOver(snd::dsp::Phaser& from, snd::dsp::Phaser& to)
+{
+    for (int i = 0; i < 8; ++i)
+        to.setParam(i, from.getParam(i));
+    carryOscillator(from, to);
+    to.setNumOfStages(from.getNumOfStages());
+}
+
+const ZPFilterTempoEntry* ZPFilterPhaser::tempoList(int* count) const
+{
+    if (count)
+        *count = 11;
+    return g_phaser_bpm_list;
+}
+
+float ZPFilterPhaser::GetParam(int index)
+{
+    if (!m_kit)
+        return 0.f;
+    return index == kStages ? float(m_kit->getNumOfStages()) : m_kit->getParam(index);
+}
+
+int ZPFilterPhaser::SetParam(int index, float value)
+{
+    if (index == kStages) {
+        SetNumOfStages(int(value));
+        return m_lastResult;
+    }
+    return ZPFilterKit::SetParam(index, value);
+}
+
+void ZPFilterPhaser::SetNumOfStages(int stages)
+{
+    if (m_kit && lockKit()) {
+        m_lastResult = m_kit->setNumOfStages(stages);
+        unlockKit();
+    }
+}
+
+int ZPFilterPhaser::setParamFromUI(int index, int position)
+{
+    if (index < 0 || index >= m_rows.size())
+        return 0;
+    if (index == tempoRow() && tempoMode()) {
+        setTempoIndex(tempoIndexFromUI(position));
+        return 0;
+    }
+    if (index != kStages)
+        return ZPFilterBase::setParamFromUI(index, position);
+    const ZPFilterMinMaxRow& r = m_rows[index];
+    const int n = int(computeValueFromUI(position, r.minimum, r.centre, r.maximum, r.integer));
+    if (n == GetNumOfStages())
+        return 0;
+    SetNumOfStages(n);
+    return paramToUI(index);
+}
+
+void ZPFilterPhaser::changeParam(int index, float value, float minimum, float maximum, int)
+{
+    if (index < 0 || index >= m_rows.size())
+        return;
+    m_rows[index].maximum = maximum;
+    m_rows[index].minimum = minimum;
+    if (index == tempoRow() && tempoMode()) {
+        setTempoIndex(int(value));
+        SetParam(index, tempoRateOf(tempoIndex()));
+    } else {
+        SetParam(index, value);
+    }
+}
+
+void ZPFilterPhaser::paneParamChanged(int index, float value, float minimum, float maximum)
+{
+    changeParam(index, value, minimum, maximum, 0);
+}
+
+QString ZPFilterPhaser::paramText(int index)
+{
+    if (index == kStages)
+        return QString::number(GetNumOfStages());
+    return ZPFilterBase::paramText(index);
+}
+
+void ZPFilterPhaser::receiveLfoTypeChanged(int index)
+{
+    if (index != -1)
+        SetLfoType(index);
+}
+
+void ZPFilterPhaser::receivePhaseBetweenChanged(int index)
+{
+    if (index != -1)
+        SetLfoPhaseBetweenChannels(index);
+}
+
+void ZPFilterPhaser::receiveNosieAdditionChanged(bool on) { SetAddDenormalNoise(on); }
+
+void ZPFilterPhaser::receiveUseBPM(bool on) { m_rows[tempoRow()].useBpm = on; }
+
+void ZPFilterPhaser::SaveConfig(QDomElement& filter)
+{
+    saveEnabled(filter);
+    saveOscillator(filter);
+    filter.setAttribute(QStringLiteral("number-of-stages"), GetNumOfStages());
+    saveTempoParams(filter, 9);
+}
+
+void ZPFilterPhaser::LoadConfig(const QDomElement& filter)
+{
+    loadEnabled(filter);
+    // The oscillator type and phase are held to 0..3 like those of the other oscillator
+    // filters; a value outside leaves the setting as it was.
+    loadOscillator(filter);
+    bool ok = false;
+    const int stages = filter.attribute(QStringLiteral("number-of-stages")).toInt(&ok, 10);
+    if (ok)
+        SetNumOfStages(stages);
+    loadTempoParams(filter, ZPFilterPhaser_minmax, 9);
+}
+
+} // namespace dj::audio
