@@ -26,6 +26,50 @@ std::vector<float> stereoNoise(unsigned seed, int frames, float amplitude)
     return v;
 }
 
+std::vector<float> stereoMusic(double rate, int frames, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> noise(-1.f, 1.f);
+    std::vector<float> v(size_t(frames) * 2);
+    const double beat = 60.0 / 124.0 * rate;
+    for (int i = 0; i < frames; ++i) {
+        const double t = double(i) / rate;
+        const double inBeat = std::fmod(double(i), beat) / rate;
+        const int bar = int(double(i) / (4 * beat));
+        const double kick = 0.6 * std::exp(-inBeat * 20) * std::sin(2 * M_PI * (50 + 90 * std::exp(-inBeat * 40)) * inBeat);
+        const double offBeat = std::fmod(double(i) + beat / 2, beat) / rate;
+        const double hat = 0.2 * std::exp(-offBeat * 90) * noise(rng);
+        const double level = 0.15 + 0.1 * (bar % 3);
+        const double bass = 0.25 * std::sin(2 * M_PI * (bar % 2 ? 55.0 : 41.2) * t);
+        const double chord = level * (std::sin(2 * M_PI * 220 * t) + std::sin(2 * M_PI * 277.2 * t) +
+                                      0.5 * std::sin(2 * M_PI * 329.6 * t));
+        v[size_t(2 * i)] = float(kick + hat + bass + 0.6 * chord);
+        v[size_t(2 * i + 1)] = float(0.8 * kick + 0.5 * hat + bass + chord);
+    }
+    return v;
+}
+
+Planar::Planar(const std::vector<float>& interleaved)
+{
+    const size_t n = interleaved.size() / 2;
+    l.resize(n);
+    r.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        l[i] = interleaved[2 * i];
+        r[i] = interleaved[2 * i + 1];
+    }
+}
+
+bool runFilter(dj::audio::ZPFilterBase& f, Planar& p, int block)
+{
+    bool ok = true;
+    for (int at = 0; at < p.frames(); at += block) {
+        float* ptr[2] = {p.l.data() + at, p.r.data() + at};
+        ok = f.Process(ptr, ptr, std::min(block, p.frames() - at)) == 0 && ok;
+    }
+    return ok;
+}
+
 double rmsLeft(const std::vector<float>& buf, int from, int to)
 {
     double s = 0;

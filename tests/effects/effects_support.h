@@ -18,6 +18,21 @@ namespace et {
 std::vector<float> stereoSine(double freq, double rate, int frames, float amplitude = 0.5f);
 // Seeded interleaved stereo noise in -amplitude..amplitude.
 std::vector<float> stereoNoise(unsigned seed, int frames, float amplitude = 0.5f);
+// Interleaved stereo that behaves like music: a kick on every beat, a hi-hat between, a
+// bass line and a chord whose level moves bar by bar, the right channel mixed apart.
+std::vector<float> stereoMusic(double rate, int frames, unsigned seed = 1);
+
+// Planar stereo run through one filter (and whatever follows it) in blocks.
+struct Planar {
+    std::vector<float> l, r;
+    Planar() = default;
+    explicit Planar(const std::vector<float>& interleaved);
+    explicit Planar(int frames) : l(size_t(frames), 0.f), r(size_t(frames), 0.f) {}
+    int frames() const { return int(l.size()); }
+};
+// Runs the blocks through the filter in place; false when a block answered non-zero.
+bool runFilter(dj::audio::ZPFilterBase& f, Planar& p, int block = 512);
+
 // RMS of channel 0 over frames [from, to).
 double rmsLeft(const std::vector<float>& buf, int from, int to);
 double db(double ratio);

@@ -152,7 +152,7 @@ void ZPFilterDelay::tempoBlock(float** in, float** out, int n)
     // The output w of the way from the delay (0) to the dry input (1), a linear crossfade.
     auto mix = [&](int i, float w) {
         for (int c = 0; c < ch; ++c)
-            out[c][i] = out[c][i] * (1.f - w) + m_dry[c][size_t(i)] * w;
+            out[c][i] += w * (m_dry[c][size_t(i)] - out[c][i]); // delay x (1 - w) + dry x w
     };
     const bool changed = !(D == m_lastTempoPeriod);
     if (changed && p != Lt) {
