@@ -2,8 +2,23 @@
 
 #include "audio/effects/effect_descriptions.h"
 
+#include "testkit/testkit.h"
+
+#include <gtest/gtest.h>
+
 #include <random>
 #include <thread>
+
+namespace {
+// Every effects test program runs against a temporary home: filters read the settings
+// store (the delay's crossfade length), which must never be the user's.
+struct TemporaryHome : ::testing::Environment {
+    void SetUp() override { home = std::make_unique<kt::TempHome>(); }
+    void TearDown() override { home.reset(); }
+    std::unique_ptr<kt::TempHome> home;
+};
+[[maybe_unused]] ::testing::Environment* const s_home = ::testing::AddGlobalTestEnvironment(new TemporaryHome);
+} // namespace
 
 namespace et {
 

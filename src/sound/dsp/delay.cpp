@@ -78,8 +78,11 @@ int Delay::create(std::unique_ptr<Delay>& out, float sampleRate, int channels, f
     auto p = std::make_unique<Impl>(ranges);
     p->fs = sampleRate;
     p->ch = channels;
-    p->maxDelay = maxDelaySeconds;
     p->line.allocate(channels, size_t(std::ceil(double(maxDelaySeconds) * (1.0 + maxModulation) * sampleRate)) + 2);
+    // The line is allocated in a power of two: the mean delay may use all of it.
+    const float usable = float((p->line.longest() - 1.0) / (1.0 + maxModulation) / sampleRate);
+    p->maxDelay = std::max(maxDelaySeconds, usable);
+    p->state.setRange(MeanDelay, {0.f, p->maxDelay});
     p->lp.assign(size_t(channels), 0.f);
     p->tap.assign(size_t(channels), 0.f);
     for (Smoother* s : {&p->dry, &p->wet, &p->wetness, &p->feedback, &p->lowpass, &p->cross})

@@ -7,7 +7,7 @@
 // up and down by the oscillator), 1 modulation frequency 0.1..10 Hz, 2 mean delay
 // 0..maxDelay seconds, 3 feedback 0..0.9999, 4 dry 0..1, 5 wet 0..1, 6 low-pass amount in
 // the feedback 0..0.9999, 7 cross feedback 0..1, 8 wetness 0..1. A setter outside the
-// range answers 2 and keeps the value.
+// range answers 2 and keeps the value (the mean delay accepts up to maxDelay()).
 //
 // Mix law, per channel: out = in + wetness * ((dry * in + wet * echo) - in), so wetness 0
 // passes the input bit for bit. Each echo is fed back as feedback * lowpass((1 - cross)
@@ -53,6 +53,8 @@ public:
     int setAddDenormalNoise(bool on);
     bool getAddDenormalNoise() const;
 
+    // The longest mean delay accepted: at least maxDelaySeconds, and all the room the
+    // line was given (it is allocated in a power of two of frames).
     float maxDelay() const;
 
     struct Impl;
