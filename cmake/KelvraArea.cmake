@@ -45,6 +45,7 @@ function(kelvra_check_links)
       "kelvra_view>kelvra_dbase_ui" "kelvra_sound>kelvra_sound_core" "kelvra_sound>kelvra_sound_dsp"
       "kelvra_sound>kelvra_sound_decode" "kelvra_sound>kelvra_sound_fx"
       "kelvra_sound_core>kelvra_sound_fx" "kelvra_sound_core>kelvra_sound_decode"
+      "kelvra_sound_dsp>kelvra_sound_fx"
       "kelvra_shell>kelvra_shell_core")
   get_property(_libs GLOBAL PROPERTY KELVRA_AREA_LIBS)
   list(APPEND _libs kelvra_shell_core kelvra_shell kelvra_sound_core kelvra_sound_dsp

@@ -4,7 +4,7 @@
 #include "banks_support.h"
 
 #include "audio/effects/EffectConfig.h"
-#include "audio/effects/caudioeffectzpeffect.h"
+#include "audio/effects/CAudioEffectZPEffect.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include "effects_support.h"
 
 #include "app/settings_manager.h"
-#include "audio/effects/zpfilter_chorusflanger.h"
-#include "audio/effects/zpfilter_delay.h"
-#include "audio/effects/zpfilter_phaser.h"
-#include "audio/effects/zpfilter_resonancelp.h"
+#include "audio/effects/ZPFilterChorusFlanger.h"
+#include "audio/effects/ZPFilterDelay.h"
+#include "audio/effects/ZPFilterPhaser.h"
+#include "audio/effects/ZPFilterResonanceLp.h"
 
 #include <gtest/gtest.h>
 

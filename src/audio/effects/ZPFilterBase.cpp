@@ -1,15 +1,15 @@
 #include "audio/effects/ZPFilterBase.h"
 
-#include "audio/effects/filter_pane.h"
+#include "audio/effects/FilterPane.h"
 #include "audio/effects/ZPFilterDynamics.h"
 #include "audio/effects/ZPFilterPramEQ.h"
-#include "audio/effects/zpfilter_agc.h"
-#include "audio/effects/zpfilter_bitcrush.h"
-#include "audio/effects/zpfilter_chorusflanger.h"
-#include "audio/effects/zpfilter_delay.h"
-#include "audio/effects/zpfilter_phaser.h"
-#include "audio/effects/zpfilter_resonancelp.h"
-#include "audio/effects/zpfilter_reverb.h"
+#include "audio/effects/ZPFilterAGC.h"
+#include "audio/effects/ZPFilterBitCrush.h"
+#include "audio/effects/ZPFilterChorusFlanger.h"
+#include "audio/effects/ZPFilterDelay.h"
+#include "audio/effects/ZPFilterPhaser.h"
+#include "audio/effects/ZPFilterResonanceLp.h"
+#include "audio/effects/ZPFilterReverb.h"
 
 #include <QDebug>
 #include <QDomDocument>

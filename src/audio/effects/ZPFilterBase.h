@@ -114,7 +114,7 @@ public:
     // The tempo list of the filter (null without one) and its length.
     virtual const ZPFilterTempoEntry* tempoList(int* count) const;
 
-    // ---- pane support (the pane itself lives above the engine, see filter_pane.h)
+    // ---- pane support (the pane itself lives above the engine, see FilterPane.h)
     FilterPane* pane() const { return m_pane.get(); }
     // A pane control changed parameter `index` (value and the row's new limits); the
     // filter applies it as its Part says. Runs on the filter's own thread.

@@ -4,7 +4,7 @@
 // values without making them whole, so a description may run the bit depth through
 // fractions (the built-in "Bitcrusher" goes from 4 to 3.5).
 
-#include "audio/effects/zpfilter_kit.h"
+#include "audio/effects/ZPFilterKit.h"
 #include "sound/dsp/bit_crusher.h"
 
 namespace dj::audio {

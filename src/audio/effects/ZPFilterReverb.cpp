@@ -1,4 +1,4 @@
-#include "audio/effects/zpfilter_reverb.h"
+#include "audio/effects/ZPFilterReverb.h"
 
 #include <QDomDocument>
 #include <QMutexLocker>

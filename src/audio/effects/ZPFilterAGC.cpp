@@ -1,4 +1,4 @@
-#include "audio/effects/zpfilter_agc.h"
+#include "audio/effects/ZPFilterAGC.h"
 
 #include "app/app_settings.h"
 

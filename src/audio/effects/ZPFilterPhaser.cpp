@@ -1,4 +1,4 @@
-#include "audio/effects/zpfilter_phaser.h"
+#include "audio/effects/ZPFilterPhaser.h"
 
 namespace dj::audio {
 

@@ -1,4 +1,4 @@
-#include "audio/effects/zpfilter_chorusflanger.h"
+#include "audio/effects/ZPFilterChorusFlanger.h"
 
 namespace dj::audio {
 

@@ -1,4 +1,4 @@
-#include "audio/effects/zpfilter_bitcrush.h"
+#include "audio/effects/ZPFilterBitCrush.h"
 
 namespace dj::audio {
 

@@ -1,4 +1,4 @@
-#include "audio/effects/zpfilter_delay.h"
+#include "audio/effects/ZPFilterDelay.h"
 
 #include "app/app_settings.h"
 #include "app/settings_manager.h"

@@ -3,7 +3,7 @@
 // parameters, five presets, the oscillator settings, and the oscillator rate (parameter
 // 2) following the deck tempo through the chorus tempo list while "Use BPM" is on.
 
-#include "audio/effects/zpfilter_kit.h"
+#include "audio/effects/ZPFilterKit.h"
 #include "sound/dsp/chorus_flanger.h"
 
 namespace dj::audio {

@@ -1,4 +1,4 @@
-#include "audio/effects/zpfilter_resonancelp.h"
+#include "audio/effects/ZPFilterResonanceLp.h"
 
 namespace dj::audio {
 

@@ -4,7 +4,7 @@
 // (parameter 2) following the deck tempo through the phaser tempo list while "Use BPM"
 // is on.
 
-#include "audio/effects/zpfilter_kit.h"
+#include "audio/effects/ZPFilterKit.h"
 #include "sound/dsp/phaser.h"
 
 namespace dj::audio {

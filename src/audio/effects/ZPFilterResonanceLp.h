@@ -3,7 +3,7 @@
 // oscillator rate, cut-off and resonance, the oscillator settings, and the rate
 // (parameter 2) following the deck tempo through its tempo list while "Use BPM" is on.
 
-#include "audio/effects/zpfilter_kit.h"
+#include "audio/effects/ZPFilterKit.h"
 #include "sound/dsp/resonance_lp.h"
 
 namespace dj::audio {

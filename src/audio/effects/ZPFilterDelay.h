@@ -7,7 +7,7 @@
 // dry x w), so it never leaves the range of its two signals; its length comes from the
 // setting "delay-transition-duration-in-ms" (0..2000 ms, 150 by default).
 
-#include "audio/effects/zpfilter_kit.h"
+#include "audio/effects/ZPFilterKit.h"
 #include "sound/dsp/delay.h"
 
 #include <vector>
