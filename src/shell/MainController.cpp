@@ -8,6 +8,9 @@
 #include "shell/popup_connected.h"
 #include "app/version.h"
 #include "audio/BassControl.h"
+#include "audio/deck/BassStream.h"
+#include "audio/effects/EffectConfig.h"
+#include "audio/ui/effects/FilterSettingsPane.h"
 #include "settings/settings_audio.h"
 #include "shell/LibraryPort.h"
 #include "midi/MidiController.h"
@@ -187,6 +190,7 @@ bool MainController::show()
 
     showSplashMessage(tr("Initializing audio engine..."));
     engine->init();
+    loadCustomEffects(engine);
 
     // ---- controllers -------------------------------------------------------------------
     showSplashMessage(tr("Loading MIDI controllers..."));
@@ -237,6 +241,30 @@ bool MainController::show()
         QMetaObject::invokeMethod(this, [this] { requestClose(); }, Qt::QueuedConnection);
     }
     return true;
+}
+
+// The custom effects of "fx.xml", built here on the GUI thread with their panes, follow the
+// built-in effects in both decks' banks; the decks take their copies in the engine thread.
+void MainController::loadCustomEffects(dj::audio::BassControl* engine)
+{
+    dj::audio::registerFilterPanes();
+    m_customEffects = new dj::audio::EffectConfig;
+    if (!m_customEffects->errorText().isEmpty()) {
+        qWarning().noquote() << "kelvra:" << m_customEffects->errorText();
+        if (!dialogsAnswerThemselves()) {
+            QMessageBox box(QMessageBox::NoIcon, QString(), m_customEffects->errorText(), QMessageBox::Ok);
+            box.exec();
+        }
+    }
+    dj::audio::EffectConfig* list = m_customEffects;
+    QMetaObject::invokeMethod(
+        engine,
+        [engine, list] {
+            for (dj::audio::BassStream* deck : {engine->deck1(), engine->deck2()})
+                if (deck)
+                    deck->updateCustomEffects(list);
+        },
+        Qt::QueuedConnection);
 }
 
 void MainController::placeMainWindow()
@@ -437,6 +465,8 @@ MainController::~MainController()
     delete m_checker;
     m_checker = nullptr;
     dj::audio::BassControl::release();
+    delete m_customEffects; // after the decks and their copies
+    m_customEffects = nullptr;
     delete m_view;
     m_view = nullptr;
     if (auto* app = genericApp())

@@ -28,6 +28,10 @@ class skin_view;
 namespace dj {
 class settings_hardware_control;
 }
+namespace dj::audio {
+class BassControl;
+class EffectConfig;
+} // namespace dj::audio
 
 namespace dj::main {
 
@@ -93,11 +97,13 @@ protected:
 private:
     void placeMainWindow();
     void tellAboutBrokenSettings();
+    void loadCustomEffects(dj::audio::BassControl* engine);
 
     dj::model::skin* m_skin = nullptr;
     dj::view::skin_view* m_view = nullptr;
     dj::common::SplashScreen* m_splash = nullptr;
     dj::common::updateChecker* m_checker = nullptr;
+    dj::audio::EffectConfig* m_customEffects = nullptr; // the custom effects of both decks
     ShutdownProgress m_shutdown;
 
     QPointer<dj::settings_hardware_control> m_hardwarePage;
