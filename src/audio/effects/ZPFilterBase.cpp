@@ -113,9 +113,27 @@ void ZPFilterBase::receiveParamMappingChanged(int number, int key) { updateParam
 
 void ZPFilterBase::paneParamChanged(int index, float value, float minimum, float maximum)
 {
-    SetParam(index, value);
-    m_rows[index].maximum = maximum;
-    m_rows[index].minimum = minimum;
+    changeParam(index, value, minimum, maximum, 0);
+}
+
+void ZPFilterBase::receiveLfoTypeChanged(int) {}
+void ZPFilterBase::receivePhaseBetweenChanged(int) {}
+void ZPFilterBase::receiveNosieAdditionChanged(bool) {}
+
+void ZPFilterBase::receiveUseBPM(bool on)
+{
+    const int r = tempoRow();
+    if (r >= 0 && r < m_rows.size())
+        m_rows[r].useBpm = on;
+}
+
+float ZPFilterBase::tempoValueOf(int entry) const
+{
+    int count = 0;
+    const ZPFilterTempoEntry* list = tempoList(&count);
+    if (!list)
+        return 0.f;
+    return 1.f / tempoPeriod(deckBpm(), list[std::clamp(entry, 0, count - 1)].bars);
 }
 
 QString ZPFilterBase::paramText(int index)
@@ -329,6 +347,11 @@ int ZPFilterBase::setParamFromUI(int index, int position)
 {
     if (index < 0 || index >= m_rows.size())
         return 0;
+    if (index == tempoRow() && tempoMode()) {
+        // A tempo entry only: the audio path applies it with the next block.
+        setTempoIndex(tempoIndexFromUI(position));
+        return 0;
+    }
     const ZPFilterMinMaxRow& r = m_rows[index];
     const float v = computeValueFromUI(position, r.minimum, r.centre, r.maximum, r.integer);
     if (v == GetParam(index))
@@ -341,7 +364,13 @@ void ZPFilterBase::changeParam(int index, float value, float minimum, float maxi
 {
     if (index < 0 || index >= m_rows.size())
         return;
-    SetParam(index, value);
+    if (index == tempoRow() && tempoMode()) {
+        // The slider picks a tempo entry, applied at once.
+        setTempoIndex(int(value));
+        SetParam(index, tempoValueOf(tempoIndex()));
+    } else {
+        SetParam(index, value);
+    }
     m_rows[index].maximum = maximum;
     m_rows[index].minimum = minimum;
 }

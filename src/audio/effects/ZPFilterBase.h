@@ -110,6 +110,9 @@ public:
     float lastTempoPeriod() const { return m_lastTempoPeriod; }
     // The row of the parameter that follows the tempo, or -1; its use-BPM flag.
     virtual int tempoRow() const { return -1; }
+    // The value a tempo-list entry gives the tempo row at the deck tempo: a rate of 1 / the
+    // entry's length (the oscillator filters) unless the filter says otherwise.
+    virtual float tempoValueOf(int entry) const;
     bool tempoMode() const;
     // The tempo list of the filter (null without one) and its length.
     virtual const ZPFilterTempoEntry* tempoList(int* count) const;
@@ -132,6 +135,12 @@ public slots:
     // Parameter number `number` (from 1) from its slider, and its knob mapping box.
     void receiveParamChanged(int number, float value, float minimum, float maximum, int);
     void receiveParamMappingChanged(int number, int key);
+    // The oscillator filters' own controls (nothing for the other kinds), and "Use BPM",
+    // which sets the use-BPM flag of the tempo row.
+    virtual void receiveLfoTypeChanged(int index);
+    virtual void receivePhaseBetweenChanged(int index);
+    virtual void receiveNosieAdditionChanged(bool on);
+    virtual void receiveUseBPM(bool on);
 
 public:
     // ---- knob mappings (key 1..7 -> parameter numbers counted from 1)

@@ -12,21 +12,12 @@ const ZPFilterBitCrush_minmax_struct ZPFilterBitCrush_minmax[4] = {
 
 ZPFilterBitCrush::ZPFilterBitCrush(float sampleRate, int channels)
 {
-    m_sampleRate = sampleRate;
-    m_channels = channels;
-    m_lastResult = createKit(m_kit, sampleRate);
-    copyMinMaxRangeFrom(ZPFilterBitCrush_minmax, 4);
+    initFresh(sampleRate, channels, ZPFilterBitCrush_minmax, 4);
 }
 
 ZPFilterBitCrush::ZPFilterBitCrush(ZPFilterBitCrush* source)
 {
-    m_isCopy = true;
-    m_sampleRate = source->m_sampleRate;
-    m_channels = source->m_channels;
-    m_lastResult = createKit(m_kit, m_sampleRate);
-    m_rows = source->m_rows;
-    copyStateFrom(source);
-    sharePaneOf(source);
+    initCopyOf(*source);
 }
 
 int ZPFilterBitCrush::createKit(std::unique_ptr<snd::dsp::BitCrusher>& out, float rate)

@@ -12,21 +12,12 @@ const ZPFilterChorusFlanger_minmax_struct ZPFilterChorusFlanger_minmax[9] = {
 
 ZPFilterChorusFlanger::ZPFilterChorusFlanger(float sampleRate, int channels)
 {
-    m_sampleRate = sampleRate;
-    m_channels = channels;
-    m_lastResult = createKit(m_kit, sampleRate);
-    copyMinMaxRangeFrom(ZPFilterChorusFlanger_minmax, 9);
+    initFresh(sampleRate, channels, ZPFilterChorusFlanger_minmax, 9);
 }
 
 ZPFilterChorusFlanger::ZPFilterChorusFlanger(ZPFilterChorusFlanger* source)
 {
-    m_isCopy = true;
-    m_sampleRate = source->m_sampleRate;
-    m_channels = source->m_channels;
-    m_rows = source->m_rows;
-    m_lastResult = createKit(m_kit, m_sampleRate);
-    copyStateFrom(source);
-    sharePaneOf(source);
+    initCopyOf(*source);
 }
 
 int ZPFilterChorusFlanger::createKit(std::unique_ptr<snd::dsp::ChorusFlanger>& out, float rate)
@@ -51,58 +42,11 @@ const ZPFilterTempoEntry* ZPFilterChorusFlanger::tempoList(int* count) const
     return g_chorus_bpm_list;
 }
 
-int ZPFilterChorusFlanger::setParamFromUI(int index, int position)
-{
-    if (index == tempoRow() && tempoMode()) {
-        setTempoIndex(tempoIndexFromUI(position));
-        return 0;
-    }
-    return ZPFilterBase::setParamFromUI(index, position);
-}
-
-void ZPFilterChorusFlanger::changeParam(int index, float value, float minimum, float maximum, int)
-{
-    if (index < 0 || index >= m_rows.size())
-        return;
-    if (index == tempoRow() && tempoMode()) {
-        setTempoIndex(int(value));
-        SetParam(index, tempoRateOf(tempoIndex()));
-    } else {
-        SetParam(index, value);
-    }
-    m_rows[index].maximum = maximum;
-    m_rows[index].minimum = minimum;
-}
-
-void ZPFilterChorusFlanger::paneParamChanged(int index, float value, float minimum, float maximum)
-{
-    changeParam(index, value, minimum, maximum, 0);
-}
-
-void ZPFilterChorusFlanger::receiveLfoTypeChanged(int index)
-{
-    if (index != -1)
-        SetLfoType(index);
-}
-
-void ZPFilterChorusFlanger::receivePhaseBetweenChanged(int index)
-{
-    if (index != -1)
-        SetLfoPhaseBetweenChannels(index);
-}
-
-void ZPFilterChorusFlanger::receiveNosieAdditionChanged(bool on) { SetAddDenormalNoise(on); }
-
 void ZPFilterChorusFlanger::receiveLoadPreset(int index)
 {
     if (unsigned(index) > 4u)
         return;
     kitCall([&] { return m_kit->setPreset(index); });
-}
-
-void ZPFilterChorusFlanger::receiveUseBPM(bool on)
-{
-    m_rows[tempoRow()].useBpm = on;
 }
 
 void ZPFilterChorusFlanger::SaveConfig(QDomElement& filter)

@@ -21,18 +21,11 @@ public:
     void LoadConfig(const QDomElement& filter) override;
     QString filterIDString() override { return QStringLiteral("ChorusFlanger"); }
     int filterID() override { return ZPFilterChorusFlangerType; }
-    int setParamFromUI(int index, int position) override;
     int tempoRow() const override { return 1; }
     const ZPFilterTempoEntry* tempoList(int* count) const override;
-    void paneParamChanged(int index, float value, float minimum, float maximum) override;
-    void changeParam(int index, float value, float minimum, float maximum, int);
 
 public slots:
-    void receiveLfoTypeChanged(int index);
-    void receivePhaseBetweenChanged(int index);
-    void receiveNosieAdditionChanged(bool on);
     void receiveLoadPreset(int index);
-    void receiveUseBPM(bool on);
 
 protected:
     void beforeBlock() override { followTempoRate(1); }

@@ -46,9 +46,7 @@ ZPFilterDelay::ZPFilterDelay(float sampleRate, int channels)
     parseTransitionSetting(dj::settings_manager::instance()->get_property(
                                dj::SETTINGS_EFFECTS, QStringLiteral("delay-transition-duration-in-ms")),
                            TRANSITION_DURATION_IN_MILISECONDS);
-    m_sampleRate = sampleRate;
-    m_channels = channels;
-    m_lastResult = createKit(m_kit, sampleRate);
+    initFresh(sampleRate, channels, ZPFilterDelay_minmax, 9);
     // The longest usable delay: the power of two at or above 8 s of frames, less one.
     std::uint32_t v = std::uint32_t(std::int32_t(kKitMaxDelay * sampleRate)) - 1u;
     v |= v >> 1;
@@ -59,7 +57,6 @@ ZPFilterDelay::ZPFilterDelay(float sampleRate, int channels)
     g_actual_max_delay = float(double(v) / double(sampleRate));
     if (m_kit)
         m_kit->setLfoType(0);
-    copyMinMaxRangeFrom(ZPFilterDelay_minmax, 9);
     computeTransitionLength();
     m_dryCapacity = largestBlock();
     for (auto& d : m_dry)
@@ -68,17 +65,11 @@ ZPFilterDelay::ZPFilterDelay(float sampleRate, int channels)
 
 ZPFilterDelay::ZPFilterDelay(ZPFilterDelay* source)
 {
-    m_isCopy = true;
-    m_sampleRate = source->m_sampleRate;
-    m_channels = source->m_channels;
-    m_lastResult = createKit(m_kit, m_sampleRate);
-    m_rows = source->m_rows;
-    copyStateFrom(source);
-    computeTransitionLength();
     m_dryCapacity = largestBlock();
     for (auto& d : m_dry)
         d.assign(size_t(m_dryCapacity), 0.f);
-    sharePaneOf(source);
+    initCopyOf(*source);
+    computeTransitionLength();
 }
 
 int ZPFilterDelay::createKit(std::unique_ptr<snd::dsp::Delay>& out, float rate)
@@ -177,34 +168,6 @@ void ZPFilterDelay::tempoBlock(float** in, float** out, int n)
     m_transitionPos = p;
 }
 
-int ZPFilterDelay::setParamFromUI(int index, int position)
-{
-    if (index == tempoRow() && tempoMode()) {
-        setTempoIndex(tempoIndexFromUI(position));
-        return 0;
-    }
-    return ZPFilterBase::setParamFromUI(index, position);
-}
-
-void ZPFilterDelay::changeParam(int index, float value, float minimum, float maximum, int)
-{
-    if (index < 0 || index >= m_rows.size())
-        return;
-    m_rows[index].maximum = maximum;
-    m_rows[index].minimum = minimum;
-    if (index == tempoRow() && tempoMode()) {
-        setTempoIndex(int(value));
-        SetParam(index, tempoDelayOf(tempoIndex()));
-    } else {
-        SetParam(index, value);
-    }
-}
-
-void ZPFilterDelay::paneParamChanged(int index, float value, float minimum, float maximum)
-{
-    changeParam(index, value, minimum, maximum, 0);
-}
-
 void ZPFilterDelay::effectWasTurnedOff()
 {
     // Runs on the mixing thread at the end of a switch-off: clears the echoes (the kit
@@ -215,22 +178,6 @@ void ZPFilterDelay::effectWasTurnedOff()
     }
     ZPFilterBase::effectWasTurnedOff();
 }
-
-void ZPFilterDelay::receiveLfoTypeChanged(int index)
-{
-    if (index != -1)
-        SetLfoType(index);
-}
-
-void ZPFilterDelay::receivePhaseBetweenChanged(int index)
-{
-    if (index != -1)
-        SetLfoPhaseBetweenChannels(index);
-}
-
-void ZPFilterDelay::receiveNosieAdditionChanged(bool on) { SetAddDenormalNoise(on); }
-
-void ZPFilterDelay::receiveUseBPM(bool on) { m_rows[tempoRow()].useBpm = on; }
 
 void ZPFilterDelay::SaveConfig(QDomElement& filter)
 {

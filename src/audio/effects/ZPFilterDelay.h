@@ -33,28 +33,20 @@ public:
     void LoadConfig(const QDomElement& filter) override;
     QString filterIDString() override { return QStringLiteral("Delay"); }
     int filterID() override { return ZPFilterDelayType; }
-    int setParamFromUI(int index, int position) override;
     void effectWasTurnedOff() override;
     int tempoRow() const override { return 2; }
     const ZPFilterTempoEntry* tempoList(int* count) const override;
-    void paneParamChanged(int index, float value, float minimum, float maximum) override;
-    void changeParam(int index, float value, float minimum, float maximum, int);
 
     // The tempo delay of a list entry at the deck tempo, limited to what the filter can
     // reach.
     float tempoDelayOf(int index) const;
+    float tempoValueOf(int entry) const override { return tempoDelayOf(entry); }
     int transitionPosition() const { return m_transitionPos; }
     int transitionLength() const { return m_transitionLen; }
 
     // Parses the crossfade setting: a decimal integer, held to 0..2000 ms; false when the
     // text is no number (the value then stays).
     static bool parseTransitionSetting(const QString& text, int& ms);
-
-public slots:
-    void receiveLfoTypeChanged(int index);
-    void receivePhaseBetweenChanged(int index);
-    void receiveNosieAdditionChanged(bool on);
-    void receiveUseBPM(bool on);
 
 protected:
     int createKit(std::unique_ptr<snd::dsp::Delay>& out, float rate) override;

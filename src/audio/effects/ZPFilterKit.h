@@ -93,7 +93,44 @@ public:
 
     Kit* kit() const { return m_kit.get(); }
 
+    // The pane's oscillator controls, for the kits that have an oscillator (a cleared
+    // combo, index -1, changes nothing).
+    void receiveLfoTypeChanged(int index) override
+    {
+        if constexpr (requires(Kit& k) { k.setLfoType(0); })
+            if (index != -1)
+                SetLfoType(index);
+    }
+    void receivePhaseBetweenChanged(int index) override
+    {
+        if constexpr (requires(Kit& k) { k.setLfoPhaseBetweenChannels(0); })
+            if (index != -1)
+                SetLfoPhaseBetweenChannels(index);
+    }
+    void receiveNosieAdditionChanged(bool on) override { SetAddDenormalNoise(on); }
+
 protected:
+    // The two ways of construction, from the derived constructors: a fresh filter with its
+    // default rows, or a copy of a source (its rows, its state through the description,
+    // and its pane).
+    void initFresh(float rate, int channels, const ZPFilterMinMaxRow* rows, int count)
+    {
+        m_sampleRate = rate;
+        m_channels = channels;
+        m_lastResult = createKit(m_kit, rate);
+        copyMinMaxRangeFrom(rows, count);
+    }
+    void initCopyOf(ZPFilterKit& source)
+    {
+        m_isCopy = true;
+        m_sampleRate = source.m_sampleRate;
+        m_channels = source.m_channels;
+        m_lastResult = createKit(m_kit, m_sampleRate);
+        m_rows = source.m_rows;
+        copyStateFrom(&source);
+        sharePaneOf(&source);
+    }
+
     // Under the mutex, before the kit processes a block.
     virtual void beforeBlock() {}
     virtual int createKit(std::unique_ptr<Kit>& out, float rate) = 0;
@@ -144,14 +181,6 @@ protected:
         if (!(period == m_lastTempoPeriod) && m_kit->setParam(param, 1.f / period) == 0)
             m_lastTempoPeriod = period;
     }
-    // The rate a tempo entry gives now (the pane and changeParam set it at once).
-    float tempoRateOf(int index) const
-    {
-        int count = 0;
-        const ZPFilterTempoEntry* list = tempoList(&count);
-        return 1.f / tempoPeriod(deckBpm(), list[std::clamp(index, 0, count - 1)].bars);
-    }
-
     std::unique_ptr<Kit> m_kit;
 };
 

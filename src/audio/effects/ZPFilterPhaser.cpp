@@ -16,21 +16,12 @@ constexpr int kStages = 8; // the row of the stage count
 
 ZPFilterPhaser::ZPFilterPhaser(float sampleRate, int channels)
 {
-    m_sampleRate = sampleRate;
-    m_channels = channels;
-    m_lastResult = createKit(m_kit, sampleRate);
-    copyMinMaxRangeFrom(ZPFilterPhaser_minmax, 9);
+    initFresh(sampleRate, channels, ZPFilterPhaser_minmax, 9);
 }
 
 ZPFilterPhaser::ZPFilterPhaser(ZPFilterPhaser* source)
 {
-    m_isCopy = true;
-    m_sampleRate = source->m_sampleRate;
-    m_channels = source->m_channels;
-    m_lastResult = createKit(m_kit, m_sampleRate);
-    m_rows = source->m_rows;
-    copyStateFrom(source);
-    sharePaneOf(source);
+    initCopyOf(*source);
 }
 
 int ZPFilterPhaser::createKit(std::unique_ptr<snd::dsp::Phaser>& out, float rate)
@@ -82,14 +73,9 @@ void ZPFilterPhaser::SetNumOfStages(int stages)
 
 int ZPFilterPhaser::setParamFromUI(int index, int position)
 {
-    if (index < 0 || index >= m_rows.size())
-        return 0;
-    if (index == tempoRow() && tempoMode()) {
-        setTempoIndex(tempoIndexFromUI(position));
-        return 0;
-    }
     if (index != kStages)
         return ZPFilterBase::setParamFromUI(index, position);
+    // The stage count changes in whole stages.
     const ZPFilterMinMaxRow& r = m_rows[index];
     const int n = int(computeValueFromUI(position, r.minimum, r.centre, r.maximum, r.integer));
     if (n == GetNumOfStages())
@@ -98,47 +84,12 @@ int ZPFilterPhaser::setParamFromUI(int index, int position)
     return paramToUI(index);
 }
 
-void ZPFilterPhaser::changeParam(int index, float value, float minimum, float maximum, int)
-{
-    if (index < 0 || index >= m_rows.size())
-        return;
-    m_rows[index].maximum = maximum;
-    m_rows[index].minimum = minimum;
-    if (index == tempoRow() && tempoMode()) {
-        setTempoIndex(int(value));
-        SetParam(index, tempoRateOf(tempoIndex()));
-    } else {
-        SetParam(index, value);
-    }
-}
-
-void ZPFilterPhaser::paneParamChanged(int index, float value, float minimum, float maximum)
-{
-    changeParam(index, value, minimum, maximum, 0);
-}
-
 QString ZPFilterPhaser::paramText(int index)
 {
     if (index == kStages)
         return QString::number(GetNumOfStages());
     return ZPFilterBase::paramText(index);
 }
-
-void ZPFilterPhaser::receiveLfoTypeChanged(int index)
-{
-    if (index != -1)
-        SetLfoType(index);
-}
-
-void ZPFilterPhaser::receivePhaseBetweenChanged(int index)
-{
-    if (index != -1)
-        SetLfoPhaseBetweenChannels(index);
-}
-
-void ZPFilterPhaser::receiveNosieAdditionChanged(bool on) { SetAddDenormalNoise(on); }
-
-void ZPFilterPhaser::receiveUseBPM(bool on) { m_rows[tempoRow()].useBpm = on; }
 
 void ZPFilterPhaser::SaveConfig(QDomElement& filter)
 {

@@ -27,18 +27,10 @@ public:
     int setParamFromUI(int index, int position) override;
     int tempoRow() const override { return 1; }
     const ZPFilterTempoEntry* tempoList(int* count) const override;
-    void paneParamChanged(int index, float value, float minimum, float maximum) override;
     QString paramText(int index) override;
-    void changeParam(int index, float value, float minimum, float maximum, int);
 
     int GetNumOfStages() { return m_kit ? m_kit->getNumOfStages() : 0; }
     void SetNumOfStages(int stages);
-
-public slots:
-    void receiveLfoTypeChanged(int index);
-    void receivePhaseBetweenChanged(int index);
-    void receiveNosieAdditionChanged(bool on);
-    void receiveUseBPM(bool on);
 
 protected:
     void beforeBlock() override { followTempoRate(1); }

@@ -25,21 +25,12 @@ void initResonanceLpFilter(snd::dsp::ResonanceLp* kit)
 
 ZPFilterResonanceLp::ZPFilterResonanceLp(float sampleRate, int channels)
 {
-    m_sampleRate = sampleRate;
-    m_channels = channels;
-    m_lastResult = createKit(m_kit, sampleRate);
-    copyMinMaxRangeFrom(ZPFilterResonanceLp_minmax, 4);
+    initFresh(sampleRate, channels, ZPFilterResonanceLp_minmax, 4);
 }
 
 ZPFilterResonanceLp::ZPFilterResonanceLp(ZPFilterResonanceLp* source)
 {
-    m_isCopy = true;
-    m_sampleRate = source->m_sampleRate;
-    m_channels = source->m_channels;
-    m_rows = source->m_rows;
-    m_lastResult = createKit(m_kit, m_sampleRate);
-    copyStateFrom(source);
-    sharePaneOf(source);
+    initCopyOf(*source);
 }
 
 int ZPFilterResonanceLp::createKit(std::unique_ptr<snd::dsp::ResonanceLp>& out, float rate)
@@ -61,53 +52,6 @@ const ZPFilterTempoEntry* ZPFilterResonanceLp::tempoList(int* count) const
     if (count)
         *count = 11;
     return g_resonance_bpm_list;
-}
-
-int ZPFilterResonanceLp::setParamFromUI(int index, int position)
-{
-    if (index == tempoRow() && tempoMode()) {
-        setTempoIndex(tempoIndexFromUI(position));
-        return 0;
-    }
-    return ZPFilterBase::setParamFromUI(index, position);
-}
-
-void ZPFilterResonanceLp::changeParam(int index, float value, float minimum, float maximum, int)
-{
-    if (index < 0 || index >= m_rows.size())
-        return;
-    if (index == tempoRow() && tempoMode()) {
-        setTempoIndex(int(value));
-        SetParam(index, tempoRateOf(tempoIndex()));
-    } else {
-        SetParam(index, value);
-    }
-    m_rows[index].maximum = maximum;
-    m_rows[index].minimum = minimum;
-}
-
-void ZPFilterResonanceLp::paneParamChanged(int index, float value, float minimum, float maximum)
-{
-    changeParam(index, value, minimum, maximum, 0);
-}
-
-void ZPFilterResonanceLp::receiveLfoTypeChanged(int index)
-{
-    if (index != -1)
-        SetLfoType(index);
-}
-
-void ZPFilterResonanceLp::receivePhaseBetweenChanged(int index)
-{
-    if (index != -1)
-        SetLfoPhaseBetweenChannels(index);
-}
-
-void ZPFilterResonanceLp::receiveNosieAdditionChanged(bool on) { SetAddDenormalNoise(on); }
-
-void ZPFilterResonanceLp::receiveUseBPM(bool on)
-{
-    m_rows[tempoRow()].useBpm = on;
 }
 
 void ZPFilterResonanceLp::SaveConfig(QDomElement& filter)

@@ -22,13 +22,16 @@ struct BitCrusher::Impl {
     double countdown = 0.0;   // frames left of the current hold
 };
 
-BitCrusher::BitCrusher(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+BitCrusher::BitCrusher(std::unique_ptr<Impl> impl) : d(std::move(impl))
+{
+    bindSwitches(&d->state);
+}
 BitCrusher::~BitCrusher() = default;
 
 int BitCrusher::create(std::unique_ptr<BitCrusher>& out, float sampleRate, int channels)
 {
     out.reset();
-    if (channels < 1 || !(sampleRate > 0.f) || !std::isfinite(sampleRate))
+    if (!detail::acceptableFormat(sampleRate, channels))
         return Refused;
     auto p = std::make_unique<Impl>();
     p->fs = sampleRate;
@@ -94,25 +97,5 @@ int BitCrusher::process(float* const* in, float* const* out, int frames)
 
 int BitCrusher::setParam(int index, float value) { return d->state.set(index, value); }
 float BitCrusher::getParam(int index) const { return d->state.get(index); }
-
-int BitCrusher::setBypass(bool on)
-{
-    d->state.bypass.store(on, std::memory_order_relaxed);
-    return Ok;
-}
-bool BitCrusher::getBypass() const { return d->state.bypass.load(std::memory_order_relaxed); }
-
-int BitCrusher::reset()
-{
-    d->state.requestReset();
-    return Ok;
-}
-
-int BitCrusher::setAddDenormalNoise(bool on)
-{
-    d->state.noise.store(on, std::memory_order_relaxed);
-    return Ok;
-}
-bool BitCrusher::getAddDenormalNoise() const { return d->state.noise.load(std::memory_order_relaxed); }
 
 } // namespace snd::dsp

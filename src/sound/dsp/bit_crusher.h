@@ -13,11 +13,13 @@
 // Setters may be called from any thread while process() runs; they take effect at the
 // next block. process() never allocates.
 
+#include "sound/dsp/kit_switches.h"
+
 #include <memory>
 
 namespace snd::dsp {
 
-class BitCrusher {
+class BitCrusher : public KitSwitches {
 public:
     enum Param : int { BitDepth = 0, Downsample = 1, Threshold = 2, Overflow = 3 };
 
@@ -30,11 +32,6 @@ public:
 
     int setParam(int index, float value);
     float getParam(int index) const;
-    int setBypass(bool on);
-    bool getBypass() const;
-    int reset();
-    int setAddDenormalNoise(bool on);
-    bool getAddDenormalNoise() const;
 
     struct Impl;
 

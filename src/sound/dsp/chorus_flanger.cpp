@@ -65,13 +65,17 @@ struct ChorusFlanger::Impl {
     }
 };
 
-ChorusFlanger::ChorusFlanger(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+ChorusFlanger::ChorusFlanger(std::unique_ptr<Impl> impl) : d(std::move(impl))
+{
+    bindSwitches(&d->state);
+    bindOscillator(&d->lfoSettings);
+}
 ChorusFlanger::~ChorusFlanger() = default;
 
 int ChorusFlanger::create(std::unique_ptr<ChorusFlanger>& out, float sampleRate, int channels)
 {
     out.reset();
-    if (channels < 1 || !(sampleRate > 0.f) || !std::isfinite(sampleRate))
+    if (!detail::acceptableFormat(sampleRate, channels))
         return Refused;
     auto p = std::make_unique<Impl>();
     p->fs = sampleRate;
@@ -147,29 +151,5 @@ int ChorusFlanger::setPreset(int preset)
     return Ok;
 }
 
-int ChorusFlanger::setLfoType(int type) { return d->lfoSettings.setShape(type); }
-int ChorusFlanger::getLfoType() const { return d->lfoSettings.shape.load(std::memory_order_relaxed); }
-int ChorusFlanger::setLfoPhaseBetweenChannels(int code) { return d->lfoSettings.setPhase(code); }
-int ChorusFlanger::getLfoPhaseBetweenChannels() const { return d->lfoSettings.phase.load(std::memory_order_relaxed); }
-
-int ChorusFlanger::setBypass(bool on)
-{
-    d->state.bypass.store(on, std::memory_order_relaxed);
-    return Ok;
-}
-bool ChorusFlanger::getBypass() const { return d->state.bypass.load(std::memory_order_relaxed); }
-
-int ChorusFlanger::reset()
-{
-    d->state.requestReset();
-    return Ok;
-}
-
-int ChorusFlanger::setAddDenormalNoise(bool on)
-{
-    d->state.noise.store(on, std::memory_order_relaxed);
-    return Ok;
-}
-bool ChorusFlanger::getAddDenormalNoise() const { return d->state.noise.load(std::memory_order_relaxed); }
 
 } // namespace snd::dsp

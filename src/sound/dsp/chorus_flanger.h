@@ -19,11 +19,13 @@
 // bypassed. Setters may be called from any thread while process() runs; they take
 // effect at the next block. process() never allocates.
 
+#include "sound/dsp/kit_switches.h"
+
 #include <memory>
 
 namespace snd::dsp {
 
-class ChorusFlanger {
+class ChorusFlanger : public KitSwitches, public OscillatorSwitches {
 public:
     enum Param : int {
         ModRange = 0, Rate = 1, DelayTime = 2, Feedback = 3, Feedforward = 4, Blend = 5,
@@ -41,15 +43,6 @@ public:
     int setParam(int index, float value);
     float getParam(int index) const;
     int setPreset(int preset); // 0..4, else 2
-    int setLfoType(int type);
-    int getLfoType() const;
-    int setLfoPhaseBetweenChannels(int code);
-    int getLfoPhaseBetweenChannels() const;
-    int setBypass(bool on);
-    bool getBypass() const;
-    int reset();
-    int setAddDenormalNoise(bool on);
-    bool getAddDenormalNoise() const;
 
     struct Impl;
 

@@ -62,14 +62,18 @@ struct Delay::Impl {
     }
 };
 
-Delay::Delay(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+Delay::Delay(std::unique_ptr<Impl> impl) : d(std::move(impl))
+{
+    bindSwitches(&d->state);
+    bindOscillator(&d->lfoSettings);
+}
 Delay::~Delay() = default;
 
 int Delay::create(std::unique_ptr<Delay>& out, float sampleRate, int channels, float maxDelaySeconds,
                   float maxModulation)
 {
     out.reset();
-    if (channels < 1 || !(sampleRate > 0.f) || !std::isfinite(sampleRate) || !(maxDelaySeconds >= 0.001f) ||
+    if (!detail::acceptableFormat(sampleRate, channels) || !(maxDelaySeconds >= 0.001f) ||
         !(maxDelaySeconds <= 60.f) || !(maxModulation >= 0.f) || !(maxModulation <= 1.f))
         return Refused;
     const detail::ParamRange ranges[9] = {{0.f, maxModulation}, {0.1f, 10.f}, {0.f, maxDelaySeconds},
@@ -152,30 +156,6 @@ int Delay::process(float* const* in, float* const* out, int frames)
 
 int Delay::setParam(int index, float value) { return d->state.set(index, value); }
 float Delay::getParam(int index) const { return d->state.get(index); }
-int Delay::setLfoType(int type) { return d->lfoSettings.setShape(type); }
-int Delay::getLfoType() const { return d->lfoSettings.shape.load(std::memory_order_relaxed); }
-int Delay::setLfoPhaseBetweenChannels(int code) { return d->lfoSettings.setPhase(code); }
-int Delay::getLfoPhaseBetweenChannels() const { return d->lfoSettings.phase.load(std::memory_order_relaxed); }
-
-int Delay::setBypass(bool on)
-{
-    d->state.bypass.store(on, std::memory_order_relaxed);
-    return Ok;
-}
-bool Delay::getBypass() const { return d->state.bypass.load(std::memory_order_relaxed); }
-
-int Delay::reset()
-{
-    d->state.requestReset();
-    return Ok;
-}
-
-int Delay::setAddDenormalNoise(bool on)
-{
-    d->state.noise.store(on, std::memory_order_relaxed);
-    return Ok;
-}
-bool Delay::getAddDenormalNoise() const { return d->state.noise.load(std::memory_order_relaxed); }
 float Delay::maxDelay() const { return d->maxDelay; }
 
 } // namespace snd::dsp

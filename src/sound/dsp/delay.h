@@ -21,11 +21,13 @@
 // clears the delay line at once without touching memory on the render thread.
 // process() never allocates.
 
+#include "sound/dsp/kit_switches.h"
+
 #include <memory>
 
 namespace snd::dsp {
 
-class Delay {
+class Delay : public KitSwitches, public OscillatorSwitches {
 public:
     enum Param : int {
         ModRange = 0, ModFrequency = 1, MeanDelay = 2, Feedback = 3, Dry = 4, Wet = 5,
@@ -43,15 +45,6 @@ public:
 
     int setParam(int index, float value);
     float getParam(int index) const;
-    int setLfoType(int type);          // 0..3, else 2
-    int getLfoType() const;
-    int setLfoPhaseBetweenChannels(int code); // 0..3, else 2
-    int getLfoPhaseBetweenChannels() const;
-    int setBypass(bool on);
-    bool getBypass() const;
-    int reset();
-    int setAddDenormalNoise(bool on);
-    bool getAddDenormalNoise() const;
 
     // The longest mean delay accepted: at least maxDelaySeconds, and all the room the
     // line was given (it is allocated in a power of two of frames).

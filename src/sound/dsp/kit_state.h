@@ -18,8 +18,21 @@ struct ParamRange {
     float lo, hi;
 };
 
+// The switches every effect class has: bypass, denormal noise and the reset request.
+struct KitSwitchState {
+    std::atomic<bool> bypass{false};
+    std::atomic<bool> noise{false};
+
+    void requestReset() { resetPending_.store(true, std::memory_order_release); }
+    // Render thread: true once per reset request.
+    bool takeReset() { return resetPending_.exchange(false, std::memory_order_acq_rel); }
+
+private:
+    std::atomic<bool> resetPending_{false};
+};
+
 template <int N>
-class KitState {
+class KitState : public KitSwitchState {
 public:
     KitState(const ParamRange (&ranges)[N], const float (&initial)[N])
     {
@@ -66,13 +79,6 @@ public:
     unsigned version() const { return version_.load(std::memory_order_acquire); }
     void touch() { version_.fetch_add(1, std::memory_order_release); }
 
-    std::atomic<bool> bypass{false};
-    std::atomic<bool> noise{false};
-
-    void requestReset() { resetPending_.store(true, std::memory_order_release); }
-    // Render thread: true once per reset request.
-    bool takeReset() { return resetPending_.exchange(false, std::memory_order_acq_rel); }
-
 private:
     void store(int index, float v)
     {
@@ -83,8 +89,13 @@ private:
     ParamRange range_[N];
     std::atomic<float> value_[N];
     std::atomic<unsigned> version_{1};
-    std::atomic<bool> resetPending_{false};
 };
+
+// What every create() refuses: no channel or a rate that is no positive number.
+inline bool acceptableFormat(float sampleRate, int channels)
+{
+    return channels >= 1 && sampleRate > 0.f && std::isfinite(sampleRate);
+}
 
 // Checks the planar buffers a process() call was handed.
 inline bool validBuffers(float* const* in, float* const* out, int channels, int frames)

@@ -69,13 +69,17 @@ struct Phaser::Impl {
     }
 };
 
-Phaser::Phaser(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+Phaser::Phaser(std::unique_ptr<Impl> impl) : d(std::move(impl))
+{
+    bindSwitches(&d->state);
+    bindOscillator(&d->lfoSettings);
+}
 Phaser::~Phaser() = default;
 
 int Phaser::create(std::unique_ptr<Phaser>& out, float sampleRate, int channels)
 {
     out.reset();
-    if (channels < 1 || !(sampleRate > 0.f) || !std::isfinite(sampleRate))
+    if (!detail::acceptableFormat(sampleRate, channels))
         return Refused;
     auto p = std::make_unique<Impl>();
     p->fs = sampleRate;
@@ -164,29 +168,5 @@ int Phaser::setNumOfStages(int stages)
     return Ok;
 }
 int Phaser::getNumOfStages() const { return d->stages.load(std::memory_order_relaxed); }
-int Phaser::setLfoType(int type) { return d->lfoSettings.setShape(type); }
-int Phaser::getLfoType() const { return d->lfoSettings.shape.load(std::memory_order_relaxed); }
-int Phaser::setLfoPhaseBetweenChannels(int code) { return d->lfoSettings.setPhase(code); }
-int Phaser::getLfoPhaseBetweenChannels() const { return d->lfoSettings.phase.load(std::memory_order_relaxed); }
-
-int Phaser::setBypass(bool on)
-{
-    d->state.bypass.store(on, std::memory_order_relaxed);
-    return Ok;
-}
-bool Phaser::getBypass() const { return d->state.bypass.load(std::memory_order_relaxed); }
-
-int Phaser::reset()
-{
-    d->state.requestReset();
-    return Ok;
-}
-
-int Phaser::setAddDenormalNoise(bool on)
-{
-    d->state.noise.store(on, std::memory_order_relaxed);
-    return Ok;
-}
-bool Phaser::getAddDenormalNoise() const { return d->state.noise.load(std::memory_order_relaxed); }
 
 } // namespace snd::dsp

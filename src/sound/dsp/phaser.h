@@ -18,11 +18,13 @@
 // Setters may be called from any thread while process() runs; they take effect at the
 // next block. process() never allocates.
 
+#include "sound/dsp/kit_switches.h"
+
 #include <memory>
 
 namespace snd::dsp {
 
-class Phaser {
+class Phaser : public KitSwitches, public OscillatorSwitches {
 public:
     enum Param : int {
         ModRange = 0, Rate = 1, Feedback = 2, Feedforward = 3, Blend = 4, LowPass = 5,
@@ -41,15 +43,6 @@ public:
     float getParam(int index) const;
     int setNumOfStages(int stages); // 0..10, else 2
     int getNumOfStages() const;
-    int setLfoType(int type);
-    int getLfoType() const;
-    int setLfoPhaseBetweenChannels(int code);
-    int getLfoPhaseBetweenChannels() const;
-    int setBypass(bool on);
-    bool getBypass() const;
-    int reset();
-    int setAddDenormalNoise(bool on);
-    bool getAddDenormalNoise() const;
 
     struct Impl;
 

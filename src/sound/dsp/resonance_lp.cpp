@@ -69,13 +69,17 @@ struct ResonanceLp::Impl {
     }
 };
 
-ResonanceLp::ResonanceLp(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+ResonanceLp::ResonanceLp(std::unique_ptr<Impl> impl) : d(std::move(impl))
+{
+    bindSwitches(&d->state);
+    bindOscillator(&d->lfoSettings);
+}
 ResonanceLp::~ResonanceLp() = default;
 
 int ResonanceLp::create(std::unique_ptr<ResonanceLp>& out, float sampleRate, int channels)
 {
     out.reset();
-    if (channels < 1 || !(sampleRate > 0.f) || !std::isfinite(sampleRate))
+    if (!detail::acceptableFormat(sampleRate, channels))
         return Refused;
     auto p = std::make_unique<Impl>();
     p->fs = sampleRate;
@@ -136,30 +140,6 @@ int ResonanceLp::process(float* const* in, float* const* out, int frames)
 
 int ResonanceLp::setParam(int index, float value) { return d->state.set(index, value); }
 float ResonanceLp::getParam(int index) const { return d->state.get(index); }
-int ResonanceLp::setLfoType(int type) { return d->lfoSettings.setShape(type); }
-int ResonanceLp::getLfoType() const { return d->lfoSettings.shape.load(std::memory_order_relaxed); }
-int ResonanceLp::setLfoPhaseBetweenChannels(int code) { return d->lfoSettings.setPhase(code); }
-int ResonanceLp::getLfoPhaseBetweenChannels() const { return d->lfoSettings.phase.load(std::memory_order_relaxed); }
-
-int ResonanceLp::setBypass(bool on)
-{
-    d->state.bypass.store(on, std::memory_order_relaxed);
-    return Ok;
-}
-bool ResonanceLp::getBypass() const { return d->state.bypass.load(std::memory_order_relaxed); }
-
-int ResonanceLp::reset()
-{
-    d->state.requestReset();
-    return Ok;
-}
-
-int ResonanceLp::setAddDenormalNoise(bool on)
-{
-    d->state.noise.store(on, std::memory_order_relaxed);
-    return Ok;
-}
-bool ResonanceLp::getAddDenormalNoise() const { return d->state.noise.load(std::memory_order_relaxed); }
 
 float ResonanceLp::currentFrequency(int channel) const
 {

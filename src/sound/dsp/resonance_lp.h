@@ -14,11 +14,13 @@
 // may be called from any thread while process() runs; they take effect at the next block.
 // process() never allocates.
 
+#include "sound/dsp/kit_switches.h"
+
 #include <memory>
 
 namespace snd::dsp {
 
-class ResonanceLp {
+class ResonanceLp : public KitSwitches, public OscillatorSwitches {
 public:
     enum Param : int { Depth = 0, Rate = 1, Cutoff = 2, Resonance = 3 };
 
@@ -31,15 +33,6 @@ public:
 
     int setParam(int index, float value);
     float getParam(int index) const;
-    int setLfoType(int type);
-    int getLfoType() const;
-    int setLfoPhaseBetweenChannels(int code);
-    int getLfoPhaseBetweenChannels() const;
-    int setBypass(bool on);
-    bool getBypass() const;
-    int reset();
-    int setAddDenormalNoise(bool on);
-    bool getAddDenormalNoise() const;
 
     // The frequency the filter of a channel works at now, in Hz (for displays and tests).
     float currentFrequency(int channel) const;
