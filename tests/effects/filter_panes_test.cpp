@@ -4,6 +4,7 @@
 // no widget touched there), "Use BPM", and panes that outlive their source or their window.
 
 #include "effects_support.h"
+#include "testkit/testkit.h"
 
 #include "audio/effects/ZPFilterBitCrush.h"
 #include "audio/effects/ZPFilterChorusFlanger.h"
@@ -28,23 +29,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 
 using namespace dj::audio;
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int ms = 5000)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 struct Report {
     float value, minimum, maximum;
@@ -271,7 +259,7 @@ TEST_F(PaneFactory, ControlsReachTheFilterAndItsCopiesInTheirThreads)
     drag(slider->valueRow(), 5000); // the factor's outer limits are 1..10
     EXPECT_FLOAT_EQ(source.GetParam(1), 5.5f);
     EXPECT_FLOAT_EQ(copy->GetParam(1), 5.5f);
-    EXPECT_TRUE(waitFor([&] { return remote->GetParam(1) == 5.5f; }));
+    EXPECT_TRUE(kt::waitFor([&] { return remote->GetParam(1) == 5.5f; }));
     EXPECT_EQ(child<QLabel>(pane, QStringLiteral("_param2ValueLabel"))->text(), QStringLiteral("5.50"));
 
     child<QComboBox>(pane, QStringLiteral("_param3UIDComboBox"))->setCurrentIndex(2);
@@ -279,10 +267,10 @@ TEST_F(PaneFactory, ControlsReachTheFilterAndItsCopiesInTheirThreads)
     EXPECT_EQ(copy->mappingsOfKey(2), QVector<int>{3});
     child<QGroupBox>(pane, QStringLiteral("_filterEnabledGroupBox"))->setChecked(false);
     EXPECT_TRUE(source.GetBypass());
-    EXPECT_TRUE(waitFor([&] { return remote->GetBypass(); }));
+    EXPECT_TRUE(kt::waitFor([&] { return remote->GetBypass(); }));
     child<QCheckBox>(pane, QStringLiteral("_overflowCheckBox"))->setChecked(true);
     EXPECT_FLOAT_EQ(source.GetParam(3), 1.f);
-    EXPECT_TRUE(waitFor([&] { return remote->GetParam(3) == 1.f; }));
+    EXPECT_TRUE(kt::waitFor([&] { return remote->GetParam(3) == 1.f; }));
 
     qInstallMessageHandler(previous);
     EXPECT_EQ(offThreadWarnings.load(), 0);
@@ -348,7 +336,7 @@ TEST_F(PaneFactory, ModesTypesAndTheResponseCurve)
         ZPFilterBase::setOnMixingThread(false);
     });
     mixing.join();
-    EXPECT_TRUE(waitFor([&] { return graph->curve().boundingRect() != flat; }));
+    EXPECT_TRUE(kt::waitFor([&] { return graph->curve().boundingRect() != flat; }));
     EXPECT_NEAR(-graph->curve().boundingRect().top(), 12.0, 0.5);
 }
 
@@ -365,7 +353,7 @@ TEST_F(PaneFactory, PanesOutliveTheirSourceAndTheirWindow)
     drag(slider->valueRow(), 2500);
     EXPECT_FLOAT_EQ(copy->GetParam(0), 0.25f);
     copy.reset(); // the last user lets go: the pane goes too
-    EXPECT_TRUE(waitFor([&] { return pane.isNull(); }));
+    EXPECT_TRUE(kt::waitFor([&] { return pane.isNull(); }));
 
     ZPFilterReverb filter(44100.f, 2);
     std::unique_ptr<ZPFilterBase> second;

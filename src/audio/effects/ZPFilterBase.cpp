@@ -83,7 +83,11 @@ int ZPFilterBase::processNext(float** in, float** out, int frames)
 
 QWidget* ZPFilterBase::GetSettingsUi(QWidget* parent)
 {
-    if (!m_pane && !m_isCopy)
+    // A copy (which may live on the engine thread) only answers its source's pane; the
+    // source builds it, again when its window took it down.
+    if (m_isCopy)
+        return m_pane ? m_pane->widget() : nullptr;
+    if (!m_pane)
         m_pane = makeFilterPane(this, parent);
     return m_pane ? m_pane->ensureWidget(parent) : nullptr;
 }
