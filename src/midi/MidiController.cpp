@@ -50,39 +50,3 @@ void MidiController::received_audio_position_changed(AUDIOEnum, int, QVariant)
 }
 
 } // namespace dj::midi
-
-namespace dj::audio {
-
-QVXManager* QVXManager::s_instance = nullptr;
-
-QVXManager* QVXManager::getInstance()
-{
-    if (!s_instance)
-        s_instance = new QVXManager();
-    return s_instance;
-}
-
-bool QVXManager::exists()
-{
-    return s_instance != nullptr;
-}
-
-void QVXManager::release()
-{
-    delete s_instance;
-    s_instance = nullptr;
-}
-
-bool QVXManager::Init()
-{
-    m_ok = false;
-    qDebug() << "QVXManager: driver service not available";
-    return m_ok;
-}
-
-int QVXManager::midiChannel(int) const
-{
-    return -1;
-}
-
-} // namespace dj::audio

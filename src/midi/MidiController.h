@@ -9,6 +9,7 @@
 #include "app/bus/audio_enum.h"
 #include "app/bus/control_value.h"
 #include "app/bus/ui_actions.h"
+#include "midi/QVXManager.h"
 
 namespace dj::midi {
 
@@ -43,29 +44,3 @@ private:
 };
 
 } // namespace dj::midi
-
-namespace dj::audio {
-
-// The client of the hardware vendor's driver service: never available on this system, so
-// Init reports failure and every query answers -1.
-class QVXManager : public QObject {
-    Q_OBJECT
-public:
-    static QVXManager* getInstance();
-    static bool exists();
-    static void release();
-
-    bool Init();
-    bool isAvailable() const { return m_ok; }
-    int midiChannel(int deck) const;
-
-signals:
-    void midi_channel_changed(int deck, int channel);
-
-private:
-    QVXManager() = default;
-    static QVXManager* s_instance;
-    bool m_ok = false;
-};
-
-} // namespace dj::audio

@@ -1,0 +1,29 @@
+#pragma once
+// The HID backend of the program: hidapi on hidraw. A machine without hidraw devices simply
+// lists none.
+//
+// Threads: hidapi's calls on distinct handles may run in parallel; enumeration, opening and
+// closing go through one lock.
+
+#include "midi/backend/MidiBackend.h"
+
+#include <QMutex>
+
+namespace dj::midi {
+
+class HidApiBackend : public HidBackend {
+public:
+    int init() override;
+    int exit() override;
+    QList<HidDeviceInfo> enumerate(quint16 vid = 0, quint16 pid = 0) override;
+    HidHandle* open(quint16 vid, quint16 pid, const QString& serial) override;
+    int setNonBlocking(HidHandle* handle, bool on) override;
+    int readTimeout(HidHandle* handle, unsigned char* data, int length, int milliseconds) override;
+    int write(HidHandle* handle, const unsigned char* data, int length) override;
+    void close(HidHandle* handle) override;
+
+private:
+    QMutex m_mutex;
+};
+
+} // namespace dj::midi
