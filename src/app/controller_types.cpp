@@ -1,19 +1,22 @@
 #include "app/controller_types.h"
 
+#include <QDebug>
+
 namespace dj {
 
 bool console_id::operator==(const console_id& other) const
 {
     if (!sysex.isEmpty() && !other.sysex.isEmpty() && sysex.size() == other.sysex.size()) {
-        QString a = sysex;
-        QString b = other.sysex;
-        for (qsizetype i = 0; i < a.size(); ++i) {
-            if (a.at(i) == QLatin1Char('?') || b.at(i) == QLatin1Char('?')) {
-                a[i] = QLatin1Char('0');
-                b[i] = QLatin1Char('0');
-            }
+        const qsizetype n = sysex.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const QChar a = sysex.at(i);
+            const QChar b = other.sysex.at(i);
+            if (a == QLatin1Char('?') || b == QLatin1Char('?'))
+                continue;
+            if (a != b)
+                return false;
         }
-        return a == b;
+        return true;
     }
     if (vid != 0 || pid != 0 || other.vid != 0 || other.pid != 0)
         return vid == other.vid && pid == other.pid && hid == other.hid;
@@ -35,7 +38,7 @@ QString console_id::toString() const
 bool console_id::loadFromString(const QString& text)
 {
     const QStringList parts = text.split(QLatin1Char('&'));
-    if (parts.size() != 5)
+    if (parts.size() < 4)
         return false;
     bool okVid = false;
     bool okPid = false;
@@ -43,14 +46,111 @@ bool console_id::loadFromString(const QString& text)
     const uint newPid = parts.at(2).toUInt(&okPid, 16);
     if (!okVid || !okPid || newVid > 0xFFFF || newPid > 0xFFFF)
         return false;
-    if (parts.at(4) != QLatin1String("0") && parts.at(4) != QLatin1String("1"))
-        return false;
-    names = parts.at(0).isEmpty() ? QStringList() : parts.at(0).split(QLatin1Char('@'));
+    names = parts.at(0).split(QLatin1Char('@'), Qt::SkipEmptyParts);
     vid = quint16(newVid);
     pid = quint16(newPid);
     sysex = parts.at(3);
-    hid = parts.at(4) == QLatin1String("1");
+    if (parts.size() == 5) {
+        bool okHid = false;
+        if (parts.at(4).toInt(&okHid, 10) == 1 && okHid)
+            hid = true;
+    }
     return true;
+}
+
+console_id master_console_id()
+{
+    console_id id;
+    id.names << QStringLiteral("Master");
+    return id;
+}
+
+// ---- MIDI message templates
+
+MidiMessageParser::MidiMessageParser(unsigned int m)
+{
+    pattern = m;
+    value_mask = 0xFF0000;
+    compare_mask = 0xFF00FFFF;
+    channel_mask = 0;
+    fixed_channel = int((m >> 16) & 0xF);
+    channel_base = -1;
+    valid = true;
+    text = QString::number(m, 16);
+    if (text.size() >= 7) {
+        qDebug() << "received MIDI message biger then 24 bits";
+        return;
+    }
+    text = text.rightJustified(6, QLatin1Char('0'));
+    text.insert(4, QLatin1Char(' '));
+    text.insert(2, QLatin1Char(' '));
+    pattern = midi_endian_reverse(m);
+}
+
+MidiMessageParser& MidiMessageParser::operator=(const QString& s)
+{
+    text = s;
+    valid = false;
+    QString t = s;
+    t.remove(QLatin1Char(' '));
+
+    int channelPosition = -1;
+    const qsizetype c = t.indexOf(QLatin1String("{channel"), 0, Qt::CaseInsensitive);
+    if (c >= 0) {
+        t.remove(c, 8);
+        const qsizetype close = t.indexOf(QLatin1Char('}'), c);
+        if (close < 0) {
+            qDebug() << "invalid channel number in midi message" << s;
+            return *this;
+        }
+        const QString number = t.mid(c, close - c);
+        t.remove(c, close - c + 1);
+        if (number.isEmpty()) {
+            channel_base = -1;
+        } else {
+            bool ok = false;
+            const int n = number.toInt(&ok, 10);
+            if (!ok) {
+                qDebug() << "invalid channel number in midi message" << s;
+                return *this;
+            }
+            channel_base = n - 1;
+        }
+        t.insert(c, QLatin1Char('0'));
+        channelPosition = int(c);
+    } else {
+        channel_base = -1;
+        fixed_channel = -1;
+        if (t.size() >= 3) {
+            bool ok = false;
+            const int digit = t.mid(1, 1).toInt(&ok, 16);
+            fixed_channel = ok ? digit : -1;
+        }
+    }
+
+    int valuePosition = -1;
+    const qsizetype v = t.indexOf(QLatin1String("{value}"), 0, Qt::CaseInsensitive);
+    if (v >= 0) {
+        t.replace(v, 7, QStringLiteral("00"));
+        valuePosition = int(v);
+    }
+
+    if (t.size() != 6) {
+        qDebug() << "invalid midi message" << s << "converted to" << t << "which is longer then 6 chars";
+        return *this;
+    }
+    bool ok = false;
+    const uint number = t.toUInt(&ok, 16);
+    if (!ok) {
+        qDebug() << "invalid midi message" << s << "converted to" << t << "which is not a hex number";
+        return *this;
+    }
+    pattern = midi_endian_reverse(number);
+    valid = true;
+    channel_mask = channelPosition >= 0 ? midi_endian_reverse(0xFu << ((5 - channelPosition) * 4)) : 0;
+    value_mask = valuePosition >= 0 ? midi_endian_reverse(0xFFu << ((4 - valuePosition) * 4)) : 0xFF0000u;
+    compare_mask = ~(channel_mask | value_mask);
+    return *this;
 }
 
 } // namespace dj

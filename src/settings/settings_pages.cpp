@@ -2,6 +2,7 @@
 
 #include "app/app_settings.h"
 #include "app/settings_manager.h"
+#include "midi/ControllerConfiguration.h"
 #include "online/updateChecker.h"
 
 #include <iterator>
@@ -121,6 +122,8 @@ void settings_about::error_received(QString) {}
 settings_hardware_control::settings_hardware_control(QWidget* parent) : settings_panel(parent)
 {
     setObjectName(QStringLiteral("settings_hardware_control"));
+    // The least form of this page: the configured controllers and their mappings, read once.
+    dj::midi::loadConfiguredControllers();
 }
 
 void settings_hardware_control::update_midi_device_list()

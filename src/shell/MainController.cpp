@@ -11,6 +11,7 @@
 #include "audio/deck/BassStream.h"
 #include "audio/effects/EffectConfig.h"
 #include "audio/ui/effects/FilterSettingsPane.h"
+#include "audio/device/ConsoleDetect.h"
 #include "settings/settings_audio.h"
 #include "shell/LibraryPort.h"
 #include "midi/MidiController.h"
@@ -43,6 +44,29 @@ void registerBusTypes()
 bool dialogsAnswerThemselves()
 {
     return qEnvironmentVariableIntValue("KELVRA_AUTO_ANSWER_DIALOGS") != 0;
+}
+
+namespace {
+// The controller engine's device list, as the sound-card check of a controller reads it.
+QVector<dj::audio::MidiIdentity> controllerDevices()
+{
+    QVector<dj::audio::MidiIdentity> list;
+    // The manager belongs to the GUI thread; another thread only reads the list it has.
+    if (QThread::currentThread() != QCoreApplication::instance()->thread() && !dj::midi::MidiController::exists())
+        return list;
+    for (const dj::midi::MidiDevice& d : dj::midi::MidiController::getInstance()->enum_midi_device_names())
+        if (!d.id.hid)
+            list.append(dj::audio::MidiIdentity{d.id.names.value(0), d.id.sysex, d.card});
+    return list;
+}
+} // namespace
+
+void connectControllerProbes()
+{
+    dj::audio::ConsoleDetect::setMidiSource(&controllerDevices);
+    dj::model::skin::set_console_probe([](const QString& usbIds) {
+        return dj::audio::ConsoleDetect::isConsolePresent(usbIds);
+    });
 }
 
 namespace {
@@ -110,6 +134,7 @@ bool MainController::show()
     // ---- settings pages --------------------------------------------------------------
     showSplashMessage(tr("Loading settings..."));
     dj::audio::QVXManager::getInstance()->Init();
+    connectControllerProbes();
     auto* audioPage = new dj::audio::settings_audio(nullptr);
     store->register_settings_panel(SETTINGS_AUDIO, audioPage);
     auto* connectPage = new dj::settings_connect(nullptr);

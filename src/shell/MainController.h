@@ -118,6 +118,10 @@ private:
 // "control_value", "cfg_mixer").
 void registerBusTypes();
 
+// Lets the sound-card check of a controller and the skin's controller probe see the devices
+// the controller engine finds.
+void connectControllerProbes();
+
 // True when dialogs must not wait for a user (tests and unattended runs set
 // KELVRA_AUTO_ANSWER_DIALOGS=1): message boxes are then answered with their default.
 bool dialogsAnswerThemselves();

@@ -128,7 +128,7 @@ TEST_F(SamplerActions, Volumes)
     EXPECT_DOUBLE_EQ(slotVolume(1, 2), before);
 
     dj::velocity_data pad;
-    pad.flags = 1;
+    pad.has_velocity = true;
     pad.velocity = 32766;
     dj::control_value v = setTo(0);
     v.extra = QVariant::fromValue(pad);
@@ -136,7 +136,7 @@ TEST_F(SamplerActions, Volumes)
     EXPECT_NEAR(slotVolume(1, 3), 100, 0.01);
     EXPECT_TRUE(slotPlaying(1, 3));
 
-    pad.flags = 0; // no velocity present
+    pad.has_velocity = false; // no velocity present
     v.extra = QVariant::fromValue(pad);
     rig->action(dj::UI_sample_play, 1004, v);
     EXPECT_DOUBLE_EQ(slotVolume(1, 4), before);

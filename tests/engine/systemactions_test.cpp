@@ -111,8 +111,8 @@ TEST_F(SystemActions, RecordWritesTheMasterMixAndEncodeStartActsByItsCode)
 TEST_F(SystemActions, ConditionsFollowTheirValues)
 {
     auto condition = [](int n) {
-        QMutexLocker lock(&dj::Console_conditions::mutex());
-        return dj::Console_conditions::values()[size_t(n - 1)];
+        QMutexLocker lock(&dj::Console_conditions.mutex);
+        return dj::Console_conditions.conditions[size_t(n - 1)].state;
     };
     rig->action(dj::UI_condition_two, 0, pressed(3));
     EXPECT_EQ(condition(2), 3);

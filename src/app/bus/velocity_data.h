@@ -1,17 +1,17 @@
 #pragma once
-// MINIMAL STAND-IN of the controller engine's velocity payload, to be replaced when the
-// controller engine is built: what a controller input attaches to the control value of
-// a velocity-sensitive pad.
+// The velocity of a pad hit, carried in a controller action's value (its `extra` variant):
+// the controller engine attaches it to hot cue, sampler and effect pads; the engine uses the
+// velocity, on the controller scale 0 to 32766, only when has_velocity is set.
 
 #include <QMetaType>
 
 namespace dj {
 
 struct velocity_data {
-    int flags = 0;    // the lowest bit tells that a velocity is present
+    bool has_velocity = false;
     int velocity = 0;
 
-    bool hasVelocity() const { return (flags & 1) != 0; }
+    bool hasVelocity() const { return has_velocity; }
 };
 
 } // namespace dj

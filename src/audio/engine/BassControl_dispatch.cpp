@@ -411,8 +411,8 @@ bool BassControl::otherAction(UIActionEnum action, BassStream* deck, int channel
         const int n = int(action) - int(UI_condition_one);
         int state;
         {
-            QMutexLocker lock(&Console_conditions::mutex());
-            int& c = Console_conditions::values()[size_t(n)];
+            QMutexLocker lock(&Console_conditions.mutex);
+            int& c = Console_conditions.conditions[size_t(n)].state;
             if (!value.pressed)
                 c = -1;
             else if (value.kind == VALUE_reset)

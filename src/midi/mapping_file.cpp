@@ -1,0 +1,592 @@
+#include "midi/mapping_file.h"
+
+#include "app/FileUtils.h"
+#include "app/app_settings.h"
+#include "midi/action_string.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+
+namespace dj {
+
+namespace {
+
+// ---- reading helpers
+
+QString attr(const QDomElement& e, const char* name, const char* absent = "")
+{
+    const QString key = QLatin1String(name);
+    return e.hasAttribute(key) ? e.attribute(key) : QLatin1String(absent);
+}
+
+bool yesFlag(const QDomElement& e, const char* name)
+{
+    return e.attribute(QLatin1String(name)).trimmed() == QLatin1String("yes");
+}
+
+int hexNumber(const QString& text, int unreadable)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok, 16);
+    return ok ? v : unreadable;
+}
+
+bool decimalNumber(const QString& text, int& out)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok, 10);
+    if (ok)
+        out = v;
+    return ok;
+}
+
+int decimalOr(const QString& text, int unreadable)
+{
+    int v = unreadable;
+    decimalNumber(text, v);
+    return v;
+}
+
+QDomElement firstBelow(const QDomElement& e, const char* tag)
+{
+    const QDomNodeList list = e.elementsByTagName(QLatin1String(tag));
+    return list.isEmpty() ? QDomElement() : list.at(0).toElement();
+}
+
+ConsoleMessageType_enum outputType(const QDomElement& e)
+{
+    const QString t = e.attribute(QStringLiteral("type")).trimmed();
+    if (t == QLatin1String("interval"))
+        return MESSAGE_interval;
+    if (t == QLatin1String("pad_interval"))
+        return MESSAGE_pad_interval;
+    return MESSAGE_toggle;
+}
+
+void readHidField(const QDomElement& e, HidMessage& field)
+{
+    int v = 0;
+    if (decimalNumber(attr(e, "rid"), v))
+        field.setReportID(v);
+    if (decimalNumber(attr(e, "report-length"), v))
+        field.setReportLength(v);
+    if (decimalNumber(attr(e, "bit-offset"), v))
+        field.setBitOffeset(v);
+    if (decimalNumber(attr(e, "message-length"), v))
+        field.setBitLength(v);
+}
+
+void readRange(const QString& text, quint8& from, quint8& to, quint8 defaultFrom, quint8 defaultTo)
+{
+    const QStringList parts = text.split(QLatin1Char('-'), Qt::KeepEmptyParts);
+    if (parts.size() != 2) {
+        from = defaultFrom;
+        to = defaultTo;
+        return;
+    }
+    from = quint8(hexNumber(parts.at(0), 0) & 0xFF);
+    to = quint8(hexNumber(parts.at(1), 0) & 0xFF);
+}
+
+InputConsoleMessage readInput(const QDomElement& e, bool hid)
+{
+    InputConsoleMessage in;
+    in.incremental = yesFlag(e, "incremental");
+    if (!in.incremental || hid) {
+        in.min = hexNumber(attr(e, "min", "00"), 0);
+        in.max = hexNumber(attr(e, "max", "7F"), 0);
+    } else {
+        readRange(attr(e, "min"), in.decrement_from, in.decrement_to, 0x7F, 0x40);
+        readRange(attr(e, "max"), in.increment_from, in.increment_to, 0x01, 0x3F);
+        in.steps_per_turn = decimalOr(attr(e, "steps-per-turn", "128"), 0);
+    }
+    const QString type = e.attribute(QStringLiteral("type")).trimmed();
+    if (type == QLatin1String("pad_interval")) {
+        in.type = MESSAGE_pad_interval;
+        in.velocity = yesFlag(e, "velocity");
+        in.inverted = yesFlag(e, "inverted");
+    } else if (type == QLatin1String("interval")) {
+        in.type = MESSAGE_interval;
+        in.inverted = yesFlag(e, "inverted");
+        in.velocity = false;
+    } else {
+        in.type = MESSAGE_toggle;
+        in.inverted = false;
+        in.velocity = false;
+        in.repeat_interval = decimalOr(attr(e, "repeat-interval", "0"), 0);
+    }
+    if (hid) {
+        readHidField(e, in.hid_field);
+        if (in.incremental) {
+            const int h = (in.max - in.min) / 2;
+            in.decrement_from = quint8(in.max & 0xFF);
+            in.decrement_to = quint8((in.min + h + 1) & 0xFF);
+            in.increment_from = quint8((in.min + 1) & 0xFF);
+            in.increment_to = quint8((in.min + h) & 0xFF);
+            in.steps_per_turn = decimalOr(attr(e, "steps-per-turn", "128"), 0);
+        }
+    } else {
+        in.message = attr(e, "message");
+    }
+    return in;
+}
+
+ConsoleMessage readLsbInput(const QDomElement& e)
+{
+    ConsoleMessage m;
+    m.min = hexNumber(attr(e, "min", "00"), 0);
+    m.max = hexNumber(attr(e, "max", "7F"), 127);
+    m.type = outputType(e);
+    m.message = attr(e, "message");
+    return m;
+}
+
+OutputConsoleMessage readOutput(const QDomElement& e, bool hid)
+{
+    OutputConsoleMessage m;
+    m.min = hexNumber(attr(e, "min", "00"), 0);
+    m.max = hexNumber(attr(e, "max", "7F"), 0);
+    m.type = outputType(e);
+    if (hid)
+        readHidField(e, m.hid_field);
+    else
+        m.message = attr(e, "message");
+    m.label = attr(e, "name");
+    return m;
+}
+
+// ---- writing helpers
+
+QString typeText(ConsoleMessageType_enum t)
+{
+    switch (t) {
+    case MESSAGE_interval: return QStringLiteral("interval");
+    case MESSAGE_pad_interval: return QStringLiteral("pad_interval");
+    default: return QStringLiteral("toggle");
+    }
+}
+
+QString hex(int v)
+{
+    return QString::number(v, 16);
+}
+
+QString hex4(quint16 v)
+{
+    return QStringLiteral("%1").arg(uint(v), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+void writeHidField(QXmlStreamWriter& w, const HidMessage& f)
+{
+    w.writeAttribute(QStringLiteral("rid"), QString::number(f.getReportID()));
+    w.writeAttribute(QStringLiteral("report-length"), QString::number(f.getReportLength()));
+    w.writeAttribute(QStringLiteral("bit-offset"), QString::number(f.getBitOffeset()));
+    w.writeAttribute(QStringLiteral("message-length"), QString::number(f.getBitLength()));
+}
+
+void writeControl(QXmlStreamWriter& w, const ConsoleControl& c, bool hid)
+{
+    w.writeStartElement(QStringLiteral("control"));
+    w.writeAttribute(QStringLiteral("name"), c.name);
+    if (!c.inputs.isEmpty()) {
+        const InputConsoleMessage& in = c.inputs.first();
+        w.writeEmptyElement(QStringLiteral("input"));
+        w.writeAttribute(QStringLiteral("type"), typeText(in.type));
+        if (hid)
+            writeHidField(w, in.hid_field);
+        else
+            w.writeAttribute(QStringLiteral("message"), in.message.text);
+        if (in.incremental && !hid) {
+            w.writeAttribute(QStringLiteral("min"), hex(in.decrement_from) + QLatin1Char('-') + hex(in.decrement_to));
+            w.writeAttribute(QStringLiteral("max"), hex(in.increment_from) + QLatin1Char('-') + hex(in.increment_to));
+        } else {
+            w.writeAttribute(QStringLiteral("min"), hex(in.min));
+            w.writeAttribute(QStringLiteral("max"), hex(in.max));
+        }
+        if (in.incremental)
+            w.writeAttribute(QStringLiteral("steps-per-turn"), QString::number(uint(std::max(in.steps_per_turn, 0))));
+        if (in.incremental)
+            w.writeAttribute(QStringLiteral("incremental"), QStringLiteral("yes"));
+        if (in.inverted)
+            w.writeAttribute(QStringLiteral("inverted"), QStringLiteral("yes"));
+        if (in.velocity)
+            w.writeAttribute(QStringLiteral("velocity"), QStringLiteral("yes"));
+        if (in.repeat_interval != 0)
+            w.writeAttribute(QStringLiteral("repeat-interval"), QString::number(in.repeat_interval));
+    }
+    if (!hid && !c.lsbit_inputs.isEmpty()) {
+        const ConsoleMessage& lsb = c.lsbit_inputs.first();
+        w.writeEmptyElement(QStringLiteral("lsbit-input"));
+        w.writeAttribute(QStringLiteral("type"), typeText(lsb.type));
+        w.writeAttribute(QStringLiteral("message"), lsb.message.text);
+        w.writeAttribute(QStringLiteral("min"), hex(lsb.min));
+        w.writeAttribute(QStringLiteral("max"), hex(lsb.max));
+    }
+    for (const OutputConsoleMessage& out : c.outputs) {
+        w.writeEmptyElement(QStringLiteral("output"));
+        w.writeAttribute(QStringLiteral("type"), typeText(out.type));
+        if (hid)
+            writeHidField(w, out.hid_field);
+        else
+            w.writeAttribute(QStringLiteral("message"), out.message.text);
+        w.writeAttribute(QStringLiteral("min"), hex(out.min));
+        w.writeAttribute(QStringLiteral("max"), hex(out.max));
+        if (!out.label.isEmpty())
+            w.writeAttribute(QStringLiteral("name"), out.label);
+    }
+    w.writeEndElement();
+}
+
+// A file name of the device name that cannot lead out of the folder it is put in.
+QString safeFileStem(QString name)
+{
+    for (QChar& ch : name) {
+        const ushort u = ch.unicode();
+        if (u < 0x20 || u == 0x7F || ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch == QLatin1Char(':')
+            || ch == QLatin1Char('*') || ch == QLatin1Char('?') || ch == QLatin1Char('"') || ch == QLatin1Char('<')
+            || ch == QLatin1Char('>') || ch == QLatin1Char('|'))
+            ch = QLatin1Char('_');
+    }
+    while (name.contains(QLatin1String("..")))
+        name.replace(QLatin1String(".."), QLatin1String("_"));
+    name = name.trimmed();
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    if (name.size() > 120)
+        name.truncate(120);
+    if (name.trimmed().isEmpty())
+        name = QStringLiteral("controller");
+    return name;
+}
+
+} // namespace
+
+// ---- bounded reading
+
+bool mapping_xml_acceptable(const QByteArray& data, QString* why, int* line, int* column)
+{
+    const auto refuse = [&](const QString& reason, const QXmlStreamReader* r) {
+        if (why)
+            *why = reason;
+        if (line)
+            *line = r ? int(r->lineNumber()) : 0;
+        if (column)
+            *column = r ? int(r->columnNumber()) : 0;
+        return false;
+    };
+    if (data.size() > kMaxMappingFileBytes)
+        return refuse(QStringLiteral("document larger than %1 bytes").arg(kMaxMappingFileBytes), nullptr);
+    QXmlStreamReader reader(data);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            if (!reader.entityDeclarations().isEmpty() || reader.text().contains(QLatin1String("<!ENTITY")))
+                return refuse(QStringLiteral("entity declarations are not accepted"), &reader);
+            break;
+        case QXmlStreamReader::EntityReference:
+            return refuse(QStringLiteral("entity references are not accepted"), &reader);
+        case QXmlStreamReader::StartElement:
+            if (++depth > kMaxMappingNesting)
+                return refuse(QStringLiteral("elements nested deeper than %1").arg(kMaxMappingNesting), &reader);
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        return refuse(reader.errorString(), &reader);
+    return true;
+}
+
+bool readBoundedXml(const QString& path, QDomDocument& document, QString* why, int* line, int* column)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (why)
+            *why = file.errorString();
+        return false;
+    }
+    if (file.size() > kMaxMappingFileBytes) {
+        if (why)
+            *why = QStringLiteral("document larger than %1 bytes").arg(kMaxMappingFileBytes);
+        return false;
+    }
+    const QByteArray data = file.read(kMaxMappingFileBytes + 1);
+    if (!mapping_xml_acceptable(data, why, line, column))
+        return false;
+    QString message;
+    int l = 0, c = 0;
+    if (!document.setContent(data, false, &message, &l, &c)) {
+        if (why)
+            *why = message;
+        if (line)
+            *line = l;
+        if (column)
+            *column = c;
+        return false;
+    }
+    return true;
+}
+
+// ---- reader
+
+bool load_midi_device(QString& picture, QString& sysex, QStringList& onstart, QStringList& onexit,
+                      QHash<QString, ConsoleControl>& controls, QList<ConsoleAction>& actions, ConsoleMapping& header,
+                      bool& master, console_id id, QString path, bool withHeader)
+{
+    Q_UNUSED(sysex);
+    QDomDocument doc;
+    if (!readBoundedXml(path, doc))
+        return false;
+    const QDomElement root = doc.documentElement();
+
+    ConsoleMapping read;
+    read.path = path;
+    read.id = id;
+    if (const QString v = attr(root, "map-name"); !v.isEmpty())
+        read.map_name = v;
+    if (const QString v = attr(root, "description"); !v.isEmpty())
+        read.description = v;
+    if (const QString v = attr(root, "version"); !v.isEmpty())
+        read.version = v;
+    if (withHeader)
+        header = read;
+
+    if (const QDomElement p = firstBelow(root, "picture"); !p.isNull())
+        picture = p.text();
+
+    const QDomElement m = firstBelow(root, "master");
+    master = !m.isNull() && m.attribute(QStringLiteral("value")) == QLatin1String("true");
+
+    const QDomNodeList starts = root.elementsByTagName(QStringLiteral("onstart"));
+    for (int i = 0; i < starts.size(); ++i)
+        onstart << starts.at(i).toElement().text();
+    const QDomNodeList exits = root.elementsByTagName(QStringLiteral("onexit"));
+    for (int i = 0; i < exits.size(); ++i)
+        onexit << exits.at(i).toElement().text();
+
+    const QDomElement device = firstBelow(root, "midi-device");
+    if (device.isNull())
+        return false;
+    const QDomNodeList nodes = device.childNodes();
+    for (int i = 0; i < nodes.size(); ++i) {
+        const QDomElement node = nodes.at(i).toElement();
+        ConsoleControl control;
+        control.name = attr(node, "name");
+        if (const QDomElement in = firstBelow(node, "input"); !in.isNull())
+            control.inputs.append(readInput(in, id.hid));
+        if (!id.hid)
+            if (const QDomElement lsb = firstBelow(node, "lsbit-input"); !lsb.isNull())
+                control.lsbit_inputs.append(readLsbInput(lsb));
+        const QDomNodeList outs = node.elementsByTagName(QStringLiteral("output"));
+        for (int k = 0; k < outs.size(); ++k)
+            control.outputs.append(readOutput(outs.at(k).toElement(), id.hid));
+        controls.insert(control.name, control);
+    }
+
+    const QDomElement map = firstBelow(root, "midi-map");
+    if (map.isNull())
+        return false;
+    const QDomNodeList entries = map.childNodes();
+    for (int i = 0; i < entries.size(); ++i) {
+        const QDomElement node = entries.at(i).toElement();
+        const QString name = attr(node, "name");
+        const auto found = controls.constFind(name);
+        if (found == controls.constEnd()) {
+            qDebug() << "No MIDI control named" << name;
+            continue;
+        }
+        ConsoleAction entry;
+        int disabled = 0;
+        entry.output_enabled = !(decimalNumber(attr(node, "output-disabled"), disabled) && disabled > 0);
+        UIActionEnum action = UI_nothing;
+        UIChannelIdEnum channel = CHANNEL_default;
+        control_value value;
+        int conditions[4] = {-1, -1, -1, -1};
+        bool takeover = false;
+        get_midi_action_from_string(attr(node, "action"), action, channel, value, conditions, takeover);
+        entry.action = action;
+        entry.channel = channel;
+        entry.value = value;
+        for (int k = 0; k < 4; ++k)
+            entry.conditions[size_t(k)] = conditions[k];
+        entry.takeover = takeover;
+        entry.control = found.value();
+        actions.append(entry);
+    }
+    return true;
+}
+
+// ---- writer
+
+bool save_midi_device(QString& picture, QString& sysex, QStringList& onstart, QStringList& onexit,
+                      QHash<QString, ConsoleControl>& controls, QList<ConsoleAction>& actions, bool& master,
+                      console_id id, QString path, ConsoleMapping* header)
+{
+    QByteArray text;
+    QXmlStreamWriter w(&text);
+    w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(1);
+    w.writeDTD(QStringLiteral("<!DOCTYPE MidiML>"));
+    w.writeStartElement(QStringLiteral("midi"));
+    if (!id.names.isEmpty())
+        w.writeAttribute(QStringLiteral("name"), id.names.join(QLatin1Char('|')));
+    if (id.vid != 0)
+        w.writeAttribute(QStringLiteral("vid"), hex4(id.vid));
+    if (id.pid != 0)
+        w.writeAttribute(QStringLiteral("pid"), hex4(id.pid));
+    if (!sysex.isEmpty())
+        w.writeAttribute(QStringLiteral("sysex"), sysex);
+    else if (!id.sysex.isEmpty())
+        w.writeAttribute(QStringLiteral("sysex"), id.sysex);
+    if (id.hid)
+        w.writeAttribute(QStringLiteral("hid"), QStringLiteral("1"));
+    for (const auto& element : std::as_const(global_settings.midi_mappings.elements)) {
+        if (!(element.key == id))
+            continue;
+        const ConsoleMapping& h = header ? *header : element.value;
+        w.writeAttribute(QStringLiteral("map-name"), h.map_name);
+        w.writeAttribute(QStringLiteral("description"), h.description);
+        w.writeAttribute(QStringLiteral("version"), h.version);
+        break;
+    }
+    w.writeTextElement(QStringLiteral("picture"), picture);
+    for (const QString& s : std::as_const(onstart))
+        w.writeTextElement(QStringLiteral("onstart"), s);
+    for (const QString& s : std::as_const(onexit))
+        w.writeTextElement(QStringLiteral("onexit"), s);
+    if (master) {
+        w.writeEmptyElement(QStringLiteral("master"));
+        w.writeAttribute(QStringLiteral("value"), QStringLiteral("true"));
+    }
+    w.writeStartElement(QStringLiteral("midi-device"));
+    QStringList names = controls.keys();
+    std::sort(names.begin(), names.end());
+    for (const QString& name : std::as_const(names))
+        writeControl(w, controls.value(name), id.hid);
+    w.writeEndElement();
+    w.writeStartElement(QStringLiteral("midi-map"));
+    for (const ConsoleAction& entry : std::as_const(actions)) {
+        w.writeEmptyElement(QStringLiteral("map"));
+        w.writeAttribute(QStringLiteral("name"), entry.control.name);
+        w.writeAttribute(QStringLiteral("action"), get_string_from_midi_action(entry));
+        if (!entry.output_enabled)
+            w.writeAttribute(QStringLiteral("output-disabled"), QStringLiteral("1"));
+    }
+    w.writeEndElement();
+    w.writeEndElement();
+    // The writer puts a line break before the document type.
+    while (text.startsWith('\n'))
+        text.remove(0, 1);
+    text.append('\n');
+
+    QString target = header ? header->path : path;
+    if (target.isEmpty())
+        target = get_midi_device_file_path(id, true);
+    if (target.isEmpty())
+        return false;
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(text) != text.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// ---- lookup
+
+console_id load_midi_id_from_xml(QDomElement root)
+{
+    console_id id;
+    id.names = root.attribute(QStringLiteral("name")).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    bool ok = false;
+    const int vid = root.attribute(QStringLiteral("vid")).toInt(&ok, 16);
+    if (ok)
+        id.vid = quint16(vid & 0xFFFF);
+    const int pid = root.attribute(QStringLiteral("pid")).toInt(&ok, 16);
+    if (ok)
+        id.pid = quint16(pid & 0xFFFF);
+    id.sysex = root.attribute(QStringLiteral("sysex"));
+    const int hid = root.attribute(QStringLiteral("hid")).toInt(&ok, 10);
+    id.hid = ok && hid > 0;
+    return id;
+}
+
+QString user_mapping_folder()
+{
+    return get_user_directory() + QStringLiteral("/midi");
+}
+
+QString factory_mapping_folder()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/midi");
+}
+
+QString get_midi_device_file_path(console_id id, QString folder, bool)
+{
+    QDir().mkpath(folder);
+    QDir dir(folder);
+    if (!dir.exists())
+        return QString();
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    QList<QFileInfo> candidates;
+    for (const QFileInfo& info : entries)
+        if (info.isFile() && !info.isSymLink() && info.fileName().endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+            candidates.append(info);
+    std::stable_sort(candidates.begin(), candidates.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        return QString::compare(a.fileName().toLower(), b.fileName().toLower(), Qt::CaseSensitive) > 0;
+    });
+    for (const QFileInfo& info : std::as_const(candidates)) {
+        const QString canonical = info.canonicalFilePath();
+        if (canonical.isEmpty())
+            continue;
+        QFile probe(canonical);
+        if (!probe.open(QIODevice::ReadOnly))
+            continue;
+        probe.close();
+        QDomDocument doc;
+        QString why;
+        int line = 0, column = 0;
+        if (!readBoundedXml(canonical, doc, &why, &line, &column)) {
+            qDebug() << "Failed to load MIDI XML" << "get_midi_device_file_path" << canonical << "line" << line
+                     << "column" << column << "error:" << why;
+            continue;
+        }
+        if (load_midi_id_from_xml(doc.documentElement()) == id)
+            return canonical;
+    }
+    return QString();
+}
+
+QString get_midi_device_file_path(console_id id, bool create)
+{
+    QString found = get_midi_device_file_path(id, user_mapping_folder(), false);
+    if (found.isEmpty())
+        found = get_midi_device_file_path(id, factory_mapping_folder(), false);
+    if (!found.isEmpty() || !create)
+        return found;
+    const QString folder = user_mapping_folder();
+    const QString stem = safeFileStem(id.names.isEmpty() ? id.toString() : id.names.first())
+        + (id.hid ? QStringLiteral(" HID") : QString());
+    QString path = folder + QLatin1Char('/') + stem + QStringLiteral(".xml");
+    // Whatever the name held, the file stays directly inside the mapping folder.
+    if (QFileInfo(path).absoluteDir().absolutePath() != QDir(folder).absolutePath())
+        path = folder + QStringLiteral("/controller.xml");
+    return path;
+}
+
+} // namespace dj

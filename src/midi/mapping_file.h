@@ -1,0 +1,93 @@
+#pragma once
+// Mapping files: one controller's mapping as an XML document of the type "MidiML".
+//
+//   <!DOCTYPE MidiML>
+//   <midi name="Generic MIDI Controller" map-name="Generic" description="Example" version="1">
+//    <picture></picture>
+//    <onstart>B07F7F</onstart>             (any number; then "onexit" elements)
+//    <master value="true"/>                (only for a master controller)
+//    <midi-device>
+//     <control name="PLAY_A">
+//      <input type="toggle" message="90 0B {value}" min="0" max="7f"/>
+//      <output type="toggle" message="90 0B {value}" min="0" max="7f"/>
+//     </control>
+//    </midi-device>
+//    <midi-map>
+//     <map name="PLAY_A" action="chann=1  action=play_pause value=&quot;auto&quot;"/>
+//    </midi-map>
+//   </midi>
+//
+// The root's "name" (device names joined by "|"), "vid", "pid" (four upper-case hexadecimal
+// digits), "sysex" (an identity-reply pattern, "?" any character) and "hid" ("1") say which
+// controller the file is for; the lookup chooses files by them. A HID controller's messages
+// carry "rid", "report-length", "bit-offset" and "message-length" in place of "message"; whether
+// a controller is HID is decided by the identity the caller passes, never by the file.
+//
+// Files are read and written in UTF-8. Reading refuses documents larger than a few megabytes,
+// nested deeper than 64 elements or declaring entities (readBoundedXml). Writing replaces a
+// file atomically: a crash or a full disk leaves the old file or the new one.
+//
+// Nothing here keeps state; the callers (the settings pages and mapping editors) call in the GUI
+// thread, since the writer reads the runtime settings' mapping headers.
+
+#include "app/controller_types.h"
+
+#include <QDomDocument>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace dj {
+
+// The largest mapping document read.
+inline constexpr qint64 kMaxMappingFileBytes = 4 * 1024 * 1024;
+inline constexpr int kMaxMappingNesting = 64;
+
+// Whether a document may be handed to the DOM parser: not larger than kMaxMappingFileBytes,
+// well-formed, no deeper than kMaxMappingNesting elements and without entity declarations.
+// `why` receives the reason of a refusal, `line` and `column` where the parser stopped.
+bool mapping_xml_acceptable(const QByteArray& data, QString* why = nullptr, int* line = nullptr, int* column = nullptr);
+
+// Reads a file into a document through mapping_xml_acceptable. False when the file cannot be
+// opened, is refused or does not parse; `why`, `line` and `column` say why and where.
+bool readBoundedXml(const QString& path, QDomDocument& document, QString* why = nullptr, int* line = nullptr,
+                    int* column = nullptr);
+
+// Reads one mapping file. The identity `id` becomes the header's identity and decides between
+// MIDI and HID attributes; `path` becomes the header's path. Start and exit messages, controls
+// (keyed by name; a control of the same name is replaced) and map entries are added to what the
+// containers already hold; the header is replaced only when `withHeader` is set; `sysex` is not
+// changed. True when the file was read and held a "midi-device" and a "midi-map" element.
+bool load_midi_device(QString& picture, QString& sysex, QStringList& onstart, QStringList& onexit,
+                      QHash<QString, ConsoleControl>& controls, QList<ConsoleAction>& actions, ConsoleMapping& header,
+                      bool& master, console_id id, QString path, bool withHeader);
+
+// Writes one mapping file: every control of the table, every map entry in order, the start
+// and exit messages, the master flag and the picture; "sysex" is the `sysex` argument when not
+// empty, else the identity's. The header attributes are written when the runtime settings hold
+// a header for the controller (from `header` when given, else from that stored header). The
+// path is the header's when a header is given, else `path`, else the controller's file found
+// or named by the lookup. False when the file could not be written.
+bool save_midi_device(QString& picture, QString& sysex, QStringList& onstart, QStringList& onexit,
+                      QHash<QString, ConsoleControl>& controls, QList<ConsoleAction>& actions, bool& master,
+                      console_id id, QString path, ConsoleMapping* header);
+
+// The identity a mapping document's root element names.
+console_id load_midi_id_from_xml(QDomElement root);
+
+// The user's and the factory mapping folders.
+QString user_mapping_folder();
+QString factory_mapping_folder();
+
+// The canonical path of the first "*.xml" file of `folder` (no subfolders, links or special
+// files; names in descending order) whose root identity matches `id`, or an empty text. The
+// folder is created when missing.
+QString get_midi_device_file_path(console_id id, QString folder, bool unused);
+
+// The controller's mapping file: the user folder's match, else the factory folder's. With
+// `create` set and no match, the path for a new file in the user folder, named after the
+// controller's first device name (its text form without one), " HID" for a HID controller,
+// ".xml"; characters that would lead out of the folder are replaced.
+QString get_midi_device_file_path(console_id id, bool create);
+
+} // namespace dj

@@ -1,0 +1,184 @@
+#include "controllers_support.h"
+
+#include "app/Console_conditions.h"
+#include "app/app_settings.h"
+#include "app/FileUtils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+
+namespace ct {
+
+QByteArray identityReply(int device)
+{
+    QByteArray r = QByteArray::fromHex("F07E000602002030020104030000000000F7");
+    r[2] = char(device & 0x7F);
+    return r;
+}
+
+QString identityReplyText(int device)
+{
+    return QString::fromLatin1(identityReply(device).toHex()).toUpper();
+}
+
+namespace {
+void clearControllerSettings()
+{
+    dj::global_settings.update([](dj::app_settings_values& v) {
+        v.midi_devices.clear();
+        v.midi_actions = {};
+        v.midi_mappings = {};
+        v.midi_start_messages = {};
+        v.midi_exit_messages = {};
+        v.midi_master_flags = {};
+    });
+    dj::global_settings.setLearnMode(false);
+    QMutexLocker lock(&dj::Console_conditions.mutex);
+    for (auto& c : dj::Console_conditions.conditions)
+        c.state = -1;
+}
+} // namespace
+
+BackendRig::BackendRig()
+{
+    m_previous = dj::midi::ControllerBackends::install({&midi, &hid, &clock});
+    clearControllerSettings();
+}
+
+BackendRig::~BackendRig()
+{
+    clearControllerSettings();
+    dj::midi::ControllerBackends::install(m_previous);
+}
+
+QString BackendRig::userMappingFolder() const
+{
+    return dj::get_user_directory() + QStringLiteral("/midi");
+}
+
+EngineStandIn::EngineStandIn()
+{
+    qRegisterMetaType<dj::UIActionEnum>("UIActionEnum");
+    qRegisterMetaType<dj::control_value>("control_value");
+    m_thread.setObjectName(QStringLiteral("engine stand-in"));
+    m_thread.start();
+    moveToThread(&m_thread);
+}
+
+EngineStandIn::~EngineStandIn()
+{
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void EngineStandIn::received_ui_action(dj::UIActionEnum action, int channel, dj::control_value value)
+{
+    QMutexLocker lock(&m_mutex);
+    m_actions.append(Action{action, channel, value});
+}
+
+QList<EngineStandIn::Action> EngineStandIn::actions() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_actions;
+}
+
+QList<EngineStandIn::Action> EngineStandIn::actionsOf(dj::UIActionEnum action) const
+{
+    QList<Action> list;
+    for (const Action& a : actions())
+        if (a.action == action)
+            list.append(a);
+    return list;
+}
+
+void EngineStandIn::clear()
+{
+    QMutexLocker lock(&m_mutex);
+    m_actions.clear();
+}
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+dj::ConsoleControl midiControl(const QString& name, const QString& input, dj::ConsoleMessageType_enum type,
+                               const QStringList& outputs, int min, int max)
+{
+    dj::ConsoleControl c;
+    c.name = name;
+    if (!input.isEmpty()) {
+        dj::InputConsoleMessage in;
+        in.type = type;
+        in.min = min;
+        in.max = max;
+        in.message = input;
+        c.inputs.append(in);
+    }
+    for (const QString& o : outputs) {
+        dj::OutputConsoleMessage out;
+        out.message = o;
+        c.outputs.append(out);
+    }
+    return c;
+}
+
+dj::ConsoleAction entryFor(const dj::ConsoleControl& control, dj::UIActionEnum action, int channel,
+                           const dj::control_value& value)
+{
+    dj::ConsoleAction e;
+    e.control = control;
+    e.action = action;
+    e.channel = channel;
+    e.value = value;
+    return e;
+}
+
+dj::control_value setValue(double number)
+{
+    dj::control_value v;
+    v.kind = dj::VALUE_set;
+    v.number = number;
+    return v;
+}
+
+dj::control_value rangeValue(float low, float high)
+{
+    dj::control_value v;
+    v.kind = dj::VALUE_range;
+    v.range_low = low;
+    v.range_high = high;
+    return v;
+}
+
+dj::console_id portId(const QString& name, const QString& sysex)
+{
+    dj::console_id id;
+    id.names << name;
+    id.sysex = sysex;
+    return id;
+}
+
+bool writeFile(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    return f.write(text) == text.size();
+}
+
+} // namespace ct

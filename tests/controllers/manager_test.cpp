@@ -1,0 +1,342 @@
+// The controller engine as a whole, on the test backends and the test clock: a configured
+// controller found, connected, played and released; hot-plug; the start-up status notice;
+// configuration changes; learning; a HID controller end to end.
+
+#include "controllers_support.h"
+
+#include "app/app_settings.h"
+#include "app/settings_manager.h"
+#include "midi/ControllerConfiguration.h"
+#include "midi/MidiController.h"
+#include "midi/MidiInputThread.h"
+#include "midi/MidiOutputDevice.h"
+
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using dj::midi::MidiController;
+
+const QString kPort = QStringLiteral("Ctl");
+constexpr qint64 kSecond = 1'000'000;
+
+const QByteArray kMapping = R"(<!DOCTYPE MidiML>
+<midi name="Ctl" map-name="Test">
+ <picture/>
+ <onstart>B07F7F</onstart>
+ <onexit>B07F00</onexit>
+ <onexit>F000203004020A00000000000000F7</onexit>
+ <midi-device>
+  <control name="FADER"><input type="interval" message="B0 07 {value}"/></control>
+  <control name="PLAY_A">
+   <input type="toggle" message="90 0B {value}"/>
+   <output type="toggle" message="90 0B {value}"/>
+  </control>
+  <control name="GAIN"><input type="interval" message="B0 08 {value}"/></control>
+ </midi-device>
+ <midi-map>
+  <map name="FADER" action="chann=default  action=crossfader value=&quot;auto&quot; takeover=&quot;1&quot;"/>
+  <map name="PLAY_A" action="chann=1  action=play_pause value=&quot;auto&quot;"/>
+  <map name="GAIN" action="chann=1  action=gain value=&quot;auto&quot;"/>
+ </midi-map>
+</midi>
+)";
+
+struct ManagerRig {
+    ct::BackendRig backends;
+    ct::EngineStandIn engine;
+    MidiController* manager = nullptr;
+
+    ManagerRig()
+    {
+        dj::settings_manager::instance();
+        manager = MidiController::getInstance();
+        QObject::connect(manager, &MidiController::send_midi_action, &engine, &ct::EngineStandIn::received_ui_action);
+    }
+    ~ManagerRig()
+    {
+        MidiController::release();
+        if (dj::settings_manager::exists())
+            dj::settings_manager::instance()->release();
+    }
+    // Configures controllers through the stored settings and reads their mappings.
+    void configure(const QList<dj::console_id>& ids)
+    {
+        dj::settings_manager::instance()->set_property(dj::SETTINGS_MIDI, QStringLiteral("midi-devices"),
+                                                       dj::midi::encodeDeviceList(ids));
+        dj::midi::loadConfiguredControllers();
+    }
+    bool run(const std::function<bool()>& done, qint64 virtualMicros)
+    {
+        if (backends.clock.runUntil(done, virtualMicros))
+            return true;
+        // What the engine's own thread still has to take in.
+        return ct::waitFor(done, 2000);
+    }
+    bool connected() const
+    {
+        return manager->inputThreadList().size() == 1 && manager->outputDeviceList().size() == 1
+            && backends.midi.openInputs(kPort) == 1;
+    }
+    QList<QByteArray> written() const
+    {
+        QList<QByteArray> out;
+        for (const auto& w : backends.midi.writes(kPort))
+            out << w.bytes.toHex().toUpper();
+        return out;
+    }
+};
+
+TEST(ControllerEngine, EndToEnd)
+{
+    ManagerRig rig;
+    ct::writeFile(rig.backends.userMappingFolder() + QStringLiteral("/ctl.xml"), kMapping);
+    rig.backends.midi.addPort(kPort);
+    rig.backends.midi.setIdentityReply(kPort, ct::identityReply(0), 1'000);
+    rig.configure({ct::portId(kPort)});
+
+    rig.manager->Init();
+    ASSERT_EQ(rig.manager->scansCompleted(), 1) << "Init scans by itself when nothing did before";
+    ASSERT_TRUE(rig.run([&] { return rig.connected(); }, kSecond));
+    EXPECT_EQ(rig.manager->enum_midi_device_names().value(0).id.sysex, ct::identityReplyText(0));
+    EXPECT_TRUE(rig.written().contains("B07F7F")) << "the start message";
+
+    rig.backends.midi.sendShortBytes(kPort, 0xB0, 0x07, 0x40);
+    ASSERT_TRUE(rig.run([&] { return !rig.engine.actionsOf(dj::UI_crossfader).isEmpty(); }, kSecond));
+    const auto fader = rig.engine.actionsOf(dj::UI_crossfader).first();
+    EXPECT_EQ(fader.channel, 0);
+    EXPECT_EQ(fader.value.kind, dj::VALUE_set);
+    EXPECT_DOUBLE_EQ(fader.value.number, 16383);
+    EXPECT_FALSE(fader.value.takeover) << "takeover only once the status check ran";
+    EXPECT_FALSE(rig.engine.actionsOf(dj::UI_midi_signal).isEmpty());
+
+    rig.backends.midi.clearWrites();
+    rig.manager->received_audio_property_changed(dj::AUDIO_play, 1, QVariant());
+    EXPECT_EQ(rig.written(), QList<QByteArray>{"900B7F"});
+
+    // Four seconds after Init: controllers are present and running, nothing is said, and
+    // takeover is on from now.
+    ASSERT_TRUE(rig.backends.clock.runUntil([] { return false; }, 4 * kSecond) || true);
+    EXPECT_TRUE(rig.engine.actionsOf(dj::UI_midi_status).isEmpty());
+    rig.engine.clear();
+    rig.backends.midi.sendShortBytes(kPort, 0xB0, 0x07, 0x7F);
+    ASSERT_TRUE(rig.run([&] { return !rig.engine.actionsOf(dj::UI_crossfader).isEmpty(); }, kSecond));
+    EXPECT_TRUE(rig.engine.actionsOf(dj::UI_crossfader).first().value.takeover);
+
+    // The thread works on its copy: a change takes effect when it is announced.
+    rig.engine.clear();
+    dj::global_settings.update([](dj::app_settings_values& v) { v.midi_actions.remove(ct::portId(kPort)); });
+    rig.backends.midi.sendShortBytes(kPort, 0xB0, 0x08, 0x7F);
+    ASSERT_TRUE(rig.run([&] { return !rig.engine.actionsOf(dj::UI_gain).isEmpty(); }, kSecond));
+    emit dj::global_settings.settings_changed(dj::SETTINGS_MIDI);
+    EXPECT_EQ(rig.manager->inputThreadList().first().thread->entryCount(), 3) << "no entries: the old ones stay";
+    dj::midi::loadConfiguredControllers();
+
+    // Learning: the first message of a batch is learned and nothing reaches the engine.
+    QList<qint32> learned;
+    QObject context;
+    QObject::connect(&dj::global_settings, &dj::app_settings::midi_control_learned, &context,
+                     [&](dj::console_id, qint32 message) { learned << message; });
+    dj::global_settings.setLearnMode(true);
+    rig.engine.clear();
+    rig.backends.midi.sendShortBytes(kPort, 0x90, 0x0B, 0x7F);
+    ASSERT_TRUE(rig.run([&] { return learned.size() == 1; }, kSecond));
+    EXPECT_EQ(learned.first(), 0x7F0B90);
+    EXPECT_TRUE(rig.engine.actionsOf(dj::UI_play_pause).isEmpty());
+    dj::global_settings.setLearnMode(false);
+
+    // Release: the LEDs go off, then the exit messages, then the port closes.
+    rig.backends.midi.clearWrites();
+    MidiController::release();
+    rig.manager = nullptr;
+    EXPECT_EQ(rig.written(), (QList<QByteArray>{"900B00", "B07F00", "F000203004020A00000000000000F7"}));
+    EXPECT_EQ(rig.backends.midi.openInputs(kPort) + rig.backends.midi.openOutputs(kPort), 0);
+}
+
+TEST(ControllerEngine, HotPlug)
+{
+    ManagerRig rig;
+    ct::writeFile(rig.backends.userMappingFolder() + QStringLiteral("/ctl.xml"), kMapping);
+    rig.configure({ct::portId(kPort)});
+    rig.manager->Init();
+    EXPECT_TRUE(rig.manager->inputThreadList().isEmpty());
+
+    const qint64 window = qint64(dj::midi::MidiMonitorThread::kPeriodMs) * 1000;
+    // Plugged in: found within a monitor period and its probe.
+    rig.backends.midi.setIdentityReply(kPort, ct::identityReply(0), 2'000);
+    rig.backends.clock.advance(123'000);
+    const qint64 plugged = rig.backends.clock.nowMicros();
+    rig.backends.midi.addPort(kPort);
+    ASSERT_TRUE(rig.run([&] { return rig.connected(); }, 10 * kSecond));
+    EXPECT_LE(rig.backends.clock.nowMicros() - plugged, window + 4 * kSecond);
+    EXPECT_LE(rig.backends.clock.nowMicros() - plugged, window + 400'000) << "a device that answers at once";
+
+    // Unplugged: gone within a monitor period (its input fails at once, too).
+    const qint64 unplugged = rig.backends.clock.nowMicros();
+    rig.backends.midi.removePort(kPort);
+    ASSERT_TRUE(rig.run([&] { return rig.manager->inputThreadList().isEmpty(); }, 10 * kSecond));
+    EXPECT_LE(rig.backends.clock.nowMicros() - unplugged, window);
+
+    // Plugged back and, between two checks, out and in again: the names never changed, but the
+    // broken input tells, and the controller is connected anew.
+    rig.backends.midi.addPort(kPort);
+    ASSERT_TRUE(rig.run([&] { return rig.connected(); }, 10 * kSecond));
+    const int scans = rig.manager->scansCompleted();
+    const int probes = [&] {
+        int n = 0;
+        for (const auto& w : rig.backends.midi.writes(kPort))
+            n += w.sysex && w.bytes.startsWith(QByteArray::fromHex("F07E7F0601")) ? 1 : 0;
+        return n;
+    }();
+    rig.backends.midi.removePort(kPort);
+    rig.backends.midi.addPort(kPort);
+    const qint64 replugged = rig.backends.clock.nowMicros();
+    ASSERT_TRUE(rig.run([&] { return rig.manager->scansCompleted() > scans && rig.connected(); }, 10 * kSecond));
+    EXPECT_LE(rig.backends.clock.nowMicros() - replugged, window + 400'000);
+    int probesAfter = 0;
+    for (const auto& w : rig.backends.midi.writes(kPort))
+        probesAfter += w.sysex && w.bytes.startsWith(QByteArray::fromHex("F07E7F0601")) ? 1 : 0;
+    EXPECT_EQ(probesAfter, probes + 1) << "the replugged device is asked again who it is";
+
+    // Notices while connected: the same device is not asked again when nothing happened to it.
+    rig.backends.midi.addPort(QStringLiteral("Other"));
+    ASSERT_TRUE(rig.run([&] { return rig.manager->enum_midi_device_names().size() == 2 && rig.connected(); }, 10 * kSecond));
+    int probesLater = 0;
+    for (const auto& w : rig.backends.midi.writes(kPort))
+        probesLater += w.sysex && w.bytes.startsWith(QByteArray::fromHex("F07E7F0601")) ? 1 : 0;
+    EXPECT_EQ(probesLater, probesAfter);
+}
+
+TEST(ControllerEngine, StatusNotices)
+{
+    struct Case {
+        const char* what;
+        bool portPresent;
+        int openResult;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"no device", false, dj::midi::MIDI_NO_ERROR, "MIDI input device not present"},
+        {"a device held elsewhere", true, dj::midi::MIDI_HOST_ERROR, "MIDI input device is being used in another application"},
+        {"a device in use", true, dj::midi::MIDI_NO_ERROR, nullptr},
+    };
+    for (const Case& c : cases) {
+        ManagerRig rig;
+        rig.configure({ct::portId(kPort)});
+        if (c.portPresent)
+            rig.backends.midi.addPort(kPort);
+        rig.backends.midi.setOpenResult(kPort, c.openResult);
+        rig.manager->Init();
+        rig.backends.clock.runUntil([] { return false; }, 3'900'000);
+        EXPECT_TRUE(rig.engine.actionsOf(dj::UI_midi_status).isEmpty()) << c.what;
+        rig.backends.clock.runUntil([] { return false; }, 6 * kSecond);
+        ct::waitFor([&] { return !c.notice || !rig.engine.actionsOf(dj::UI_midi_status).isEmpty(); }, 2000);
+        const auto notices = rig.engine.actionsOf(dj::UI_midi_status);
+        if (!c.notice) {
+            EXPECT_TRUE(notices.isEmpty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(notices.size(), 1) << c.what << ": said once";
+        EXPECT_EQ(notices.first().value.text, QString::fromLatin1(c.notice)) << c.what;
+        EXPECT_EQ(notices.first().channel, 0);
+    }
+}
+
+TEST(ControllerEngine, ConfigurationChanges)
+{
+    ManagerRig rig;
+    ct::writeFile(rig.backends.userMappingFolder() + QStringLiteral("/ctl.xml"), kMapping);
+    rig.backends.midi.addPort(kPort);
+    rig.backends.midi.addPort(QStringLiteral("Silent"));
+    rig.backends.midi.setIdentityReply(kPort, ct::identityReply(0));
+    rig.configure({ct::portId(kPort), ct::portId(QStringLiteral("Silent"))});
+    rig.manager->Init();
+    ASSERT_TRUE(rig.run([&] { return rig.manager->inputThreadList().size() == 2; }, kSecond));
+    const QList<dj::midi::MidiDevice> devices = rig.manager->enum_midi_device_names();
+    ASSERT_EQ(devices.size(), 2);
+    EXPECT_TRUE(devices.at(1).id.sysex.isEmpty()) << "a silent device stores no identity";
+    EXPECT_TRUE(rig.backends.midi.writes(QStringLiteral("Silent")).size() >= 1);
+
+    // Taken out of the configuration: its exit messages go out before it is closed.
+    rig.backends.midi.clearWrites();
+    dj::global_settings.update([](dj::app_settings_values& v) { v.midi_devices = {ct::portId(QStringLiteral("Silent"))}; });
+    emit dj::global_settings.settings_changed(dj::SETTINGS_MIDI);
+    EXPECT_EQ(rig.manager->inputThreadList().size(), 1);
+    EXPECT_TRUE(rig.written().contains("B07F00"));
+    EXPECT_EQ(rig.backends.midi.openInputs(kPort), 0);
+
+    // Put back: connected again without a new scan.
+    const int scans = rig.manager->scansCompleted();
+    dj::global_settings.update([](dj::app_settings_values& v) {
+        v.midi_devices = {ct::portId(kPort), ct::portId(QStringLiteral("Silent"))};
+    });
+    emit dj::global_settings.settings_changed(dj::SETTINGS_MIDI);
+    ASSERT_TRUE(rig.run([&] { return rig.manager->inputThreadList().size() == 2; }, kSecond));
+    EXPECT_EQ(rig.manager->scansCompleted(), scans);
+    EXPECT_EQ(rig.manager->outputDeviceList().size(), 2) << "one output each, never a second one";
+}
+
+TEST(ControllerEngine, HidController)
+{
+    ManagerRig rig;
+    dj::midi::HidDeviceInfo info;
+    info.vid = 0x1234;
+    info.pid = 0x5678;
+    info.product = QStringLiteral("Pad HID");
+    rig.backends.hid.addDevice(info);
+    dj::console_id id;
+    id.names << QStringLiteral("Pad HID");
+    id.vid = 0x1234;
+    id.pid = 0x5678;
+    id.hid = true;
+    ct::writeFile(rig.backends.userMappingFolder() + QStringLiteral("/pad.xml"), R"(<!DOCTYPE MidiML>
+<midi vid="1234" pid="5678" hid="1">
+ <midi-device>
+  <control name="BTN"><input type="toggle" rid="1" report-length="5" bit-offset="8" message-length="1" max="1"/></control>
+  <control name="FADER"><input type="interval" rid="1" report-length="5" bit-offset="9" message-length="16" max="ffff"/></control>
+  <control name="JOG"><input type="interval" incremental="yes" rid="1" report-length="5" bit-offset="32" message-length="8" min="0" max="ff"/></control>
+  <control name="LED"><output type="toggle" rid="2" report-length="2" bit-offset="8" message-length="1"/></control>
+ </midi-device>
+ <midi-map>
+  <map name="BTN" action="chann=1  action=play_pause"/>
+  <map name="FADER" action="chann=1  action=level"/>
+  <map name="JOG" action="chann=1  action=scratch"/>
+  <map name="LED" action="chann=1  action=play"/>
+ </midi-map>
+</midi>
+)");
+    rig.configure({id});
+    rig.manager->Init();
+    ASSERT_TRUE(rig.run([&] { return dj::midi::MidiController::hidDeviceProvider().users(id) == 2; }, kSecond))
+        << "input and output share one handle";
+    EXPECT_EQ(rig.backends.hid.openHandles(0x1234, 0x5678), 1);
+    EXPECT_TRUE(rig.backends.hid.nonBlocking(0x1234, 0x5678));
+
+    // Button down, the fader at half way (a 16-bit field that starts at bit 9), the jog at 0.
+    rig.backends.hid.queueReport(0x1234, 0x5678, QByteArray::fromHex("0101000100"));
+    ASSERT_TRUE(rig.run([&] { return !rig.engine.actionsOf(dj::UI_level).isEmpty()
+                                  && !rig.engine.actionsOf(dj::UI_play_pause).isEmpty(); }, kSecond));
+    EXPECT_DOUBLE_EQ(rig.engine.actionsOf(dj::UI_level).first().value.number, 16383);
+    EXPECT_TRUE(rig.engine.actionsOf(dj::UI_scratch).isEmpty()) << "an encoder's first report is no movement";
+    EXPECT_TRUE(rig.engine.actionsOf(dj::UI_midi_signal).isEmpty()) << "HID input sends no MIDI activity";
+
+    // The jog wraps from 0 back to FF: one step down. The button's release changes nothing.
+    rig.backends.hid.queueReport(0x1234, 0x5678, QByteArray::fromHex("01000001FF"));
+    ASSERT_TRUE(rig.run([&] { return !rig.engine.actionsOf(dj::UI_scratch).isEmpty(); }, kSecond));
+    const auto jog = rig.engine.actionsOf(dj::UI_scratch).first().value;
+    EXPECT_EQ(jog.kind, dj::VALUE_decrement);
+    EXPECT_DOUBLE_EQ(jog.number, 32766.0 / 128);
+    EXPECT_EQ(rig.engine.actionsOf(dj::UI_level).size(), 1) << "an unchanged field sends nothing";
+
+    rig.backends.hid.clearWrites();
+    rig.manager->received_audio_property_changed(dj::AUDIO_play, 1, QVariant());
+    EXPECT_EQ(rig.backends.hid.writtenReports(0x1234, 0x5678), QList<QByteArray>{QByteArray::fromHex("0201")});
+
+    MidiController::release();
+    rig.manager = nullptr;
+    EXPECT_EQ(rig.backends.hid.openHandles(0x1234, 0x5678), 0);
+    EXPECT_EQ(rig.backends.hid.writtenReports(0x1234, 0x5678).last(), QByteArray::fromHex("0200")) << "LED off at exit";
+}
+
+} // namespace

@@ -1,0 +1,409 @@
+// Mapping files: the reader's rules and defaults, the writer and the round trip, hostile
+// documents, and the lookup of a controller's file in the user and the factory folders.
+
+#include "controllers_support.h"
+
+#include "app/app_settings.h"
+#include "midi/mapping_file.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Read {
+    QString picture;
+    QString sysex;
+    QStringList onstart;
+    QStringList onexit;
+    QHash<QString, dj::ConsoleControl> controls;
+    QList<dj::ConsoleAction> actions;
+    dj::ConsoleMapping header;
+    bool master = false;
+    bool ok = false;
+};
+
+Read readFile(const QString& path, dj::console_id id = ct::portId(QStringLiteral("Ctl")))
+{
+    Read r;
+    r.ok = dj::load_midi_device(r.picture, r.sysex, r.onstart, r.onexit, r.controls, r.actions, r.header, r.master, id,
+                                path, true);
+    return r;
+}
+
+Read readText(const QByteArray& text, dj::console_id id = ct::portId(QStringLiteral("Ctl")))
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("m.xml"));
+    ct::writeFile(path, text);
+    return readFile(path, id);
+}
+
+QByteArray doc(const QByteArray& device, const QByteArray& map, const QByteArray& extra = QByteArray())
+{
+    return "<!DOCTYPE MidiML>\n<midi name=\"Ctl\">" + extra + "<midi-device>" + device + "</midi-device><midi-map>" + map
+        + "</midi-map></midi>\n";
+}
+
+TEST(MappingFileReader, InputsOutputsAndDefaults)
+{
+    const Read r = readText(doc(
+        "<control name=\"FADER\"><input type=\" interval \" message=\"B0 07 {value}\" min=\"10\" inverted=\"yes\" "
+        "velocity=\"yes\" repeat-interval=\"250\"/></control>"
+        "<control name=\"ENC\"><input incremental=\"yes\" message=\"B0 10 {value}\" min=\"7f-40-01\"/></control>"
+        "<control name=\"ENC2\"><input incremental=\"yes\" message=\"B0 11 {value}\" min=\"-\" max=\"2-3e\" "
+        "steps-per-turn=\"64\"/></control>"
+        "<control name=\"BTN\"><input type=\"toggle\" inverted=\"yes\" message=\"90 0B {value}\" max=\"zz\" "
+        "repeat-interval=\"250\"/><lsbit-input message=\"B0 27 {value}\" max=\"zz\"/>"
+        "<output message=\"90 0B {value}\" max=\"zz\" name=\"led\"/><output type=\"interval\" message=\"B0 0B {value}\"/>"
+        "</control>"
+        "<control name=\"PAD\"><input type=\"pad_interval\" velocity=\"yes\" message=\"99 24 {value}\"/></control>",
+        "<map name=\"FADER\" action=\"chann=1  action=crossfader value=&quot;auto&quot;\"/>"
+        "<map name=\"BTN\" action=\"chann=2  action=play_pause\" output-disabled=\"7\"/>"
+        "<map name=\"btn\" action=\"chann=2  action=play\"/>"
+        "<map name=\"NOPE\" action=\"chann=2  action=play\"/>"
+        "<map name=\"PAD\" action=\"chann=1  action=jump\" output-disabled=\"no\"/>"));
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.actions.size(), 3) << "names are looked up exactly; unknown ones are dropped";
+
+    const dj::InputConsoleMessage fader = r.controls.value(QStringLiteral("FADER")).inputs.value(0);
+    EXPECT_EQ(fader.type, dj::MESSAGE_interval);
+    EXPECT_EQ(fader.min, 0x10);
+    EXPECT_EQ(fader.max, 0x7F);
+    EXPECT_TRUE(fader.inverted);
+    EXPECT_FALSE(fader.velocity) << "velocity counts only on a pad";
+    EXPECT_EQ(fader.repeat_interval, 0) << "only a toggle repeats";
+
+    const dj::InputConsoleMessage enc = r.controls.value(QStringLiteral("ENC")).inputs.value(0);
+    EXPECT_EQ(enc.decrement_from, 0x7F);
+    EXPECT_EQ(enc.decrement_to, 0x40);
+    EXPECT_EQ(enc.increment_from, 0x01);
+    EXPECT_EQ(enc.increment_to, 0x3F);
+    EXPECT_EQ(enc.steps_per_turn, 128);
+    const dj::InputConsoleMessage enc2 = r.controls.value(QStringLiteral("ENC2")).inputs.value(0);
+    EXPECT_EQ(enc2.decrement_from, 0);
+    EXPECT_EQ(enc2.decrement_to, 0);
+    EXPECT_EQ(enc2.increment_from, 2);
+    EXPECT_EQ(enc2.increment_to, 0x3E);
+    EXPECT_EQ(enc2.steps_per_turn, 64);
+
+    const dj::ConsoleControl btn = r.controls.value(QStringLiteral("BTN"));
+    EXPECT_FALSE(btn.inputs.value(0).inverted) << "a toggle is never inverted";
+    EXPECT_EQ(btn.inputs.value(0).max, 0) << "an unreadable max reads 0 on an input";
+    EXPECT_EQ(btn.inputs.value(0).repeat_interval, 250);
+    EXPECT_EQ(btn.lsbit_inputs.value(0).max, 127) << "but 127 on an LSB input";
+    ASSERT_EQ(btn.outputs.size(), 2);
+    EXPECT_EQ(btn.outputs.at(0).max, 0);
+    EXPECT_EQ(btn.outputs.at(0).label, QStringLiteral("led"));
+    EXPECT_EQ(btn.outputs.at(1).type, dj::MESSAGE_interval);
+
+    EXPECT_TRUE(r.controls.value(QStringLiteral("PAD")).inputs.value(0).velocity);
+
+    EXPECT_EQ(r.actions.at(0).action, dj::UI_crossfader);
+    EXPECT_TRUE(r.actions.at(0).output_enabled);
+    EXPECT_FALSE(r.actions.at(1).output_enabled);
+    EXPECT_EQ(r.actions.at(1).control.outputs.size(), 2) << "an entry holds a copy of its control";
+    EXPECT_EQ(r.actions.at(2).action, dj::UI_nothing) << "an unknown action is kept as nothing";
+    EXPECT_TRUE(r.actions.at(2).output_enabled);
+    EXPECT_EQ(r.header.path.isEmpty(), false);
+}
+
+TEST(MappingFileReader, HidFieldsAndEncoderRanges)
+{
+    dj::console_id hid;
+    hid.names << QStringLiteral("Pad");
+    hid.vid = 0x1234;
+    hid.pid = 0x5678;
+    hid.hid = true;
+    const Read r = readText(
+        doc("<control name=\"JOG\"><input incremental=\"yes\" rid=\"1\" report-length=\"8\" bit-offset=\"16\" "
+            "message-length=\"8\" min=\"0\" max=\"ff\" message=\"B0 01 {value}\"/><lsbit-input message=\"B0 21 "
+            "{value}\"/><output rid=\"x\" bit-offset=\"3\" message-length=\"1\"/></control>",
+            "<map name=\"JOG\" action=\"chann=1  action=scratch\"/>"),
+        hid);
+    ASSERT_TRUE(r.ok);
+    const dj::ConsoleControl jog = r.controls.value(QStringLiteral("JOG"));
+    const dj::InputConsoleMessage in = jog.inputs.value(0);
+    EXPECT_EQ(in.hid_field.getReportID(), 1);
+    EXPECT_EQ(in.hid_field.getBitOffeset(), 16);
+    EXPECT_EQ(in.decrement_from, 0xFF);
+    EXPECT_EQ(in.decrement_to, 0x80);
+    EXPECT_EQ(in.increment_from, 0x01);
+    EXPECT_EQ(in.increment_to, 0x7F);
+    EXPECT_FALSE(in.message.isValid()) << "a HID control carries no template";
+    EXPECT_TRUE(jog.lsbit_inputs.isEmpty()) << "HID controllers have no LSB inputs";
+    EXPECT_EQ(jog.outputs.value(0).hid_field.getReportID(), -1) << "an unreadable field keeps its default";
+}
+
+TEST(MappingFileReader, MissingElementsAndPartResults)
+{
+    Read noMap = readText("<midi><picture>PNG</picture><onstart>B07F7F</onstart><onexit>B07F00</onexit>"
+                          "<master value=\"true\"/><master value=\"false\"/><midi-device><control name=\"A\"/>"
+                          "</midi-device></midi>");
+    EXPECT_FALSE(noMap.ok);
+    EXPECT_EQ(noMap.picture, QStringLiteral("PNG"));
+    EXPECT_TRUE(noMap.master) << "the first master element counts";
+    EXPECT_EQ(noMap.onstart, QStringList{QStringLiteral("B07F7F")});
+    EXPECT_TRUE(noMap.controls.contains(QStringLiteral("A")));
+
+    Read noDevice = readText("<other><midi-map><map name=\"A\"/></midi-map></other>");
+    EXPECT_FALSE(noDevice.ok);
+    EXPECT_TRUE(noDevice.actions.isEmpty());
+
+    for (const char* value : {"TRUE", " true"}) {
+        const Read r = readText(doc("", "", QByteArray("<master value=\"") + value + "\"/>"));
+        EXPECT_TRUE(r.ok);
+        EXPECT_FALSE(r.master) << value;
+    }
+}
+
+TEST(MappingFileReader, RefusesHostileDocuments)
+{
+    struct Hostile {
+        const char* what;
+        QByteArray text;
+    };
+    QByteArray deep = "<midi>";
+    for (int i = 0; i < 200; ++i)
+        deep += "<x>";
+    for (int i = 0; i < 200; ++i)
+        deep += "</x>";
+    deep += "<midi-device/><midi-map/></midi>";
+    QByteArray huge = doc("", "");
+    huge.insert(huge.indexOf("<midi-map>"), QByteArray(int(dj::kMaxMappingFileBytes), ' '));
+    const Hostile hostile[] = {
+        {"entity expansion", "<!DOCTYPE MidiML [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]>"
+                             "<midi name=\"&b;\"><midi-device/><midi-map/></midi>"},
+        {"external entity", "<!DOCTYPE MidiML [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+                            "<midi><picture>&x;</picture><midi-device/><midi-map/></midi>"},
+        {"deep nesting", deep},
+        {"a document larger than the limit", huge},
+        {"not well-formed", "<midi><midi-device></midi>"},
+    };
+    for (const Hostile& h : hostile) {
+        const Read r = readText(h.text);
+        EXPECT_FALSE(r.ok) << h.what;
+        EXPECT_TRUE(r.picture.isEmpty()) << h.what;
+        QString why;
+        EXPECT_FALSE(dj::mapping_xml_acceptable(h.text, &why)) << h.what;
+        EXPECT_FALSE(why.isEmpty()) << h.what;
+    }
+    EXPECT_TRUE(dj::mapping_xml_acceptable(doc("", ""))) << "the document type alone is fine";
+}
+
+// ---- writer
+
+dj::ConsoleControl richControl()
+{
+    dj::ConsoleControl c = ct::midiControl(QStringLiteral("PLAY_A"), QStringLiteral("90 0B {value}"), dj::MESSAGE_toggle,
+                                           {QStringLiteral("90 0B {value}")});
+    c.inputs[0].repeat_interval = 120;
+    dj::ConsoleMessage lsb;
+    lsb.type = dj::MESSAGE_pad_interval;
+    lsb.message = QStringLiteral("B0 2B {value}");
+    lsb.max = 0x40;
+    c.lsbit_inputs.append(lsb);
+    c.outputs[0].label = QStringLiteral("Lämpchen \"A\"");
+    dj::OutputConsoleMessage pad;
+    pad.type = dj::MESSAGE_pad_interval;
+    pad.message = QStringLiteral("B{channel1}0C {value}");
+    pad.min = 16;
+    pad.max = 32;
+    c.outputs.append(pad);
+    return c;
+}
+
+TEST(MappingFileWriter, RoundTripKeepsEverythingInUtf8)
+{
+    ct::BackendRig rig;
+    dj::console_id id = ct::portId(QStringLiteral("Контроллер One"));
+    id.names << QStringLiteral("Second");
+    id.vid = 0x1A2;
+    dj::global_settings.update([&](dj::app_settings_values& v) {
+        dj::ConsoleMapping h;
+        h.id = id;
+        h.map_name = QStringLiteral("Carte « spéciale »");
+        h.description = QStringLiteral("line one\nline two");
+        h.version = QStringLiteral("1.0");
+        v.midi_mappings[id] = h;
+    });
+
+    QHash<QString, dj::ConsoleControl> controls;
+    controls.insert(QStringLiteral("PLAY_A"), richControl());
+    dj::ConsoleControl enc = ct::midiControl(QStringLiteral("ENC"), QStringLiteral("B0 10 {value}"), dj::MESSAGE_interval);
+    enc.inputs[0].incremental = true;
+    enc.inputs[0].decrement_from = 0x7F;
+    enc.inputs[0].decrement_to = 0x41;
+    enc.inputs[0].increment_from = 1;
+    enc.inputs[0].increment_to = 0x3F;
+    enc.inputs[0].steps_per_turn = 300;
+    enc.inputs[0].inverted = true;
+    controls.insert(QStringLiteral("ENC"), enc);
+    controls.insert(QStringLiteral("UNUSED"), ct::midiControl(QStringLiteral("UNUSED"), QStringLiteral("B0 50 {value}"),
+                                                              dj::MESSAGE_toggle));
+    QList<dj::ConsoleAction> actions;
+    actions << ct::entryFor(controls.value(QStringLiteral("PLAY_A")), dj::UI_play_pause, 1);
+    actions << ct::entryFor(controls.value(QStringLiteral("ENC")), dj::UI_browser_up_down, 0, ct::setValue(2));
+    actions.last().conditions = {0, 3, -1, -1};
+    actions.last().takeover = true;
+    actions.last().output_enabled = false;
+    QString picture = QStringLiteral("iVBORw0KGgo=");
+    QString sysex = QStringLiteral("F07E??0602");
+    QStringList onstart{QStringLiteral("B07F7F"), QStringLiteral("F000203004020A0000000100000000F7")};
+    QStringList onexit{QStringLiteral("B07F00")};
+    bool master = true;
+    const QString path = rig.home.path() + QStringLiteral("/out.xml");
+    ASSERT_TRUE(dj::save_midi_device(picture, sysex, onstart, onexit, controls, actions, master, id, path, nullptr));
+
+    QFile raw(path);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray bytes = raw.readAll();
+    EXPECT_TRUE(bytes.startsWith("<!DOCTYPE MidiML>"));
+    EXPECT_TRUE(bytes.contains("Контроллер One|Second")) << "UTF-8, names joined by |";
+    EXPECT_TRUE(bytes.contains("vid=\"01A2\""));
+    EXPECT_FALSE(bytes.contains("pid="));
+    EXPECT_TRUE(bytes.contains("sysex=\"F07E??0602\""));
+    EXPECT_TRUE(bytes.contains("min=\"7f-41\""));
+
+    const Read r = readFile(path, id);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.picture, picture);
+    EXPECT_EQ(r.onstart, onstart);
+    EXPECT_EQ(r.onexit, onexit);
+    EXPECT_TRUE(r.master);
+    EXPECT_EQ(r.header.map_name, QStringLiteral("Carte « spéciale »"));
+    EXPECT_EQ(r.header.description, QStringLiteral("line one\nline two"));
+    EXPECT_TRUE(r.controls.contains(QStringLiteral("UNUSED"))) << "every control is kept";
+    ASSERT_EQ(r.actions.size(), 2);
+    const dj::ConsoleControl& play = r.actions.at(0).control;
+    EXPECT_EQ(play.inputs.value(0).repeat_interval, 120);
+    EXPECT_EQ(play.lsbit_inputs.value(0).type, dj::MESSAGE_pad_interval);
+    EXPECT_EQ(play.lsbit_inputs.value(0).max, 0x40);
+    ASSERT_EQ(play.outputs.size(), 2);
+    EXPECT_EQ(play.outputs.at(0).label, QStringLiteral("Lämpchen \"A\""));
+    EXPECT_EQ(play.outputs.at(1).type, dj::MESSAGE_pad_interval);
+    EXPECT_EQ(play.outputs.at(1).message.text, QStringLiteral("B{channel1}0C {value}"));
+    EXPECT_EQ(play.outputs.at(1).min, 16);
+    const dj::ConsoleAction& browse = r.actions.at(1);
+    EXPECT_EQ(browse.action, dj::UI_browser_up_down);
+    EXPECT_EQ(browse.value.number, 2);
+    EXPECT_EQ(browse.conditions, (std::array<int, 4>{0, 3, -1, -1}));
+    EXPECT_TRUE(browse.takeover);
+    EXPECT_FALSE(browse.output_enabled);
+    const dj::InputConsoleMessage& e = browse.control.inputs.value(0);
+    EXPECT_TRUE(e.incremental);
+    EXPECT_TRUE(e.inverted);
+    EXPECT_EQ(e.decrement_to, 0x41);
+    EXPECT_EQ(e.steps_per_turn, 300);
+}
+
+TEST(MappingFileWriter, WritesToTheHeaderPathAndNeverLeavesAHalfFile)
+{
+    ct::BackendRig rig;
+    QString picture, sysex;
+    QStringList start, exit;
+    QHash<QString, dj::ConsoleControl> controls;
+    QList<dj::ConsoleAction> actions;
+    bool master = false;
+    const dj::console_id id = ct::portId(QStringLiteral("Ctl"));
+    dj::ConsoleMapping header;
+    header.path = rig.home.path() + QStringLiteral("/header.xml");
+    header.map_name = QStringLiteral("not stored for this controller");
+    ASSERT_TRUE(dj::save_midi_device(picture, sysex, start, exit, controls, actions, master, id,
+                                     rig.home.path() + QStringLiteral("/ignored.xml"), &header));
+    EXPECT_TRUE(QFile::exists(header.path));
+    EXPECT_FALSE(QFile::exists(rig.home.path() + QStringLiteral("/ignored.xml")));
+    QFile f(header.path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.readAll().contains("map-name")) << "no header is stored for the controller";
+
+    // A target that cannot be written keeps what was there and reports it.
+    const QString folder = rig.home.path() + QStringLiteral("/a-folder.xml");
+    QDir().mkpath(folder);
+    EXPECT_FALSE(dj::save_midi_device(picture, sysex, start, exit, controls, actions, master, id, folder, nullptr));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    const QStringList left = QDir(rig.home.path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, QStringList{QStringLiteral("header.xml")}) << "no temporary file is left behind";
+}
+
+// ---- lookup
+
+QByteArray rootFor(const QByteArray& attributes)
+{
+    return "<!DOCTYPE MidiML><midi " + attributes + "><midi-device/><midi-map/></midi>";
+}
+
+TEST(MappingFileLookup, UserBeforeFactoryInDescendingNames)
+{
+    ct::BackendRig rig;
+    const QString user = rig.userMappingFolder();
+    const QString factory = dj::factory_mapping_folder();
+    const dj::console_id pad = ct::portId(QStringLiteral("Pad"));
+
+    QDir().mkpath(factory);
+    const QString factoryFile = factory + QStringLiteral("/zz-controller-test.xml");
+    ASSERT_TRUE(ct::writeFile(factoryFile, rootFor("name=\"Pad\"")));
+    EXPECT_EQ(dj::get_midi_device_file_path(pad, true), QFileInfo(factoryFile).canonicalFilePath())
+        << "a factory match counts also when creating";
+
+    ct::writeFile(user + QStringLiteral("/a.xml"), rootFor("name=\"Other|Pad\""));
+    ct::writeFile(user + QStringLiteral("/B.XML"), rootFor("name=\"A||Pad|\""));
+    ct::writeFile(user + QStringLiteral("/c.xml"), "<midi name=\"Pad\"");      // broken: skipped
+    ct::writeFile(user + QStringLiteral("/sub/z.xml"), rootFor("name=\"Pad\""));
+    QDir().mkpath(user + QStringLiteral("/y.xml"));
+    QFile::link(user + QStringLiteral("/a.xml"), user + QStringLiteral("/x.xml"));
+    EXPECT_EQ(QFileInfo(dj::get_midi_device_file_path(pad, false)).fileName(), QStringLiteral("B.XML"));
+    ct::writeFile(user + QStringLiteral("/.hidden.xml"), rootFor("name=\"Pad\""));
+    EXPECT_EQ(QFileInfo(dj::get_midi_device_file_path(pad, false)).fileName(), QStringLiteral("B.XML"))
+        << "'.' sorts before the letters";
+    EXPECT_EQ(QFileInfo(dj::get_midi_device_file_path(ct::portId(QStringLiteral("Hide")), false)).fileName(),
+              QString()) << "nothing names Hide yet";
+    ct::writeFile(user + QStringLiteral("/.hide.xml"), rootFor("name=\"Hide\""));
+    EXPECT_EQ(QFileInfo(dj::get_midi_device_file_path(ct::portId(QStringLiteral("Hide")), false)).fileName(),
+              QStringLiteral(".hide.xml")) << "hidden files are candidates";
+    ct::writeFile(user + QStringLiteral("/9.xml"), rootFor("name=\"Nine\""));
+    ct::writeFile(user + QStringLiteral("/10.xml"), rootFor("name=\"Nine\""));
+    EXPECT_EQ(QFileInfo(dj::get_midi_device_file_path(ct::portId(QStringLiteral("Nine")), false)).fileName(),
+              QStringLiteral("9.xml"));
+    QFile::remove(factoryFile);
+}
+
+TEST(MappingFileLookup, RootIdentityAndTheCreatePath)
+{
+    ct::BackendRig rig;
+    QDomDocument d;
+    d.setContent(QByteArray("<midi name=\"A||B|\" vid=\"12345\" pid=\"zz\" sysex=\"f0 7e\" hid=\"yes\"/>"));
+    const dj::console_id id = dj::load_midi_id_from_xml(d.documentElement());
+    EXPECT_EQ(id.names, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(id.vid, 0x2345) << "only the low 16 bits are kept";
+    EXPECT_EQ(id.pid, 0);
+    EXPECT_EQ(id.sysex, QStringLiteral("f0 7e"));
+    EXPECT_FALSE(id.hid);
+    d.setContent(QByteArray("<midi hid=\"1\"/>"));
+    EXPECT_TRUE(dj::load_midi_id_from_xml(d.documentElement()).hid);
+
+    const QString folder = QDir(rig.userMappingFolder()).absolutePath();
+    EXPECT_TRUE(dj::get_midi_device_file_path(ct::portId(QStringLiteral("Pad")), false).isEmpty());
+    EXPECT_EQ(dj::get_midi_device_file_path(ct::portId(QStringLiteral("Pad")), true), folder + QStringLiteral("/Pad.xml"));
+    dj::console_id hidPad = ct::portId(QStringLiteral("Pad"));
+    hidPad.hid = true;
+    EXPECT_EQ(dj::get_midi_device_file_path(hidPad, true), folder + QStringLiteral("/Pad HID.xml"));
+
+    // A device names itself; whatever it says, the new file stays directly in the folder.
+    for (const char* hostile : {"../../../.bashrc", "/etc/passwd", "..", "a/../../b", "\n", "..\\..\\x", "C:evil"}) {
+        const QString path = dj::get_midi_device_file_path(ct::portId(QString::fromLatin1(hostile)), true);
+        const QFileInfo info(path);
+        EXPECT_EQ(info.absoluteDir().absolutePath(), folder) << hostile;
+        EXPECT_FALSE(info.fileName().startsWith(QLatin1Char('.'))) << hostile;
+        EXPECT_TRUE(info.fileName().endsWith(QLatin1String(".xml"))) << hostile;
+    }
+    const QString unnamed = dj::get_midi_device_file_path(dj::console_id(), true);
+    EXPECT_EQ(QFileInfo(unnamed).absoluteDir().absolutePath(), folder);
+}
+
+} // namespace
