@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -267,6 +268,18 @@ bool FileUtils::moveFiles(const QStringList& sources, const QString& folder)
     for (const QString& source : sources)
         all = moveOrCopy(source, intoFolder(folder, source), true) && all;
     return all;
+}
+
+bool FileUtils::writeFileAtomically(const QString& path, const QByteArray& data)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 bool FileUtils::copyFiles(const QStringList& sources, const QString& folder)

@@ -38,6 +38,9 @@ public:
     // Move or copy files into a folder; goes on after a failure, true when all succeeded.
     static bool moveFiles(const QStringList& sources, const QString& folder);
     static bool copyFiles(const QStringList& sources, const QString& folder);
+    // Replaces a file's content so that a crash or a full disk leaves the old content or the
+    // new, never a part of it. False when the new content could not be written.
+    static bool writeFileAtomically(const QString& path, const QByteArray& data);
 
     // Playable audio files of a folder (name order, folders' files after), optionally
     // descending into sub-folders.

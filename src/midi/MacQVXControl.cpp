@@ -172,15 +172,21 @@ void MacQVXControl::MyHWInstanceCallback(_PORT_PACKET_FORMAT* packet, void* cont
 }
 
 namespace {
+QVXPropertyPacket packetFor(uint32_t id, uint32_t cls, uint32_t seq)
+{
+    QVXPropertyPacket p;
+    p.words[QVXPropertyPacket::CONTROL_ID] = id;
+    p.words[QVXPropertyPacket::CONTROL_CLASS] = cls;
+    p.words[QVXPropertyPacket::SEQUENCE] = seq;
+    return p;
+}
+
 uint32_t readPacket(const QVXDriverTable& table, uint32_t session, uint32_t instance, uint32_t id, uint32_t cls,
                     uint32_t seq, unsigned long* out, bool requireCall)
 {
     if (!table.readProperties)
         return kStatusNoTable;
-    QVXPropertyPacket p;
-    p.words[QVXPropertyPacket::CONTROL_ID] = id;
-    p.words[QVXPropertyPacket::CONTROL_CLASS] = cls;
-    p.words[QVXPropertyPacket::SEQUENCE] = seq;
+    QVXPropertyPacket p = packetFor(id, cls, seq);
     const uint32_t call = table.readProperties(session, instance, &p, 1);
     const uint32_t status = p.words[QVXPropertyPacket::STATUS];
     if ((!requireCall || call == 0) && status == 0 && out)
@@ -193,10 +199,7 @@ uint32_t writePacket(const QVXDriverTable& table, uint32_t session, uint32_t ins
 {
     if (!table.writeProperties)
         return kStatusNoTable;
-    QVXPropertyPacket p;
-    p.words[QVXPropertyPacket::CONTROL_ID] = id;
-    p.words[QVXPropertyPacket::CONTROL_CLASS] = cls;
-    p.words[QVXPropertyPacket::SEQUENCE] = seq;
+    QVXPropertyPacket p = packetFor(id, cls, seq);
     p.words[QVXPropertyPacket::VALUE] = uint32_t(value);
     return table.writeProperties(session, instance, &p, 1, kWriteConstant);
 }
@@ -252,10 +255,7 @@ bool MacQVXControl::readProp(uint32_t controlId, uint32_t controlClass, uint32_t
             *status = kStatusNoTable;
         return false;
     }
-    QVXPropertyPacket p;
-    p.words[QVXPropertyPacket::CONTROL_ID] = controlId;
-    p.words[QVXPropertyPacket::CONTROL_CLASS] = controlClass;
-    p.words[QVXPropertyPacket::SEQUENCE] = sequence;
+    QVXPropertyPacket p = packetFor(controlId, controlClass, sequence);
     const uint32_t call = m_table.readProperties(m_session, useInstance ? instance : m_instance, &p, 1);
     if (status)
         *status = p.words[QVXPropertyPacket::STATUS];

@@ -102,6 +102,8 @@ private:
     void applyProperty(AUDIOEnum property, int channel, const QVariant& payload);
     void sendTrackDisplay(int channel, const QVariant& payload);
     void sendPositionDisplay(const QVariant& payload);
+    // Sends a display object as the master SysEx message.
+    void sendDisplay(const QVariantMap& object);
     void driveJogRing(const QVariant& payload);
     bool encodeMidi(const OutputConsoleMessage& out, int value, int& lastChannel);
     bool encodeHid(const OutputConsoleMessage& out, int value);

@@ -402,6 +402,11 @@ void MidiOutputDevice::sendTrackDisplay(int channel, const QVariant& payload)
     object.insert(QStringLiteral("N"), info.title);
     object.insert(QStringLiteral("B"), info.bpm);
     object.insert(QStringLiteral("L"), int(info.length));
+    sendDisplay(object);
+}
+
+void MidiOutputDevice::sendDisplay(const QVariantMap& object)
+{
     const QByteArray text = displayJson(object);
     { QMutexLocker lock(&outMutex); }
     if (midiOut)
@@ -420,10 +425,7 @@ void MidiOutputDevice::sendPositionDisplay(const QVariant& payload)
     object.insert(QStringLiteral("ID"), 2);
     object.insert(QStringLiteral("A"), a);
     object.insert(QStringLiteral("B"), b);
-    const QByteArray text = displayJson(object);
-    { QMutexLocker lock(&outMutex); }
-    if (midiOut)
-        MidiUtils::sendMasterSysex(midiOut, text);
+    sendDisplay(object);
 }
 
 void MidiOutputDevice::driveJogRing(const QVariant& payload)

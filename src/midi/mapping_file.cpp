@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -192,6 +191,16 @@ void writeHidField(QXmlStreamWriter& w, const HidMessage& f)
     w.writeAttribute(QStringLiteral("message-length"), QString::number(f.getBitLength()));
 }
 
+// An input's or an output's "type" and where its value is: the template or the HID field.
+void writeTypeAndPlace(QXmlStreamWriter& w, const ConsoleMessage& m, bool hid)
+{
+    w.writeAttribute(QStringLiteral("type"), typeText(m.type));
+    if (hid)
+        writeHidField(w, m.hid_field);
+    else
+        w.writeAttribute(QStringLiteral("message"), m.message.text);
+}
+
 void writeControl(QXmlStreamWriter& w, const ConsoleControl& c, bool hid)
 {
     w.writeStartElement(QStringLiteral("control"));
@@ -199,11 +208,7 @@ void writeControl(QXmlStreamWriter& w, const ConsoleControl& c, bool hid)
     if (!c.inputs.isEmpty()) {
         const InputConsoleMessage& in = c.inputs.first();
         w.writeEmptyElement(QStringLiteral("input"));
-        w.writeAttribute(QStringLiteral("type"), typeText(in.type));
-        if (hid)
-            writeHidField(w, in.hid_field);
-        else
-            w.writeAttribute(QStringLiteral("message"), in.message.text);
+        writeTypeAndPlace(w, in, hid);
         if (in.incremental && !hid) {
             w.writeAttribute(QStringLiteral("min"), hex(in.decrement_from) + QLatin1Char('-') + hex(in.decrement_to));
             w.writeAttribute(QStringLiteral("max"), hex(in.increment_from) + QLatin1Char('-') + hex(in.increment_to));
@@ -232,11 +237,7 @@ void writeControl(QXmlStreamWriter& w, const ConsoleControl& c, bool hid)
     }
     for (const OutputConsoleMessage& out : c.outputs) {
         w.writeEmptyElement(QStringLiteral("output"));
-        w.writeAttribute(QStringLiteral("type"), typeText(out.type));
-        if (hid)
-            writeHidField(w, out.hid_field);
-        else
-            w.writeAttribute(QStringLiteral("message"), out.message.text);
+        writeTypeAndPlace(w, out, hid);
         w.writeAttribute(QStringLiteral("min"), hex(out.min));
         w.writeAttribute(QStringLiteral("max"), hex(out.max));
         if (!out.label.isEmpty())
@@ -495,16 +496,7 @@ bool save_midi_device(QString& picture, QString& sysex, QStringList& onstart, QS
     QString target = header ? header->path : path;
     if (target.isEmpty())
         target = get_midi_device_file_path(id, true);
-    if (target.isEmpty())
-        return false;
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(text) != text.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return !target.isEmpty() && FileUtils::writeFileAtomically(target, text);
 }
 
 // ---- lookup

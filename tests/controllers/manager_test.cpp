@@ -154,6 +154,47 @@ TEST(ControllerEngine, EndToEnd)
     EXPECT_EQ(rig.backends.midi.openInputs(kPort) + rig.backends.midi.openOutputs(kPort), 0);
 }
 
+TEST(ControllerEngine, FourteenBitPairSplitAcrossReads)
+{
+    ManagerRig rig;
+    ct::writeFile(rig.backends.userMappingFolder() + QStringLiteral("/ctl.xml"), R"(<!DOCTYPE MidiML>
+<midi name="Ctl">
+ <midi-device>
+  <control name="PITCH"><input type="interval" message="B0 07 {value}"/><lsbit-input message="B0 27 {value}"/></control>
+ </midi-device>
+ <midi-map><map name="PITCH" action="chann=1  action=pitch"/></midi-map>
+</midi>
+)");
+    rig.backends.midi.addPort(kPort);
+    rig.backends.midi.setIdentityReply(kPort, ct::identityReply(0));
+    rig.configure({ct::portId(kPort)});
+    rig.manager->Init();
+    ASSERT_TRUE(rig.run([&] { return rig.connected(); }, kSecond));
+
+    // The high part comes at the end of one read, its low part with the next.
+    rig.backends.clock.settle();
+    rig.backends.midi.sendShortBytes(kPort, 0xB0, 0x07, 0x7F);
+    rig.backends.clock.step(rig.backends.clock.nowMicros() + kSecond);   // one input cycle reads it
+    rig.backends.clock.settle();
+    ct::waitFor([] { return false; }, 50);
+    EXPECT_TRUE(rig.engine.actionsOf(dj::UI_pitch).isEmpty()) << "the high part waits for its partner";
+    rig.backends.midi.sendShortBytes(kPort, 0xB0, 0x27, 0x7F);
+    ASSERT_TRUE(rig.run([&] { return !rig.engine.actionsOf(dj::UI_pitch).isEmpty(); }, kSecond));
+    rig.backends.clock.runUntil([] { return false; }, 100'000);
+    ct::waitFor([] { return false; }, 50);
+    auto pitch = rig.engine.actionsOf(dj::UI_pitch);
+    ASSERT_EQ(pitch.size(), 1) << "sent once";
+    EXPECT_DOUBLE_EQ(pitch.first().value.number, 32766) << "as a 14-bit value";
+
+    // A high part whose partner never comes is still sent, as a 7-bit value.
+    rig.engine.clear();
+    rig.backends.midi.sendShortBytes(kPort, 0xB0, 0x07, 0x40);
+    ASSERT_TRUE(rig.run([&] { return !rig.engine.actionsOf(dj::UI_pitch).isEmpty(); }, kSecond));
+    pitch = rig.engine.actionsOf(dj::UI_pitch);
+    ASSERT_EQ(pitch.size(), 1);
+    EXPECT_DOUBLE_EQ(pitch.first().value.number, 16383);
+}
+
 TEST(ControllerEngine, HotPlug)
 {
     ManagerRig rig;

@@ -243,44 +243,38 @@ MidiPortInfo FakeMidiBackend::deviceInfo(int id)
     return info;
 }
 
-int FakeMidiBackend::openInput(int id, int, MidiStream** stream)
+int FakeMidiBackend::openStream(int id, bool input, MidiStream** stream)
 {
     QMutexLocker lock(&m_mutex);
-    if (!stream || id < 0 || id >= m_devices.size() || !m_devices.at(id).input)
+    if (!stream || id < 0 || id >= m_devices.size() || m_devices.at(id).input != input)
         return MIDI_INVALID_DEVICE_ID;
     const auto& port = m_devices.at(id).port;
     if (!port->alive)
         return MIDI_HOST_ERROR;
     if (const int r = m_openResults.value(port->name, MIDI_NO_ERROR); r != MIDI_NO_ERROR)
         return r;
-    // What arrived before the port was opened is lost.
-    const qint64 now = nowMicros();
-    while (!port->inbox.empty() && port->inbox.front().due < now)
-        port->inbox.pop_front();
+    if (input) {
+        // What arrived before the port was opened is lost.
+        const qint64 now = nowMicros();
+        while (!port->inbox.empty() && port->inbox.front().due < now)
+            port->inbox.pop_front();
+    }
     auto* s = new Stream;
     s->port = port;
-    s->input = true;
+    s->input = input;
     m_streams.append(s);
     *stream = s;
     return MIDI_NO_ERROR;
 }
 
+int FakeMidiBackend::openInput(int id, int, MidiStream** stream)
+{
+    return openStream(id, true, stream);
+}
+
 int FakeMidiBackend::openOutput(int id, int, int, MidiStream** stream)
 {
-    QMutexLocker lock(&m_mutex);
-    if (!stream || id < 0 || id >= m_devices.size() || m_devices.at(id).input)
-        return MIDI_INVALID_DEVICE_ID;
-    const auto& port = m_devices.at(id).port;
-    if (!port->alive)
-        return MIDI_HOST_ERROR;
-    if (const int r = m_openResults.value(port->name, MIDI_NO_ERROR); r != MIDI_NO_ERROR)
-        return r;
-    auto* s = new Stream;
-    s->port = port;
-    s->input = false;
-    m_streams.append(s);
-    *stream = s;
-    return MIDI_NO_ERROR;
+    return openStream(id, false, stream);
 }
 
 int FakeMidiBackend::setFilter(MidiStream* stream, quint32 filters)
@@ -345,19 +339,22 @@ void FakeMidiBackend::deliverWrite(Stream* stream, const Write& write)
         responder(*this, name, write);
 }
 
+int FakeMidiBackend::writableStream(MidiStream* stream)
+{
+    QMutexLocker lock(&m_mutex);
+    auto* s = static_cast<Stream*>(stream);
+    if (!s || !m_streams.contains(s) || s->input)
+        return MIDI_BAD_PTR;
+    if (!s->port->alive)
+        return MIDI_HOST_ERROR;
+    return m_writeResults.value(s->port->name, MIDI_NO_ERROR);
+}
+
 int FakeMidiBackend::writeShort(MidiStream* stream, qint32, quint32 message)
 {
-    Stream* s = nullptr;
-    {
-        QMutexLocker lock(&m_mutex);
-        s = static_cast<Stream*>(stream);
-        if (!s || !m_streams.contains(s) || s->input)
-            return MIDI_BAD_PTR;
-        if (!s->port->alive)
-            return MIDI_HOST_ERROR;
-        if (const int r = m_writeResults.value(s->port->name, MIDI_NO_ERROR); r != MIDI_NO_ERROR)
-            return r;
-    }
+    if (const int r = writableStream(stream); r != MIDI_NO_ERROR)
+        return r;
+    auto* s = static_cast<Stream*>(stream);
     Write w;
     w.atMicros = nowMicros();
     w.message = message & 0xFFFFFF;
@@ -368,17 +365,9 @@ int FakeMidiBackend::writeShort(MidiStream* stream, qint32, quint32 message)
 
 int FakeMidiBackend::writeSysEx(MidiStream* stream, qint32, const QByteArray& message)
 {
-    Stream* s = nullptr;
-    {
-        QMutexLocker lock(&m_mutex);
-        s = static_cast<Stream*>(stream);
-        if (!s || !m_streams.contains(s) || s->input)
-            return MIDI_BAD_PTR;
-        if (!s->port->alive)
-            return MIDI_HOST_ERROR;
-        if (const int r = m_writeResults.value(s->port->name, MIDI_NO_ERROR); r != MIDI_NO_ERROR)
-            return r;
-    }
+    if (const int r = writableStream(stream); r != MIDI_NO_ERROR)
+        return r;
+    auto* s = static_cast<Stream*>(stream);
     Write w;
     w.atMicros = nowMicros();
     w.sysex = true;

@@ -109,6 +109,9 @@ private:
     qint64 nowMicros() const;
     qint64 dueTime(qint64 atMicros) const;
     void queueEvents(const QString& port, const QVector<Event>& events);
+    int openStream(int id, bool input, MidiStream** stream);
+    // MIDI_NO_ERROR when the stream is an open output whose writes succeed, else the result.
+    int writableStream(MidiStream* stream);
     void deliverWrite(Stream* stream, const Write& write);
 
     mutable QMutex m_mutex;

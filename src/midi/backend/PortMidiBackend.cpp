@@ -162,15 +162,14 @@ MidiPortInfo PortMidiBackend::deviceInfo(int id)
     return id >= 0 && id < m_devices.size() ? m_devices.at(id) : MidiPortInfo();
 }
 
-int PortMidiBackend::openInput(int id, int bufferSize, MidiStream** stream)
+int PortMidiBackend::open(int id, MidiStream** stream, const std::function<int(PortMidiStream**)>& opener)
 {
     QMutexLocker lock(&m_mutex);
     if (!stream || !m_portMidiUp || id < 0 || id >= m_devices.size())
         return MIDI_INVALID_DEVICE_ID;
     PortMidiStream* pm = nullptr;
-    const PmError e = Pm_OpenInput(&pm, id, nullptr, bufferSize, nullptr, nullptr);
-    if (e != pmNoError)
-        return int(e);
+    if (const int e = opener(&pm); e != pmNoError)
+        return e;
     auto* h = new PortMidiStreamHandle;
     h->pm = pm;
     m_streams.append(h);
@@ -178,20 +177,18 @@ int PortMidiBackend::openInput(int id, int bufferSize, MidiStream** stream)
     return MIDI_NO_ERROR;
 }
 
+int PortMidiBackend::openInput(int id, int bufferSize, MidiStream** stream)
+{
+    return open(id, stream, [&](PortMidiStream** pm) {
+        return int(Pm_OpenInput(pm, id, nullptr, bufferSize, nullptr, nullptr));
+    });
+}
+
 int PortMidiBackend::openOutput(int id, int bufferSize, int latency, MidiStream** stream)
 {
-    QMutexLocker lock(&m_mutex);
-    if (!stream || !m_portMidiUp || id < 0 || id >= m_devices.size())
-        return MIDI_INVALID_DEVICE_ID;
-    PortMidiStream* pm = nullptr;
-    const PmError e = Pm_OpenOutput(&pm, id, nullptr, bufferSize, nullptr, nullptr, latency);
-    if (e != pmNoError)
-        return int(e);
-    auto* h = new PortMidiStreamHandle;
-    h->pm = pm;
-    m_streams.append(h);
-    *stream = h;
-    return MIDI_NO_ERROR;
+    return open(id, stream, [&](PortMidiStream** pm) {
+        return int(Pm_OpenOutput(pm, id, nullptr, bufferSize, nullptr, nullptr, latency));
+    });
 }
 
 int PortMidiBackend::setFilter(MidiStream* stream, quint32 filters)

@@ -15,6 +15,10 @@
 #include <QHash>
 #include <QMutex>
 
+#include <functional>
+
+typedef void PortMidiStream;
+
 namespace dj::midi {
 
 class PortMidiBackend : public MidiBackend {
@@ -47,6 +51,8 @@ private:
     // The sequencer's ports now, in PortMidi's order; false without a sequencer.
     bool sequencerPorts(QList<SequencerPort>& ports);
     void sayOnce(const char* text);
+    // Opens a stream of device `id` through `opener` (PortMidi's open call).
+    int open(int id, MidiStream** stream, const std::function<int(PortMidiStream**)>& opener);
 
     QRecursiveMutex m_mutex;
     void* m_sequencer = nullptr;         // snd_seq_t of the backend's own
