@@ -112,7 +112,7 @@ bool skin::console_present()
 {
     if (consoleProbe())
         return consoleProbe()(QString::fromLatin1(skin::kGreenConsoleUsbId));
-    // Minimal stand-in until the controller engine answers this: no controller.
+    // No test installed: no controller.
     return false;
 }
 

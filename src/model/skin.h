@@ -155,8 +155,8 @@ public:
     // The screen size the choice fits (default: the primary screen's full geometry).
     static void set_screen_size_provider(std::function<QSize()> provider);
     // Whether the controller with its own sound card is connected, by USB identifiers
-    // "vvvv:pppp" joined by ";". Until the controller engine provides the test, a
-    // minimal stand-in answers false.
+    // "vvvv:pppp" joined by ";". The start-up installs the test (the controller engine's
+    // devices through the sound-card check); without one the answer is false.
     static void set_console_probe(std::function<bool(const QString&)> probe);
     // The controller whose skins are preferred in their green variant.
     static constexpr const char* kGreenConsoleUsbId = "f00d:0001";

@@ -15,7 +15,7 @@ namespace ct {
 
 QByteArray identityReply(int device)
 {
-    QByteArray r = QByteArray::fromHex("F07E000602002030020104030000000000F7");
+    QByteArray r = QByteArray::fromHex("F07E0006020020300201040300000000F7");
     r[2] = char(device & 0x7F);
     return r;
 }

@@ -98,7 +98,7 @@ TEST(IdentityProbe, RepliesThatCountAndOnesThatDoNot)
          false, 2},
         {"a SysEx that is no identity reply",
          [](ProbeRig& r) {
-             r.backends.midi.setIdentityReply(kPort, QByteArray::fromHex("F07E050603002030020104030000000000F7"));
+             r.backends.midi.setIdentityReply(kPort, QByteArray::fromHex("F07E0506030020300201040300000000F7"));
          },
          false, 2},
         {"a reply too short to be one",

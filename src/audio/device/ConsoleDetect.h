@@ -37,7 +37,8 @@ public:
     static void setSystemRoot(const QString& root);
     static QString systemRoot();
 
-    // The MIDI devices to check (by default the controller manager's; it lists none yet).
+    // The MIDI devices to check: the start-up points this at the controller manager's device
+    // list; without a source none is checked.
     using MidiSource = std::function<QVector<MidiIdentity>()>;
     static void setMidiSource(MidiSource source);
 

@@ -9,7 +9,7 @@
 #include <portmidi.h>
 #include <porttime.h>
 
-#include <vector>
+#include <cstddef>
 
 namespace dj::midi {
 
@@ -212,13 +212,11 @@ int PortMidiBackend::read(MidiStream* stream, MidiEvent* buffer, int length)
     QMutexLocker lock(&m_mutex);
     if (!m_streams.contains(stream) || !buffer || length <= 0)
         return MIDI_BAD_PTR;
-    std::vector<PmEvent> events(static_cast<size_t>(length));
-    const int n = Pm_Read(pmStream(stream), events.data(), length);
-    for (int i = 0; i < n; ++i) {
-        buffer[i].message = quint32(events[size_t(i)].message);
-        buffer[i].timestamp = qint32(events[size_t(i)].timestamp);
-    }
-    return n;
+    // The engine's event record is PortMidi's, field for field.
+    static_assert(sizeof(MidiEvent) == sizeof(PmEvent) && offsetof(MidiEvent, message) == offsetof(PmEvent, message)
+                      && offsetof(MidiEvent, timestamp) == offsetof(PmEvent, timestamp),
+                  "MidiEvent must have PmEvent's layout");
+    return Pm_Read(pmStream(stream), reinterpret_cast<PmEvent*>(buffer), length);
 }
 
 int PortMidiBackend::writeShort(MidiStream* stream, qint32 when, quint32 message)
