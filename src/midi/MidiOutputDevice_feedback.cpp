@@ -400,7 +400,8 @@ void MidiOutputDevice::sendTrackDisplay(int channel, const QVariant& payload)
     object.insert(QStringLiteral("ID"), 1);
     object.insert(QStringLiteral("D"), channel);
     object.insert(QStringLiteral("N"), info.title);
-    object.insert(QStringLiteral("B"), info.bpm);
+    // The display shows the tempo as a whole number.
+    object.insert(QStringLiteral("B"), qint64(std::llround(info.bpm)));
     object.insert(QStringLiteral("L"), int(info.length));
     sendDisplay(object);
 }

@@ -1,68 +1,23 @@
 #include "midi/display_json.h"
 
-#include <cmath>
+#include "app/qtjson.h"
 
 namespace dj::midi {
 
-namespace {
-
-void appendString(QByteArray& out, const QString& s)
-{
-    out += '"';
-    for (const QChar ch : s) {
-        const ushort u = ch.unicode();
-        switch (u) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (u < 0x20 || u >= 0x7F)
-                out += QByteArray("\\u") + QByteArray::number(u, 16).rightJustified(4, '0');
-            else
-                out += char(u);
-        }
-    }
-    out += '"';
-}
-
-void appendValue(QByteArray& out, const QVariant& v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::QString:
-        appendString(out, v.toString());
-        break;
-    case QMetaType::Float:
-    case QMetaType::Double:
-        out += QByteArray::number(qlonglong(std::llround(v.toDouble())));
-        break;
-    case QMetaType::Bool:
-        out += v.toBool() ? "true" : "false";
-        break;
-    default:
-        out += QByteArray::number(v.toLongLong());
-        break;
-    }
-}
-
-} // namespace
-
 QByteArray displayJson(const QVariantMap& object)
 {
-    QByteArray out = "{ ";
-    bool first = true;
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        if (!first)
-            out += ", ";
-        first = false;
-        appendString(out, it.key());
-        out += " : ";
-        appendValue(out, it.value());
+    // The program's JSON writer gives the text; what it leaves outside ASCII (letters of titles,
+    // which it writes in UTF-8) becomes \u escapes, so that every byte is SysEx data.
+    const QString text = QString::fromUtf8(QtJson::serialize(QVariant(object)));
+    QByteArray out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        const ushort u = ch.unicode();
+        if (u < 0x80)
+            out += char(u);
+        else
+            out += QByteArray("\\u") + QByteArray::number(u, 16).rightJustified(4, '0');
     }
-    out += " }";
     return out;
 }
 

@@ -64,9 +64,6 @@ private:
     QList<Action> m_actions;
 };
 
-// Waits in real time (events flowing) until done() holds.
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000);
-
 // ---- record builders
 
 // A MIDI control with one input and optional outputs on templates.

@@ -72,7 +72,7 @@ struct ManagerRig {
         if (backends.clock.runUntil(done, virtualMicros))
             return true;
         // What the engine's own thread still has to take in.
-        return ct::waitFor(done, 2000);
+        return kt::waitFor(done, 2000);
     }
     bool connected() const
     {
@@ -176,12 +176,12 @@ TEST(ControllerEngine, FourteenBitPairSplitAcrossReads)
     rig.backends.midi.sendShortBytes(kPort, 0xB0, 0x07, 0x7F);
     rig.backends.clock.step(rig.backends.clock.nowMicros() + kSecond);   // one input cycle reads it
     rig.backends.clock.settle();
-    ct::waitFor([] { return false; }, 50);
+    kt::spin(50);
     EXPECT_TRUE(rig.engine.actionsOf(dj::UI_pitch).isEmpty()) << "the high part waits for its partner";
     rig.backends.midi.sendShortBytes(kPort, 0xB0, 0x27, 0x7F);
     ASSERT_TRUE(rig.run([&] { return !rig.engine.actionsOf(dj::UI_pitch).isEmpty(); }, kSecond));
     rig.backends.clock.runUntil([] { return false; }, 100'000);
-    ct::waitFor([] { return false; }, 50);
+    kt::spin(50);
     auto pitch = rig.engine.actionsOf(dj::UI_pitch);
     ASSERT_EQ(pitch.size(), 1) << "sent once";
     EXPECT_DOUBLE_EQ(pitch.first().value.number, 32766) << "as a 14-bit value";
@@ -272,7 +272,7 @@ TEST(ControllerEngine, StatusNotices)
         rig.backends.clock.runUntil([] { return false; }, 3'900'000);
         EXPECT_TRUE(rig.engine.actionsOf(dj::UI_midi_status).isEmpty()) << c.what;
         rig.backends.clock.runUntil([] { return false; }, 6 * kSecond);
-        ct::waitFor([&] { return !c.notice || !rig.engine.actionsOf(dj::UI_midi_status).isEmpty(); }, 2000);
+        kt::waitFor([&] { return !c.notice || !rig.engine.actionsOf(dj::UI_midi_status).isEmpty(); }, 2000);
         const auto notices = rig.engine.actionsOf(dj::UI_midi_status);
         if (!c.notice) {
             EXPECT_TRUE(notices.isEmpty()) << c.what;

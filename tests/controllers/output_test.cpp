@@ -464,9 +464,8 @@ TEST(ControllerFeedback, MasterDisplays)
 {
     EXPECT_EQ(dj::midi::displayJson({{"A", qint64(75)}, {"B", qint64(-1)}, {"ID", 2}}),
               QByteArray("{ \"A\" : 75, \"B\" : -1, \"ID\" : 2 }"));
-    const QByteArray track = dj::midi::displayJson({{"ID", 1}, {"D", 1}, {"B", 127.6f}, {"L", 245},
-                                                    {"N", QStringLiteral("Ça \"va\"\n ♪")}});
-    EXPECT_EQ(track, QByteArray("{ \"B\" : 128, \"D\" : 1, \"ID\" : 1, \"L\" : 245, \"N\" : \"\\u00c7a \\\"va\\\"\\n \\u266a\" }"));
+    const QByteArray track = dj::midi::displayJson({{"N", QStringLiteral("Ça \"va\"\n ♪")}});
+    EXPECT_EQ(track, QByteArray("{ \"N\" : \"\\u00c7a \\\"va\\\"\\n \\u266a\" }"));
     for (char c : track)
         EXPECT_LT(quint8(c), 0x80) << "display data is 7-bit";
 
@@ -495,6 +494,15 @@ TEST(ControllerFeedback, MasterDisplays)
         << "every whole-second change once, the very first position included";
 
     dj::AudioMediaInfo info;
+    info.title = QStringLiteral("Été");
+    info.bpm = 127.6f;
+    info.length = 245.9;
+    master.backends.midi.clearWrites();
+    device.received_audio_property_changed(dj::AUDIO_media_info, 2, QVariant::fromValue(info));
+    ASSERT_EQ(master.backends.midi.writes(kPort).size(), 1);
+    const QByteArray sent = master.backends.midi.writes(kPort).first().bytes;
+    EXPECT_EQ(sent.mid(9, sent.size() - 10),
+              QByteArray("{ \"B\" : 128, \"D\" : 2, \"ID\" : 1, \"L\" : 245, \"N\" : \"\\u00c9t\\u00e9\" }"));
     info.title = QString(300, QLatin1Char('x'));
     master.backends.midi.clearWrites();
     device.received_audio_property_changed(dj::AUDIO_media_info, 2, QVariant::fromValue(info));
