@@ -88,6 +88,22 @@ struct ManagerRig {
     }
 };
 
+TEST(ControllerEngine, DeviceListFingerprint)
+{
+    ManagerRig rig;
+    EXPECT_TRUE(rig.manager->Port_midi_needs_update()) << "before the first initialisation: a change";
+    rig.manager->Init();
+    EXPECT_FALSE(rig.manager->Port_midi_needs_update()) << "no MIDI device at all is a state too";
+    rig.backends.midi.addPort(QStringLiteral("A"));
+    EXPECT_TRUE(rig.manager->Port_midi_needs_update());
+    ASSERT_TRUE(rig.run([&] { return !rig.manager->Port_midi_needs_update() && !rig.manager->isScanning(); }, 10 * kSecond));
+    rig.backends.midi.removePort(QStringLiteral("A"));
+    rig.backends.midi.addPort(QStringLiteral("A"));
+    EXPECT_FALSE(rig.manager->Port_midi_needs_update()) << "the names alone cannot tell a replug";
+    rig.backends.midi.addPort(QStringLiteral("B"), false, true);
+    EXPECT_TRUE(rig.manager->Port_midi_needs_update()) << "a destination counts";
+}
+
 TEST(ControllerEngine, EndToEnd)
 {
     ManagerRig rig;
