@@ -575,7 +575,8 @@ void MidiController::CheckMidiStatus()
     }
     int running = 0;
     for (const in_thread_element& rec : std::as_const(inputThreads)) {
-        if (rec.thread->isRunning()) {
+        // A thread that could not open its input counts as stopped even while it is ending.
+        if (rec.thread->isRunning() && !rec.thread->openFailed()) {
             rec.thread->SetUseShadow(true);
             ++running;
         }

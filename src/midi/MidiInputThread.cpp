@@ -209,6 +209,7 @@ void MidiInputThread::run()
     RunState state;
     clock.sleepMs(kStartDelayMs, &m_stop);
     if (!openInput(state)) {
+        m_openFailed.store(true);
         m_stop.store(true);
         return;
     }

@@ -54,6 +54,8 @@ public:
     void stop();
 
     const console_id& identity() const { return m_id; }
+    // Whether the thread gave up because its input could not be opened (set before it ends).
+    bool openFailed() const { return m_openFailed.load(); }
     // The number of map entries the thread walks (its own and the master entries).
     int entryCount() const;
 
@@ -89,6 +91,7 @@ private:
     HIDDeviceProvider* m_hidProvider;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_useShadow{false};
+    std::atomic<bool> m_openFailed{false};
 
     mutable QMutex m_mapMutex;
     QList<ConsoleAction> m_entries;
