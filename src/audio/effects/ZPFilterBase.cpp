@@ -487,10 +487,30 @@ bool readFloat(const QDomElement& e, const char* attr, float& out)
 void ZPFilterBase::loadParamElement(const QDomElement& e, int index, const ZPFilterMinMaxRow& fallback)
 {
     ZPFilterMinMaxRow& r = m_rows[index];
+    // A description may narrow a parameter's range or turn it round, never leave the
+    // built-in row (a gain of +1000 dB, a value that is not a number).
+    const float lo = std::min(fallback.minimum, fallback.maximum);
+    const float hi = std::max(fallback.minimum, fallback.maximum);
+    auto take = [&](const char* attr, float& out) {
+        float v = 0;
+        if (!readFloat(e, attr, v))
+            return false;
+        if (!std::isfinite(v) || v < lo || v > hi) {
+            if (m_loadProblem.isEmpty())
+                m_loadProblem = QStringLiteral("%1 of %2 %3 is outside %4 .. %5")
+                                    .arg(QLatin1String(attr), e.tagName())
+                                    .arg(double(v))
+                                    .arg(double(lo))
+                                    .arg(double(hi));
+            return false;
+        }
+        out = v;
+        return true;
+    };
     float v = 0;
-    r.minimum = readFloat(e, "min", v) ? v : fallback.minimum;
-    r.maximum = readFloat(e, "max", v) ? v : fallback.maximum;
-    if (readFloat(e, "value", v)) {
+    r.minimum = take("min", v) ? v : fallback.minimum;
+    r.maximum = take("max", v) ? v : fallback.maximum;
+    if (take("value", v)) {
         SetParam(index, v);
         r.centre = v;
     } else {

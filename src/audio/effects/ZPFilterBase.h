@@ -159,6 +159,12 @@ public:
     int SetEffectParam(int knob, float value);
     int GetEffectParam(int) { return 0; }
 
+    // What made the last LoadConfig refuse a value of the description (a value, minimum
+    // or maximum outside the parameter's built-in row, or not a number); empty when
+    // every value was taken. A refused value is replaced by the built-in one.
+    QString loadProblem() const { return m_loadProblem; }
+    void clearLoadProblem() { m_loadProblem.clear(); }
+
     // ---- range table
     int rowCount() const { return m_rows.size(); }
     const ZPFilterMinMaxRow& row(int i) const { return m_rows[i]; }
@@ -235,6 +241,7 @@ protected:
     std::atomic<bool> m_skip{false};
     QMutex m_mutex;
     QVector<ZPFilterMinMaxRow> m_rows;
+    QString m_loadProblem;
 };
 
 } // namespace dj::audio
