@@ -31,8 +31,10 @@ QString tooLargeMessage(DocumentKind kind)
 // none of the program's documents needs one, and entities can blow a small file up.
 bool declaresMarkup(const QXmlStreamReader& r)
 {
+    const QStringView text = r.text();
+    const qsizetype doctype = text.indexOf(QLatin1String("<!"));
     return !r.entityDeclarations().isEmpty() || !r.notationDeclarations().isEmpty()
-        || r.text().indexOf(QLatin1String("<!"), 1) >= 0;
+        || (doctype >= 0 && text.indexOf(QLatin1String("<!"), doctype + 2) >= 0);
 }
 
 } // namespace
@@ -45,7 +47,7 @@ Limits limitsOf(DocumentKind kind)
     case DocumentKind::Mapping: return {4 * kMiB, kMaxDepth};
     case DocumentKind::EffectDescription: return {1 * kMiB, kMaxDepth};
     case DocumentKind::Keyboard: return {1 * kMiB, kMaxDepth};
-    case DocumentKind::Playlist: return {64 * kMiB, kMaxDepth};
+    case DocumentKind::Playlist: return {32 * kMiB, kMaxDepth};
     case DocumentKind::MusicLibrary: return {512 * kMiB, kMaxDepth};
     }
     return {1 * kMiB, kMaxDepth};

@@ -392,7 +392,7 @@ bool VPlaylistDatabase::writeBeats(QSqlDatabase* db, const QString& stored, cons
         if (!q)
             return false;
         q->bindValue(QStringLiteral(":trackId"), stored);
-        if (!runKept(*q))
+        if (!runKept(*q, db->databaseName()))
             return false;
         bool same = false;
         if (q->next()) {
@@ -419,7 +419,7 @@ bool VPlaylistDatabase::writeBeats(QSqlDatabase* db, const QString& stored, cons
     q->bindValue(QStringLiteral(":beatpos"), beats.first());
     q->bindValue(QStringLiteral(":timesignature"), timeSignature);
     q->bindValue(QStringLiteral(":bpmoffset"), bpmOffset);
-    if (!runKept(*q)) {
+    if (!runKept(*q, db->databaseName())) {
         TRACE("Unable to insert database entry for file");
         return false;
     }
@@ -446,7 +446,7 @@ bool VPlaylistDatabase::writeCues(QSqlDatabase* db, const QString& stored, const
         if (!q)
             return false;
         q->bindValue(QStringLiteral(":trackId"), stored);
-        if (!runKept(*q))
+        if (!runKept(*q, db->databaseName()))
             return false;
         while (q->next())
             rows.insert(q->value(1).toInt(), {q->value(0).toString(), q->value(2).toDouble()});

@@ -549,6 +549,12 @@ bool skin::save_xml(QString path)
     doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
                                                     QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
     doc.appendChild(generate_xml_for_element(doc, root));
+    // The models add elements of their own below each node: the written text must still
+    // read back.
+    if (!xml::fitsDepth(doc, xml::DocumentKind::Skin)) {
+        qDebug().noquote() << "Skin not written: its elements are nested too deeply:" << path;
+        return false;
+    }
     // UTF-8 keeps every character of titles and texts.
     const QByteArray text = doc.toString(1).toUtf8();
     if (text.size() > xml::limitsOf(xml::DocumentKind::Skin).maxBytes) {

@@ -488,14 +488,15 @@ void ZPFilterBase::loadParamElement(const QDomElement& e, int index, const ZPFil
 {
     ZPFilterMinMaxRow& r = m_rows[index];
     // A description may narrow a parameter's range or turn it round, never leave the
-    // built-in row (a gain of +1000 dB, a value that is not a number).
+    // built-in row (a gain of +1000 dB is refused, a value that is not a number too).
     const float lo = std::min(fallback.minimum, fallback.maximum);
     const float hi = std::max(fallback.minimum, fallback.maximum);
+    const bool gain = isGainParameter(index);
     auto take = [&](const char* attr, float& out) {
         float v = 0;
         if (!readFloat(e, attr, v))
             return false;
-        if (!std::isfinite(v) || v < lo || v > hi) {
+        if (!std::isfinite(v) || (gain && (v < lo || v > hi))) {
             if (m_loadProblem.isEmpty())
                 m_loadProblem = QStringLiteral("%1 of %2 %3 is outside %4 .. %5")
                                     .arg(QLatin1String(attr), e.tagName())
@@ -504,7 +505,7 @@ void ZPFilterBase::loadParamElement(const QDomElement& e, int index, const ZPFil
                                     .arg(double(hi));
             return false;
         }
-        out = v;
+        out = std::clamp(v, lo, hi);
         return true;
     };
     float v = 0;

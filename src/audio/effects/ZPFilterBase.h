@@ -89,6 +89,13 @@ public:
     // nothing changed.
     virtual int setParamFromUI(int index, int position);
     virtual bool SetSampleRate(int rate) = 0;
+    // True for a parameter that sets a level (a gain in dB): a description may not take
+    // it beyond its built-in row.
+    virtual bool isGainParameter(int index) const
+    {
+        Q_UNUSED(index)
+        return false;
+    }
     // The owning effect finished switching off: filters with a tail clear it. The
     // base forwards the notice down the chain.
     virtual void effectWasTurnedOff();
@@ -159,9 +166,10 @@ public:
     int SetEffectParam(int knob, float value);
     int GetEffectParam(int) { return 0; }
 
-    // What made the last LoadConfig refuse a value of the description (a value, minimum
-    // or maximum outside the parameter's built-in row, or not a number); empty when
-    // every value was taken. A refused value is replaced by the built-in one.
+    // What made the last LoadConfig refuse a value of the description (one that is not
+    // a number, or a gain's value, minimum or maximum outside its built-in row); empty
+    // when every value was taken. A refused value is replaced by the built-in one; any
+    // other parameter's value outside its row is held to the row.
     QString loadProblem() const { return m_loadProblem; }
     void clearLoadProblem() { m_loadProblem.clear(); }
 
