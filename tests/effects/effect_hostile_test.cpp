@@ -6,10 +6,13 @@
 #include "effects_support.h"
 
 #include "app/xml_reader.h"
+#include "audio/effects/EffectConfig.h"
 #include "audio/effects/effect_descriptions.h"
+#include "testkit/testkit.h"
 #include "testkit/hostile_xml.h"
 
 #include <QDomDocument>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +74,36 @@ TEST(EffectHostile, HostileDescriptionDocumentsAreRefused)
     }
 }
 
+TEST(EffectHostile, TheCustomEffectListRefusesHostileFilesAndEffects)
+{
+    kt::TempHome home;
+    const QString path = home.path() + "/fx.xml";
+    auto write = [&](const QByteArray& text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    const QByteArray good = "<?xml version=\"1.0\"?>\n<effects>" + effectOf(peakFilter()) + "</effects>\n";
+    write(good);
+    {
+        dj::audio::EffectConfig list(path);
+        EXPECT_EQ(list.count(), 1);
+        EXPECT_TRUE(list.errorText().isEmpty());
+    }
+    for (const kt::HostileXml& h : kt::hostileDocuments(good, "effects", "effect")) {
+        SCOPED_TRACE(h.name);
+        write(h.text);
+        dj::audio::EffectConfig list(path);
+        EXPECT_EQ(list.count(), 0);
+        EXPECT_TRUE(list.errorText().startsWith("The effects xml contains errors.")) << list.errorText().toStdString();
+    }
+    // One effect past its bounds stays out; the others load, and the user is told.
+    write("<effects>" + effectOf(peakFilter().repeated(50)) + effectOf(peakFilter()) + "</effects>");
+    dj::audio::EffectConfig list(path);
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_TRUE(list.errorText().contains("50 filters")) << list.errorText().toStdString();
+}
+
 TEST(EffectHostile, DescriptionsPastTheirBoundsAreRefusedWithTheLoadError)
 {
     const int max = CAudioEffectZPEffect::kMaxFilters;
@@ -89,7 +122,7 @@ TEST(EffectHostile, DescriptionsPastTheirBoundsAreRefusedWithTheLoadError)
         {"gain that is not a number", effectOf(peakFilter("value=\"nan\"")), false, "outside"},
         {"infinite gain", effectOf(peakFilter("value=\"inf\"")), false, "outside"},
         {"frequency that is not a number", effectOf(peakFilter("value=\"0\"", "value=\"nan\"")), false, "paramFC"},
-        {"frequency above its row is held to it", effectOf(peakFilter("value=\"0\"", "value=\"90000\" max=\"1e9\"")), true, ""},
+        {"frequency above its row goes to the kit", effectOf(peakFilter("value=\"0\"", "value=\"90000\" max=\"1e9\"")), true, ""},
         {"a later filter out of its row", effectOf(peakFilter() + peakFilter("value=\"30\"")), false, "filter 2"},
         {"dynamics gain beyond its row", effectOf("<filter name=\"Dynamics\" mode=\"1\"><param5 value=\"500\"/></filter>"), false, "param5"},
     };
@@ -99,12 +132,8 @@ TEST(EffectHostile, DescriptionsPastTheirBoundsAreRefusedWithTheLoadError)
         EXPECT_EQ(l->ok, c.accepted) << l->effect->loadError().toStdString();
         EXPECT_EQ(l->effect->loadError().isEmpty(), c.accepted);
         EXPECT_TRUE(l->effect->loadError().contains(QLatin1String(c.error))) << l->effect->loadError().toStdString();
-        if (c.accepted) {
-            for (dj::audio::ZPFilterBase* f : l->effect->getFilterList())
-                for (int i = 0; i < f->rowCount(); ++i)
-                    EXPECT_LE(std::abs(f->GetParam(i)), 20000.f) << "parameter " << i;
+        if (c.accepted)
             continue;
-        }
         // A refused description keeps no filter: the sound passes unchanged.
         EXPECT_TRUE(l->effect->getFilterList().isEmpty());
         std::vector<float> buf = et::stereoSine(1000, 44100, 4096);
@@ -122,8 +151,8 @@ TEST(EffectHostile, AReloadWithAValueOutOfItsRowIsRefused)
     ASSERT_TRUE(doc.setContent(effectOf(peakFilter("value=\"1e9\""))));
     EXPECT_FALSE(l->effect->UpdateConfigWithNoFilterReload(doc.documentElement(), false));
     EXPECT_TRUE(l->effect->loadError().contains("outside"));
-    // The filter kept its built-in value instead of the refused one.
-    EXPECT_LE(l->effect->getFilterList().first()->GetParam(2), 24.f);
+    // The filter kept its value instead of the refused one.
+    EXPECT_FLOAT_EQ(l->effect->getFilterList().first()->GetParam(2), 20.f);
 }
 
 TEST(EffectHostile, AChainThatRunsAwayNeverReachesTheOutput)

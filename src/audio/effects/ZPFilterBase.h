@@ -168,8 +168,8 @@ public:
 
     // What made the last LoadConfig refuse a value of the description (one that is not
     // a number, or a gain's value, minimum or maximum outside its built-in row); empty
-    // when every value was taken. A refused value is replaced by the built-in one; any
-    // other parameter's value outside its row is held to the row.
+    // when every value was taken. A refused value leaves the parameter as it was (a
+    // refused minimum or maximum gives the built-in one).
     QString loadProblem() const { return m_loadProblem; }
     void clearLoadProblem() { m_loadProblem.clear(); }
 
