@@ -1,17 +1,14 @@
-// The bounded XML reader every document goes through, and the settings document under
-// hostile input: each hostile document is refused, kept aside unchanged, the defaults
-// apply, and writing never goes deeper than reading accepts.
+// The bounded XML reader every document goes through: hostile documents are refused in
+// both forms, real documents read up to the limits, and trees are measured without
+// recursion (the settings store's own table is in store_settings_test).
 
 #include <gtest/gtest.h>
 
-#include "app/settings_manager.h"
 #include "app/xml_reader.h"
-#include "settings/settings_window.h"
 #include "testkit/hostile_xml.h"
 #include "testkit/testkit.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
 
 #include <memory>
@@ -190,84 +187,4 @@ TEST(XmlReader, DepthOfATreeIsFoundWithoutRecursion)
     EXPECT_EQ(xml::depthOf(side), 10001);
     EXPECT_FALSE(xml::fitsDepth(doc, DocumentKind::Settings));
     EXPECT_EQ(xml::depthOf(QDomNode()), 0);
-}
-
-namespace {
-
-class HostileSettings : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        home_ = std::make_unique<kt::TempHome>();
-        settings_window::install();
-    }
-    void TearDown() override
-    {
-        if (settings_manager::exists())
-            settings_manager::instance()->release();
-        home_.reset();
-    }
-    QString configPath() const { return home_->path() + "/Documents/KELVRA 18/config.xml"; }
-    void writeConfig(const QByteArray& text)
-    {
-        QDir().mkpath(QFileInfo(configPath()).absolutePath());
-        QFile f(configPath());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    QByteArray readFile(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    settings_manager* store() { return settings_manager::instance(); }
-
-    std::unique_ptr<kt::TempHome> home_;
-};
-
-} // namespace
-
-TEST_F(HostileSettings, EveryHostileDocumentIsKeptAsideAndTheDefaultsApply)
-{
-    for (const kt::HostileXml& h : kt::hostileDocuments(kGoodConfig, "config", "general")) {
-        SCOPED_TRACE(h.name);
-        writeConfig(h.text);
-        ASSERT_TRUE(store()->hadLoadError());
-        EXPECT_TRUE(store()->loadErrorMessage().startsWith("The config xml contains errors. \nError: "));
-        const QString kept = store()->keptBrokenPath();
-        ASSERT_FALSE(kept.isEmpty());
-        EXPECT_TRUE(readFile(kept) == h.text) << "kept aside byte for byte";
-        EXPECT_EQ(store()->get_property(SETTINGS_GENERAL, "pitch-reset"), "");
-
-        // The run writes a good document of its own; it reads back.
-        store()->set_property(SETTINGS_GENERAL, "pitch-reset", "0");
-        store()->release();
-        EXPECT_FALSE(store()->hadLoadError());
-        EXPECT_EQ(store()->get_property(SETTINGS_GENERAL, "pitch-reset"), "0");
-        store()->release();
-        QFile::remove(kept);
-    }
-}
-
-TEST_F(HostileSettings, ATreeDeeperThanReadingAcceptsIsNeverWritten)
-{
-    writeConfig(kGoodConfig);
-    ASSERT_FALSE(store()->hadLoadError());
-    // An effects element built by code 10,000 levels deep.
-    QDomDocument other;
-    QDomElement effects = other.createElement("effects");
-    QDomElement at = effects;
-    for (int i = 0; i < 10000; ++i)
-        at = at.appendChild(other.createElement("effect")).toElement();
-    store()->set_effects_settings(effects);
-    EXPECT_FALSE(store()->save());
-    EXPECT_TRUE(store()->documentText().isEmpty());
-    EXPECT_EQ(readFile(configPath()), kGoodConfig) << "the good file stays";
-
-    // Within the limit it is written as usual.
-    QDomElement shallow = other.createElement("effects");
-    shallow.appendChild(other.createElement("effect"));
-    store()->set_effects_settings(shallow);
-    EXPECT_TRUE(store()->save());
-    EXPECT_TRUE(readFile(configPath()).contains("<effect/>"));
 }
