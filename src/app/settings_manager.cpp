@@ -3,6 +3,7 @@
 #include "app/FileUtils.h"
 #include "app/settings_panel.h"
 #include "app/settings_window_host.h"
+#include "app/xml_reader.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -72,25 +73,18 @@ void settings_manager::load()
     const QString& path = m_path;
 
     if (QFileInfo::exists(path)) {
-        QFile file(path);
-        QString message;
-        int line = 0;
-        int column = 0;
-        bool ok = false;
-        if (file.open(QIODevice::ReadOnly)) {
-            ok = static_cast<bool>(m_document.setContent(&file, &message, &line, &column));
-            file.close();
-        }
-        if (!ok) {
+        // Read under the limits of a settings document: one too large or too deep, one
+        // that declares entities or is not well-formed is refused like a broken one.
+        xml::ReadError error;
+        if (!xml::readFile(path, xml::DocumentKind::Settings, m_document, &error)) {
             m_loadError = QStringLiteral("The config xml contains errors. ")
-                + QStringLiteral("\nError: ") + message
-                + QStringLiteral("\nLine: ") + QString::number(line)
-                + QStringLiteral("\nColumn: ") + QString::number(column);
+                + QStringLiteral("\nError: ") + error.message
+                + QStringLiteral("\nLine: ") + QString::number(error.line)
+                + QStringLiteral("\nColumn: ") + QString::number(error.column);
             // Keep the unreadable document so that writing the defaults later cannot
             // destroy what the user had.
             keepAside(m_path);
-            qWarning().noquote() << "settings: config.xml could not be read:" << message
-                                 << "line" << line << "column" << column
+            qWarning().noquote() << "settings: config.xml could not be read:" << error.text()
                                  << "- kept as" << m_keptBrokenPath;
             m_document = QDomDocument();
         }
@@ -283,15 +277,29 @@ void settings_manager::set_effects_settings(const QDomElement& element)
 QString settings_manager::documentText()
 {
     QMutexLocker lock(&m_mutex);
+    if (!xml::fitsDepth(m_document, xml::DocumentKind::Settings))
+        return QString();
     return m_document.toString(2);
 }
 
 bool settings_manager::writeDocument()
 {
+    // Writing walks the tree recursively: never deeper than reading accepts (and a tree
+    // that could not be read back is not worth writing over the good file).
+    if (!xml::fitsDepth(m_document, xml::DocumentKind::Settings)) {
+        qWarning() << "settings: the document is nested too deeply to be written";
+        return false;
+    }
     QSaveFile file(m_path.isEmpty() ? documentPath() : m_path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const QByteArray bytes = m_document.toByteArray(2);
+    if (bytes.size() > xml::limitsOf(xml::DocumentKind::Settings).maxBytes) {
+        // The next start would refuse it: the file on disk stays as it is.
+        qWarning() << "settings: the document is too large to be written";
+        file.cancelWriting();
+        return false;
+    }
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;

@@ -3,6 +3,9 @@
 #include "dbase/QSqlQueryDebugOnError.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QDebug>
 #include <QMutex>
 #include <QHash>
@@ -215,11 +218,16 @@ QSqlDatabase* LibraryConnections::connection(const QString& root, bool open)
         tc.seenVersion.insert(m_id, version);
     }
 
+    // A file is checked before its first use; a damaged one that could not be moved
+    // aside gets no connection.
+    if (open && !ensureChecked(root))
+        return nullptr;
+
     quint64 generation = 0;
     {
         QReadLocker lock(&m_lock);
         auto it = m_roots.constFind(root);
-        if (it == m_roots.constEnd())
+        if (it == m_roots.constEnd() || (open && it->refused))
             return nullptr;
         generation = it->generation;
     }
@@ -270,6 +278,172 @@ QSqlDatabase* LibraryConnections::connection(const QString& root, bool open)
         }
     }
     return db;
+}
+
+void LibraryConnections::setDamageHandler(std::function<void(const Damage&)> handler)
+{
+    QWriteLocker lock(&m_lock);
+    m_onDamage = std::move(handler);
+}
+
+bool LibraryConnections::isRefused(const QString& root) const
+{
+    QReadLocker lock(&m_lock);
+    auto it = m_roots.constFind(root);
+    return it != m_roots.constEnd() && it->refused;
+}
+
+void LibraryConnections::reportDamage(const QString& root, const QString& reason, bool moveAside)
+{
+    std::function<void(const Damage&)> handler;
+    {
+        QWriteLocker lock(&m_lock);
+        auto it = m_roots.find(root);
+        if (it == m_roots.end() || it->refused)
+            return;
+        // A new registration: every thread drops its connection at its next request.
+        it->generation = m_nextGeneration++;
+        it->failureReported = false;
+        if (moveAside) {
+            it->checked = false;
+            it->damage = reason.isEmpty() ? QStringLiteral("damaged") : reason;
+            it->moveAside = true;
+        } else {
+            it->checked = true;
+            it->refused = true;
+            handler = m_onDamage;
+        }
+        m_version.fetch_add(1);
+    }
+    qWarning().noquote() << "library database damaged:" << fileOf(root) << reason;
+    if (handler)
+        handler(Damage{root, fileOf(root), reason, QString()});
+}
+
+bool LibraryConnections::ensureChecked(const QString& root)
+{
+    {
+        QReadLocker lock(&m_lock);
+        auto it = m_roots.constFind(root);
+        if (it == m_roots.constEnd())
+            return true; // the caller answers for an unknown root
+        if (it->checked)
+            return !it->refused;
+    }
+    Damage found;
+    bool refused = false;
+    std::function<void(const Damage&)> handler;
+    {
+        // One thread checks; the others asking meanwhile wait for its answer.
+        QMutexLocker check(&m_checkMutex);
+        quint64 generation = 0;
+        QString pending;
+        {
+            QReadLocker lock(&m_lock);
+            auto it = m_roots.constFind(root);
+            if (it == m_roots.constEnd())
+                return true;
+            if (it->checked)
+                return !it->refused;
+            generation = it->generation;
+            pending = it->damage;
+        }
+        const QString file = fileOf(root);
+        const QString reason = pending.isEmpty() ? probe(file) : pending;
+        if (!reason.isEmpty()) {
+            found = Damage{root, file, reason, moveAside(file)};
+            refused = found.keptAs.isEmpty();
+            qWarning().noquote() << "library database damaged:" << file << reason
+                                 << (refused ? QStringLiteral("- could not be moved aside, not used")
+                                             : QStringLiteral("- kept as ") + found.keptAs);
+        }
+        QWriteLocker lock(&m_lock);
+        auto it = m_roots.find(root);
+        if (it != m_roots.end() && it->generation == generation) {
+            it->checked = true;
+            it->refused = refused;
+            it->damage.clear();
+        }
+        handler = m_onDamage;
+    }
+    if (!found.reason.isEmpty() && handler)
+        handler(found);
+    return !refused;
+}
+
+QString LibraryConnections::probe(const QString& file)
+{
+    const QFileInfo info(file);
+    if (!info.exists() || info.size() == 0)
+        return QString(); // a new library: nothing to check
+    static std::atomic<quint64> next{1};
+    const QString name = QStringLiteral("probe|%1|%2").arg(file).arg(next.fetch_add(1));
+    QString reason;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        // Read-only: the check itself never changes the file.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("PRAGMA quick_check"))) {
+                // Only an answer about the file counts; a busy or unopenable file is
+                // left to the normal open, which reports it.
+                if (QSqlQueryDebugOnError::isDamage(q.lastError()))
+                    reason = q.lastError().text();
+            } else {
+                QStringList problems;
+                while (q.next()) {
+                    const QString row = q.value(0).toString();
+                    if (row != QLatin1String("ok") && problems.size() < 4)
+                        problems.append(row);
+                }
+                if (!problems.isEmpty())
+                    reason = problems.join(QStringLiteral("; "));
+                else if (QSqlQueryDebugOnError::isDamage(q.lastError()))
+                    reason = q.lastError().text();
+            }
+            q.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return reason;
+}
+
+QString LibraryConnections::moveAside(const QString& file)
+{
+    const QString stem = file + QStringLiteral(".damaged-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    static const char* const kCompanions[] = {"-wal", "-shm", "-journal"};
+    auto taken = [](const QString& name) {
+        if (QFileInfo::exists(name))
+            return true;
+        for (const char* c : kCompanions)
+            if (QFileInfo::exists(name + QLatin1String(c)))
+                return true;
+        return false;
+    };
+    QString kept = stem;
+    for (int n = 2; taken(kept); ++n)
+        kept = stem + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(file, kept))
+        return QString();
+    // The companions go along: a journal left behind would be replayed into the new file.
+    QStringList moved;
+    for (const char* c : kCompanions) {
+        const QString from = file + QLatin1String(c);
+        if (!QFileInfo::exists(from))
+            continue;
+        if (!QFile::rename(from, kept + QLatin1String(c))) {
+            for (const QString& m : moved)
+                QFile::rename(kept + m, file + m);
+            QFile::rename(kept, file);
+            return QString();
+        }
+        moved.append(QLatin1String(c));
+    }
+    return kept;
 }
 
 void LibraryConnections::closeInThisThread(const QString& root)

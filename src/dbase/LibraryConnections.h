@@ -12,8 +12,15 @@
 // Every connection runs in WAL mode with synchronous = NORMAL and waits up to five
 // seconds for another writer, so concurrent writers from several threads serialise
 // inside SQLite instead of failing.
+//
+// A database file is checked before it is first opened for use (a read-only connection
+// runs SQLite's quick_check): a damaged file is never written to. It is moved aside
+// under another name ("KELVRA.db.damaged-<time>", its -wal and -shm files alongside, never
+// deleted) and a new, empty file takes its place; when it cannot be moved, the root gets
+// no connection at all. Either way the damage handler hears of it.
 
 #include <QMap>
+#include <QMutex>
 #include <QReadWriteLock>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -76,6 +83,32 @@ public:
     // file path and the driver's error text; at most once per root registration.
     void setOpenFailureHandler(std::function<void(const QString& file, const QString& error)> handler);
 
+    // A damaged database file: what was wrong with it and where it was kept (empty when
+    // it could not be moved aside; the root then gets no connection).
+    struct Damage {
+        QString root;
+        QString file;
+        QString reason;
+        QString keptAs;
+    };
+    // Called (from the thread that found it, outside every lock of the registry) once
+    // per damaged file.
+    void setDamageHandler(std::function<void(const Damage&)> handler);
+    // The root's database was found damaged while in use. Every thread's connection to
+    // it is closed at that thread's next request; with moveAside the next connection
+    // moves the file aside and opens a new one in its place, without it the root gets
+    // no connection until it is registered again (nothing more is written to it).
+    void reportDamage(const QString& root, const QString& reason, bool moveAside);
+    // True while the root is refused because of damage.
+    bool isRefused(const QString& root) const;
+
+    // SQLite's quick check of a database file through a read-only connection: empty
+    // when the file reads cleanly (or does not exist), else what is wrong with it.
+    static QString probe(const QString& file);
+    // Moves a database file (and its -wal and -shm files) aside under a new name next to
+    // it; the new name of the database file, or empty when it could not be moved.
+    static QString moveAside(const QString& file);
+
     // The file path of a root's database.
     static QString fileOf(const QString& root) { return root + kFileName; }
     // The database connection name used for the root in the calling thread.
@@ -88,9 +121,16 @@ private:
         unsigned flag = 0;
         quint64 generation = 0;
         bool failureReported = false;
+        bool checked = false;  // the file was checked for damage before its first use
+        bool refused = false;  // damaged and not moved aside: no connection
+        QString damage;        // damage reported while in use, not yet acted on
+        bool moveAside = true;
     };
 
     bool isCurrent(const QString& root, quint64 generation) const;
+    // Checks the root's file before its first use (once per registration); false when
+    // the root is refused.
+    bool ensureChecked(const QString& root);
 
     quint64 m_id;
     mutable QReadWriteLock m_lock;
@@ -98,6 +138,8 @@ private:
     std::atomic<quint64> m_version{1};
     quint64 m_nextGeneration = 1;
     std::function<void(const QString&, const QString&)> m_onOpenFailure;
+    std::function<void(const Damage&)> m_onDamage;
+    QMutex m_checkMutex; // one check (and move) at a time
 
     friend struct ThreadConnections;
 };

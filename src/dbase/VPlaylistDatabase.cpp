@@ -21,6 +21,8 @@
 #include <QSqlError>
 #include <QThread>
 
+#include <utility>
+
 namespace dj {
 
 namespace dbase {
@@ -88,6 +90,18 @@ VPlaylistDatabase::VPlaylistDatabase()
         const QString text = tr("Unable to open the library database %1: %2").arg(file, error);
         QMetaObject::invokeMethod(this, [this, text] { emitAction(UI_database_error, 0, text); },
                                   Qt::QueuedConnection);
+    });
+    // A damaged database file is kept aside (or left alone) and the user is told where.
+    m_connections.setDamageHandler([this](const LibraryConnections::Damage& d) {
+        const QString file = QDir::toNativeSeparators(d.file);
+        if (d.keptAs.isEmpty())
+            tellUser(tr("The library database %1 is damaged (%2). Nothing more is saved to it; "
+                        "the library goes on without it.")
+                         .arg(file, d.reason));
+        else
+            tellUser(tr("The library database %1 is damaged (%2). It was kept as %3, unchanged, "
+                        "so that it can be recovered; the library starts empty in a new file.")
+                         .arg(file, d.reason, QDir::toNativeSeparators(d.keptAs)));
     });
     addDatabase(m_mainRoot, 0);
 
@@ -216,6 +230,44 @@ void VPlaylistDatabase::emitAction(int action, int channel, const QString& text,
     value.text = text;
     value.extra = extra;
     emit send_ui_action(static_cast<dj::UIActionEnum>(action), channel, value);
+}
+
+// ----- notices to the user ------------------------------------------------------------------
+
+namespace {
+std::function<void(const QString&)>& noticeSink()
+{
+    static std::function<void(const QString&)> sink;
+    return sink;
+}
+} // namespace
+
+void VPlaylistDatabase::setNoticeSink(std::function<void(const QString&)> sink)
+{
+    noticeSink() = std::move(sink);
+    if (!m_DatabaseInstance || !noticeSink())
+        return;
+    const QStringList pending = std::exchange(m_DatabaseInstance->m_pendingNotices, {});
+    for (const QString& text : pending)
+        noticeSink()(text);
+}
+
+void VPlaylistDatabase::tellUser(const QString& text)
+{
+    qWarning().noquote() << "library:" << text;
+    if (QThread::currentThread() == thread())
+        deliverNotice(text);
+    else
+        QMetaObject::invokeMethod(this, [this, text] { deliverNotice(text); }, Qt::QueuedConnection);
+}
+
+void VPlaylistDatabase::deliverNotice(const QString& text)
+{
+    if (noticeSink())
+        noticeSink()(text);
+    else
+        m_pendingNotices.append(text);
+    emitAction(UI_database_error, 0, text);
 }
 
 // ----- start and clean-up -----------------------------------------------------------------

@@ -94,6 +94,15 @@ public:
     QImage GetSkinImg(skinImage which) const;
     void SetPlaylist(const QString& path, bool selected);
 
+    // ----- notices to the user -----------------------------------------------------------
+    // Where the library's notices go (the shell shows them to the user): a damaged
+    // database kept aside, a save that failed. Set on the GUI thread; notices made while
+    // no sink is set are kept and handed over when one is set. The sink is called on the
+    // GUI thread.
+    static void setNoticeSink(std::function<void(const QString& text)> sink);
+    // Notices made while no sink was set, not handed over yet.
+    QStringList pendingNotices() const { return m_pendingNotices; }
+
     // ----- start, clean-up -------------------------------------------------------------
     bool LoadDatabase(const QString& path);
     void CloseDatabase(const QString& root);
@@ -344,6 +353,18 @@ private:
     void loadVolume(const QString& root);
 
     void emitAction(int action, int channel, const QString& text = QString(), const QVariant& extra = QVariant());
+    // Tells the user (from any thread): through the sink on the GUI thread, and as the
+    // "database_error" action.
+    void tellUser(const QString& text);
+    void deliverNotice(const QString& text);
+    // Damage seen while reading a root's database (statements that failed for a damaged
+    // file since `damageBefore`): what was read of it is dropped, and the file is kept
+    // aside for a new one. True when that happened.
+    bool dropIfDamaged(const QString& root, int damageBefore);
+    // A save into a root's database failed or succeeded: the first failure after a
+    // success is told to the user; one that shows damage stops all writes to the file.
+    void saveFailed(const QString& root, const QString& track, int damageBefore, const QString& why = QString());
+    void saveSucceeded(const QString& root);
     void startAnalyzeThreadLocked();
     // The analysis thread ended (finished or stopped): the queue is emptied.
     void analyzeJobEnded();
@@ -394,6 +415,9 @@ private:
     QSet<dj::stAnalyzeTracksPriority> m_analyzeSet;
     QList<QFuture<void>> m_volumeLoads;
     bool m_databaseTakenIntoUse = false;
+    QStringList m_pendingNotices; // GUI thread
+    QMutex m_failingMutex;
+    QSet<QString> m_failingRoots; // roots whose last save failed (the user was told)
 };
 
 } // namespace dbase

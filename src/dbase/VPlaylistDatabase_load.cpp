@@ -440,21 +440,41 @@ void VPlaylistDatabase::loadTracksTables(ProgressProc callback, void* user, QSql
 
 // ----- start-up load -----------------------------------------------------------------------
 
+bool VPlaylistDatabase::dropIfDamaged(const QString& root, int damageBefore)
+{
+    const QSqlQueryDebugOnError::Failures f = QSqlQueryDebugOnError::failuresOf(LibraryConnections::fileOf(root));
+    if (f.damage <= damageBefore)
+        return false;
+    // The file's quick check passed, but reading it failed as only a damaged file does:
+    // it is treated as the check would have treated it. This thread's connection goes
+    // first, the next one moves the file aside and opens a new one.
+    m_connections.closeInThisThread(root);
+    m_connections.reportDamage(root, f.lastDamage, true);
+    CheckDatabase(root == m_mainRoot ? LibraryConnections::fileOf(root) : root);
+    return true;
+}
+
 void VPlaylistDatabase::LoadTracksFromDb(ProgressProc callback, void* user)
 {
+    const int damageBefore = QSqlQueryDebugOnError::failuresOf(LibraryConnections::fileOf(m_mainRoot)).damage;
     // A start-up that did not take a database file into use yet (no browser settings
     // page ran) uses the main database: its schema is checked and the save thread runs.
+    // A damaged file is kept aside there, before anything is written to it.
     if (!m_databaseTakenIntoUse)
         LoadDatabase(m_mainRoot + LibraryConnections::kFileName);
-    m_allTracksClear();
-    {
+    auto clearAll = [this] {
+        m_allTracksClear();
         QMutexLocker lock(&m_listsMutex);
         m_samples.clear();
         m_recordings.clear();
-    }
+    };
+    clearAll();
     loadTablesFromMainDB(callback);
     if (QSqlDatabase* db = connectDB(m_mainRoot, true))
         loadTracksTables(callback, user, db, QString());
+    // Every failed statement of the load counts: what a damaged file gave is dropped.
+    if (dropIfDamaged(m_mainRoot, damageBefore))
+        clearAll();
 
     // Drive databases are read on worker threads (each with its own connection) and
     // stored here afterwards, so a volume's database never runs on the GUI thread.
@@ -472,11 +492,14 @@ void VPlaylistDatabase::LoadTracksFromDb(ProgressProc callback, void* user)
             addDatabase(root, 1);
             reads.append(QtConcurrent::run([this, root] {
                 LoadedTracks loaded;
+                const int damageBefore = QSqlQueryDebugOnError::failuresOf(LibraryConnections::fileOf(root)).damage;
                 QSqlDatabase* db = connectDB(root, true);
                 if (db && db->isOpen()) {
                     CheckDatabase(root);
                     loaded = readTracks(db, root, nullptr, nullptr);
                 }
+                if (dropIfDamaged(root, damageBefore))
+                    loaded = LoadedTracks();
                 m_connections.closeInThisThread(root);
                 return loaded;
             }));
@@ -527,10 +550,13 @@ QFuture<void> VPlaylistDatabase::UpdateDataBaseMap()
     // own lock); genre colours are given in the GUI thread.
     QFuture<void> f = QtConcurrent::run([this, added] {
         for (const QString& root : added) {
+            const int damageBefore = QSqlQueryDebugOnError::failuresOf(LibraryConnections::fileOf(root)).damage;
             QSqlDatabase* db = connectDB(root, true);
             if (db && db->isOpen()) {
                 CheckDatabase(root);
                 LoadedTracks one = readTracks(db, root, nullptr, nullptr);
+                if (dropIfDamaged(root, damageBefore))
+                    one = LoadedTracks();
                 QStringList genres;
                 for (const auto& r : one.records) {
                     m_allTracksInsert(r.first, r.second);

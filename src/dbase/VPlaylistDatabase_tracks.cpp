@@ -77,11 +77,13 @@ bool exec(QSqlQuery& q)
     return q.exec();
 }
 
-// Runs a kept statement; a failure is logged at once, as the query wrapper would.
-bool runKept(QSqlQuery& q)
+// Runs a kept statement; a failure is logged and counted at once, as the query wrapper
+// would.
+bool runKept(QSqlQuery& q, const QString& file)
 {
     if (q.exec())
         return true;
+    QSqlQueryDebugOnError::noteFailure(file, q.lastError());
     qDebug() << "~QSqlQueryDebugOnError" << "Query failed:" << q.lastQuery();
     qDebug() << "~QSqlQueryDebugOnError" << "database error text:" << q.lastError().databaseText();
     qDebug() << "~QSqlQueryDebugOnError" << "driver error text:" << q.lastError().driverText();
@@ -167,13 +169,19 @@ void VPlaylistDatabase::saveTrackNow(const TrackPtr& track)
     if (s.storedOld == s.stored)
         s.storedOld.clear(); // a "move" onto itself must not delete the track's own rows
 
+    const QString file = LibraryConnections::fileOf(root);
+    const int damageBefore = QSqlQueryDebugOnError::failuresOf(file).damage;
     QSqlDatabase* db = connectDB(root, true);
-    if (!db || !db->isOpen())
+    if (!db || !db->isOpen()) {
+        saveFailed(root, s.columns[AbsolutePath], damageBefore, tr("the database cannot be used"));
         return;
+    }
 
     // One transaction per record: its row, beat grid and cues land together or not at all.
     if (!db->transaction()) {
         TRACE("Unable to start a transaction for %s", qPrintable(s.stored));
+        QSqlQueryDebugOnError::noteFailure(file, db->lastError());
+        saveFailed(root, s.columns[AbsolutePath], damageBefore, db->lastError().text());
         return;
     }
     bool ok = true;
@@ -231,6 +239,7 @@ void VPlaylistDatabase::saveTrackNow(const TrackPtr& track)
                           .arg(moving ? QStringLiteral("absolutepath=:newabsolutepath,") : QString()));
             if (!kept) {
                 db->rollback();
+                saveFailed(root, s.columns[AbsolutePath], damageBefore);
                 return;
             }
             QSqlQuery& q = *kept;
@@ -264,7 +273,7 @@ void VPlaylistDatabase::saveTrackNow(const TrackPtr& track)
             q.bindValue(QStringLiteral(":filetype"), c[FileType]);
             q.bindValue(QStringLiteral(":filesize"), c[FileSize]);
             q.bindValue(QStringLiteral(":absolutepath"), s.storedOld.isEmpty() ? s.stored : s.storedOld);
-            ok = runKept(q);
+            ok = runKept(q, file);
             if (!ok)
                 TRACE("updateQuery errors");
             updated = ok && q.numRowsAffected() > 0;
@@ -316,17 +325,51 @@ void VPlaylistDatabase::saveTrackNow(const TrackPtr& track)
         }
     }
     step(5);
-    if (ok)
+    if (ok) {
         ok = db->commit();
+        if (!ok)
+            QSqlQueryDebugOnError::noteFailure(file, db->lastError());
+    }
     if (!ok) {
         db->rollback();
+        saveFailed(root, s.columns[AbsolutePath], damageBefore);
         return;
     }
+    saveSucceeded(root);
     QMutexLocker lock(&track->mutex);
     if (inserted)
         track->inDatabase = true;
     if (!s.removed && track->previousPath == s.previousPath)
         track->previousPath.clear();
+}
+
+void VPlaylistDatabase::saveFailed(const QString& root, const QString& track, int damageBefore, const QString& why)
+{
+    const QString file = LibraryConnections::fileOf(root);
+    const QSqlQueryDebugOnError::Failures f = QSqlQueryDebugOnError::failuresOf(file);
+    if (f.damage > damageBefore) {
+        // The file itself is damaged: nothing more is written to it (the user hears of
+        // it from the damage handler); the next start keeps it aside.
+        m_connections.reportDamage(root, f.lastDamage, false);
+        return;
+    }
+    if (m_connections.isRefused(root))
+        return; // the user was told when the file was found damaged
+    {
+        QMutexLocker lock(&m_failingMutex);
+        if (m_failingRoots.contains(root))
+            return; // told already; the next success ends the run of failures
+        m_failingRoots.insert(root);
+    }
+    const QString reason = why.isEmpty() ? f.last : why;
+    tellUser(tr("The changes to %1 could not be saved in the library database %2: %3")
+                 .arg(QDir::toNativeSeparators(track), QDir::toNativeSeparators(file), reason));
+}
+
+void VPlaylistDatabase::saveSucceeded(const QString& root)
+{
+    QMutexLocker lock(&m_failingMutex);
+    m_failingRoots.remove(root);
 }
 
 void VPlaylistDatabase::UpdateDBTracksTags(QSqlDatabase* db, TrackPtr track)
@@ -349,7 +392,7 @@ bool VPlaylistDatabase::writeBeats(QSqlDatabase* db, const QString& stored, cons
         if (!q)
             return false;
         q->bindValue(QStringLiteral(":trackId"), stored);
-        if (!runKept(*q))
+        if (!runKept(*q, db->databaseName()))
             return false;
         bool same = false;
         if (q->next()) {
@@ -376,7 +419,7 @@ bool VPlaylistDatabase::writeBeats(QSqlDatabase* db, const QString& stored, cons
     q->bindValue(QStringLiteral(":beatpos"), beats.first());
     q->bindValue(QStringLiteral(":timesignature"), timeSignature);
     q->bindValue(QStringLiteral(":bpmoffset"), bpmOffset);
-    if (!runKept(*q)) {
+    if (!runKept(*q, db->databaseName())) {
         TRACE("Unable to insert database entry for file");
         return false;
     }
@@ -403,7 +446,7 @@ bool VPlaylistDatabase::writeCues(QSqlDatabase* db, const QString& stored, const
         if (!q)
             return false;
         q->bindValue(QStringLiteral(":trackId"), stored);
-        if (!runKept(*q))
+        if (!runKept(*q, db->databaseName()))
             return false;
         while (q->next())
             rows.insert(q->value(1).toInt(), {q->value(0).toString(), q->value(2).toDouble()});

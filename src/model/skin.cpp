@@ -3,6 +3,7 @@
 #include "app/FileUtils.h"
 #include "app/app_settings.h"
 #include "app/settings_manager.h"
+#include "app/xml_reader.h"
 #include "model/browser.h"
 #include "model/button.h"
 #include "model/panel.h"
@@ -25,7 +26,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSaveFile>
-#include <QXmlStreamReader>
+#include <algorithm>
 
 namespace dj::model {
 
@@ -115,22 +116,6 @@ bool skin::console_present()
     // No test installed: no controller.
     return false;
 }
-
-namespace {
-// Refuses documents that declare entities, before the DOM parser expands any.
-bool declaresEntities(const QByteArray& data)
-{
-    QXmlStreamReader reader(data);
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType t = reader.readNext();
-        if (t == QXmlStreamReader::DTD)
-            return !reader.entityDeclarations().isEmpty() || reader.text().contains(QLatin1String("<!ENTITY"));
-        if (t == QXmlStreamReader::StartElement)
-            return false;
-    }
-    return false;
-}
-} // namespace
 
 QString skin_folder_path()
 {
@@ -437,34 +422,20 @@ bool skin::load_xml_impl(const QString& path, bool import_flat, QString* error_m
     loading = true;
     lazy_texture = quick;
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        loading = false;
-        return false;
-    }
-    const QByteArray data = file.readAll();
-    file.close();
-
-    if (declaresEntities(data)) {
-        if (error_message)
-            *error_message = QStringLiteral("entity declarations are not accepted in skin files");
-        if (error_line)
-            *error_line = 0;
-        if (error_column)
-            *error_column = 0;
-        loading = false;
-        return false;
-    }
+    // A skin comes from other people: it is read under the limits of a skin (size,
+    // nesting, no entity declarations, well-formed) before any element is looked at.
     QDomDocument parsed;
-    QString msg;
-    int line = 0, column = 0;
-    if (!parsed.setContent(data, &msg, &line, &column)) {
+    xml::ReadError error;
+    if (!xml::readFile(path, xml::DocumentKind::Skin, parsed, &error)) {
         if (error_message)
-            *error_message = msg;
+            *error_message = error.message;
         if (error_line)
-            *error_line = line;
+            *error_line = int(error.line);
         if (error_column)
-            *error_column = column;
+            *error_column = int(error.column);
+        if (!quick)
+            refused_skins.append(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), error.text()));
+        qDebug().noquote() << "Skin refused:" << path << error.text();
         loading = false;
         return false;
     }
@@ -551,14 +522,45 @@ QDomElement skin::generate_xml_for_element(QDomDocument& doc, const element_node
     return e;
 }
 
+namespace {
+// The deepest level of the element tree (the root counts 1), without recursion.
+int treeDepth(const element_node& root)
+{
+    int deepest = 0;
+    QList<QPair<const element_node*, int>> stack{{&root, 1}};
+    while (!stack.isEmpty()) {
+        const auto [node, level] = stack.takeLast();
+        deepest = std::max(deepest, level);
+        for (const element_node* c : node->children)
+            stack.append({c, level + 1});
+    }
+    return deepest;
+}
+} // namespace
+
 bool skin::save_xml(QString path)
 {
+    // Writing recurses once per level: never deeper than a skin may be read back.
+    if (treeDepth(root) > xml::limitsOf(xml::DocumentKind::Skin).maxDepth) {
+        qDebug().noquote() << "Skin not written: its elements are nested too deeply:" << path;
+        return false;
+    }
     QDomDocument doc(QStringLiteral("SkinML"));
     doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
                                                     QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
     doc.appendChild(generate_xml_for_element(doc, root));
+    // The models add elements of their own below each node: the written text must still
+    // read back.
+    if (!xml::fitsDepth(doc, xml::DocumentKind::Skin)) {
+        qDebug().noquote() << "Skin not written: its elements are nested too deeply:" << path;
+        return false;
+    }
     // UTF-8 keeps every character of titles and texts.
     const QByteArray text = doc.toString(1).toUtf8();
+    if (text.size() > xml::limitsOf(xml::DocumentKind::Skin).maxBytes) {
+        qDebug().noquote() << "Skin not written: larger than a skin may be:" << path;
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

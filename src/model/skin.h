@@ -95,6 +95,9 @@ public:
     QColor deck_default_color[2];
     QList<element_node_panel_info*> group_list;             // owned
     QList<element_node_panel_info*> panel_membership_list;  // owned
+    // Skin files refused by full loads of this document ("path: reason", in order): the
+    // start-up choice goes on to the next candidate and the user is told of these.
+    QStringList refused_skins;
 
     // Largest texture accepted, per side and in pixels.
     static constexpr int kMaxTextureSide = 16384;

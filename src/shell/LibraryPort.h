@@ -4,6 +4,7 @@
 // a port is installed the controller runs without one.
 
 #include <QObject>
+#include <QString>
 #include <functional>
 
 namespace dj::main {
@@ -19,6 +20,9 @@ struct LibraryPort {
     std::function<bool()> exists;
     // The library's shutdown; runs in the clean-up thread.
     std::function<void(ProgressCallback, void*)> cleanup;
+    // Where the library's notices to the user go (a damaged database, a failed save);
+    // those made before are handed over when it is set, an empty one stops them.
+    std::function<void(std::function<void(const QString&)>)> setNoticeSink;
 };
 
 void setLibraryPort(LibraryPort port);

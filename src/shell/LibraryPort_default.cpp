@@ -35,6 +35,9 @@ LibraryPort defaultLibraryPort()
         });
     };
     port.exists = [] { return VPlaylistDatabase::hasInstance(); };
+    port.setNoticeSink = [](std::function<void(const QString&)> sink) {
+        VPlaylistDatabase::setNoticeSink(std::move(sink));
+    };
     port.cleanup = [](ProgressCallback cb, void* ctx) {
         if (VPlaylistDatabase::hasInstance())
             VPlaylistDatabase::getInstance()->Cleanup(cb, ctx);

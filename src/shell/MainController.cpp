@@ -150,6 +150,7 @@ bool MainController::show()
     showSplashMessage(tr("Loading skin configuration..."));
     m_skin = new dj::model::skin();
     m_skin->load_skin();
+    m_refusedSkins = m_skin->refused_skins;
     auto* generalGroup = new dj::settings_panel_group(nullptr);
     generalGroup->add_element(generalPage);
     store->register_settings_panel(SETTINGS_CONNECT, connectPage);
@@ -260,6 +261,10 @@ bool MainController::show()
 
     qDebug() << "kelvra: main window shown";
     tellAboutBrokenSettings();
+    tellAboutRefusedSkins(m_refusedSkins);
+    // The library's notices (those of its start-up load first) from now on.
+    if (libraryPort().setNoticeSink)
+        libraryPort().setNoticeSink([this](const QString& text) { tellUser(text); });
 
     if (m_closePending) {
         // A termination request arrived while the objects were being built.
@@ -314,6 +319,19 @@ void MainController::tellAboutBrokenSettings()
     if (!store->keptBrokenPath().isEmpty())
         text += QLatin1Char('\n') + tr("The unreadable file was kept as: %1").arg(store->keptBrokenPath());
     qWarning().noquote() << "kelvra: settings document unreadable, defaults in use:" << text;
+    tellUser(text);
+}
+
+void MainController::tellAboutRefusedSkins(const QStringList& refused)
+{
+    for (const QString& r : refused)
+        tellUser(tr("A skin could not be used and another one was loaded: %1").arg(r));
+}
+
+void MainController::tellUser(const QString& text)
+{
+    m_notices.append(text);
+    qWarning().noquote() << "kelvra: notice:" << text;
     if (dialogsAnswerThemselves())
         return;
     // Not modal for the application: the program goes on while the notice is open.
@@ -411,7 +429,11 @@ void MainController::receive_change_skin(QString path)
     int errorLine = 0, errorColumn = 0;
     if (!m_skin->load_xml(path, false, &errorText, &errorLine, &errorColumn, false)) {
         qDebug().noquote() << "kelvra: skin not loaded:" << path << errorText << errorLine << errorColumn;
-        return; // the window in place stays as it is
+        // The window in place stays as it is.
+        const QStringList refused = m_skin->refused_skins;
+        if (!refused.isEmpty())
+            tellUser(tr("The skin could not be loaded; the one in use stays: %1").arg(refused.last()));
+        return;
     }
     auto* engine = dj::audio::BassControl::getInstance();
     if (auto* app = genericApp())
@@ -485,6 +507,8 @@ bool MainController::ShutdownProgressProc(int percent, void* context)
 MainController::~MainController()
 {
     m_closing = true;
+    if (libraryPort().setNoticeSink)
+        libraryPort().setNoticeSink({});
     delete m_skin;
     m_skin = nullptr;
     delete m_checker;

@@ -72,6 +72,9 @@ public:
     dj::common::updateChecker* updateCheckerObject() const { return m_checker; }
     // The close handler ran: the window size is stored and the event loop asked to end.
     bool isClosing() const { return m_closing; }
+    // Every notice shown to the user so far (a broken settings document, a refused skin,
+    // a damaged library database...), in order.
+    const QStringList& notices() const { return m_notices; }
 
 signals:
     void get_update();
@@ -98,6 +101,10 @@ private:
     void placeMainWindow();
     void tellAboutBrokenSettings();
     void loadCustomEffects(dj::audio::BassControl* engine);
+    void tellAboutRefusedSkins(const QStringList& refused);
+    // Shows a notice without stopping the program (logged only when dialogs answer
+    // themselves).
+    void tellUser(const QString& text);
 
     dj::model::skin* m_skin = nullptr;
     dj::view::skin_view* m_view = nullptr;
@@ -112,6 +119,8 @@ private:
     bool m_closePending = false;
     bool m_closing = false;
     QStringList m_splashHistory;
+    QStringList m_notices;
+    QStringList m_refusedSkins; // refused while the start-up chose its skin
 };
 
 // Registers the bus types under the names the connections use ("UIActionEnum",

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -246,6 +247,50 @@ TEST_F(SpineController, CancelDuringTheCleanUpStopsSavingButStillEnds)
     EXPECT_GT(library.saved.load(), 0);
     EXPECT_LT(library.saved.load(), 400);
     EXPECT_FALSE(dj::settings_manager::exists());
+}
+
+TEST_F(SpineController, NoticesOfTheStartUpReachTheUserOnceTheWindowShows)
+{
+    // The remembered skin is hostile: it is refused and another skin loads.
+    const QString hostile = home.path() + "/hostile skin.xml";
+    {
+        QFile f(hostile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<skin texture=\"x.png\">" + QByteArray("<panel>").repeated(5000) + QByteArray("</panel>").repeated(5000) + "</skin>");
+    }
+    dj::settings_manager::instance()->set_property(dj::SETTINGS_SKIN, QStringLiteral("last-skin-xml"), hostile);
+
+    // The library tells of a damaged database while it loads, before any window exists.
+    FakeLibrary library;
+    library.install();
+    dj::main::LibraryPort port = dj::main::libraryPort();
+    std::function<void(const QString&)> sink;
+    QStringList pending{QStringLiteral("library notice at load")};
+    port.setNoticeSink = [&](std::function<void(const QString&)> s) {
+        sink = std::move(s);
+        if (sink)
+            for (const QString& t : std::exchange(pending, {}))
+                sink(t);
+    };
+    dj::main::setLibraryPort(port);
+
+    auto* c = new MainController(nullptr, nullptr);
+    ASSERT_TRUE(c->show());
+    ASSERT_EQ(c->notices().size(), 2) << c->notices().join('\n').toStdString();
+    EXPECT_TRUE(c->notices().at(0).contains(QDir::toNativeSeparators(hostile)));
+    EXPECT_TRUE(c->notices().at(0).contains("nested deeper")) << c->notices().at(0).toStdString();
+    EXPECT_EQ(c->notices().at(1), "library notice at load");
+    ASSERT_TRUE(sink);
+    sink(QStringLiteral("a save failed"));
+    EXPECT_EQ(c->notices().last(), "a save failed");
+
+    // A hostile skin chosen later leaves the window as it is and is told.
+    dj::view::skin_view* window = c->skinWindow();
+    c->receive_change_skin(hostile);
+    EXPECT_EQ(c->skinWindow(), window);
+    EXPECT_TRUE(c->notices().last().contains(QDir::toNativeSeparators(hostile)));
+    delete c;
+    EXPECT_FALSE(sink) << "the controller stops the notices when it goes";
 }
 
 TEST_F(SpineController, ProgressCallbacksWithoutAController)

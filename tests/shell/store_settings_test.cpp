@@ -2,6 +2,7 @@
 
 #include "app/settings_manager.h"
 #include "settings/settings_window.h"
+#include "testkit/hostile_xml.h"
 #include "testkit/testkit.h"
 
 #include <QDir>
@@ -244,4 +245,64 @@ TEST_F(StoreSettings, ValuesWrittenFromSeveralThreadsAllArrive)
     for (int t = 0; t < 4; ++t)
         for (int i = 0; i < 200; i += 37)
             EXPECT_EQ(s->get_property(SETTINGS_AUDIO, QStringLiteral("k%1-%2").arg(t).arg(i)), QString::number(i));
+}
+
+namespace {
+
+const QByteArray kGoodConfig =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<config>\n <general>\n  <pitch-reset>1</pitch-reset>\n </general>\n"
+    " <skin last-skin-xml=\"/skins/a.xml\"/>\n</config>\n";
+
+QByteArray readKept(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(StoreSettings, EveryHostileDocumentIsKeptAsideAndTheDefaultsApply)
+{
+    for (const kt::HostileXml& h : kt::hostileDocuments(kGoodConfig, "config", "general")) {
+        SCOPED_TRACE(h.name);
+        writeConfig(h.text);
+        ASSERT_TRUE(store()->hadLoadError());
+        EXPECT_TRUE(store()->loadErrorMessage().startsWith("The config xml contains errors. \nError: "));
+        const QString kept = store()->keptBrokenPath();
+        ASSERT_FALSE(kept.isEmpty());
+        EXPECT_TRUE(readKept(kept) == h.text) << "kept aside byte for byte";
+        EXPECT_EQ(store()->get_property(SETTINGS_GENERAL, "pitch-reset"), "");
+
+        // The run writes a good document of its own; it reads back.
+        store()->set_property(SETTINGS_GENERAL, "pitch-reset", "0");
+        reload();
+        EXPECT_FALSE(store()->hadLoadError());
+        EXPECT_EQ(store()->get_property(SETTINGS_GENERAL, "pitch-reset"), "0");
+        reload();
+        QFile::remove(kept);
+    }
+}
+
+TEST_F(StoreSettings, ATreeDeeperThanReadingAcceptsIsNeverWritten)
+{
+    writeConfig(kGoodConfig);
+    ASSERT_FALSE(store()->hadLoadError());
+    // An effects element built by code 10,000 levels deep.
+    QDomDocument other;
+    QDomElement effects = other.createElement("effects");
+    QDomElement at = effects;
+    for (int i = 0; i < 10000; ++i)
+        at = at.appendChild(other.createElement("effect")).toElement();
+    store()->set_effects_settings(effects);
+    EXPECT_FALSE(store()->save());
+    EXPECT_TRUE(store()->documentText().isEmpty());
+    EXPECT_EQ(readConfig(), kGoodConfig) << "the good file stays";
+
+    // Within the limit it is written as usual.
+    QDomElement shallow = other.createElement("effects");
+    shallow.appendChild(other.createElement("effect"));
+    store()->set_effects_settings(shallow);
+    EXPECT_TRUE(store()->save());
+    EXPECT_TRUE(readConfig().contains("<effect/>"));
 }

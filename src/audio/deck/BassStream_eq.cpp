@@ -13,6 +13,7 @@
 
 #include "app/app_settings.h"
 #include "app/trace.h"
+#include "app/xml_reader.h"
 #include "audio/effects/CAudioEffectZPEffect.h"
 #include "audio/effects/effect_descriptions.h"
 
@@ -63,10 +64,9 @@ bool readDescription(const QString& file, QDomDocument& doc, const char* what)
     const qsizetype nul = data.indexOf('\0');
     if (nul >= 0)
         data.truncate(nul);
-    QString message;
-    int line = 0, column = 0;
-    if (!doc.setContent(QString::fromUtf8(data), &message, &line, &column)) {
-        qDebug() << what << QStringLiteral("\"%1\"").arg(message) << line << column;
+    xml::ReadError error;
+    if (!xml::readDocument(data, xml::DocumentKind::EffectDescription, doc, &error)) {
+        qDebug() << what << QStringLiteral("\"%1\"").arg(error.message) << error.line << error.column;
         return false;
     }
     return true;
@@ -75,7 +75,9 @@ bool readDescription(const QString& file, QDomDocument& doc, const char* what)
 CAudioEffectZPEffect* loadEffect(const QDomElement& element, int priority, int rate)
 {
     auto* effect = new CAudioEffectZPEffect(priority);
-    effect->LoadConfig(element, false);
+    // A refused description leaves the effect without filters: the band passes through.
+    if (!effect->LoadConfig(element, false))
+        qDebug().noquote() << "effect description refused:" << effect->loadError();
     // The filters are built at the runtime rate; they run at the deck mixer's.
     effect->SetSampleRate(rate);
     return effect;

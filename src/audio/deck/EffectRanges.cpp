@@ -3,6 +3,8 @@
 #include "audio/deck/EffectBank.h"
 #include "audio/deck/BuiltinAudioEffect.h"
 
+#include "app/xml_reader.h"
+
 #include <QDomDocument>
 #include <QSaveFile>
 
@@ -18,7 +20,7 @@ QString nodeText(const QDomNode& node)
 bool applyEffectRanges(const QByteArray& xml, BassEffect* entries, int count)
 {
     QDomDocument doc;
-    if (!doc.setContent(xml))
+    if (!dj::xml::readDocument(xml, dj::xml::DocumentKind::EffectDescription, doc))
         return false;
     const QDomElement root = doc.documentElement();
     for (QDomNode effectNode = root.firstChild(); !effectNode.isNull(); effectNode = effectNode.nextSibling()) {

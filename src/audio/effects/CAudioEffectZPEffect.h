@@ -57,7 +57,19 @@ public:
     double currentParamValue(int k) const;
 
     // ---- description
-    void LoadConfig(const QDomElement& effect, bool createPanes);
+    // Most filters one effect may chain; a description with more is refused.
+    static constexpr int kMaxFilters = 16;
+    // A processed sample beyond this level (about +30 dBFS), or one that is not a
+    // number, means the chain ran away: its block passes dry instead.
+    static constexpr float kRunawayLevel = 32.f;
+
+    // False, with loadError() telling why, when the description is refused (more than
+    // kMaxFilters filters, a value outside its parameter's row): the effect then keeps
+    // no filter and passes the sound through unchanged.
+    bool LoadConfig(const QDomElement& effect, bool createPanes);
+    QString loadError() const { return m_loadError; }
+    // True once a processed block ran away and was replaced by the dry sound.
+    bool ranAway() const { return m_ranAway.load(std::memory_order_relaxed); }
     void SaveConfig(QDomElement& parent);
     bool UpdateConfigWithNoFilterReload(const QDomElement& effect, bool createPanes);
 
@@ -151,6 +163,8 @@ private:
     QMutex m_mutex;
     bool m_createPanes = false;
     double* m_deckBpm = nullptr;
+    QString m_loadError;
+    std::atomic<bool> m_ranAway{false};
 };
 
 } // namespace dj::audio

@@ -1,6 +1,8 @@
 #include "audio/effects/EffectConfig.h"
 
 #include "audio/effects/CAudioEffectZPEffect.h"
+
+#include "app/xml_reader.h"
 #include "audio/effects/effect_descriptions.h"
 
 #include <QDomDocument>
@@ -26,14 +28,14 @@ void EffectConfig::load()
 {
     if (m_filePath.isEmpty() || !QFile::exists(m_filePath))
         return;
-    QFile file(m_filePath);
+    // Read under the limits of an effect description: one too large, too deep, with
+    // entity declarations or not well-formed is refused like a broken one.
     QDomDocument doc;
-    QString message;
-    int line = 0, column = 0;
-    if (!file.open(QIODevice::ReadOnly) || !doc.setContent(&file, &message, &line, &column)) {
-        m_errorText = QStringLiteral("The effects xml contains errors. ") + QStringLiteral("\nError: ") + message +
-                      QStringLiteral("\nLine: ") + QString::number(line) + QStringLiteral("\nColumn: ") +
-                      QString::number(column);
+    xml::ReadError error;
+    if (!xml::readFile(m_filePath, xml::DocumentKind::EffectDescription, doc, &error)) {
+        m_errorText = QStringLiteral("The effects xml contains errors. ") + QStringLiteral("\nError: ") +
+                      error.message + QStringLiteral("\nLine: ") + QString::number(error.line) +
+                      QStringLiteral("\nColumn: ") + QString::number(error.column);
         return;
     }
     QDomElement effects = doc.firstChildElement(QStringLiteral("effects"));
@@ -44,7 +46,13 @@ void EffectConfig::load()
     const QDomNodeList children = effects.childNodes();
     for (int i = 0; i < children.count(); ++i) {
         auto* effect = new CAudioEffectZPEffect(0);
-        effect->LoadConfig(children.at(i).toElement(), true);
+        if (!effect->LoadConfig(children.at(i).toElement(), true)) {
+            // A refused effect stays out of the list; the user is told why.
+            m_errorText += (m_errorText.isEmpty() ? QString() : QStringLiteral("\n"))
+                + QStringLiteral("An effect of the effects xml was not loaded: ") + effect->loadError();
+            delete effect;
+            continue;
+        }
         m_effects.append(effect);
         emit customEffectListElementAdded(effect);
     }

@@ -487,12 +487,31 @@ bool readFloat(const QDomElement& e, const char* attr, float& out)
 void ZPFilterBase::loadParamElement(const QDomElement& e, int index, const ZPFilterMinMaxRow& fallback)
 {
     ZPFilterMinMaxRow& r = m_rows[index];
+    // A value that is not a number, and a gain beyond its built-in row (+1000 dB), are
+    // refused: the filter keeps what it had and the effect hears of the problem. Other
+    // values go to the kit as they are (it keeps its old value for one it cannot take).
+    const float lo = std::min(fallback.minimum, fallback.maximum);
+    const float hi = std::max(fallback.minimum, fallback.maximum);
+    const bool gain = isGainParameter(index);
+    auto accepted = [&](const char* attr, float v) {
+        if (std::isfinite(v) && !(gain && (v < lo || v > hi)))
+            return true;
+        if (m_loadProblem.isEmpty())
+            m_loadProblem = QStringLiteral("%1 of %2 %3 is outside %4 .. %5")
+                                .arg(QLatin1String(attr), e.tagName())
+                                .arg(double(v))
+                                .arg(double(lo))
+                                .arg(double(hi));
+        return false;
+    };
     float v = 0;
-    r.minimum = readFloat(e, "min", v) ? v : fallback.minimum;
-    r.maximum = readFloat(e, "max", v) ? v : fallback.maximum;
+    r.minimum = readFloat(e, "min", v) && accepted("min", v) ? v : fallback.minimum;
+    r.maximum = readFloat(e, "max", v) && accepted("max", v) ? v : fallback.maximum;
     if (readFloat(e, "value", v)) {
-        SetParam(index, v);
-        r.centre = v;
+        if (accepted("value", v)) {
+            SetParam(index, v);
+            r.centre = v;
+        }
     } else {
         SetParam(index, fallback.minimum);
     }

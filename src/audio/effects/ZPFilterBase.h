@@ -89,6 +89,13 @@ public:
     // nothing changed.
     virtual int setParamFromUI(int index, int position);
     virtual bool SetSampleRate(int rate) = 0;
+    // True for a parameter that sets a level (a gain in dB): a description may not take
+    // it beyond its built-in row.
+    virtual bool isGainParameter(int index) const
+    {
+        Q_UNUSED(index)
+        return false;
+    }
     // The owning effect finished switching off: filters with a tail clear it. The
     // base forwards the notice down the chain.
     virtual void effectWasTurnedOff();
@@ -158,6 +165,13 @@ public:
     // key knob + 1, along the rest of the chain. The number of parameters set.
     int SetEffectParam(int knob, float value);
     int GetEffectParam(int) { return 0; }
+
+    // What made the last LoadConfig refuse a value of the description (one that is not
+    // a number, or a gain's value, minimum or maximum outside its built-in row); empty
+    // when every value was taken. A refused value leaves the parameter as it was (a
+    // refused minimum or maximum gives the built-in one).
+    QString loadProblem() const { return m_loadProblem; }
+    void clearLoadProblem() { m_loadProblem.clear(); }
 
     // ---- range table
     int rowCount() const { return m_rows.size(); }
@@ -235,6 +249,7 @@ protected:
     std::atomic<bool> m_skip{false};
     QMutex m_mutex;
     QVector<ZPFilterMinMaxRow> m_rows;
+    QString m_loadProblem;
 };
 
 } // namespace dj::audio

@@ -41,6 +41,7 @@ public:
     QString filterIDString() override { return QStringLiteral("ParamEQ"); }
     int filterID() override { return ZPFilterPramEQType; }
     bool SetSampleRate(int rate) override;
+    bool isGainParameter(int index) const override { return index == 2; } // the gain
 
     int GetEQType();
     void SetEQType(int type);

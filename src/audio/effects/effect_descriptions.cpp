@@ -2,6 +2,8 @@
 
 #include "audio/effects/CAudioEffectZPEffect.h"
 
+#include "app/xml_reader.h"
+
 #include <QDebug>
 #include <QFile>
 
@@ -21,10 +23,12 @@ void initEffectDescriptions()
 bool loadEffectDescription(const QString& file, QDomDocument& doc)
 {
     initEffectDescriptions();
-    QFile f(QStringLiteral(":/config/") + file);
-    if (!f.open(QIODevice::ReadOnly))
+    xml::ReadError error;
+    if (!xml::readFile(QStringLiteral(":/config/") + file, xml::DocumentKind::EffectDescription, doc, &error)) {
+        qDebug().noquote() << "effect description" << file << "refused:" << error.text();
         return false;
-    return bool(doc.setContent(f.readAll()));
+    }
+    return true;
 }
 
 QDomElement findNamedChild(const QDomElement& parent, const QString& name)
@@ -61,7 +65,11 @@ CAudioEffectZPEffect* createBuiltinEffect(const QString& file, const QString& ef
     if (e.isNull())
         return nullptr;
     auto* effect = new CAudioEffectZPEffect(priority);
-    effect->LoadConfig(e, false);
+    if (!effect->LoadConfig(e, false)) {
+        qDebug().noquote() << "effect" << effectName << "of" << file << "refused:" << effect->loadError();
+        delete effect;
+        return nullptr;
+    }
     return effect;
 }
 

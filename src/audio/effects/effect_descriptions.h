@@ -16,7 +16,8 @@ class CAudioEffectZPEffect;
 // Makes sure the embedded descriptions are registered (safe to call repeatedly).
 void initEffectDescriptions();
 
-// Reads ":/config/<file>" whole and parses it; false when it cannot be read or parsed.
+// Reads ":/config/<file>" under the limits of an effect description and parses it; false
+// when it cannot be read or is refused.
 bool loadEffectDescription(const QString& file, QDomDocument& doc);
 
 // The child element of `parent` whose attribute "name" equals `name`; null when none.
@@ -31,7 +32,7 @@ QStringList eqTypeNames();
 
 // Builds an effect at `priority` from the child named `effectName` of the root of
 // ":/config/<file>" and loads it (panes off). Null when the file or the effect is
-// missing; the caller attaches the effect and owns it.
+// missing or its description is refused; the caller attaches the effect and owns it.
 CAudioEffectZPEffect* createBuiltinEffect(const QString& file, const QString& effectName, int priority);
 
 } // namespace dj::audio

@@ -1,12 +1,13 @@
 #include "dbase/workers/PlaylistFiles.h"
 
+#include "app/xml_reader.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QTextStream>
 #include <QUrl>
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 namespace dj {
@@ -137,15 +138,24 @@ QStringList XSPFPlaylist::readEntries()
         return {};
     }
     QStringList out;
-    QXmlStreamReader xml(&f);
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement) {
-            if (xml.name() == QLatin1String("location"))
+    QString title;
+    // Read under the limits of a playlist: a file past them, or not well-formed, is
+    // refused whole.
+    xml::StreamReader xml(&f, xml::DocumentKind::Playlist);
+    while (xml.readNext() != QXmlStreamReader::Invalid && !xml.reader().isEndDocument()) {
+        if (xml.reader().isStartElement()) {
+            if (xml.reader().name() == QLatin1String("location"))
                 out.append(resolve(xml.readElementText()));
-            else if (xml.name() == QLatin1String("title") && m_title.isEmpty())
-                m_title = xml.readElementText();
+            else if (xml.reader().name() == QLatin1String("title") && title.isEmpty())
+                title = xml.readElementText();
         }
     }
+    if (xml.hasError()) {
+        qWarning().noquote() << "playlist refused:" << m_file.absoluteFilePath() << xml.error().text();
+        return {};
+    }
+    if (m_title.isEmpty())
+        m_title = title;
     return out;
 }
 

@@ -1,0 +1,198 @@
+// A damaged library database: found when it opens, kept aside byte for byte and never
+// written to, the user told which file and where it went, the library started empty in
+// a new file that keeps what is saved afterwards. Failed saves are told as well, and
+// hostile playlist files are refused.
+
+#include "library_support.h"
+
+#include "dbase/workers/PlaylistFiles.h"
+#include "testkit/hostile_xml.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace dj::dbase;
+
+namespace {
+
+// Collects the library's notices for the life of the object.
+struct Notices {
+    QStringList texts;
+    Notices()
+    {
+        VPlaylistDatabase::setNoticeSink([this](const QString& t) { texts.append(t); });
+    }
+    ~Notices() { VPlaylistDatabase::setNoticeSink({}); }
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(data), data.size());
+}
+
+// The kept database files (their -wal and -shm files go along under the same name).
+QStringList keptFiles(const QString& root)
+{
+    QStringList out;
+    for (const QString& name : QDir(root).entryList({"KELVRA.db.damaged-*"}, QDir::Files, QDir::Name))
+        if (!name.endsWith("-wal") && !name.endsWith("-shm") && !name.endsWith("-journal"))
+            out << name;
+    return out;
+}
+
+} // namespace
+
+TEST(LibraryDamage, ADamagedDatabaseIsKeptAsideAndTheLibraryStartsAfresh)
+{
+    struct Damage {
+        const char* name;
+        std::function<QByteArray(QByteArray)> apply;
+    } damages[] = {
+        {"header bytes zeroed", [](QByteArray d) { d[0] = 0; d[1] = 0; return d; }},
+        {"cut in half", [](QByteArray d) { return d.left(d.size() / 2); }},
+        {"a page overwritten with random bytes",
+         [](QByteArray d) {
+             const int page = 4096;
+             const int at = (d.size() / page / 2) * page; // a page in the middle
+             QRandomGenerator random(15);
+             for (int i = 0; i < page && at + i < d.size(); ++i)
+                 d[at + i] = char(random.bounded(256));
+             return d;
+         }},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        QByteArray damaged;
+        QString file;
+        lt::Library lib;
+        {
+            // A library of 30 tracks, written and closed.
+            lib.start();
+            TrackList tracks;
+            for (int i = 0; i < 30; ++i) {
+                const QString path = lt::makeFile(lib.music() + QStringLiteral("/Track %1.mp3").arg(i));
+                TrackPtr t = lt::fullTrack(path);
+                lib.db()->m_allTracksInsert(path, t);
+                tracks << t;
+            }
+            lib.db()->UpdateTracksToSave(tracks);
+            lib.reopen();
+            ASSERT_EQ(lib.db()->m_allTracksSize(), 30);
+            lib.shutdown();
+            file = lib.root() + "KELVRA.db";
+            ASSERT_FALSE(QFileInfo::exists(file + "-wal") && QFileInfo(file + "-wal").size() > 0)
+                << "everything is in the database file once the library is closed";
+            damaged = damage.apply(readAll(file));
+            ASSERT_GT(damaged.size(), 8192);
+            writeAll(file, damaged);
+        }
+
+        Notices notices;
+        lib.reopen();
+        // Told once, with the file and where it was kept.
+        ASSERT_EQ(notices.texts.size(), 1) << notices.texts.join('\n').toStdString();
+        const QStringList kept = keptFiles(lib.root());
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_TRUE(notices.texts.first().contains(QDir::toNativeSeparators(file)));
+        EXPECT_TRUE(notices.texts.first().contains(kept.first()));
+        EXPECT_TRUE(readAll(lib.root() + kept.first()) == damaged) << "kept aside byte for byte";
+        // The library starts empty in a new, sound file.
+        EXPECT_EQ(lib.db()->m_allTracksSize(), 0);
+        EXPECT_TRUE(LibraryConnections::probe(file).isEmpty());
+
+        // What is saved now survives a restart, and the kept file is left alone.
+        const QString path = lt::makeFile(lib.music() + "/After.mp3");
+        TrackPtr t = lt::fullTrack(path);
+        lib.db()->m_allTracksInsert(path, t);
+        lib.db()->UpdateTracksToSave({t});
+        lib.reopen();
+        EXPECT_TRUE(lib.db()->m_allTracksContains(path));
+        EXPECT_EQ(lib.db()->m_allTracksSize(), 1);
+        EXPECT_EQ(notices.texts.size(), 1);
+        EXPECT_EQ(keptFiles(lib.root()), kept);
+        EXPECT_TRUE(readAll(lib.root() + kept.first()) == damaged);
+    }
+}
+
+TEST(LibraryDamage, AFailedSaveIsToldOnceUntilSavesWorkAgain)
+{
+    Notices notices;
+    lt::Library lib;
+    lib.start();
+    lib.db()->LoadTracksFromDb(nullptr, nullptr);
+    ASSERT_TRUE(notices.texts.isEmpty());
+    {
+        lt::RawDb raw(lib.root() + "KELVRA.db");
+        ASSERT_TRUE(raw.exec("ALTER TABLE tracks RENAME TO tracks_away"));
+    }
+    TrackList tracks;
+    for (int i = 0; i < 3; ++i) {
+        const QString path = lt::makeFile(lib.music() + QStringLiteral("/s%1.mp3").arg(i));
+        TrackPtr t = lt::fullTrack(path);
+        lib.db()->m_allTracksInsert(path, t);
+        tracks << t;
+    }
+    lib.db()->UpdateTracksToSave(tracks);
+    ASSERT_TRUE(lib.db()->WaitForSaves(30000));
+    ASSERT_TRUE(kt::waitFor([&] { return !notices.texts.isEmpty(); }, 10000));
+    kt::spin(50);
+    ASSERT_EQ(notices.texts.size(), 1) << "one notice for a run of failures";
+    EXPECT_TRUE(notices.texts.first().contains("s0.mp3")) << notices.texts.first().toStdString();
+    EXPECT_TRUE(notices.texts.first().contains("KELVRA.db"));
+    EXPECT_FALSE(tracks.first()->inDatabase);
+
+    {
+        lt::RawDb raw(lib.root() + "KELVRA.db");
+        ASSERT_TRUE(raw.exec("ALTER TABLE tracks_away RENAME TO tracks"));
+    }
+    lib.db()->UpdateTracksToSave(tracks);
+    ASSERT_TRUE(lib.db()->WaitForSaves(30000));
+    EXPECT_TRUE(tracks.first()->inDatabase);
+    // A new failure after a success is told again.
+    {
+        lt::RawDb raw(lib.root() + "KELVRA.db");
+        ASSERT_TRUE(raw.exec("DROP TABLE tracks"));
+    }
+    const QString path = lt::makeFile(lib.music() + "/later.mp3");
+    TrackPtr later = lt::fullTrack(path);
+    lib.db()->UpdateTracksToSave({later});
+    ASSERT_TRUE(lib.db()->WaitForSaves(30000));
+    EXPECT_TRUE(kt::waitFor([&] { return notices.texts.size() == 2; }, 10000));
+}
+
+TEST(LibraryDamage, HostilePlaylistFilesAreRefused)
+{
+    lt::Library lib;
+    const QString track = lt::makeFile(lib.music() + "/in list.mp3");
+    const QByteArray good = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\">"
+                            "<title>List</title><trackList><track><location>" +
+        QUrl::fromLocalFile(track).toEncoded() + "</location></track></trackList></playlist>\n";
+    const QString path = lib.home() + "/list.xspf";
+    writeAll(path, good);
+    {
+        XSPFPlaylist list(QFileInfo(path), false);
+        EXPECT_EQ(list.GetTracksPaths(), QStringList({track}));
+    }
+    QList<kt::HostileXml> table = kt::hostileDocuments(good, "playlist", "trackList");
+    // A list that starts well and goes bad later is refused whole.
+    QByteArray lateDepth = good;
+    lateDepth.insert(lateDepth.indexOf("</trackList>"), QByteArray("<x>").repeated(10000) + QByteArray("</x>").repeated(10000));
+    table.append({"nested deep after a good entry", lateDepth});
+    for (const kt::HostileXml& h : table) {
+        SCOPED_TRACE(h.name);
+        writeAll(path, h.text);
+        XSPFPlaylist list(QFileInfo(path), false);
+        EXPECT_TRUE(list.GetTracksPaths().isEmpty());
+    }
+}
