@@ -1,5 +1,7 @@
 #include "midi/mapping_file.h"
 
+#include "app/xml_reader.h"
+
 #include "app/FileUtils.h"
 #include "app/app_settings.h"
 #include "midi/action_string.h"
@@ -272,72 +274,32 @@ QString safeFileStem(QString name)
 
 // ---- bounded reading
 
+namespace {
+bool refused(const dj::xml::ReadError& error, QString* why, int* line, int* column)
+{
+    if (why)
+        *why = error.message;
+    if (line)
+        *line = int(error.line);
+    if (column)
+        *column = int(error.column);
+    return false;
+}
+} // namespace
+
 bool mapping_xml_acceptable(const QByteArray& data, QString* why, int* line, int* column)
 {
-    const auto refuse = [&](const QString& reason, const QXmlStreamReader* r) {
-        if (why)
-            *why = reason;
-        if (line)
-            *line = r ? int(r->lineNumber()) : 0;
-        if (column)
-            *column = r ? int(r->columnNumber()) : 0;
-        return false;
-    };
-    if (data.size() > kMaxMappingFileBytes)
-        return refuse(QStringLiteral("document larger than %1 bytes").arg(kMaxMappingFileBytes), nullptr);
-    QXmlStreamReader reader(data);
-    int depth = 0;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::DTD:
-            if (!reader.entityDeclarations().isEmpty() || reader.text().contains(QLatin1String("<!ENTITY")))
-                return refuse(QStringLiteral("entity declarations are not accepted"), &reader);
-            break;
-        case QXmlStreamReader::EntityReference:
-            return refuse(QStringLiteral("entity references are not accepted"), &reader);
-        case QXmlStreamReader::StartElement:
-            if (++depth > kMaxMappingNesting)
-                return refuse(QStringLiteral("elements nested deeper than %1").arg(kMaxMappingNesting), &reader);
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        default:
-            break;
-        }
-    }
-    if (reader.hasError())
-        return refuse(reader.errorString(), &reader);
+    dj::xml::ReadError error;
+    if (!dj::xml::checkDocument(data, dj::xml::DocumentKind::Mapping, &error))
+        return refused(error, why, line, column);
     return true;
 }
 
 bool readBoundedXml(const QString& path, QDomDocument& document, QString* why, int* line, int* column)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (why)
-            *why = file.errorString();
-        return false;
-    }
-    if (file.size() > kMaxMappingFileBytes) {
-        if (why)
-            *why = QStringLiteral("document larger than %1 bytes").arg(kMaxMappingFileBytes);
-        return false;
-    }
-    const QByteArray data = file.read(kMaxMappingFileBytes + 1);
-    if (!mapping_xml_acceptable(data, why, line, column))
-        return false;
-    QString message;
-    int l = 0, c = 0;
-    if (!document.setContent(data, false, &message, &l, &c)) {
-        if (why)
-            *why = message;
-        if (line)
-            *line = l;
-        if (column)
-            *column = c;
-        return false;
-    }
+    dj::xml::ReadError error;
+    if (!dj::xml::readFile(path, dj::xml::DocumentKind::Mapping, document, &error))
+        return refused(error, why, line, column);
     return true;
 }
 

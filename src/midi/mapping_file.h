@@ -39,16 +39,15 @@
 
 namespace dj {
 
-// The largest mapping document read.
+// The largest mapping document read (the limit of the program's XML reader for mappings).
 inline constexpr qint64 kMaxMappingFileBytes = 4 * 1024 * 1024;
-inline constexpr int kMaxMappingNesting = 64;
 
-// Whether a document may be handed to the DOM parser: not larger than kMaxMappingFileBytes,
-// well-formed, no deeper than kMaxMappingNesting elements and without entity declarations.
+// Whether a document may be handed to the DOM parser: within the XML reader's limits for
+// mapping files (size, nesting), well-formed and without entity declarations.
 // `why` receives the reason of a refusal, `line` and `column` where the parser stopped.
 bool mapping_xml_acceptable(const QByteArray& data, QString* why = nullptr, int* line = nullptr, int* column = nullptr);
 
-// Reads a file into a document through mapping_xml_acceptable. False when the file cannot be
+// Reads a file into a document through the program's bounded XML reader. False when the file cannot be
 // opened, is refused or does not parse; `why`, `line` and `column` say why and where.
 bool readBoundedXml(const QString& path, QDomDocument& document, QString* why = nullptr, int* line = nullptr,
                     int* column = nullptr);
