@@ -32,7 +32,7 @@ void CoverImageManager::addImage(QString key, QSize size, QImage image, bool exp
             outer->erase(inner);
         }
     }
-    if (m_scaledTotal + bytes > kScaledLimit) {
+    if (m_scaledTotal + bytes > m_scaledLimit) {
         m_scaled.clear();
         m_scaledTotal = 0;
     }
@@ -83,7 +83,7 @@ void CoverImageManager::addOrigImage(QString key, QImage image)
         m_unscaledTotal -= same->image.sizeInBytes();
         m_unscaled.erase(same);
     }
-    while (m_unscaledTotal + bytes > kUnscaledLimit && !m_unscaled.isEmpty()) {
+    while (m_unscaledTotal + bytes > m_unscaledLimit && !m_unscaled.isEmpty()) {
         auto oldest = m_unscaled.begin();
         for (auto it = m_unscaled.begin(); it != m_unscaled.end(); ++it)
             if (it->order < oldest->order)
@@ -111,9 +111,11 @@ qint64 CoverImageManager::scaledBytes()
     return m_scaledTotal;
 }
 
-void CoverImageManager::clear()
+void CoverImageManager::clear(qint64 scaledLimit, qint64 unscaledLimit)
 {
     QMutexLocker lock(&m_mutex);
+    m_scaledLimit = scaledLimit;
+    m_unscaledLimit = unscaledLimit;
     m_scaled.clear();
     m_scaledTotal = 0;
     m_unscaled.clear();

@@ -40,8 +40,8 @@ public:
 
     qint64 scaledBytes();
     qint64 unscaledBytes() const { return m_unscaledTotal; }
-    // Empties both caches (tests).
-    void clear();
+    // Empties both caches and sets their limits in bytes (tests).
+    void clear(qint64 scaledLimit = kScaledLimit, qint64 unscaledLimit = kUnscaledLimit);
 
 private:
     CoverImageManager() = default;
@@ -50,6 +50,8 @@ private:
     QMutex m_mutex;
     QHash<QString, QHash<QSize, CacheItem_struct>> m_scaled;
     qint64 m_scaledTotal = 0;
+    qint64 m_scaledLimit = kScaledLimit;
+    qint64 m_unscaledLimit = kUnscaledLimit;
     QHash<QString, CacheItem_struct> m_unscaled;
     qint64 m_unscaledTotal = 0;
     quint64 m_accesses = 0;
