@@ -14,6 +14,9 @@ namespace {
 
 // 0.01 s in single precision, as the block count has always been computed with it.
 constexpr double kBlockSeconds = double(0.01f);
+// The scan pauses 1 ms after this many blocks (0.2 s of audio), so that it never competes
+// with playback; a 6-minute track is still covered within a few seconds.
+constexpr int kBlocksPerPause = 20;
 
 QMutex rampMutex;
 BassDetectPeaksThread::Ramp rampColours = {0xFFD00000u, 0xFFDCFF00u};
@@ -270,7 +273,7 @@ void BassDetectPeaksThread::scan()
             if (!replan(quint64(decoder->position()), quint64(target)))
                 break;
         }
-        if (++sinceSleep == 10) {
+        if (++sinceSleep == kBlocksPerPause) {
             sinceSleep = 0;
             QThread::msleep(1);
         }
@@ -299,7 +302,7 @@ void BassDetectPeaksThread::resend()
         const float right = peaks[2 * k + 1];
         colours[k] = blockColour(left, right, m_change[size_t(k)], ramp, rampSize);
         addEntry(k, left, right);
-        if (k % 10 == 9)
+        if (k % kBlocksPerPause == kBlocksPerPause - 1)
             QThread::msleep(1);
     }
     sendBatch();

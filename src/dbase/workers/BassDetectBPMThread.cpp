@@ -12,7 +12,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace dj {
@@ -21,6 +25,103 @@ namespace audio {
 namespace {
 
 constexpr float kGainWithoutMeter = -20.5f;
+
+// Feeds one analyser on a thread of its own with copies of the decoded blocks, so that
+// the three analysers of a file work side by side on the one decoding pass. The queue is
+// bounded: the decoding waits when an analyser falls behind.
+class BlockWorker {
+public:
+    using Feed = std::function<int(const float* const*, int)>;
+
+    BlockWorker(int channels, Feed feed) : m_channels(channels), m_feed(std::move(feed))
+    {
+        m_thread.reset(QThread::create([this] { run(); }));
+        m_thread->start(QThread::LowestPriority);
+    }
+    ~BlockWorker() { finish(); }
+
+    void push(const std::vector<std::vector<float>>& planar, int frames)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_space.wait(lock, [this] { return m_queue.size() < kDepth; });
+        Block b = takeSpare();
+        for (int c = 0; c < m_channels; ++c)
+            std::copy(planar[size_t(c)].begin(), planar[size_t(c)].begin() + frames,
+                      b.data.begin() + ptrdiff_t(c) * BassDetectBPMThread::kBlockFrames);
+        b.frames = frames;
+        m_queue.push_back(std::move(b));
+        m_ready.notify_one();
+    }
+
+    // Waits until every block was fed; the first refusal of the analyser, or 0.
+    int finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_closed = true;
+            m_ready.notify_one();
+        }
+        if (m_thread)
+            m_thread->wait();
+        m_thread.reset();
+        return m_status;
+    }
+
+private:
+    static constexpr size_t kDepth = 8;
+    struct Block {
+        std::vector<float> data;
+        int frames = 0;
+    };
+
+    Block takeSpare()
+    {
+        if (!m_spare.empty()) {
+            Block b = std::move(m_spare.back());
+            m_spare.pop_back();
+            return b;
+        }
+        Block b;
+        b.data.assign(size_t(m_channels) * BassDetectBPMThread::kBlockFrames, 0.0f);
+        return b;
+    }
+
+    void run()
+    {
+        std::vector<const float*> ptrs(static_cast<size_t>(m_channels));
+        for (;;) {
+            Block b;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_ready.wait(lock, [this] { return m_closed || !m_queue.empty(); });
+                if (m_queue.empty())
+                    return;
+                b = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_space.notify_one();
+            }
+            for (int c = 0; c < m_channels; ++c)
+                ptrs[size_t(c)] = b.data.data() + ptrdiff_t(c) * BassDetectBPMThread::kBlockFrames;
+            const int status = m_feed(ptrs.data(), b.frames);
+            if (status != 0 && m_status == 0) {
+                m_status = status;
+                qDebug() << "Error: key analysis error" << status;
+            }
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_spare.push_back(std::move(b));
+        }
+    }
+
+    const int m_channels;
+    Feed m_feed;
+    std::unique_ptr<QThread> m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_ready, m_space;
+    std::deque<Block> m_queue;
+    std::vector<Block> m_spare;
+    bool m_closed = false;
+    int m_status = 0; // written by the worker, read after it ended
+};
 
 QString row(const char* head, const float* values)
 {
@@ -252,6 +353,13 @@ void BassDetectBPMThread::advancedAnalyze()
     for (auto& p : planar)
         inputs.push_back(p.data());
 
+    // The key detector and the loudness meter take their blocks on threads of their own.
+    BlockWorker keyWorker(channels, [&keys](const float* const* in, int n) { return keys->process(in, n); });
+    std::unique_ptr<BlockWorker> loudnessWorker;
+    if (loudness)
+        loudnessWorker = std::make_unique<BlockWorker>(
+            channels, [&loudness](const float* const* in, int n) { loudness->process(in, n); return 0; });
+
     bool sound = true;
     bool reachedEnd = false; // the whole file was read
     int64_t framesRead = 0;
@@ -281,18 +389,13 @@ void BassDetectBPMThread::advancedAnalyze()
         for (int f = 0; f < frames; ++f)
             for (int c = 0; c < channels; ++c)
                 planar[size_t(c)][size_t(f)] = interleaved[size_t(f) * size_t(channels) + size_t(c)];
-        if (loudness)
-            loudness->process(inputs.data(), frames);
+        if (loudnessWorker)
+            loudnessWorker->push(planar, frames);
+        if (frames > 0)
+            keyWorker.push(planar, frames);
         if (tracker->preAnalysis(inputs.data(), frames) != 0) {
             sound = false;
             break;
-        }
-        if (frames > 0) {
-            const int status = keys->process(inputs.data(), frames);
-            if (status != 0) {
-                qDebug() << "Error: key analysis error" << status;
-                sound = false;
-            }
         }
         const double now = Sys::GetSeconds();
         if (lastProgressTime < 0 || now - lastProgressTime > 0.1) {
@@ -308,6 +411,11 @@ void BassDetectBPMThread::advancedAnalyze()
     }
     // The stream is freed here, by the thread that read it.
     decoder.reset();
+    // A key detector that refused a block makes the analysis unsound; reading went on.
+    if (keyWorker.finish() != 0)
+        sound = false;
+    if (loudnessWorker)
+        loudnessWorker->finish();
     // Results are sent only for a file read to its end: a file left part-way (a stop, a
     // read error, a rejected block) reports no partial tempo, grid or key as its own.
     auto quiet = [&] { return !reachedEnd || m_stopRequest.load(); };
