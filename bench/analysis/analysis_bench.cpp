@@ -112,7 +112,10 @@ void tagThread()
     const QString base = files.make(drumLoop(120, 1.0).audio, Encoder::Mp3Lame, "base");
     QDir().mkpath(files.path("music"));
     QStringList paths;
-    for (int i = 0; i < 10000; ++i) {
+    const int count = qEnvironmentVariableIntValue("KELVRA_BENCH_TAG_FILES") > 0
+                          ? qEnvironmentVariableIntValue("KELVRA_BENCH_TAG_FILES")
+                          : 10000;
+    for (int i = 0; i < count; ++i) {
         const QString p = files.path(QString("music/track%1.mp3").arg(i, 5, 10, QChar('0')));
         QFile::copy(base, p);
         TagLib::MPEG::File f(QFile::encodeName(p).constData());
@@ -160,8 +163,8 @@ void tagThread()
     int read = 0;
     for (const auto& t : records)
         read += t->tagsLoaded && t->columns[dj::dbase::Title].startsWith("Title ") ? 1 : 0;
-    if (read != 10000)
-        std::fprintf(stderr, "%d of 10000 records have their tags\n", read);
+    if (read != count)
+        std::fprintf(stderr, "%d of %d records have their tags\n", read, count);
     bench::figure("tags_10k_s", seconds, "s");
     bench::figure("tags_gui_block_ms", longest / 1e6 - 5.0, "ms");
     db->WaitForSaves(120000);

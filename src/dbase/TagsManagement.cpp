@@ -3,6 +3,7 @@
 #include "dbase/TagsManagement.h"
 
 #include "app/formats.h"
+#include "app/nametables.h"
 #include "dbase/TagsManagement_p.h"
 #include "sound/decode/decoder.h"
 
@@ -182,6 +183,20 @@ int TagsManagement::suffixIndex(const QString& path)
     if (dot < 0)
         return -1;
     return int(dj::dbase::getTrackStringList().indexOf(name.mid(dot + 1).toLower()));
+}
+
+void TagsManagement::setTagColumns(QVector<QString>& c, const dj::AudioMediaInfo& info, const QString& path)
+{
+    using namespace dj::dbase;
+    c[Title] = info.title.isEmpty() ? QFileInfo(path).completeBaseName() : info.title;
+    c[Artist] = info.artist;
+    c[Album] = info.album;
+    c[Genre] = info.genre;
+    c[Year] = info.year;
+    c[Comment] = info.comment;
+    c[Tracknumber] = info.trackNumber;
+    c[Composer] = info.composer;
+    c[AlbumArtist] = info.albumArtist;
 }
 
 bool TagsManagement::leadingNumber(const QString& text, unsigned int& out)

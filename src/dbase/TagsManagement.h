@@ -78,6 +78,9 @@ public:
     static QImage decodePicture(const QByteArray& bytes);
     // The same for a picture file.
     static QImage loadPictureFile(const QString& path);
+    // Writes the nine tag texts of `info` into a track's columns, the title falling back to
+    // the file's name without its last suffix.
+    static void setTagColumns(QVector<QString>& columns, const dj::AudioMediaInfo& info, const QString& path);
     // The leading whole number of a text ("3/12" gives 3); false when it has none.
     static bool leadingNumber(const QString& text, unsigned int& out);
 

@@ -454,19 +454,10 @@ void VPlaylistDatabase::AnalizeJob(QStringList* paths)
             QVector<QString>& c = t->columns;
             // Tags that could not be read, a BPM the tags lack and a length the decoder
             // could not find leave what the record holds.
-            if (tagged) {
-                c[Artist] = info.artist;
-                c[Title] = info.title.isEmpty() ? QFileInfo(path).completeBaseName() : info.title;
-                c[Album] = info.album;
-                c[Genre] = info.genre;
-                c[Year] = info.year;
-                c[Comment] = info.comment;
-                c[Tracknumber] = info.trackNumber;
-                c[Composer] = info.composer;
-                c[AlbumArtist] = info.albumArtist;
-            } else if (c[Title].isEmpty()) {
+            if (tagged)
+                dj::audio::TagsManagement::setTagColumns(c, info, path);
+            else if (c[Title].isEmpty())
                 c[Title] = QFileInfo(path).completeBaseName();
-            }
             if (info.bpm > 0)
                 c[Bpm] = QString::number(double(info.bpm), 'g', 6);
             if (info.length > 0) {

@@ -209,22 +209,12 @@ TEST(AnalysisQueue, WorkQueuedAsTheThreadLeavesIsServed)
     BassDetectBPMThread thread({request(first, 3)});
     Collected c;
     c.attach(thread);
-    std::thread owner;
-    std::atomic<bool> once{false};
-    // finished() comes from the thread after it found its queue empty and before it has
-    // ended: the owner's request lands in that window.
-    QObject::connect(&thread, &QThread::finished, [&] {
-        if (once.exchange(true))
-            return;
-        owner = std::thread([&] {
-            thread.UpdateTracksToAnalyze(request(late, 0));
-            thread.startForWork(QThread::LowestPriority);
-        });
-        QThread::msleep(100);
+    WhenLeaving leaving(thread, [&] {
+        thread.UpdateTracksToAnalyze(request(late, 0));
+        thread.startForWork(QThread::LowestPriority);
     });
     thread.startForWork(QThread::LowestPriority);
     ASSERT_TRUE(waitFor([&] { return finishedPaths(c).size() == 2; }, 60000));
-    owner.join();
     thread.wait(60000);
     EXPECT_EQ(finishedPaths(c), (std::vector<QString>{first, late}));
 }

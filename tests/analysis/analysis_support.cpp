@@ -295,6 +295,30 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
+WhenLeaving::WhenLeaving(dj::dbase::QueueWorker& worker, std::function<void()> owner) : m_owner(std::move(owner))
+{
+    worker.setLeftQueueHook([this] {
+        if (m_once.exchange(true))
+            return;
+        m_thread = std::thread([this] {
+            m_owner();
+            m_done = true;
+        });
+        // An owner that waits for the worker to end cannot return before it: the hold is
+        // bounded.
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_done && clock.elapsed() < 300)
+            QThread::msleep(1);
+    });
+}
+
+WhenLeaving::~WhenLeaving()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
 double nearest(const std::vector<double>& times, double t)
 {
     double best = 1e9;

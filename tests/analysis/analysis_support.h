@@ -8,8 +8,14 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "dbase/workers/QueueWorker.h"
+
+#include <QThread>
+
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace at {
@@ -81,6 +87,21 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs = 60000);
 
 // Distance from t to the nearest of the times.
 double nearest(const std::vector<double>& times, double t);
+
+// When the worker has left its queue for good and is about to end, runs `owner` on a
+// thread of its own and holds the worker a moment (or until `owner` returned): the owner's
+// new work lands in the window in which the worker is still running but takes no more.
+class WhenLeaving {
+public:
+    WhenLeaving(dj::dbase::QueueWorker& worker, std::function<void()> owner);
+    ~WhenLeaving();
+
+private:
+    std::function<void()> m_owner;
+    std::thread m_thread;
+    std::atomic<bool> m_once{false};
+    std::atomic<bool> m_done{false};
+};
 
 } // namespace at
 

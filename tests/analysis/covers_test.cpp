@@ -322,23 +322,15 @@ TEST(CoverProvider, WorkQueuedAsTheThreadLeavesIsServed)
     Provider p;
     TrackPtr first = p.track(p.mp3("first")), late = p.track(p.mp3("late"));
     p.thread.AddTrackToProcess(first, QSize(10, 10), QVariant(1));
-    std::thread owner;
-    std::atomic<bool> once{false};
-    QObject::connect(&p.thread, &QThread::finished, [&] {
-        if (once.exchange(true))
-            return;
-        owner = std::thread([&] {
-            p.thread.AddTrackToProcess(late, QSize(10, 10), QVariant(2));
-            p.thread.startForWork(QThread::LowestPriority);
-        });
-        QThread::msleep(100);
+    WhenLeaving leaving(p.thread, [&] {
+        p.thread.AddTrackToProcess(late, QSize(10, 10), QVariant(2));
+        p.thread.startForWork(QThread::LowestPriority);
     });
     p.thread.startForWork(QThread::LowestPriority);
     ASSERT_TRUE(waitFor([&] {
         std::lock_guard<std::mutex> lock(p.answers.mutex);
         return p.answers.list.size() == 2;
     }));
-    owner.join();
     p.thread.wait(10000);
 }
 

@@ -199,23 +199,15 @@ TEST(TagThread, WorkQueuedAsTheThreadLeavesIsServed)
     FileInfoThread thread(first, false);
     Seen seen;
     seen.attach(thread);
-    std::thread owner;
-    std::atomic<bool> once{false};
-    QObject::connect(&thread, &QThread::finished, [&] {
-        if (once.exchange(true))
-            return;
-        owner = std::thread([&] {
-            thread.UpdateTracksToProcess(late, false);
-            thread.startForWork(QThread::LowPriority);
-        });
-        QThread::msleep(100);
+    WhenLeaving leaving(thread, [&] {
+        thread.UpdateTracksToProcess(late, false);
+        thread.startForWork(QThread::LowPriority);
     });
     thread.startForWork(QThread::LowPriority);
     ASSERT_TRUE(waitFor([&] {
         std::lock_guard<std::mutex> lock(seen.mutex);
         return seen.order.size() == 3;
     }));
-    owner.join();
     thread.wait(60000);
     EXPECT_EQ(seen.order.last(), "late0");
 }

@@ -26,6 +26,32 @@ namespace {
 
 constexpr float kGainWithoutMeter = -20.5f;
 
+// One decoded block: the decoder's interleaved frames and the same frames per channel.
+struct DecodedBlock {
+    explicit DecodedBlock(int channels)
+        : channels(channels), interleaved(size_t(channels) * BassDetectBPMThread::kBlockFrames)
+    {
+        planar.assign(size_t(channels), std::vector<float>(size_t(BassDetectBPMThread::kBlockFrames)));
+        for (auto& p : planar)
+            inputs.push_back(p.data());
+    }
+    // Copies the first `frames` frames into the channel buffers; a short block leaves the
+    // rest of them 0.
+    void split(int frames)
+    {
+        if (frames < BassDetectBPMThread::kBlockFrames)
+            for (auto& p : planar)
+                std::fill(p.begin(), p.end(), 0.0f);
+        for (int f = 0; f < frames; ++f)
+            for (int c = 0; c < channels; ++c)
+                planar[size_t(c)][size_t(f)] = interleaved[size_t(f) * size_t(channels) + size_t(c)];
+    }
+    const int channels;
+    std::vector<float> interleaved;
+    std::vector<std::vector<float>> planar;
+    std::vector<const float*> inputs;
+};
+
 // Feeds one analyser on a thread of its own with copies of the decoded blocks, so that
 // the three analysers of a file work side by side on the one decoding pass. The queue is
 // bounded: the decoding waits when an analyser falls behind.
@@ -207,8 +233,11 @@ void BassDetectBPMThread::AnalyzeTracks()
     m_leaveFile.store(false);
     if (m_stopRequest.load()) {
         m_leaveFile.store(true);
-        QMutexLocker lock(&m_queueMutex);
-        leavingLocked();
+        {
+            QMutexLocker lock(&m_queueMutex);
+            leavingLocked();
+        }
+        leftQueue();
         return;
     }
     for (;;) {
@@ -219,6 +248,8 @@ void BassDetectBPMThread::AnalyzeTracks()
                 m_batchSize = 0;
                 m_leaveFile.store(true);
                 leavingLocked();
+                lock.unlock();
+                leftQueue();
                 return;
             }
             const dj::stAnalyzeTracksPriority& head = m_order.first();
@@ -248,8 +279,11 @@ void BassDetectBPMThread::AnalyzeTracks()
             break;
     }
     m_leaveFile.store(true);
-    QMutexLocker lock(&m_queueMutex);
-    leavingLocked();
+    {
+        QMutexLocker lock(&m_queueMutex);
+        leavingLocked();
+    }
+    leftQueue();
 }
 
 void BassDetectBPMThread::sendErrorMessage()
@@ -346,12 +380,7 @@ void BassDetectBPMThread::advancedAnalyze()
     key.path = m_currentPath;
     float gain = kGainWithoutMeter;
 
-    std::vector<float> interleaved(size_t(channels) * kBlockFrames);
-    std::vector<std::vector<float>> planar;
-    planar.assign(size_t(channels), std::vector<float>(size_t(kBlockFrames)));
-    std::vector<const float*> inputs;
-    for (auto& p : planar)
-        inputs.push_back(p.data());
+    DecodedBlock block(channels);
 
     // The key detector and the loudness meter take their blocks on threads of their own.
     BlockWorker keyWorker(channels, [&keys](const float* const* in, int n) { return keys->process(in, n); });
@@ -368,7 +397,7 @@ void BassDetectBPMThread::advancedAnalyze()
     for (;;) {
         if (m_leaveFile.load(std::memory_order_relaxed))
             break;
-        const int64_t got = decoder->read(interleaved.data(), kBlockFrames);
+        const int64_t got = decoder->read(block.interleaved.data(), kBlockFrames);
         if (got < 0) {
             // The end of the stream after a last full block is a normal end.
             if (decoder->lastError() == snd::Error::Ended)
@@ -381,19 +410,15 @@ void BassDetectBPMThread::advancedAnalyze()
         framesRead += got;
         const int frames = int(got);
         if (frames < kBlockFrames) {
-            for (auto& p : planar)
-                std::fill(p.begin(), p.end(), 0.0f);
             m_leaveFile.store(true);
             reachedEnd = true;
         }
-        for (int f = 0; f < frames; ++f)
-            for (int c = 0; c < channels; ++c)
-                planar[size_t(c)][size_t(f)] = interleaved[size_t(f) * size_t(channels) + size_t(c)];
+        block.split(frames);
         if (loudnessWorker)
-            loudnessWorker->push(planar, frames);
+            loudnessWorker->push(block.planar, frames);
         if (frames > 0)
-            keyWorker.push(planar, frames);
-        if (tracker->preAnalysis(inputs.data(), frames) != 0) {
+            keyWorker.push(block.planar, frames);
+        if (tracker->preAnalysis(block.inputs.data(), frames) != 0) {
             sound = false;
             break;
         }
@@ -508,27 +533,20 @@ void BassDetectBPMThread::simpleAnalyze()
     }
     const int channels = decoder->channels();
     const int64_t length = decoder->lengthFrames();
-    std::vector<float> interleaved(size_t(channels) * kBlockFrames);
-    std::vector<std::vector<float>> planar;
-    planar.assign(size_t(channels), std::vector<float>(size_t(kBlockFrames)));
-    std::vector<const float*> inputs;
-    for (auto& p : planar)
-        inputs.push_back(p.data());
+    DecodedBlock block(channels);
     int64_t framesRead = 0;
     int lastPercent = -1;
     bool sound = true;
     while (!m_leaveFile.load()) {
-        const int64_t got = decoder->read(interleaved.data(), kBlockFrames);
+        const int64_t got = decoder->read(block.interleaved.data(), kBlockFrames);
         if (got < 0) {
             sound = decoder->lastError() == snd::Error::Ended;
             break;
         }
         framesRead += got;
-        for (int64_t f = 0; f < got; ++f)
-            for (int c = 0; c < channels; ++c)
-                planar[size_t(c)][size_t(f)] = interleaved[size_t(f) * size_t(channels) + size_t(c)];
-        tracker->preAnalysis(inputs.data(), int(got));
-        if (got > 0 && keys->process(inputs.data(), int(got)) != 0) {
+        block.split(int(got));
+        tracker->preAnalysis(block.inputs.data(), int(got));
+        if (got > 0 && keys->process(block.inputs.data(), int(got)) != 0) {
             sound = false;
             break;
         }

@@ -100,6 +100,8 @@ void CoverProviderThread::ProcessCovers()
             if (m_requests.isEmpty() || m_queue.isEmpty()) {
                 m_requests.clear();
                 leavingLocked();
+                lock.unlock();
+                leftQueue();
                 break;
             }
             if (m_currentIndex < 0 || m_currentIndex >= m_queue.size())
@@ -114,8 +116,11 @@ void CoverProviderThread::ProcessCovers()
         }
         Job_Process_Cover(track, requests);
         if (m_stop.load()) {
-            QMutexLocker lock(&m_queueMutex);
-            leavingLocked();
+            {
+                QMutexLocker lock(&m_queueMutex);
+                leavingLocked();
+            }
+            leftQueue();
             return;
         }
     }

@@ -93,6 +93,8 @@ void FileInfoThread::ProcessTracks()
             QMutexLocker lock(&m_queueMutex);
             if (m_pending.isEmpty()) {
                 leavingLocked();
+                lock.unlock();
+                leftQueue();
                 break;
             }
             if (m_currentIndex < 0 || m_currentIndex >= m_queue.size())
@@ -107,8 +109,11 @@ void FileInfoThread::ProcessTracks()
         Job_Process_Tracks();
         if (m_stop.load()) {
             m_batch.clear();
-            QMutexLocker lock(&m_queueMutex);
-            leavingLocked();
+            {
+                QMutexLocker lock(&m_queueMutex);
+                leavingLocked();
+            }
+            leftQueue();
             return;
         }
     }
@@ -129,15 +134,7 @@ void FileInfoThread::Job_Process_Tracks()
     TrackPtr track(new Track(file, false, false));
     if (!m_quick) {
         QVector<QString>& c = track->columns;
-        c[Title] = info.title.isEmpty() ? file.completeBaseName() : info.title;
-        c[Artist] = info.artist;
-        c[Album] = info.album;
-        c[Genre] = info.genre;
-        c[Year] = info.year;
-        c[Comment] = info.comment;
-        c[Tracknumber] = info.trackNumber;
-        c[Composer] = info.composer;
-        c[AlbumArtist] = info.albumArtist;
+        dj::audio::TagsManagement::setTagColumns(c, info, m_currentPath);
         c[Bpm] = QString::number(double(info.bpm), 'g', 6);
         c[Length] = QString::number(info.length, 'g', 6);
         c[Bitrate] = QString::number(info.bitrate, 'g', 6);

@@ -7,6 +7,8 @@
 #include <QMutex>
 #include <QThread>
 
+#include <functional>
+
 namespace dj {
 namespace dbase {
 
@@ -19,15 +21,26 @@ public:
     // The stop request is cleared before a start.
     void startForWork(QThread::Priority priority);
 
+    // Runs on the worker each time it has left its queue for good, just before it ends
+    // (a seam for tests that queue work in that window).
+    void setLeftQueueHook(std::function<void()> hook) { m_leftQueueHook = std::move(hook); }
+
 protected:
     // The run loop calls this, holding m_queueMutex, when it found the queue empty and leaves.
     void leavingLocked() { m_leaving = true; }
+    // ... and this once it has released the mutex.
+    void leftQueue()
+    {
+        if (m_leftQueueHook)
+            m_leftQueueHook();
+    }
     virtual void clearStopRequest() = 0;
 
     // Guards the queue of the derived class and the leaving mark.
     mutable QMutex m_queueMutex;
 
 private:
+    std::function<void()> m_leftQueueHook;
     QMutex m_startMutex;
     bool m_leaving = false;
 };
