@@ -2,6 +2,7 @@
 // files.
 
 #include "analysis_support.h"
+#include "testkit/testkit.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -149,11 +150,11 @@ TEST(AnalysisQueue, StopLeavesTheFileWithoutResults)
     // the file cannot end first.
     QObject::connect(&thread, &BassDetectBPMThread::analyze_message, [&](dj::AUDIOEnum, int, QVariant v) {
         if (v.value<dj::AudioAnalyzeData>().kind == 1 && progress++ == 0)
-            waitFor([&] { return thread.m_stopRequest.load(); }, 30000);
+            kt::waitFor([&] { return thread.m_stopRequest.load(); }, 30000);
     });
     thread.UpdateTracksToAnalyze(request(next, 0));
     thread.startForWork(QThread::LowestPriority);
-    ASSERT_TRUE(waitFor([&] { return progress.load() > 0; }));
+    ASSERT_TRUE(kt::waitFor([&] { return progress.load() > 0; }, 60000));
     thread.stop();
     EXPECT_FALSE(thread.isRunning());
     EXPECT_TRUE(thread.queued().isEmpty());
@@ -214,7 +215,7 @@ TEST(AnalysisQueue, WorkQueuedAsTheThreadLeavesIsServed)
         thread.startForWork(QThread::LowestPriority);
     });
     thread.startForWork(QThread::LowestPriority);
-    ASSERT_TRUE(waitFor([&] { return finishedPaths(c).size() == 2; }, 60000));
+    ASSERT_TRUE(kt::waitFor([&] { return finishedPaths(c).size() == 2; }, 60000));
     thread.wait(60000);
     EXPECT_EQ(finishedPaths(c), (std::vector<QString>{first, late}));
 }

@@ -282,19 +282,6 @@ QString Files::make(const Audio& audio, Encoder e, const QString& name) const
     return encode(audio, e, p) ? p : QString();
 }
 
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 WhenLeaving::WhenLeaving(dj::dbase::QueueWorker& worker, std::function<void()> owner) : m_owner(std::move(owner))
 {
     worker.setLeftQueueHook([this] {

@@ -82,9 +82,6 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Waits (spinning the event loop) until the predicate holds or the time is up.
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 60000);
-
 // Distance from t to the nearest of the times.
 double nearest(const std::vector<double>& times, double t);
 

@@ -327,10 +327,10 @@ TEST(CoverProvider, WorkQueuedAsTheThreadLeavesIsServed)
         p.thread.startForWork(QThread::LowestPriority);
     });
     p.thread.startForWork(QThread::LowestPriority);
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(kt::waitFor([&] {
         std::lock_guard<std::mutex> lock(p.answers.mutex);
         return p.answers.list.size() == 2;
-    }));
+    }, 60000));
     p.thread.wait(10000);
 }
 

@@ -3,6 +3,7 @@
 // that reads tags and queues analyses, and the "acid" tempo of a WAV file.
 
 #include "analysis_support.h"
+#include "testkit/testkit.h"
 #include "library_support.h"
 
 #include "app/Track.h"
@@ -58,13 +59,13 @@ TEST(LibraryRoad, TagsAndAnalysisReachTheRecordAndSurviveARestart)
     t->columns[Key] = "";
 
     db->ProcessTracks({path}, false);
-    ASSERT_TRUE(lt::spinUntil([&] { return column(t, Title) == QString::fromUtf8("Caf\xc3\xa9 Road"); }, 60000));
+    ASSERT_TRUE(kt::waitFor([&] { return column(t, Title) == QString::fromUtf8("Caf\xc3\xa9 Road"); }, 60000));
     EXPECT_EQ(column(t, Artist), "Road Artist");
     EXPECT_EQ(column(t, Bpm), "124");
     EXPECT_TRUE(t->tagsLoaded);
 
     db->AnalyzeTrack(path, 124.f, 0, dj::enPriorityHigh);
-    ASSERT_TRUE(lt::spinUntil(
+    ASSERT_TRUE(kt::waitFor(
         [&] {
             QMutexLocker lock(&t->mutex);
             return !t->columns[Key].isEmpty() && !t->beats.isEmpty() && t->maxValGain != -9999.0f;
@@ -107,7 +108,7 @@ TEST(LibraryRoad, TheCheckJobReadsTagsAndKeepsWhatItCannotRead)
     EXPECT_EQ(column(b, Title), "Kept title");
     EXPECT_EQ(column(b, Artist), "Kept artist");
     // Both were queued; the job waits until the analysis thread has gone through them.
-    ASSERT_TRUE(lt::spinUntil([&] { return !db->JobStarted(); }, 60000));
+    ASSERT_TRUE(kt::waitFor([&] { return !db->JobStarted(); }, 60000));
     QMutexLocker lock(&a->mutex);
     EXPECT_FALSE(a->beats.isEmpty());
 }

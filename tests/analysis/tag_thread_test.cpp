@@ -2,6 +2,7 @@
 // unreadable files, and work queued as it ends.
 
 #include "analysis_support.h"
+#include "testkit/testkit.h"
 
 #include "dbase/workers/FileInfoThread.h"
 
@@ -204,10 +205,10 @@ TEST(TagThread, WorkQueuedAsTheThreadLeavesIsServed)
         thread.startForWork(QThread::LowPriority);
     });
     thread.startForWork(QThread::LowPriority);
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(kt::waitFor([&] {
         std::lock_guard<std::mutex> lock(seen.mutex);
         return seen.order.size() == 3;
-    }));
+    }, 60000));
     thread.wait(60000);
     EXPECT_EQ(seen.order.last(), "late0");
 }
