@@ -265,14 +265,21 @@ TEST(PeakScan, AMonoFileHasEqualPeaks)
     EXPECT_NEAR(b.peaks.data()[2 * 42], 0.42f, 1e-6);
 }
 
+// A minute of drums and a scan thread over it.
+struct LoopScan {
+    Files files;
+    QString path = files.make(drumLoop(124, 60.0).audio, Encoder::Wav16, "loop");
+    Buffers b{6001};
+    BassDetectPeaksThread thread{path, 2, b.peaks, b.mids, b.colours};
+    Announced a;
+    LoopScan() { a.attach(thread); }
+};
+
 TEST(PeakScan, ASeekMovesTheScanAndTheGapsAreFilledAfter)
 {
-    Files files;
-    const QString path = files.make(drumLoop(124, 60.0).audio, Encoder::Wav16, "loop");
-    Buffers b(6001);
-    BassDetectPeaksThread thread(path, 2, b.peaks, b.mids, b.colours);
-    Announced a;
-    a.attach(thread);
+    LoopScan s;
+    BassDetectPeaksThread& thread = s.thread;
+    Announced& a = s.a;
     // The seek comes as the scan starts: two seeks before the next block count as the later.
     QObject::connect(&thread, &BassDetectPeaksThread::peak_detected, [&](dj::AUDIOEnum p, int, QVariant) {
         if (p == dj::AUDIO_peak_scan_started) {
@@ -298,12 +305,11 @@ TEST(PeakScan, ASeekMovesTheScanAndTheGapsAreFilledAfter)
 
 TEST(PeakScan, StopsRestartsAndRecolouring)
 {
-    Files files;
-    const QString path = files.make(drumLoop(124, 60.0).audio, Encoder::Wav16, "loop");
-    Buffers b(6001);
-    BassDetectPeaksThread thread(path, 2, b.peaks, b.mids, b.colours);
-    Announced a;
-    a.attach(thread);
+    LoopScan s;
+    BassDetectPeaksThread& thread = s.thread;
+    Announced& a = s.a;
+    Buffers& b = s.b;
+    const QString& path = s.path;
     std::atomic<bool> stopAsked{false};
     QObject::connect(&thread, &BassDetectPeaksThread::peak_detected, [&](dj::AUDIOEnum p, int, QVariant) {
         if (p == dj::AUDIO_peak_detected && !stopAsked.exchange(true))

@@ -233,11 +233,8 @@ void BassDetectBPMThread::AnalyzeTracks()
     m_leaveFile.store(false);
     if (m_stopRequest.load()) {
         m_leaveFile.store(true);
-        {
-            QMutexLocker lock(&m_queueMutex);
-            leavingLocked();
-        }
-        leftQueue();
+        QMutexLocker lock(&m_queueMutex);
+        leave(lock);
         return;
     }
     for (;;) {
@@ -247,9 +244,7 @@ void BassDetectBPMThread::AnalyzeTracks()
                 m_current = 1;
                 m_batchSize = 0;
                 m_leaveFile.store(true);
-                leavingLocked();
-                lock.unlock();
-                leftQueue();
+                leave(lock);
                 return;
             }
             const dj::stAnalyzeTracksPriority& head = m_order.first();
@@ -279,11 +274,8 @@ void BassDetectBPMThread::AnalyzeTracks()
             break;
     }
     m_leaveFile.store(true);
-    {
-        QMutexLocker lock(&m_queueMutex);
-        leavingLocked();
-    }
-    leftQueue();
+    QMutexLocker lock(&m_queueMutex);
+    leave(lock);
 }
 
 void BassDetectBPMThread::sendErrorMessage()

@@ -99,9 +99,7 @@ void CoverProviderThread::ProcessCovers()
             QMutexLocker lock(&m_queueMutex);
             if (m_requests.isEmpty() || m_queue.isEmpty()) {
                 m_requests.clear();
-                leavingLocked();
-                lock.unlock();
-                leftQueue();
+                leave(lock);
                 break;
             }
             if (m_currentIndex < 0 || m_currentIndex >= m_queue.size())
@@ -116,11 +114,8 @@ void CoverProviderThread::ProcessCovers()
         }
         Job_Process_Cover(track, requests);
         if (m_stop.load()) {
-            {
-                QMutexLocker lock(&m_queueMutex);
-                leavingLocked();
-            }
-            leftQueue();
+            QMutexLocker lock(&m_queueMutex);
+            leave(lock);
             return;
         }
     }

@@ -92,9 +92,7 @@ void FileInfoThread::ProcessTracks()
         {
             QMutexLocker lock(&m_queueMutex);
             if (m_pending.isEmpty()) {
-                leavingLocked();
-                lock.unlock();
-                leftQueue();
+                leave(lock);
                 break;
             }
             if (m_currentIndex < 0 || m_currentIndex >= m_queue.size())
@@ -109,11 +107,8 @@ void FileInfoThread::ProcessTracks()
         Job_Process_Tracks();
         if (m_stop.load()) {
             m_batch.clear();
-            {
-                QMutexLocker lock(&m_queueMutex);
-                leavingLocked();
-            }
-            leftQueue();
+            QMutexLocker lock(&m_queueMutex);
+            leave(lock);
             return;
         }
     }

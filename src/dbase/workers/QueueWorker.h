@@ -34,6 +34,13 @@ protected:
         if (m_leftQueueHook)
             m_leftQueueHook();
     }
+    // Both, for a loop that holds the mutex in `lock`: the mutex is released in between.
+    void leave(QMutexLocker<QMutex>& lock)
+    {
+        leavingLocked();
+        lock.unlock();
+        leftQueue();
+    }
     virtual void clearStopRequest() = 0;
 
     // Guards the queue of the derived class and the leaving mark.
