@@ -67,6 +67,7 @@ struct app_settings_values {
     bool magic_fade_pitch_reset = false;
     bool auto_cue_first_beat = false;
     bool sequencer_auto_sync = false;
+    bool dynamic_tempo_estimation = false; // the tempo analysis follows tempo changes
     bool eq_kill_enabled = true;
     bool eq_enabled = true;
     bool limiter_filter_enabled = true;

@@ -10,6 +10,10 @@
 #include "dbase/QSqlQueryDebugOnError.h"
 #include "dbase/workers/BrowserTreeItem.h"
 #include "dbase/workers/SaveToDatabaseThread.h"
+#include "app/bus/AudioAnalyzeData.h"
+#include "dbase/workers/BassDetectBPMThread.h"
+#include "dbase/workers/CoverProviderThread.h"
+#include "dbase/workers/FileInfoThread.h"
 #include "dbase/workers/StandInThreads.h"
 #include "dbase/workers/SystemDirsThread.h"
 
@@ -368,14 +372,9 @@ void VPlaylistDatabase::ProcessTracks(const QStringList& files, bool immediate)
         connect(m_fileInfoThread, &QThread::finished, this, &VPlaylistDatabase::scan_tracks_thread_finished);
         connect(m_fileInfoThread, &FileInfoThread::updateTracks, this, &VPlaylistDatabase::updateTracksSlot);
         connect(m_fileInfoThread, &FileInfoThread::updateReadTagsNumber, this, &VPlaylistDatabase::updateTagsReadNumber);
-        m_fileInfoThread->start(QThread::LowPriority);
-        qDebug() << "Scan files tags Thread start: " << m_fileInfoThread;
-        return;
     }
-    if (!m_fileInfoThread->isRunning()) {
-        m_fileInfoThread->start(QThread::LowPriority);
-        qDebug() << "Scan files tags Thread start: " << m_fileInfoThread;
-    }
+    m_fileInfoThread->startForWork(QThread::LowPriority);
+    qDebug() << "Scan files tags Thread start: " << m_fileInfoThread;
 }
 
 void VPlaylistDatabase::UpdateTracksToSave(const TrackList& tracks)

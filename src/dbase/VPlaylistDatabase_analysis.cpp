@@ -6,7 +6,8 @@
 #include "app/trace.h"
 #include "dbase/beat_grid.h"
 #include "dbase/wav_tempo.h"
-#include "dbase/workers/StandInThreads.h"
+#include "app/bus/AudioAnalyzeData.h"
+#include "dbase/workers/BassDetectBPMThread.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -59,7 +60,9 @@ dj::AUDIOTrackInfo VPlaylistDatabase::GetMediaInfo(QString path, bool analyze, i
         info.fileName = track->columns[FileName];
         return info;
     }
-    if (acid > 0) {
+    // Only a tempo a DJ could play counts: a crafted chunk cannot make a grid of millions
+    // of beats.
+    if (acid >= 40.0f && acid <= 300.0f) {
         QMutexLocker trackLock(&track->mutex);
         track->columns[Bpm] = QString::number(double(acid), 'g', 6);
     }
@@ -97,8 +100,8 @@ dj::AUDIOTrackInfo VPlaylistDatabase::GetMediaInfo(QString path, bool analyze, i
         info.timeSignature = track->timeSignature;
         info.bpmResults.timeSignature = track->timeSignature;
         info.keyResults.key = key;
-        info.keyResults.value1 = 0;
-        info.keyResults.value2 = 0;
+        info.keyResults.score = 0;
+        info.keyResults.tuning = 0;
         info.bpmOffset = track->bpmOffset;
         info.bpmResults.bpmOffset = track->bpmOffset;
         info.maxValGain = track->maxValGain;
@@ -150,10 +153,7 @@ void VPlaylistDatabase::analyzeTrackLocked(const QString& path, float bpm, int c
         m_analyzeThread->UpdateTracksToAnalyze(request);
     else
         startAnalyzeThreadLocked();
-    if (!m_analyzeThread->isRunning()) {
-        m_analyzeThread->clearStop();
-        m_analyzeThread->start(QThread::LowestPriority);
-    }
+    m_analyzeThread->startForWork(QThread::LowestPriority);
 }
 
 void VPlaylistDatabase::startAnalyzeThreadLocked()
@@ -205,8 +205,7 @@ void VPlaylistDatabase::RestartAnalyze(int channel, bool restart)
     disconnect(m_analyzeThread, nullptr, this, nullptr);
     m_analyzeThread->deleteLater();
     startAnalyzeThreadLocked();
-    m_analyzeThread->clearStop();
-    m_analyzeThread->start(QThread::LowestPriority);
+    m_analyzeThread->startForWork(QThread::LowestPriority);
 }
 
 void VPlaylistDatabase::StopAnalyze()
@@ -255,7 +254,7 @@ void VPlaylistDatabase::beats_results_received(dj::AUDIOEnum, int, QVariant valu
 void VPlaylistDatabase::key_results_received(dj::AUDIOEnum, int, QVariant value)
 {
     const dj::AUDIOKeyResults r = value.value<dj::AUDIOKeyResults>();
-    const QString path = r.text;
+    const QString path = r.path;
     if (path.isEmpty())
         return;
     bool written = false;
@@ -308,6 +307,10 @@ void VPlaylistDatabase::analyze_track_finished(dj::AUDIOEnum property, int chann
 
 void VPlaylistDatabase::analyzeJobEnded()
 {
+    // The end notice of a run that was followed by a new start at once (work queued as it
+    // ended) leaves the new run's queue alone.
+    if (m_analyzeThread && m_analyzeThread->isRunning())
+        return;
     emit hide_stop_analyze();
     {
         QMutexLocker lock(&m_analyzeMutex);

@@ -7,6 +7,7 @@
 #include "app/helpers.h"
 #include "app/trace.h"
 #include "dbase/QSqlQueryDebugOnError.h"
+#include "dbase/workers/CoverProviderThread.h"
 #include "dbase/workers/StandInThreads.h"
 #include "dbase/workers/SystemDirsThread.h"
 
@@ -128,10 +129,18 @@ void VPlaylistDatabase::updateTracksSlot(TrackList tracks, bool)
             continue;
         {
             QMutexLocker lock(&stored->mutex);
-            for (int c : {Title, Artist, Genre, Album, Comment, Composer, AlbumArtist, Tracknumber, Year, Length, Bitrate})
-                stored->columns[c] = read->columns[c];
-            if (stored->columns[Bpm].isEmpty())
-                stored->columns[Bpm] = read->columns[Bpm];
+            // A file whose tags could not be read keeps the stored tag columns; a file the
+            // decoder could not read keeps its stored length and bit rate.
+            if (read->tagsLoaded) {
+                for (int c : {Title, Artist, Genre, Album, Comment, Composer, AlbumArtist, Tracknumber, Year})
+                    stored->columns[c] = read->columns[c];
+                if (stored->columns[Bpm].isEmpty())
+                    stored->columns[Bpm] = read->columns[Bpm];
+            }
+            if (read->columns[Length].toDouble() > 0) {
+                stored->columns[Length] = read->columns[Length];
+                stored->columns[Bitrate] = read->columns[Bitrate];
+            }
             stored->tagsLoaded = true;
             stored->tagsRead = true;
         }
@@ -239,12 +248,14 @@ void VPlaylistDatabase::ProcessTracksCover(TrackPtr track, QSize size, QVariant 
     if (!m_coverThread) {
         m_coverThread = new CoverProviderThread();
         connect(m_coverThread, &CoverProviderThread::updateCoverForTrack, this, &VPlaylistDatabase::updateCoverForTrack);
+        // A cover file found for a track is stored with the track; the save queue takes
+        // records from any thread.
+        connect(m_coverThread, &CoverProviderThread::trackCoverFound, this,
+                [this](const TrackList& tracks) { UpdateTracksToSave(tracks); }, Qt::DirectConnection);
     }
     m_coverThread->AddTrackToProcess(track, size, cookie);
-    if (!m_coverThread->isRunning()) {
-        m_coverThread->start(QThread::LowestPriority);
-        qDebug() << "Scan files tags Thread start: " << m_coverThread;
-    }
+    m_coverThread->startForWork(QThread::LowestPriority);
+    qDebug() << "Scan files tags Thread start: " << m_coverThread;
 }
 
 // ----- track updates from the decks ----------------------------------------------------------

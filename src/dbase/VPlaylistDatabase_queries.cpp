@@ -7,7 +7,8 @@
 #include "app/trace.h"
 #include "dbase/beat_grid.h"
 #include "dbase/QSqlQueryDebugOnError.h"
-#include "dbase/workers/StandInThreads.h"
+#include "dbase/TagsManagement.h"
+#include "dbase/workers/BassDetectBPMThread.h"
 
 #include <QDebug>
 #include <QDir>
@@ -445,13 +446,24 @@ void VPlaylistDatabase::AnalizeJob(QStringList* paths)
         TrackPtr t = m_allTracksValue(path);
         if (!t)
             continue;
-        // The stand-in tag reader gives no tags; only the title from the file name is
-        // written, and no stored value is replaced by an empty one.
+        dj::AudioMediaInfo info;
+        const bool tagged = dj::audio::TagsManagement().readTags(path, &info, false);
         {
             QMutexLocker lock(&m_analyzeMutex);
             QMutexLocker trackLock(&t->mutex);
-            if (t->columns[Title].isEmpty())
-                t->columns[Title] = QFileInfo(path).completeBaseName();
+            QVector<QString>& c = t->columns;
+            // Tags that could not be read, a BPM the tags lack and a length the decoder
+            // could not find leave what the record holds.
+            if (tagged)
+                dj::audio::TagsManagement::setTagColumns(c, info, path);
+            else if (c[Title].isEmpty())
+                c[Title] = QFileInfo(path).completeBaseName();
+            if (info.bpm > 0)
+                c[Bpm] = QString::number(double(info.bpm), 'g', 6);
+            if (info.length > 0) {
+                c[Length] = QString::number(info.length, 'g', 6);
+                c[Bitrate] = QString::number(info.bitrate, 'g', 6);
+            }
         }
         progress.step(k, n, [&](int p) {
             emit update_analize_progresbar(QStringLiteral("%1 (%2/%3)").arg(path).arg(k + 1).arg(n), p);

@@ -254,9 +254,9 @@ TEST_F(DeckBpm, AnalysisResultsAreTakenOver)
 
     dj::AUDIOKeyResults key;
     key.key = 7;
-    key.value1 = 3;
-    key.value2 = 4;
+    key.score = 0.5f;
+    key.tuning = 432.0f;
     deck().key_results_received(AUDIO_key_results, 1, QVariant::fromValue(key));
     EXPECT_EQ(deck().trackInfo().keyResults.key, 7);
-    EXPECT_EQ(deck().trackInfo().keyResults.value2, 4);
+    EXPECT_EQ(deck().trackInfo().keyResults.tuning, 432.0f);
 }

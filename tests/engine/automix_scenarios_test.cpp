@@ -9,7 +9,7 @@
 #include "audio/deck/BassCircularBuffer.h"
 #include "app/bus/AutomixOptions.h"
 #include "dbase/VPlaylistDatabase.h"
-#include "dbase/workers/StandInThreads.h"
+#include "app/bus/AudioAnalyzeData.h"
 #include "app/app_settings.h"
 #include "app/MessageBoxProvider.h"
 #include "testkit/audio_fixtures.h"

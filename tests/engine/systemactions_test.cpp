@@ -7,7 +7,7 @@
 #include "app/app_settings.h"
 #include "app/bus/engine_reports.h"
 #include "audio/standin_sampler.h"
-#include "dbase/workers/StandInThreads.h"
+#include "app/bus/AudioAnalyzeData.h"
 #include "app/Console_conditions.h"
 #include "sound/core/sound.h"
 

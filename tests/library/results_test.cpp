@@ -3,7 +3,7 @@
 #include "library_support.h"
 #include "testkit/testkit.h"
 
-#include "dbase/workers/StandInThreads.h"
+#include "app/bus/AudioAnalyzeData.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -49,7 +49,7 @@ TEST(LibraryResults, TempoAndKeyResultsRespectTheOverwriteFlag)
     EXPECT_EQ(f.track->columns[Bpm], "0");
 
     dj::AUDIOKeyResults key;
-    key.text = f.path;
+    key.path = f.path;
     key.key = 9;
     db->key_results_received(dj::AUDIO_analysis_data, 0, QVariant::fromValue(key));
     EXPECT_EQ(f.track->columns[Key], "3") << "a stored key stays unless the result may overwrite";
@@ -129,6 +129,7 @@ TEST(LibraryResults, TagBatchesAndEnginePropertiesUpdateTheStoredRecord)
     read->columns[Artist] = "Someone";
     read->columns[Bpm] = "99";
     read->columns[Rating] = "5";
+    read->tagsLoaded = true;
     TrackPtr unknown(new Track(QFileInfo(lt::makeFile(f.lib.music() + "/unknown.mp3")), false, false));
     db->ProcessTracks({}, false); // the tag thread exists from here on
     QSignalSpy actions(db, &VPlaylistDatabase::send_ui_action);
@@ -142,6 +143,14 @@ TEST(LibraryResults, TagBatchesAndEnginePropertiesUpdateTheStoredRecord)
     EXPECT_FALSE(db->m_allTracksContains(unknown->columns[AbsolutePath]));
     EXPECT_EQ(actions.size(), 1);
     EXPECT_EQ(tables.size(), 1);
+
+    // A file whose tags could not be read leaves the stored tag columns alone.
+    TrackPtr unread(new Track(QFileInfo(f.path), false, false));
+    unread->columns[Title] = "unread";
+    unread->columns[Artist] = "";
+    db->updateTracksSlot({unread}, false);
+    EXPECT_EQ(f.track->columns[Title], "Tagged");
+    EXPECT_EQ(f.track->columns[Artist], "Someone");
 
     dj::AudioMediaInfo info;
     info.path = f.path;

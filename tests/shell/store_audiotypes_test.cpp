@@ -38,8 +38,8 @@ TEST(StoreAudioTypes, TrackInfoAssignmentKeepsTheTargetsKeyTextAndFlags)
     AUDIOTrackInfo source;
     source.title = "S";
     source.keyResults.key = 7;
-    source.keyResults.value1 = 3;
-    source.keyResults.text = "source";
+    source.keyResults.score = 0.75f;
+    source.keyResults.path = "source";
     source.keyResults.flag = true;
     source.bpmResults.bpm = 124;
     source.bpmResults.path = "/m/s.mp3";
@@ -49,12 +49,12 @@ TEST(StoreAudioTypes, TrackInfoAssignmentKeepsTheTargetsKeyTextAndFlags)
     source.maxValGain = -3.5f;
 
     AUDIOTrackInfo target;
-    target.keyResults.text = "target";
+    target.keyResults.path = "target";
     target = source;
     EXPECT_EQ(target.title, "S");
     EXPECT_EQ(target.keyResults.key, 7);
-    EXPECT_EQ(target.keyResults.value1, 3);
-    EXPECT_EQ(target.keyResults.text, "target");
+    EXPECT_EQ(target.keyResults.score, 0.75f);
+    EXPECT_EQ(target.keyResults.path, "target");
     EXPECT_FALSE(target.keyResults.flag);
     EXPECT_EQ(target.bpmResults.bpm, 124);
     EXPECT_EQ(target.bpmResults.path, "/m/s.mp3");
@@ -64,14 +64,14 @@ TEST(StoreAudioTypes, TrackInfoAssignmentKeepsTheTargetsKeyTextAndFlags)
     EXPECT_EQ(target.maxValGain, -3.5f);
 
     const AUDIOTrackInfo copy(source);
-    EXPECT_EQ(copy.keyResults.text, "source");
+    EXPECT_EQ(copy.keyResults.path, "source");
     EXPECT_TRUE(copy.keyResults.flag);
     EXPECT_TRUE(copy.bpmResults.flag);
 
     // A copy carried in a variant (the queued-signal path) keeps every member.
     registerAudioValueTypes();
     const QVariant v = QVariant::fromValue(source);
-    EXPECT_EQ(v.value<AUDIOTrackInfo>().keyResults.text, "source");
+    EXPECT_EQ(v.value<AUDIOTrackInfo>().keyResults.path, "source");
     EXPECT_EQ(QMetaType::fromName("dj::AUDIOTrackInfo"), QMetaType::fromType<AUDIOTrackInfo>());
 }
 

@@ -40,12 +40,15 @@ struct AUDIOLength {
     QString file;
 };
 
-// The key analysis result.
+// The key of one file: the key number (0..11 the major keys from A upward in semitones,
+// 12..23 the minor keys on the same roots, -1 none), the detector's score for it, the
+// tuning frequency (the A the music is tuned to, in Hz), the file's path and the flag of the
+// analysis request (results may replace a stored key).
 struct AUDIOKeyResults {
-    qint32 key = -1;     // key number, -1 when there is none
-    qint32 value1 = 0;
-    qint32 value2 = 0;
-    QString text;
+    qint32 key = -1;
+    float score = 0;
+    float tuning = 0;
+    QString path;
     bool flag = false;
 };
 

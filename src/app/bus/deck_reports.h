@@ -26,12 +26,17 @@ struct AUDIOCircularBufferStatus {
     double level = 0;
 };
 
-// A batch of waveform blocks from the waveform scan.
+// A batch of waveform blocks from the waveform scan: per entry the block's time (block
+// index × 10 ms) and its left and right peak. The rolling record buffer sends only the
+// last two numbers (blocks written, negated once the ring wrapped, and the ring's size).
 struct AudioPeak {
-    int count = 0;                       // blocks in the batch
-    std::array<char, 40000> data{};      // the blocks
-    int progress = 0;                    // blocks done (negative once a ring wrapped)
-    int total = 0;                       // blocks in all
+    static constexpr int kCapacity = 2000;
+    int count = 0;                          // entries used
+    std::array<double, kCapacity> times{};  // seconds from the start of the file
+    std::array<float, kCapacity> left{};
+    std::array<float, kCapacity> right{};
+    int progress = 0;                       // the highest block index scanned so far
+    int total = 0;                          // blocks in all
 };
 
 // One sample slot as a deck reports it.

@@ -7,7 +7,7 @@
 #include "app/trace.h"
 #include "audio/deck/Scratcher.h"
 #include "audio/deck/BassCircularBuffer.h"
-#include "audio/standin_peaks_thread.h"
+#include "audio/BassDetectPeaksThread.h"
 #include "audio/standin_recording_buffer.h"
 
 #include <QDebug>
@@ -297,8 +297,8 @@ void BassStream::close()
     m_beatPositions.clear();
     m_trackInfo.bpmResults.beats.clear();
     m_trackInfo.keyResults.key = -1;
-    m_trackInfo.keyResults.value1 = 0;
-    m_trackInfo.keyResults.value2 = 0;
+    m_trackInfo.keyResults.score = 0;
+    m_trackInfo.keyResults.tuning = 0;
     emitProperty(AUDIO_track_unloaded, m_deckNumber);
 }
 

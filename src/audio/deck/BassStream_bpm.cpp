@@ -267,8 +267,8 @@ void BassStream::key_results_received(dj::AUDIOEnum, int, QVariant value)
 {
     const dj::AUDIOKeyResults results = value.value<dj::AUDIOKeyResults>();
     m_trackInfo.keyResults.key = results.key;
-    m_trackInfo.keyResults.value1 = results.value1;
-    m_trackInfo.keyResults.value2 = results.value2;
+    m_trackInfo.keyResults.score = results.score;
+    m_trackInfo.keyResults.tuning = results.tuning;
     emitProperty(AUDIO_key_results, QVariant::fromValue(results));
 }
 

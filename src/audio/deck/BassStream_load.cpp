@@ -7,7 +7,7 @@
 #include "app/trace.h"
 #include "audio/deck/Scratcher.h"
 #include "audio/deck/BassCircularBuffer.h"
-#include "audio/standin_peaks_thread.h"
+#include "audio/BassDetectPeaksThread.h"
 
 #include <QDebug>
 #include <QMetaType>
@@ -166,8 +166,8 @@ bool BassStream::OpenStream(QString path, dj::AUDIOTrackInfo info)
     results.path = info.bpm > 0 ? info.path : QString();
     results.flag = false;
     m_trackInfo.keyResults.key = info.keyResults.key;
-    m_trackInfo.keyResults.value1 = info.keyResults.value1;
-    m_trackInfo.keyResults.value2 = info.keyResults.value2;
+    m_trackInfo.keyResults.score = info.keyResults.score;
+    m_trackInfo.keyResults.tuning = info.keyResults.tuning;
     m_trackInfo.bpmResults = results;
     m_beatPositions = info.beats;
 

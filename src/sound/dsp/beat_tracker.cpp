@@ -85,6 +85,48 @@ struct BeatTracker::Impl {
         return best;
     }
 
+    // The phase of the bar whose beats carry clearly the strongest onsets (an accented
+    // click, a louder kick with a crash on the one), or -1 when no phase stands out. Each
+    // beat is weighed against the mean of its own bar, so level changes do not count.
+    static int accentPhase(const std::vector<double>& d, const std::vector<double>& beats, int bpb)
+    {
+        const size_t n = beats.size();
+        if (n < size_t(bpb) * 4 || d.empty())
+            return -1;
+        std::vector<double> s(n, 0.0);
+        for (size_t i = 0; i < n; ++i) {
+            const long at = std::lround(beats[i]);
+            for (long j = at - 1; j <= at + 1; ++j)
+                if (j >= 0 && j < long(d.size()))
+                    s[i] = std::max(s[i], d[size_t(j)]);
+        }
+        std::vector<double> ratio(size_t(bpb), 0.0);
+        for (int p = 0; p < bpb; ++p) {
+            double sum = 0;
+            int bars = 0;
+            for (size_t start = size_t(p); start + size_t(bpb) <= n; start += size_t(bpb)) {
+                double mean = 0;
+                for (int k = 0; k < bpb; ++k)
+                    mean += s[start + size_t(k)];
+                mean /= bpb;
+                if (mean <= 0)
+                    continue;
+                sum += s[start] / mean;
+                ++bars;
+            }
+            ratio[size_t(p)] = bars > 0 ? sum / bars : 0.0;
+        }
+        int best = 0;
+        for (int p = 1; p < bpb; ++p)
+            if (ratio[size_t(p)] > ratio[size_t(best)])
+                best = p;
+        double second = 0;
+        for (int p = 0; p < bpb; ++p)
+            if (p != best)
+                second = std::max(second, ratio[size_t(p)]);
+        return ratio[size_t(best)] >= 1.25 && ratio[size_t(best)] >= 1.15 * second ? best : -1;
+    }
+
     void consumeFrames()
     {
         while (pending.size() - pendingStart >= size_t(frameLen)) {
@@ -231,6 +273,9 @@ struct BeatTracker::Impl {
             }
         }
         firstDown[Dynamic] = downs.empty() ? -1 : downs.front() % beatsPerBar;
+        const int accent = accentPhase(d, beats, beatsPerBar);
+        if (accent >= 0)
+            firstDown[Dynamic] = accent;
         firstDown[Straight] = -1;
         if (firstDown[Dynamic] >= 0 && !str.empty()) {
             const int64_t at = dyn[size_t(firstDown[Dynamic])].frame;

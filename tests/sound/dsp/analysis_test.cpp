@@ -141,6 +141,26 @@ TEST(BeatTracker, FirstDownbeatFollowsTheBar)
     EXPECT_EQ(int(beatNo) % 4, 0) << "downbeat at beat " << beatNo;
 }
 
+// A click track whose bar starts on its third click, marked only by a louder click: the
+// accent, not a change of sound, gives the downbeat.
+TEST(BeatTracker, AnAccentedClickMarksTheDownbeat)
+{
+    const double bpm = 120, first = 0.3, beat = 60.0 / bpm;
+    std::vector<float> x = clickTrack(bpm, 30.0, kRate, first);
+    for (auto& v : x)
+        v *= 0.4f;
+    const auto accents = clickTrack(bpm / 4, 30.0, kRate, first + 2 * beat);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] += accents[i] * 0.6f;
+    Beats b = track(x);
+    for (int mode : {0, 1}) {
+        ASSERT_GE(b.firstDown[mode], 0);
+        const auto& m = b.marks[mode][size_t(b.firstDown[mode])];
+        const double beatNo = std::round((double(m.frame) - first * kRate) / (beat * kRate));
+        EXPECT_EQ((int(beatNo) + 4 - 2) % 4, 0) << "mode " << mode << ": downbeat at beat " << beatNo;
+    }
+}
+
 // Three beats to the bar: the chord changes at each bar start, where the kick also
 // falls; the other beats carry a lighter click.
 TEST(BeatTracker, TimeSignatureOfAWaltz)

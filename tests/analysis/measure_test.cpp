@@ -1,0 +1,136 @@
+// What the analysis thread measures on music-like material through several encoders:
+// tempo and beat grid, downbeat and time signature, key and tuning, programme loudness.
+
+#include "analysis_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace at;
+
+namespace {
+
+struct RhythmCase {
+    const char* kind;
+    double bpm;
+    Encoder encoder;
+};
+
+class Tempo : public ::testing::TestWithParam<RhythmCase> {};
+
+TEST_P(Tempo, BpmBeatsAndDownbeatFollowTheOnsets)
+{
+    const RhythmCase c = GetParam();
+    if (!canEncode(c.encoder))
+        GTEST_SKIP() << "no encoder " << nameOf(c.encoder).toStdString();
+    const Rhythm r = std::string(c.kind) == "click" ? clickTrack(c.bpm, 24.0) : drumLoop(c.bpm, 24.0);
+    Files files;
+    const QString path = files.make(r.audio, c.encoder, c.kind);
+    ASSERT_FALSE(path.isEmpty());
+
+    // Tempi outside 90 to 160 BPM are half or double time to the tracker unless the tags
+    // say which; the library passes a track's BPM as the hint.
+    const float hint = c.bpm < 90 || c.bpm > 160 ? float(c.bpm) : 0.f;
+    const Analysis a = analyzeFile(path, hint);
+    ASSERT_TRUE(a.finished) << "error: " << a.error;
+    ASSERT_TRUE(a.haveBpm);
+    EXPECT_NEAR(a.bpm.bpm, c.bpm, c.bpm * 0.02);
+    EXPECT_NEAR(a.closing.bpm, float(a.bpm.bpm), 1e-3);
+    EXPECT_EQ(a.bpm.timeSignature, 4);
+
+    // One grid entry per beat of the BPM sent, each on an onset.
+    ASSERT_GT(a.bpm.beats.size(), 20);
+    int onOnsets = 0;
+    for (const dj::BeatInfo& b : a.bpm.beats)
+        if (nearest(r.beats, b.position) <= 0.015)
+            ++onOnsets;
+    EXPECT_GE(onOnsets, int(a.bpm.beats.size()) * 9 / 10);
+    std::vector<double> gaps;
+    for (qsizetype i = 1; i < a.bpm.beats.size(); ++i)
+        gaps.push_back(a.bpm.beats[i].position - a.bpm.beats[i - 1].position);
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    EXPECT_NEAR(gaps[gaps.size() / 2], 60.0 / a.bpm.bpm, 0.01);
+
+    // The first downbeat indexes the list sent and falls on an accented beat.
+    ASSERT_GE(a.bpm.downbeatIndex, 0);
+    ASSERT_LT(a.bpm.downbeatIndex, a.bpm.beats.size());
+    EXPECT_LE(nearest(r.downbeats, a.bpm.beats[a.bpm.downbeatIndex].position), 0.015);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, Tempo,
+    ::testing::Values(RhythmCase{"click", 90, Encoder::Wav16}, RhythmCase{"click", 120, Encoder::Mp3Lame},
+                      RhythmCase{"click", 128, Encoder::OggVorbis}, RhythmCase{"click", 174, Encoder::M4aAac},
+                      RhythmCase{"drums", 90, Encoder::OggEnc}, RhythmCase{"drums", 120, Encoder::WavFloat},
+                      RhythmCase{"drums", 128, Encoder::Mp3Lame}, RhythmCase{"drums", 174, Encoder::Wav16}),
+    [](const auto& info) {
+        return std::string(info.param.kind) + "_" + std::to_string(int(info.param.bpm)) + "_"
+               + nameOf(info.param.encoder).replace('-', '_').toStdString();
+    });
+
+TEST(Tempo, AHintChoosesBetweenHalfAndDoubleTime)
+{
+    Files files;
+    const QString path = files.make(drumLoop(174, 24.0).audio, Encoder::Wav16, "dnb");
+    for (float hint : {87.f, 174.f}) {
+        const Analysis a = analyzeFile(path, hint);
+        ASSERT_TRUE(a.finished);
+        EXPECT_NEAR(a.bpm.bpm, hint, hint * 0.02) << "hint " << hint;
+    }
+}
+
+struct KeyCase {
+    int root; // semitones from A
+    bool minor;
+    int key;
+    Encoder encoder;
+};
+
+class Key : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(Key, ChordsGiveTheirKey)
+{
+    const KeyCase c = GetParam();
+    if (!canEncode(c.encoder))
+        GTEST_SKIP();
+    Files files;
+    const QString path = files.make(chordProgression(c.root, c.minor, 16.0), c.encoder, "chords");
+    const Analysis a = analyzeFile(path);
+    ASSERT_TRUE(a.finished);
+    ASSERT_TRUE(a.haveKey);
+    EXPECT_EQ(a.key.key, c.key);
+    EXPECT_EQ(a.closing.key, c.key);
+    EXPECT_EQ(a.key.path, path);
+    EXPECT_NEAR(a.key.tuning, 440.0, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, Key,
+                         ::testing::Values(KeyCase{0, false, 0, Encoder::Wav16},       // A major
+                                           KeyCase{3, true, 15, Encoder::Mp3Lame},     // c minor
+                                           KeyCase{9, false, 9, Encoder::OggVorbis},   // F# major
+                                           KeyCase{11, true, 23, Encoder::Wma2}));     // g# minor
+
+TEST(Key, TuningIsMeasured)
+{
+    Files files;
+    const QString path = files.make(chordProgression(0, false, 16.0, 432.0), Encoder::Wav16, "a432");
+    const Analysis a = analyzeFile(path);
+    ASSERT_TRUE(a.haveKey);
+    EXPECT_NEAR(a.key.tuning, 432.0, 1.0);
+}
+
+TEST(Loudness, CalibrationSinesReadTheirLevel)
+{
+    // A 1 kHz stereo sine in phase reads its level in LUFS; the whole waveform is measured,
+    // not its positive half.
+    Files files;
+    for (double level : {-23.0, -33.0}) {
+        const QString path = files.make(sine(1000, level, 20.0), Encoder::WavFloat, "sine");
+        const Analysis a = analyzeFile(path);
+        ASSERT_TRUE(a.finished);
+        EXPECT_NEAR(a.closing.gain, level, 0.1);
+    }
+}
+
+} // namespace
