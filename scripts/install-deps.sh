@@ -9,7 +9,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev
   # Qt 6
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-tools-dev qt6-tools-dev-tools
-  qt6-l10n-tools libqt6svg6-dev qt6-declarative-dev libgl-dev
+  qt6-l10n-tools qt6-svg-dev qt6-declarative-dev libgl-dev
   # sound layer
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   portaudio19-dev libasound2-dev libudev-dev
