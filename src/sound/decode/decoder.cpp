@@ -291,10 +291,11 @@ struct Source {
 };
 
 // Codecs whose packet durations and gapless side data were checked to give exactly
-// the frames the decoder delivers. Others are counted by decoding once at open.
+// the frames the decoder delivers. Others (Vorbis among them, whose Ogg durations lose
+// the end of real recordings) are counted by decoding once at open.
 bool durationsAreExact(AVCodecID id)
 {
-    if (id == AV_CODEC_ID_MP3 || id == AV_CODEC_ID_AAC || id == AV_CODEC_ID_VORBIS) return true;
+    if (id == AV_CODEC_ID_MP3 || id == AV_CODEC_ID_AAC) return true;
     return id >= AV_CODEC_ID_FIRST_AUDIO && id < AV_CODEC_ID_ADPCM_IMA_QT; // plain PCM
 }
 
@@ -370,11 +371,6 @@ int64_t prescanLength(Source& s, int rate, Error* err, std::vector<PacketTime>* 
     if (times) std::sort(times->begin(), times->end());
     if (missing || !durationsAreExact(codec)) return -1;
     const AVRational tb = s.st()->time_base;
-    if (codec == AV_CODEC_ID_VORBIS) {
-        // The first packet only primes the decoder, and the last one's duration already
-        // ends at the final granule position (its end-trim side data says the same).
-        return std::max<int64_t>(0, av_rescale_q(sum - firstDuration, tb, AVRational{1, rate}));
-    }
     return std::max<int64_t>(0, av_rescale_q(sum, tb, AVRational{1, rate}) - skip);
 }
 
@@ -857,6 +853,7 @@ private:
         avcodec_free_context(&warm_);
         bufFrames_ = 0;
         activeSeg_ = c;
+        warmFrom_ = segmentStart(c + 1);
         firstWanted_ = s;
         checkLanding_ = true;
         demuxEnded_ = false;
@@ -936,6 +933,7 @@ private:
                     active_ = warm_;
                     warm_ = nullptr;
                     activeSeg_ = seg;
+                    warmFrom_ = segmentStart(seg + 1);
                 } else {
                     // Packets are missing before this one: start its segment as a seek does.
                     av_packet_unref(pkt);
@@ -943,8 +941,7 @@ private:
                     continue;
                 }
             }
-            const int64_t nextFirst = (activeSeg_ + 1) * kSegmentPackets;
-            if (i >= segmentStart(activeSeg_ + 1) && i < nextFirst) {
+            if (i >= warmFrom_ && i < (activeSeg_ + 1) * kSegmentPackets) {
                 Error e;
                 if (!warm_) warm_ = openCodec(par_, timeBase_, true, &e);
                 if (warm_) decodePacket(warm_, pkt, [](const AVFrame*) {});
@@ -980,15 +977,9 @@ private:
         const size_t bpf = size_t(bytesPerFrame());
         const int64_t keep = append ? bufFrames_ : 0;
         if (!append) bufStart_ = at;
-        const int64_t n = std::clamp<int64_t>(end - (bufStart_ + keep), 0, f->nb_samples);
-        if (n < f->nb_samples) {
-            // Converted whole, then cut.
-            if (buf_.size() < size_t(keep + f->nb_samples) * bpf) buf_.resize(size_t(keep + f->nb_samples) * bpf);
-        } else if (buf_.size() < size_t(keep + n) * bpf) {
-            buf_.resize(size_t(keep + n) * bpf);
-        }
-        convertFrame(f, channels_, format_, buf_.data() + size_t(keep) * bpf);
-        bufFrames_ = keep + n;
+        if (buf_.size() < size_t(keep + f->nb_samples) * bpf) buf_.resize(size_t(keep + f->nb_samples) * bpf);
+        convertFrame(f, channels_, format_, buf_.data() + size_t(keep) * bpf); // whole, then cut
+        bufFrames_ = keep + std::clamp<int64_t>(end - (bufStart_ + keep), 0, f->nb_samples);
     }
 
     std::string path_;
@@ -1008,6 +999,7 @@ private:
     AVCodecContext* active_ = nullptr; // decodes segment activeSeg_
     AVCodecContext* warm_ = nullptr;   // started for the next segment
     int64_t activeSeg_ = 0;
+    int64_t warmFrom_ = 0;             // the packet the next segment's decoder starts at
     int64_t firstWanted_ = 0;          // packets before this one are not decoded
     int64_t expected_ = 0;             // the index the next packet read should have
     bool checkLanding_ = false;        // the next packet is the first after a seek

@@ -437,7 +437,8 @@ private:
             // what it makes beyond a minute is dropped rather than kept.
             if (pendingFrames_ < int64_t(rate_) * 60) {
                 const size_t at = size_t(pendingFrames_) * size_t(channels_);
-                pending_.resize(at + size_t(n) * size_t(channels_));
+                const size_t need = at + size_t(n) * size_t(channels_);
+                if (pending_.size() < need) pending_.resize(std::max(need, pending_.size() * 2));
                 for (int c = 0; c < channels_; ++c)
                     for (int i = 0; i < n; ++i) pending_[at + size_t(i) * size_t(channels_) + size_t(c)] = pcm[c][i];
                 pendingFrames_ += n;
