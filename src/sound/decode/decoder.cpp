@@ -2,6 +2,7 @@
 
 #include "sound/decode/mp4_timing.h"
 #include "sound/decode/ogg_vorbis_decoder.h"
+#include "sound/decode/placed_frames.h"
 #include "sound/decode/sample_convert.h"
 
 extern "C" {
@@ -734,34 +735,8 @@ protected:
 
     int64_t readImpl(void* native, int64_t frames) override
     {
-        const int bpf = bytesPerFrame();
-        uint8_t* out = static_cast<uint8_t*>(native);
-        int64_t got = 0;
-        while (got < frames && pos_ < length_) {
-            const int64_t want = std::min(frames - got, length_ - pos_);
-            const int64_t o = pos_ + lead_;
-            if (bufFrames_ > 0 && o < bufStart_ + bufFrames_) {
-                int64_t n;
-                if (o < bufStart_) { // a packet that did not decode: silence in its place
-                    n = std::min(want, bufStart_ - o);
-                    std::memset(out + got * bpf, 0, size_t(n * bpf));
-                } else {
-                    n = std::min(want, bufStart_ + bufFrames_ - o);
-                    std::memcpy(out + got * bpf, buf_.data() + (o - bufStart_) * bpf, size_t(n * bpf));
-                }
-                got += n;
-                pos_ += n;
-                continue;
-            }
-            if (!valid_ || !decodeNext()) {
-                if (!valid_) return got > 0 ? got : -1;
-                // The packets ended before the length: silence, so that the length holds.
-                std::memset(out + got * bpf, 0, size_t(want * bpf));
-                got += want;
-                pos_ += want;
-            }
-        }
-        return got;
+        return readPlaced(buf_, bytesPerFrame(), pos_, length_, static_cast<uint8_t*>(native), frames,
+                          [this] { return !valid_ ? -1 : decodeNext() ? 1 : valid_ ? 0 : -1; });
     }
 
 private:
@@ -851,7 +826,7 @@ private:
         const int64_t s = segmentStart(c);
         avcodec_free_context(&active_);
         avcodec_free_context(&warm_);
-        bufFrames_ = 0;
+        buf_.frames = 0;
         activeSeg_ = c;
         warmFrom_ = segmentStart(c + 1);
         firstWanted_ = s;
@@ -971,15 +946,15 @@ private:
     }
 
     // Puts a decoded frame at output sample `at` (after what the buffer holds if the
-    // packet made more than one frame), up to `end`.
+    // packet made more than one frame), up to output sample `end`.
     void takeFrame(const AVFrame* f, int64_t at, int64_t end, bool append)
     {
         const size_t bpf = size_t(bytesPerFrame());
-        const int64_t keep = append ? bufFrames_ : 0;
-        if (!append) bufStart_ = at;
-        if (buf_.size() < size_t(keep + f->nb_samples) * bpf) buf_.resize(size_t(keep + f->nb_samples) * bpf);
-        convertFrame(f, channels_, format_, buf_.data() + size_t(keep) * bpf); // whole, then cut
-        bufFrames_ = keep + std::clamp<int64_t>(end - (bufStart_ + keep), 0, f->nb_samples);
+        const int64_t keep = append ? buf_.frames : 0;
+        if (!append) buf_.start = at - lead_;
+        if (buf_.data.size() < size_t(keep + f->nb_samples) * bpf) buf_.data.resize(size_t(keep + f->nb_samples) * bpf);
+        convertFrame(f, channels_, format_, buf_.data.data() + size_t(keep) * bpf); // whole, then cut
+        buf_.frames = keep + std::clamp<int64_t>(end - lead_ - (buf_.start + keep), 0, f->nb_samples);
     }
 
     std::string path_;
@@ -1006,9 +981,7 @@ private:
     bool demuxEnded_ = false;
     bool valid_ = true;
 
-    std::vector<uint8_t> buf_; // the last decoded frame(s), native format
-    int64_t bufStart_ = 0;     // output sample of buf_[0]
-    int64_t bufFrames_ = 0;
+    PlacedFrames buf_; // the last decoded frame(s)
     int64_t pos_ = 0;
 };
 

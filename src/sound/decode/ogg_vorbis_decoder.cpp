@@ -1,5 +1,6 @@
 #include "sound/decode/ogg_vorbis_decoder.h"
 
+#include "sound/decode/placed_frames.h"
 #include "sound/decode/sample_convert.h"
 
 #include <ogg/ogg.h>
@@ -144,13 +145,9 @@ protected:
     bool seekImpl(int64_t t) override
     {
         // Close ahead of the position: read on, as a sequential read would.
-        if (valid_ && t >= pos_ && t - pos_ < rate_) {
-            pos_ = t;
-            return true;
-        }
+        const bool ahead = t >= pos_ && t - pos_ < rate_;
         pos_ = t;
-        valid_ = true;
-        if (t >= length_) return true;
+        if (ahead || t >= length_) return true;
         // Decoding starts on a page that ends at least one long block before the target,
         // so that the packet holding the target and the one before it are both decoded
         // (a Vorbis packet's samples overlap its predecessor's).
@@ -164,35 +161,8 @@ protected:
 
     int64_t readImpl(void* native, int64_t frames) override
     {
-        const int bpf = bytesPerFrame();
-        uint8_t* out = static_cast<uint8_t*>(native);
-        int64_t got = 0;
-        while (got < frames && pos_ < length_) {
-            const int64_t want = std::min(frames - got, length_ - pos_);
-            const int64_t chunkEnd = chunkStart_ + chunkFrames_;
-            if (chunkFrames_ > 0 && pos_ < chunkEnd) {
-                if (pos_ < chunkStart_) { // a gap in the stream: silence up to the next samples
-                    const int64_t n = std::min(want, chunkStart_ - pos_);
-                    std::memset(out + got * bpf, 0, size_t(n * bpf));
-                    got += n;
-                    pos_ += n;
-                    continue;
-                }
-                const int64_t n = std::min(want, chunkEnd - pos_);
-                copyOut(pos_ - chunkStart_, n, out + got * bpf);
-                got += n;
-                pos_ += n;
-                continue;
-            }
-            if (!decodePage()) {
-                // The stream gave fewer frames than its last page announced: silence, so
-                // that the length holds.
-                std::memset(out + got * bpf, 0, size_t(want * bpf));
-                got += want;
-                pos_ += want;
-            }
-        }
-        return got;
+        return readPlaced(chunk_, bytesPerFrame(), pos_, length_, static_cast<uint8_t*>(native), frames,
+                          [this] { return decodePage() ? 1 : 0; });
     }
 
 private:
@@ -374,8 +344,7 @@ private:
         decodeScan_.start(fd_, offset);
         ogg_stream_reset_serialno(&stream_, int(serial_));
         vorbis_synthesis_restart(&dsp_);
-        chunkFrames_ = pendingFrames_ = 0;
-        chunkStart_ = 0;
+        chunk_.frames = pendingFrames_ = 0;
         anchored_ = false;
         ended_ = false;
     }
@@ -412,12 +381,9 @@ private:
             // where nothing comes before (after a seek or missing pages). So a damaged
             // granule position between good ones changes nothing, and the last page's
             // (which may end the stream inside its last packet) cuts only the end.
-            pending_.swap(chunk_);
-            chunkFrames_ = pendingFrames_;
-            chunkStart_ = anchored_ ? anchorEnd_ : p.granule - start_ - chunkFrames_;
-            anchorEnd_ = chunkStart_ + chunkFrames_;
+            place(anchored_ ? anchorEnd_ : p.granule - start_ - pendingFrames_);
+            anchorEnd_ = chunk_.end();
             anchored_ = true;
-            pendingFrames_ = 0;
             return true;
         }
         ended_ = true;
@@ -448,16 +414,21 @@ private:
         return true;
     }
 
-    void copyOut(int64_t from, int64_t n, uint8_t* dst) const
+    // Makes the pending samples the placed ones, from stream frame `at` on.
+    void place(int64_t at)
     {
-        const float* src = chunk_.data() + size_t(from) * size_t(channels_);
-        const size_t count = size_t(n) * size_t(channels_);
+        const size_t count = size_t(pendingFrames_) * size_t(channels_);
+        chunk_.start = at;
+        chunk_.frames = pendingFrames_;
+        pendingFrames_ = 0;
         if (format_ == SampleFormat::Float32) {
-            std::memcpy(dst, src, count * sizeof(float));
+            chunk_.data.resize(count * sizeof(float));
+            std::memcpy(chunk_.data.data(), pending_.data(), count * sizeof(float));
             return;
         }
-        int16_t* o = reinterpret_cast<int16_t*>(dst);
-        for (size_t i = 0; i < count; ++i) o[i] = floatToInt16(src[i]);
+        chunk_.data.resize(count * sizeof(int16_t));
+        int16_t* o = reinterpret_cast<int16_t*>(chunk_.data.data());
+        for (size_t i = 0; i < count; ++i) o[i] = floatToInt16(pending_[i]);
     }
 
     int fd_ = -1;
@@ -478,14 +449,11 @@ private:
     PageScanner decodeScan_;
     std::vector<float> pending_; // interleaved samples made since the last placed page
     int64_t pendingFrames_ = 0;
-    std::vector<float> chunk_;   // the samples the last placed page made
-    int64_t chunkFrames_ = 0;
-    int64_t chunkStart_ = 0;     // stream frame of chunk_[0]
+    PlacedFrames chunk_;         // the samples the last placed page made
     int64_t pos_ = 0;            // next frame a read delivers
     int64_t anchorEnd_ = 0;      // stream frame after the last placed samples
     bool anchored_ = false;      // anchorEnd_ is known (since the restart or the last gap)
     bool ended_ = false;
-    bool valid_ = true;
 };
 
 } // namespace
