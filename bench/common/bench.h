@@ -33,6 +33,13 @@ inline void figure(const std::string& name, double value, const char* unit)
     std::fflush(stdout);
 }
 
+// An exact whole number (frame counts, checksums), printed without rounding.
+inline void count(const std::string& name, unsigned long long value, const char* unit)
+{
+    std::printf("%s %llu %s\n", name.c_str(), value, unit);
+    std::fflush(stdout);
+}
+
 inline double secondsSince(std::chrono::steady_clock::time_point t0)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -1,13 +1,20 @@
 // Decoder benchmarks:
-//   sound_bench decode FILE      open and decode a whole file to float
-//   sound_bench seek FILE N      N random seeks, each followed by a 4096-frame read
+//   sound_bench decode FILE      open and decode a whole file to float: frames, a checksum
+//                                of the samples (exact integers), times
+//   sound_bench seek FILE N      N random seeks, each followed by a 4096-frame read: how
+//                                many equal a sequential read bit for bit, and their times
 //   sound_bench decode_ratio     60 s stereo mp3, ogg, m4a and wma: our decode time over
 //                                "ffmpeg -v quiet -i FILE -f f32le -" in the same run
+//   sound_bench seek_exact       6-minute music-like files of every lossy format and WAV:
+//                                exact seeks out of 100, mean and worst seek time
 
 #include "bench.h"
 #include "sound/decode/decoder.h"
+#include "testkit/audio_fixtures.h"
 
+#include <QFile>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -50,11 +57,23 @@ struct DecodeResult {
     double totalSeconds = 0;
     int64_t frames = 0;
     int rate = 0;
+    uint64_t checksum = 0;
 };
 
-DecodeResult decodeFile(const std::string& path)
+// FNV-1a over the bytes of the float samples: equal only for the same samples.
+void addToChecksum(uint64_t& h, const float* x, size_t n)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(x);
+    for (size_t i = 0; i < n * sizeof(float); ++i) {
+        h ^= p[i];
+        h *= 1099511628211ull;
+    }
+}
+
+DecodeResult decodeFile(const std::string& path, std::vector<float>* keep = nullptr)
 {
     DecodeResult r;
+    r.checksum = 14695981039346656037ull;
     const auto t0 = Clock::now();
     snd::Error err;
     auto d = snd::FileDecoder::open(path, {}, &err);
@@ -62,8 +81,13 @@ DecodeResult decodeFile(const std::string& path)
     r.openSeconds = bench::secondsSince(t0);
     std::vector<float> buf(size_t(65536) * d->channels());
     int64_t n;
-    while ((n = d->read(buf.data(), 65536)) > 0) r.frames += n;
+    while ((n = d->read(buf.data(), 65536)) > 0) {
+        r.frames += n;
+        if (keep) keep->insert(keep->end(), buf.begin(), buf.begin() + n * d->channels());
+        else addToChecksum(r.checksum, buf.data(), size_t(n) * d->channels());
+    }
     r.totalSeconds = bench::secondsSince(t0);
+    if (keep) addToChecksum(r.checksum, keep->data(), keep->size());
     r.rate = d->sampleRate();
     r.ok = r.frames == d->lengthFrames();
     return r;
@@ -74,35 +98,87 @@ int decodeCommand(const std::vector<std::string>& args)
     if (args.size() != 1) { std::fprintf(stderr, "usage: sound_bench decode FILE\n"); return 2; }
     const auto r = decodeFile(args[0]);
     if (!r.ok) { std::fprintf(stderr, "cannot decode %s\n", args[0].c_str()); return 1; }
+    bench::count("decode_frames", uint64_t(r.frames), "frames");
+    bench::count("decode_checksum", r.checksum, "fnv1a64");
     bench::figure("decode_open", r.openSeconds * 1000, "ms");
     bench::figure("decode_total", r.totalSeconds * 1000, "ms");
-    bench::figure("decode_frames", double(r.frames), "frames");
     bench::figure("decode_rt", double(r.frames) / r.rate / r.totalSeconds, "x");
     return 0;
+}
+
+struct SeekResult {
+    bool ok = false;
+    int exact = 0;
+    int tried = 0;
+    double meanMs = 0;
+    double worstMs = 0;
+};
+
+// `n` random seeks, each followed by a read of 4096 frames compared with the sequential
+// read of the whole file.
+SeekResult seekFile(const std::string& path, int n)
+{
+    SeekResult r;
+    std::vector<float> all;
+    if (!decodeFile(path, &all).ok) return r;
+    auto d = snd::FileDecoder::open(path, {});
+    if (!d) return r;
+    const int ch = d->channels();
+    const int64_t len = d->lengthFrames();
+    std::mt19937 rng(42);
+    std::uniform_int_distribution<int64_t> pick(0, std::max<int64_t>(0, len - 4096));
+    std::vector<float> buf(size_t(4096) * ch);
+    double sum = 0;
+    for (int i = 0; i < n; ++i) {
+        const int64_t t = pick(rng);
+        const auto t1 = Clock::now();
+        const bool seeked = d->seek(t);
+        const int64_t got = seeked ? d->read(buf.data(), 4096) : -1;
+        const double ms = bench::secondsSince(t1) * 1000;
+        sum += ms;
+        r.worstMs = std::max(r.worstMs, ms);
+        ++r.tried;
+        const int64_t want = std::min<int64_t>(4096, len - t);
+        if (got == want && std::memcmp(buf.data(), all.data() + t * ch, size_t(want * ch) * sizeof(float)) == 0)
+            ++r.exact;
+    }
+    r.meanMs = sum / std::max(1, n);
+    r.ok = true;
+    return r;
 }
 
 int seekCommand(const std::vector<std::string>& args)
 {
     if (args.size() != 2) { std::fprintf(stderr, "usage: sound_bench seek FILE N\n"); return 2; }
-    auto d = snd::FileDecoder::open(args[0], {});
-    if (!d) { std::fprintf(stderr, "cannot open %s\n", args[0].c_str()); return 1; }
     const int n = std::max(1, std::atoi(args[1].c_str()));
-    std::mt19937 rng(42);
-    std::uniform_int_distribution<int64_t> pick(0, std::max<int64_t>(0, d->lengthFrames() - 4096));
-    std::vector<float> buf(size_t(4096) * d->channels());
-    double worst = 0;
-    const auto t0 = Clock::now();
-    for (int i = 0; i < n; ++i) {
-        const auto t1 = Clock::now();
-        if (!d->seek(pick(rng)) || d->read(buf.data(), 4096) < 0) {
-            std::fprintf(stderr, "seek %d failed\n", i);
-            return 1;
-        }
-        worst = std::max(worst, bench::secondsSince(t1));
-    }
-    bench::figure("seek_mean", bench::secondsSince(t0) * 1000 / n, "ms");
-    bench::figure("seek_worst", worst * 1000, "ms");
+    const SeekResult r = seekFile(args[0], n);
+    if (!r.ok) { std::fprintf(stderr, "cannot decode %s\n", args[0].c_str()); return 1; }
+    bench::count("seek_exact", uint64_t(r.exact), ("of " + std::to_string(r.tried)).c_str());
+    bench::figure("seek_mean", r.meanMs, "ms");
+    bench::figure("seek_worst", r.worstMs, "ms");
     return 0;
+}
+
+void seekExactSuite()
+{
+    if (!kt::haveAudioFixtureTools()) { std::fprintf(stderr, "seek_exact: ffmpeg, lame, oggenc or sox missing\n"); return; }
+    kt::AudioFixtures fixtures(kt::AudioFixtureSpec{360.0, 44100, 2, kt::AudioSignal::Music});
+    using F = kt::AudioFormat;
+    const std::vector<std::pair<F, const char*>> formats = {
+        {F::Mp3Cbr, "mp3_cbr"}, {F::Mp3VbrTag, "mp3_vbr"}, {F::Mp3Ffmpeg, "mp3_ffmpeg"},
+        {F::Ogg, "ogg_ffmpeg"}, {F::OggEnc, "ogg_oggenc"}, {F::M4a, "m4a"}, {F::AacAdts, "aac_adts"},
+        {F::Wma, "wma"}, {F::Wav16, "wav"},
+    };
+    for (const auto& [format, name] : formats) {
+        const QString path = fixtures.path(format);
+        if (path.isEmpty()) { std::fprintf(stderr, "seek_exact: cannot make %s\n", name); continue; }
+        const SeekResult r = seekFile(path.toStdString(), 100);
+        if (!r.ok) { std::fprintf(stderr, "seek_exact: cannot decode %s\n", name); continue; }
+        bench::count(std::string("seek_exact_") + name, uint64_t(r.exact), "of 100");
+        bench::figure(std::string("seek_ms_mean_") + name, r.meanMs, "ms");
+        bench::figure(std::string("seek_ms_worst_") + name, r.worstMs, "ms");
+        QFile::remove(path);
+    }
 }
 
 void decodeRatioSuite()
@@ -158,3 +234,4 @@ void decodeRatioSuite()
 BENCH_COMMAND("decode", decodeCommand);
 BENCH_COMMAND("seek", seekCommand);
 BENCH_SUITE("decode_ratio", decodeRatioSuite);
+BENCH_SUITE("seek_exact", seekExactSuite);

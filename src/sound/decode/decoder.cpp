@@ -1,5 +1,10 @@
 #include "sound/decode/decoder.h"
 
+#include "sound/decode/mp4_timing.h"
+#include "sound/decode/ogg_vorbis_decoder.h"
+#include "sound/decode/placed_frames.h"
+#include "sound/decode/sample_convert.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -84,10 +89,7 @@ void convertFrame(const AVFrame* f, int channels, SampleFormat to, uint8_t* dst)
         return;
     }
     int16_t* out = reinterpret_cast<int16_t*>(dst);
-    auto fromFloat = [](double v) -> int16_t {
-        const double s = std::nearbyint(v * 32768.0);
-        return int16_t(std::clamp(s, -32768.0, 32767.0));
-    };
+    auto fromFloat = [](double v) { return floatToInt16(v); };
     for (int i = 0; i < n; ++i)
         for (int c = 0; c < channels; ++c) {
             const uint8_t* p = sampleAt(i, c);
@@ -126,6 +128,28 @@ inline int64_t packetIndex(int64_t pos, int64_t& runPos, int& runIndex)
     return runIndex;
 }
 
+// A decoder for `st`, single-threaded. With `skipManual` it gives every sample of every
+// packet and leaves the trimming the container asks for (encoder delay, padding) to us.
+AVCodecContext* openCodec(const AVCodecParameters* par, AVRational timeBase, bool skipManual, Error* error)
+{
+    *error = Error::Codec;
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    if (!codec) return nullptr;
+    AVCodecContext* dec = avcodec_alloc_context3(codec);
+    if (!dec) { *error = Error::OutOfMemory; return nullptr; }
+    if (avcodec_parameters_to_context(dec, par) >= 0) {
+        dec->pkt_timebase = timeBase;
+        dec->thread_count = 1;
+        if (skipManual) dec->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
+        if (avcodec_open2(dec, codec, nullptr) >= 0) {
+            *error = Error::Ok;
+            return dec;
+        }
+    }
+    avcodec_free_context(&dec);
+    return nullptr;
+}
+
 // One open file: demuxer, the chosen audio stream and its decoder.
 struct Source {
     AVFormatContext* fmt = nullptr;
@@ -160,7 +184,9 @@ struct Source {
 
     AVStream* st() const { return fmt->streams[stream]; }
 
-    Error open(const std::string& path, bool withDecoder)
+    // With `rawMp4` an MP4's edit list is left to us: every packet of the sample table
+    // comes, with its own duration and time.
+    Error open(const std::string& path, bool withDecoder, bool rawMp4 = false)
     {
         close();
         quietFfmpegOnce();
@@ -171,7 +197,11 @@ struct Source {
         fmt->format_whitelist = av_strdup(kFormatWhitelist);
         fmt->protocol_whitelist = av_strdup("file");
         const std::string url = "file:" + path;
-        if (avformat_open_input(&fmt, url.c_str(), nullptr, nullptr) < 0) {
+        AVDictionary* options = nullptr;
+        if (rawMp4) av_dict_set(&options, "ignore_editlist", "1", 0);
+        const int opened = avformat_open_input(&fmt, url.c_str(), nullptr, &options);
+        av_dict_free(&options);
+        if (opened < 0) {
             fmt = nullptr; // freed by avformat_open_input on failure
             return Error::FileFormat;
         }
@@ -183,15 +213,35 @@ struct Source {
         for (unsigned i = 0; i < fmt->nb_streams; ++i)
             if (int(i) != stream) fmt->streams[i]->discard = AVDISCARD_ALL;
         const AVCodecParameters* par = st()->codecpar;
-        if (par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0) return Error::Format;
+        if (!playableLayout(par->sample_rate, par->ch_layout.nb_channels)) return Error::Format;
+        if (Error e = checkPcmHeader(); e != Error::Ok) return e;
         if (!withDecoder) return Error::Ok;
         if (!codec) return Error::Codec;
-        dec = avcodec_alloc_context3(codec);
-        if (!dec) return Error::OutOfMemory;
-        if (avcodec_parameters_to_context(dec, par) < 0) return Error::Codec;
-        dec->pkt_timebase = st()->time_base;
-        dec->thread_count = 1;
-        if (avcodec_open2(dec, codec, nullptr) < 0) return Error::Codec;
+        Error e;
+        dec = openCodec(st()->codecpar, st()->time_base, false, &e);
+        return e;
+    }
+
+    // Plain PCM in a RIFF or AIFF file is read and sought by its block align and byte
+    // rate. A header whose fields contradict each other is read by the values that agree
+    // (channels and sample size, with one of block align and byte rate), or refused.
+    Error checkPcmHeader()
+    {
+        AVCodecParameters* par = st()->codecpar;
+        const char* name = fmt->iformat->name;
+        const bool riffOrAiff = std::strcmp(name, "wav") == 0 || std::strcmp(name, "w64") == 0
+            || std::strcmp(name, "aiff") == 0;
+        if (!riffOrAiff || !(par->codec_id >= AV_CODEC_ID_FIRST_AUDIO && par->codec_id < AV_CODEC_ID_ADPCM_IMA_QT))
+            return Error::Ok;
+        const int bits = av_get_bits_per_sample(par->codec_id);
+        if (bits <= 0 || bits % 8 != 0) return Error::Ok;
+        const int frameBytes = par->ch_layout.nb_channels * bits / 8;
+        const int64_t byteRate = int64_t(par->sample_rate) * frameBytes;
+        if (par->block_align != frameBytes) {
+            if (par->block_align <= 0 || par->bit_rate != byteRate * 8) return Error::Format;
+            par->block_align = frameBytes;
+        }
+        par->bit_rate = byteRate * 8;
         return Error::Ok;
     }
 
@@ -242,10 +292,11 @@ struct Source {
 };
 
 // Codecs whose packet durations and gapless side data were checked to give exactly
-// the frames the decoder delivers. Others are counted by decoding once at open.
+// the frames the decoder delivers. Others (Vorbis among them, whose Ogg durations lose
+// the end of real recordings) are counted by decoding once at open.
 bool durationsAreExact(AVCodecID id)
 {
-    if (id == AV_CODEC_ID_MP3 || id == AV_CODEC_ID_AAC || id == AV_CODEC_ID_VORBIS) return true;
+    if (id == AV_CODEC_ID_MP3 || id == AV_CODEC_ID_AAC) return true;
     return id >= AV_CODEC_ID_FIRST_AUDIO && id < AV_CODEC_ID_ADPCM_IMA_QT; // plain PCM
 }
 
@@ -321,11 +372,6 @@ int64_t prescanLength(Source& s, int rate, Error* err, std::vector<PacketTime>* 
     if (times) std::sort(times->begin(), times->end());
     if (missing || !durationsAreExact(codec)) return -1;
     const AVRational tb = s.st()->time_base;
-    if (codec == AV_CODEC_ID_VORBIS) {
-        // The first packet only primes the decoder, and the last one's duration already
-        // ends at the final granule position (its end-trim side data says the same).
-        return std::max<int64_t>(0, av_rescale_q(sum - firstDuration, tb, AVRational{1, rate}));
-    }
     return std::max<int64_t>(0, av_rescale_q(sum, tb, AVRational{1, rate}) - skip);
 }
 
@@ -527,6 +573,419 @@ private:
 };
 
 // ---------------------------------------------------------------------------------
+// MP3 and AAC, in MP3, ADTS and MP4 files. Their decoders carry state from packet to
+// packet (the overlap of the transform, MP3's bit reservoir, AAC's noise generator), so
+// a decoder started at a seek point does not give what a sequential read gave. The
+// packets are therefore decoded in segments of kSegmentPackets, each by a decoder of its
+// own started a few packets before the segment (their output is dropped): a seek starts
+// the decoder of the target's segment the same way, and gives the sequential read's
+// samples bit for bit. Where each packet's samples lie comes from an index of the packets
+// made at open (byte position, duration), never from timestamps after a seek.
+
+// iTunes's gapless tag, " 00000000 DDDDDDDD PPPPPPPP LLLLLLLLLLLLLLLL ...": the encoder's
+// delay, its padding and the source's length, in hexadecimal.
+bool itunesGapless(const AVDictionary* metadata, int64_t* delay, int64_t* frames)
+{
+    const AVDictionaryEntry* e = av_dict_get(metadata, "iTunSMPB", nullptr, 0);
+    if (!e || !e->value) return false;
+    unsigned long long f[4] = {};
+    if (std::sscanf(e->value, " %llx %llx %llx %llx", &f[0], &f[1], &f[2], &f[3]) != 4) return false;
+    if (f[1] > (1u << 20) || f[3] == 0 || f[3] > (1ull << 40)) return false;
+    *delay = int64_t(f[1]);
+    *frames = int64_t(f[3]);
+    return true;
+}
+
+class PacketDecoder final : public FileDecoder {
+public:
+    ~PacketDecoder() override
+    {
+        avcodec_free_context(&active_);
+        avcodec_free_context(&warm_);
+        avcodec_parameters_free(&par_);
+    }
+
+    // `scan` is the probed file; it is read to its end here. Returns Codec when the
+    // packets cannot be indexed (no durations or positions): the caller decodes the file
+    // another way.
+    Error init(const std::string& path, bool asFloat, Source& scan)
+    {
+        path_ = path;
+        format_ = asFloat ? SampleFormat::Float32 : SampleFormat::Int16;
+        const AVCodecParameters* par = scan.st()->codecpar; // until the scan is reopened
+        const int frameSize = par->frame_size;
+        rate_ = par->sample_rate;
+        channels_ = par->ch_layout.nb_channels;
+        codec_ = par->codec_id;
+        const bool mov = std::strstr(scan.fmt->iformat->name, "mp4") != nullptr;
+        bool itunes = false;
+        byteSeek_ = !(scan.fmt->iformat->flags & AVFMT_NO_BYTE_SEEK) && !mov;
+        if (codec_ == AV_CODEC_ID_AAC)
+            minPreroll_ = (par->profile == FF_PROFILE_AAC_HE || par->profile == FF_PROFILE_AAC_HE_V2) ? 8 : 2;
+        // AAC in MP4 with an edit list we can read: the packets of the whole sample table,
+        // and the edit applied here (FFmpeg would end the track at the edit's rounded end).
+        int64_t editLead = 0, editLength = -1;
+        if (mov && codec_ == AV_CODEC_ID_AAC) {
+            if (const auto timing = readMp4Timing(path, scan.st()->id); timing && timing->edits > 0)
+                editLength = mp4ExactLength(*timing, rate_, &editLead);
+            else if (!timing || timing->edits == 0)
+                itunes = itunesGapless(scan.fmt->metadata, &editLead, &editLength);
+        }
+        rawMp4_ = editLength > 0 && !itunes;
+        if (rawMp4_) {
+            if (Error e = scan.open(path, false, true); e != Error::Ok) return e;
+            if (scan.st()->codecpar->codec_id != codec_) return Error::Codec;
+        }
+        const AVRational tb = scan.st()->time_base;
+
+        int64_t total = 0, lead = 0, tail = 0;
+        bool first = true;
+        for (;;) {
+            const int r = av_read_frame(scan.fmt, scan.pkt);
+            if (r < 0) {
+                if (r != AVERROR_EOF && index_.empty()) return Error::FileOpen;
+                break;
+            }
+            AVPacket* p = scan.pkt;
+            if (p->stream_index == scan.stream) {
+                const int64_t dur = av_rescale_q(p->duration, tb, AVRational{1, rate_});
+                if (dur <= 0 || p->pos < 0 || p->size <= 0) { av_packet_unref(p); return Error::Codec; }
+                size_t sdSize = 0;
+                if (const uint8_t* sd = av_packet_get_side_data(p, AV_PKT_DATA_SKIP_SAMPLES, &sdSize); sd && sdSize >= 8) {
+                    lead += first ? int64_t(AV_RL32(sd)) : 0;
+                    tail += int64_t(AV_RL32(sd + 4));
+                }
+                // Where FFmpeg lost the stream and found it again, the positions it gives
+                // from then on may be off: seeks do not trust them.
+                if (byteSeek_ && firstGap_ < 0 && !index_.empty() && p->pos != index_.back().pos + index_.back().size)
+                    firstGap_ = int64_t(index_.size());
+                index_.push_back({p->pos, total, p->pts, int32_t(std::min<int64_t>(dur, INT32_MAX)), p->size, packetHash(p)});
+                total += dur;
+                first = false;
+            }
+            av_packet_unref(p);
+        }
+        if (index_.empty()) return Error::FileFormat;
+        scan.close();
+        // Durations that contradict the codec's frame size (a damaged time scale, say)
+        // are replaced by it: every packet decodes to one frame of that size.
+        if (frameSize > 0 && index_.size() > 4) {
+            size_t agree = 0;
+            for (const Packet& p : index_) agree += p.dur == frameSize;
+            if (agree * 2 < index_.size()) {
+                total = 0;
+                for (Packet& p : index_) {
+                    p.start = total;
+                    p.dur = frameSize;
+                    total += frameSize;
+                }
+                lead = tail = 0;
+                editLength = -1; // the timing boxes are not to be trusted either
+            }
+        }
+        for (size_t i = 1; i < index_.size(); ++i)
+            if (index_[i].pos <= index_[i - 1].pos) { posSorted_ = false; break; }
+        if (!posSorted_) {
+            byPos_.resize(index_.size());
+            for (size_t i = 0; i < index_.size(); ++i) byPos_[i] = int32_t(i);
+            std::sort(byPos_.begin(), byPos_.end(), [&](int32_t a, int32_t b) { return index_[size_t(a)].pos < index_[size_t(b)].pos; });
+        }
+        lead_ = std::clamp<int64_t>(lead, 0, total);
+        length_ = total - lead_ - std::clamp<int64_t>(tail, 0, total - lead_);
+        if (editLength > 0 && (rawMp4_ || (itunes && lead_ == 0)) && editLead + editLength <= total) {
+            lead_ = editLead;
+            length_ = editLength;
+        }
+        if (length_ <= 0) return Error::FileFormat;
+
+        Error e = src_.open(path, false, rawMp4_);
+        if (e != Error::Ok) return e;
+        // Every decoder starts from the same parameters: the demuxer's change as it reads
+        // (a damaged header can say other channels), and a decoder set up later would
+        // decode the same packets otherwise.
+        par_ = avcodec_parameters_alloc();
+        if (!par_ || avcodec_parameters_copy(par_, src_.st()->codecpar) < 0) return Error::OutOfMemory;
+        timeBase_ = src_.st()->time_base;
+        const AVCodec* c = avcodec_find_decoder(codec_);
+        codecName_ = c ? c->name : "";
+        if (!startSegment(0)) return Error::Codec;
+        // Not a single frame decodes: the file is no use.
+        if (!decodeNext()) return Error::Decode;
+        return Error::Ok;
+    }
+
+protected:
+    bool seekImpl(int64_t t) override
+    {
+        if (t >= length_) {
+            pos_ = t;
+            return true;
+        }
+        const int64_t o = t + lead_;
+        const int64_t k = packetAt(o);
+        // Close ahead, within the segment being decoded or the next: read on.
+        if (valid_ && t >= pos_ && k / kSegmentPackets <= activeSeg_ + 1) {
+            pos_ = t;
+            return true;
+        }
+        valid_ = startSegment(k / kSegmentPackets);
+        pos_ = t;
+        return valid_;
+    }
+
+    int64_t readImpl(void* native, int64_t frames) override
+    {
+        return readPlaced(buf_, bytesPerFrame(), pos_, length_, static_cast<uint8_t*>(native), frames,
+                          [this] { return !valid_ ? -1 : decodeNext() ? 1 : valid_ ? 0 : -1; });
+    }
+
+private:
+    struct Packet {
+        int64_t pos;   // byte position in the file
+        int64_t start; // first sample, counting every sample the decoder gives from the start
+        int64_t pts;   // container time (for containers that seek by time)
+        int32_t dur;
+        int32_t size;
+        uint32_t hash; // of the packet's bytes (see packetHash)
+    };
+
+    // Packets are known by their bytes as well as by their position: the position FFmpeg
+    // gives a packet after it lost and found the stream again (in a damaged file) can
+    // differ between a read from the start and one from a seek.
+    static uint32_t packetHash(const AVPacket* p)
+    {
+        uint32_t h = 2166136261u;
+        auto add = [&](const uint8_t* b, int n) {
+            for (int k = 0; k < n; ++k) h = (h ^ b[k]) * 16777619u;
+        };
+        add(p->data, std::min(p->size, 64));
+        if (p->size > 64) add(p->data + p->size - std::min(p->size - 64, 16), std::min(p->size - 64, 16));
+        return h;
+    }
+
+    // The index of a packet read from the file, or -1: the expected one, the one at its
+    // position, or the nearest one with its bytes.
+    int64_t identify(const AVPacket* pkt) const
+    {
+        const uint32_t h = packetHash(pkt);
+        const int64_t n = int64_t(index_.size());
+        auto matches = [&](int64_t k) {
+            return k >= 0 && k < n && index_[size_t(k)].size == pkt->size && index_[size_t(k)].hash == h;
+        };
+        if (matches(expected_)) return expected_;
+        if (const int64_t k = packetAtPos(pkt->pos); matches(k)) return k;
+        for (int64_t d = 1; d <= 512; ++d) {
+            if (matches(expected_ + d)) return expected_ + d;
+            if (matches(expected_ - d)) return expected_ - d;
+        }
+        return -1;
+    }
+
+    static constexpr int64_t kSegmentPackets = 32;
+    // MP3 frames may take their data from up to 511 bytes of the frames before them; the
+    // decoder of a segment starts this many bytes of frames earlier.
+    static constexpr int64_t kReservoirBytes = 2048;
+
+    // The packet holding output sample `o` (the last one starting at or before it).
+    int64_t packetAt(int64_t o) const
+    {
+        auto it = std::upper_bound(index_.begin(), index_.end(), o, [](int64_t v, const Packet& p) { return v < p.start; });
+        return it == index_.begin() ? 0 : int64_t(it - index_.begin()) - 1;
+    }
+
+    // The index of the packet at byte position `pos`, or -1.
+    int64_t packetAtPos(int64_t pos) const
+    {
+        if (posSorted_) {
+            auto it = std::lower_bound(index_.begin(), index_.end(), pos, [](const Packet& p, int64_t v) { return p.pos < v; });
+            return it != index_.end() && it->pos == pos ? int64_t(it - index_.begin()) : -1;
+        }
+        auto it = std::lower_bound(byPos_.begin(), byPos_.end(), pos,
+                                   [&](int32_t i, int64_t v) { return index_[size_t(i)].pos < v; });
+        return it != byPos_.end() && index_[size_t(*it)].pos == pos ? int64_t(*it) : -1;
+    }
+
+    // The first packet the decoder of segment `c` is given.
+    int64_t segmentStart(int64_t c) const
+    {
+        const int64_t first = c * kSegmentPackets;
+        if (c <= 0) return 0;
+        int64_t s = first - minPreroll_;
+        if (codec_ == AV_CODEC_ID_MP3) {
+            int64_t bytes = 0;
+            s = first;
+            while (s > 0 && first - s < kSegmentPackets && (first - s < minPreroll_ || bytes < kReservoirBytes))
+                bytes += index_[size_t(--s)].size;
+        }
+        return std::max<int64_t>(0, s);
+    }
+
+    // Positions the file at the first packet of segment `c` and starts its decoder.
+    bool startSegment(int64_t c)
+    {
+        const int64_t s = segmentStart(c);
+        avcodec_free_context(&active_);
+        avcodec_free_context(&warm_);
+        buf_.frames = 0;
+        activeSeg_ = c;
+        warmFrom_ = segmentStart(c + 1);
+        firstWanted_ = s;
+        checkLanding_ = true;
+        demuxEnded_ = false;
+        Error e;
+        active_ = openCodec(par_, timeBase_, true, &e);
+        if (!active_) return false;
+        // A couple of packets early, in case the position the index holds is late; never
+        // past a place where the file's positions stop being reliable.
+        int64_t from = std::max<int64_t>(0, s - 2);
+        if (firstGap_ >= 0 && from >= firstGap_) from = std::max<int64_t>(0, firstGap_ - 1);
+        const Packet& p = index_[size_t(from)];
+        const int r = byteSeek_ ? av_seek_frame(src_.fmt, src_.stream, p.pos, AVSEEK_FLAG_BYTE)
+                                : av_seek_frame(src_.fmt, src_.stream, p.pts, AVSEEK_FLAG_BACKWARD);
+        expected_ = from;
+        if (r < 0) return reopenAt(s);
+        return true;
+    }
+
+    // Reads the file from its start again, skipping the packets before `s`.
+    bool reopenAt(int64_t s)
+    {
+        if (src_.open(path_, false, rawMp4_) != Error::Ok) return false;
+        expected_ = 0;
+        firstWanted_ = s;
+        checkLanding_ = false;
+        demuxEnded_ = false;
+        return true;
+    }
+
+    // Sends packet `i` to `dec`; the frames it makes go to `take` (or are dropped).
+    template <typename Take>
+    void decodePacket(AVCodecContext* dec, const AVPacket* pkt, Take&& take)
+    {
+        if (avcodec_send_packet(dec, pkt) < 0) return; // invalid data: no samples
+        for (int guard = 0; guard < 64; ++guard) {
+            const int r = avcodec_receive_frame(dec, src_.frame);
+            if (r != 0) break;
+            if (src_.frame->ch_layout.nb_channels == channels_ && src_.frame->nb_samples > 0) take(src_.frame);
+            av_frame_unref(src_.frame);
+        }
+    }
+
+    // Decodes until the active decoder gives a frame of the stream. False at its end.
+    bool decodeNext()
+    {
+        for (int guard = 0; guard < 1000000; ++guard) {
+            if (demuxEnded_) return false;
+            AVPacket* pkt = src_.pkt;
+            if (av_read_frame(src_.fmt, pkt) < 0) {
+                if (checkLanding_) {
+                    // The file ended before the packet the seek went for: read it from
+                    // its start instead.
+                    if (!reopenAt(firstWanted_)) { valid_ = false; return false; }
+                    continue;
+                }
+                demuxEnded_ = true;
+                return false;
+            }
+            if (pkt->stream_index != src_.stream) { av_packet_unref(pkt); continue; }
+            const int64_t i = identify(pkt);
+            if (i >= 0) expected_ = i + 1;
+            if (i < 0 || i < firstWanted_) { av_packet_unref(pkt); continue; }
+            if (checkLanding_) {
+                checkLanding_ = false;
+                if (i > firstWanted_) { // the container's seek landed too late
+                    av_packet_unref(pkt);
+                    if (!reopenAt(firstWanted_)) { valid_ = false; return false; }
+                    continue;
+                }
+            }
+            firstWanted_ = i + 1;
+            // Packets before the active segment are its decoder's warm-up.
+            const int64_t seg = i / kSegmentPackets;
+            if (seg > activeSeg_) {
+                if (seg == activeSeg_ + 1 && warm_) {
+                    avcodec_free_context(&active_);
+                    active_ = warm_;
+                    warm_ = nullptr;
+                    activeSeg_ = seg;
+                    warmFrom_ = segmentStart(seg + 1);
+                } else {
+                    // Packets are missing before this one: start its segment as a seek does.
+                    av_packet_unref(pkt);
+                    if (!startSegment(seg)) { valid_ = false; return false; }
+                    continue;
+                }
+            }
+            if (i >= warmFrom_ && i < (activeSeg_ + 1) * kSegmentPackets) {
+                Error e;
+                if (!warm_) warm_ = openCodec(par_, timeBase_, true, &e);
+                if (warm_) decodePacket(warm_, pkt, [](const AVFrame*) {});
+            }
+            bool placed = false;
+            const int64_t segFirst = activeSeg_ * kSegmentPackets;
+            int64_t offset = 0;
+            decodePacket(active_, pkt, [&](const AVFrame* f) {
+                if (i < segFirst) return; // the decoder's warm-up
+                takeFrame(f, index_[size_t(i)].start + offset, ownerEnd(i), placed);
+                offset += f->nb_samples;
+                placed = true;
+            });
+            av_packet_unref(pkt);
+            if (placed) return true;
+        }
+        valid_ = false;
+        return false;
+    }
+
+    // Each packet owns the output samples from its start to the next packet's: what a
+    // decoder makes beyond (where durations and decoded frames disagree) is dropped, the
+    // same way whether the packet was reached by reading or by a seek.
+    int64_t ownerEnd(int64_t i) const
+    {
+        return i + 1 < int64_t(index_.size()) ? index_[size_t(i + 1)].start : INT64_MAX;
+    }
+
+    // Puts a decoded frame at output sample `at` (after what the buffer holds if the
+    // packet made more than one frame), up to output sample `end`.
+    void takeFrame(const AVFrame* f, int64_t at, int64_t end, bool append)
+    {
+        const size_t bpf = size_t(bytesPerFrame());
+        const int64_t keep = append ? buf_.frames : 0;
+        if (!append) buf_.start = at - lead_;
+        if (buf_.data.size() < size_t(keep + f->nb_samples) * bpf) buf_.data.resize(size_t(keep + f->nb_samples) * bpf);
+        convertFrame(f, channels_, format_, buf_.data.data() + size_t(keep) * bpf); // whole, then cut
+        buf_.frames = keep + std::clamp<int64_t>(end - lead_ - (buf_.start + keep), 0, f->nb_samples);
+    }
+
+    std::string path_;
+    std::vector<Packet> index_;
+    std::vector<int32_t> byPos_; // index_ by byte position, where the file order differs
+    bool posSorted_ = true;
+    int64_t lead_ = 0;           // output samples before frame 0 (encoder delay)
+    AVCodecID codec_ = AV_CODEC_ID_NONE;
+    int64_t minPreroll_ = 2;
+    bool byteSeek_ = false;
+    int64_t firstGap_ = -1;      // the first packet not right after the one before it
+    bool rawMp4_ = false;        // the MP4's edit list is applied here, not by FFmpeg
+
+    Source src_;                       // the demuxer; decoders are our own
+    AVCodecParameters* par_ = nullptr; // what every decoder is set up from
+    AVRational timeBase_{1, 1};
+    AVCodecContext* active_ = nullptr; // decodes segment activeSeg_
+    AVCodecContext* warm_ = nullptr;   // started for the next segment
+    int64_t activeSeg_ = 0;
+    int64_t warmFrom_ = 0;             // the packet the next segment's decoder starts at
+    int64_t firstWanted_ = 0;          // packets before this one are not decoded
+    int64_t expected_ = 0;             // the index the next packet read should have
+    bool checkLanding_ = false;        // the next packet is the first after a seek
+    bool demuxEnded_ = false;
+    bool valid_ = true;
+
+    PlacedFrames buf_; // the last decoded frame(s)
+    int64_t pos_ = 0;
+};
+
+// ---------------------------------------------------------------------------------
 // Decoded once at open into memory as 16-bit: for codecs whose container timestamps
 // are too coarse for exact seeking.
 
@@ -608,19 +1067,39 @@ std::unique_ptr<FileDecoder> FileDecoder::open(const std::string& path, const Op
     else return fail(Error::FileOpen);
     if (sb.st_size == 0) return fail(Error::FileFormat);
 
-    Source probe;
-    Error e = probe.open(path, false);
-    if (e != Error::Ok) return fail(e);
     std::unique_ptr<FileDecoder> d;
-    if (isWmaCodec(probe.st()->codecpar->codec_id)) {
-        probe.close();
-        auto m = std::make_unique<MemoryDecoder>();
-        e = m->init(path, options.asFloat);
-        d = std::move(m);
-    } else {
-        auto s = std::make_unique<StreamDecoder>();
-        e = s->init(path, options.asFloat, probe);
-        d = std::move(s);
+    Error e = Error::Ok;
+    Error oggError = Error::Ok;
+    if (looksLikeOgg(path)) {
+        // Vorbis in Ogg goes to our own reader, whether FFmpeg would open it or not; other
+        // codecs in Ogg (and files it finds no Vorbis stream in) go to FFmpeg.
+        d = openOggVorbis(path, options.asFloat, &oggError);
+        if (oggError == Error::Format || oggError == Error::FileOpen) return fail(oggError);
+    }
+    if (!d) {
+        Source probe;
+        e = probe.open(path, false);
+        if (e != Error::Ok) return fail(oggError != Error::Ok && oggError != Error::Codec ? oggError : e);
+        const AVCodecID codec = probe.st()->codecpar->codec_id;
+        if (isWmaCodec(codec)) {
+            probe.close();
+            auto m = std::make_unique<MemoryDecoder>();
+            e = m->init(path, options.asFloat);
+            d = std::move(m);
+        } else {
+            if (codec == AV_CODEC_ID_MP3 || codec == AV_CODEC_ID_AAC) {
+                auto p = std::make_unique<PacketDecoder>();
+                e = p->init(path, options.asFloat, probe);
+                if (e == Error::Ok) d = std::move(p);
+                else if (e != Error::Codec) return fail(e);
+                else if ((e = probe.open(path, false)) != Error::Ok) return fail(e);
+            }
+            if (!d) {
+                auto s = std::make_unique<StreamDecoder>();
+                e = s->init(path, options.asFloat, probe);
+                d = std::move(s);
+            }
+        }
     }
     if (e != Error::Ok) return fail(e);
     d->fileSize_ = int64_t(sb.st_size);

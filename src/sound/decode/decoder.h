@@ -35,7 +35,9 @@ public:
     };
 
     // Opens a local file (path in UTF-8). Returns null and sets *error when the file
-    // cannot be opened or decoded (FileOpen, FileFormat, Codec, Format, Decode).
+    // cannot be opened or decoded (FileOpen, FileFormat, Codec, Format, Decode). Format
+    // also refuses a rate outside 8,000 to 384,000 Hz, more than 8 channels, and a PCM
+    // header whose fields contradict each other past reading by the ones that agree.
     static std::unique_ptr<FileDecoder> open(const std::string& utf8Path, const Options& options,
                                              Error* error = nullptr);
 

@@ -43,7 +43,7 @@ double maxDiff(const float* a, const float* b, size_t n)
     return m;
 }
 
-// Seeks are exact for every codec (the fixtures' AAC has no random noise substitution).
+// Seeks are exact for every codec, AAC's noise substitution included.
 double seekTolerance(AudioFormat) { return 0.0; }
 
 class DecoderFormats : public ::testing::TestWithParam<AudioFormat> {

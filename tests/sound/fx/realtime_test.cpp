@@ -41,8 +41,12 @@ TEST(ParamExchange, ReaderSeesWholeRecordsInWriteOrder)
     std::thread w0(writer, 0), w1(writer, 1);
     long last[2] = {0, 0};
     long seen = 0, torn = 0, backwards = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
-    while (std::chrono::steady_clock::now() < until) {
+    // At least 400 ms of stress, and on a loaded machine as long as it takes (up to 20 s)
+    // for the reader to see a hundred records.
+    const auto start = std::chrono::steady_clock::now();
+    const auto until = start + std::chrono::milliseconds(400);
+    const auto giveUp = start + std::chrono::seconds(20);
+    for (auto now = start; now < until || (seen <= 100 && now < giveUp); now = std::chrono::steady_clock::now()) {
         const Record* r = ex.fetch();
         if (!r)
             continue;
