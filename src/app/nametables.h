@@ -68,6 +68,16 @@ extern const QStringList searchOptionsKeyNames;
 
 } // namespace dbase
 
+// Musical keys by key number: 0 to 11 the major keys from A upwards in semitones, 12 to 23
+// the minor keys in the same order. A natural note is followed by two blanks.
+inline constexpr int kKeyCount = 24;
+extern const QStringList key_name;
+// The same keys in the open-key notation ("4d" for A major).
+extern const QStringList open_key_name;
+// The key number a Key column holds, or -1 when it holds no key (empty, not a number, or
+// outside 0 to 23).
+int keyNumberOf(const QString& text);
+
 // Recording resolutions.
 extern const QString resolutions_names[2];
 

@@ -8,7 +8,8 @@
 #include "app/helpers.h"
 #include "app/trace.h"
 #include "dbase/QSqlQueryDebugOnError.h"
-#include "dbase/workers/BrowserTreeItem.h"
+#include "dbase/track_values.h"
+#include "dbase/BrowserTreeItem.h"
 #include "dbase/workers/SaveToDatabaseThread.h"
 #include "app/bus/AudioAnalyzeData.h"
 #include "dbase/workers/BassDetectBPMThread.h"
@@ -401,8 +402,9 @@ void VPlaylistDatabase::m_allTracksInsert(const QString& path, TrackPtr track)
     {
         QMutexLocker lock(&m_allTracksMutex);
         m_allTracks.insert(path, track);
+        m_searchIndex.insert(path, track);
     }
-    if (track && !BrowserTreeItem::artist_set.contains(track->columns[Artist])) {
+    if (track && !BrowserTreeItem::knowsArtist(columnOf(track, Artist))) {
         BrowserTreeItem::repopulate_artists = true;
         BrowserTreeItem::repopulate_genres = true;
     }
@@ -424,12 +426,15 @@ void VPlaylistDatabase::m_allTracksClear()
 {
     QMutexLocker lock(&m_allTracksMutex);
     m_allTracks.clear();
+    m_searchIndex.clear();
+    m_searchIndexStale = false;
 }
 
 void VPlaylistDatabase::m_allTracksRemove(const QString& path)
 {
     QMutexLocker lock(&m_allTracksMutex);
     m_allTracks.remove(path);
+    m_searchIndex.remove(path);
 }
 
 bool VPlaylistDatabase::m_allTracksContainsKey(const QString& path)

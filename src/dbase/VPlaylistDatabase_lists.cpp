@@ -121,7 +121,9 @@ QStringList VPlaylistDatabase::GetPlayLists()
 
 QFileInfoList VPlaylistDatabase::GetPlaylistsFromFolder()
 {
-    return QDir(playlistFolder()).entryInfoList({QStringLiteral("*.m3u")}, QDir::Files, QDir::Unsorted);
+    return QDir(playlistFolder())
+        .entryInfoList({QStringLiteral("*.m3u"), QStringLiteral("*.m3u8"), QStringLiteral("*.pls"), QStringLiteral("*.xspf")},
+                       QDir::Files, QDir::Name | QDir::IgnoreCase);
 }
 
 void VPlaylistDatabase::FillPlaylistTracks(const QString& path, int key)
@@ -165,55 +167,33 @@ void VPlaylistDatabase::UpdateCurrentPlaylist(int key)
     UpdatePlaylist(m_currentPlaylist, key);
 }
 
-void VPlaylistDatabase::UpdatePlaylist(const QString& path, int key)
+bool VPlaylistDatabase::UpdatePlaylist(const QString& path, int key)
 {
     const TrackList list = m_playlistTracks.value(key);
-    QSqlDatabase* db = connectDB(m_mainRoot, true);
-    if (db) {
-        QString id;
-        {
-            QSqlQueryDebugOnError q(*db);
-            q.prepare(QStringLiteral("SELECT id FROM playlistdesc WHERE url=:url"));
-            q.bindValue(QStringLiteral(":url"), path);
-            if (q.exec() && q.next())
-                id = q.value(0).toString();
-        }
-        if (!id.isEmpty()) {
-            const bool tx = db->transaction();
-            QSqlQueryDebugOnError q(*db);
-            q.prepare(QStringLiteral("DELETE FROM playlists WHERE playlistId=:id"));
-            q.bindValue(QStringLiteral(":id"), id);
-            q.exec();
-            for (const TrackPtr& t : list) {
-                if (!t)
-                    continue;
-                q.prepare(QStringLiteral("INSERT INTO playlists (playlistId,trackId) VALUES(:playlistId,:trackId)"));
-                q.bindValue(QStringLiteral(":playlistId"), id);
-                q.bindValue(QStringLiteral(":trackId"), t->columns[AbsolutePath]);
-                q.exec();
-            }
-            if (tx && !db->commit())
-                db->rollback();
-        }
-    }
-    // The file is rewritten in its own format, so it stays readable as what it is.
+    // The file is rewritten in its own format, so it stays readable as what it is; the
+    // stored rows follow only a file that was written.
     const QFileInfo fi(path);
+    bool written = false;
     switch (getFormat(fi)) {
     case 0:
-        M3UPlaylist(list).save(fi, false);
+        written = M3UPlaylist(list).save(fi, false);
         break;
     case 1:
-        PLSPlaylist(list).save(fi, false);
+        written = PLSPlaylist(list).save(fi, false);
         break;
     case 2: {
         XSPFPlaylist x(list);
         x.setName(XSPFPlaylist(fi, false).name());
-        x.savePlaylist(fi, false);
+        written = x.savePlaylist(fi, false);
         break;
     }
     default:
         break;
     }
+    if (!written)
+        return false;
+    registerPlaylist(dj::toUniversalSeparators(path), fi.fileName(), GetTracksIds(list));
+    return true;
 }
 
 QString VPlaylistDatabase::SavePlaylist(int format, const QString& name, int key, bool party)
@@ -221,31 +201,35 @@ QString VPlaylistDatabase::SavePlaylist(int format, const QString& name, int key
     const TrackList list = m_playlistTracks.value(key);
     const QString path = party ? dj::get_party_playlist_path() : createPlaylistPath(name, format);
     std::unique_ptr<PlaylistFile> playlist;
+    bool written = false;
     switch (format) {
     case 0: {
         auto p = std::make_unique<M3UPlaylist>(list);
         p->setName(path);
-        p->save(QFileInfo(path), false);
+        written = p->save(QFileInfo(path), false);
         playlist = std::move(p);
         break;
     }
     case 1: {
         auto p = std::make_unique<PLSPlaylist>(list);
         p->setName(path);
-        p->save(QFileInfo(path), false);
+        written = p->save(QFileInfo(path), false);
         playlist = std::move(p);
         break;
     }
     case 2: {
         auto p = std::make_unique<XSPFPlaylist>(list);
         p->setName(path);
-        p->savePlaylist(QFileInfo(path), false);
+        written = p->savePlaylist(QFileInfo(path), false);
         playlist = std::move(p);
         break;
     }
     default:
         return path;
     }
+    // A playlist whose file could not be written is neither registered nor reported.
+    if (!written)
+        return QString();
     AddPlaylist(playlist.get());
     return path;
 }
@@ -265,6 +249,11 @@ void VPlaylistDatabase::AddPlaylist(PlaylistFile* playlist)
         return;
     }
     registerPlaylist(playlist->path(), playlist->name(), GetTracksIds(playlist->tracks()));
+}
+
+void VPlaylistDatabase::RegisterPlaylist(const QString& url, const QString& name, const TrackList& tracks)
+{
+    registerPlaylist(url, name, GetTracksIds(tracks));
 }
 
 void VPlaylistDatabase::registerPlaylist(const QString& url, const QString& name, const QStringList& paths)
