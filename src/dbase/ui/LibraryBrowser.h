@@ -202,6 +202,7 @@ private:
     bool m_writeTags = true;
     bool m_analyzeStarted = false;
     bool m_fileJobRunning = false;
+    bool m_switching = false;
     int m_maxVisibleButtons = 4;
     QModelIndex m_lastTrackIndex;
     // The category switches this panel broadcast and will hear back once.

@@ -1,0 +1,379 @@
+// The library browser panel on a temporary library: the load road, the category switch,
+// the engine's browser controls, the stored options, reordering by drag, and the panels
+// keeping each other in step.
+
+#include "browser_support.h"
+
+#include "app/app_settings.h"
+#include "app/bus/UIDJError.h"
+#include "app/bus/audio_enum.h"
+#include "dbase/SearchTableModel.h"
+#include "dbase/VPlaylistDatabase.h"
+#include "dbase/ui/IconButton.h"
+#include "dbase/ui/TrackListView.h"
+
+#include <QAction>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace dj;
+using namespace dj::dbase;
+using namespace dj::view;
+
+namespace {
+
+class Panel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fx = std::make_unique<bt::Fixture>();
+        a = fx->addTrack("set/a kick.wav");
+        b = fx->addTrack("set/b snare.wav", 8000);
+        c = fx->addTrack("set/c ünïcode name.wav", 12000);
+        d = fx->addTrack("set/d.wav", 2000);
+        panel = std::make_unique<LibraryBrowser>(nullptr, bt::fullLook());
+        rec = std::make_unique<bt::Recorder>(panel.get());
+        fx->show(panel.get(), {a, b, c, d});
+    }
+    void TearDown() override
+    {
+        rec.reset();
+        panel.reset();
+        fx.reset();
+    }
+    QModelIndex row(int r) { return panel->trackTable()->model()->index(r, 0); }
+    QStringList shownTitles()
+    {
+        QStringList out;
+        auto* m = panel->trackTable()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->index(r, 0).data(Qt::UserRole).value<TrackPtr>()->columns[Title];
+        return out;
+    }
+    void play(int deck, bool on)
+    {
+        panel->received_audio_property_changed(on ? AUDIO_play : AUDIO_pause, deck, QVariant());
+    }
+
+    std::unique_ptr<bt::Fixture> fx;
+    std::unique_ptr<LibraryBrowser> panel;
+    std::unique_ptr<bt::Recorder> rec;
+    TrackPtr a, b, c, d;
+};
+
+// File present or missing, none, one or both decks playing, learn off or on: exactly one
+// of "load", "browser_error" on channel 0 or error 8, to the engine or to the learning editor.
+TEST_F(Panel, LoadRoadTable)
+{
+    enum Outcome { Load, Missing, Busy };
+    for (bool missing : {false, true})
+        for (int playing : {0, 1, 2})
+            for (bool learn : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "missing " << missing << " playing " << playing << " learn " << learn);
+                fx->show(panel.get(), {a, b, c, d});
+                const QString path = b->columns[AbsolutePath];
+                if (missing)
+                    QFile::rename(path, path + ".gone");
+                play(1, playing >= 1);
+                play(2, playing >= 2);
+                global_settings.setLearnMode(learn);
+                rec->clear();
+                panel->LoadFile(row(1));
+                global_settings.setLearnMode(false);
+                if (missing)
+                    QFile::rename(path + ".gone", path);
+
+                const Outcome expected = missing ? Missing : playing == 2 ? Busy : Load;
+                const QList<bt::Sent>& road = learn ? rec->learned : rec->sent;
+                const QList<bt::Sent>& other = learn ? rec->sent : rec->learned;
+                EXPECT_TRUE(other.isEmpty());
+                if (expected == Busy) {
+                    EXPECT_TRUE(road.isEmpty());
+                    ASSERT_EQ(rec->errors.size(), 1);
+                    const UIDJError e = rec->errors.first().value<UIDJError>();
+                    EXPECT_EQ(int(e.code), 8);
+                    EXPECT_EQ(e.priority, 95);
+                    EXPECT_EQ(e.text, QStringLiteral("All decks are playing. Stop one deck to load a new Track!"));
+                    continue;
+                }
+                EXPECT_TRUE(rec->errors.isEmpty());
+                ASSERT_EQ(road.size(), 1);
+                if (expected == Missing) {
+                    EXPECT_EQ(road.first().action, UI_browser_error);
+                    EXPECT_EQ(road.first().channel, 0);
+                    EXPECT_EQ(road.first().value.text,
+                              QStringLiteral("File %1 does not exist. Please relocate.").arg(path));
+                } else {
+                    EXPECT_EQ(road.first().action, UI_load);
+                    EXPECT_EQ(road.first().channel, 0);
+                    EXPECT_EQ(road.first().value.text, path);
+                    EXPECT_EQ(road.first().value.extra.toString(), panel->uuid());
+                }
+            }
+}
+
+TEST_F(Panel, LoadDeckPropertyRefusesAPlayingDeckAndLoadsAfterStop)
+{
+    panel->trackTable()->selectRow(2);
+    play(1, true);
+    rec->clear();
+    panel->received_audio_property_changed(AUDIO_browser_load_deck, 1, 1);
+    EXPECT_TRUE(rec->of(UI_load).isEmpty());
+    ASSERT_EQ(rec->errors.size(), 1);
+    EXPECT_EQ(rec->errors.first().value<UIDJError>().text,
+              QStringLiteral("Playing Deck 1, Stop deck to load a new Track!"));
+
+    panel->received_audio_property_changed(AUDIO_stop, 1, QVariant());
+    rec->clear();
+    panel->received_audio_property_changed(AUDIO_browser_load_deck, 1, 1);
+    ASSERT_EQ(rec->of(UI_load).size(), 1);
+    EXPECT_EQ(rec->of(UI_load).first().channel, 1);
+    EXPECT_EQ(rec->of(UI_load).first().value.text, c->columns[AbsolutePath]);
+    // The panel's own channel comes back after the request.
+    rec->clear();
+    panel->LoadFile(row(0));
+    EXPECT_EQ(rec->of(UI_load).first().channel, 0);
+}
+
+TEST_F(Panel, TableStepsAndFocusSwitchFollowTheEngine)
+{
+    panel->received_audio_property_changed(AUDIO_browser_folder_files, 0, 1);
+    EXPECT_FALSE(panel->treeFocused());
+    ASSERT_EQ(panel->trackTable()->selectedRows().size(), 1);
+    EXPECT_EQ(panel->trackTable()->selectedRows().first().row(), 0);
+
+    panel->received_audio_property_changed(AUDIO_browser_up_down, 0, 1);
+    panel->received_audio_property_changed(AUDIO_browser_up_down, 0, 1);
+    EXPECT_EQ(panel->trackTable()->selectedRows().first().row(), 2);
+    panel->received_audio_property_changed(AUDIO_browser_up_down, 0, -1);
+    EXPECT_EQ(panel->trackTable()->selectedRows().first().row(), 1);
+
+    // Focus reports of the panel itself come back as 2 or 3 and change nothing.
+    panel->received_audio_property_changed(AUDIO_browser_folder_files, 0, 2);
+    EXPECT_FALSE(panel->treeFocused());
+    panel->received_audio_property_changed(AUDIO_browser_toggle_folder_or_files, 0, 0);
+    EXPECT_TRUE(panel->treeFocused());
+    EXPECT_TRUE(panel->trackTable()->selectedRows().isEmpty());
+}
+
+TEST_F(Panel, DeckBrowserIgnoresBrowserControlsButTakesPlayState)
+{
+    LibraryBrowser deck(nullptr, bt::deckLook(2));
+    bt::Recorder r(&deck);
+    deck.trackTable()->selectRow(0);
+    for (AUDIOEnum p : {AUDIO_browser_up_down, AUDIO_browser_folder_files, AUDIO_browser_load_deck,
+                        AUDIO_browser_load_deck_or_expand, AUDIO_file_prelisten})
+        deck.received_audio_property_changed(p, 2, 1);
+    EXPECT_TRUE(r.sent.isEmpty());
+    EXPECT_TRUE(r.errors.isEmpty());
+    EXPECT_EQ(deck.treeView(), nullptr);
+}
+
+TEST_F(Panel, AutomixStateRenamesTheEntries)
+{
+    panel->received_audio_property_changed(AUDIO_automix_state, 0, 1);
+    EXPECT_EQ(panel->automixAction()->text(), QStringLiteral("Stop Automix"));
+    EXPECT_FALSE(panel->continueAutomixAction()->isVisible());
+    panel->received_audio_property_changed(AUDIO_automix_state, 0, 0);
+    EXPECT_EQ(panel->automixAction()->text(), QStringLiteral("Start Automix"));
+}
+
+TEST_F(Panel, PlayedTrackShowsTheClearButtonOnlyForAnExistingFile)
+{
+    panel->received_audio_property_changed(AUDIO_track_played, 1, QStringLiteral("/nowhere/x.wav"));
+    EXPECT_TRUE(panel->clearPlayedButton()->isHidden());
+    panel->received_audio_property_changed(AUDIO_track_played, 1, a->columns[AbsolutePath]);
+    EXPECT_FALSE(panel->clearPlayedButton()->isHidden());
+}
+
+// Categories 0 to 29 and beyond: one "update all tracks tables" per switch with the node
+// carried along, the count sent after it, and the category's buttons.
+TEST_F(Panel, CategorySwitchSendsOneUpdateAndShowsItsButtons)
+{
+    for (int category = 0; category < kCategoryCount; ++category) {
+        SCOPED_TRACE(category);
+        rec->clear();
+        panel->UpdateTracksTables(QStringLiteral("/x"), CATEGORY(category), QVariant());
+        ASSERT_EQ(rec->of(UI_update_all_tracks_tables).size(), 1);
+        EXPECT_EQ(int(rec->of(UI_update_all_tracks_tables).first().value.number), category);
+        EXPECT_EQ(rec->of(UI_browser_displayTracks_number_duration).size(), 1);
+        EXPECT_EQ(!panel->playlistMgmtButton()->isHidden(),
+                  category == CATEGORY_PLAYLIST || category == CATEGORY_FAVORITE_FOLDER);
+        EXPECT_EQ(!panel->favoriteButton()->isHidden(), category == CATEGORY_FOLDER);
+    }
+    panel->UpdateTracksTables(QStringLiteral("/x"), CATEGORY_FAVORITE_FOLDER, QVariant());
+    EXPECT_EQ(panel->playlistMgmtButton()->toolTip(), QStringLiteral("Favorite Folder Management"));
+    panel->UpdateTracksTables(QStringLiteral("/x"), CATEGORY_PLAYLIST, QVariant());
+    EXPECT_EQ(panel->playlistMgmtButton()->toolTip(), QStringLiteral("Playlist Management"));
+
+    // Learn mode: the switch is reported to the learning editor, the count still goes out.
+    global_settings.setLearnMode(true);
+    rec->clear();
+    panel->UpdateTracksTables(QStringLiteral("/x"), CATEGORY_ALL_SONGS, QVariant());
+    global_settings.setLearnMode(false);
+    EXPECT_TRUE(rec->of(UI_update_all_tracks_tables).isEmpty());
+    EXPECT_EQ(rec->learned.size(), 1);
+    EXPECT_EQ(rec->of(UI_browser_displayTracks_number_duration).size(), 1);
+}
+
+TEST_F(Panel, ReceivedUpdateIsCheckedAndTheSenderDoesNotFillTwice)
+{
+    LibraryBrowser other(nullptr, bt::fullLook());
+    QObject::connect(panel.get(), &LibraryBrowser::do_action, &other, &LibraryBrowser::received_ui_action);
+    QObject::connect(panel.get(), &LibraryBrowser::do_action, panel.get(), &LibraryBrowser::received_ui_action);
+    fx->show(panel.get(), {a, b, c, d});
+    other.trackTable()->UpdateData();
+    QSignalSpy resets(other.trackTable()->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy ownResets(panel->trackTable()->model(), &QAbstractItemModel::modelReset);
+    panel->UpdateTracksTables(QString(), CATEGORY_HISTORY, QVariant()); // empties the table
+    EXPECT_EQ(ownResets.size(), 1);
+    EXPECT_EQ(resets.size(), 1);
+    EXPECT_EQ(other.trackTable()->model()->rowCount(), 0);
+
+    // Outside 0 to 29, or not a whole number: ignored.
+    fx->show(&other, {a, b});
+    for (double bad : {-1.0, 30.0, 3.5, 1e9}) {
+        control_value v;
+        v.number = bad;
+        other.received_ui_action(UI_update_all_tracks_tables, 0, v);
+    }
+    EXPECT_EQ(other.trackTable()->model()->rowCount(), 2);
+}
+
+TEST_F(Panel, SearchWithNoFieldsChecksTitleAndClearingRestoresTheList)
+{
+    for (QAction* f : panel->searchFieldActions())
+        f->setChecked(false);
+    global_settings.browser.global_search = false;
+    panel->searchEdit()->setText(QStringLiteral("snare"));
+    EXPECT_TRUE(panel->searchFieldActions().first()->isChecked());
+    EXPECT_EQ(shownTitles(), QStringList{QStringLiteral("b snare")});
+    panel->ClearSearchText();
+    EXPECT_EQ(shownTitles().size(), 4);
+}
+
+TEST_F(Panel, GlobalSearchIsOnAtEveryStart)
+{
+    global_settings.browser.global_search = false;
+    LibraryBrowser again(nullptr, bt::fullLook());
+    EXPECT_TRUE(global_settings.browser.global_search);
+}
+
+TEST_F(Panel, FadeLengthIsReadByExactSeconds)
+{
+    const struct {
+        const char* stored;
+        int seconds;
+    } cases[] = {{"16s", 16}, {"1s", 1}, {"6", 0}, {"6s", 0}, {"", 0}, {"8", 8}, {"abc", 0}, {"16 s", 16}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.stored);
+        EXPECT_EQ(LibraryBrowser::fadeSecondsFromStored(QString::fromUtf8(k.stored)), k.seconds);
+    }
+}
+
+TEST_F(Panel, StoredOptionsRoundTrip)
+{
+    VPlaylistDatabase* db = fx->lib().db();
+    for (const char* stored : {"16s", "1s", "6", ""}) {
+        SCOPED_TRACE(stored);
+        db->SetSettingsKeyValues(QStringLiteral("FADE LENGTH"), QString::fromUtf8(stored), QStringLiteral("BROWSER"));
+        auto p = std::make_unique<LibraryBrowser>(nullptr, bt::fullLook());
+        int checked = -1;
+        for (QAction* f : p->fadeLengthActions())
+            if (f->isChecked())
+                checked = f->data().toInt();
+        EXPECT_EQ(checked, LibraryBrowser::fadeSecondsFromStored(QString::fromUtf8(stored)));
+        p.reset();
+        EXPECT_EQ(db->GetSettingsKeyValue(QStringLiteral("FADE LENGTH")), QStringLiteral("%1s").arg(checked));
+    }
+
+    {
+        LibraryBrowser p(nullptr, bt::fullLook());
+        p.searchFieldActions().at(5)->setChecked(true); // Year
+        p.searchFieldActions().at(0)->setChecked(false);
+        p.repeatAction()->setChecked(true);
+        p.fadeLengthActions().at(4)->setChecked(true); // 8s
+    }
+    EXPECT_EQ(db->GetSettingsKeyValue(QStringLiteral("SEARCHBY&YEAR")), QStringLiteral("1"));
+    EXPECT_EQ(db->GetSettingsKeyValue(QStringLiteral("SEARCHBY&TITLE")), QStringLiteral("0"));
+    EXPECT_EQ(db->GetSettingsKeyValue(QStringLiteral("REPEAT")), QStringLiteral("1"));
+    EXPECT_EQ(db->GetSettingsKeyValue(QStringLiteral("FADE LENGTH")), QStringLiteral("8s"));
+    fx->lib().reopen();
+    db = fx->lib().db();
+    LibraryBrowser back(nullptr, bt::fullLook());
+    EXPECT_TRUE(back.searchFieldActions().at(5)->isChecked());
+    EXPECT_FALSE(back.searchFieldActions().at(0)->isChecked());
+    EXPECT_TRUE(back.repeatAction()->isChecked());
+    EXPECT_TRUE(back.fadeLengthActions().at(4)->isChecked());
+
+    // Only "1" checks a field.
+    db->SetSettingsKeyValues(QStringLiteral("SEARCHBY&YEAR"), QStringLiteral("true"), QStringLiteral("BROWSER"));
+    LibraryBrowser strict(nullptr, bt::fullLook());
+    EXPECT_FALSE(strict.searchFieldActions().at(5)->isChecked());
+}
+
+TEST_F(Panel, DragReorderAndDropBelowTheLastRowAppends)
+{
+    EXPECT_TRUE(panel->trackTable()->moveRows({0}, 2));
+    EXPECT_EQ(shownTitles(), (QStringList{"b snare", "c ünïcode name", "a kick", "d"}));
+    EXPECT_TRUE(panel->trackTable()->moveRows({0}, -1));
+    EXPECT_EQ(shownTitles(), (QStringList{"c ünïcode name", "a kick", "d", "b snare"}));
+    EXPECT_EQ(fx->lib().db()->playlistTracks(0).first(), c);
+}
+
+TEST_F(Panel, HeaderClickSortsAndAgainReverses)
+{
+    SearchTableModel::setBackgroundSortThreshold(1000000);
+    panel->trackTable()->sortBySection(Title);
+    EXPECT_EQ(shownTitles(), (QStringList{"a kick", "b snare", "c ünïcode name", "d"}));
+    panel->trackTable()->sortBySection(Title);
+    EXPECT_EQ(shownTitles(), (QStringList{"d", "c ünïcode name", "b snare", "a kick"}));
+    EXPECT_TRUE(panel->trackTable()->horizontalHeader()->isSortIndicatorShown());
+    // A category switch hides the indicator again.
+    panel->UpdateTracksTables(QString(), CATEGORY_HISTORY, QVariant());
+    EXPECT_FALSE(panel->trackTable()->horizontalHeader()->isSortIndicatorShown());
+    SearchTableModel::setBackgroundSortThreshold(5000);
+}
+
+TEST_F(Panel, TracksMenuNeedsASelectionAndOffersPlaylistEntriesOnlyThere)
+{
+    panel->trackTable()->clearSelection();
+    EXPECT_TRUE(panel->prepareTracksMenu().isEmpty());
+    panel->trackTable()->selectRow(0);
+    const QList<QAction*> entries = panel->prepareTracksMenu();
+    ASSERT_FALSE(entries.isEmpty());
+    for (QAction* e : entries) {
+        if (e->text() == QStringLiteral("&Remove From Playlist") || e->text() == QStringLiteral("&Mix now")) {
+            EXPECT_FALSE(e->isEnabled());
+        }
+    }
+}
+
+TEST(ButtonRoom, LowerPriorityGivesWayAndComesBack)
+{
+    bt::Fixture fx;
+    LibraryBrowser p(nullptr, bt::fullLook());
+    p.setMaxVisibleButtons(2);
+    p.UpdateTracksTables(QString(), CATEGORY_HISTORY, QVariant());
+    // Only "Manage Library" (5) is left; "Clear Played Tracks" (7) fills the column.
+    EXPECT_EQ(p.visibleColumnButtons(), 1);
+    p.TrySetButtonVisibilityWithPriority(p.clearPlayedButton(), true);
+    EXPECT_EQ(p.visibleColumnButtons(), 2);
+    // "Create Playlist" (6) pushes out the lower 5, and the 5 comes back when it goes.
+    p.TrySetButtonVisibilityWithPriority(p.createPlaylistButton(), true);
+    EXPECT_FALSE(p.createPlaylistButton()->isHidden());
+    EXPECT_EQ(p.visibleColumnButtons(), 2);
+    // The party button (3) finds no lower one: it waits for room.
+    p.TrySetButtonVisibilityWithPriority(p.partyButton(), true);
+    EXPECT_TRUE(p.partyButton()->isHidden());
+    p.TrySetButtonVisibilityWithPriority(p.createPlaylistButton(), false);
+    EXPECT_EQ(p.visibleColumnButtons(), 2);
+    EXPECT_TRUE(p.partyButton()->isHidden()); // the higher waiting button came back first
+}
+
+} // namespace
