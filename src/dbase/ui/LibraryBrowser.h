@@ -142,6 +142,8 @@ public slots:
     void StartAutomix();
     void ContinueAutomix();
     void AddFavoritefolder();
+    // Makes a folder a favourite here and in every other browser panel.
+    bool addFavorite(const QString& path);
     void RenameFavFolder();
     void DeleteFavFolder();
     void DeletePlaylist();

@@ -415,9 +415,15 @@ void LibraryBrowser::AddFavoritefolder()
     const QModelIndex current = m_treeView->currentIndex();
     if (current.data(BrowserModel::BrowserCategoryRole).toInt() != CATEGORY_FOLDER)
         return;
-    const QString path = current.data(BrowserModel::BrowserFilePathRole).toString();
-    if (m_treeView->AddFavoriteFolder(path))
-        broadcastTreeChange(UI_browser_additem, path, false);
+    addFavorite(current.data(BrowserModel::BrowserFilePathRole).toString());
+}
+
+bool LibraryBrowser::addFavorite(const QString& path)
+{
+    if (!m_treeView || !m_treeView->AddFavoriteFolder(path))
+        return false;
+    broadcastTreeChange(UI_browser_additem, path, false);
+    return true;
 }
 
 void LibraryBrowser::RenameFavFolder()
