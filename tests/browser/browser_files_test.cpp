@@ -4,6 +4,7 @@
 
 #include "browser_support.h"
 
+#include "app/app_settings.h"
 #include "dbase/BrowserModel.h"
 #include "dbase/VPlaylistDatabase.h"
 #include "dbase/ui/ExplorerTreeView.h"
@@ -206,6 +207,26 @@ TEST_F(Files, RenameOffersTheNameAsItStandsAndReportsASample)
     panel->RenameFile();
     EXPECT_TRUE(QFile::exists(QFileInfo(old).absolutePath() + QStringLiteral("/../one/renamed kick.wav")));
     EXPECT_TRUE(rec->of(UI_sample_renamed).isEmpty());
+}
+
+TEST(TrackEdit, AFailedTagWriteIsReportedAndTheDecksAreTold)
+{
+    bt::Fixture fx;
+    const bool before = global_settings.browser.write_tags;
+    global_settings.browser.write_tags = true;
+    LibraryBrowser panel(nullptr, bt::fullLook());
+    bt::Recorder rec(&panel);
+    // The file went away: no tag can be written into it.
+    const TrackPtr t = fx.addTrack(QStringLiteral("bad/not audio.mp3"), 500);
+    QFile::remove(t->columns[AbsolutePath]);
+    t->columns[Title] = QStringLiteral("Edited");
+    EXPECT_FALSE(panel.applyTrackEdit(t));
+    global_settings.browser.write_tags = before;
+    ASSERT_EQ(rec.of(UI_browser_error).size(), 1);
+    EXPECT_TRUE(rec.of(UI_browser_error).first().value.text.contains(QStringLiteral("not audio.mp3")));
+    ASSERT_EQ(rec.of(UI_database).size(), 1);
+    EXPECT_EQ(rec.of(UI_database).first().value.text, t->columns[AbsolutePath]);
+    EXPECT_EQ(fx.lib().db()->m_allTracksValue(t->columns[AbsolutePath])->columns[Title], QStringLiteral("Edited"));
 }
 
 TEST(Reveal, ArgumentsCarryThePathUnchanged)

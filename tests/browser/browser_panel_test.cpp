@@ -5,10 +5,13 @@
 #include "browser_support.h"
 
 #include "app/app_settings.h"
+#include "app/settings_manager.h"
 #include "app/bus/UIDJError.h"
 #include "app/bus/audio_enum.h"
 #include "dbase/SearchTableModel.h"
 #include "dbase/VPlaylistDatabase.h"
+#include "dbase/BrowserModel.h"
+#include "dbase/ui/ExplorerTreeView.h"
 #include "dbase/ui/IconButton.h"
 #include "dbase/ui/TrackListView.h"
 
@@ -257,11 +260,21 @@ TEST_F(Panel, SearchWithNoFieldsChecksTitleAndClearingRestoresTheList)
     EXPECT_EQ(shownTitles().size(), 4);
 }
 
-TEST_F(Panel, GlobalSearchIsOnAtEveryStart)
+TEST_F(Panel, GlobalSearchKeepsTheStoredChoiceAndMissingMeansOn)
 {
-    global_settings.browser.global_search = false;
-    LibraryBrowser again(nullptr, bt::fullLook());
+    settings_manager* store = settings_manager::instance();
+    store->set_property(SETTINGS_BROWSER, QStringLiteral("global-search"), QStringLiteral("0"));
+    {
+        LibraryBrowser again(nullptr, bt::fullLook());
+        EXPECT_FALSE(global_settings.browser.global_search);
+        // Checking "&All Songs" stores the choice at once.
+        again.global_search_option_changed(true);
+        EXPECT_EQ(store->get_property(SETTINGS_BROWSER, QStringLiteral("global-search")), QStringLiteral("1"));
+    }
+    store->set_property(SETTINGS_BROWSER, QStringLiteral("global-search"), QString());
+    LibraryBrowser fresh(nullptr, bt::fullLook());
     EXPECT_TRUE(global_settings.browser.global_search);
+    EXPECT_EQ(store->get_property(SETTINGS_BROWSER, QStringLiteral("global-search")), QStringLiteral("1"));
 }
 
 TEST_F(Panel, FadeLengthIsReadByExactSeconds)
@@ -374,6 +387,92 @@ TEST(ButtonRoom, LowerPriorityGivesWayAndComesBack)
     p.TrySetButtonVisibilityWithPriority(p.createPlaylistButton(), false);
     EXPECT_EQ(p.visibleColumnButtons(), 2);
     EXPECT_TRUE(p.partyButton()->isHidden()); // the higher waiting button came back first
+}
+
+} // namespace
+
+namespace {
+
+TEST(ColumnLayoutValue, ParseCases)
+{
+    const struct {
+        const char* value;
+        int column, flag, position, width;
+    } cases[] = {
+        {"1 5", 3, 1, 5, 100},   {"1 5 0", 3, 1, 5, 100}, {"1 5 120 7", 3, 1, 5, 100}, {"0 2 80", 3, 0, 2, 80},
+        {"", 7, 0, 7, 100},      {"x y z", 4, 0, 0, 100}, {"  1   9  60 ", 2, 1, 9, 60}, {"1", 6, 1, 6, 100},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.value);
+        const ColumnLayout l = parseColumnLayout(QString::fromUtf8(k.value), k.column);
+        EXPECT_EQ(l.flag, k.flag);
+        EXPECT_EQ(l.position, k.position);
+        EXPECT_EQ(l.width, k.width);
+    }
+}
+
+TEST(ColumnLayoutValue, StoredLayoutIsRestoredAndTheLastColumnStays)
+{
+    bt::Fixture fx;
+    VPlaylistDatabase* db = fx.lib().db();
+    for (int i = 0; i < kTrackColumnCount; ++i)
+        db->SetSettingsKeyValues(QStringLiteral("SHOWCOL%1").arg(i), QStringLiteral("0 %1 50").arg(i),
+                                 QStringLiteral("BROWSER"));
+    db->SetSettingsKeyValues(QStringLiteral("SHOWCOL%1").arg(int(Title)), QStringLiteral("1 4 140"),
+                             QStringLiteral("BROWSER"));
+    db->SetSettingsKeyValues(QStringLiteral("SHOWCOL%1").arg(int(Length)), QStringLiteral("0 1 50"),
+                             QStringLiteral("BROWSER"));
+    {
+        TrackListView table(nullptr, 0, true);
+        EXPECT_FALSE(table.isColumnHidden(Title));
+        EXPECT_TRUE(table.isColumnHidden(Artist));
+        EXPECT_EQ(table.horizontalHeader()->visualIndex(Title), 4);
+        EXPECT_EQ(table.horizontalHeader()->visualIndex(Length), 1);
+        EXPECT_EQ(table.horizontalHeader()->visualIndex(Key), 7);
+        EXPECT_EQ(table.columnWidth(Title), 140);
+        // The only shown column cannot be hidden, and nothing is stored for it.
+        table.setColumnShown(Title, false);
+        EXPECT_FALSE(table.isColumnHidden(Title));
+        table.setColumnShown(Artist, true);
+        EXPECT_FALSE(table.isColumnHidden(Artist));
+    }
+    EXPECT_TRUE(db->GetSettingsKeyValue(QStringLiteral("SHOWCOL%1").arg(int(Artist))).startsWith(QStringLiteral("1 ")));
+    EXPECT_EQ(db->GetSettingsKeyValue(QStringLiteral("SHOWCOL%1").arg(int(Title))), QStringLiteral("1 4 140"));
+}
+
+TEST(ColumnLayoutValue, DeleteKeyMakesTheSmallestSelectedRowCurrent)
+{
+    bt::Fixture fx;
+    LibraryBrowser panel(nullptr, bt::fullLook());
+    TrackList tracks;
+    for (int i = 0; i < 5; ++i)
+        tracks << fx.addTrack(QStringLiteral("k/%1.wav").arg(i));
+    fx.show(&panel, tracks);
+    TrackListView* t = panel.trackTable();
+    t->selectRow(3);
+    t->selectionModel()->select(t->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(t, Qt::Key_Delete);
+    EXPECT_EQ(t->currentIndex().row(), 1);
+    EXPECT_EQ(fx.lib().db()->playlistTracks(0).size(), 5); // nothing removed
+}
+
+TEST(Tree, QuickSelectionsMakeOneRequest)
+{
+    bt::Fixture fx;
+    LibraryBrowser panel(nullptr, bt::fullLook());
+    ExplorerTreeView* tree = panel.treeView();
+    ASSERT_GE(tree->model()->rowCount(), 2);
+    QSignalSpy requests(tree, &ExplorerTreeView::updateTracksTable);
+    QTest::qWait(ExplorerTreeView::kSelectionPauseMs * 2); // the first node chosen at start
+    requests.clear();
+    for (int i = 0; i < 5; ++i)
+        tree->setCurrentIndex(tree->model()->index(i % tree->model()->rowCount(), 0));
+    EXPECT_TRUE(requests.isEmpty());
+    ASSERT_TRUE(requests.wait(5000));
+    QTest::qWait(ExplorerTreeView::kSelectionPauseMs * 2);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests.first().at(1).value<CATEGORY>(),
+              CATEGORY(tree->currentIndex().data(BrowserModel::BrowserCategoryRole).toInt()));
 }
 
 } // namespace

@@ -67,6 +67,9 @@ BrowserPrompts defaultPrompts()
         return QFileDialog::getExistingDirectory(nullptr, caption, start,
                                                  QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     };
+    p.chooseFile = [](const QString& caption, const QString& start) {
+        return QFileDialog::getOpenFileName(nullptr, caption, start);
+    };
     p.askName = [](const QString& title, const QString& current) -> std::optional<QString> {
         bool ok = false;
         const QString text = QInputDialog::getText(nullptr, title, QString(), QLineEdit::Normal, current, &ok);
@@ -91,6 +94,7 @@ void LibraryBrowser::setPrompts(const BrowserPrompts& p)
     prompts().question = p.question ? p.question : d.question;
     prompts().chooseFolder = p.chooseFolder ? p.chooseFolder : d.chooseFolder;
     prompts().askName = p.askName ? p.askName : d.askName;
+    prompts().chooseFile = p.chooseFile ? p.chooseFile : d.chooseFile;
 }
 
 LibraryBrowser::LibraryBrowser(QWidget* parent, const BrowserLook& look)
@@ -159,12 +163,16 @@ LibraryBrowser::LibraryBrowser(QWidget* parent, const BrowserLook& look)
     m_clearPlayedButton->hide();
     connect(m_clearPlayedButton, &QToolButton::clicked, this, &LibraryBrowser::ClearPlayedTracks);
 
-    // Global search is on at every start.
-    global_settings.browser.global_search = true;
-    if (settings_manager::exists())
+    // Global search keeps the user's stored choice; a setting never made means on.
+    const QString stored = settings_manager::exists()
+                               ? settings_manager::instance()->get_property(SETTINGS_BROWSER,
+                                                                            QStringLiteral("global-search"))
+                               : QString();
+    global_settings.browser.global_search = stored.isEmpty() || stored == QLatin1String("1");
+    if (stored.isEmpty() && settings_manager::exists())
         settings_manager::instance()->set_property(SETTINGS_BROWSER, QStringLiteral("global-search"),
                                                    QStringLiteral("1"));
-    m_allSongsAction->setChecked(true);
+    m_allSongsAction->setChecked(global_settings.browser.global_search);
 
     m_searchPanel = new QWidget(this);
     m_searchPanel->setPalette(pal);
@@ -229,8 +237,7 @@ LibraryBrowser::LibraryBrowser(QWidget* parent, const BrowserLook& look)
             qOverload<const TrackList&, bool>(&LibraryBrowser::UpdateTrackList));
     connect(db, qOverload<QString, bool>(&VPlaylistDatabase::updateTracksTable), this,
             qOverload<const QString&, bool>(&LibraryBrowser::UpdateTrackList));
-    connect(db, &VPlaylistDatabase::updateCoverForTrack, m_trackTable->searchModel(),
-            &SearchTableModel::updateCoverForTrack);
+    connect(db, &VPlaylistDatabase::updateCoverForTrack, this, &LibraryBrowser::updateCoverForTrack);
     connect(db, &VPlaylistDatabase::importing_Files_finished, this, &LibraryBrowser::LoadingFilesMessageSlot);
     connect(db, &VPlaylistDatabase::update_current_tracks_table, this,
             &LibraryBrowser::received_update_current_tracks_table);
@@ -346,7 +353,11 @@ void LibraryBrowser::initView(bool deckBrowser)
     m_stopAnalyzeButton->hide();
     connect(m_stopAnalyzeButton, &QToolButton::clicked, this, [] { VPlaylistDatabase::getInstance()->StopAnalyze(); });
     auto showMenu = [this] {
-        const int category = treeCategory();
+        // The menu follows the selected node; with none, there is nothing to manage.
+        const QModelIndexList selected = m_treeView->selectionModel()->selectedIndexes();
+        if (selected.isEmpty())
+            return;
+        const int category = selected.first().data(BrowserModel::BrowserCategoryRole).toInt();
         QMenu* menu = category == CATEGORY_FAVORITE_FOLDER ? m_favoriteMenu
                       : category == CATEGORY_PLAYLIST      ? m_playlistMgmtMenu
                                                            : nullptr;
@@ -414,6 +425,8 @@ void LibraryBrowser::buildMenus()
     m_playlistMgmtMenu->addSeparator();
     m_playlistMgmtMenu->addMenu(m_fadeLengthMenu);
     m_playlistMgmtMenu->addSeparator();
+    m_playlistMgmtMenu->addAction(tr("&Rename"), this, &LibraryBrowser::RenamePlaylist);
+    m_playlistMgmtMenu->addAction(tr("&Clear"), this, [this] { m_trackTable->searchModel()->clearPlaylist(); });
     m_playlistMgmtMenu->addAction(tr("&Delete"), this, &LibraryBrowser::DeletePlaylist);
     m_playlistMgmtMenu->addSeparator();
     m_playlistMgmtMenu->addAction(tr("&Shuffle"), this, [this] {
@@ -453,7 +466,11 @@ void LibraryBrowser::buildMenus()
     m_tracksMenu = new QMenu;
     m_tracksMenu->setStyleSheet(QLatin1String(kMenuStyle));
     m_preListenAction = m_tracksMenu->addAction(tr("&Pre-listen Track"), this, &LibraryBrowser::PreListenTrack);
-    m_fileInfosAction = m_tracksMenu->addAction(tr("&File Infos"));
+    m_fileInfosAction = m_tracksMenu->addAction(tr("&File Infos"), this, &LibraryBrowser::FileInfos);
+    m_relocateAction = m_tracksMenu->addAction(tr("&Relocate"), this, &LibraryBrowser::RelocateTrack);
+    m_bpmMenu = m_tracksMenu->addMenu(tr("BPM"));
+    m_reAnalyzeAction = m_bpmMenu->addAction(tr("&Re-Analyze"), this, &LibraryBrowser::ReAnalyzeBPM);
+    m_manualBpmAction = m_bpmMenu->addAction(tr("&Manual Edit"), this, &LibraryBrowser::ManualEditBPM);
     m_fileOperationsMenu = m_tracksMenu->addMenu(tr("File Operations"));
     m_renameFileAction = m_fileOperationsMenu->addAction(tr("&Rename"), this, &LibraryBrowser::RenameFile);
     m_removeFileAction = m_fileOperationsMenu->addAction(tr("&Remove"), this, &LibraryBrowser::RemoveFile);

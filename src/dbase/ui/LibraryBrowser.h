@@ -44,6 +44,10 @@ class QSplitter;
 class QVBoxLayout;
 
 namespace dj {
+namespace dbase {
+class FileInfosDialog;
+}
+
 namespace view {
 
 class ExplorerTreeView;
@@ -66,6 +70,7 @@ struct BrowserPrompts {
     std::function<bool(const QString& title, const QString& text)> question;
     std::function<QString(const QString& caption, const QString& start)> chooseFolder;
     std::function<std::optional<QString>(const QString& title, const QString& current)> askName;
+    std::function<QString(const QString& caption, const QString& start)> chooseFile;
 };
 
 class LibraryBrowser : public QWidget {
@@ -147,7 +152,16 @@ public slots:
     void RenameFavFolder();
     void DeleteFavFolder();
     void DeletePlaylist();
+    void RenamePlaylist();
     void FocusChanged(bool treeFocused);
+
+    // ----- track information and analysis ---------------------------------------------------
+    void FileInfos();
+    void ManualEditBPM();
+    void ReAnalyzeBPM();
+    void RelocateTrack();
+    void ProcessCoverForSelectedTrack(const QModelIndex& index);
+    void updateCoverForTrack(const QString& path, const QSize& size, const QVariant& value);
 
     // ----- track files ------------------------------------------------------------------------
     void RenameFile();
@@ -159,6 +173,11 @@ public slots:
     void OpenInExplorer();
 
 public:
+    // Takes an edited record: saves it, writes its tags when the settings allow (a failed
+    // write is reported) and tells the decks holding the file. False when the tags were
+    // not written.
+    bool applyTrackEdit(const dj::dbase::TrackPtr& track);
+
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Stored options (the library's settings table, group "BROWSER").
@@ -184,6 +203,7 @@ private:
     dj::dbase::TrackList selectedTracks() const;
     int treeCategory() const;
     void removeFromCurrentList(const dj::dbase::TrackList& tracks);
+    QString playlistName(const QString& path) const;
     void startFileJob(TrackFileOperation operation, const dj::dbase::TrackList& tracks, const QString& folder);
     void takeFileJob(TrackFileOperation operation, const dj::dbase::TrackList& tracks,
                      const QList<TrackFileOutcome>& outcomes);
@@ -207,6 +227,7 @@ private:
     bool m_switching = false;
     int m_maxVisibleButtons = 4;
     QModelIndex m_lastTrackIndex;
+    dj::dbase::FileInfosDialog* m_fileInfosDialog = nullptr; // open while it waits for its cover
     // The category switches this panel broadcast and will hear back once.
     QList<QPair<int, QString>> m_pendingEchoes;
 
@@ -246,6 +267,10 @@ private:
     QMenu* m_fileOperationsMenu = nullptr;
     QAction* m_preListenAction = nullptr;
     QAction* m_fileInfosAction = nullptr;
+    QAction* m_relocateAction = nullptr;
+    QAction* m_reAnalyzeAction = nullptr;
+    QAction* m_manualBpmAction = nullptr;
+    QMenu* m_bpmMenu = nullptr;
     QAction* m_renameFileAction = nullptr;
     QAction* m_removeFileAction = nullptr;
     QAction* m_deleteFileAction = nullptr;

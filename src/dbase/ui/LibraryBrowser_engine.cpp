@@ -88,6 +88,8 @@ void LibraryBrowser::TracklistItemSelected(const QModelIndex&)
         TrySetButtonVisibilityWithPriority(m_createPlaylistButton, false);
         return;
     }
+    if (rows.size() == 1)
+        ProcessCoverForSelectedTrack(m_trackTable->currentIndex());
     const int category = treeCategory();
     TrySetButtonVisibilityWithPriority(m_createPlaylistButton,
                                        category != CATEGORY_PLAYLIST && category != CATEGORY_PARTY_PLAYLIST);
@@ -373,8 +375,13 @@ void LibraryBrowser::received_ui_action(UIActionEnum action, int channel, contro
     case UI_browser_renameitem:
         if (own || !m_treeView)
             return;
-        if (!value.temporary)
+        if (!value.temporary) {
             m_treeView->RenameFavoriteFolder(key, item.value(1));
+        } else {
+            const QModelIndex index = m_treeView->playlistIndex(key);
+            if (index.isValid() && !item.value(1).isEmpty())
+                m_treeView->browserModel()->RenamePlaylistFile(index.parent(), index, item.value(1));
+        }
         return;
     case UI_edit_bpm:
         m_trackTable->SmartAdvise(value.text, UIChannelIdEnum(channel));
@@ -407,6 +414,40 @@ void LibraryBrowser::received_ui_action(UIActionEnum action, int channel, contro
 }
 
 // ----- favourite folders and playlists -----------------------------------------------------------
+
+QString LibraryBrowser::playlistName(const QString& path) const
+{
+    // The library names its playlists; the tree knows their files.
+    const QStringList rows = VPlaylistDatabase::getInstance()->GetPlayLists();
+    for (int i = 0; i + 2 < rows.size(); i += 3)
+        if (rows.at(i + 2) == path)
+            return rows.at(i + 1);
+    return QFileInfo(path).fileName();
+}
+
+void LibraryBrowser::RenamePlaylist()
+{
+    if (!m_treeView)
+        return;
+    const QModelIndex current = m_treeView->currentIndex();
+    if (current.data(BrowserModel::BrowserCategoryRole).toInt() != CATEGORY_PLAYLIST)
+        return;
+    const QString path = current.data(BrowserModel::BrowserFilePathRole).toString();
+    const QFileInfo file(path);
+    const std::optional<QString> typed = prompts().askName(tr("Rename Playlist"), file.completeBaseName());
+    if (!typed || *typed == file.completeBaseName() || typed->trimmed().isEmpty() || typed->contains(QLatin1Char('/'))
+        || *typed == QLatin1String(".."))
+        return;
+    // The playlist keeps its kind: the suffix stays.
+    const QString newFile = file.suffix().isEmpty() ? *typed : *typed + QLatin1Char('.') + file.suffix();
+    if (QFileInfo::exists(file.absolutePath() + QLatin1Char('/') + newFile)) {
+        sendBrowserError(tr("A playlist named %1 exists already.").arg(newFile));
+        return;
+    }
+    m_trackTable->searchModel()->renamePlaylist(playlistName(path), newFile);
+    m_treeView->browserModel()->RenamePlaylistFile(current.parent(), current, newFile);
+    broadcastTreeChange(UI_browser_renameitem, path, true, newFile);
+}
 
 void LibraryBrowser::AddFavoritefolder()
 {
@@ -467,7 +508,7 @@ void LibraryBrowser::DeletePlaylist()
     const QString path = current.data(BrowserModel::BrowserFilePathRole).toString();
     if (!prompts().question(tr("Are you sure?"), tr("Delete the playlist \"%1\"?").arg(QFileInfo(path).fileName())))
         return;
-    m_trackTable->searchModel()->deletePlaylist(path);
+    m_trackTable->searchModel()->deletePlaylist(playlistName(path));
     if (m_treeView->DeletePlaylist(path))
         broadcastTreeChange(UI_browser_deleteitem, path, true);
 }

@@ -5,7 +5,17 @@
 #include "dbase/ui/TrackHeaderView.h"
 #include "dbase/ui/TrackItemDelegate.h"
 
+#include "app/formats.h"
+#include "app/helpers.h"
+#include "dbase/TrackItemPainter.h"
+#include "dbase/ui/TrackItemEditor.h"
+
+#include <QApplication>
 #include <QDebug>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QUrl>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -19,6 +29,22 @@ namespace dj {
 namespace view {
 
 using namespace dj::dbase;
+
+ColumnLayout parseColumnLayout(const QString& value, int column)
+{
+    const QStringList parts = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    ColumnLayout out;
+    out.flag = parts.isEmpty() ? 0 : parts.at(0).toInt();
+    out.position = parts.size() >= 2 ? parts.at(1).toInt() : column;
+    const int width = parts.size() == 3 ? parts.at(2).toInt() : 0;
+    out.width = width != 0 ? width : 100;
+    return out;
+}
+
+QString columnLayoutText(const ColumnLayout& layout)
+{
+    return QStringLiteral("%1 %2 %3").arg(layout.flag).arg(layout.position).arg(layout.width);
+}
 
 TrackListView::TrackListView(QWidget* parent, int channel, bool changeableSkin)
     : QTableView(parent)
@@ -43,8 +69,13 @@ TrackListView::TrackListView(QWidget* parent, int channel, bool changeableSkin)
     setDropIndicatorShown(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::MoveAction);
+    setMouseTracking(true);
+    verticalHeader()->setDefaultSectionSize(verticalHeader()->fontMetrics().height() + 4);
+    connect(m_delegate, &QAbstractItemDelegate::commitData, this, &TrackListView::commitItemDelegateData);
     connect(header, &QHeaderView::sectionClicked, this, &TrackListView::sortBySection);
     connect(header, &QHeaderView::sectionMoved, this, &TrackListView::OnHeaderSectionMoved);
+    connect(header, &QHeaderView::sectionResized, this, &TrackListView::OnHeaderSectionResized);
+    restoreColumns();
     connect(m_model, &SearchTableModel::updateTable, this, &TrackListView::updateTotalTime);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TrackListView::updateTotalTime);
 }
@@ -203,6 +234,8 @@ bool TrackListView::moveRows(const QList<int>& rows, int targetRow)
     if (result == list)
         return false;
     db->m_playlistTracks.insert(0, result);
+    db->UpdateAutomixTracks(0);
+    db->UpdateCurrentPlaylist(0);
     m_model->UpdateData();
     clearSelection();
     for (int i = 0; i < moving.size(); ++i)
@@ -220,13 +253,180 @@ void TrackListView::sortBySection(int section)
     m_sortSection = section;
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSortIndicator(section, m_sortOrder);
-    m_model->SortTable(section, m_sortOrder);
+    if (!VPlaylistDatabase::getInstance()->m_columnPositions.isEmpty()) {
+        m_model->SortTable(section, m_sortOrder);
+        VPlaylistDatabase::getInstance()->UpdateCurrentPlaylist(0);
+    }
+}
+
+void TrackListView::restoreColumns()
+{
+    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
+    m_restoring = true;
+    db->m_columnPositions.clear();
+    m_columnFlags.clear();
+    QList<ColumnLayout> layouts;
+    for (int i = 0; i < kTrackColumnCount; ++i) {
+        const ColumnLayout l = parseColumnLayout(db->GetSettingsKeyValue(QStringLiteral("SHOWCOL%1").arg(i)), i);
+        layouts << l;
+        m_columnFlags << l.flag;
+        db->m_columnPositions << l.position;
+    }
+    // Placing the columns in the order of their stored positions gives each its place
+    // (earlier moves would otherwise shift the columns already placed).
+    QHeaderView* header = horizontalHeader();
+    QList<int> order;
+    for (int i = 0; i < layouts.size(); ++i)
+        order << i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int x, int y) { return layouts.at(x).position < layouts.at(y).position; });
+    for (int i : order) {
+        const int from = header->visualIndex(i);
+        const int to = layouts.at(i).position;
+        if (from >= 0 && to >= 0 && to < header->count() && from != to)
+            header->moveSection(from, to);
+    }
+    for (int i = 0; i < layouts.size(); ++i)
+        setColumnWidth(i, layouts.at(i).width);
+    showhideAllcolumns();
+    m_restoring = false;
+}
+
+void TrackListView::showhideAllcolumns()
+{
+    const int n = int(VPlaylistDatabase::getInstance()->m_columnPositions.size());
+    for (int i = 0; i < n && i < m_columnFlags.size(); ++i)
+        setColumnHidden(i, m_columnFlags.at(i) == 0);
+    clearSpans();
+}
+
+void TrackListView::storeColumn(int column)
+{
+    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
+    if (column < 0 || column >= m_columnFlags.size() || column >= db->m_columnPositions.size())
+        return;
+    ColumnLayout l;
+    l.flag = m_columnFlags.at(column);
+    l.position = db->m_columnPositions.at(column);
+    l.width = isColumnHidden(column) ? 0 : columnWidth(column);
+    db->SetSettingsKeyValues(QStringLiteral("SHOWCOL%1").arg(column), columnLayoutText(l), QStringLiteral("BROWSER"));
+}
+
+void TrackListView::setColumnShown(int column, bool shown)
+{
+    if (column < 0 || column >= m_columnFlags.size())
+        return;
+    int visible = 0;
+    for (int f : m_columnFlags)
+        visible += f != 0;
+    if (!shown && visible < 2 && m_columnFlags.at(column) != 0)
+        return; // the only shown column stays
+    m_columnFlags[column] = shown ? 1 : 0;
+    storeColumn(column);
+    setColumnHidden(column, !shown);
 }
 
 void TrackListView::OnHeaderSectionMoved(int, int, int)
 {
-    // The column order is kept by the header; the library's stored layout follows it
-    // when the settings are written.
+    if (m_restoring)
+        return;
+    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
+    for (int i = 0; i < db->m_columnPositions.size(); ++i)
+        db->m_columnPositions[i] = horizontalHeader()->visualIndex(i);
+    for (int i = 0; i < db->m_columnPositions.size(); ++i)
+        storeColumn(i);
+    m_model->UpdateData();
+}
+
+void TrackListView::OnHeaderSectionResized(int column, int, int newSize)
+{
+    if (m_restoring || newSize == 0)
+        return;
+    storeColumn(column);
+}
+
+void TrackListView::commitItemDelegateData(QWidget* editor)
+{
+    auto* starEditor = qobject_cast<TrackItemEditor*>(editor);
+    if (!starEditor)
+        return;
+    const QModelIndex index = starEditor->index();
+    const QString path = index.model() ? index.sibling(index.row(), 0).data(Qt::UserRole + 1).toString() : QString();
+    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
+    const TrackPtr track = path.isEmpty() ? TrackPtr() : db->m_allTracksValue(path);
+    if (!track)
+        return;
+    track->columns[Rating] = QString::number(starEditor->painter().starCount());
+    db->UpdateTracksToSave({track});
+}
+
+void TrackListView::removeSelection()
+{
+    const QModelIndexList rows = selectedRows();
+    if (rows.isEmpty())
+        return;
+    int target = rows.first().row();
+    for (const QModelIndex& r : rows)
+        target = std::min(target, r.row());
+    if (m_model->rowCount() <= target)
+        target = std::max(0, m_model->rowCount() - 1);
+    const QModelIndex index = m_model->index(target, 0);
+    setCurrentIndex(index);
+    selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void TrackListView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Delete)) {
+        removeSelection();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Return) {
+        event->accept(); // no editor opens; loading by key goes through the browser controls
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TrackListView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_dragStart = event->position().toPoint();
+    QTableView::mousePressEvent(event);
+}
+
+void TrackListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    emit doubleClicked(indexAt(event->position().toPoint()));
+}
+
+void TrackListView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!indexAt(event->position().toPoint()).isValid() || event->buttons() != Qt::LeftButton
+        || (event->position().toPoint() - m_dragStart).manhattanLength() <= QApplication::startDragDistance())
+        return;
+    const QModelIndexList rows = selectedRows();
+    if (rows.isEmpty())
+        return;
+    QList<QUrl> urls;
+    QString first;
+    for (const QModelIndex& r : rows) {
+        const QString path = r.data(Qt::UserRole + 1).toString();
+        if (path.isEmpty())
+            continue;
+        urls << QUrl::fromLocalFile(path);
+        if (first.isEmpty())
+            first = path;
+    }
+    if (urls.isEmpty())
+        return;
+    auto* mime = new QMimeData;
+    mime->setUrls(urls);
+    mime->setText(QFileInfo(first).baseName());
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->exec(Qt::MoveAction);
 }
 
 void TrackListView::dragEnterEvent(QDragEnterEvent* event)
@@ -257,8 +457,16 @@ void TrackListView::dropEvent(QDropEvent* event)
     }
     const QModelIndex target = indexAt(event->position().toPoint());
     QList<int> rows;
-    for (const QModelIndex& index : selectedRows())
-        rows << index.row();
+    const TrackList list = VPlaylistDatabase::getInstance()->m_playlistTracks.value(0);
+    for (const QUrl& url : event->mimeData()->urls()) {
+        const QString path = dj::toUniversalSeparators(url.toLocalFile());
+        if (!dj::dbase::isTrack(path))
+            continue;
+        const TrackPtr t = VPlaylistDatabase::getInstance()->m_allTracksValue(path);
+        const qsizetype at = t ? list.indexOf(t) : -1;
+        if (at >= 0)
+            rows << int(at);
+    }
     // A drop below the last row appends.
     moveRows(rows, target.isValid() ? target.row() : -1);
     event->setDropAction(Qt::IgnoreAction); // the rows moved here; the drag deletes nothing

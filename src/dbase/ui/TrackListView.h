@@ -20,6 +20,15 @@ class TrackItemDelegate;
 
 namespace view {
 
+// One column's stored layout: "SHOWCOL<n>" = "<shown> <position> <width>".
+struct ColumnLayout {
+    int flag = 0;
+    int position = 0;
+    int width = 100;
+};
+ColumnLayout parseColumnLayout(const QString& value, int column);
+QString columnLayoutText(const ColumnLayout& layout);
+
 class TrackListView : public QTableView {
     Q_OBJECT
 public:
@@ -56,13 +65,28 @@ public:
     // Sorts by a header section: a second click on the same section reverses the order.
     void sortBySection(int section);
 
+    // Shows the columns whose stored flag is set and hides the others.
+    void showhideAllcolumns();
+    QList<int> columnFlags() const { return m_columnFlags; }
+    // Shows or hides one column from the header menu; the last shown column stays.
+    void setColumnShown(int column, bool shown);
+    // Makes the smallest selected row the current one (the Delete key).
+    void removeSelection();
+
 signals:
     void updateTotalTime();
 
 public slots:
     void OnHeaderSectionMoved(int logical, int oldVisual, int newVisual);
+    void OnHeaderSectionResized(int column, int oldSize, int newSize);
+    void commitItemDelegateData(QWidget* editor);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void startDrag(Qt::DropActions) override {}
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -70,7 +94,13 @@ protected:
 private:
     dj::dbase::SearchTableModel* m_model = nullptr;
     dj::dbase::TrackItemDelegate* m_delegate = nullptr;
+    void restoreColumns();
+    void storeColumn(int column);
+
     int m_channel = 0;
+    QList<int> m_columnFlags;
+    QPoint m_dragStart;
+    bool m_restoring = false;
     int m_sortSection = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
