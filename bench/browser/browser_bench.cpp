@@ -242,6 +242,37 @@ int main(int argc, char** argv)
     QTest::qWait(100);
     bench::figure("switch_frame_max_ms", watch.stopMs(), "ms");
 
+    if (qEnvironmentVariableIsSet("BROWSER_BENCH_PHASES")) {
+        QElapsedTimer ph;
+        SearchTableModel* m = table->searchModel();
+        ph.start();
+        m->updateTotalSeconds();
+        std::fprintf(stderr, "updateTotalSeconds %.1f ms\n", ph.nsecsElapsed() / 1e6);
+        ph.restart();
+        const QString t = m->GetTotalTimeString();
+        std::fprintf(stderr, "GetTotalTimeString %.1f ms\n", ph.nsecsElapsed() / 1e6);
+        global_settings.browser.global_search = true;
+        ph.restart();
+        m->SearchTrack(QStringLiteral("d"), 1);
+        std::fprintf(stderr, "SearchTrack d %.1f ms rows %d\n", ph.nsecsElapsed() / 1e6, m->rowCount());
+        ph.restart();
+        m->SearchTrack(QStringLiteral("de"), 1);
+        std::fprintf(stderr, "SearchTrack de %.1f ms rows %d\n", ph.nsecsElapsed() / 1e6, m->rowCount());
+        ph.restart();
+        m->SearchTrack(QString(), 1);
+        std::fprintf(stderr, "SearchTrack clear %.1f ms\n", ph.nsecsElapsed() / 1e6);
+        ph.restart();
+        m->filterTopRated();
+        std::fprintf(stderr, "filterTopRated %.1f ms\n", ph.nsecsElapsed() / 1e6);
+        ph.restart();
+        table->UpdateView(QString(), CATEGORY_ALL_SONGS, QVariant());
+        std::fprintf(stderr, "UpdateView all songs %.1f ms\n", ph.nsecsElapsed() / 1e6);
+        waitFor([&] { return table->model()->rowCount() >= 100000; });
+        ph.restart();
+        viewport->repaint();
+        std::fprintf(stderr, "repaint %.1f ms\n", ph.nsecsElapsed() / 1e6);
+    }
+
     // Search as the user types, global.
     global_settings.browser.global_search = true;
     QLineEdit* edit = full->searchEdit();

@@ -235,6 +235,9 @@ TEST_F(Panel, ReceivedUpdateIsCheckedAndTheSenderDoesNotFillTwice)
     QSignalSpy ownResets(panel->trackTable()->model(), &QAbstractItemModel::modelReset);
     panel->UpdateTracksTables(QString(), CATEGORY_HISTORY, QVariant()); // empties the table
     EXPECT_EQ(ownResets.size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return resets.size() >= 1; }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(ownResets.size(), 1);
     EXPECT_EQ(resets.size(), 1);
     EXPECT_EQ(other.trackTable()->model()->rowCount(), 0);
 
@@ -245,6 +248,7 @@ TEST_F(Panel, ReceivedUpdateIsCheckedAndTheSenderDoesNotFillTwice)
         v.number = bad;
         other.received_ui_action(UI_update_all_tracks_tables, 0, v);
     }
+    QTest::qWait(50);
     EXPECT_EQ(other.trackTable()->model()->rowCount(), 2);
 }
 

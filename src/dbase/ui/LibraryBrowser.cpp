@@ -688,7 +688,9 @@ void LibraryBrowser::UpdateTrackList(const QString&, bool listFinished)
     m_analyzeStarted = false;
     SearchTableModel* model = m_trackTable->searchModel();
     if (!VPlaylistDatabase::getInstance()->playlistTracks(0).isEmpty() && listFinished) {
-        model->updateTotalSeconds();
+        // A search leaves the list and its total as they were; the hits bring their own.
+        if (!m_searching)
+            model->updateTotalSeconds();
         control_value v;
         v.text = model->GetTotalTimeString();
         emit do_action(UI_browser_displayTracks_number_duration, m_channel, v);
@@ -718,7 +720,9 @@ void LibraryBrowser::SearchTrack()
         mask = 1;
     }
     m_trackTable->SearchTrack(text, mask);
+    m_searching = true;
     UpdateTrackList(QString(), true);
+    m_searching = false;
 }
 
 void LibraryBrowser::ClearSearchText()

@@ -225,11 +225,19 @@ private:
     bool m_analyzeStarted = false;
     bool m_fileJobRunning = false;
     bool m_switching = false;
+    bool m_searching = false;
     int m_maxVisibleButtons = 4;
     QModelIndex m_lastTrackIndex;
     dj::dbase::FileInfosDialog* m_fileInfosDialog = nullptr; // open while it waits for its cover
     // The category switches this panel broadcast and will hear back once.
     QList<QPair<int, QString>> m_pendingEchoes;
+    // The switch of another panel that this one follows next.
+    struct FollowedView {
+        QString path;
+        int category = 0;
+        QVariant value;
+    } m_followedView;
+    bool m_followScheduled = false;
 
     QSplitter* m_splitter = nullptr;
     QHBoxLayout* m_mainLayout = nullptr;

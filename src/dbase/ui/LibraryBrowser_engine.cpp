@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTimer>
 
 namespace dj {
 namespace view {
@@ -405,7 +406,17 @@ void LibraryBrowser::received_ui_action(UIActionEnum action, int channel, contro
         const auto echo = qMakePair(category, value.text);
         if (m_pendingEchoes.removeOne(echo))
             return; // this panel filled its table when it sent the switch
-        m_trackTable->UpdateView(value.text, CATEGORY(category), value.extra);
+        // Filled on the next pass of the event loop, so that the sender's own fill and this
+        // one never add up to one long stretch; of several quick switches the last counts.
+        m_followedView = {value.text, category, value.extra};
+        if (!m_followScheduled) {
+            m_followScheduled = true;
+            QTimer::singleShot(0, this, [this] {
+                m_followScheduled = false;
+                m_trackTable->UpdateView(m_followedView.path, CATEGORY(m_followedView.category),
+                                         m_followedView.value);
+            });
+        }
         return;
     }
     default:
