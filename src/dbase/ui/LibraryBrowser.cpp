@@ -14,6 +14,7 @@
 #include <QActionGroup>
 #include <QCursor>
 #include <QEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -182,6 +183,12 @@ LibraryBrowser::LibraryBrowser(QWidget* parent, const BrowserLook& look)
     m_searchEdit = new QLineEdit;
     m_searchEdit->setPalette(pal);
     m_searchEdit->setObjectName(QStringLiteral("browserSearch"));
+    m_searchEdit->setStyleSheet(QStringLiteral(
+        "QLineEdit{background:#2B2B29; color:white; border-image: url(:/ChangebleSkin/search_box_bgnd.png);}"
+        "QLineEdit QMenu {background:#1f1c1e;color:white;}QLineEdit QMenu::item{background:#1f1c1e;color:white;}"
+        "QLineEdit QMenu::item:selected{background:qlineargradient(x1:0,y1:1,x2:1, y2:1, stop:0 #1f1c1e, "
+        "stop:1 #b3b3b3);}QLineEdit QMenu::item:disabled{color:gray;}"));
+    m_searchEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
     connect(m_searchEdit, &QLineEdit::textChanged, this, &LibraryBrowser::SearchTrack);
     m_clearSearchButton = makeButton("clear_search_txt_normal.png", "clear_search_txt_normal.png",
                                      "clear_search_txt_over.png", "clear_search_txt_pressed.png", tr("Clear Search"), -1);
@@ -204,6 +211,20 @@ LibraryBrowser::LibraryBrowser(QWidget* parent, const BrowserLook& look)
     m_trackTable->setFont(look.mainFont);
     m_trackTable->horizontalHeader()->setFont(look.mainFont);
     m_trackTable->horizontalHeader()->setSectionsMovable(true);
+    m_trackTable->horizontalHeader()->setPalette(pal);
+    m_trackTable->horizontalHeader()->setStyleSheet(
+        look.deckBrowser
+            ? QStringLiteral("QHeaderView{background: transparent;}QHeaderView::section {border-image:url(:/ChangebleSkin/"
+                             "header_bgnd.png);padding-left:4px; border: 1px solid transparent;  margin-left:5px; "
+                             "margin-right:5px; color:white;}")
+            : QStringLiteral("QHeaderView{background: #1F1F1D;}QHeaderView::section {background-color:#1F1F1D;"
+                             "%1padding-right:4px;padding-left:4px;"
+                             "border-bottom:0px solid transparent;border-top:0px solid transparent;border-left:0px solid "
+                             "transparent;border-right: 0px solid #515E67;  margin-top:5px;margin-left:5px;"
+                             "margin-right:5px;margin-bottom:0px; color:white;}")
+                  .arg(QFile::exists(img("header_bgnd.png"))
+                           ? QStringLiteral("background-image:url(:/ChangebleSkin/header_bgnd.png);")
+                           : QString()));
     m_trackTable->setFrameShape(QFrame::NoFrame);
     m_trackTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_trackTable->setPalette(pal);
@@ -395,6 +416,7 @@ void LibraryBrowser::initView(bool deckBrowser)
     m_coverLabel->setAlignment(Qt::AlignCenter);
     searchLayout->addWidget(m_coverLabel, 1);
     m_automixButton = new IconButton(QString(), QString(), QString(), QString(), this);
+    m_automixButton->hide(); // it has no pictures; the category switch keeps it hidden too
     connect(m_automixButton, &QToolButton::clicked, this, &LibraryBrowser::StartAutomix);
 }
 

@@ -62,6 +62,7 @@ TrackListView::TrackListView(QWidget* parent, int channel, bool changeableSkin)
     auto* header = new TrackHeaderView(this, changeableSkin);
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
+    header->setHighlightSections(false); // a selected row must not light every section
     setHorizontalHeader(header);
     verticalHeader()->hide();
     setDragEnabled(true);
@@ -401,17 +402,11 @@ void TrackListView::mouseDoubleClickEvent(QMouseEvent* event)
     emit doubleClicked(indexAt(event->position().toPoint()));
 }
 
-void TrackListView::mouseMoveEvent(QMouseEvent* event)
+QMimeData* TrackListView::mimeForSelection() const
 {
-    if (!indexAt(event->position().toPoint()).isValid() || event->buttons() != Qt::LeftButton
-        || (event->position().toPoint() - m_dragStart).manhattanLength() <= QApplication::startDragDistance())
-        return;
-    const QModelIndexList rows = selectedRows();
-    if (rows.isEmpty())
-        return;
     QList<QUrl> urls;
     QString first;
-    for (const QModelIndex& r : rows) {
+    for (const QModelIndex& r : selectedRows()) {
         const QString path = r.data(Qt::UserRole + 1).toString();
         if (path.isEmpty())
             continue;
@@ -420,10 +415,21 @@ void TrackListView::mouseMoveEvent(QMouseEvent* event)
             first = path;
     }
     if (urls.isEmpty())
-        return;
+        return nullptr;
     auto* mime = new QMimeData;
     mime->setUrls(urls);
     mime->setText(QFileInfo(first).baseName());
+    return mime;
+}
+
+void TrackListView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!indexAt(event->position().toPoint()).isValid() || event->buttons() != Qt::LeftButton
+        || (event->position().toPoint() - m_dragStart).manhattanLength() <= QApplication::startDragDistance())
+        return;
+    QMimeData* mime = mimeForSelection();
+    if (!mime)
+        return;
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
     drag->exec(Qt::MoveAction);

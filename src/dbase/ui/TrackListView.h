@@ -12,6 +12,8 @@
 #include <QTableView>
 #include <QVariant>
 
+class QMimeData;
+
 namespace dj {
 namespace dbase {
 class SearchTableModel;
@@ -70,6 +72,9 @@ public:
     QList<int> columnFlags() const { return m_columnFlags; }
     // Shows or hides one column from the header menu; the last shown column stays.
     void setColumnShown(int column, bool shown);
+    // The drag's data for the selected rows: their files as URLs and the first one's base
+    // name as text; null when no selected row has a file. The caller owns it.
+    QMimeData* mimeForSelection() const;
     // Makes the smallest selected row the current one (the Delete key).
     void removeSelection();
 

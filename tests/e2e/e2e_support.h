@@ -1,0 +1,54 @@
+#pragma once
+// What the end-to-end tests share: a private display server (Xvfb) and sound server (JACK
+// with its dummy driver) started before the application object exists, and helpers that
+// find widgets and look at screenshots.
+
+#include <QImage>
+#include <QProcess>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace e2e {
+
+bool serverReady(QProcess& server, const std::function<bool()>& ready, int timeoutMs);
+void endWithParent(QProcess& p);
+void stop(QProcess& p);
+
+// The private display and sound servers. Built before main() so that the application
+// object connects to the display; taken down after main() returned, when no window is
+// left to lose its display.
+struct Servers {
+    QProcess xvfb;
+    QProcess jackd;
+    bool display = false;
+    bool sound = false;
+    QString why;
+
+    Servers();
+    ~Servers();
+    void startDisplay();
+    void startSound();
+};
+extern Servers g_servers;
+
+// The sound layer's id of the JACK output device, empty when it lists none.
+QString jackOutputDevice();
+
+template <typename W, typename Pred>
+W* findWidget(QWidget* root, Pred pred)
+{
+    for (W* w : root->findChildren<W*>())
+        if (pred(w))
+            return w;
+    return nullptr;
+}
+
+// A screenshot of the window as the display server shows it.
+QImage screenshot(QWidget* window);
+int distinctColours(const QImage& image);
+// Share of sampled pixels that are plain black, the colour of a window nothing drew in.
+double blackShare(const QImage& image);
+
+} // namespace e2e
