@@ -16,6 +16,7 @@
 #include "dbase/ui/TrackListView.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -162,6 +163,85 @@ TEST_F(Panel, TableStepsAndFocusSwitchFollowTheEngine)
     panel->received_audio_property_changed(AUDIO_browser_toggle_folder_or_files, 0, 0);
     EXPECT_TRUE(panel->treeFocused());
     EXPECT_TRUE(panel->trackTable()->selectedRows().isEmpty());
+}
+
+TEST_F(Panel, FocusSwitchReportsTheSideTwice)
+{
+    auto numbers = [&] {
+        QList<int> out;
+        for (const bt::Sent& s : rec->of(UI_browser_folder_files))
+            out << int(s.value.number);
+        return out;
+    };
+    rec->clear();
+    panel->FocusChanged(false);
+    EXPECT_EQ(numbers(), (QList<int>{0, 2}));
+    rec->clear();
+    panel->FocusChanged(true);
+    EXPECT_EQ(numbers(), (QList<int>{1, 1}));
+    // Learn mode hands the reports to the learning editor.
+    global_settings.setLearnMode(true);
+    rec->clear();
+    panel->FocusChanged(false);
+    global_settings.setLearnMode(false);
+    EXPECT_TRUE(numbers().isEmpty());
+    EXPECT_EQ(rec->learned.size(), 2);
+}
+
+TEST_F(Panel, GenreColoursAreReplacedWhole)
+{
+    VPlaylistDatabase* db = fx->lib().db();
+    db->m_genreColors.insert(QStringLiteral("Polka"), QColor(Qt::red));
+    const auto before = global_settings.browser.genre_colors;
+    global_settings.browser.genre_colors = {{QStringLiteral("House"), QStringLiteral("#80112233")},
+                                            {QStringLiteral("Techno"), QStringLiteral("#00ff00")}};
+    panel->received_settings_changed(SETTINGS_BROWSER);
+    global_settings.browser.genre_colors = before;
+    EXPECT_EQ(db->m_genreColors.size(), 2);
+    EXPECT_FALSE(db->m_genreColors.contains(QStringLiteral("Polka")));
+    EXPECT_EQ(db->m_genreColors.value(QStringLiteral("House")), QColor(0x11, 0x22, 0x33));
+}
+
+TEST_F(Panel, CheckPanelTakesThePlaceAndWidthOfTheTracksPanel)
+{
+    panel->resize(1200, 400);
+    panel->show();
+    QTest::qWait(50);
+    const int width = panel->tracksPanel()->width();
+    ASSERT_GT(width, 200);
+    panel->checkLib();
+    QWidget* check = panel->checkPanel();
+    ASSERT_NE(check, nullptr);
+    QTest::qWait(50);
+    EXPECT_TRUE(panel->tracksPanel()->isHidden());
+    EXPECT_FALSE(check->isHidden());
+    EXPECT_NEAR(check->width(), width, 2);
+    panel->CloseCheckLibPanel();
+    QTest::qWait(50);
+    EXPECT_TRUE(check->isHidden());
+    EXPECT_FALSE(panel->tracksPanel()->isHidden());
+    EXPECT_NEAR(panel->tracksPanel()->width(), width, 2);
+}
+
+TEST_F(Panel, AGroupNodeLeavesTheAutomixListAlone)
+{
+    VPlaylistDatabase* db = fx->lib().db();
+    db->SetPlaylist(QDir(fx->lib().music()).filePath(QStringLiteral("set.m3u")), true);
+    db->StartAutomix(0, false);
+    ASSERT_EQ(db->NumberOfAutomixTracks(), 4);
+    panel->UpdateTracksTables(QString(), CATEGORY_HISTORY, QVariant());
+    EXPECT_EQ(panel->trackTable()->model()->rowCount(), 0);
+    EXPECT_EQ(db->NumberOfAutomixTracks(), 4);
+}
+
+TEST_F(Panel, StopAnalyzeButtonFollowsTheLibrary)
+{
+    panel->ShowStopAnalyze(true);
+    EXPECT_FALSE(panel->stopAnalyzeButton()->isHidden());
+    panel->HideStopAnalyze();
+    EXPECT_TRUE(panel->stopAnalyzeButton()->isHidden());
+    LibraryBrowser deck(nullptr, bt::deckLook(1));
+    deck.ShowStopAnalyze(true); // a deck browser has no such button
 }
 
 TEST_F(Panel, DeckBrowserIgnoresBrowserControlsButTakesPlayState)

@@ -1,13 +1,16 @@
 #include "dbase/ui/LibraryBrowser.h"
 
 #include "app/app_settings.h"
+#include "app/helpers.h"
 #include "app/nametables.h"
 #include "app/settings_manager.h"
 #include "dbase/BrowserModel.h"
 #include "dbase/SearchTableModel.h"
 #include "dbase/VPlaylistDatabase.h"
+#include "dbase/ui/CheckLibWidget.h"
 #include "dbase/ui/ExplorerTreeView.h"
 #include "dbase/ui/IconButton.h"
+#include "dbase/ui/TrackItemDelegate.h"
 #include "dbase/ui/TrackListView.h"
 
 #include <QAction>
@@ -104,6 +107,8 @@ LibraryBrowser::LibraryBrowser(QWidget* parent, const BrowserLook& look)
     , m_uuid(QUuid::createUuid().toString())
 {
     registerTrackTypes();
+    m_thumbWidth = look.thumbWidth;
+    m_thumbHeight = look.thumbHeight;
     if (look.deckBrowser)
         m_deckPanelNames = look.parentName.contains(QLatin1String("left"))
                                ? QStringLiteral("left_browser_arr^left_disk")
@@ -262,6 +267,8 @@ LibraryBrowser::LibraryBrowser(QWidget* parent, const BrowserLook& look)
     connect(db, &VPlaylistDatabase::importing_Files_finished, this, &LibraryBrowser::LoadingFilesMessageSlot);
     connect(db, &VPlaylistDatabase::update_current_tracks_table, this,
             &LibraryBrowser::received_update_current_tracks_table);
+    connect(db, &VPlaylistDatabase::show_stop_analyze, this, &LibraryBrowser::ShowStopAnalyze);
+    connect(db, &VPlaylistDatabase::hide_stop_analyze, this, &LibraryBrowser::HideStopAnalyze);
 
     setObjectName(QStringLiteral("Browser View"));
     m_trackTable->UpdateData();
@@ -277,8 +284,15 @@ LibraryBrowser::LibraryBrowser(QWidget* parent, const BrowserLook& look)
     m_trackTable->setFocusPolicy(Qt::ClickFocus);
 }
 
+QWidget* LibraryBrowser::checkPanel() const
+{
+    return m_checkLibPanel;
+}
+
 LibraryBrowser::~LibraryBrowser()
 {
+    delete m_checkLibPanel;
+    m_checkLibPanel = nullptr;
     // The options are read from the actions, so they are stored before anything goes.
     SaveSearchOptionsToDB();
     SavePlaylistMgmtMenuOptionsToDB();
@@ -287,6 +301,7 @@ LibraryBrowser::~LibraryBrowser()
     delete m_searchOptionsMenu;
     delete m_playlistMgmtMenu;
     delete m_favoriteMenu;
+    delete m_dbManagementMenu;
 }
 
 void LibraryBrowser::initView(bool deckBrowser)
@@ -372,7 +387,14 @@ void LibraryBrowser::initView(bool deckBrowser)
     m_stopAnalyzeButton = makeButton("stop_analyze_normal.png", "stop_analyze_disabled.png", "stop_analyze_over.png",
                                      "stop_analyze_pressed.png", tr("Stop analyze"), 1);
     m_stopAnalyzeButton->hide();
-    connect(m_stopAnalyzeButton, &QToolButton::clicked, this, [] { VPlaylistDatabase::getInstance()->StopAnalyze(); });
+    connect(m_stopAnalyzeButton, &QToolButton::clicked, this, &LibraryBrowser::StopAnalyze);
+    m_dbManagementMenu = new QMenu;
+    m_dbManagementMenu->setStyleSheet(QLatin1String(kMenuStyle));
+    m_dbManagementMenu->addAction(tr("Check Library"), this, &LibraryBrowser::checkLib);
+    m_dbManagementMenu->addAction(tr("Analyze"), this, &LibraryBrowser::analyze);
+    m_dbManagementMenu->addAction(tr("Import Folder"), this, &LibraryBrowser::import_folder);
+    m_dbManagementMenu->addAction(tr("Import Library"), this, &LibraryBrowser::import_lib);
+    connect(m_manageLibraryButton, &QToolButton::clicked, this, [this] { m_dbManagementMenu->exec(QCursor::pos()); });
     auto showMenu = [this] {
         // The menu follows the selected node; with none, there is nothing to manage.
         const QModelIndexList selected = m_treeView->selectionModel()->selectedIndexes();
@@ -512,6 +534,7 @@ void LibraryBrowser::buildMenus()
     if (m_treeView) {
         m_favoriteMenu = new QMenu;
         m_favoriteMenu->setStyleSheet(QLatin1String(kMenuStyle));
+        m_favoriteMenu->addAction(tr("Refresh Favorite Folder"), this, &LibraryBrowser::RefreshFavFolder);
         m_favoriteMenu->addAction(tr("Rename Favorite Folder"), this, &LibraryBrowser::RenameFavFolder);
         m_favoriteMenu->addAction(tr("Delete Favorite Folder"), this, &LibraryBrowser::DeleteFavFolder);
     }
@@ -797,9 +820,38 @@ void LibraryBrowser::updateTableViewSlot()
 
 void LibraryBrowser::received_settings_changed(SettingsCategory_enum category)
 {
+    if (category == SETTINGS_GENERAL) {
+        m_trackTable->UpdateData();
+        return;
+    }
     if (category != SETTINGS_BROWSER)
         return;
-    m_writeTags = global_settings.browser.write_tags;
+    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
+    const cfg_browser& browser = global_settings.browser;
+    if (!browser.database_path.isEmpty() && m_channel == 0 && m_treeView
+        && db->LoadDatabase(dj::toUniversalSeparators(browser.database_path))) {
+        // Another library file: its tracks, favourites and playlists replace the old ones.
+        db->LoadTracksFromDb(nullptr, nullptr);
+        BrowserModel* model = m_treeView->browserModel();
+        model->ClearFavoriteFolders();
+        const QStringList favourites = db->GetFavoriteFolderList();
+        for (int i = 0; i + 2 < favourites.size(); i += 3)
+            model->AppendFavoriteFolder(favourites.at(i + 1));
+    }
+    m_writeTags = browser.write_tags;
+    // The genre colours are the settings' colours, whole: a genre taken out of the
+    // settings loses its colour.
+    db->m_genreColors.clear();
+    for (auto it = browser.genre_colors.cbegin(); it != browser.genre_colors.cend(); ++it) {
+        QColor c(it.value());
+        if (!c.isValid())
+            continue;
+        c.setAlpha(255);
+        db->m_genreColors.insert(it.key(), c);
+    }
+    m_trackTable->GetTrackItemDelagate()->setupAlternateGradient(browser.highlight_color, browser.color_intensity);
+    FocusChanged(m_treeFocused);
+    m_trackTable->UpdateData();
 }
 
 void LibraryBrowser::ClearPlayedTracks()
@@ -810,19 +862,47 @@ void LibraryBrowser::ClearPlayedTracks()
     TrySetButtonVisibilityWithPriority(m_clearPlayedButton, false);
 }
 
+QColor LibraryBrowser::brightAlternateColour()
+{
+    const QColor base(global_settings.browser.highlight_color);
+    const float k = global_settings.browser.color_intensity;
+    auto up = [k](int v) { return std::min(255, int(float(v) + float(v) * k)); };
+    return QColor(up(base.red()), up(base.green()), up(base.blue()), base.alpha());
+}
+
 void LibraryBrowser::FocusChanged(bool treeFocused)
 {
-    if (!m_treeView)
+    if (m_channel != 0 || !m_treeView)
         return;
     m_treeFocused = treeFocused;
-    const QString active = QStringLiteral("background:#2B2B29;");
-    m_treeView->setStyleSheet(QStringLiteral("QTreeView {%1 color:white;}")
-                                  .arg(treeFocused ? active : QStringLiteral("background:#1F1F1D;")));
-    m_trackTable->setStyleSheet(QStringLiteral("QTableView {%1}")
-                                    .arg(treeFocused ? QStringLiteral("background:#1F1F1D;") : active));
-    control_value v;
-    v.number = treeFocused ? 2 : 3;
-    emit do_action(UI_browser_folder_files, m_channel, v);
+    for (int number : treeFocused ? std::array<int, 2>{1, 1} : std::array<int, 2>{0, 2}) {
+        control_value v;
+        v.number = number;
+        sendAction(UI_browser_folder_files, 0, v, true);
+    }
+    const QString panel = QStringLiteral("#1F1F1D");
+    const QString highlight = global_settings.browser.highlight_color;
+    const QString tableColour = treeFocused ? panel : highlight;
+    const QString treeColour = treeFocused ? highlight : panel;
+    m_trackTable->setStyleSheet(QStringLiteral("QTableView {background:%1;}").arg(tableColour));
+    QPalette pal = m_trackTable->palette();
+    pal.setColor(QPalette::All, QPalette::AlternateBase,
+                 treeFocused ? QColor(QStringLiteral("#282828")) : brightAlternateColour());
+    m_trackTable->setPalette(pal);
+    m_trackTable->viewport()->update();
+    m_treeView->setStyleSheet(
+        QStringLiteral("QTreeView {border:0px solid transparent; background:%1 ; color:white;}"
+                       "QTreeView::item {height: 16; margin-top: 2px;margin-right: 0px}"
+                       "QTreeView::item:selected {background:qradialgradient(cx:0, cy:1, radius:0.5, stop:0 #396068, "
+                       "stop:0.5 #6A6A69, stop:1 #396068) ; border:1px solid transparent;}"
+                       "QTreeView::branch:!has-children {background :%1;}")
+            .arg(treeColour));
+    const QString slider = QStringLiteral("QSlider:vertical { background: %1;width:%2px;}QSlider::handle:vertical {  "
+                                          "background: #82E8FF; border: 0px solid #5c5c5c; width:%2px;height:%3px;  "
+                                          "margin: 0 -%4px;}QSlider::groove:vertical {background: #4F5348;width:2px ;}");
+    m_treeVertSlider->setStyleSheet(slider.arg(treeColour).arg(m_thumbWidth).arg(m_thumbHeight).arg(m_thumbWidth / 2));
+    m_tableVertSlider->setStyleSheet(
+        slider.arg(tableColour).arg(m_thumbWidth).arg(m_thumbHeight).arg(m_thumbWidth / 2));
 }
 
 bool LibraryBrowser::eventFilter(QObject* watched, QEvent* event)

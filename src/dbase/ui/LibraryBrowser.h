@@ -50,6 +50,7 @@ class FileInfosDialog;
 
 namespace view {
 
+class CheckLibWidget;
 class ExplorerTreeView;
 class IconButton;
 class TrackListView;
@@ -104,6 +105,9 @@ public:
     IconButton* partyButton() const { return m_partyButton; }
     IconButton* createPlaylistButton() const { return m_createPlaylistButton; }
     IconButton* clearPlayedButton() const { return m_clearPlayedButton; }
+    IconButton* stopAnalyzeButton() const { return m_stopAnalyzeButton; }
+    QWidget* checkPanel() const;
+    QWidget* tracksPanel() const { return m_tracksPanel; }
     // Entries of the tracks menu as they stand for the current selection (empty when the
     // menu would not open).
     QList<QAction*> prepareTracksMenu();
@@ -160,6 +164,17 @@ public slots:
     void ManualEditBPM();
     void ReAnalyzeBPM();
     void RelocateTrack();
+
+    // ----- library maintenance ------------------------------------------------------------------
+    void checkLib();
+    void analyze();
+    void import_folder();
+    void import_lib();
+    void CloseCheckLibPanel();
+    void RefreshFavFolder();
+    void StopAnalyze();
+    void ShowStopAnalyze(bool show);
+    void HideStopAnalyze();
     void ProcessCoverForSelectedTrack(const QModelIndex& index);
     void updateCoverForTrack(const QString& path, const QSize& size, const QVariant& value);
 
@@ -204,6 +219,8 @@ private:
     int treeCategory() const;
     void removeFromCurrentList(const dj::dbase::TrackList& tracks);
     QString playlistName(const QString& path) const;
+    bool openCheckPanel();
+    void StartAnalyzeTrack();
     void startFileJob(TrackFileOperation operation, const dj::dbase::TrackList& tracks, const QString& folder);
     void takeFileJob(TrackFileOperation operation, const dj::dbase::TrackList& tracks,
                      const QList<TrackFileOutcome>& outcomes);
@@ -213,6 +230,7 @@ private:
     void tableStep(int direction);
     void treeStep(int direction);
     void loadOntoDeck(int deck);
+    static QColor brightAlternateColour();
     bool HideALessPriorityButton(int priority);
     void ShowATempHiddenButton();
 
@@ -227,8 +245,13 @@ private:
     bool m_switching = false;
     bool m_searching = false;
     int m_maxVisibleButtons = 4;
+    int m_thumbWidth = 14;
+    int m_thumbHeight = 6;
     QModelIndex m_lastTrackIndex;
-    dj::dbase::FileInfosDialog* m_fileInfosDialog = nullptr; // open while it waits for its cover
+    dj::dbase::FileInfosDialog* m_fileInfosDialog = nullptr;
+    CheckLibWidget* m_checkLibPanel = nullptr;
+    QStringList m_analyzeQueue;
+    int m_analyzeIndex = 0; // open while it waits for its cover
     // The category switches this panel broadcast and will hear back once.
     QList<QPair<int, QString>> m_pendingEchoes;
     // The switch of another panel that this one follows next.
@@ -300,6 +323,7 @@ private:
     QAction* m_repeatAction = nullptr;
     QAction* m_autoRemovePlayedAction = nullptr;
     QMenu* m_favoriteMenu = nullptr;
+    QMenu* m_dbManagementMenu = nullptr;
 };
 
 } // namespace view

@@ -75,13 +75,6 @@ void LibraryBrowser::ManualEditBPM()
     applyTrackEdit(track);
 }
 
-void LibraryBrowser::ReAnalyzeBPM()
-{
-    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
-    for (const TrackPtr& t : selectedTracks())
-        db->AnalyzeTrack(t->columns[AbsolutePath], 0, 0, enPriorityHigh);
-}
-
 void LibraryBrowser::RelocateTrack()
 {
     const TrackPtr track = trackOf(m_trackTable->currentIndex());

@@ -111,7 +111,8 @@ void TrackListView::UpdateView(const QString& path, CATEGORY category, const QVa
     case CATEGORY_RECORDINGS:
     case CATEGORY_ARTISTS:
     case CATEGORY_EXPLORER:
-        m_model->clearPlaylist();
+        // A group node shows nothing; a list automix plays stays as it is.
+        m_model->clear();
         break;
     case CATEGORY_ITUNES_PLAYLIST:
         m_model->ReplaceTracks(value.value<TrackList>());
