@@ -39,6 +39,17 @@ using namespace dj::dbase;
 
 namespace {
 
+const char* const kHorizontalScrollStyle =
+    "QScrollBar:horizontal { border-image: url(:/sampler/h_scroll_bgnd.png) ; height: 14px;  margin: 0px 14px 0px "
+    "14px;} QScrollBar::handle:horizontal {min-width:6px; max-width:6px;height: 14px;  "
+    "border-image:url(:/sampler/h_scroll_thumb.png)no-repeat; border-left: 1px transparent;border-right: 1px "
+    "transparent; margin: 1px 0px 1px 0px; }  QScrollBar::add-line:horizontal {  border: 0px solid transparent; "
+    "background: transparent;  width: 10px; subcontrol-position: right; subcontrol-origin: margin;} "
+    "QScrollBar::sub-line:horizontal {  border: 0px solid transparent; background: transparent;  width: 10px; "
+    "subcontrol-position: left;  subcontrol-origin: margin;} QScrollBar:left-arrow:horizontal {width:0px; height: "
+    "0px;}QScrollBar::right-arrow:horizontal {width:0px; height: 0px;}QScrollBar::add-page:horizontal, "
+    "QScrollBar::sub-page:horizontal {    background: none;} ";
+
 const char* const kMenuStyle =
     "QMenu {background:#1f1c1e;color:white;}QMenu::item{background:#1f1c1e;color:white;}"
     "QMenu::item:selected{background:qlineargradient(x1:0,y1:1,x2:1, y2:1, stop:0 #1f1c1e, stop:1 #b3b3b3);}"
@@ -148,6 +159,7 @@ LibraryBrowser::LibraryBrowser(QWidget* parent, const BrowserLook& look)
         m_treeView = new ExplorerTreeView(look.mainFont, this, m_channel, true);
         m_treeView->setPalette(pal);
         m_treeView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_treeView->horizontalScrollBar()->setStyleSheet(QLatin1String(kHorizontalScrollStyle));
         connect(m_treeView, &ExplorerTreeView::updateTracksTable, this, &LibraryBrowser::UpdateTracksTables);
         connect(m_treeView->browserModel(), &BrowserModel::updateTracksTable, this,
                 &LibraryBrowser::updateTableViewSlot);
@@ -231,6 +243,8 @@ LibraryBrowser::LibraryBrowser(QWidget* parent, const BrowserLook& look)
                            ? QStringLiteral("background-image:url(:/ChangebleSkin/header_bgnd.png);")
                            : QString()));
     m_trackTable->setFrameShape(QFrame::NoFrame);
+    m_trackTable->horizontalScrollBar()->setStyleSheet(QLatin1String(kHorizontalScrollStyle));
+    m_trackTable->horizontalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
     m_trackTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_trackTable->setPalette(pal);
     m_trackTable->verticalHeader()->setDefaultSectionSize(QFontMetrics(look.mainFont).lineSpacing() + 4);
