@@ -68,18 +68,9 @@ TEST(EndToEnd, BrowserSearchesLoadsByDoubleClickAndDragsOntoADeck)
     QDir().mkpath(shots);
 
     kt::TempHome home;
-    qputenv("KELVRA_AUTO_ANSWER_DIALOGS", "1");
-    kelvra::initResources();
-    dj::main::registerBusTypes();
-    dj::main::installSoundHooks();
-    dj::main::setLibraryPort(dj::main::defaultLibraryPort());
-    ASSERT_TRUE(snd::isInitialised() || snd::init());
-    const QString device = jackOutputDevice();
-    if (device.isEmpty()) {
-        snd::shutdown();
-        GTEST_SKIP() << "the sound layer lists no JACK device";
-    }
-    dj::audio::AudioOutputs::setPreferredDevice(device);
+    const QString notStarted = startProgramServices();
+    if (!notStarted.isEmpty())
+        GTEST_SKIP() << notStarted.toStdString();
 
     const QString folder = QDir(home.path()).filePath(QStringLiteral("crate one"));
     QDir().mkpath(folder);
@@ -155,9 +146,7 @@ TEST(EndToEnd, BrowserSearchesLoadsByDoubleClickAndDragsOntoADeck)
     EXPECT_LT(blackShare(part), 0.5);
 
     delete controller;
-    dj::main::removeSoundHooks();
-    dj::main::setLibraryPort({});
-    snd::shutdown();
+    stopProgramServices();
 }
 
 } // namespace

@@ -1,5 +1,10 @@
 #include "e2e_support.h"
 
+#include "audio/AudioOutputs.h"
+#include "resources/resources.h"
+#include "shell/LibraryPort.h"
+#include "shell/MainController.h"
+#include "shell/sound_hooks.h"
 #include "sound/core/sound.h"
 
 #include <QDir>
@@ -175,6 +180,33 @@ double blackShare(const QImage& image)
         for (int x = 0; x < image.width(); x += 5, ++all)
             black += (image.pixel(x, y) & 0xFFFFFF) == 0;
     return all ? double(black) / all : 1.0;
+}
+
+QString startProgramServices()
+{
+    qputenv("KELVRA_AUTO_ANSWER_DIALOGS", "1");
+    kelvra::initResources();
+    dj::main::registerBusTypes();
+    dj::main::installSoundHooks();
+    dj::main::setLibraryPort(dj::main::defaultLibraryPort());
+    // The sound layer (started by the hooks, as in the program) sees the JACK server;
+    // the engine is told to play there.
+    if (!snd::isInitialised() && !snd::init())
+        return QStringLiteral("the sound layer did not start");
+    const QString device = jackOutputDevice();
+    if (device.isEmpty()) {
+        snd::shutdown();
+        return QStringLiteral("the sound layer lists no JACK device");
+    }
+    dj::audio::AudioOutputs::setPreferredDevice(device);
+    return QString();
+}
+
+void stopProgramServices()
+{
+    dj::main::removeSoundHooks();
+    dj::main::setLibraryPort({});
+    snd::shutdown();
 }
 
 } // namespace e2e

@@ -78,21 +78,9 @@ TEST(EndToEnd, DroppedTrackPlaysFromTheSkinAndTheWindowIsDrawnWhole)
     QDir().mkpath(shots);
 
     kt::TempHome home;
-    qputenv("KELVRA_AUTO_ANSWER_DIALOGS", "1");
-    kelvra::initResources();
-    dj::main::registerBusTypes();
-    dj::main::installSoundHooks();
-    dj::main::setLibraryPort(dj::main::defaultLibraryPort());
-
-    // The sound layer (started by the hooks, as in the program) sees the JACK server;
-    // the engine is told to play there.
-    ASSERT_TRUE(snd::isInitialised() || snd::init());
-    const QString device = jackOutputDevice();
-    if (device.isEmpty()) {
-        snd::shutdown();
-        GTEST_SKIP() << "the sound layer lists no JACK device";
-    }
-    dj::audio::AudioOutputs::setPreferredDevice(device);
+    const QString notStarted = startProgramServices();
+    if (!notStarted.isEmpty())
+        GTEST_SKIP() << notStarted.toStdString();
 
     const QString track = writeTone(home.path());
     ASSERT_FALSE(track.isEmpty());
@@ -197,7 +185,7 @@ TEST(EndToEnd, DroppedTrackPlaysFromTheSkinAndTheWindowIsDrawnWhole)
                 playingOn = engine->outputMixers()[0]->element().device->id;
         },
         Qt::BlockingQueuedConnection);
-    EXPECT_EQ(playingOn, device);
+    EXPECT_EQ(playingOn, jackOutputDevice());
 
     // Deck 1's volume fader drags on the display server's window; the drag is measured from
     // the pointer's own movement, which nothing moves back.
@@ -222,9 +210,7 @@ TEST(EndToEnd, DroppedTrackPlaysFromTheSkinAndTheWindowIsDrawnWhole)
     EXPECT_EQ(playing.size(), QSize(1280, 800));
 
     delete controller;
-    dj::main::removeSoundHooks();
-    dj::main::setLibraryPort({});
-    snd::shutdown();
+    stopProgramServices();
 }
 
 } // namespace

@@ -219,6 +219,11 @@ private:
     int treeCategory() const;
     void removeFromCurrentList(const dj::dbase::TrackList& tracks);
     QString playlistName(const QString& path) const;
+    // The tree's current node when it is a playlist file, else invalid.
+    QModelIndex currentPlaylistNode() const;
+    // The tracks a move or copy acts on: the selected rows, or the current row alone.
+    dj::dbase::TrackList moveOrCopyTracks() const;
+    void chooseFolderAndRun(TrackFileOperation operation, const QString& caption);
     bool openCheckPanel();
     void StartAnalyzeTrack();
     void startFileJob(TrackFileOperation operation, const dj::dbase::TrackList& tracks, const QString& folder);

@@ -436,12 +436,18 @@ QString LibraryBrowser::playlistName(const QString& path) const
     return QFileInfo(path).fileName();
 }
 
-void LibraryBrowser::RenamePlaylist()
+QModelIndex LibraryBrowser::currentPlaylistNode() const
 {
     if (!m_treeView)
-        return;
+        return {};
     const QModelIndex current = m_treeView->currentIndex();
-    if (current.data(BrowserModel::BrowserCategoryRole).toInt() != CATEGORY_PLAYLIST)
+    return current.data(BrowserModel::BrowserCategoryRole).toInt() == CATEGORY_PLAYLIST ? current : QModelIndex();
+}
+
+void LibraryBrowser::RenamePlaylist()
+{
+    const QModelIndex current = currentPlaylistNode();
+    if (!current.isValid())
         return;
     const QString path = current.data(BrowserModel::BrowserFilePathRole).toString();
     const QFileInfo file(path);
@@ -511,10 +517,8 @@ void LibraryBrowser::DeleteFavFolder()
 
 void LibraryBrowser::DeletePlaylist()
 {
-    if (!m_treeView)
-        return;
-    const QModelIndex current = m_treeView->currentIndex();
-    if (current.data(BrowserModel::BrowserCategoryRole).toInt() != CATEGORY_PLAYLIST)
+    const QModelIndex current = currentPlaylistNode();
+    if (!current.isValid())
         return;
     const QString path = current.data(BrowserModel::BrowserFilePathRole).toString();
     if (!prompts().question(tr("Are you sure?"), tr("Delete the playlist \"%1\"?").arg(QFileInfo(path).fileName())))

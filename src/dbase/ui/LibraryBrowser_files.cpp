@@ -143,36 +143,35 @@ void LibraryBrowser::RemoveSong()
         VPlaylistDatabase::getInstance()->UpdatePlaylist(m_treeView->GetItemPath(), m_channel);
 }
 
-void LibraryBrowser::MoveToFile()
+TrackList LibraryBrowser::moveOrCopyTracks() const
 {
-    TrackList tracks = selectedTracks();
-    if (tracks.size() < 2) {
-        const TrackPtr t = trackOf(m_trackTable->currentIndex());
-        tracks = t ? TrackList{t} : TrackList();
-    }
+    const TrackList selected = selectedTracks();
+    if (selected.size() >= 2)
+        return selected;
+    const TrackPtr t = trackOf(m_trackTable->currentIndex());
+    return t ? TrackList{t} : TrackList();
+}
+
+void LibraryBrowser::chooseFolderAndRun(TrackFileOperation operation, const QString& caption)
+{
+    const TrackList tracks = moveOrCopyTracks();
     if (tracks.isEmpty() || m_fileJobRunning)
         return;
     const QString folder =
-        prompts().chooseFolder(tr("Move to"), QFileInfo(tracks.first()->columns[AbsolutePath]).absolutePath());
+        prompts().chooseFolder(caption, QFileInfo(tracks.first()->columns[AbsolutePath]).absolutePath());
     if (folder.isEmpty())
         return;
-    startFileJob(TrackFileOperation::Move, tracks, folder);
+    startFileJob(operation, tracks, folder);
+}
+
+void LibraryBrowser::MoveToFile()
+{
+    chooseFolderAndRun(TrackFileOperation::Move, tr("Move to"));
 }
 
 void LibraryBrowser::CopyToFile()
 {
-    TrackList tracks = selectedTracks();
-    if (tracks.size() < 2) {
-        const TrackPtr t = trackOf(m_trackTable->currentIndex());
-        tracks = t ? TrackList{t} : TrackList();
-    }
-    if (tracks.isEmpty() || m_fileJobRunning)
-        return;
-    const QString folder =
-        prompts().chooseFolder(tr("Copy to"), QFileInfo(tracks.first()->columns[AbsolutePath]).absolutePath());
-    if (folder.isEmpty())
-        return;
-    startFileJob(TrackFileOperation::Copy, tracks, folder);
+    chooseFolderAndRun(TrackFileOperation::Copy, tr("Copy to"));
 }
 
 void LibraryBrowser::OpenInExplorer()
