@@ -16,6 +16,7 @@
 #include "dbase/ui/TrackListView.h"
 
 #include <QAction>
+#include <QResizeEvent>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -451,26 +452,58 @@ TEST_F(Panel, TracksMenuNeedsASelectionAndOffersPlaylistEntriesOnlyThere)
     }
 }
 
-TEST(ButtonRoom, LowerPriorityGivesWayAndComesBack)
+TEST(ButtonRoom, TheLessImportantButtonGivesWayAndComesBack)
 {
     bt::Fixture fx;
     LibraryBrowser p(nullptr, bt::fullLook());
-    p.setMaxVisibleButtons(2);
     p.UpdateTracksTables(QString(), CATEGORY_HISTORY, QVariant());
-    // Only "Manage Library" (5) is left; "Clear Played Tracks" (7) fills the column.
+    p.setMaxVisibleButtons(2);
+    // Only "Manage Library" (5) is left; "Create Playlist" (6) fills the column.
     EXPECT_EQ(p.visibleColumnButtons(), 1);
-    p.TrySetButtonVisibilityWithPriority(p.clearPlayedButton(), true);
-    EXPECT_EQ(p.visibleColumnButtons(), 2);
-    // "Create Playlist" (6) pushes out the lower 5, and the 5 comes back when it goes.
     p.TrySetButtonVisibilityWithPriority(p.createPlaylistButton(), true);
+    EXPECT_EQ(p.visibleColumnButtons(), 2);
+    // The favourite button (4) is more important than 6: "Create Playlist" gives way.
+    p.TrySetButtonVisibilityWithPriority(p.favoriteButton(), true);
+    EXPECT_FALSE(p.favoriteButton()->isHidden());
+    EXPECT_TRUE(p.createPlaylistButton()->isHidden());
+    // "Clear Played Tracks" (7) finds nothing less important: it waits.
+    p.TrySetButtonVisibilityWithPriority(p.clearPlayedButton(), true);
+    EXPECT_TRUE(p.clearPlayedButton()->isHidden());
+    // The favourite goes: the most important waiting button, 6 before 7, takes its place.
+    p.TrySetButtonVisibilityWithPriority(p.favoriteButton(), false);
     EXPECT_FALSE(p.createPlaylistButton()->isHidden());
+    EXPECT_TRUE(p.clearPlayedButton()->isHidden());
     EXPECT_EQ(p.visibleColumnButtons(), 2);
-    // The party button (3) finds no lower one: it waits for room.
-    p.TrySetButtonVisibilityWithPriority(p.partyButton(), true);
-    EXPECT_TRUE(p.partyButton()->isHidden());
-    p.TrySetButtonVisibilityWithPriority(p.createPlaylistButton(), false);
-    EXPECT_EQ(p.visibleColumnButtons(), 2);
-    EXPECT_TRUE(p.partyButton()->isHidden()); // the higher waiting button came back first
+}
+
+TEST(ButtonRoom, PanelHeightSetsHowManyButtonsFitAndTheirSize)
+{
+    bt::Fixture fx;
+    LibraryBrowser p(nullptr, bt::fullLook());
+    for (const auto& [h, fit, side] : {std::tuple{300, 8, 35}, {171, 4, 35}, {170, 7, 22}, {100, 4, 22}}) {
+        SCOPED_TRACE(h);
+        p.resize(800, h);
+        QResizeEvent e(QSize(800, h), QSize(800, h + 1));
+        QCoreApplication::sendEvent(&p, &e);
+        EXPECT_EQ(p.maxVisibleButtons(), fit);
+        EXPECT_EQ(p.favoriteButton()->width(), side);
+    }
+}
+
+TEST(ButtonRoom, ShowPanelNamesTheDeckSidePanels)
+{
+    bt::Fixture fx;
+    for (const auto& [parent, names, channel] :
+         {std::tuple{"left_deck", "left_browser_arr^left_disk", 1}, {"deck two", "right_browser_arr^right_disk", 2}}) {
+        BrowserLook look = bt::deckLook(channel);
+        look.parentName = QString::fromLatin1(parent);
+        LibraryBrowser deck(nullptr, look);
+        bt::Recorder rec(&deck);
+        deck.ShowDeckPanel();
+        ASSERT_EQ(rec.of(UI_show_panel).size(), 1);
+        EXPECT_EQ(rec.of(UI_show_panel).first().value.text, QString::fromLatin1(names));
+        EXPECT_EQ(rec.of(UI_show_panel).first().channel, channel);
+    }
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <QActionGroup>
 #include <QCursor>
 #include <QEvent>
+#include <QResizeEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -351,12 +352,7 @@ void LibraryBrowser::initView(bool deckBrowser)
         auto* buttons = new QHBoxLayout(m_buttonsPanel);
         m_showDeckPanelButton = makeButton("show_panel_normal.png", "show_panel_disabled.png", "show_panel_over.png",
                                            "show_panel_pressed.png", QString(), -1);
-        connect(m_showDeckPanelButton, &QToolButton::clicked, this, [this] {
-            control_value v;
-            v.kind = VALUE_string;
-            v.text = m_deckPanelNames;
-            emit do_action(UI_show_panel, m_channel, v);
-        });
+        connect(m_showDeckPanelButton, &QToolButton::clicked, this, &LibraryBrowser::ShowDeckPanel);
         buttons->addWidget(m_showDeckPanelButton);
         buttons->addWidget(m_clearPlayedButton);
         bottom->addWidget(m_buttonsPanel);
@@ -427,6 +423,7 @@ void LibraryBrowser::initView(bool deckBrowser)
                        m_playlistMgmtButton, m_partyButton,          m_manageLibraryButton};
     for (IconButton* b : m_columnButtons)
         buttons->addWidget(b);
+    m_columnButtons << m_stopAnalyzeButton;
     buttons->insertStretch(6);
     buttons->addWidget(m_stopAnalyzeButton);
 
@@ -943,27 +940,26 @@ int LibraryBrowser::visibleColumnButtons() const
 
 bool LibraryBrowser::HideALessPriorityButton(int priority)
 {
-    IconButton* victim = nullptr;
-    for (IconButton* b : m_columnButtons)
-        if (b && !b->isHidden() && b->getPriority() >= 0 && b->getPriority() < priority
-            && (!victim || b->getPriority() < victim->getPriority()))
-            victim = b;
-    if (!victim)
-        return false;
-    victim->hide();
-    if (!m_tempHiddenButtons.contains(victim))
-        m_tempHiddenButtons << victim;
-    return true;
+    // The least important buttons give way first; the playlist management button never.
+    for (IconButton* b : {m_clearPlayedButton, m_createPlaylistButton, m_manageLibraryButton, m_favoriteButton,
+                          m_partyButton, m_stopAnalyzeButton}) {
+        if (!b || b->isHidden() || b->getPriority() <= priority)
+            continue;
+        b->hide();
+        m_tempHiddenButtons << b;
+        return true;
+    }
+    return false;
 }
 
 void LibraryBrowser::ShowATempHiddenButton()
 {
-    IconButton* best = nullptr;
-    for (IconButton* b : m_tempHiddenButtons)
-        if (!best || b->getPriority() > best->getPriority())
-            best = b;
-    if (!best)
+    if (m_tempHiddenButtons.isEmpty())
         return;
+    IconButton* best = m_tempHiddenButtons.first();
+    for (IconButton* b : m_tempHiddenButtons)
+        if (b->getPriority() < best->getPriority())
+            best = b;
     m_tempHiddenButtons.removeAll(best);
     best->show();
 }
@@ -978,20 +974,61 @@ void LibraryBrowser::TrySetButtonVisibilityWithPriority(IconButton* button, bool
     }
     if (!visible) {
         if (!button->isHidden()) {
-            button->hide();
             ShowATempHiddenButton();
+            m_tempHiddenButtons.removeAll(button);
         }
-        m_tempHiddenButtons.removeAll(button);
+        button->hide();
         return;
     }
-    if (!button->isHidden())
-        return;
-    if (visibleColumnButtons() < m_maxVisibleButtons || HideALessPriorityButton(button->getPriority())) {
-        m_tempHiddenButtons.removeAll(button);
+    if (visibleColumnButtons() < m_maxVisibleButtons || !button->isHidden()) {
         button->show();
-    } else if (!m_tempHiddenButtons.contains(button)) {
-        m_tempHiddenButtons << button;
+        return;
     }
+    if (HideALessPriorityButton(button->getPriority()))
+        button->show();
+    else
+        m_tempHiddenButtons << button;
+}
+
+void LibraryBrowser::SetSizeForLButtons(bool small)
+{
+    const int side = small ? 22 : 35;
+    for (IconButton* b : m_columnButtons) {
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        b->setFixedSize(side, side);
+    }
+}
+
+void LibraryBrowser::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int h = event->size().height();
+    const int side = h > 170 ? 35 : 22;
+    m_maxVisibleButtons = h / side;
+    SetSizeForLButtons(h < 171);
+    const int visible = visibleColumnButtons();
+    if (m_maxVisibleButtons > visible)
+        ShowATempHiddenButton();
+    else if (m_maxVisibleButtons < visible)
+        HideALessPriorityButton(2);
+    if (m_createPlaylistButton && !m_trackTable->selectedRows().isEmpty())
+        TrySetButtonVisibilityWithPriority(m_createPlaylistButton, true);
+    bool played = false;
+    for (const TrackPtr& t : VPlaylistDatabase::getInstance()->playlistTracks(0))
+        if (t && t->played) {
+            played = true;
+            break;
+        }
+    TrySetButtonVisibilityWithPriority(m_clearPlayedButton, played);
+    if (m_manageLibraryButton)
+        TrySetButtonVisibilityWithPriority(m_manageLibraryButton, true);
+}
+
+void LibraryBrowser::ShowDeckPanel()
+{
+    control_value v;
+    v.text = m_deckPanelNames;
+    sendAction(UI_show_panel, m_deckPanelNames.contains(QLatin1String("left")) ? 1 : 2, v, true);
 }
 
 } // namespace view

@@ -39,6 +39,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QResizeEvent;
 class QSlider;
 class QSplitter;
 class QVBoxLayout;
@@ -158,6 +159,8 @@ public slots:
     void DeletePlaylist();
     void RenamePlaylist();
     void FocusChanged(bool treeFocused);
+    // The deck browser's show-panel button: the panels beside its deck.
+    void ShowDeckPanel();
 
     // ----- track information and analysis ---------------------------------------------------
     void FileInfos();
@@ -187,6 +190,9 @@ public slots:
     void CopyToFile();
     void OpenInExplorer();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 public:
     // Takes an edited record: saves it, writes its tags when the settings allow (a failed
     // write is reported) and tells the decks holding the file. False when the tags were
@@ -208,6 +214,9 @@ public:
     void TrySetButtonVisibilityWithPriority(IconButton* button, bool visible);
     int visibleColumnButtons() const;
     void setMaxVisibleButtons(int count) { m_maxVisibleButtons = count; }
+    int maxVisibleButtons() const { return m_maxVisibleButtons; }
+    // Gives every button of the left column the side 22 (small) or 35 pixels.
+    void SetSizeForLButtons(bool small);
 
 private:
     void initView(bool deckBrowser);
