@@ -510,6 +510,14 @@ TEST(ButtonRoom, ShowPanelNamesTheDeckSidePanels)
 
 namespace {
 
+QModelIndex findTopLevel(QAbstractItemModel* m, int category)
+{
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->index(r, 0).data(BrowserModel::BrowserCategoryRole).toInt() == category)
+            return m->index(r, 0);
+    return {};
+}
+
 TEST(ColumnLayoutValue, ParseCases)
 {
     const struct {
@@ -571,6 +579,43 @@ TEST(ColumnLayoutValue, DeleteKeyMakesTheSmallestSelectedRowCurrent)
     QTest::keyClick(t, Qt::Key_Delete);
     EXPECT_EQ(t->currentIndex().row(), 1);
     EXPECT_EQ(fx.lib().db()->playlistTracks(0).size(), 5); // nothing removed
+}
+
+TEST(Tree, ControllerStepsWalkTheTreeAndItsOpenFolders)
+{
+    bt::Fixture fx;
+    LibraryBrowser panel(nullptr, bt::fullLook());
+    ExplorerTreeView* tree = panel.treeView();
+    QAbstractItemModel* m = tree->model();
+    panel.FocusChanged(true);
+    auto step = [&](int d) { panel.received_audio_property_changed(AUDIO_browser_up_down, 0, d); };
+    auto currentText = [&] { return tree->currentIndex().data(Qt::DisplayRole).toString(); };
+    // "Sound Libraries" holds fixed groups and lists.
+    const QModelIndex sound = findTopLevel(m, CATEGORY_SOUND_LIBRARIES);
+    ASSERT_TRUE(sound.isValid());
+    ASSERT_GT(m->rowCount(sound), 2);
+    tree->setCurrentIndex(sound);
+    tree->expand(sound);
+    step(1); // into the open folder
+    EXPECT_EQ(tree->currentIndex(), m->index(0, 0, sound));
+    step(1);
+    EXPECT_EQ(tree->currentIndex(), m->index(1, 0, sound));
+    step(-1);
+    step(-1); // up from the first child: the folder
+    EXPECT_EQ(tree->currentIndex(), sound);
+    // Down past the last child: the folder's next sibling.
+    tree->setCurrentIndex(m->index(m->rowCount(sound) - 1, 0, sound));
+    step(1);
+    EXPECT_EQ(tree->currentIndex(), sound.sibling(sound.row() + 1, 0));
+    // Up onto the open folder from its next sibling: its last child.
+    step(-1);
+    EXPECT_EQ(tree->currentIndex(), m->index(m->rowCount(sound) - 1, 0, sound));
+    // At the first top-level row nothing moves up.
+    tree->collapse(sound);
+    tree->setCurrentIndex(m->index(0, 0));
+    const QString first = currentText();
+    step(-1);
+    EXPECT_EQ(currentText(), first);
 }
 
 TEST(Tree, QuickSelectionsMakeOneRequest)
