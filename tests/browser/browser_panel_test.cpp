@@ -11,6 +11,7 @@
 #include "dbase/SearchTableModel.h"
 #include "dbase/VPlaylistDatabase.h"
 #include "dbase/BrowserModel.h"
+#include "dbase/BrowserTreeItem.h"
 #include "dbase/ui/ExplorerTreeView.h"
 #include "dbase/ui/IconButton.h"
 #include "dbase/ui/TrackListView.h"
@@ -616,6 +617,37 @@ TEST(Tree, ControllerStepsWalkTheTreeAndItsOpenFolders)
     const QString first = currentText();
     step(-1);
     EXPECT_EQ(currentText(), first);
+}
+
+TEST(Tree, EveryFolderCheckIsTakenAndADroppedNodeIsLeftAlone)
+{
+    bt::Fixture fx;
+    LibraryBrowser panel(nullptr, bt::fullLook());
+    ExplorerTreeView* tree = panel.treeView();
+    BrowserModel* model = tree->browserModel();
+    QStringList ids;
+    for (const char* name : {"crate a", "crate b", "crate c"}) {
+        const QString dir = QDir(fx.lib().music()).filePath(QString::fromLatin1(name));
+        QDir().mkpath(dir);
+        ASSERT_TRUE(panel.addFavorite(dir));
+        BrowserTreeItem* node = model->root()->child(model->rowCount() - 1);
+        node->m_path = dir;
+        node->m_populated = true;
+        node->m_lastModified = QDateTime(QDate(2001, 1, 1), QTime(0, 0)); // the folder changed since
+        ids << node->m_id;
+    }
+    QSignalSpy checked(tree, &ExplorerTreeView::folderChecked);
+    for (const QString& id : ids)
+        tree->checkFolder(tree->favoriteIndex(id));
+    // The third node goes before its answer comes.
+    ASSERT_TRUE(tree->DeleteFavoriteFolder(ids.at(2)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->pendingFolderChecks() == 0; }, 10000));
+    ASSERT_EQ(checked.size(), 3);
+    for (int i = 0; i < 2; ++i) {
+        BrowserTreeItem* node = model->nodeOf(tree->favoriteIndex(ids.at(i)));
+        ASSERT_NE(node, nullptr);
+        EXPECT_FALSE(node->m_populated) << i;
+    }
 }
 
 TEST(Tree, QuickSelectionsMakeOneRequest)

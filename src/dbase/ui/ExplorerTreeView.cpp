@@ -5,7 +5,9 @@
 #include "dbase/BrowserModel.h"
 #include "dbase/BrowserTreeItem.h"
 
+#include <QFutureWatcher>
 #include <QHeaderView>
+#include <QtConcurrent>
 #include <QStandardPaths>
 
 namespace dj {
@@ -96,11 +98,45 @@ int ExplorerTreeView::GetCurrentCategory() const
 void ExplorerTreeView::addIndexToBeExpanded(const QModelIndex& index)
 {
     BrowserTreeItem* node = m_model->nodeOf(index);
-    if (!node || !node->m_populating)
+    if (!node)
         return;
-    node->m_expandWhenPopulated = true;
-    connect(node, &BrowserTreeItem::expandItemAfterPopulating, this, &ExplorerTreeView::expandIndexofItem,
-            Qt::UniqueConnection);
+    if (node->m_populating) {
+        node->m_expandWhenPopulated = true;
+        connect(node, &BrowserTreeItem::expandItemAfterPopulating, this, &ExplorerTreeView::expandIndexofItem,
+                Qt::UniqueConnection);
+    }
+    if (node->m_category == CATEGORY_ARTISTS && BrowserTreeItem::repopulate_artists.exchange(false))
+        node->m_populated = false;
+    if (node->m_category == CATEGORY_GENRES && BrowserTreeItem::repopulate_genres.exchange(false))
+        node->m_populated = false;
+    if (node->m_populated && !node->m_path.isEmpty())
+        checkFolder(index);
+}
+
+void ExplorerTreeView::checkFolder(const QModelIndex& index)
+{
+    BrowserTreeItem* node = m_model->nodeOf(index);
+    if (!node)
+        return;
+    // Each check answers for its own node, found again by a persistent index: a node the
+    // tree dropped meanwhile is simply not there any more.
+    const QPersistentModelIndex target(index);
+    const QString path = node->m_path;
+    const QDateTime known = node->m_lastModified;
+    auto* watcher = new QFutureWatcher<bool>(this);
+    ++m_pendingChecks;
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, target] {
+        const bool changed = watcher->result();
+        watcher->deleteLater();
+        --m_pendingChecks;
+        BrowserTreeItem* n = target.isValid() ? m_model->nodeOf(target) : nullptr;
+        if (changed && n && !n->m_populating) {
+            n->m_populated = false;
+            m_model->UpdateLayout();
+        }
+        emit folderChecked(target, changed);
+    });
+    watcher->setFuture(QtConcurrent::run([path, known] { return QFileInfo(path).lastModified() != known; }));
 }
 
 void ExplorerTreeView::expandIndexofItem(BrowserTreeItem* item)

@@ -8,6 +8,7 @@
 
 #include <QFont>
 #include <QModelIndex>
+#include <QPersistentModelIndex>
 #include <QString>
 #include <QTimer>
 #include <QTreeView>
@@ -49,11 +50,18 @@ public:
     QModelIndex playlistIndex(const QString& path) const;
     bool DeletePlaylist(const QString& path);
 
+    // Compares the folder's modification time with the node's, off the GUI thread; a
+    // changed folder is listed again when next shown.
+    void checkFolder(const QModelIndex& index);
+    int pendingFolderChecks() const { return m_pendingChecks; }
+
     static constexpr int kSelectionPauseMs = 250;
 
 signals:
     void updateTracksTable(QString path, dj::dbase::CATEGORY category, QVariant value);
     void deleteTreeItem(QModelIndex index, bool playlist);
+    // A background check of a folder node's modification time ended.
+    void folderChecked(QPersistentModelIndex index, bool changed);
 
 public slots:
     void expandIndexofItem(dj::dbase::BrowserTreeItem* item);
@@ -66,6 +74,7 @@ private:
     int m_channel = 0;
     QTimer m_pause;
     QPersistentModelIndex m_pending;
+    int m_pendingChecks = 0;
 };
 
 } // namespace view
