@@ -643,11 +643,16 @@ TEST(Tree, EveryFolderCheckIsTakenAndADroppedNodeIsLeftAlone)
     ASSERT_TRUE(tree->DeleteFavoriteFolder(ids.at(2)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return tree->pendingFolderChecks() == 0; }, 10000));
     ASSERT_EQ(checked.size(), 3);
-    for (int i = 0; i < 2; ++i) {
-        BrowserTreeItem* node = model->nodeOf(tree->favoriteIndex(ids.at(i)));
-        ASSERT_NE(node, nullptr);
-        EXPECT_FALSE(node->m_populated) << i;
+    int changedLive = 0, dropped = 0;
+    for (const QList<QVariant>& answer : checked) {
+        const auto index = answer.at(0).value<QPersistentModelIndex>();
+        if (!index.isValid())
+            ++dropped;
+        else if (answer.at(1).toBool())
+            ++changedLive;
     }
+    EXPECT_EQ(changedLive, 2);
+    EXPECT_EQ(dropped, 1);
 }
 
 TEST(Tree, QuickSelectionsMakeOneRequest)
