@@ -1,9 +1,11 @@
 // A library of 100,000 synthetic tracks, each with a beat grid and two cues, in a
 // temporary user folder. Prints the start-up load time, a text search over all tracks,
-// the time to save 10,000 changed records and the resident memory with the library
-// loaded, one "name value unit" line each.
+// the track table models' figures on them (model_figures.cpp), the time to save 10,000
+// changed records and the resident memory with the library loaded, one "name value unit"
+// line each.
 
 #include "bench.h"
+#include "model_figures.h"
 
 #include "dbase/VPlaylistDatabase.h"
 
@@ -133,6 +135,9 @@ int main(int argc, char** argv)
         best = std::min(best, timer.nsecsElapsed() / 1e6);
     }
     bench::figure("search_ms", best, "ms");
+    std::fprintf(stderr, "rss with the search index %.1f MB\n", residentMb());
+
+    modelFigures(db, home.path());
 
     TrackList changed = db->m_allTracksValues().mid(0, 10000);
     for (const TrackPtr& t : changed) {
