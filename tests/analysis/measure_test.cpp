@@ -29,9 +29,9 @@ TEST_P(Tempo, BpmBeatsAndDownbeatFollowTheOnsets)
     const QString path = files.make(r.audio, c.encoder, c.kind);
     ASSERT_FALSE(path.isEmpty());
 
-    // Tempi outside 90 to 160 BPM are half or double time to the tracker unless the tags
-    // say which; the library passes a track's BPM as the hint.
-    const float hint = c.bpm < 90 || c.bpm > 160 ? float(c.bpm) : 0.f;
+    // Fast music comes out at its own tempo without a hint (174, not 87); the tags' BPM,
+    // which the library passes as the hint, still decides for the others.
+    const float hint = c.bpm < 90 ? float(c.bpm) : 0.f;
     const Analysis a = analyzeFile(path, hint);
     ASSERT_TRUE(a.finished) << "error: " << a.error;
     ASSERT_TRUE(a.haveBpm);
