@@ -189,6 +189,11 @@ public:
     // ----- in-memory library ---------------------------------------------------------------
     bool m_allTracksContains(const QString& path);
     void m_allTracksInsert(const QString& path, TrackPtr track);
+    // The record held under the path or, when there is none, the one make() gives, stored
+    // in the same step: two threads never end with two records for one path. make() runs
+    // without the lock and only when no record is held; created tells which happened.
+    TrackPtr m_allTracksTakeOrInsert(const QString& path, const std::function<TrackPtr()>& make,
+                                     bool* created = nullptr);
     TrackPtr m_allTracksValue(const QString& path);
     TrackList m_allTracksValues();
     void m_allTracksClear();
@@ -242,6 +247,9 @@ public:
     void UpdatePlaylist(const QString& path, int key);
     QString SavePlaylist(int format, const QString& name, int key, bool party);
     void AddPlaylist(PlaylistFile* playlist);
+    // Registers a playlist file by its path and name with the given records as its rows
+    // (from any thread; the database work runs in the library's thread).
+    void AddPlaylist(const QString& url, const QString& name, const TrackList& tracks);
     bool CheckDbForPlaylist(const QString& url);
     QStringList GetTracksIds(const TrackList& tracks);
     void RenamePlaylist(const QString& oldName, const QString& newName);
@@ -408,7 +416,7 @@ private:
     QHash<QString, TrackPtr> m_allTracks;
     QHash<QString, QString> m_settingsCache;
     QList<int> m_visibleColumns;
-    mutable QMutex m_listsMutex; // m_samples, m_recordings
+    mutable QMutex m_listsMutex; // m_samples, m_recordings, m_musicFileTypes
     QStringList m_recordings;
     QStringList m_samples;
     QList<dj::stAnalyzeTracksPriority> m_analyzeQueue;

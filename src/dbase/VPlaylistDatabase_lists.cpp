@@ -7,7 +7,9 @@
 #include "app/helpers.h"
 #include "app/trace.h"
 #include "dbase/QSqlQueryDebugOnError.h"
-#include "dbase/workers/PlaylistFiles.h"
+#include "dbase/workers/M3UPlaylist.h"
+#include "dbase/workers/PLSPlaylist.h"
+#include "dbase/workers/XSPFPlaylist.h"
 
 #include <QDebug>
 #include <QDir>
@@ -127,31 +129,23 @@ QFileInfoList VPlaylistDatabase::GetPlaylistsFromFolder()
 void VPlaylistDatabase::FillPlaylistTracks(const QString& path, int key)
 {
     const QFileInfo fi(path);
-    if (!fi.isReadable())
-        return;
-    std::unique_ptr<PlaylistFile> playlist;
-    switch (getFormat(fi)) {
-    case 0:
-        playlist = std::make_unique<M3UPlaylist>(fi);
-        break;
-    case 1:
-        playlist = std::make_unique<PLSPlaylist>(fi);
-        break;
-    case 2:
-        playlist = std::make_unique<XSPFPlaylist>(fi, false);
-        break;
-    default:
+    std::unique_ptr<PlaylistFile> playlist(playlistForFile(fi));
+    if (!playlist) {
         qDebug() << "Could not load playlist file " << path;
         return;
     }
+    const QStringList entries = playlist->GetTracksPaths();
+    if (!playlist->errorString().isEmpty()) {
+        // A playlist that cannot be read changes nothing: the list it had stays.
+        emitAction(UI_browser_error, 0, playlist->errorString());
+        return;
+    }
     TrackList list;
-    for (const QString& entry : playlist->GetTracksPaths()) {
-        TrackPtr t = m_allTracksValue(entry);
-        if (!t) {
-            t = TrackPtr(new Track(QFileInfo(entry), false, false));
-            m_allTracksInsert(entry, t);
-        }
-        list.append(t);
+    for (const QString& entry : entries) {
+        const QFileInfo file(entry);
+        if (file.exists() && !file.isFile())
+            continue; // a folder, FIFO or device never becomes a track
+        list.append(m_allTracksTakeOrInsert(entry, [&] { return TrackPtr(new Track(file, false, false)); }));
     }
     m_playlistTracks.insert(key, list);
 }
@@ -168,52 +162,67 @@ void VPlaylistDatabase::UpdateCurrentPlaylist(int key)
 void VPlaylistDatabase::UpdatePlaylist(const QString& path, int key)
 {
     const TrackList list = m_playlistTracks.value(key);
-    QSqlDatabase* db = connectDB(m_mainRoot, true);
-    if (db) {
-        QString id;
-        {
-            QSqlQueryDebugOnError q(*db);
-            q.prepare(QStringLiteral("SELECT id FROM playlistdesc WHERE url=:url"));
-            q.bindValue(QStringLiteral(":url"), path);
-            if (q.exec() && q.next())
-                id = q.value(0).toString();
-        }
-        if (!id.isEmpty()) {
-            const bool tx = db->transaction();
-            QSqlQueryDebugOnError q(*db);
-            q.prepare(QStringLiteral("DELETE FROM playlists WHERE playlistId=:id"));
-            q.bindValue(QStringLiteral(":id"), id);
-            q.exec();
-            for (const TrackPtr& t : list) {
-                if (!t)
-                    continue;
-                q.prepare(QStringLiteral("INSERT INTO playlists (playlistId,trackId) VALUES(:playlistId,:trackId)"));
-                q.bindValue(QStringLiteral(":playlistId"), id);
-                q.bindValue(QStringLiteral(":trackId"), t->columns[AbsolutePath]);
-                q.exec();
-            }
-            if (tx && !db->commit())
-                db->rollback();
-        }
-    }
-    // The file is rewritten in its own format, so it stays readable as what it is.
+    // The file is rewritten in its own format, so it stays readable as what it is; the
+    // rows follow only a file that was written.
     const QFileInfo fi(path);
+    QString error;
+    bool written = false;
     switch (getFormat(fi)) {
-    case 0:
-        M3UPlaylist(list).save(fi, false);
+    case 0: {
+        M3UPlaylist m3u(list);
+        written = m3u.save(fi, false);
+        error = m3u.errorString();
         break;
-    case 1:
-        PLSPlaylist(list).save(fi, false);
+    }
+    case 1: {
+        PLSPlaylist pls(list);
+        written = pls.save(fi, false);
+        error = pls.errorString();
         break;
+    }
     case 2: {
         XSPFPlaylist x(list);
         x.setName(XSPFPlaylist(fi, false).name());
-        x.savePlaylist(fi, false);
+        written = x.savePlaylist(fi, false);
+        error = x.errorString();
         break;
     }
     default:
         break;
     }
+    if (!written) {
+        if (!error.isEmpty())
+            emitAction(UI_browser_error, 0, error);
+        return;
+    }
+    QSqlDatabase* db = connectDB(m_mainRoot, true);
+    if (!db)
+        return;
+    QString id;
+    {
+        QSqlQueryDebugOnError q(*db);
+        q.prepare(QStringLiteral("SELECT id FROM playlistdesc WHERE url=:url"));
+        q.bindValue(QStringLiteral(":url"), path);
+        if (q.exec() && q.next())
+            id = q.value(0).toString();
+    }
+    if (id.isEmpty())
+        return;
+    const bool tx = db->transaction();
+    QSqlQueryDebugOnError q(*db);
+    q.prepare(QStringLiteral("DELETE FROM playlists WHERE playlistId=:id"));
+    q.bindValue(QStringLiteral(":id"), id);
+    q.exec();
+    for (const TrackPtr& t : list) {
+        if (!t)
+            continue;
+        q.prepare(QStringLiteral("INSERT INTO playlists (playlistId,trackId) VALUES(:playlistId,:trackId)"));
+        q.bindValue(QStringLiteral(":playlistId"), id);
+        q.bindValue(QStringLiteral(":trackId"), t->columns[AbsolutePath]);
+        q.exec();
+    }
+    if (tx && !db->commit())
+        db->rollback();
 }
 
 QString VPlaylistDatabase::SavePlaylist(int format, const QString& name, int key, bool party)
@@ -221,29 +230,35 @@ QString VPlaylistDatabase::SavePlaylist(int format, const QString& name, int key
     const TrackList list = m_playlistTracks.value(key);
     const QString path = party ? dj::get_party_playlist_path() : createPlaylistPath(name, format);
     std::unique_ptr<PlaylistFile> playlist;
+    bool written = false;
     switch (format) {
     case 0: {
         auto p = std::make_unique<M3UPlaylist>(list);
         p->setName(path);
-        p->save(QFileInfo(path), false);
+        written = p->save(QFileInfo(path), false);
         playlist = std::move(p);
         break;
     }
     case 1: {
         auto p = std::make_unique<PLSPlaylist>(list);
         p->setName(path);
-        p->save(QFileInfo(path), false);
+        written = p->save(QFileInfo(path), false);
         playlist = std::move(p);
         break;
     }
     case 2: {
         auto p = std::make_unique<XSPFPlaylist>(list);
         p->setName(path);
-        p->savePlaylist(QFileInfo(path), false);
+        written = p->savePlaylist(QFileInfo(path), false);
         playlist = std::move(p);
         break;
     }
     default:
+        return path;
+    }
+    // A playlist whose file could not be written is reported and not registered.
+    if (!written) {
+        emitAction(UI_browser_error, 0, playlist->errorString());
         return path;
     }
     AddPlaylist(playlist.get());
@@ -252,19 +267,21 @@ QString VPlaylistDatabase::SavePlaylist(int format, const QString& name, int key
 
 void VPlaylistDatabase::AddPlaylist(PlaylistFile* playlist)
 {
-    if (!playlist)
-        return;
+    if (playlist)
+        AddPlaylist(playlist->path(), playlist->name(), playlist->tracks());
+}
+
+void VPlaylistDatabase::AddPlaylist(const QString& url, const QString& name, const TrackList& tracks)
+{
+    const QStringList paths = GetTracksIds(tracks);
     if (QThread::currentThread() != thread()) {
-        // The folder worker registers playlists from its own thread: the registration
-        // runs in the library's thread, with the playlist's data copied.
-        const QString url = playlist->path();
-        const QString name = playlist->name();
-        const QStringList paths = GetTracksIds(playlist->tracks());
+        // A fill worker registers playlists from its own thread: the registration runs
+        // in the library's thread, with the playlist's data copied.
         QMetaObject::invokeMethod(this, [this, url, name, paths] { registerPlaylist(url, name, paths); },
                                   Qt::QueuedConnection);
         return;
     }
-    registerPlaylist(playlist->path(), playlist->name(), GetTracksIds(playlist->tracks()));
+    registerPlaylist(url, name, paths);
 }
 
 void VPlaylistDatabase::registerPlaylist(const QString& url, const QString& name, const QStringList& paths)
@@ -323,9 +340,12 @@ bool VPlaylistDatabase::CheckDbForPlaylist(const QString& url)
 QStringList VPlaylistDatabase::GetTracksIds(const TrackList& tracks)
 {
     QStringList out;
-    for (const TrackPtr& t : tracks)
-        if (t)
-            out.append(t->columns[AbsolutePath]);
+    for (const TrackPtr& t : tracks) {
+        if (!t)
+            continue;
+        QMutexLocker lock(&t->mutex);
+        out.append(t->columns[AbsolutePath]);
+    }
     return out;
 }
 
@@ -418,17 +438,12 @@ dj::AUDIOTrackInfo VPlaylistDatabase::StartAutomix(int key, bool resume)
         if (!m_playlistSelected || m_playlistTracks.value(key).isEmpty())
             return GetMediaInfo(QString(), false, -1, dj::enPriorityNormal);
         if (resume) {
-            m_autoMix.UpdateTracks(m_playlistTracks.value(m_autoMix.m_playlistKey));
+            m_autoMix.UpdateTracks(m_playlistTracks.value(m_autoMix.m_playlistId));
             m_autoMix.ContinueAutoMix();
         } else {
-            AutoMixManager fresh(key, m_playlistTracks.value(key));
-            m_autoMix.m_playlistKey = fresh.m_playlistKey;
-            m_autoMix.m_paths = fresh.m_paths;
-            m_autoMix.m_currentPath = fresh.m_currentPath;
-            m_autoMix.m_nextPath = fresh.m_nextPath;
-            m_autoMix.m_previousPath = fresh.m_previousPath;
+            m_autoMix.takeOver(AutoMixManager(key, m_playlistTracks.value(key)));
         }
-        current = m_autoMix.m_currentPath;
+        current = m_autoMix.m_currentTrack;
     }
     SendAutomixOptions();
     return GetMediaInfo(current, false, -1, dj::enPriorityNormal);
@@ -440,9 +455,9 @@ void VPlaylistDatabase::SendAutomixOptions()
     int key = 0;
     {
         QMutexLocker lock(&m_autoMixMutex);
-        options.reserved = m_autoMix.m_reserved;
+        options.reserved = m_autoMix.m_optionFlag;
         options.fadeDuration = m_autoMix.m_fadeDuration;
-        key = m_autoMix.m_playlistKey;
+        key = m_autoMix.m_playlistId;
     }
     dj::control_value v;
     v.extra = QVariant::fromValue(options);
@@ -452,22 +467,22 @@ void VPlaylistDatabase::SendAutomixOptions()
 int VPlaylistDatabase::NumberOfAutomixTracks()
 {
     QMutexLocker lock(&m_autoMixMutex);
-    return int(m_autoMix.m_paths.size());
+    return int(m_autoMix.m_tracks.size());
 }
 
 bool VPlaylistDatabase::SetCurrentTrack(const QString& path, int key)
 {
     QMutexLocker lock(&m_autoMixMutex);
-    if (key != m_autoMix.m_playlistKey)
+    if (key != m_autoMix.m_playlistId)
         return false;
-    m_autoMix.m_currentPath = path;
+    m_autoMix.setCurrentTrack(path);
     return true;
 }
 
 int VPlaylistDatabase::GetCurrentAutomixTrack()
 {
     QMutexLocker lock(&m_autoMixMutex);
-    return int(m_autoMix.m_paths.indexOf(m_autoMix.m_currentPath));
+    return m_autoMix.currentPosition();
 }
 
 dj::AUDIOTrackInfo VPlaylistDatabase::SetNextTrack()
@@ -476,7 +491,7 @@ dj::AUDIOTrackInfo VPlaylistDatabase::SetNextTrack()
     {
         QMutexLocker lock(&m_autoMixMutex);
         m_autoMix.SetNextTrack();
-        next = m_autoMix.m_nextPath;
+        next = m_autoMix.m_nextTrack;
     }
     return GetMediaInfo(next, false, -1, dj::enPriorityNormal);
 }
@@ -490,7 +505,7 @@ void VPlaylistDatabase::SetFadeDuration(int seconds)
 void VPlaylistDatabase::UpdateAutomixTracks(int key)
 {
     QMutexLocker lock(&m_autoMixMutex);
-    if (key == m_autoMix.m_playlistKey)
+    if (key == m_autoMix.m_playlistId)
         m_autoMix.UpdateTracks(m_playlistTracks.value(key));
 }
 

@@ -32,6 +32,12 @@ int SaveToDatabaseThread::pending() const
     return m_queue.size() + (m_busy ? 1 : 0);
 }
 
+bool SaveToDatabaseThread::stopRequested() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_stop;
+}
+
 void SaveToDatabaseThread::stop(bool (*callback)(int, void*), void* data)
 {
     {

@@ -1,0 +1,398 @@
+#include "dbase/workers/ITunesImporterWorker.h"
+
+#include "app/formats.h"
+#include "app/helpers.h"
+#include "app/trace.h"
+#include "dbase/xml_guard.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QUrl>
+
+#include <cmath>
+
+namespace dj {
+namespace dbase {
+
+namespace {
+
+// Values written with percent escapes are decoded once; others are taken as they stand.
+QString decoded(const QString& text)
+{
+    if (!text.contains(QLatin1Char('%')))
+        return text;
+    return QUrl::fromPercentEncoding(text.toUtf8());
+}
+
+// The local path of a "Location": a file URL decoded once ("localhost" is this machine),
+// or a plain path.
+QString locationPath(const QString& text)
+{
+    QString path = text.trimmed();
+    if (path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        QUrl url(path, QUrl::TolerantMode);
+        if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+            url.setHost(QString());
+        path = url.toLocalFile();
+    }
+    return dj::toUniversalSeparators(path);
+}
+
+// The library's date form of a property-list date: ISO 8601 (as "Date Added" holds it),
+// or whole seconds since 1904-01-01 in local time (as "Play Date" holds it).
+QDateTime plistDate(const QString& text)
+{
+    bool isNumber = false;
+    const qint64 seconds = text.trimmed().toLongLong(&isNumber);
+    if (isNumber) {
+        const QDateTime wall = QDateTime(QDate(1904, 1, 1), QTime(0, 0), Qt::UTC).addSecs(seconds);
+        return QDateTime(wall.date(), wall.time(), Qt::LocalTime);
+    }
+    QDateTime date = QDateTime::fromString(text.trimmed(), Qt::ISODate);
+    return date.isValid() ? date.toLocalTime() : date;
+}
+
+} // namespace
+
+void registerItunesTypes()
+{
+    qRegisterMetaType<TrackIdListPtr>("TrackIdListPtr");
+    qRegisterMetaType<TrackIdListPtr>("dj::dbase::TrackIdListPtr");
+}
+
+ITunesImporterWorker::ITunesImporterWorker() = default;
+
+ITunesImporterWorker::~ITunesImporterWorker()
+{
+    wait();
+}
+
+bool ITunesImporterWorker::stopRequested()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_stop;
+}
+
+void ITunesImporterWorker::fail(const QString& why)
+{
+    m_failed = true;
+    m_error = QStringLiteral("iTunes library \"%1\": %2").arg(QFileInfo(m_path).fileName(), why);
+    emit importError(m_error);
+}
+
+// ----- reading under the XML limits --------------------------------------------------------
+
+bool ITunesImporterWorker::advance()
+{
+    if (atEnd())
+        return false;
+    readNext();
+    if (hasError())
+        return false;
+    QString why;
+    if (!xmlTokenAllowed(*this, m_depth, &why)) {
+        raiseError(why);
+        return false;
+    }
+    return true;
+}
+
+bool ITunesImporterWorker::nextStartElement()
+{
+    while (advance()) {
+        if (isStartElement())
+            return true;
+        if (isEndElement())
+            return false;
+    }
+    return false;
+}
+
+QString ITunesImporterWorker::elementText()
+{
+    const QString text = readElementText();
+    if (!hasError())
+        --m_depth; // the reader now stands on the element's end tag
+    return text;
+}
+
+void ITunesImporterWorker::skipElement()
+{
+    const int level = m_depth;
+    while (m_depth >= level && advance()) {
+    }
+}
+
+bool ITunesImporterWorker::isContainer() const
+{
+    return name() == QLatin1String("dict") || name() == QLatin1String("array");
+}
+
+// ----- the walk ----------------------------------------------------------------------------
+
+void ITunesImporterWorker::run()
+{
+    Block block("virtual void dj::dbase::ITunesImporterWorker::run()");
+    const QFileInfo info(m_path);
+    if (!info.exists()) {
+        fail(QStringLiteral("the file does not exist"));
+        return;
+    }
+    if (!info.isFile()) {
+        fail(QStringLiteral("it is not a regular file"));
+        return;
+    }
+    if (info.size() == 0) {
+        fail(QStringLiteral("the file is empty"));
+        return;
+    }
+    if (info.size() > kMaxItunesLibraryBytes) {
+        fail(QStringLiteral("the file is larger than %1 MB").arg(kMaxItunesLibraryBytes / (1024 * 1024)));
+        return;
+    }
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(file.errorString());
+        return;
+    }
+    setDevice(&file);
+    m_depth = 0;
+    if (!nextStartElement() || name() != QLatin1String("plist")) {
+        if (!hasError())
+            raiseError(QStringLiteral("the document is not a property list"));
+    } else if (!nextStartElement() || name() != QLatin1String("dict")) {
+        if (!hasError())
+            raiseError(QStringLiteral("the property list holds no dictionary"));
+    } else {
+        readRootDict();
+    }
+    if (stopRequested()) {
+        setDevice(nullptr);
+        return; // an import ended early is neither a success nor a failure
+    }
+    if (hasError()) {
+        fail(QStringLiteral("%1 at line %2, column %3").arg(errorString()).arg(lineNumber()).arg(columnNumber()));
+        setDevice(nullptr);
+        return;
+    }
+    setDevice(nullptr);
+    qDebug() << "done importing xml file";
+}
+
+void ITunesImporterWorker::readRootDict()
+{
+    for (;;) {
+        if (stopRequested() || !nextStartElement())
+            return;
+        if (name() != QLatin1String("key")) {
+            skipElement();
+            continue;
+        }
+        const QString key = elementText();
+        if (hasError() || !nextStartElement())
+            return;
+        if (key == QLatin1String("Tracks") && name() == QLatin1String("dict"))
+            readTrackElement();
+        else if (key == QLatin1String("Playlists") && name() == QLatin1String("array"))
+            readPlaylists();
+        else
+            skipElement();
+    }
+}
+
+void ITunesImporterWorker::readPlaylists()
+{
+    for (;;) {
+        if (stopRequested() || !nextStartElement())
+            return;
+        if (name() == QLatin1String("dict"))
+            readPlaylistElement();
+        else
+            skipElement();
+    }
+}
+
+void ITunesImporterWorker::readTrackElement()
+{
+    for (;;) {
+        if (stopRequested() || !nextStartElement())
+            return; // the end of the Tracks dict, the end of the input or an error
+        if (name() != QLatin1String("key")) {
+            skipElement();
+            continue;
+        }
+        elementText(); // the entry's own number; the id comes from its "Track ID"
+        if (hasError() || !nextStartElement())
+            return;
+        if (name() != QLatin1String("dict")) {
+            skipElement();
+            continue;
+        }
+        readTrackEntry();
+        if (hasError())
+            return;
+    }
+}
+
+void ITunesImporterWorker::readTrackEntry()
+{
+    TrackPtr track(new Track(false));
+    int id = -1;
+    for (;;) {
+        if (stopRequested())
+            return; // the entry in hand is dropped
+        if (!nextStartElement())
+            break;
+        if (name() != QLatin1String("key")) {
+            skipElement();
+            continue;
+        }
+        const QString key = elementText();
+        if (hasError() || !nextStartElement())
+            break;
+        if (isContainer()) {
+            skipElement();
+            continue;
+        }
+        const QString value = elementText();
+        if (hasError())
+            return;
+        QVector<QString>& c = track->columns;
+        if (key == QLatin1String("Name")) {
+            c[Title] = decoded(value);
+        } else if (key == QLatin1String("Track ID")) {
+            id = value.toInt(nullptr, 10);
+        } else if (key == QLatin1String("Artist")) {
+            c[Artist] = decoded(value);
+        } else if (key == QLatin1String("Album Artist")) {
+            c[AlbumArtist] = decoded(value);
+        } else if (key == QLatin1String("Album")) {
+            c[Album] = decoded(value);
+        } else if (key == QLatin1String("Year")) {
+            c[Year] = value;
+        } else if (key == QLatin1String("BPM")) {
+            c[Bpm] = value;
+        } else if (key == QLatin1String("Play Count")) {
+            c[PlayCount] = value;
+        } else if (key == QLatin1String("Rating")) {
+            // iTunes rates 0 to 100; the library shows 0 to 5 stars.
+            c[Rating] = QString::number(qBound(0, int(std::lround(value.toInt(nullptr, 10) / 20.0)), 5));
+        } else if (key == QLatin1String("Play Date")) {
+            const QDateTime played = plistDate(value);
+            c[LastPlayed] = played.toString(Qt::TextDate);
+            track->sortKeys[LastPlayed] = played.isValid() ? played.toMSecsSinceEpoch() : 0;
+        } else if (key == QLatin1String("Location")) {
+            const QString path = locationPath(value);
+            c[AbsolutePath] = path;
+            const QString type = QFileInfo(path).suffix().toLower();
+            if (!type.isEmpty())
+                c[FileType] = type;
+        } else if (key == QLatin1String("Genre")) {
+            c[Genre] = decoded(value);
+        } else if (key == QLatin1String("Size")) {
+            c[FileSize] = value;
+        } else if (key == QLatin1String("Total Time")) {
+            c[Length] = QString::number(double(value.toLongLong(nullptr, 10) / 1000), 'g', 6);
+        } else if (key == QLatin1String("Date Added")) {
+            const QDateTime added = plistDate(value);
+            c[FirstSeen] = added.toString(Qt::TextDate);
+            track->sortKeys[FirstSeen] = added.isValid() ? added.toMSecsSinceEpoch() : 0;
+        } else if (key == QLatin1String("Bit Rate")) {
+            c[Bitrate] = value;
+        } else if (key == QLatin1String("Comments")) {
+            c[Comment] = decoded(value);
+        }
+    }
+    if (hasError())
+        return;
+
+    // The file is looked at once per entry: its folder and name, its date, and whether it
+    // is something the tag reader may open.
+    QVector<QString>& c = track->columns;
+    const QString& path = c[AbsolutePath];
+    if (!path.isEmpty()) {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        if (slash > 0 && slash < path.size()) {
+            c[FilePath] = path.left(slash);
+            c[FileName] = path.mid(slash + 1);
+        }
+        const QFileInfo file(path);
+        if (file.exists()) {
+            if (!file.isFile())
+                return; // a folder, FIFO or device never becomes a track
+            const QDateTime modified = file.lastModified();
+            c[FileDate] = modified.toString(Qt::TextDate);
+            track->sortKeys[FileDate] = modified.toMSecsSinceEpoch();
+        }
+    }
+    if (isSuppordetExtension(c[FileType]))
+        emit trackAdded(id, track);
+}
+
+bool ITunesImporterWorker::readPlaylistElement()
+{
+    TrackIdListPtr playlist(new ItunesPlaylist);
+    for (;;) {
+        if (!nextStartElement())
+            break;
+        if (name() != QLatin1String("key")) {
+            skipElement();
+            continue;
+        }
+        const QString key = elementText();
+        if (hasError() || !nextStartElement())
+            break;
+        if (key == QLatin1String("Name") && !isContainer())
+            playlist->name = elementText();
+        else if (key == QLatin1String("Playlist Items") && name() == QLatin1String("array"))
+            readItems(*playlist);
+        else
+            skipElement();
+        if (hasError())
+            break;
+    }
+    if (hasError())
+        return false; // the run fails as a whole; nothing half read is handed on
+    emit playlistadded(playlist->name, playlist);
+    return true;
+}
+
+void ITunesImporterWorker::readItems(ItunesPlaylist& playlist)
+{
+    for (;;) {
+        if (!nextStartElement())
+            return; // the end of the items array
+        if (name() != QLatin1String("dict")) {
+            skipElement();
+            continue;
+        }
+        // Only the item's first key counts; it is "Track ID" in every item iTunes writes.
+        bool first = true;
+        for (;;) {
+            if (!nextStartElement())
+                break; // the end of the item dict
+            if (!first || name() != QLatin1String("key")) {
+                skipElement();
+                continue;
+            }
+            first = false;
+            const QString key = elementText();
+            if (hasError() || !nextStartElement())
+                break;
+            if (key == QLatin1String("Track ID") && !isContainer())
+                playlist.trackIds.append(elementText().toInt(nullptr, 10));
+            else
+                skipElement();
+            if (hasError())
+                return;
+        }
+        if (hasError())
+            return;
+    }
+}
+
+} // namespace dbase
+} // namespace dj

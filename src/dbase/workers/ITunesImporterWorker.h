@@ -1,0 +1,90 @@
+#pragma once
+// The background half of the iTunes library import: reads the library file once, front
+// to back, with a pull reader (the worker is itself the reader), and hands every
+// playable track and every playlist to its owner through queued signals, keeping nothing
+// once its run is over.
+//
+// The document is a property list: a root dict whose "Tracks" dict holds one dict per
+// track and whose "Playlists" array holds one dict per playlist. Blanks and line breaks
+// between a key and its value are allowed. A document that is missing, empty, too
+// large, not well-formed, cut short or outside the XML limits is a failure: m_failed is
+// set and importError carries the file's name and why, with the line and column.
+//
+// Threads: the owner creates and deletes the worker in its own thread and writes m_path
+// before the start; run and the readers execute on the worker's thread. m_mutex guards
+// m_stop only, which the owner sets to end a run early.
+
+#include "app/Track.h"
+
+#include <QMetaType>
+#include <QMutex>
+#include <QSharedPointer>
+#include <QString>
+#include <QThread>
+#include <QVector>
+#include <QXmlStreamReader>
+
+namespace dj {
+namespace dbase {
+
+// One iTunes playlist: its name and the iTunes track ids of its items in document order.
+struct ItunesPlaylist {
+    QString name;
+    QVector<int> trackIds;
+};
+using TrackIdListPtr = QSharedPointer<ItunesPlaylist>;
+
+// The largest iTunes library file the reader accepts.
+inline constexpr qint64 kMaxItunesLibraryBytes = 2LL * 1024 * 1024 * 1024;
+
+class ITunesImporterWorker : public QThread, public QXmlStreamReader {
+    Q_OBJECT
+public:
+    ITunesImporterWorker();
+    // Waits for the thread to end.
+    ~ITunesImporterWorker() override;
+
+    // Reads the "Tracks" dict the reader stands on, emitting trackAdded per playable entry.
+    void readTrackElement();
+    // Reads the playlist dict the reader stands on and emits playlistadded once.
+    bool readPlaylistElement();
+
+    QMutex m_mutex;
+    bool m_stop = false;
+    bool m_failed = false;
+    QString m_path;
+    // Why the run failed: the file's name and the reason.
+    QString m_error;
+
+signals:
+    void importError(QString message);
+    void showMessage(QString message);
+    void trackAdded(int id, dj::dbase::TrackPtr track);
+    void playlistadded(QString name, dj::dbase::TrackIdListPtr playlist);
+
+protected:
+    void run() override;
+
+private:
+    bool stopRequested();
+    bool advance();
+    bool nextStartElement();
+    QString elementText();
+    void skipElement();
+    bool isContainer() const;
+    void readRootDict();
+    void readPlaylists();
+    void readTrackEntry();
+    void readItems(ItunesPlaylist& playlist);
+    void fail(const QString& why);
+
+    int m_depth = 0;
+};
+
+// Registers TrackIdListPtr (also as "TrackIdListPtr") for queued signals.
+void registerItunesTypes();
+
+} // namespace dbase
+} // namespace dj
+
+Q_DECLARE_METATYPE(dj::dbase::TrackIdListPtr)
