@@ -21,6 +21,26 @@ QString absoluteOf(const QFileInfo& file)
     return file.absoluteFilePath();
 }
 
+// Text as XML 1.0 can hold it: control characters other than tab and line ends, lone
+// surrogates and the two non-characters become blanks (a document holding them could not
+// be read back).
+QString xmlText(const QString& text)
+{
+    QString s = text;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t u = s.at(i).unicode();
+        const bool high = QChar::isHighSurrogate(u);
+        const bool low = QChar::isLowSurrogate(u);
+        if (high && i + 1 < s.size() && QChar::isLowSurrogate(s.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        if ((u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0xFFFE || u == 0xFFFF || high || low)
+            s[i] = QLatin1Char(' ');
+    }
+    return s;
+}
+
 } // namespace
 
 XSPFPlaylist::XSPFPlaylist()
@@ -166,10 +186,10 @@ void XSPFPlaylist::setChild(const QString& name, const QString& text)
     QDomElement existing = root.firstChildElement(name);
     if (existing.isNull()) {
         QDomElement e = createElement(name);
-        e.appendChild(createTextNode(text));
+        e.appendChild(createTextNode(xmlText(text)));
         root.insertBefore(e, root.firstChildElement(QStringLiteral("trackList")));
     } else if (existing.hasChildNodes()) {
-        existing.replaceChild(createTextNode(text), existing.firstChild());
+        existing.replaceChild(createTextNode(xmlText(text)), existing.firstChild());
     }
     saveRule();
 }
@@ -181,10 +201,10 @@ void XSPFPlaylist::setTitle(const QString& text)
         return;
     QDomElement existing = root.firstChildElement(QStringLiteral("title"));
     if (!existing.isNull() && existing.hasChildNodes()) {
-        existing.replaceChild(createTextNode(text), existing.firstChild());
+        existing.replaceChild(createTextNode(xmlText(text)), existing.firstChild());
     } else {
         QDomElement e = createElement(QStringLiteral("title"));
-        e.appendChild(createTextNode(text));
+        e.appendChild(createTextNode(xmlText(text)));
         root.insertBefore(e, root.firstChildElement(QStringLiteral("trackList")));
     }
     saveRule();
@@ -257,7 +277,7 @@ void XSPFPlaylist::setTrackList(QList<QSharedPointer<Track>> tracks, bool append
     QDomElement fresh = createElement(QStringLiteral("trackList"));
     auto add = [&](QDomElement& track, const char* name, const QString& text) {
         QDomElement e = createElement(QString::fromLatin1(name));
-        e.appendChild(createTextNode(text));
+        e.appendChild(createTextNode(xmlText(text)));
         track.appendChild(e);
     };
     for (const TrackPtr& t : tracks) {
@@ -267,7 +287,7 @@ void XSPFPlaylist::setTrackList(QList<QSharedPointer<Track>> tracks, bool append
         {
             QMutexLocker lock(&t->mutex);
             path = t->columns[AbsolutePath];
-            title = t->getTitle();
+            title = oneLine(t->getTitle());
             artist = t->getArtist();
             comment = t->getComment();
             album = t->getAlbum();
