@@ -31,12 +31,13 @@ void ScanTracksFolderWorker::filterDir(const QDir& dir)
             return;
         if (!entry.isFile())
             continue; // a folder named like a track, or anything else but a regular file
-        const QString path = dj::toUniversalSeparators(entry.filePath());
+        // The key of the record is the clean absolute path, however the folder was named.
+        const QString path = dj::toUniversalSeparators(QDir::cleanPath(entry.absoluteFilePath()));
         bool created = false;
         TrackPtr track = m_library->m_allTracksTakeOrInsert(
             path,
             [&] {
-                TrackPtr t(new Track(entry, false, false));
+                TrackPtr t(new Track(path == entry.filePath() ? entry : QFileInfo(path), false, false));
                 t->Set_Path_is_relative(m_library->IsPathOnRemovableDrive(path));
                 return t;
             },
@@ -60,7 +61,7 @@ void ScanTracksFolderWorker::filterDir(const QDir& dir)
     }
     if (!fresh.isEmpty())
         m_library->UpdateTracksToSave(fresh);
-    emit updateTracksTable(list, dj::toUniversalSeparators(dir.absolutePath()));
+    emit updateTracksTable(list, dj::toUniversalSeparators(QDir::cleanPath(dir.absolutePath())));
     requestTags(tags, false);
 }
 
