@@ -260,6 +260,7 @@ void ITunesImporterWorker::readTrackEntry()
         const QString value = elementText();
         if (hasError())
             return;
+        // Column names are written out where the reader's own names would hide them.
         QVector<QString>& c = track->columns;
         if (key == QLatin1String("Name")) {
             c[Title] = decoded(value);
@@ -303,7 +304,7 @@ void ITunesImporterWorker::readTrackEntry()
         } else if (key == QLatin1String("Bit Rate")) {
             c[Bitrate] = value;
         } else if (key == QLatin1String("Comments")) {
-            c[Comment] = decoded(value);
+            c[TrackColumn::Comment] = decoded(value); // not the reader's token type
         }
     }
     if (hasError())
