@@ -1,10 +1,13 @@
 // A library of 100,000 synthetic tracks, each with a beat grid and two cues, in a
 // temporary user folder. Prints the start-up load time, a text search over all tracks,
 // the time to save 10,000 changed records and the resident memory with the library
-// loaded, one "name value unit" line each.
+// loaded, one "name value unit" line each; before them the library workers' figures
+// (workers_bench.cpp).
 
 #include "bench.h"
+#include "workers_bench.h"
 
+#include "app/sysutils.h"
 #include "dbase/VPlaylistDatabase.h"
 
 #include <QApplication>
@@ -97,9 +100,13 @@ void fill(const QString& file, int count)
 
 int main(int argc, char** argv)
 {
+    pinLocalTimeZone(); // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     qSetMessagePattern("%{if-warning}%{message}%{endif}%{if-critical}%{message}%{endif}");
+    workerFigures();
+    if (argc > 1 && QByteArray(argv[1]) == "workers")
+        return 0; // the workers' figures only
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
     setVolumesRoot(home.path() + "/volumes");

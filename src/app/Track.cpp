@@ -27,6 +27,15 @@ int columnInt(const QString& text, int fallback)
     return ok ? value : fallback;
 }
 
+// What sortKeyOf gives for the text form of a time, without reading the text back.
+qint64 wholeSecondsKey(const QDateTime& time)
+{
+    if (!time.isValid())
+        return sortKeyOf(QString());
+    const qint64 ms = time.toMSecsSinceEpoch();
+    return ms - ((ms % 1000) + 1000) % 1000;
+}
+
 } // namespace
 
 Track::Track(bool inDb)
@@ -47,12 +56,15 @@ Track::Track(const QFileInfo& file, bool sample, bool recording)
     , isRecording(recording)
 {
     setFilename(file);
+    // Both sample folders end in "Samples": only a file in such a folder needs the
+    // (costly) look at where they are.
     const QString folder = file.absolutePath();
-    QString loopSamples = dj::get_loop_samples_directory();
-    loopSamples.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (!file.filePath().isEmpty()
-        && (folder == FileUtils::getSamplesDir() || folder == loopSamples))
-        isSample = true;
+    if (!file.filePath().isEmpty() && folder.endsWith(QLatin1String("/Samples"))) {
+        QString loopSamples = dj::get_loop_samples_directory();
+        loopSamples.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (folder == FileUtils::getSamplesDir() || folder == loopSamples)
+            isSample = true;
+    }
 }
 
 QString Track::driveOf(const QFileInfo& file)
@@ -79,11 +91,14 @@ void Track::setFilename(const QFileInfo& file)
     columns[Title] = file.completeBaseName();
     columns[FileType] = file.suffix();
     columns[FileSize] = QString::number(file.size());
-    columns[FileDate] = file.lastModified().toString(Qt::TextDate);
-    columns[FirstSeen] = QDateTime::currentDateTime().toString(Qt::TextDate);
+    // The sort keys are the texts' own times, whole seconds as the text form holds them.
+    const QDateTime modified = file.lastModified();
+    const QDateTime now = QDateTime::currentDateTime();
+    columns[FileDate] = modified.toString(Qt::TextDate);
+    columns[FirstSeen] = now.toString(Qt::TextDate);
     columns[PlayCount] = QStringLiteral("0");
-    sortKeys[FileDate] = sortKeyOf(columns[FileDate]);
-    sortKeys[FirstSeen] = sortKeyOf(columns[FirstSeen]);
+    sortKeys[FileDate] = wholeSecondsKey(modified);
+    sortKeys[FirstSeen] = wholeSecondsKey(now);
     sortKeys[FirstPlayed] = 0;
     sortKeys[LastPlayed] = 0;
 }

@@ -82,6 +82,22 @@ TEST_F(Fill, OfTwoQuickRequestsOnlyTheLastIsServed)
     for (const auto& r : results)
         EXPECT_NE(r.first, a) << "the replaced request is never served";
     EXPECT_EQ(results.size(), 2);
+
+    // The same request stored again while its twin is finishing is served once more.
+    bool asked = false;
+    auto again = QObject::connect(
+        &worker, &ScanTracksFolderWorker::updateTracksTable, &worker,
+        [&](TrackList, QString key) {
+            if (key == b && !asked) {
+                asked = true;
+                worker.init(CATEGORY_FOLDER, b, QString());
+            }
+        },
+        Qt::DirectConnection);
+    serve(CATEGORY_FOLDER, b, QString(), b);
+    EXPECT_TRUE(lt::spinUntil([&] { return results.size() == 4; }));
+    QObject::disconnect(again);
+    EXPECT_EQ(results.last().first, b);
 }
 
 TEST_F(Fill, FolderJobListsRegularFilesWithTheLibrarysRecords)

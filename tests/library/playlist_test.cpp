@@ -186,6 +186,7 @@ TEST_F(Playlists, M3UFilesAsOtherProgramsWriteThem)
         {"doubled slashes", "m3u", "/a//b///c.mp3\n", {"/a/b/c.mp3"}},
         {"a zero byte ends the text", "m3u", QByteArray("/m/a.mp3\n\0/m/b.mp3\n", 20), {"/m/a.mp3"}},
         {"streams are no files", "m3u", "http://radio.example/stream\n/m/a.mp3\n", {"/m/a.mp3"}},
+        {"a colon in a name is no URL", "m3u", "Intro: Part 1.mp3\n", {dir + "/Intro: Part 1.mp3"}},
         {"only a # in the first place is a comment", "m3u", " #x.mp3\n", {dir + "/ #x.mp3"}},
     };
     for (const Case& c : cases) {

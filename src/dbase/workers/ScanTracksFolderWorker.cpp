@@ -2,6 +2,7 @@
 
 #include "dbase/VPlaylistDatabase.h"
 
+#include <QDirIterator>
 #include <QMetaObject>
 #include <QMutexLocker>
 
@@ -29,6 +30,7 @@ void ScanTracksFolderWorker::init(dj::dbase::CATEGORY category, const QString& f
     m_dir = QDir(folderPath);
     m_folderPath = folderPath;
     m_playlistPath = playlistPath;
+    ++m_requestNumber;
     m_wake.wakeAll();
 }
 
@@ -59,7 +61,8 @@ void ScanTracksFolderWorker::run()
     while (!m_quit) {
         dj::dbase::CATEGORY category;
         QDir dir;
-        QString folder, playlist;
+        QString playlist;
+        quint64 number = 0;
         {
             QMutexLocker lock(&m_mutex);
             if (m_folderPath.isEmpty() && m_playlistPath.isEmpty()) {
@@ -70,8 +73,8 @@ void ScanTracksFolderWorker::run()
             }
             category = m_category;
             dir = m_dir;
-            folder = m_folderPath;
             playlist = m_playlistPath;
+            number = m_requestNumber;
         }
         switch (category) {
         case CATEGORY_FOLDER:
@@ -97,7 +100,7 @@ void ScanTracksFolderWorker::run()
             break; // no job: the request is only cleared
         }
         QMutexLocker lock(&m_mutex);
-        if (m_category == category && m_folderPath == folder && m_playlistPath == playlist) {
+        if (m_requestNumber == number) {
             m_folderPath.clear();
             m_playlistPath.clear();
         }
@@ -118,6 +121,27 @@ void ScanTracksFolderWorker::requestTags(const QStringList& paths, bool immediat
 QStringList ScanTracksFolderWorker::musicFilters() const
 {
     return m_library->GetMusicTypeFileList();
+}
+
+bool ScanTracksFolderWorker::listFiles(const QString& folder, const QStringList& filters, QFileInfoList* files) const
+{
+    // Streamed, so that a stop is seen within a few entries even in a very large folder.
+    QList<QPair<QString, QFileInfo>> found;
+    QDirIterator it(folder, filters, QDir::Files);
+    while (it.hasNext()) {
+        if (stopping())
+            return false;
+        it.next();
+        found.append({it.fileName(), it.fileInfo()});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
+    });
+    files->clear();
+    files->reserve(found.size());
+    for (const auto& f : std::as_const(found))
+        files->append(f.second);
+    return !stopping();
 }
 
 } // namespace dbase

@@ -20,6 +20,7 @@
 #include "dbase/workers/ThreadPool.h"
 
 #include <QDir>
+#include <QFileInfoList>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -69,6 +70,10 @@ private:
     bool stopping() const { return m_stop.load(std::memory_order_relaxed); }
     void requestTags(const QStringList& paths, bool immediate);
     QStringList musicFilters() const;
+    // The visible files of one folder (not its sub-folders) whose names match the
+    // filters (case ignored), sorted by name ignoring case. False when a stop came
+    // while listing.
+    bool listFiles(const QString& folder, const QStringList& filters, QFileInfoList* files) const;
 
     void filterDir(const QDir& dir);
     void LoadPlaylist(const QString& path);
@@ -88,6 +93,9 @@ private:
     QWaitCondition m_wake;
     std::atomic<bool> m_stop{false};
     dj::dbase::CATEGORY m_category = CATEGORY_ROOT;
+    // Counts the requests stored, so that a request repeated while its twin runs is
+    // served again rather than taken for the one just served.
+    quint64 m_requestNumber = 0;
 };
 
 } // namespace dbase

@@ -21,18 +21,22 @@ void ScanTracksFolderWorker::filterDir(const QDir& dir)
 {
     if (stopping())
         return;
-    const QFileInfoList entries = dir.entryInfoList(musicFilters(), QDir::NoFilter, QDir::NoSort);
     emit notifyLoadingMessage(dir.absolutePath());
+    QFileInfoList entries;
+    if (!listFiles(dir.path(), musicFilters(), &entries))
+        return;
+    // The key of a record is the clean absolute path, however the folder was named.
+    const QString folder = dj::toUniversalSeparators(QDir::cleanPath(dir.absolutePath()));
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     TrackList list;
     TrackList fresh;
     QStringList tags;
-    for (const QFileInfo& entry : entries) {
+    for (const QFileInfo& entry : std::as_const(entries)) {
         if (stopping())
             return;
         if (!entry.isFile())
-            continue; // a folder named like a track, or anything else but a regular file
-        // The key of the record is the clean absolute path, however the folder was named.
-        const QString path = dj::toUniversalSeparators(QDir::cleanPath(entry.absoluteFilePath()));
+            continue; // anything but a regular file (or a link to one)
+        const QString path = prefix + entry.fileName();
         bool created = false;
         TrackPtr track = m_library->m_allTracksTakeOrInsert(
             path,
@@ -61,7 +65,7 @@ void ScanTracksFolderWorker::filterDir(const QDir& dir)
     }
     if (!fresh.isEmpty())
         m_library->UpdateTracksToSave(fresh);
-    emit updateTracksTable(list, dj::toUniversalSeparators(QDir::cleanPath(dir.absolutePath())));
+    emit updateTracksTable(list, folder);
     requestTags(tags, false);
 }
 
@@ -140,7 +144,9 @@ void ScanTracksFolderWorker::filterRecordings()
     if (stopping())
         return;
     const QString folder = dj::global_settings.snapshot().record_directory;
-    const QFileInfoList entries = folder.isEmpty() ? QFileInfoList() : QDir(folder).entryInfoList(musicFilters());
+    QFileInfoList entries;
+    if (!folder.isEmpty() && !listFiles(folder, musicFilters(), &entries))
+        return;
     TrackList list;
     QStringList tags;
     for (const QFileInfo& entry : entries) {
@@ -185,7 +191,10 @@ void ScanTracksFolderWorker::sampleScan(const QStringList& folders, const QStrin
     const QStringList filters = musicFilters();
     QStringList paths;
     for (const QString& folder : folders) {
-        for (const QFileInfo& entry : QDir(folder).entryInfoList(filters)) {
+        QFileInfoList entries;
+        if (!listFiles(folder, filters, &entries))
+            return;
+        for (const QFileInfo& entry : std::as_const(entries)) {
             if (!entry.isFile())
                 continue;
             const QString path = dj::toUniversalSeparators(entry.canonicalFilePath());

@@ -1,7 +1,6 @@
 #include "dbase/workers/playlist_io.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QUrl>
@@ -75,16 +74,48 @@ QString decodePlaylistText(QByteArray data, bool latin1Fallback)
     return text;
 }
 
+namespace {
+
+bool isAsciiLetter(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
+// "C:\" or "C:/" at the start.
+bool startsWithDrive(const QString& s)
+{
+    return s.size() >= 3 && isAsciiLetter(s.at(0)) && s.at(1) == QLatin1Char(':')
+           && (s.at(2) == QLatin1Char('/') || s.at(2) == QLatin1Char('\\'));
+}
+
+// The length of a URL scheme before its ":/" (RFC 3986: a letter, then letters, digits,
+// "+", "-" or "."), 0 when the text does not start with one. A name such as
+// "Intro: Part 1.mp3" is no URL.
+qsizetype schemeLength(const QString& s)
+{
+    if (s.isEmpty() || !isAsciiLetter(s.at(0)))
+        return 0;
+    for (qsizetype i = 1; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c == QLatin1Char(':'))
+            return i + 1 < s.size() && s.at(i + 1) == QLatin1Char('/') ? i : 0;
+        if (!isAsciiLetter(c) && !c.isDigit() && c != QLatin1Char('+') && c != QLatin1Char('-')
+            && c != QLatin1Char('.'))
+            return 0;
+    }
+    return 0;
+}
+
+} // namespace
+
 QString playlistEntryPath(const QString& entry, const QDir& base)
 {
     if (entry.trimmed().isEmpty())
         return QString();
     QString path = entry;
-    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]+):"));
-    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:[\\\\/]"));
-    const QRegularExpressionMatch m = scheme.match(path);
-    if (m.hasMatch() && !drive.match(path).hasMatch()) {
-        if (m.captured(1).compare(QLatin1String("file"), Qt::CaseInsensitive) != 0)
+    const qsizetype scheme = startsWithDrive(path) ? 0 : schemeLength(path);
+    if (scheme > 1) {
+        if (QStringView(path).left(scheme).compare(QLatin1String("file"), Qt::CaseInsensitive) != 0)
             return QString(); // a stream or a web address is no file of this machine
         QUrl url(path.trimmed(), QUrl::TolerantMode);
         if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
@@ -94,7 +125,7 @@ QString playlistEntryPath(const QString& entry, const QDir& base)
             return QString();
     }
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (drive.match(path).hasMatch())
+    if (startsWithDrive(path))
         return QDir::cleanPath(path); // a drive letter: absolute where it was written
     if (QDir::isRelativePath(path))
         path = base.absoluteFilePath(path);
