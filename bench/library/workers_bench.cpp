@@ -24,17 +24,6 @@ using namespace dj::dbase;
 
 namespace {
 
-double residentMb()
-{
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
 // Processor time spent so far by the threads whose name starts with the given text (the
 // workers' threads carry their class name), in milliseconds. On a busy machine the wall
 // time says little; the workers' own processor time does.

@@ -5,3 +5,6 @@
 
 // Prints the figures; each part runs in a temporary user folder of its own.
 void workerFigures();
+
+// The process's resident memory in megabytes (library_bench.cpp).
+double residentMb();

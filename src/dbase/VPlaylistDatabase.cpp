@@ -436,7 +436,9 @@ TrackPtr VPlaylistDatabase::m_allTracksTakeOrInsert(const QString& path, const s
     }
     if (created)
         *created = true;
-    if (!BrowserTreeItem::artist_set.contains(fresh->columns[Artist])) {
+    // The browser tree's artist set belongs to the library's thread; a record stored from
+    // a worker's thread asks the tree to look again without reading it.
+    if (QThread::currentThread() != thread() || !BrowserTreeItem::artist_set.contains(fresh->columns[Artist])) {
         BrowserTreeItem::repopulate_artists = true;
         BrowserTreeItem::repopulate_genres = true;
     }

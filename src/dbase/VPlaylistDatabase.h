@@ -341,6 +341,9 @@ private:
     void runTableSteps(QSqlDatabase* db, bool mainDatabase);
     void writeMissingDefaults();
     void registerPlaylist(const QString& url, const QString& name, const QStringList& paths);
+    QString playlistIdOf(QSqlDatabase* db, const QString& url);
+    // Replaces a playlist's rows with one row per path, in one transaction.
+    void replacePlaylistRows(QSqlDatabase* db, const QString& id, const QStringList& paths);
     bool tableExists(QSqlDatabase* db, const QString& table);
     QString settingsValue(QSqlDatabase* db, const QString& key);
 

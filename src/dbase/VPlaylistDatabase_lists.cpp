@@ -198,28 +198,34 @@ void VPlaylistDatabase::UpdatePlaylist(const QString& path, int key)
     QSqlDatabase* db = connectDB(m_mainRoot, true);
     if (!db)
         return;
-    QString id;
-    {
-        QSqlQueryDebugOnError q(*db);
-        q.prepare(QStringLiteral("SELECT id FROM playlistdesc WHERE url=:url"));
-        q.bindValue(QStringLiteral(":url"), path);
-        if (q.exec() && q.next())
-            id = q.value(0).toString();
-    }
-    if (id.isEmpty())
-        return;
+    const QString id = playlistIdOf(db, path);
+    if (!id.isEmpty())
+        replacePlaylistRows(db, id, GetTracksIds(list));
+}
+
+QString VPlaylistDatabase::playlistIdOf(QSqlDatabase* db, const QString& url)
+{
+    QSqlQueryDebugOnError q(*db);
+    q.prepare(QStringLiteral("SELECT id FROM playlistdesc WHERE url=:url"));
+    q.bindValue(QStringLiteral(":url"), url);
+    if (q.exec() && q.next())
+        return q.value(0).toString();
+    return QString();
+}
+
+void VPlaylistDatabase::replacePlaylistRows(QSqlDatabase* db, const QString& id, const QStringList& paths)
+{
     const bool tx = db->transaction();
     QSqlQueryDebugOnError q(*db);
-    q.prepare(QStringLiteral("DELETE FROM playlists WHERE playlistId=:id"));
-    q.bindValue(QStringLiteral(":id"), id);
+    q.prepare(QStringLiteral("DELETE FROM playlists WHERE playlistId=:playlistId"));
+    q.bindValue(QStringLiteral(":playlistId"), id);
     q.exec();
-    for (const TrackPtr& t : list) {
-        if (!t)
-            continue;
+    for (const QString& p : paths) {
         q.prepare(QStringLiteral("INSERT INTO playlists (playlistId,trackId) VALUES(:playlistId,:trackId)"));
         q.bindValue(QStringLiteral(":playlistId"), id);
-        q.bindValue(QStringLiteral(":trackId"), t->columns[AbsolutePath]);
-        q.exec();
+        q.bindValue(QStringLiteral(":trackId"), p);
+        if (!q.exec())
+            TRACE("Unable to insert database entry for playlists");
     }
     if (tx && !db->commit())
         db->rollback();
@@ -298,32 +304,12 @@ void VPlaylistDatabase::registerPlaylist(const QString& url, const QString& name
         if (!q.exec())
             TRACE("Unable to insert database entry for file");
     }
-    QString id;
-    {
-        QSqlQueryDebugOnError q(*db);
-        q.prepare(QStringLiteral("SELECT id FROM playlistdesc WHERE url=:url"));
-        q.bindValue(QStringLiteral(":url"), url);
-        if (q.exec() && q.next())
-            id = q.value(0).toString();
-    }
+    const QString id = playlistIdOf(db, url);
     if (id.isEmpty()) {
         TRACE("invalid playlist id");
         return;
     }
-    const bool tx = db->transaction();
-    QSqlQueryDebugOnError q(*db);
-    q.prepare(QStringLiteral("DELETE FROM playlists WHERE playlistId=:playlistId"));
-    q.bindValue(QStringLiteral(":playlistId"), id);
-    q.exec();
-    for (const QString& p : paths) {
-        q.prepare(QStringLiteral("INSERT INTO playlists (playlistId,trackId) VALUES(:playlistId,:trackId)"));
-        q.bindValue(QStringLiteral(":playlistId"), id);
-        q.bindValue(QStringLiteral(":trackId"), p);
-        if (!q.exec())
-            TRACE("Unable to insert database entry for playlists");
-    }
-    if (tx && !db->commit())
-        db->rollback();
+    replacePlaylistRows(db, id, paths);
 }
 
 bool VPlaylistDatabase::CheckDbForPlaylist(const QString& url)

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <climits>
+#include <iterator>
 
 namespace dj {
 namespace dbase {
@@ -102,25 +103,30 @@ QString asciiPath(const QString& path)
     return out;
 }
 
+namespace {
+
+// The characters escapeHTMLAttr escapes, in the order it escapes them ("%" first, so the
+// escapes that follow are not escaped again); unescapeHTMLAttr undoes them backwards.
+const struct {
+    const char* character;
+    const char* escape;
+} kAttrEscapes[] = {{"%", "%25"}, {"'", "%27"}, {"\"", "%22"}, {"#", "%23"}, {"?", "%3F"}};
+
+} // namespace
+
 QString escapeHTMLAttr(const QString& text)
 {
     QString s = text;
-    s.replace(QLatin1String("%"), QLatin1String("%25"));
-    s.replace(QLatin1String("'"), QLatin1String("%27"));
-    s.replace(QLatin1String("\""), QLatin1String("%22"));
-    s.replace(QLatin1String("#"), QLatin1String("%23"));
-    s.replace(QLatin1String("?"), QLatin1String("%3F"));
+    for (const auto& e : kAttrEscapes)
+        s.replace(QLatin1String(e.character), QLatin1String(e.escape));
     return s;
 }
 
 QString unescapeHTMLAttr(const QString& text)
 {
     QString s = text;
-    s.replace(QLatin1String("%3F"), QLatin1String("?"));
-    s.replace(QLatin1String("%23"), QLatin1String("#"));
-    s.replace(QLatin1String("%22"), QLatin1String("\""));
-    s.replace(QLatin1String("%27"), QLatin1String("'"));
-    s.replace(QLatin1String("%25"), QLatin1String("%"));
+    for (auto it = std::rbegin(kAttrEscapes); it != std::rend(kAttrEscapes); ++it)
+        s.replace(QLatin1String(it->escape), QLatin1String(it->character));
     s.replace(QLatin1String("%20"), QLatin1String(" "));
     return s;
 }

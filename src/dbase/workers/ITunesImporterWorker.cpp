@@ -182,86 +182,90 @@ void ITunesImporterWorker::run()
     qDebug() << "done importing xml file";
 }
 
-void ITunesImporterWorker::readRootDict()
+bool ITunesImporterWorker::readPairs(const std::function<void(const QString& key)>& pair)
 {
     for (;;) {
         if (stopRequested() || !nextStartElement())
-            return;
+            return !hasError() && !stopRequested();
         if (name() != QLatin1String("key")) {
             skipElement();
             continue;
         }
         const QString key = elementText();
-        if (hasError() || !nextStartElement())
-            return;
+        if (hasError())
+            return false;
+        if (!nextStartElement())
+            return !hasError(); // a key without a value at the end of the dict
+        pair(key);
+        if (hasError())
+            return false;
+    }
+}
+
+bool ITunesImporterWorker::readElements(const std::function<void()>& element)
+{
+    for (;;) {
+        if (stopRequested() || !nextStartElement())
+            return !hasError() && !stopRequested();
+        element();
+        if (hasError())
+            return false;
+    }
+}
+
+QString ITunesImporterWorker::valueText()
+{
+    if (isContainer()) {
+        skipElement();
+        return QString();
+    }
+    return elementText();
+}
+
+void ITunesImporterWorker::readRootDict()
+{
+    readPairs([this](const QString& key) {
         if (key == QLatin1String("Tracks") && name() == QLatin1String("dict"))
             readTrackElement();
         else if (key == QLatin1String("Playlists") && name() == QLatin1String("array"))
             readPlaylists();
         else
             skipElement();
-    }
+    });
 }
 
 void ITunesImporterWorker::readPlaylists()
 {
-    for (;;) {
-        if (stopRequested() || !nextStartElement())
-            return;
+    readElements([this] {
         if (name() == QLatin1String("dict"))
             readPlaylistElement();
         else
             skipElement();
-    }
+    });
 }
 
 void ITunesImporterWorker::readTrackElement()
 {
-    for (;;) {
-        if (stopRequested() || !nextStartElement())
-            return; // the end of the Tracks dict, the end of the input or an error
-        if (name() != QLatin1String("key")) {
+    // Each entry is a key (the entry's own number; the id comes from its "Track ID") and
+    // the entry's dict.
+    readPairs([this](const QString&) {
+        if (name() == QLatin1String("dict"))
+            readTrackEntry();
+        else
             skipElement();
-            continue;
-        }
-        elementText(); // the entry's own number; the id comes from its "Track ID"
-        if (hasError() || !nextStartElement())
-            return;
-        if (name() != QLatin1String("dict")) {
-            skipElement();
-            continue;
-        }
-        readTrackEntry();
-        if (hasError())
-            return;
-    }
+    });
 }
 
 void ITunesImporterWorker::readTrackEntry()
 {
     TrackPtr track(new Track(false));
     int id = -1;
-    for (;;) {
-        if (stopRequested())
-            return; // the entry in hand is dropped
-        if (!nextStartElement())
-            break;
-        if (name() != QLatin1String("key")) {
-            skipElement();
-            continue;
-        }
-        const QString key = elementText();
-        if (hasError() || !nextStartElement())
-            break;
-        if (isContainer()) {
-            skipElement();
-            continue;
-        }
-        const QString value = elementText();
+    // Column names are written out where the reader's own names would hide them.
+    QVector<QString>& c = track->columns;
+    const bool complete = readPairs([&](const QString& key) {
+        const QString value = valueText();
         if (hasError())
             return;
-        // Column names are written out where the reader's own names would hide them.
-        QVector<QString>& c = track->columns;
         if (key == QLatin1String("Name")) {
             c[Title] = decoded(value);
         } else if (key == QLatin1String("Track ID")) {
@@ -306,13 +310,12 @@ void ITunesImporterWorker::readTrackEntry()
         } else if (key == QLatin1String("Comments")) {
             c[TrackColumn::Comment] = decoded(value); // not the reader's token type
         }
-    }
-    if (hasError())
-        return;
+    });
+    if (!complete)
+        return; // a stop or an error: the entry in hand is dropped
 
     // The file is looked at once per entry: its folder and name, its date, and whether it
     // is something the tag reader may open.
-    QVector<QString>& c = track->columns;
     const QString& path = c[AbsolutePath];
     if (!path.isEmpty()) {
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -336,63 +339,37 @@ void ITunesImporterWorker::readTrackEntry()
 bool ITunesImporterWorker::readPlaylistElement()
 {
     TrackIdListPtr playlist(new ItunesPlaylist);
-    for (;;) {
-        if (!nextStartElement())
-            break;
-        if (name() != QLatin1String("key")) {
-            skipElement();
-            continue;
-        }
-        const QString key = elementText();
-        if (hasError() || !nextStartElement())
-            break;
-        if (key == QLatin1String("Name") && !isContainer())
-            playlist->name = elementText();
+    const bool complete = readPairs([&](const QString& key) {
+        if (key == QLatin1String("Name"))
+            playlist->name = valueText();
         else if (key == QLatin1String("Playlist Items") && name() == QLatin1String("array"))
             readItems(*playlist);
         else
             skipElement();
-        if (hasError())
-            break;
-    }
-    if (hasError())
-        return false; // the run fails as a whole; nothing half read is handed on
+    });
+    if (!complete)
+        return false; // nothing half read is handed on
     emit playlistadded(playlist->name, playlist);
     return true;
 }
 
 void ITunesImporterWorker::readItems(ItunesPlaylist& playlist)
 {
-    for (;;) {
-        if (!nextStartElement())
-            return; // the end of the items array
+    readElements([&] {
         if (name() != QLatin1String("dict")) {
             skipElement();
-            continue;
+            return;
         }
         // Only the item's first key counts; it is "Track ID" in every item iTunes writes.
         bool first = true;
-        for (;;) {
-            if (!nextStartElement())
-                break; // the end of the item dict
-            if (!first || name() != QLatin1String("key")) {
-                skipElement();
-                continue;
-            }
-            first = false;
-            const QString key = elementText();
-            if (hasError() || !nextStartElement())
-                break;
-            if (key == QLatin1String("Track ID") && !isContainer())
+        readPairs([&](const QString& key) {
+            if (first && key == QLatin1String("Track ID") && !isContainer())
                 playlist.trackIds.append(elementText().toInt(nullptr, 10));
             else
                 skipElement();
-            if (hasError())
-                return;
-        }
-        if (hasError())
-            return;
-    }
+            first = false;
+        });
+    });
 }
 
 } // namespace dbase

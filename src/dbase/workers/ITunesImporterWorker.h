@@ -24,6 +24,8 @@
 #include <QVector>
 #include <QXmlStreamReader>
 
+#include <functional>
+
 namespace dj {
 namespace dbase {
 
@@ -72,6 +74,16 @@ private:
     QString elementText();
     void skipElement();
     bool isContainer() const;
+    // The text of a simple value; a dict or array value is passed over (empty text).
+    QString valueText();
+    // Walks the key and value pairs of the dict the reader stands in, up to its end: for
+    // each key the reader is moved onto its value's start tag, which pair reads or skips.
+    // Blanks, line breaks and comments may stand between a key and its value. False for
+    // a stop or a reader error.
+    bool readPairs(const std::function<void(const QString& key)>& pair);
+    // Walks the child elements of the array or dict the reader stands in; element reads
+    // or skips each. False for a stop or a reader error.
+    bool readElements(const std::function<void()>& element);
     void readRootDict();
     void readPlaylists();
     void readTrackEntry();
