@@ -41,7 +41,7 @@ protected:
             worker.StartThreadQueued();
             started = true;
         }
-        EXPECT_TRUE(lt::spinUntil([&] { return results.size() > before; })) << key.toStdString();
+        EXPECT_TRUE(kt::waitFor([&] { return results.size() > before; })) << key.toStdString();
         if (results.size() <= before)
             return {};
         EXPECT_EQ(results.last().first, key);
@@ -95,7 +95,7 @@ TEST_F(Fill, OfTwoQuickRequestsOnlyTheLastIsServed)
         },
         Qt::DirectConnection);
     serve(CATEGORY_FOLDER, b, QString(), b);
-    EXPECT_TRUE(lt::spinUntil([&] { return results.size() == 4; }));
+    EXPECT_TRUE(kt::waitFor([&] { return results.size() == 4; }));
     QObject::disconnect(again);
     EXPECT_EQ(results.last().first, b);
 }
@@ -165,7 +165,7 @@ TEST_F(Fill, PlaylistJobMapsEntriesAndRegistersThemWithoutLosingRows)
     EXPECT_FALSE(lib.db()->m_allTracksContains(m + "/folder.mp3"));
     lt::RawDb raw(lib.root() + "KELVRA.db");
     auto rows = [&] { return raw.column("SELECT trackId FROM playlists"); };
-    ASSERT_TRUE(lt::spinUntil([&] { return rows().size() == 4; }));
+    ASSERT_TRUE(kt::waitFor([&] { return rows().size() == 4; }));
     EXPECT_EQ(rows(), QStringList({known, fresh, m + "/missing.mp3", known}));
 
     // The same playlist damaged, then listing nothing: reported or shown empty, the rows

@@ -66,7 +66,7 @@ protected:
         QSignalSpy failed(&importer, &ITunesImporter::importFailed);
         importer.startImporting();
         importer.startImporting(); // a second start while one runs changes nothing
-        EXPECT_TRUE(lt::spinUntil([&] { return ok.size() + failed.size() > 0; }, 30000));
+        EXPECT_TRUE(kt::waitFor([&] { return ok.size() + failed.size() > 0; }, 30000));
         QCoreApplication::processEvents();
         EXPECT_EQ(ok.size() + failed.size(), 1);
         EXPECT_FALSE(importer.importing());

@@ -62,11 +62,6 @@ private:
     QMutex& m_orderMutex;
 };
 
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    return lt::spinUntil(done, timeoutMs);
-}
-
 QStringList canonical(const QStringList& paths)
 {
     QStringList out;
@@ -99,13 +94,13 @@ TEST(LibraryWorkers, PoolRunsAtMostTenInOrderAtLowPriority)
         threads.push_back(std::make_unique<PooledThread>(pool, i, release, running, peak, order, orderMutex));
         pool.startThread(threads.back().get());
     }
-    ASSERT_TRUE(waitFor([&] { return running == 10; }));
+    ASSERT_TRUE(kt::waitFor([&] { return running == 10; }));
     EXPECT_EQ(pool.waitingCount(), 15);
     EXPECT_EQ(pool.freeSlots(), 0);
     // Each end lets exactly the next waiting thread in, in the order they were handed in.
     for (int next = 10; next < 25; ++next) {
         release.release();
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(kt::waitFor([&] {
             QMutexLocker lock(&orderMutex);
             return order.size() == next + 1;
         }));
@@ -153,7 +148,7 @@ TEST(LibraryWorkers, DirectoryThreadAnswersNewestFirstOncePerWaitingPath)
     thread.AddItemToQueue(home.path() + "/missing", QDir::AllEntries, QDir::Name, {});
     EXPECT_EQ(thread.queuedCount(), 5);
     thread.start(QThread::LowPriority);
-    ASSERT_TRUE(waitFor([&] { return results.size() == 5; }));
+    ASSERT_TRUE(kt::waitFor([&] { return results.size() == 5; }));
     QStringList order;
     for (const BrowserTreeInfoPtr& r : results)
         order << r->path;
@@ -172,7 +167,7 @@ TEST(LibraryWorkers, DirectoryThreadAnswersNewestFirstOncePerWaitingPath)
     // A path is queued again once it was taken; "drives" in lower case is an ordinary path.
     thread.AddItemToQueue(a, QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name, {});
     thread.AddItemToQueue("drives", QDir::AllEntries, QDir::Name, {});
-    ASSERT_TRUE(waitFor([&] { return results.size() == 7; }));
+    ASSERT_TRUE(kt::waitFor([&] { return results.size() == 7; }));
     EXPECT_EQ(results[5]->path, "drives");
     EXPECT_TRUE(results[5]->entries.isEmpty());
     EXPECT_EQ(results[6]->entries.size(), 2);
@@ -257,7 +252,7 @@ TEST(LibraryWorkers, LibraryImportStoresEachFileOnceAndCountsAtMostThreeTimesASe
     QElapsedTimer timer;
     timer.start();
     lib.db()->PopulateFilesInDirs(root, true);
-    ASSERT_TRUE(waitFor([&] { return finished() == 1; }, 60000));
+    ASSERT_TRUE(kt::waitFor([&] { return finished() == 1; }, 60000));
     const double seconds = timer.elapsed() / 1000.0;
     QList<int> counts;
     for (const QList<QVariant>& a : actions)
@@ -274,7 +269,7 @@ TEST(LibraryWorkers, LibraryImportStoresEachFileOnceAndCountsAtMostThreeTimesASe
     // The same tree again: no new record, no second row.
     actions.clear();
     lib.db()->PopulateFilesInDirs(root, true);
-    ASSERT_TRUE(waitFor([&] { return finished() == 1; }, 60000));
+    ASSERT_TRUE(kt::waitFor([&] { return finished() == 1; }, 60000));
     ASSERT_TRUE(lib.db()->WaitForSaves(60000));
     EXPECT_EQ(lib.db()->m_allTracksSize(), made.size());
     EXPECT_EQ(raw.scalar("SELECT count(*) FROM tracks").toInt(), made.size());
@@ -324,7 +319,7 @@ TEST(LibraryWorkers, SaveThreadDrainsWithPercentagesUntilTheCallbackSaysNo)
         });
         thread.start(QThread::LowPriority);
         thread.UpdateTracksList({lt::trackOf("/first", "")});
-        ASSERT_TRUE(waitFor([&] { return inFirst.load(); }));
+        ASSERT_TRUE(kt::waitFor([&] { return inFirst.load(); }));
         TrackList five;
         for (int i = 0; i < 5; ++i)
             five << lt::trackOf(QStringLiteral("/r%1").arg(i), "");
