@@ -163,9 +163,18 @@ void itunesFigures()
     QElapsedTimer timer;
     timer.start();
     importer.startImporting();
-    spin([&] { return ended; });
+    double readerCpu = 0; // sampled while the reader's thread lives
+    QElapsedTimer sample;
+    sample.start();
+    spin([&] {
+        if (sample.elapsed() >= 50) {
+            readerCpu = std::max(readerCpu, threadCpuMs("dj::dbase::ITun"));
+            sample.restart();
+        }
+        return ended;
+    });
     bench::figure("itunes_import_s", timer.nsecsElapsed() / 1e9, "s");
-    std::fprintf(stderr, "itunes_import: %.2f s of the reader's processor time\n", threadCpuMs("dj::dbase::ITun") / 1e3);
+    std::fprintf(stderr, "itunes_import: at least %.2f s of the reader's processor time\n", readerCpu / 1e3);
     bench::figure("itunes_rss_mb", residentMb(), "MB");
     std::fprintf(stderr, "itunes: %lld tracks, %lld playlists, %.0f MB more resident memory, %s\n",
                  qlonglong(importer.tracks().size()), qlonglong(importer.playlistNames().size()),
@@ -194,7 +203,6 @@ void folderFigures()
     db->PopulateFilesInDirs(music, true);
     double stall = spin([&] { return finished > 0; });
     bench::figure("scan_walk_s", timer.nsecsElapsed() / 1e9, "s");
-    std::fprintf(stderr, "scan_walk: %.2f s of the import thread's processor time\n", threadCpuMs("dj::dbase::Syst") / 1e3);
     QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "bench-count");
     raw.setDatabaseName(db->mainRoot() + "KELVRA.db");
     raw.open();

@@ -90,8 +90,9 @@ void ScanTracksFolderWorker::LoadPlaylist(const QString& path)
         if (stopping())
             return;
         const QFileInfo fi(entry);
-        const bool exists = fi.exists();
-        if (exists && !fi.isFile())
+        const bool regular = fi.isFile(); // one look at the file serves every question below
+        const bool exists = regular || fi.exists();
+        if (exists && !regular)
             continue; // a folder, FIFO or device never becomes a track
         bool created = false;
         TrackPtr track = m_library->m_allTracksTakeOrInsert(
