@@ -7,6 +7,7 @@
 #include "app/FileUtils.h"
 #include "dbase/workers/ITunesImporter.h"
 #include "library_support.h"
+#include "testkit/hostile_xml.h"
 #include "testkit/testkit.h"
 
 #include <QDir>
@@ -194,7 +195,7 @@ TEST_F(Itunes, DamagedFilesFailWithTheirReasonAndKeepWhatWasThere)
         {"missing", [](const QString& f) { QFile::remove(f); }, "\"iTunes Library.xml\": the file does not exist"},
         {"empty", [](const QString& f) { lt::writeBytes(f, ""); }, "empty"},
         {"truncated inside the playlists", [&](const QString& f) { lt::writeBytes(f, good.left(good.indexOf("<key>Playlist Items"))); },
-         "line"},
+         "(line"},
         {"truncated inside a track", [&](const QString& f) { lt::writeBytes(f, good.left(good.indexOf("<key>Location") + 8)); },
          "column"},
         {"not well-formed", [&](const QString& f) { lt::writeBytes(f, QByteArray(good).replace("</dict>\n</plist>", "</plist>")); },
@@ -207,8 +208,15 @@ TEST_F(Itunes, DamagedFilesFailWithTheirReasonAndKeepWhatWasThere)
         {"entity declarations", [](const QString& f) {
              lt::writeBytes(f, "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"aaaa\">]><plist><dict>"
                                "<key>Tracks</key><dict></dict></dict></plist>");
-         }, "document type declarations"},
-        {"deep nesting", [&](const QString& f) { lt::writeBytes(f, deep); }, "nested more than 64"},
+         }, "entity declarations are not accepted"},
+        {"deep nesting", [&](const QString& f) { lt::writeBytes(f, deep); }, "nested deeper than the 64"},
+        {"too large", [](const QString& f) {
+             QFile file(f);
+             file.open(QIODevice::WriteOnly);
+             file.write("<plist><dict><key>Tracks</key><dict>");
+             file.resize(513LL * 1024 * 1024);
+         }, "larger than the 512 MB"},
+        {"garbage after the document", [&](const QString& f) { lt::writeBytes(f, good + "<plist>"); }, "(line"},
         {"a folder in the file's place", [](const QString& f) {
              QFile::remove(f);
              QDir().mkpath(f);
@@ -230,6 +238,21 @@ TEST_F(Itunes, DamagedFilesFailWithTheirReasonAndKeepWhatWasThere)
         EXPECT_EQ(importer.lastError(), message);
         EXPECT_EQ(importer.playlistNames(), QStringList({"Kept"})) << "a failed import changes nothing";
         EXPECT_EQ(importer.tracks().keys(), QList<int>({1}));
+    }
+}
+
+TEST_F(Itunes, HostileLibraryFilesAreRefused)
+{
+    const QByteArray good = library(song(1, "Kept", "file:///m/kept.mp3"), playlist("Kept", {1}));
+    ITunesImporter importer;
+    write(good);
+    ASSERT_TRUE(run(importer));
+    for (const kt::HostileXml& h : kt::hostileDocuments(good, "plist", "dict")) {
+        SCOPED_TRACE(h.name);
+        write(h.text);
+        EXPECT_FALSE(run(importer));
+        EXPECT_FALSE(importer.lastError().isEmpty());
+        EXPECT_EQ(importer.tracks().keys(), QList<int>({1})) << "a refused file changes nothing";
     }
 }
 

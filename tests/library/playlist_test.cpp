@@ -300,15 +300,15 @@ TEST_F(Playlists, DamagedAndHostileFilesAreReportedAndGiveNothing)
          [](const QString& p) {
              QFile f(p);
              f.open(QIODevice::WriteOnly);
-             f.resize(65LL * 1024 * 1024);
+             f.resize(33LL * 1024 * 1024);
          },
          "larger than"},
         {"truncated XSPF", "cut.xspf",
-         [](const QString& p) { lt::writeBytes(p, "<playlist><trackList><track><location>/m/a.mp3"); }, "line 1, column"},
-        {"not XML", "text.xspf", [](const QString& p) { lt::writeBytes(p, "just some text\n/m/a.mp3\n"); }, "line"},
+         [](const QString& p) { lt::writeBytes(p, "<playlist><trackList><track><location>/m/a.mp3"); }, "(line 1, column"},
+        {"not XML", "text.xspf", [](const QString& p) { lt::writeBytes(p, "just some text\n/m/a.mp3\n"); }, "(line 1"},
         {"entity declarations", "laughs.xspf", [&](const QString& p) { lt::writeBytes(p, laughs); },
-         "document type declarations"},
-        {"deep nesting", "deep.xspf", [&](const QString& p) { lt::writeBytes(p, nested.toUtf8()); }, "nested more than 64"},
+         "entity declarations are not accepted"},
+        {"deep nesting", "deep.xspf", [&](const QString& p) { lt::writeBytes(p, nested.toUtf8()); }, "nested deeper than the 64"},
     };
     for (const Case& c : cases) {
         const QString file = at(c.name);

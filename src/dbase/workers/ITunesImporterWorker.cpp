@@ -3,7 +3,7 @@
 #include "app/formats.h"
 #include "app/helpers.h"
 #include "app/trace.h"
-#include "dbase/xml_guard.h"
+#include "app/xml_reader.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -83,47 +83,31 @@ void ITunesImporterWorker::fail(const QString& why)
     emit importError(m_error);
 }
 
-// ----- reading under the XML limits --------------------------------------------------------
+// ----- reading -----------------------------------------------------------------------------
 
-bool ITunesImporterWorker::advance()
+bool ITunesImporterWorker::hasError() const
 {
-    if (atEnd())
-        return false;
-    readNext();
-    if (hasError())
-        return false;
-    QString why;
-    if (!xmlTokenAllowed(*this, m_depth, &why)) {
-        raiseError(why);
-        return false;
-    }
-    return true;
+    return m_xml->hasError();
+}
+
+QStringView ITunesImporterWorker::name() const
+{
+    return m_xml->reader().name();
 }
 
 bool ITunesImporterWorker::nextStartElement()
 {
-    while (advance()) {
-        if (isStartElement())
-            return true;
-        if (isEndElement())
-            return false;
-    }
-    return false;
+    return m_xml->readNextStartElement();
 }
 
 QString ITunesImporterWorker::elementText()
 {
-    const QString text = readElementText();
-    if (!hasError())
-        --m_depth; // the reader now stands on the element's end tag
-    return text;
+    return m_xml->readElementText();
 }
 
 void ITunesImporterWorker::skipElement()
 {
-    const int level = m_depth;
-    while (m_depth >= level && advance()) {
-    }
+    m_xml->skipCurrentElement();
 }
 
 bool ITunesImporterWorker::isContainer() const
@@ -149,37 +133,32 @@ void ITunesImporterWorker::run()
         fail(QStringLiteral("the file is empty"));
         return;
     }
-    if (info.size() > kMaxItunesLibraryBytes) {
-        fail(QStringLiteral("the file is larger than %1 MB").arg(kMaxItunesLibraryBytes / (1024 * 1024)));
-        return;
-    }
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) {
         fail(file.errorString());
         return;
     }
-    setDevice(&file);
-    m_depth = 0;
+    m_xml = std::make_unique<dj::xml::StreamReader>(&file, dj::xml::DocumentKind::MusicLibrary);
+    dj::xml::StreamReader& xml = *m_xml;
     if (!nextStartElement() || name() != QLatin1String("plist")) {
         if (!hasError())
-            raiseError(QStringLiteral("the document is not a property list"));
+            fail(QStringLiteral("the document is not a property list"));
     } else if (!nextStartElement() || name() != QLatin1String("dict")) {
         if (!hasError())
-            raiseError(QStringLiteral("the property list holds no dictionary"));
+            fail(QStringLiteral("the property list holds no dictionary"));
     } else {
         readRootDict();
+        // The rest of the document must be well-formed too.
+        while (!stopRequested() && xml.readNext() != QXmlStreamReader::Invalid && !xml.reader().isEndDocument()) {
+        }
     }
-    if (stopRequested()) {
-        setDevice(nullptr);
-        return; // an import ended early is neither a success nor a failure
-    }
-    if (hasError()) {
-        fail(QStringLiteral("%1 at line %2, column %3").arg(errorString()).arg(lineNumber()).arg(columnNumber()));
-        setDevice(nullptr);
-        return;
-    }
-    setDevice(nullptr);
-    qDebug() << "done importing xml file";
+    const bool failed = !m_failed && hasError() && !stopRequested();
+    if (failed)
+        fail(xml.error().text());
+    else if (!m_failed && !stopRequested())
+        qDebug() << "done importing xml file";
+    // An import ended early by a stop is neither a success nor a failure.
+    m_xml.reset();
 }
 
 bool ITunesImporterWorker::readPairs(const std::function<void(const QString& key)>& pair)
@@ -260,7 +239,6 @@ void ITunesImporterWorker::readTrackEntry()
 {
     TrackPtr track(new Track(false));
     int id = -1;
-    // Column names are written out where the reader's own names would hide them.
     QVector<QString>& c = track->columns;
     const bool complete = readPairs([&](const QString& key) {
         const QString value = valueText();
@@ -308,7 +286,7 @@ void ITunesImporterWorker::readTrackEntry()
         } else if (key == QLatin1String("Bit Rate")) {
             c[Bitrate] = value;
         } else if (key == QLatin1String("Comments")) {
-            c[TrackColumn::Comment] = decoded(value); // not the reader's token type
+            c[Comment] = decoded(value);
         }
     });
     if (!complete)

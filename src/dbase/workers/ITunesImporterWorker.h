@@ -1,8 +1,8 @@
 #pragma once
 // The background half of the iTunes library import: reads the library file once, front
-// to back, with a pull reader (the worker is itself the reader), and hands every
-// playable track and every playlist to its owner through queued signals, keeping nothing
-// once its run is over.
+// to back, with the program's streaming XML reader (under the limits of a music library
+// file), and hands every playable track and every playlist to its owner through queued
+// signals, keeping nothing once its run is over.
 //
 // The document is a property list: a root dict whose "Tracks" dict holds one dict per
 // track and whose "Playlists" array holds one dict per playlist. Blanks and line breaks
@@ -20,13 +20,17 @@
 #include <QMutex>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringView>
 #include <QThread>
 #include <QVector>
-#include <QXmlStreamReader>
 
 #include <functional>
+#include <memory>
 
 namespace dj {
+namespace xml {
+class StreamReader;
+}
 namespace dbase {
 
 // One iTunes playlist: its name and the iTunes track ids of its items in document order.
@@ -36,10 +40,7 @@ struct ItunesPlaylist {
 };
 using TrackIdListPtr = QSharedPointer<ItunesPlaylist>;
 
-// The largest iTunes library file the reader accepts.
-inline constexpr qint64 kMaxItunesLibraryBytes = 2LL * 1024 * 1024 * 1024;
-
-class ITunesImporterWorker : public QThread, public QXmlStreamReader {
+class ITunesImporterWorker : public QThread {
     Q_OBJECT
 public:
     ITunesImporterWorker();
@@ -69,7 +70,8 @@ protected:
 
 private:
     bool stopRequested();
-    bool advance();
+    bool hasError() const;
+    QStringView name() const;
     bool nextStartElement();
     QString elementText();
     void skipElement();
@@ -90,7 +92,7 @@ private:
     void readItems(ItunesPlaylist& playlist);
     void fail(const QString& why);
 
-    int m_depth = 0;
+    std::unique_ptr<dj::xml::StreamReader> m_xml;
 };
 
 // Registers TrackIdListPtr (also as "TrackIdListPtr") for queued signals.

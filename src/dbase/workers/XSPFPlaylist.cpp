@@ -1,7 +1,7 @@
 #include "dbase/workers/XSPFPlaylist.h"
 
 #include "app/trace.h"
-#include "dbase/xml_guard.h"
+#include "app/xml_reader.h"
 #include "dbase/workers/playlist_io.h"
 
 #include <QDebug>
@@ -80,33 +80,45 @@ void XSPFPlaylist::buildEmpty()
 
 bool XSPFPlaylist::parse(const QByteArray& data)
 {
+    // The program's XML reader: under the limits of a playlist (size, nesting, no
+    // declared entities), the declared encoding honoured.
+    QDomDocument document;
+    dj::xml::ReadError error;
+    if (!dj::xml::readDocument(data, dj::xml::DocumentKind::Playlist, document, &error)) {
+        refuse(error.text());
+        return false;
+    }
+    QDomDocument::operator=(document);
+    return true;
+}
+
+void XSPFPlaylist::refuse(const QString& why)
+{
     const QString name = m_fileInfo.fileName().isEmpty() ? QStringLiteral("(stream)") : m_fileInfo.fileName();
-    // The limits first: no declared entities, no deep nesting; the parser then honours
-    // the declared encoding.
-    const QString problem = xmlDocumentProblem(data);
-    if (!problem.isEmpty()) {
-        qDebug() << "[XSPFPlaylist]: Error loading xml file: (" << problem << ")";
-        m_error = QStringLiteral("Playlist \"%1\": %2").arg(name, problem);
-        clear();
+    qDebug() << "[XSPFPlaylist]: Error loading xml file: (" << why << ")";
+    m_error = QStringLiteral("Playlist \"%1\": %2").arg(name, why);
+    clear();
+}
+
+bool XSPFPlaylist::loadXSPF(QTextStream& in)
+{
+    // The text is decoded already: the limits are checked on it, its declaration's
+    // encoding no longer applies.
+    m_error.clear();
+    const QString text = in.readAll();
+    dj::xml::ReadError error;
+    if (!dj::xml::checkDocument(text.toUtf8(), dj::xml::DocumentKind::Playlist, &error)) {
+        refuse(error.text());
         return false;
     }
     QString message;
     int line = 0;
     int column = 0;
-    if (!setContent(data, false, &message, &line, &column)) {
-        qDebug() << "[XSPFPlaylist]: Error loading xml file: (" << message << ")" << " at line " << line
-                 << ", column " << column;
-        m_error = QStringLiteral("Playlist \"%1\": %2 at line %3, column %4").arg(name, message).arg(line).arg(column);
-        clear();
+    if (!setContent(text, &message, &line, &column)) {
+        refuse(dj::xml::ReadError{message, line, column}.text());
         return false;
     }
     return true;
-}
-
-bool XSPFPlaylist::loadXSPF(QTextStream& in)
-{
-    m_error.clear();
-    return parse(in.readAll().toUtf8());
 }
 
 bool XSPFPlaylist::load(QTextStream& in)

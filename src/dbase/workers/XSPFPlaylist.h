@@ -93,6 +93,8 @@ public:
 private:
     void buildEmpty();
     bool parse(const QByteArray& data);
+    // Records why the document was refused and leaves the object without a document.
+    void refuse(const QString& why);
     QString childText(const QString& name) const;
     void setChild(const QString& name, const QString& text);
     void saveRule();

@@ -1,5 +1,7 @@
 #include "dbase/workers/playlist_io.h"
 
+#include "app/xml_reader.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -10,8 +12,14 @@
 namespace dj {
 namespace dbase {
 
+qint64 maxPlaylistBytes()
+{
+    return dj::xml::limitsOf(dj::xml::DocumentKind::Playlist).maxBytes;
+}
+
 bool readPlaylistBytes(const QFileInfo& file, QByteArray* data, QString* error)
 {
+    const qint64 limit = maxPlaylistBytes();
     const QString name = file.fileName();
     auto fail = [&](const QString& why) {
         if (error)
@@ -26,16 +34,16 @@ bool readPlaylistBytes(const QFileInfo& file, QByteArray* data, QString* error)
         return fail(QStringLiteral("it is not a regular file"));
     if (fi.size() == 0)
         return fail(QStringLiteral("the file is empty"));
-    if (fi.size() > kMaxPlaylistBytes)
-        return fail(QStringLiteral("the file is larger than %1 MB").arg(kMaxPlaylistBytes / (1024 * 1024)));
+    if (fi.size() > limit)
+        return fail(QStringLiteral("the file is larger than %1 MB").arg(limit / (1024 * 1024)));
     QFile f(fi.absoluteFilePath());
     if (!f.open(QIODevice::ReadOnly))
         return fail(f.errorString());
-    *data = f.read(kMaxPlaylistBytes + 1);
+    *data = f.read(limit + 1);
     if (f.error() != QFileDevice::NoError)
         return fail(f.errorString());
-    if (data->size() > kMaxPlaylistBytes)
-        return fail(QStringLiteral("the file is larger than %1 MB").arg(kMaxPlaylistBytes / (1024 * 1024)));
+    if (data->size() > limit)
+        return fail(QStringLiteral("the file is larger than %1 MB").arg(limit / (1024 * 1024)));
     return true;
 }
 

@@ -11,8 +11,9 @@
 namespace dj {
 namespace dbase {
 
-// The largest playlist file the library reads.
-inline constexpr qint64 kMaxPlaylistBytes = 64LL * 1024 * 1024;
+// The largest playlist file the library reads, in any format: the XML reader's limit
+// for playlists.
+qint64 maxPlaylistBytes();
 
 // The bytes of a playlist file. Refuses (false, with the reason naming the file) a file
 // that is missing, not a regular file, empty, larger than the limit or unreadable.
