@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QMutexLocker>
 
+#include <limits>
+
 namespace dj {
 namespace dbase {
 
@@ -34,6 +36,25 @@ qint64 wholeSecondsKey(const QDateTime& time)
         return sortKeyOf(QString());
     const qint64 ms = time.toMSecsSinceEpoch();
     return ms - ((ms % 1000) + 1000) % 1000;
+}
+
+// The current time in the text form and its sort key; the text is made once per second
+// and thread, as records of a whole folder are made within a few.
+QString nowText(qint64* key)
+{
+    thread_local qint64 second = std::numeric_limits<qint64>::min();
+    thread_local QString text;
+    thread_local qint64 textKey = 0;
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    const qint64 s = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    if (s != second) {
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(s * 1000);
+        text = now.toString(Qt::TextDate);
+        textKey = wholeSecondsKey(now);
+        second = s;
+    }
+    *key = textKey;
+    return text;
 }
 
 } // namespace
@@ -93,12 +114,10 @@ void Track::setFilename(const QFileInfo& file)
     columns[FileSize] = QString::number(file.size());
     // The sort keys are the texts' own times, whole seconds as the text form holds them.
     const QDateTime modified = file.lastModified();
-    const QDateTime now = QDateTime::currentDateTime();
     columns[FileDate] = modified.toString(Qt::TextDate);
-    columns[FirstSeen] = now.toString(Qt::TextDate);
+    columns[FirstSeen] = nowText(&sortKeys[FirstSeen]);
     columns[PlayCount] = QStringLiteral("0");
     sortKeys[FileDate] = wholeSecondsKey(modified);
-    sortKeys[FirstSeen] = wholeSecondsKey(now);
     sortKeys[FirstPlayed] = 0;
     sortKeys[LastPlayed] = 0;
 }
