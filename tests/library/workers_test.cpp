@@ -168,9 +168,14 @@ TEST(LibraryWorkers, DirectoryThreadAnswersNewestFirstOncePerWaitingPath)
     thread.AddItemToQueue(a, QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name, {});
     thread.AddItemToQueue("drives", QDir::AllEntries, QDir::Name, {});
     ASSERT_TRUE(kt::waitFor([&] { return results.size() == 7; }));
-    EXPECT_EQ(results[5]->path, "drives");
-    EXPECT_TRUE(results[5]->entries.isEmpty());
-    EXPECT_EQ(results[6]->entries.size(), 2);
+    // The thread may take the first of these before the second is queued: either order.
+    const bool drivesFirst = results[5]->path == "drives";
+    const BrowserTreeInfoPtr lower = results[drivesFirst ? 5 : 6];
+    const BrowserTreeInfoPtr again = results[drivesFirst ? 6 : 5];
+    EXPECT_EQ(lower->path, "drives");
+    EXPECT_TRUE(lower->entries.isEmpty());
+    EXPECT_EQ(again->path, a);
+    EXPECT_EQ(again->entries.size(), 2);
 }
 
 TEST(LibraryWorkers, FolderImportWalksRegularVisibleFilesOnly)
