@@ -243,6 +243,21 @@ void folderFigures()
         out.open(QIODevice::WriteOnly);
         out.write(m3u);
     }
+    // Each timed listing starts once the library has read the tags and saved the records
+    // the one before asked for, so that the figures are the listing's own.
+    int tagsLeft = -1;
+    QObject::connect(db, &VPlaylistDatabase::send_ui_action, [&](dj::UIActionEnum action, int, dj::control_value v) {
+        if (action == dj::UI_tags_to_read_number)
+            tagsLeft = v.text.toInt();
+    });
+    auto settle = [&] {
+        QElapsedTimer wait;
+        wait.start();
+        spin([&] { return tagsLeft == 0 || wait.elapsed() > 120000; });
+        db->WaitForSaves(120000);
+        tagsLeft = -1;
+    };
+    settle();
     auto worker = std::make_unique<ScanTracksFolderWorker>();
     int lists = 0;
     int size = 0;
@@ -257,6 +272,7 @@ void folderFigures()
     bench::figure("fill_folder_ms", timer.nsecsElapsed() / 1e6, "ms");
     double cpu = threadCpuMs("dj::dbase::Scan");
     std::fprintf(stderr, "fill_folder: %.1f ms of the worker's processor time\n", cpu);
+    settle();
     timer.restart();
     worker->init(CATEGORY_FOLDER, flat, QString());
     spin([&] { return lists == 2; });
@@ -264,6 +280,7 @@ void folderFigures()
                  timer.nsecsElapsed() / 1e6, threadCpuMs("dj::dbase::Scan") - cpu, size);
 
     const QString list = home.path() + "/Music/big.m3u";
+    settle();
     cpu = threadCpuMs("dj::dbase::Scan");
     timer.restart();
     worker->init(CATEGORY_PLAYLIST, QString(), list);
