@@ -18,7 +18,7 @@ AddGenreDialog::AddGenreDialog(QWidget* parent) : QDialog(parent)
     colourButton.setStyleSheet(QStringLiteral("QPushButton { background-color: red;}"));
     okButton.setObjectName(QStringLiteral("genreOk"));
     okButton.setText(tr("Ok"));
-    okButton.setStyleSheet(QLatin1String(settings_styles::kDialogButton));
+    okButton.setStyleSheet(settings_styles::dialogButton());
     auto* row = new QHBoxLayout();
     row->addWidget(&nameField);
     row->addWidget(&colourButton);
@@ -57,7 +57,7 @@ void AddGenreDialog::accept()
                         this);
         box.setStyleSheet(QStringLiteral("QDialog {background:#1F1F1D;}"));
         if (QAbstractButton* ok = box.button(QMessageBox::Ok))
-            ok->setStyleSheet(QLatin1String(settings_styles::kDialogButton));
+            ok->setStyleSheet(settings_styles::dialogButton());
         box.exec();
         return;
     }

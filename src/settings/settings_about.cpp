@@ -6,6 +6,7 @@
 #include "online/googleAnalytics.h"
 #include "online/online_messages.h"
 #include "online/updateChecker.h"
+#include "settings/settings_styles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -116,17 +117,7 @@ settings_about::settings_about(dj::common::updateChecker* checker, QWidget* pare
     connect(m_checkButton, &QPushButton::released, this, &settings_about::check_update);
     connect(this, &settings_about::logAction, googleAnalytics::getInstance(), &googleAnalytics::setNotification);
 
-    m_dialogStyle = QStringLiteral(
-        "QLabel{font-weight: bold;color:#E6E6E6}"
-        "QDialog{background:#1F1F1D; border-width: 4px;}"
-        "QAbstractButton{font-weight: bold;text-align: center;color:#E6E6E6}"
-        "QPushButton {border-image:url(:/closeDialog/res/btn_normal.png);}"
-        "QPushButton:normal {border-image:url(:/closeDialog/res/btn_normal.png);}"
-        "QPushButton:disabled {border-image:url(:/closeDialog/res/btn_disabled.png);}"
-        "QPushButton:hover {border-image:url(:/closeDialog/res/btn_hover.png);}"
-        "QPushButton:pressed {border-image:url(:/closeDialog/res/btn_pressed.png);}"
-        "QPushButton::menu-indicator{background: transparent;}"
-        "QPushButton { height:23; width: 75;}");
+    m_dialogStyle = settings_styles::messageBox() + QStringLiteral("QDialog{border-width: 4px;}");
     m_latest = programVersion();
 }
 

@@ -39,7 +39,7 @@ void settings_browser::showMessage(const QString& text, bool warning)
     box.setStandardButtons(QMessageBox::Ok);
     if (warning)
         box.setIconPixmap(QPixmap(QStringLiteral(":/closeDialog/res/warning_sign.png")));
-    box.setStyleSheet(QLatin1String(settings_styles::kMessageBox));
+    box.setStyleSheet(settings_styles::messageBox());
     box.exec();
 }
 
@@ -104,7 +104,7 @@ void settings_browser::CleanDatabase()
     box.setEscapeButton(QMessageBox::No);
     box.setDefaultButton(QMessageBox::No);
     box.setStyleSheet(QStringLiteral("QDialog {background:#1F1F1D;color:white;}")
-                      + QLatin1String(settings_styles::kDialogButton));
+                      + settings_styles::dialogButton());
     box.setText(tr("This action will clean all tracks and their settings."));
     box.setInformativeText(tr("Do you want to continue?"));
     if (box.exec() != QMessageBox::Yes)

@@ -540,12 +540,10 @@ void settings_general_ui::languageChanged(int index)
     auto* box = new QMessageBox();
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(tr("KELVRA"));
-    box->setText(QLatin1String(settings_styles::kCentredTextOpen)
-                 + tr("In order for the language change to take effect you must restart the application!")
-                 + QLatin1String(settings_styles::kCentredTextClose));
+    box->setText(settings_styles::centred(tr("In order for the language change to take effect you must restart the application!")));
     box->addButton(tr("Ok"), QMessageBox::AcceptRole);
     box->setIconPixmap(QPixmap(QStringLiteral(":/closeDialog/res/warning_sign.png")));
-    box->setStyleSheet(QLatin1String(settings_styles::kMessageBox));
+    box->setStyleSheet(settings_styles::messageBox());
     box->exec();
 }
 

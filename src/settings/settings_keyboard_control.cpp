@@ -175,7 +175,7 @@ void settings_keyboard_control::tell(const QString& message)
     box.setText(message);
     box.setStandardButtons(QMessageBox::Ok);
     box.setIconPixmap(QPixmap(QStringLiteral(":/closeDialog/res/warning_sign.png")));
-    box.setStyleSheet(QLatin1String(settings_styles::kMessageBox));
+    box.setStyleSheet(settings_styles::messageBox());
     box.exec();
 }
 
@@ -259,12 +259,10 @@ void settings_keyboard_control::on__delKeyboardMapPushButton_clicked()
 void settings_keyboard_control::on__factoryKeyboardMapPushButton_clicked()
 {
     QMessageBox box(QMessageBox::Question, QString(),
-                    QLatin1String(settings_styles::kCentredTextOpen)
-                        + tr("Are you sure you want to return to factory settings?")
-                        + QLatin1String(settings_styles::kCentredTextClose),
+                    settings_styles::centred(tr("Are you sure you want to return to factory settings?")),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setDefaultButton(QMessageBox::No);
-    box.setStyleSheet(QLatin1String(settings_styles::kMessageBox));
+    box.setStyleSheet(settings_styles::messageBox());
     if (box.exec() != QMessageBox::Yes)
         return;
     global_settings.update([](app_settings_values& v) { v.keyboard_shortcuts.clear(); });
@@ -319,7 +317,7 @@ void settings_keyboard_control::on__learnKeyboardMapPushButton_clicked()
         prompt->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     prompt->setStyleSheet(QStringLiteral("QFrame#keyboard_learn_prompt {background:#1F1F1D; border: 2px solid #499eb5;}"
                                          "QLabel {color:white; font-weight: bold;}")
-                          + QLatin1String(settings_styles::kDialogButton));
+                          + settings_styles::dialogButton());
     auto* row = new QHBoxLayout(prompt);
     row->addWidget(new QLabel(text("Operate the control of the skin to learn."), prompt));
     auto* cancel = new QPushButton(text("Cancel"), prompt);

@@ -181,6 +181,9 @@ void settings_window::closePages()
 {
     for (settings_panel* p : pages())
         p->close_settings();
+    // What the pages stored reaches the disk now, not only at exit.
+    if (settings_manager::exists())
+        settings_manager::instance()->save();
 }
 
 void settings_window::show_settings(bool open)
