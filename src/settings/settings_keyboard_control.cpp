@@ -277,8 +277,9 @@ void settings_keyboard_control::on__ImportKeyboardMapPushButton_clicked()
     if (path.isEmpty())
         return;
     QList<KeyboardShorcut> read;
-    if (!read_keyboard_map(path, read)) {
-        tell(text("%1 is no keyboard map that can be read. The shortcuts are unchanged.").arg(path));
+    QString why;
+    if (!read_keyboard_map(path, read, &why)) {
+        tell(text("%1 is no keyboard map that can be read (%2). The shortcuts are unchanged.").arg(path, why));
         return;
     }
     global_settings.update([&read](app_settings_values& v) { v.keyboard_shortcuts = read; });

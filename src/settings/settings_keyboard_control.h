@@ -48,8 +48,9 @@ public:
     // Puts each built-in shortcut the list lacks at its front.
     void addDefaultShortcuts();
 
-    // The shortcuts a keyboard map file holds; false when it cannot be read or parsed.
-    static bool read_keyboard_map(const QString& path, QList<KeyboardShorcut>& shortcuts);
+    // The shortcuts a keyboard map file holds; false, with the reason in why, when it
+    // cannot be read or is no well-formed map within the keyboard map's limits.
+    static bool read_keyboard_map(const QString& path, QList<KeyboardShorcut>& shortcuts, QString* why = nullptr);
     // The keyboard map text of a list.
     static QByteArray keyboard_map_text(const QList<KeyboardShorcut>& shortcuts);
 

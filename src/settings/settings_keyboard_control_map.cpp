@@ -5,30 +5,28 @@
 #include "settings/settings_keyboard_control.h"
 
 #include "app/app_settings.h"
+#include "app/xml_reader.h"
 #include "settings/keyboard_actions.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QSaveFile>
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 namespace dj {
 
-namespace {
-// A keyboard map of this size holds far more shortcuts than a keyboard has keys.
-constexpr qint64 kMaxMapBytes = 4 << 20;
-constexpr int kMaxDepth = 64;
-} // namespace
-
-bool settings_keyboard_control::read_keyboard_map(const QString& path, QList<KeyboardShorcut>& shortcuts)
+bool settings_keyboard_control::read_keyboard_map(const QString& path, QList<KeyboardShorcut>& shortcuts,
+                                                  QString* why)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxMapBytes)
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (why)
+            *why = file.errorString();
         return false;
-    QXmlStreamReader xml(&file);
+    }
+    // Under the keyboard map's size and nesting limits, refusing declared entities.
+    xml::StreamReader xml(&file, xml::DocumentKind::Keyboard);
     QList<KeyboardShorcut> read;
-    int depth = 0;
     auto take = [&read](const QString& name, const QString& actionText) {
         KeyboardShorcut s;
         UIActionEnum action = UI_nothing;
@@ -45,33 +43,35 @@ bool settings_keyboard_control::read_keyboard_map(const QString& path, QList<Key
         read << s;
     };
     while (!xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement:
-            ++depth;
-            if (depth > kMaxDepth)
-                return false;
-            if (depth == 2)
-                take(xml.attributes().value(QLatin1String("name")).toString(),
-                     xml.attributes().value(QLatin1String("action")).toString());
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::Invalid)
             break;
-        case QXmlStreamReader::EndElement:
-            --depth;
+        const QXmlStreamReader& r = xml.reader();
+        switch (token) {
+        case QXmlStreamReader::StartElement:
+            // Every child node of the document element is one entry.
+            if (xml.depth() == 2)
+                take(r.attributes().value(QLatin1String("name")).toString(),
+                     r.attributes().value(QLatin1String("action")).toString());
             break;
         case QXmlStreamReader::Comment:
         case QXmlStreamReader::ProcessingInstruction:
-            if (depth == 1)
+            if (xml.depth() == 1)
                 take(QString(), QString());
             break;
         case QXmlStreamReader::Characters:
-            if (depth == 1 && !xml.isWhitespace())
+            if (xml.depth() == 1 && !r.isWhitespace())
                 take(QString(), QString());
             break;
         default:
             break;
         }
     }
-    if (xml.hasError())
+    if (xml.hasError()) {
+        if (why)
+            *why = xml.error().text();
         return false;
+    }
     shortcuts = read;
     return true;
 }

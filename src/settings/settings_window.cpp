@@ -95,7 +95,14 @@ settings_window::settings_window(QWidget* parent)
     m_frame->setLineWidth(0);
     m_frame->setGeometry(0, 0, 1024, 760);
     m_frame->setMaximumSize(1024, 760);
-    m_layout->addWidget(m_frame, 1);
+    m_frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // The frame grows up to its maximum size, at the top and centred: the space beside it
+    // is shared by two equal stretches, the space below it by the spacer.
+    auto* centred = new QHBoxLayout();
+    centred->addStretch(1);
+    centred->addWidget(m_frame, 1000);
+    centred->addStretch(1);
+    m_layout->addLayout(centred, 1);
     m_layout->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Expanding));
 
     m_frameLayout->setContentsMargins(10, 10, 10, 10);

@@ -1,16 +1,11 @@
 #include "settings/waveform_color_themes.h"
 
 #include "app/FileUtils.h"
+#include "app/xml_reader.h"
 
 #include <QFile>
-#include <QXmlStreamReader>
 
 namespace dj {
-
-namespace {
-constexpr qint64 kMaxThemeFileBytes = 1 << 20;
-constexpr int kMaxDepth = 32;
-} // namespace
 
 namespace {
 QString& themesPathOverride()
@@ -35,42 +30,43 @@ void set_color_themes_path(const QString& path)
 QList<color_theme> read_color_themes(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxThemeFileBytes)
+    if (!file.open(QIODevice::ReadOnly))
         return {};
-    QXmlStreamReader xml(&file);
+    // An application data file of the program: read under the settings document's limits.
+    xml::StreamReader xml(&file, xml::DocumentKind::Settings);
     QList<color_theme> themes;
     // Depth 1 is the document element, 2 a theme candidate, 3 a colour node.
-    int depth = 0;
     bool candidate = false;
     color_theme current;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::Invalid)
+            break;
+        const QXmlStreamReader& r = xml.reader();
         switch (token) {
         case QXmlStreamReader::StartElement:
-            ++depth;
-            if (depth > kMaxDepth)
-                return {};
-            if (depth == 2) {
-                current = color_theme{xml.attributes().value(QLatin1String("name")).toString(), {}};
+            if (xml.depth() == 2) {
+                current = color_theme{r.attributes().value(QLatin1String("name")).toString(), {}};
                 candidate = !current.name.isEmpty();
-            } else if (depth == 3 && candidate) {
-                current.colors << QColor::fromString(xml.attributes().value(QLatin1String("colorRGB")));
+            } else if (xml.depth() == 3 && candidate) {
+                current.colors << QColor::fromString(r.attributes().value(QLatin1String("colorRGB")));
             }
             break;
         case QXmlStreamReader::EndElement:
-            if (depth == 2 && candidate && !current.colors.isEmpty())
-                themes << current;
-            if (depth == 2)
+            // The reader counts the ending element out already: back at 1, a theme ended.
+            if (xml.depth() == 1) {
+                if (candidate && !current.colors.isEmpty())
+                    themes << current;
                 candidate = false;
-            --depth;
+            }
             break;
         case QXmlStreamReader::Comment:
         case QXmlStreamReader::ProcessingInstruction:
-            if (depth == 2 && candidate)
+            if (xml.depth() == 2 && candidate)
                 current.colors << QColor();
             break;
         case QXmlStreamReader::Characters:
-            if (depth == 2 && candidate && !xml.isWhitespace())
+            if (xml.depth() == 2 && candidate && !r.isWhitespace())
                 current.colors << QColor();
             break;
         default:

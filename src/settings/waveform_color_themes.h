@@ -17,7 +17,7 @@ struct color_theme {
 };
 
 // The themes of the file, in file order; empty when the file cannot be read, is not
-// well-formed, is larger than a theme file can be or nests deeper than one.
+// well-formed, or is larger or nested deeper than a settings document may be.
 QList<color_theme> read_color_themes(const QString& path);
 // The file the program reads its themes from: "colors.xml" in the application folder,
 // unless another file was set (tests; empty restores the application's own).

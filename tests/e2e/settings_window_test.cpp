@@ -7,6 +7,7 @@
 
 #include "app/app_settings.h"
 #include "app/settings_manager.h"
+#include "app/settings_panel.h"
 #include "resources/resources.h"
 #include "settings/settings_window.h"
 #include "settings/vertical_tabs.h"
@@ -28,12 +29,13 @@ using namespace e2e;
 
 namespace {
 
-double meanBrightness(const QImage& image)
+// The mean grey of a strip at the right edge, beside the settings panel.
+double edgeBrightness(const QImage& image)
 {
     double sum = 0;
     int n = 0;
-    for (int y = 0; y < image.height(); y += 7)
-        for (int x = 0; x < image.width(); x += 7, ++n)
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = image.width() - 100; x < image.width(); x += 3, ++n)
             sum += qGray(image.pixel(x, y));
     return n ? sum / n : 0;
 }
@@ -61,7 +63,7 @@ TEST(EndToEnd, TheSettingsButtonOpensEveryPageOverTheSkinOkStoresCancelRestores)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(skin, 10000));
     skin->resize(1280, 800);
     QTest::qWait(300);
-    const double plain = meanBrightness(screenshot(skin));
+    const double plain = edgeBrightness(screenshot(skin));
 
     auto* button = findWidget<dj::view::button_view>(
         skin, [](auto* b) { return b->getDefaultAction() == UI_settings && b->isVisible(); });
@@ -78,7 +80,10 @@ TEST(EndToEnd, TheSettingsButtonOpensEveryPageOverTheSkinOkStoresCancelRestores)
     QTest::qWait(300);
     const QImage covered = screenshot(skin);
     covered.save(shots + QStringLiteral("/settings_opened.png"));
-    EXPECT_LT(meanBrightness(covered), plain) << "the backdrop darkens the skin";
+    EXPECT_LT(edgeBrightness(covered), plain * 0.5) << "the backdrop darkens the skin beside the panel";
+    const QWidget* frame = window->findChild<QWidget*>("settings_frame");
+    ASSERT_TRUE(frame);
+    EXPECT_NEAR(frame->geometry().center().x(), skin->width() / 2, 2) << "the panel at the top centre";
 
     for (int i = 0; i < window->panelCount(); ++i) {
         const QString title = window->panelTitle(i);

@@ -215,6 +215,12 @@ TEST_F(WindowContract, APressOnTheBackdropDragsTheSkinWindowAPressOnThePagesDoes
     ASSERT_EQ(window()->parentWidget(), &skin);
     EXPECT_FALSE(window()->isWindow()) << "a child covering the skin window, not a window of its own";
     EXPECT_EQ(window()->geometry(), QRect(QPoint(0, 0), skin.size()));
+    QCoreApplication::processEvents();
+    const QWidget* frame = window()->findChild<QWidget*>("settings_frame");
+    ASSERT_TRUE(frame);
+    EXPECT_LE(frame->width(), 1024);
+    EXPECT_NEAR(frame->geometry().center().x(), skin.width() / 2, 2) << "the panel sits at the top centre";
+    EXPECT_LT(frame->y(), 20);
     const QPoint start = skin.pos();
     auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
         QMouseEvent e(type, QPointF(local), QPointF(window()->mapToGlobal(local)),
