@@ -27,9 +27,21 @@ void app_settings::refreshLockFree()
     m_limiter.store(limiter_filter_enabled, std::memory_order_relaxed);
     m_eq.store(eq_enabled, std::memory_order_relaxed);
     m_eqKill.store(eq_kill_enabled, std::memory_order_relaxed);
-    m_highPerformance.store(high_performance, std::memory_order_relaxed);
+    m_highPerformance.store(high_performance.toBool(), std::memory_order_relaxed);
     m_learnMode.store(learn_mode, std::memory_order_relaxed);
     m_sampleRate.store(sound_params.sample_rate, std::memory_order_relaxed);
+    m_songEndAlert.store(song_end_alert, std::memory_order_relaxed);
+    m_jogPitchBend.store(jog_pitch_bend_sensitivity, std::memory_order_relaxed);
+    m_scratchSensitivity.store(scratch_sensitivity, std::memory_order_relaxed);
+    m_magicFadePitchReset.store(magic_fade_pitch_reset, std::memory_order_relaxed);
+    m_autoCueFirstBeat.store(auto_cue_first_beat, std::memory_order_relaxed);
+    m_sequencerAutoSync.store(sequencer_auto_sync, std::memory_order_relaxed);
+    m_smoothAnimation.store(smooth_animation, std::memory_order_relaxed);
+    m_targetFps.store(target_fps, std::memory_order_relaxed);
+    m_dynamicTempo.store(dynamic_tempo, std::memory_order_relaxed);
+    m_eqType.store(mixer.eq_type, std::memory_order_relaxed);
+    m_autogain.store(mixer.autogain, std::memory_order_relaxed);
+    m_prelistenTime.store(int(browser.prelisten_time), std::memory_order_relaxed);
 }
 
 void app_settings::setLearnMode(bool on)

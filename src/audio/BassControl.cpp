@@ -149,7 +149,7 @@ BassControl::BassControl()
     // The stored pitch range (the widest one when none is stored).
     setPitchRange(storedPitchRange(9));
 
-    int alert = global_settings.snapshot().song_end_alert;
+    int alert = global_settings.songEndAlertNow();
     m_songEndAlertTime = (alert >= 121 || alert < 0) ? 30 : alert;
 
     m_monitorTimer = new QTimer(this);
@@ -582,7 +582,7 @@ void BassControl::receive_settings_changed(SettingsCategory_enum category)
         m_deck1->reAnalyzePeaks();
         m_deck2->reAnalyzePeaks();
     }
-    const int alert = global_settings.snapshot().song_end_alert;
+    const int alert = global_settings.songEndAlertNow();
     m_songEndAlertTime = (alert >= 121 || alert < 0) ? 30 : alert;
 }
 
@@ -594,8 +594,8 @@ void BassControl::receivedMixerValuesChanged(cfg_mixer mixer)
 
 void BassControl::setCurves(const QList<QPointF>& a, const QList<QPointF>& b)
 {
-    m_mixerSettings.crossfader_deck_a = a;
-    m_mixerSettings.crossfader_deck_b = b;
+    m_mixerSettings.curve_a = a;
+    m_mixerSettings.curve_b = b;
 }
 
 // ---- monitor timer -----------------------------------------------------------------
@@ -604,7 +604,7 @@ void BassControl::onMonitorTimer()
 {
     m_deck1->sendCurrentBeatId();
     m_deck2->sendCurrentBeatId();
-    const bool smooth = global_settings.snapshot().smooth_animation;
+    const bool smooth = global_settings.smoothAnimationNow();
     if (!smooth || m_positionTicks % 4 == 0) {
         AudioSongPos pos;
         int i = 0;

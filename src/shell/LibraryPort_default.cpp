@@ -3,6 +3,7 @@
 #include "shell/EngineLibraryPort.h"
 #include "audio/BassControl.h"
 #include "dbase/VPlaylistDatabase.h"
+#include "dbase/settings_library_tools.h"
 #include "online/party_upload_widget.h"
 #include "view/button_view.h"
 
@@ -11,6 +12,8 @@ namespace dj::main {
 LibraryPort defaultLibraryPort()
 {
     using dj::dbase::VPlaylistDatabase;
+    // The settings pages reach the library's file, tools and genre colours through these.
+    dj::set_library_tools(dj::dbase::settingsLibraryTools());
     LibraryPort port;
     port.load = [](ProgressCallback cb, void* ctx) { VPlaylistDatabase::getInstance()->LoadTracksFromDb(cb, ctx); };
     port.connectBus = [](QObject* engineObject) {

@@ -19,7 +19,13 @@
 #include "online/googleAnalytics.h"
 #include "settings/settings_connect.h"
 #include "online/updateChecker.h"
+#include "settings/settings_about.h"
+#include "settings/settings_browser.h"
+#include "settings/settings_general_ui.h"
+#include "settings/settings_keyboard_control.h"
+#include "settings/settings_mixer_ui.h"
 #include "settings/settings_pages.h"
+#include "settings/settings_skin_ui.h"
 #include "app/settings_panel.h"
 #include "settings/settings_window.h"
 #include "view/GUIView.h"
@@ -29,6 +35,7 @@
 #include <QDebug>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -164,9 +171,9 @@ bool MainController::show()
     auto* aboutPage = new dj::settings_about(m_checker, nullptr);
     store->register_settings_panel(SETTINGS_ABOUT, aboutPage);
 
-    if (dj::settings_window_host* window = store->window()) { // S2
+    if (auto* window = qobject_cast<dj::settings_window*>(store->window())) { // S2
         connect(aboutPage, &dj::settings_about::set_apply_button_enable, window,
-                [window](bool enable) { window->receive_apply_button_enable(enable); });
+                &dj::settings_window::receive_apply_button_enable, Qt::DirectConnection);
     }
     connect(this, &MainController::get_update, aboutPage, &dj::settings_about::get_update);              // S3
     connect(this, &MainController::get_update, aboutPage, &dj::settings_about::show_about_window);       // S4

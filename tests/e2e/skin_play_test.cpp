@@ -9,6 +9,8 @@
 // its own before the application object exists, and stopped when the program ends (the
 // kernel ends them too should the program die first).
 
+#include "e2e_support.h"
+
 #include "app/bus/AudioProperty.h"
 #include "shell/MainController.h"
 #include "shell/LibraryPort.h"
@@ -49,137 +51,10 @@
 #include <unistd.h>
 
 using namespace dj;
+using namespace e2e;
 
 namespace {
 
-// Waits, without an event loop, until the server is ready: true once ready() holds while
-// it runs; false when it ended first or the time ran out.
-bool serverReady(QProcess& server, const std::function<bool()>& ready, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!ready()) {
-        // Also the only way the process object learns that the server ended.
-        if (server.waitForFinished(50) || server.state() == QProcess::NotRunning)
-            return false;
-        if (t.elapsed() > timeoutMs)
-            return false;
-    }
-    return server.state() == QProcess::Running;
-}
-
-void endWithParent(QProcess& p)
-{
-    p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
-}
-
-void stop(QProcess& p)
-{
-    if (p.state() == QProcess::NotRunning)
-        return;
-    p.terminate();
-    if (!p.waitForFinished(3000)) {
-        p.kill();
-        p.waitForFinished(3000);
-    }
-}
-
-// The private display and sound servers. Built before main() so that the application
-// object connects to the display; taken down after main() returned, when no window is
-// left to lose its display.
-struct Servers {
-    QProcess xvfb;
-    QProcess jackd;
-    bool display = false;
-    bool sound = false;
-    QString why;
-
-    Servers()
-    {
-        startDisplay();
-        if (display)
-            startSound();
-    }
-    ~Servers()
-    {
-        stop(jackd);
-        stop(xvfb);
-    }
-
-    void startDisplay()
-    {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (program.isEmpty()) {
-            why = QStringLiteral("Xvfb is not installed");
-            return;
-        }
-        // A free display number: no lock file and no socket of another server.
-        const int base = 40 + int(::getpid() % 400);
-        for (int n = base; n < base + 20; ++n) {
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) || QFile::exists(socket))
-                continue;
-            endWithParent(xvfb);
-            xvfb.start(program, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
-                                 QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
-                                 QStringLiteral("tcp"), QStringLiteral("-noreset")});
-            if (!xvfb.waitForStarted(5000))
-                continue;
-            if (serverReady(xvfb, [&] { return QFile::exists(socket); }, 10000)) {
-                qputenv("DISPLAY", QStringLiteral(":%1").arg(n).toLatin1());
-                qputenv("QT_QPA_PLATFORM", "xcb");
-                display = true;
-                return;
-            }
-            stop(xvfb); // lost the race for that number: try the next one
-        }
-        why = QStringLiteral("Xvfb did not start");
-    }
-
-    void startSound()
-    {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("jackd"));
-        if (program.isEmpty()) {
-            why = QStringLiteral("jackd is not installed");
-            return;
-        }
-        const QByteArray name = "kelvra-e2e-" + QByteArray::number(qint64(::getpid()));
-        qputenv("JACK_DEFAULT_SERVER", name);
-        qputenv("JACK_NO_START_SERVER", "1");
-        qputenv("JACK_NO_AUDIO_RESERVATION", "1");
-        qunsetenv("KELVRA_AUDIO_DEVICE");
-        endWithParent(jackd);
-        jackd.start(program, {QStringLiteral("-n"), QString::fromLatin1(name), QStringLiteral("-d"),
-                              QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("44100"),
-                              QStringLiteral("-p"), QStringLiteral("256")});
-        if (!jackd.waitForStarted(5000)) {
-            why = QStringLiteral("jackd did not start");
-            return;
-        }
-        // Up once its driver's client is registered. A machine that already runs as many
-        // JACK servers as JACK allows refuses a new one.
-        const QString marker = QStringLiteral("_") + QString::fromLatin1(name) + QStringLiteral("_system");
-        const bool up = serverReady(
-            jackd,
-            [&] {
-                const QStringList shm = QDir(QStringLiteral("/dev/shm")).entryList(QDir::System | QDir::Files);
-                for (const QString& e : shm)
-                    if (e.endsWith(marker))
-                        return true;
-                return false;
-            },
-            8000);
-        if (!up) {
-            stop(jackd);
-            why = QStringLiteral("jackd did not come up (too many JACK servers running?)");
-            return;
-        }
-        sound = true;
-    }
-};
-Servers g_servers;
 
 QString jackOutputDevice()
 {
@@ -209,41 +84,6 @@ QString writeTone(const QString& folder)
     }
     const QString path = QDir(folder).filePath(QStringLiteral("tone for deck one.wav"));
     return kt::writeTestWav(path, samples, rate, 2, false) ? path : QString();
-}
-
-template <typename W, typename Pred>
-W* findWidget(QWidget* root, Pred pred)
-{
-    for (W* w : root->findChildren<W*>())
-        if (pred(w))
-            return w;
-    return nullptr;
-}
-
-// A screenshot of the window as the display server shows it.
-QImage screenshot(QWidget* window)
-{
-    QScreen* screen = window->screen();
-    return screen ? screen->grabWindow(window->winId()).toImage() : QImage();
-}
-
-int distinctColours(const QImage& image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 5)
-        for (int x = 0; x < image.width(); x += 5)
-            colours.insert(image.pixel(x, y));
-    return int(colours.size());
-}
-
-// Share of sampled pixels that are plain black, the colour of a window nothing drew in.
-double blackShare(const QImage& image)
-{
-    int black = 0, all = 0;
-    for (int y = 0; y < image.height(); y += 5)
-        for (int x = 0; x < image.width(); x += 5, ++all)
-            black += (image.pixel(x, y) & 0xFFFFFF) == 0;
-    return all ? double(black) / all : 1.0;
 }
 
 TEST(EndToEnd, DroppedTrackPlaysFromTheSkinAndTheWindowIsDrawnWhole)

@@ -1,6 +1,7 @@
 #pragma once
-// A plain widget by which the user drags the outermost window it lies in.
-// Its user is the settings window, which derives from it once that window is built.
+// A plain widget by which the user drags the outermost window it lies in. The settings
+// window derives from it (through settings_window_host), so presses on its backdrop move
+// the skin window it covers.
 
 #include <QPointer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "view/resizable_drag_zone.h"
+#include "app/resizable_drag_zone.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
