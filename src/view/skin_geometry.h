@@ -8,7 +8,11 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QVariant>
 
+#include <functional>
+
+class QMimeData;
 class QObject;
 class QWidget;
 
@@ -35,5 +39,18 @@ bool learn_mode_on();
 // send_audio_property_changed to the widget's slots of those names; null, and nothing
 // wired, when there is none.
 QObject* wire_to_named_skin(QObject* widget);
+
+// The payload as a T, or T's default record when it holds something else.
+template <typename T>
+T payload_or_default(const QVariant& value)
+{
+    return value.isValid() && value.canConvert<T>() ? value.value<T>() : T();
+}
+
+// Runs a drag of data out of source with the move action and returns when it ended; the
+// runner (tests install one) replaces the system's drag. Takes ownership of data.
+using DragRunner = std::function<void(QWidget* source, QMimeData* data)>;
+void set_drag_runner(DragRunner runner);
+void run_move_drag(QWidget* source, QMimeData* data);
 
 } // namespace dj::view
