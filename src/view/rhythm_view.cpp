@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace dj::view {
 
@@ -122,9 +123,11 @@ void rhythm_view::resizeEvent(QResizeEvent*) {}
 void rhythm_view::resize_received(float sx, float sy)
 {
     setGeometry(skin_scaled_rect(m_skinPos, m_skinSize, sx, sy));
-    if (!m_background.isNull())
-        m_scaledBackground = QPixmap::fromImage(
-            m_background.scaled(size().expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    if (!m_background.isNull()) {
+        m_backgroundImage = m_background.scaled(size().expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio,
+                                                Qt::SmoothTransformation);
+        m_scaledBackground = QPixmap::fromImage(m_backgroundImage);
+    }
     for (Deck& d : m_decks)
         if (d.bar)
             d.bar->resize_received(sx, sy);
@@ -137,7 +140,10 @@ void rhythm_view::resize_received(float sx, float sy)
         if (!m_indicator.isNull())
             m_scaledIndicator = m_indicator.scaled(m_indicator.width(), std::max(1, int(m_indicator.height() * sy)),
                                                    Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        m_shading = shadingColumn().scaled(w, std::max(1, int(h * 0.5f)), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        m_shading = shadingColumn().scaled(1, std::max(1, int(h * 0.5f)), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        m_shadingAlpha.assign(size_t(m_shading.height()), 0);
+        for (int y = 0; y < m_shading.height(); ++y)
+            m_shadingAlpha[size_t(y)] = qAlpha(m_shading.pixel(0, y));
     }
 }
 
@@ -426,12 +432,30 @@ void rhythm_view::paintEvent(QPaintEvent*)
 void rhythm_view::paintColour(QPainter& p)
 {
     const int w = width(), h = height();
-    if (!m_scaledBackground.isNull())
-        p.drawPixmap(0, 0, m_scaledBackground);
+    if (m_frame.size() != size())
+        m_frame = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    // The frame is composed in image memory: the background, then each deck's columns
+    // (the upper half and its mirror image below), then the shading over the middle.
+    if (!m_backgroundImage.isNull() && m_backgroundImage.size() == m_frame.size())
+        std::memcpy(m_frame.bits(), m_backgroundImage.constBits(), size_t(m_frame.sizeInBytes()));
     else
-        p.fillRect(rect(), Qt::black);
-    const int ih = m_half.height(), iw = m_half.width();
-    const qsizetype stride = m_half.bytesPerLine() / 4;
+        m_frame.fill(Qt::black);
+    const int ih = std::min(m_half.height(), m_frame.height());
+    const int iw = std::min(m_half.width(), m_frame.width());
+    const int mirror = (h - (h % 2)) - 1;  // the row that row 0 is mirrored to
+    const qsizetype stride = m_frame.bytesPerLine() / 4;
+    QRgb* const bits = reinterpret_cast<QRgb*>(m_frame.bits());
+    auto put = [](QRgb* px, QRgb src) {
+        const int a = qAlpha(src);
+        if (a == 255)
+            *px = src;
+        else if (a != 0) {
+            const int k = 255 - a;
+            const QRgb d = *px;
+            *px = qRgba(qRed(src) + qRed(d) * k / 255, qGreen(src) + qGreen(d) * k / 255,
+                        qBlue(src) + qBlue(d) * k / 255, a + qAlpha(d) * k / 255);
+        }
+    };
     for (int d : {1, 2}) {
         const Deck& deck = m_decks[size_t(d - 1)];
         if (!showsDeck(d) || !deck.hasPeakData())
@@ -447,7 +471,7 @@ void rhythm_view::paintColour(QPainter& p)
         const double f = beats ? deck.bpm.beats.first().position / s : 0;
         const unsigned int* colours = deck.record.colours ? deck.record.colours.data() : nullptr;
         const int count = deck.colourCount;
-        QRgb* bits = reinterpret_cast<QRgb*>(m_half.bits());
+        const QRgb loopRed = qRgba(109, 20, 20, 255);
         for (int x = 0; x < iw; ++x) {
             const int i = int(float(x) + x0 + 0.5f);
             const float v = get_zoomed_peak(d - 1, i);
@@ -465,24 +489,33 @@ void rhythm_view::paintColour(QPainter& p)
                 }
             }
             const bool inLoop = looping && x > loopA && x < loopA + loopLen;
-            const QRgb above = inLoop ? qRgba(109, 20, 20, 255) : 0u;
             const QRgb below = qPremultiply(inLoop ? (q ^ 0x0FFFFFFFu) : q);
-            QRgb* px = bits + x;
             const int top = std::clamp(t, 0, ih);
-            for (int y = 0; y < top; ++y, px += stride)
-                *px = above;
-            for (int y = top; y < ih; ++y, px += stride)
-                *px = below;
+            // Rows mirrored below the middle exist down to the frame's last row.
+            const int mirrored = std::min(ih, mirror + 1);
+            auto row = [&](int y, QRgb src) {
+                put(bits + qsizetype(y) * stride + x, src);
+                if (y < mirrored && mirror - y < m_frame.height())
+                    put(bits + qsizetype(mirror - y) * stride + x, src);
+            };
+            if (inLoop)
+                for (int y = 0; y < top; ++y)
+                    row(y, loopRed);
+            for (int y = top; y < ih; ++y)
+                row(y, below);
         }
-        p.drawImage(QRect(0, 0, w, h / 2), m_half);
-        p.save();
-        p.translate(0, h - (h % 2));
-        p.scale(1, -1);
-        p.drawImage(QRect(0, 0, w, h / 2), m_half);
-        p.restore();
-        if (!m_shading.isNull())
-            p.drawImage(QRect(0, h / 4, w, m_shading.height()), m_shading);
+        // The middle of the waveform a little darker.
+        for (int r = 0; r < int(m_shadingAlpha.size()); ++r) {
+            const int y = h / 4 + r;
+            const int a = m_shadingAlpha[size_t(r)];
+            if (y < 0 || y >= m_frame.height() || a == 0)
+                continue;
+            QRgb* row = bits + qsizetype(y) * stride;
+            for (int x = 0; x < m_frame.width(); ++x)
+                put(row + x, qRgba(0, 0, 0, a));
+        }
     }
+    p.drawImage(0, 0, m_frame);
     paintCueMarks(p, true);
     paintSongEnd(p);
     for (int d : {1, 2}) {

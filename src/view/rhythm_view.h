@@ -134,6 +134,9 @@ private:
 
     QImage m_background;
     QPixmap m_scaledBackground;
+    QImage m_backgroundImage;   // the same as an image, the colour display's first layer
+    QImage m_frame;             // the colour display composed in memory
+    std::vector<int> m_shadingAlpha;  // the shading band's alpha by row
     QImage m_indicator, m_scaledIndicator;
     QImage m_half;
     QImage m_shading;
