@@ -15,11 +15,6 @@ namespace {
 
 constexpr double kBlock = double(0.01f);
 
-QImage premultiplied(const QImage& image)
-{
-    return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
 QBitmap bitmapOf(const QImage& image)
 {
     return image.isNull() ? QBitmap() : QBitmap::fromImage(image.convertToFormat(QImage::Format_Mono));

@@ -29,11 +29,6 @@ constexpr double kBlock = double(0.01f);
 constexpr int kShadingAlphas[26] = {4,  8,  12, 16, 18, 22, 26, 30, 32, 36, 36, 38, 40,
                                     40, 38, 36, 36, 32, 30, 26, 22, 18, 16, 12, 8,  4};
 
-QImage premultiplied(const QImage& image)
-{
-    return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
 QImage shadingColumn()
 {
     QImage column(1, 26, QImage::Format_ARGB32_Premultiplied);
@@ -98,12 +93,6 @@ rhythm_view::rhythm_view(QWidget* parent, const dj::model::rhythm* model, QImage
     setMouseTracking(true);
     setObjectName(QStringLiteral("rhythm_view"));
     connect(&global_settings, &app_settings::settings_changed, this, &rhythm_view::app_settings_changed);
-    m_alertTimer.setInterval(1500);
-    m_alertTimer.setSingleShot(false);
-    m_blinkTimer.setInterval(750);
-    m_blinkTimer.setSingleShot(true);
-    connect(&m_alertTimer, &QTimer::timeout, this, &rhythm_view::song_end_alert_time_timedout);
-    connect(&m_blinkTimer, &QTimer::timeout, this, &rhythm_view::song_end_duration_timedout);
     m_frameTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_frameTimer, &QTimer::timeout, this, &rhythm_view::received_anim_position_changed);
     setAttribute(Qt::WA_OpaquePaintEvent, true);
@@ -113,7 +102,7 @@ rhythm_view::rhythm_view(QWidget* parent, const dj::model::rhythm* model, QImage
 rhythm_view::~rhythm_view()
 {
     for (Deck& d : m_decks)
-        delete d.bar;
+        delete d.bar.data();
 }
 
 // ---- scaling and skin graphics -------------------------------------------------------
@@ -184,7 +173,7 @@ void rhythm_view::app_settings_changed(SettingsCategory_enum category)
     }
     if (category != SETTINGS_GENERAL)
         return;
-    m_alertTime = global_settings.song_end_alert;
+    m_songEnd.alertTime = global_settings.song_end_alert;
     connectAnimationSource();
 }
 
@@ -637,33 +626,19 @@ void rhythm_view::paintSongEnd(QPainter& p)
     const Deck& deck = m_decks[size_t(m_channel - 1)];
     if (deck.notPlaying)
         return;
-    const double pos = deck.position;
-    const double r = deck.length - pos;
-    const double threshold = m_alertTime != 0 ? (deck.length - std::floor(deck.length)) + m_alertTime : 0.0;
-    if (pos > 0 && r >= 0 && r <= threshold && !m_alertTimer.isActive()) {
-        m_alertTimer.start();
-        m_blinkTimer.start();
-        m_blinkOn = true;
-    }
-    if (pos > 0 && r > threshold && m_alertTimer.isActive()) {
-        m_alertTimer.stop();
-        m_blinkOn = false;
-    }
-    if (m_blinkOn && pos > 0 && r >= 0 && r <= threshold)
+    // The whole widget blinks.
+    if (m_songEnd.evaluate(deck.position, deck.length, false))
         p.fillRect(QRect(QPoint(0, 0), QPoint(width() - 1, height() - 1)), QColor(230, 80, 80, 200));
 }
 
 void rhythm_view::song_end_alert_time_timedout()
 {
-    m_blinkOn = true;
-    m_blinkTimer.start();
-    update();
+    m_songEnd.alertTimedOut();
 }
 
 void rhythm_view::song_end_duration_timedout()
 {
-    m_blinkOn = false;
-    update();
+    m_songEnd.blinkTimedOut();
 }
 
 // ---- scratching ----------------------------------------------------------------------

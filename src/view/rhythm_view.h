@@ -15,12 +15,15 @@
 #include "app/bus/control_value.h"
 #include "app/bus/settings_categories.h"
 #include "app/bus/ui_actions.h"
+#include "view/cbg.h"
+#include "view/song_end_alert.h"
 
 #include <QBitmap>
 #include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimer>
 #include <QVector>
 #include <QWidget>
@@ -33,10 +36,6 @@ class rhythm;
 }
 
 namespace dj::view {
-
-namespace rhythm {
-class cbg;
-}
 
 class rhythm_view : public QWidget {
     Q_OBJECT
@@ -56,8 +55,8 @@ public:
     const AUDIOBPMResults& beatGrid(int deck) const { return m_decks[size_t(deck - 1)].bpm; }
     rhythm::cbg* beatBar(int deck) const { return m_decks[size_t(deck - 1)].bar; }
     bool smoothAnimation() const { return m_frameTimer.isActive(); }
-    bool songEndBlinkOn() const { return m_blinkOn; }
-    bool songEndAlertRunning() const { return m_alertTimer.isActive(); }
+    bool songEndBlinkOn() const { return m_songEnd.blinkOn(); }
+    bool songEndAlertRunning() const { return m_songEnd.running(); }
 
     // The level of deck index (0 or 1) at block-pixel index: the largest mid level of the
     // blocks the column covers, 0 outside the track.
@@ -109,7 +108,7 @@ private:
         AUDIOLoop loop;
         AUDIOBPMResults bpm;
         bool notPlaying = false;
-        rhythm::cbg* bar = nullptr;
+        QPointer<rhythm::cbg> bar;  // owned; a sibling widget, so it may go with the parent first
 
         bool hasPeakData() const { return bool(record.midPeaks); }
     };
@@ -154,10 +153,7 @@ private:
     QTimer m_frameTimer;
     bool m_positionConnected = false;
 
-    int m_alertTime = 0;
-    bool m_blinkOn = false;
-    QTimer m_alertTimer;
-    QTimer m_blinkTimer;
+    song_end_alert m_songEnd{this, false};
 };
 
 } // namespace dj::view

@@ -34,6 +34,11 @@ QImage cut_picture(const QImage* texture, QPoint at, QSize size)
     return texture->copy(QRect(at, size));
 }
 
+QImage premultiplied(const QImage& picture)
+{
+    return picture.isNull() ? picture : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 QBitmap scaled_mask(const QBitmap& mask, QSize size)
 {
     QBitmap out(size.expandedTo(QSize(1, 1)));

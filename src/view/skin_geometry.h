@@ -27,6 +27,8 @@ QRect skin_scaled_rect(QPoint pos, QSize size, float sx, float sy);
 inline bool picture_present(QPoint p) { return p.x() >= 0 && p.y() >= 0; }
 // The texture's rectangle (at, size); null when the point is absent or there is no texture.
 QImage cut_picture(const QImage* texture, QPoint at, QSize size);
+// The picture as 32-bit premultiplied ARGB (a null picture stays null).
+QImage premultiplied(const QImage& picture);
 // The one-bit mask scaled to size (set bits where the source was dark).
 QBitmap scaled_mask(const QBitmap& mask, QSize size);
 // The deck colour of channel 1 or 2 (white for every other channel) inside mask, at size.

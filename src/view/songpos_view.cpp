@@ -42,11 +42,6 @@ songpos_view::RenameAnswerer& renameAnswerer()
     return answerer;
 }
 
-QImage premultiplied(const QImage& image)
-{
-    return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
 QImage transparentImage(QSize size)
 {
     QImage img(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
@@ -108,13 +103,7 @@ songpos_view::songpos_view(QWidget* parent, const dj::model::songpos* model, QIm
     connect(engine_feed::instance(), &engine_feed::send_audio_position_changed, this,
             &songpos_view::received_audio_position_changed);
 
-    m_alertTimer.setInterval(1500);
-    m_alertTimer.setSingleShot(false);
-    m_blinkTimer.setInterval(750);
-    m_blinkTimer.setSingleShot(true);
-    connect(&m_alertTimer, &QTimer::timeout, this, &songpos_view::song_end_alert_time_timedout);
-    connect(&m_blinkTimer, &QTimer::timeout, this, &songpos_view::song_end_duration_timedout);
-    m_alertTime = global_settings.song_end_alert >= 121 ? 30 : global_settings.song_end_alert;
+    m_songEnd.alertTime = global_settings.song_end_alert >= 121 ? 30 : global_settings.song_end_alert;
 
     m_stepUnit = m_type == 1 ? 60.0 : 0.0;
 }
@@ -662,7 +651,7 @@ void songpos_view::resize_received(float x_scale, float y_scale)
 void songpos_view::app_settings_changed(SettingsCategory_enum category)
 {
     if (category == SETTINGS_GENERAL) {
-        m_alertTime = global_settings.song_end_alert;
+        m_songEnd.alertTime = global_settings.song_end_alert;
         return;
     }
     if (category != SETTINGS_SKIN)
@@ -734,12 +723,7 @@ void songpos_view::paintEvent(QPaintEvent*)
         if (m_channel > 1000 && x - 0.5 >= 0 && !m_indicator.isNull())
             p.drawImage(QPointF(x - 0.5 - m_indicator.width() * 0.5, 0), m_indicator);
         paintCueMarks(p, w, h);
-        if (m_loop.length > 0 && m_length > 0) {
-            const int left = int(m_loop.start / m_length * w + 0.5);
-            const int bandWidth = std::max(8, int(m_loop.length / m_length * w + 0.5));
-            m_loopBand = QRect(QPoint(left, h / 5), QPoint(left + bandWidth - 1, h - 1 - h / 5));
-            p.fillRect(m_loopBand, QColor(0, 250, 0, 200));
-        }
+        paintLoopBand(p, h / 5, h - 1 - h / 5);
         paintSongEnd(p, w, h, pos);
         return;
     }
@@ -782,12 +766,19 @@ void songpos_view::paintEvent(QPaintEvent*)
         p.drawImage(QPoint(0, 0), m_playedImage, QRect(0, 0, playedWidth, h));
     if (x >= 0 && !m_indicatorScaled.isNull())
         p.drawImage(QPointF(x - 0.5 * m_indicatorScaled.width(), 0), m_indicatorScaled);
-    if (m_loop.length > 0 && m_length > 0) {
-        const int left = int(m_loop.start / m_length * w + 0.5);
-        const int bandWidth = std::max(8, int(m_loop.length / m_length * w + 0.5));
-        m_loopBand = QRect(left, 0, bandWidth, h);
-        p.fillRect(m_loopBand, QColor(0, 250, 0, 200));
-    }
+    paintLoopBand(p, 0, h - 1);
+}
+
+void songpos_view::paintLoopBand(QPainter& p, int top, int bottom)
+{
+    if (m_loop.length <= 0 || m_length <= 0)
+        return;
+    // At least eight pixels wide, however short the loop.
+    const int w = width();
+    const int left = int(m_loop.start / m_length * w + 0.5);
+    const int bandWidth = std::max(8, int(m_loop.length / m_length * w + 0.5));
+    m_loopBand = QRect(QPoint(left, top), QPoint(left + bandWidth - 1, bottom));
+    p.fillRect(m_loopBand, QColor(0, 250, 0, 200));
 }
 
 const QImage& songpos_view::cueGraphic(int index) const
@@ -884,32 +875,19 @@ void songpos_view::paintSongEnd(QPainter& p, int w, int h, double pos)
 {
     if ((m_channel != 1 && m_channel != 2) || m_stopped)
         return;
-    const double r = m_length - pos;
-    const double threshold = m_alertTime != 0 ? (m_length - std::floor(m_length)) + m_alertTime : 0.0;
-    if (pos > 0 && r <= threshold && !m_alertTimer.isActive()) {
-        m_alertTimer.start();
-        m_blinkTimer.start();
-        m_blinkOn = true;
-    }
-    if (pos > 0 && r > threshold && m_alertTimer.isActive()) {
-        m_alertTimer.stop();
-        m_blinkOn = false;
-    }
-    if (m_blinkOn && pos > 0 && r <= threshold && m_length > 0)
+    // The played part blinks.
+    if (m_songEnd.evaluate(pos, m_length, true) && m_length > 0)
         p.fillRect(QRect(QPoint(0, 0), QPoint(int(w * pos / m_length + 0.5) - 1, h - 1)), QColor(230, 80, 80, 200));
 }
 
 void songpos_view::song_end_alert_time_timedout()
 {
-    m_blinkOn = true;
-    m_blinkTimer.start();
-    repaint();
+    m_songEnd.alertTimedOut();
 }
 
 void songpos_view::song_end_duration_timedout()
 {
-    m_blinkOn = false;
-    repaint();
+    m_songEnd.blinkTimedOut();
 }
 
 // ---- mouse -------------------------------------------------------------------------

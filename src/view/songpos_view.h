@@ -15,11 +15,11 @@
 #include "app/bus/control_value.h"
 #include "app/bus/settings_categories.h"
 #include "app/bus/ui_actions.h"
+#include "view/song_end_alert.h"
 
 #include <QImage>
 #include <QList>
 #include <QPixmap>
-#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -54,8 +54,8 @@ public:
     const QList<AudioCue>& cues() const { return m_cues; }
     int hoveredCue() const { return m_hovered; }
     QRect loopBand() const { return m_loopBand; }
-    bool songEndBlinkOn() const { return m_blinkOn; }
-    bool songEndAlertRunning() const { return m_alertTimer.isActive(); }
+    bool songEndBlinkOn() const { return m_songEnd.blinkOn(); }
+    bool songEndAlertRunning() const { return m_songEnd.running(); }
 
 signals:
     void do_action(UIActionEnum action, int channel, control_value value);
@@ -112,6 +112,7 @@ private:
 
     void paintCueMarks(QPainter& p, int w, int h);
     void paintSongEnd(QPainter& p, int w, int h, double p0);
+    void paintLoopBand(QPainter& p, int top, int bottom);
     double ringAngle(QPoint at) const;
     QTransform cueTransform(const AudioCue& cue, int w, int h) const;
     const QImage& cueGraphic(int index) const;
@@ -169,11 +170,7 @@ private:
     bool m_loopDragCandidate = false;
     bool m_stopped = true;
 
-    // Song-end alert.
-    int m_alertTime = 0;
-    bool m_blinkOn = false;
-    QTimer m_alertTimer;
-    QTimer m_blinkTimer;
+    song_end_alert m_songEnd{this, true};
 };
 
 } // namespace dj::view

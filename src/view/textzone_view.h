@@ -148,6 +148,8 @@ private:
     // Alerts.
     void takeAlert(const dj::UIDJError& record);
     void returnToIdle();
+    // The alert record and its priority back to none, the background unfilled.
+    void clearAlert();
     void setRedBackground(bool on);
 
     // Values.

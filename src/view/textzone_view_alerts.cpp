@@ -10,8 +10,11 @@ namespace dj::view {
 void textzone_view::setRedBackground(bool on)
 {
     if (on) {
-        setPalette(QPalette(QColor(Qt::red)));
-        setAutoFillBackground(true);
+        // Setting what is already set would schedule another paint from within a paint.
+        if (!autoFillBackground() || palette().color(QPalette::Window) != QColor(Qt::red)) {
+            setPalette(QPalette(QColor(Qt::red)));
+            setAutoFillBackground(true);
+        }
     } else {
         setAutoFillBackground(false);
     }
@@ -22,6 +25,15 @@ void textzone_view::takeAlert(const UIDJError& record)
     _alert = record;
     _alert_priority = record.priority;
     _status_text = record.text;
+}
+
+void textzone_view::clearAlert()
+{
+    _alert = UIDJError();
+    _alert.code = DJERROR_clear;
+    _alert.priority = 4096;
+    _alert_priority = 4096;
+    setRedBackground(false);
 }
 
 void textzone_view::returnToIdle()

@@ -112,11 +112,7 @@ void textzone_view::received_audio_property_changed(AUDIOEnum property, int chan
         && (property == AUDIO_pause || property == AUDIO_stop)) {
         _alert_timer.stop();
         _status_text = _idle_status_text;
-        _alert = UIDJError();
-        _alert.code = DJERROR_clear;
-        _alert.priority = 4096;
-        _alert_priority = 4096;
-        setRedBackground(false);
+        clearAlert();
         renderAndRepaint();
     }
     if (!handled)
@@ -390,11 +386,7 @@ void textzone_view::statusFromProgress(AUDIOEnum property, int channel, const QV
         } else if (state == 2) {
             if (!_alert_timer.isActive() && _alert_priority >= 60) {
                 _status_text = _idle_status_text;
-                _alert = UIDJError();
-                _alert.code = DJERROR_clear;
-                _alert.priority = 4096;
-                _alert_priority = 4096;
-                setRedBackground(false);
+                clearAlert();
                 renderAndRepaint();
             }
             if (analysis && bpm > 0 && channel == _channel && slashes(path) == slashes(_media_info.path)) {
@@ -414,11 +406,7 @@ void textzone_view::statusFromProgress(AUDIOEnum property, int channel, const QV
         if (r.current == 0 && r.batchSize == 0) {
             _idle_status_text = tr("Ready...");
             _status_text = _idle_status_text;
-            _alert = UIDJError();
-            _alert.code = DJERROR_clear;
-            _alert.priority = 4096;
-            _alert_priority = 4096;
-            setRedBackground(false);
+            clearAlert();
             renderAndRepaint();
         } else {
             _idle_status_text = tr("Automix %1 of %2").arg(r.current).arg(r.batchSize);

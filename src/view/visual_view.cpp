@@ -28,11 +28,6 @@ namespace dj::view {
 
 namespace {
 
-QImage premultiplied(const QImage& image)
-{
-    return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
 QImage stretched(const QImage& source, QSize size)
 {
     QImage out(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
