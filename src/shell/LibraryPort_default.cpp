@@ -2,6 +2,7 @@
 
 #include "shell/EngineLibraryPort.h"
 #include "audio/BassControl.h"
+#include "dbase/CoverImageManager.h"
 #include "dbase/VPlaylistDatabase.h"
 #include "online/party_upload_widget.h"
 #include "view/button_view.h"
@@ -41,8 +42,9 @@ LibraryPort defaultLibraryPort()
         access.requestCover = [](dj::dbase::TrackPtr track, QSize size, QVariant cookie) {
             VPlaylistDatabase::getInstance()->ProcessTracksCover(track, size, cookie);
         };
-        // No cover cache is kept yet: every cover comes through a request.
-        access.cachedCover = [](const QString&, const QString&, QSize) { return QImage(); };
+        access.cachedCover = [](const QString& key, const QString& otherKey, QSize size) {
+            return dj::CoverImageManager::getInstance()->getImage(key, otherKey, size);
+        };
         dj::view::library_access::instance()->install(access);
         QObject::connect(library, &VPlaylistDatabase::updateCoverForTrack, dj::view::library_access::instance(),
                          &dj::view::library_access::received_cover_update);

@@ -272,7 +272,6 @@ void songpos_view::takeTrackLength(const AUDIOLength& record)
     if (m_type == 0) {
         m_record = record;
         m_blocks = record.blocks;
-        m_scanned = 0;
         if (record.ready && record.peaks && m_blocks > 0) {
             // The buffers already hold every block: fold them all in.
             const float* pairs = record.peaks.data();
@@ -285,7 +284,6 @@ void songpos_view::takeTrackLength(const AUDIOLength& record)
                 }
                 foldBlock(col, pairs[2 * i], pairs[2 * i + 1]);
             }
-            m_scanned = m_blocks;
             drawMaskColumn(m_column);
             update_mask_cache();
             repaint();
@@ -318,16 +316,13 @@ void songpos_view::takePeakBatch(const QVariant& value)
 {
     const AudioPeak batch = payload_or_default<AudioPeak>(value);
     if (m_type == 0) {
-        // The batch says how far the scan got; the blocks themselves are read from the
-        // shared buffers, where the scan wrote them.
-        if (!m_record.peaks || m_blocks <= 0 || m_length <= 0)
+        if (m_length <= 0)
             return;
-        const int upTo = std::min(batch.progress + 1, m_blocks);
-        const float* pairs = m_record.peaks.data();
         const int imageWidth = m_innerMaskImage.width();
-        for (int i = m_scanned; i < upTo; ++i) {
-            const double t = i * kBlock;
-            if (t >= m_length) {
+        const int count = std::clamp(batch.count, 0, dj::AudioPeak::kCapacity);
+        for (int k = 0; k < count; ++k) {
+            const double t = batch.times[size_t(k)];
+            if (!(t < m_length)) {
                 qDebug() << "AUDIO_peak_detected received position higher then length" << t << m_length;
                 continue;
             }
@@ -336,10 +331,9 @@ void songpos_view::takePeakBatch(const QVariant& value)
                 for (int c = m_column; c < col; ++c)
                     drawMaskColumn(c);
             m_column = col;
-            foldBlock(col, pairs[2 * i], pairs[2 * i + 1]);
+            foldBlock(col, batch.left[size_t(k)], batch.right[size_t(k)]);
         }
-        if (upTo > m_scanned) {
-            m_scanned = upTo;
+        if (count > 0) {
             // What the scan has read shows as it goes, not only once it ends.
             drawMaskColumn(m_column);
             update_mask_cache();
@@ -390,7 +384,13 @@ void songpos_view::drawMaskColumn(int column)
     if (column < 0 || column >= int(m_inner.size()))
         return;
     const int h2 = m_innerMaskImage.height() / 2;
+    // A column is drawn anew each time (its envelope may have widened since), and a column
+    // no block reached yet (inner above outer) shows nothing.
+    const bool empty = m_inner[size_t(column)] > m_outer[size_t(column)];
     auto draw = [&](QImage& image, float level) {
+        waveform_pixels::vline(image, column, 0, image.height() - 1, 0u);
+        if (empty)
+            return;
         const int v = int(level * h2);
         waveform_pixels::vline(image, column, h2 - v, h2 + v, 0xFFFFFFFFu);
     };
@@ -405,7 +405,6 @@ void songpos_view::resetWaveform()
         std::fill(m_outer.begin(), m_outer.end(), 0.0f);
         m_column = 0;
         m_lastPixel = 0;
-        m_scanned = 0;
         m_innerMaskImage.fill(Qt::transparent);
         m_outerMaskImage.fill(Qt::transparent);
         update_mask_cache();

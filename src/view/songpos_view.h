@@ -146,7 +146,6 @@ private:
     double m_length = 0;
     std::vector<float> m_inner, m_outer, m_rowOpacity;
     int m_column = 0;
-    int m_scanned = 0;             // blocks of the shared buffers folded in so far (type 0)
     AUDIOLength m_record;          // keeps the shared buffers alive
     int m_blocks = 0;
     int m_available = 0;

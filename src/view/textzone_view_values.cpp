@@ -18,11 +18,13 @@ namespace dj::view {
 namespace {
 
 // Fields that not every progress record carries: a record without one reads as the
-// fallback.
+// fallback. A message may come as a text or as an error record with its priority.
 template <typename R>
 int priorityOf(const R& record, int fallback)
 {
-    if constexpr (requires { record.priority; })
+    if constexpr (requires { record.message.priority; })
+        return int(record.message.priority);
+    else if constexpr (requires { record.priority; })
         return int(record.priority);
     else
         return fallback;
@@ -31,7 +33,9 @@ int priorityOf(const R& record, int fallback)
 template <typename R>
 QString messageOf(const R& record)
 {
-    if constexpr (requires { record.message; })
+    if constexpr (requires { record.message.text; })
+        return record.message.text;
+    else if constexpr (requires { QString(record.message); })
         return record.message;
     else
         return QString();
@@ -87,8 +91,8 @@ void textzone_view::resetTrackValues()
     _time_signature = QStringLiteral("-");
     _tooltip_text.clear();
     _key_results.key = -1;
-    _key_results.value1 = 0;
-    _key_results.value2 = 0;
+    _key_results.score = 0;
+    _key_results.tuning = 0;
 }
 
 void textzone_view::received_audio_property_changed(AUDIOEnum property, int channel, QVariant value)

@@ -65,6 +65,27 @@ dj::AudioPeak batch(int last, int total)
     return b;
 }
 
+QList<dj::AudioPeak> scanBatches(const dj::AUDIOLength& record, int from, int to)
+{
+    scanBlocks(record, from, to);
+    QList<dj::AudioPeak> out;
+    dj::AudioPeak b;
+    b.total = record.blocks;
+    for (int i = std::max(0, from); i < std::min(to, record.blocks); ++i) {
+        b.times[size_t(b.count)] = i * 0.01;
+        b.left[size_t(b.count)] = record.peaks.data()[2 * i];
+        b.right[size_t(b.count)] = record.peaks.data()[2 * i + 1];
+        b.progress = std::max(b.progress, i);
+        if (++b.count == dj::AudioPeak::kCapacity) {
+            out.append(b);
+            b.count = 0;
+        }
+    }
+    if (b.count > 0)
+        out.append(b);
+    return out;
+}
+
 dj::AudioSongPos positions(double deck1, double deck2)
 {
     dj::AudioSongPos p;

@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QList>
 #include <QWidget>
 
 #include <array>
@@ -29,8 +30,11 @@ void scanBlocks(const dj::AUDIOLength& record, int from, int to);
 float midLevel(int block, int blocks);
 unsigned int blockColour(float level);
 
-// A scan batch telling that blocks up to `last` are written.
+// A scan batch with no entries telling that blocks up to `last` are written.
 dj::AudioPeak batch(int last, int total);
+// The batches the scan sends for blocks [from, to) of the record, at most 2000 entries
+// each, with their times and peaks; fills the record's buffers for them first.
+QList<dj::AudioPeak> scanBatches(const dj::AUDIOLength& record, int from, int to);
 
 dj::AudioSongPos positions(double deck1, double deck2 = -1.0);
 

@@ -296,14 +296,21 @@ TEST_F(Overview, EnvelopeFillsAsTheScanRuns)
     prop(AUDIO_track_length, QVariant::fromValue(record));
     prop(AUDIO_peak_scan_started, QVariant::fromValue(unsigned(record.blocks)));
     const int half = record.blocks / 2;
-    display_test::scanBlocks(record, 0, half);
-    prop(AUDIO_peak_detected, QVariant::fromValue(display_test::batch(half - 1, record.blocks)));
+    auto scan = [&](int from, int to) {
+        for (const AudioPeak& b : display_test::scanBatches(record, from, to))
+            prop(AUDIO_peak_detected, QVariant::fromValue(b));
+    };
+    // A seek sends the scan ahead: the second quarter is read first.
+    scan(record.blocks / 4, half);
     QImage img = grab(w.get());
-    EXPECT_FALSE(display_test::near(img.pixel(50, 20), kBackground)) << "the scanned half shows while scanning";
-    EXPECT_TRUE(display_test::near(img.pixel(150, 20), kBackground)) << "the rest is still empty";
-    display_test::scanBlocks(record, half, record.blocks);
-    prop(AUDIO_peak_detected, QVariant::fromValue(display_test::batch(record.blocks - 1, record.blocks)));
+    EXPECT_FALSE(display_test::near(img.pixel(75, 20), kBackground)) << "what is scanned shows while scanning";
+    EXPECT_TRUE(display_test::near(img.pixel(25, 20), kBackground)) << "the first quarter is still to read";
+    EXPECT_TRUE(display_test::near(img.pixel(150, 20), kBackground)) << "and so is the second half";
+    scan(0, record.blocks / 4);
+    scan(half, record.blocks);
     prop(AUDIO_peak_scan_finished, 0);
+    img = grab(w.get());
+    EXPECT_FALSE(display_test::near(img.pixel(25, 20), kBackground));
     img = grab(w.get());
     EXPECT_FALSE(display_test::near(img.pixel(150, 20), kBackground));
     // The chorus (60 % to 80 %) reaches further from the middle than the break (40 % to 50 %).

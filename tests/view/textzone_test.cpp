@@ -370,7 +370,8 @@ TEST_F(Zone, ProgressAndRecordingNoticesByPriority)
     // An analysis message replaces the recording notice; a progress notice does not.
     AudioAnalyzeData message;
     message.kind = 3;
-    message.message = QStringLiteral("Analysis failed");
+    message.message.text = QStringLiteral("Analysis failed");
+    message.message.priority = 50;
     prop(AUDIO_analysis_progress, QVariant::fromValue(message), 4);
     EXPECT_EQ(z->statusText(), QStringLiteral("Analysis failed"));
     AudioAnalyzeData running;
