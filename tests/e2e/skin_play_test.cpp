@@ -201,34 +201,15 @@ QString jackOutputDevice()
     return QString();
 }
 
-// Fifty seconds that behave like music: a kick on every beat at 120 BPM (a falling
-// sine with a sharp attack), a hi-hat of noise between the beats that sits right of
-// centre, a bass note that changes every bar, a quiet break from 12 to 16 seconds and a
-// louder last part. Long enough that the song-end alert stays off while the test looks.
+// Fifty seconds of the test kit's music (kicks, a quiet break, a loud wide part, left and
+// right apart): long enough that the song-end alert stays off while the test looks.
 QString writeMusic(const QString& folder)
 {
-    const int rate = 44100;
-    const int seconds = 50;
-    std::vector<float> samples(size_t(rate * seconds * 2));
-    unsigned noise = 12345;
-    const double bassNotes[4] = {55.0, 65.4, 49.0, 73.4};
-    for (size_t f = 0; f < samples.size() / 2; ++f) {
-        const double t = double(f) / rate;
-        const double beat = std::fmod(t, 0.5);
-        const double kick = std::exp(-beat * 30.0) * std::sin(2 * M_PI * (50.0 + 90.0 * std::exp(-beat * 40.0)) * beat);
-        noise = noise * 1664525u + 1013904223u;
-        const double white = (double(noise >> 8) / double(1u << 24)) * 2.0 - 1.0;
-        const double offBeat = std::fmod(t + 0.25, 0.5);
-        const double hat = white * std::exp(-offBeat * 60.0) * 0.25;
-        const double bass = 0.2 * std::sin(2 * M_PI * bassNotes[int(t / 2.0) % 4] * t);
-        double gain = t >= 12 && t < 16 ? 0.15 : t >= 22 ? 1.2 : 0.8;
-        const double left = gain * (0.6 * kick + bass + 0.4 * hat);
-        const double right = gain * (0.6 * kick + bass + 1.0 * hat);
-        samples[2 * f] = float(std::clamp(left, -1.0, 1.0));
-        samples[2 * f + 1] = float(std::clamp(right, -1.0, 1.0));
-    }
+    kt::AudioFixtureSpec shape;
+    shape.seconds = 50;
+    shape.signal = kt::AudioSignal::Music;
     const QString path = QDir(folder).filePath(QStringLiteral("music for deck one.wav"));
-    return kt::writeTestWav(path, samples, rate, 2, false) ? path : QString();
+    return kt::writeTestWav(path, kt::musicSignal(shape), shape.rate, shape.channels, false) ? path : QString();
 }
 
 template <typename W, typename Pred>
