@@ -41,13 +41,15 @@ void figure(const char* name, double value, const char* unit)
     std::fflush(stdout);
 }
 
-// The calling thread's processor time.
+// The calling thread's processor time in milliseconds; with VIEW_BENCH_WALL set, the
+// time on the wall clock instead.
 struct Clock {
     using time_point = double;
     static double now()
     {
+        static const bool wall = qEnvironmentVariableIsSet("VIEW_BENCH_WALL");
         timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        clock_gettime(wall ? CLOCK_MONOTONIC : CLOCK_THREAD_CPUTIME_ID, &ts);
         return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
     }
 };
