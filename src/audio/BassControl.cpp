@@ -271,6 +271,15 @@ double BassControl::getDeckSecondPosition(int number)
     return 0;
 }
 
+bool BassControl::tryDeckSecondPosition(int number, double& seconds)
+{
+    if (number == 1)
+        return m_deck1->tryOriginalSecPosition(seconds);
+    if (number == 2)
+        return m_deck2->tryOriginalSecPosition(seconds);
+    return false;
+}
+
 void BassControl::sendRecord(int code, const QString& text, int priority)
 {
     UIDJError record;

@@ -162,6 +162,9 @@ public:
     bool setPositionFromUIValue(dj::control_value value);
     double getSecPosition();
     double getOriginalSecPosition();
+    // The same without waiting: false while another thread holds the position lock (a
+    // load in progress).
+    bool tryOriginalSecPosition(double& seconds);
     quint64 getMixerBytesPosition(bool runningLoop);
     quint64 getBytesSize();
     double getCurrentLength() const { return m_currentLength; }

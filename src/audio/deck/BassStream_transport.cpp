@@ -169,6 +169,15 @@ double BassStream::getOriginalSecPosition()
     return double(currentFrame()) / rate();
 }
 
+bool BassStream::tryOriginalSecPosition(double& seconds)
+{
+    if (!m_scratcherMutex.tryLock())
+        return false;
+    seconds = m_proxy.getScratcher() ? double(currentFrame()) / rate() : 0.0;
+    m_scratcherMutex.unlock();
+    return true;
+}
+
 quint64 BassStream::getMixerBytesPosition(bool runningLoop)
 {
     if (!m_proxy.getScratcher())
