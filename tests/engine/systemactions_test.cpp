@@ -6,7 +6,8 @@
 
 #include "app/app_settings.h"
 #include "app/bus/engine_reports.h"
-#include "audio/standin_sampler.h"
+#include "audio/sampler/BassRecordStream.h"
+#include "audio/sampler/BassSample3.h"
 #include "app/bus/AudioAnalyzeData.h"
 #include "app/Console_conditions.h"
 #include "sound/core/sound.h"

@@ -9,7 +9,7 @@
 #include "app/settings_manager.h"
 #include "audio/deck/Scratcher.h"
 #include "audio/deck/BassCircularBuffer.h"
-#include "audio/standin_recording_buffer.h"
+#include "audio/sampler/RecordingCircularBuffer.h"
 
 #include <QCoreApplication>
 
