@@ -137,12 +137,3 @@ settings_mapping::settings_mapping(QWidget* parent) : settings_panel(parent)
 }
 
 } // namespace dj
-
-namespace dj::audio {
-
-settings_record_ui::settings_record_ui(QWidget* parent) : settings_panel(parent)
-{
-    setObjectName(QStringLiteral("settings_record_ui"));
-}
-
-} // namespace dj::audio

@@ -20,6 +20,7 @@
 #include "settings/settings_connect.h"
 #include "online/updateChecker.h"
 #include "settings/settings_pages.h"
+#include "settings/settings_record_ui.h"
 #include "app/settings_panel.h"
 #include "settings/settings_window.h"
 #include "view/GUIView.h"
