@@ -73,6 +73,7 @@ TEST_F(SystemActions, RecordWritesTheMasterMixAndEncodeStartActsByItsCode)
     rig->action(dj::UI_record, 0, pressed());
     rig->measure(44100);
     rig->action(dj::UI_record, 0, pressed());
+    ASSERT_TRUE(enginetest::waitFor([&] { return last(dj::AUDIO_record_finished) != nullptr; }, 10000));
 
     const QList<dj::AudioRecord> reports = recordReports();
     ASSERT_GE(reports.size(), 2);

@@ -32,9 +32,12 @@ RecordingCircularBuffer::~RecordingCircularBuffer()
 
 void RecordingCircularBuffer::setBufferSize(int megabytes)
 {
+    {
+        // The new size first, so that the reset's notice already carries it.
+        QMutexLocker lock(&m_mutex);
+        m_size = std::max(1LL, (long long)megabytes) * kMB;
+    }
     resetBuffer();
-    QMutexLocker lock(&m_mutex);
-    m_size = std::max(1LL, (long long)megabytes) * kMB;
 }
 
 int RecordingCircularBuffer::getBufferSizeInMB() const
