@@ -73,7 +73,8 @@ bool WavWriter::open(const std::string& path, const PcmFormat& format, const Opt
         format_ = format;
         dataBytes_ = 0;
         refreshMs_ = std::max(1, options.headerRefreshMs);
-        if (!writeHeaderInPlace()) {
+        // The header goes first; the samples follow it.
+        if (!writeHeaderInPlace() || ::lseek(fd_, 44, SEEK_SET) != 44) {
             ::close(fd_);
             fd_ = -1;
             lastError_ = Error::FileOpen;
