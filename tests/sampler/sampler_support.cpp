@@ -3,6 +3,7 @@
 #include "sound/decode/decoder.h"
 
 #include <QFile>
+#include <gtest/gtest.h>
 
 #include <cmath>
 
@@ -100,3 +101,17 @@ std::vector<float> decodeAll(const QString& path, int* channels, int* rate)
 }
 
 } // namespace samplertest
+
+namespace {
+// The sound layer goes down before the program ends, with its threads.
+class SoundEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        snd::Encoder::waitForBackground(5000);
+        if (snd::isInitialised())
+            snd::shutdown();
+    }
+};
+const auto* const kSound = ::testing::AddGlobalTestEnvironment(new SoundEnvironment);
+} // namespace
