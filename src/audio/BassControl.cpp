@@ -8,6 +8,7 @@
 #include "audio/engine/BassMicStream.h"
 #include "audio/AudioOutputs.h"
 #include "app/bus/engine_reports.h"
+#include "app/bus/sampler_reports.h"
 #include "audio/engine/OutputMixer.h"
 #include "sound/core/sound.h"
 
@@ -551,9 +552,12 @@ void BassControl::recieved_audio_property_changed(AUDIOEnum property, int channe
         return;
     }
     case AUDIO_encode_progress:
+        // A finished conversion: the files it read go, and its Ogg file is announced.
         if (value.canConvert<AudioEncodeData>() && value.value<AudioEncodeData>().state == 2) {
-            g_recorder->removeRecordedFiles();
-            sendRecorderFile();
+            const QString ogg = value.value<AudioEncodeData>().file;
+            g_recorder->removeConvertedFiles(ogg);
+            emit send_audio_property_changed(AUDIO_record_state, 0,
+                                             QVariant::fromValue(AudioRecord{ogg, g_recorder->isRecording() ? 1 : 0}));
         }
         break;
     case AUDIO_eq_low:

@@ -22,12 +22,3 @@ settings_mapping::settings_mapping(QWidget* parent) : settings_panel(SETTINGS_MA
 }
 
 } // namespace dj
-
-namespace dj::audio {
-
-settings_record_ui::settings_record_ui(QWidget* parent) : settings_panel(SETTINGS_RECORD, parent)
-{
-    setObjectName(QStringLiteral("settings_record_ui"));
-}
-
-} // namespace dj::audio

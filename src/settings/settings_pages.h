@@ -33,13 +33,3 @@ public:
 };
 
 } // namespace dj
-
-namespace dj::audio {
-
-class settings_record_ui : public settings_panel {
-    Q_OBJECT
-public:
-    explicit settings_record_ui(QWidget* parent = nullptr);
-};
-
-} // namespace dj::audio

@@ -23,7 +23,10 @@
 #include "audio/deck/EffectBank.h"
 #include "app/bus/deck_reports.h"
 #include "audio/deck/SplitterManager.h"
-#include "audio/standin_sampler.h"
+#include "audio/sampler/ArrangerDeck.h"
+#include "audio/sampler/BassRecordStream.h"
+#include "audio/sampler/BassSample3.h"
+#include "audio/sampler/TempoProvider.h"
 #include "sound/core/sound.h"
 
 #include <QByteArray>

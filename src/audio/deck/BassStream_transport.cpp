@@ -5,7 +5,7 @@
 #include "app/trace.h"
 #include "audio/deck/Scratcher.h"
 #include "audio/deck/BassCircularBuffer.h"
-#include "audio/standin_recording_buffer.h"
+#include "audio/sampler/RecordingCircularBuffer.h"
 
 #include <algorithm>
 
