@@ -7,7 +7,7 @@
 #include "app/nametables.h"
 #include "dbase/VPlaylistDatabase.h"
 #include "dbase/track_values.h"
-#include "dbase/workers/StandInThreads.h"
+#include "dbase/workers/ScanTracksFolderWorker.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -98,7 +98,7 @@ TrackMatcher::TrackMatcher(const QString& text, int mask)
     m_bpmWhole = m_bpmOk ? static_cast<long long>(std::trunc(b)) : 0;
     m_number = text.toInt(&m_numberOk, 10);
     for (int k = 0; k < kKeyCount; ++k)
-        if (dj::key_name.at(k).contains(text, Qt::CaseInsensitive))
+        if (QLatin1String(dj::key_name[k]).contains(text, Qt::CaseInsensitive))
             m_keyMask |= 1u << k;
     m_folded = foldedText(text);
 }

@@ -5,8 +5,6 @@
 #include "library_support.h"
 #include "testkit/testkit.h"
 
-#include "dbase/workers/PlaylistFiles.h"
-
 #include <QDir>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
