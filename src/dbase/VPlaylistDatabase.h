@@ -439,6 +439,8 @@ private:
     mutable QMutex m_analyzeMutex;
     mutable QMutex m_allTracksMutex;
     QHash<QString, TrackPtr> m_allTracks;
+    // The search index, brought up to date with the map after a bulk load.
+    TrackSearchIndex& searchIndex();
     // Mirrors m_allTracks (changed under m_allTracksMutex); rebuilt from the map at the
     // next search after a bulk load.
     TrackSearchIndex m_searchIndex;

@@ -560,3 +560,48 @@ TEST_F(TrackTable, ShuffleIsAPermutation)
     }
     EXPECT_EQ(model->randomize(3, 3), 3);
 }
+
+// Playlist files through the fill worker: a readable one shows its tracks in file order;
+// a damaged one (hostile nesting, cut short, empty) shows an empty table,
+// says why, and is left as it was.
+TEST_F(TrackTable, PlaylistFilesLoadThroughTheWorkerAndDamagedOnesShowEmptyUnchanged)
+{
+    touchFiles(tracks);
+    const QString folder = lib->home() + "/lists";
+    QDir().mkpath(folder);
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        const QString path = folder + "/" + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    };
+    const QString good = write("good.m3u", (tracks.at(4)->columns[AbsolutePath] + "\n" + tracks.at(1)->columns[AbsolutePath]
+                                            + "\n" + tracks.at(4)->columns[AbsolutePath] + "\n")
+                                               .toUtf8());
+    QSignalSpy failed(model.get(), &SearchTableModel::loadFailed);
+    model->LoadPlaylist(good);
+    ASSERT_TRUE(kt::waitFor([&] { return model->rowCount() == 3; }, 20000));
+    EXPECT_EQ(shownTracks(), TrackList({tracks.at(4), tracks.at(1), tracks.at(4)}));
+    EXPECT_EQ(failed.count(), 0);
+
+    const QByteArray deep = "<?xml version=\"1.0\"?><playlist><trackList>" + QByteArray("<track>").repeated(200000);
+    const struct { const char* name; QByteArray bytes; } damaged[] = {
+        {"deep.xspf", deep},
+        {"cut.xspf", "<?xml version=\"1.0\"?><playlist version=\"1\"><trackList><track><location>file:///x"},
+        {"empty.m3u", QByteArray()},
+    };
+    for (const auto& d : damaged) {
+        const QString path = write(d.name, d.bytes);
+        model->LoadPlaylist(path);
+        ASSERT_TRUE(kt::waitFor([&] { return model->rowCount() == 0; }, 20000)) << d.name;
+        ASSERT_TRUE(kt::waitFor([&] { return failed.count() > 0; }, 20000)) << d.name;
+        EXPECT_FALSE(failed.last().at(0).toString().isEmpty()) << d.name;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), d.bytes) << d.name;
+        failed.clear();
+        model->LoadPlaylist(good); // back to a full table before the next one
+        ASSERT_TRUE(kt::waitFor([&] { return model->rowCount() == 3; }, 20000));
+    }
+}
