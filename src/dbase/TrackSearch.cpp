@@ -1,6 +1,7 @@
 #include "dbase/TrackSearch.h"
 
 #include "app/nametables.h"
+#include "dbase/in_parts.h"
 #include "dbase/track_values.h"
 
 #include <QMutexLocker>
@@ -51,26 +52,6 @@ bool containsUnits(const char16_t* hay, int hayLength, const char16_t* needle, i
         if (hay[i] == first && std::memcmp(hay + i + 1, needle + 1, size_t(n - 1) * sizeof(char16_t)) == 0)
             return true;
     return false;
-}
-
-int partsFor(qsizetype n)
-{
-    return n < 20000 ? 1 : qBound(1, QThread::idealThreadCount(), 8);
-}
-
-// Runs body(from, to) over [0, n) in a few parts on the shared pool.
-template <typename Body>
-void inParts(qsizetype n, Body body)
-{
-    const int parts = partsFor(n);
-    if (parts == 1) {
-        body(qsizetype(0), n);
-        return;
-    }
-    QVector<int> ks(parts);
-    for (int k = 0; k < parts; ++k)
-        ks[k] = k;
-    QtConcurrent::blockingMap(ks, [&](int k) { body(n * k / parts, n * (k + 1) / parts); });
 }
 
 } // namespace

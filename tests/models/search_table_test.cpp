@@ -605,3 +605,55 @@ TEST_F(TrackTable, PlaylistFilesLoadThroughTheWorkerAndDamagedOnesShowEmptyUncha
         ASSERT_TRUE(kt::waitFor([&] { return model->rowCount() == 3; }, 20000));
     }
 }
+
+// Long lists are sorted in parts on several threads and merged: the result is the one
+// order of (key, record address), empties last, whichever way.
+TEST(TrackSort, LongListsSortInPartsToTheSingleOrder)
+{
+    static const char* const titles[] = {"alpha", "Alpha", "beta", "", "Gamma", "\xc3\xa9t\xc3\xa9", "delta", "ALPHA"};
+    TrackList list;
+    for (int i = 0; i < 60000; ++i)
+        list << mt::track(QString("/l/%1.mp3").arg(i),
+                          {{Title, QString::fromUtf8(titles[(i * 7 + i / 13) % 8])},
+                           {Bpm, i % 11 == 0 ? QString() : QString::number(90 + (i * 31) % 50 + 0.25 * (i % 3))}});
+    struct Case {
+        int column;
+        std::function<bool(const TrackPtr&)> empty;
+        std::function<int(const TrackPtr&, const TrackPtr&)> compare;
+    };
+    const Case cases[] = {
+        {Title, [](const TrackPtr& t) { return t->columns[Title].isEmpty(); },
+         [](const TrackPtr& a, const TrackPtr& b) {
+             return QString::compare(a->columns[Title], b->columns[Title], Qt::CaseInsensitive);
+         }},
+        {Bpm, [](const TrackPtr& t) { return t->columns[Bpm].toFloat() == 0.0f; },
+         [](const TrackPtr& a, const TrackPtr& b) {
+             const float x = a->columns[Bpm].toFloat(), y = b->columns[Bpm].toFloat();
+             return x < y ? -1 : (y < x ? 1 : 0);
+         }},
+    };
+    for (const Case& c : cases)
+        for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            QVector<int> newToOld;
+            const TrackList sorted = sortedByColumn(list, c.column, order, &newToOld);
+            ASSERT_EQ(sorted.size(), list.size());
+            ASSERT_EQ(newToOld.size(), list.size());
+            QVector<char> seen(list.size(), 0);
+            for (int i = 0; i < sorted.size(); ++i) {
+                ASSERT_EQ(sorted.at(i), list.at(newToOld.at(i)));
+                ASSERT_FALSE(seen[newToOld.at(i)]++);
+            }
+            TrackList want;
+            TrackList empties;
+            for (const TrackPtr& t : list)
+                (c.empty(t) ? empties : want) << t;
+            std::sort(want.begin(), want.end(), [&](const TrackPtr& a, const TrackPtr& b) {
+                const int r = c.compare(a, b);
+                if (order == Qt::AscendingOrder)
+                    return r != 0 ? r < 0 : a.data() < b.data();
+                return r != 0 ? r > 0 : b.data() < a.data();
+            });
+            EXPECT_EQ(sorted.mid(0, want.size()), want) << c.column << " " << order;
+            EXPECT_EQ(sorted.mid(want.size()), empties) << c.column << " " << order; // in list order
+        }
+}
