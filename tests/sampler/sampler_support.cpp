@@ -27,6 +27,22 @@ std::vector<float> music(long long frames, int beatFrames, long long from)
     return out;
 }
 
+namespace {
+// The sound layer on the manual clock, its null device open at 44.1 kHz with 4 channels.
+int openNullDevice()
+{
+    snd::InitOptions o;
+    o.nullOnly = true;
+    o.nullPaced = false;
+    o.nullChannels = 4;
+    if (!snd::isInitialised())
+        snd::init(o);
+    const int device = snd::nullOutputIndex();
+    snd::openOutputDevice(device, kRate);
+    return device;
+}
+} // namespace
+
 int NullMaster::Proc(float* buffer, int frames, void* user)
 {
     auto* self = static_cast<NullMaster*>(user);
@@ -38,14 +54,7 @@ int NullMaster::Proc(float* buffer, int frames, void* user)
 
 NullMaster::NullMaster()
 {
-    snd::InitOptions o;
-    o.nullOnly = true;
-    o.nullPaced = false;
-    o.nullChannels = 4;
-    if (!snd::isInitialised())
-        snd::init(o);
-    m_device = snd::nullOutputIndex();
-    snd::openOutputDevice(m_device, kRate);
+    m_device = openNullDevice();
     m_record.stream = snd::createOutputMixer(m_device, 4);
     m_record.element.type = dj::audio::Master;
     m_record.element.channel = 0;
@@ -98,16 +107,9 @@ double NullDeck::now()
 
 NullDeck::NullDeck()
 {
-    snd::InitOptions o;
-    o.nullOnly = true;
-    o.nullPaced = false;
-    o.nullChannels = 4;
-    if (!snd::isInitialised())
-        snd::init(o);
     g_rendered.store(0);
     dj::audio::SamplerClock::set(&NullDeck::now);
-    m_device = snd::nullOutputIndex();
-    snd::openOutputDevice(m_device, kRate);
+    m_device = openNullDevice();
     m_out = snd::createOutputMixer(m_device, 4);
     rebuildDeckMixer();
     snd::play(m_out);
