@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <vector>
 
 using dj::audio::ArrangerDeck;
@@ -175,24 +177,40 @@ TEST(BeatClock, SettingsModesAndAFreeRunningStart)
     clock.startBeats(true); // track beats: no effect
     EXPECT_FALSE(clock.beatsStarted());
 
+    // The clock reads a clock of the test's own, moved on a little late for every tick.
+    static std::atomic<double> fake{1000.0};
+    clock.setClock([] { return fake.load(); });
+    std::mutex lock;
     std::vector<qint64> ticks;
     std::vector<double> times;
-    QObject::connect(&clock, &TempoProvider::beatSignal, &clock,
-                     [&](long long t, double at) { ticks.push_back(t), times.push_back(at); }, Qt::DirectConnection);
+    QObject::connect(&clock, &TempoProvider::beatSignal, &clock, [&](long long t, double at) {
+        std::lock_guard<std::mutex> g(lock);
+        ticks.push_back(t);
+        times.push_back(at);
+    }, Qt::DirectConnection);
+    auto heard = [&] {
+        std::lock_guard<std::mutex> g(lock);
+        return ticks.size();
+    };
     clock.setManualBeats(true);
     clock.receiveBeatFromTrack(7, 2.0); // ignored in manual mode
     EXPECT_EQ(clock.lastBeat(), -1);
     kt::spin(30);
-    EXPECT_TRUE(ticks.empty()) << "manual beats tick only once started";
+    EXPECT_EQ(heard(), 0u) << "manual beats tick only once started";
     clock.startBeats(true);
-    ASSERT_TRUE(kt::waitFor([&] { return ticks.size() >= 10; }, 10000));
+    ASSERT_TRUE(kt::waitFor([&] { return heard() >= 1; }));
+    for (int i = 1; i < 10; ++i) {
+        fake.store(1000.0 + i / 12.0 + 0.0005 + 0.001 * (i % 5)); // up to 4.5 ms late
+        ASSERT_TRUE(kt::waitFor([&] { return heard() >= size_t(i + 1); }));
+    }
     clock.startBeats(false);
-    kt::spin(20);
-    const std::vector<qint64> first(ticks.begin(), ticks.begin() + 10);
-    EXPECT_EQ(first, (std::vector<qint64>{-8, -7, -6, -5, -4, -3, -2, -1, -8, -7}));
+    clock.setClock(nullptr);
+    std::lock_guard<std::mutex> g(lock);
+    ASSERT_EQ(ticks.size(), 10u);
+    EXPECT_EQ(ticks, (std::vector<qint64>{-8, -7, -6, -5, -4, -3, -2, -1, -8, -7}));
     // The ticks stand on their grid, however late each turn of the loop was.
-    for (size_t i = 1; i < 10; ++i)
-        EXPECT_NEAR(times[i] - times[i - 1], 1.0 / 12.0, 1e-9);
+    for (size_t i = 0; i < 10; ++i)
+        EXPECT_NEAR(times[i], 1000.0 + double(i) / 12.0, 1e-9) << i;
 }
 
 // The sequencer's reports: a toggle reports every row, the names, the play state and the
