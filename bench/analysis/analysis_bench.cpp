@@ -81,7 +81,10 @@ void tempoAccuracy(Files& files)
         if (!ok(a))
             std::fprintf(stderr, "loop at %.0f BPM read as %.2f\n", bpm, a.bpm.bpm);
         within += ok(a) ? 1 : 0;
-        withinBare += ok(hint > 0 ? analyzeFile(path) : a) ? 1 : 0;
+        const Analysis bare = hint > 0 ? analyzeFile(path) : a;
+        if (!ok(bare))
+            std::fprintf(stderr, "loop at %.0f BPM read without a hint as %.2f\n", bpm, bare.bpm.bpm);
+        withinBare += ok(bare) ? 1 : 0;
     }
     bench::figure("bpm_within_2pct", double(within) / 8.0, "share");
     bench::figure("bpm_within_2pct_without_hint", double(withinBare) / 8.0, "share");

@@ -1,10 +1,15 @@
 // A library of 100,000 synthetic tracks, each with a beat grid and two cues, in a
 // temporary user folder. Prints the start-up load time, a text search over all tracks,
-// the time to save 10,000 changed records and the resident memory with the library
-// loaded, one "name value unit" line each.
+// the track table models' figures on them (model_figures.cpp), the time to save 10,000
+// changed records and the resident memory with the library loaded, one "name value unit"
+// line each; before them the library workers' figures (workers_bench.cpp).
 
 #include "bench.h"
+#include "library_fill.h"
+#include "model_figures.h"
+#include "workers_bench.h"
 
+#include "app/sysutils.h"
 #include "dbase/VPlaylistDatabase.h"
 
 #include <QApplication>
@@ -29,6 +34,8 @@ double processCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+} // namespace
+
 double residentMb()
 {
     QFile f("/proc/self/status");
@@ -40,66 +47,15 @@ double residentMb()
     return 0;
 }
 
-void fill(const QString& file, int count)
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "bench-fill");
-    db.setDatabaseName(file);
-    db.open();
-    db.transaction();
-    QSqlQuery t(db), b(db), c(db);
-    t.prepare("INSERT INTO tracks (album, albumartist, artist, bitrate, comment, composer, coverimage, title, bpm, "
-              "max_val_gain, tracknumber, drive, filepath, filename, absolutepath, filetype, key, genre, filesize, length, "
-              "rating, filedate, year, playcount, first_played, last_played, first_seen, tags_read) VALUES "
-              "(?, ?, ?, 320, ?, '', '', ?, ?, -8.5, ?, '/home/', ?, ?, ?, 'mp3', ?, ?, 9000000, ?, 3, "
-              "'Mon Jan 4 10:00:00 2021', ?, 2, 'Mon Jan 4 10:00:00 2021', 'Tue Jan 5 11:00:00 2021', "
-              "'Mon Jan 4 10:00:00 2021', 1)");
-    b.prepare("INSERT INTO trackBeats (trackId, beatpos, timesignature, bpmoffset) VALUES (?, ?, 4, 0)");
-    c.prepare("INSERT INTO trackCues (trackId, cuename, cuenumber, cuepos) VALUES (?, ?, ?, ?)");
-    static const char* const genres[] = {"House", "Techno", "Deep House", "Drum and Bass", "Ambient", "Disco"};
-    for (int i = 0; i < count; ++i) {
-        const QString folder = QStringLiteral("/home/dj/Music/Artist %1/Album %2").arg(i % 2000).arg(i % 97);
-        const QString name = QStringLiteral("%1 - Song %2.mp3").arg(i % 2000).arg(i);
-        const QString path = folder + '/' + name;
-        int k = 0;
-        t.bindValue(k++, QStringLiteral("Album %1").arg(i % 97));
-        t.bindValue(k++, QStringLiteral("Various %1").arg(i % 13));
-        t.bindValue(k++, QStringLiteral("Artist %1").arg(i % 2000));
-        t.bindValue(k++, QStringLiteral("comment %1").arg(i % 50));
-        t.bindValue(k++, QStringLiteral("Song %1").arg(i));
-        t.bindValue(k++, 100 + (i % 60));
-        t.bindValue(k++, i % 20 + 1);
-        t.bindValue(k++, folder);
-        t.bindValue(k++, name);
-        t.bindValue(k++, path);
-        t.bindValue(k++, i % 24);
-        t.bindValue(k++, QString::fromLatin1(genres[i % 6]));
-        t.bindValue(k++, 180 + (i % 240));
-        t.bindValue(k++, 1990 + (i % 35));
-        t.exec();
-        b.bindValue(0, path);
-        b.bindValue(1, 0.05 * (i % 10));
-        b.exec();
-        for (int n : {1, 2}) {
-            c.bindValue(0, path);
-            c.bindValue(1, QStringLiteral("Cue %1").arg(n));
-            c.bindValue(2, n);
-            c.bindValue(3, 10.0 * n);
-            c.exec();
-        }
-    }
-    db.commit();
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase("bench-fill");
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
+    pinLocalTimeZone(); // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     qSetMessagePattern("%{if-warning}%{message}%{endif}%{if-critical}%{message}%{endif}");
+    workerFigures();
+    if (argc > 1 && QByteArray(argv[1]) == "workers")
+        return 0; // the workers' figures only
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
     setVolumesRoot(home.path() + "/volumes");
@@ -109,7 +65,7 @@ int main(int argc, char** argv)
     const QString file = db->mainRoot() + "KELVRA.db";
     db->LoadDatabase(file);
     db->Cleanup(nullptr, nullptr);
-    fill(file, count);
+    bench::fillLibrary(file, count);
 
     db = VPlaylistDatabase::getInstance();
     db->LoadDatabase(file);
@@ -133,6 +89,9 @@ int main(int argc, char** argv)
         best = std::min(best, timer.nsecsElapsed() / 1e6);
     }
     bench::figure("search_ms", best, "ms");
+    std::fprintf(stderr, "rss with the search index %.1f MB\n", residentMb());
+
+    modelFigures(db, home.path());
 
     TrackList changed = db->m_allTracksValues().mid(0, 10000);
     for (const TrackPtr& t : changed) {

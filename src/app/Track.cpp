@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QMutexLocker>
 
+#include <limits>
+
 namespace dj {
 namespace dbase {
 
@@ -25,6 +27,34 @@ int columnInt(const QString& text, int fallback)
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     return ok ? value : fallback;
+}
+
+// What sortKeyOf gives for the text form of a time, without reading the text back.
+qint64 wholeSecondsKey(const QDateTime& time)
+{
+    if (!time.isValid())
+        return sortKeyOf(QString());
+    const qint64 ms = time.toMSecsSinceEpoch();
+    return ms - ((ms % 1000) + 1000) % 1000;
+}
+
+// The current time in the text form and its sort key; the text is made once per second
+// and thread, as records of a whole folder are made within a few.
+QString nowText(qint64* key)
+{
+    thread_local qint64 second = std::numeric_limits<qint64>::min();
+    thread_local QString text;
+    thread_local qint64 textKey = 0;
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    const qint64 s = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    if (s != second) {
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(s * 1000);
+        text = now.toString(Qt::TextDate);
+        textKey = wholeSecondsKey(now);
+        second = s;
+    }
+    *key = textKey;
+    return text;
 }
 
 } // namespace
@@ -47,12 +77,15 @@ Track::Track(const QFileInfo& file, bool sample, bool recording)
     , isRecording(recording)
 {
     setFilename(file);
+    // Both sample folders end in "Samples": only a file in such a folder needs the
+    // (costly) look at where they are.
     const QString folder = file.absolutePath();
-    QString loopSamples = dj::get_loop_samples_directory();
-    loopSamples.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (!file.filePath().isEmpty()
-        && (folder == FileUtils::getSamplesDir() || folder == loopSamples))
-        isSample = true;
+    if (!file.filePath().isEmpty() && folder.endsWith(QLatin1String("/Samples"))) {
+        QString loopSamples = dj::get_loop_samples_directory();
+        loopSamples.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (folder == FileUtils::getSamplesDir() || folder == loopSamples)
+            isSample = true;
+    }
 }
 
 QString Track::driveOf(const QFileInfo& file)
@@ -79,11 +112,12 @@ void Track::setFilename(const QFileInfo& file)
     columns[Title] = file.completeBaseName();
     columns[FileType] = file.suffix();
     columns[FileSize] = QString::number(file.size());
-    columns[FileDate] = file.lastModified().toString(Qt::TextDate);
-    columns[FirstSeen] = QDateTime::currentDateTime().toString(Qt::TextDate);
+    // The sort keys are the texts' own times, whole seconds as the text form holds them.
+    const QDateTime modified = file.lastModified();
+    columns[FileDate] = modified.toString(Qt::TextDate);
+    columns[FirstSeen] = nowText(&sortKeys[FirstSeen]);
     columns[PlayCount] = QStringLiteral("0");
-    sortKeys[FileDate] = sortKeyOf(columns[FileDate]);
-    sortKeys[FirstSeen] = sortKeyOf(columns[FirstSeen]);
+    sortKeys[FileDate] = wholeSecondsKey(modified);
     sortKeys[FirstPlayed] = 0;
     sortKeys[LastPlayed] = 0;
 }

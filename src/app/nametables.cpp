@@ -108,24 +108,6 @@ const QStringList searchOptionsKeyNames = {
 
 } // namespace dbase
 
-const QStringList key_name = {
-    QStringLiteral("A  Maj"), QStringLiteral("A# Maj"), QStringLiteral("B  Maj"), QStringLiteral("C  Maj"),
-    QStringLiteral("C# Maj"), QStringLiteral("D  Maj"), QStringLiteral("D# Maj"), QStringLiteral("E  Maj"),
-    QStringLiteral("F  Maj"), QStringLiteral("F# Maj"), QStringLiteral("G  Maj"), QStringLiteral("G# Maj"),
-    QStringLiteral("a  min"), QStringLiteral("a# min"), QStringLiteral("b  min"), QStringLiteral("c  min"),
-    QStringLiteral("c# min"), QStringLiteral("d  min"), QStringLiteral("d# min"), QStringLiteral("e  min"),
-    QStringLiteral("f  min"), QStringLiteral("f# min"), QStringLiteral("g  min"), QStringLiteral("g# min"),
-};
-
-const QStringList open_key_name = {
-    QStringLiteral("4d"),  QStringLiteral("11d"), QStringLiteral("6d"),  QStringLiteral("1d"),
-    QStringLiteral("8d"),  QStringLiteral("3d"),  QStringLiteral("10d"), QStringLiteral("5d"),
-    QStringLiteral("12d"), QStringLiteral("7d"),  QStringLiteral("2d"),  QStringLiteral("9d"),
-    QStringLiteral("1m"),  QStringLiteral("8m"),  QStringLiteral("3m"),  QStringLiteral("10m"),
-    QStringLiteral("5m"),  QStringLiteral("12m"), QStringLiteral("7m"),  QStringLiteral("2m"),
-    QStringLiteral("9m"),  QStringLiteral("4m"),  QStringLiteral("11m"), QStringLiteral("6m"),
-};
-
 int keyNumberOf(const QString& text)
 {
     bool ok = false;
@@ -154,5 +136,13 @@ const LangEntry LangList[kLangCount] = {
     {"es", "Espa\u00f1ol"},
     {"tr", "T\u00fcrk\u00e7e"},
 };
+
+QString language_code_of(const QString& stored)
+{
+    for (const LangEntry& entry : LangList)
+        if (stored == QLatin1String(entry.code))
+            return stored;
+    return QString();
+}
 
 } // namespace dj

@@ -1,11 +1,14 @@
 #include "app/sysutils.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -105,4 +108,14 @@ QString getGoodURLString(const QUrl& url)
     if (!url.isValid() || !url.isLocalFile())
         return QString();
     return url.toLocalFile();
+}
+
+void pinLocalTimeZone()
+{
+    if (qEnvironmentVariableIsSet("TZ"))
+        return;
+    if (QFileInfo::exists(QStringLiteral("/etc/localtime"))) {
+        qputenv("TZ", ":/etc/localtime");
+        tzset();
+    }
 }

@@ -32,3 +32,9 @@ public:
 
 // The local file path of a (possibly percent-escaped) file URL; empty for anything else.
 QString getGoodURLString(const QUrl& url);
+
+// When TZ is not set, points it at the system's zone file, so that the C library reads
+// the zone once instead of looking the file up again for every local time (which made
+// each local date conversion cost a file-system lookup). Call it at the start of main,
+// before any other thread runs.
+void pinLocalTimeZone();

@@ -6,6 +6,7 @@
 #include "app/nametables.h"
 #include "dbase/VPlaylistDatabase.h"
 #include "dbase/library_types.h"
+#include "dbase/workers/ITunesImporter.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -442,7 +443,7 @@ void BrowserTreeItem::iTunesLibLoaded()
 {
     QList<BrowserTreeItem*> kids;
     if (m_importer)
-        for (const QString& name : m_importer->playlistNames) {
+        for (const QString& name : m_importer->playlistNames()) {
             BrowserTreeItem* c = makeChild(name, CATEGORY_ITUNES_PLAYLIST, true, name);
             c->m_fileInfo.setCaching(true);
             kids.append(c);
@@ -462,15 +463,7 @@ TrackList BrowserTreeItem::getItunesTracks() const
     TrackList out;
     if (!m_parentItem || !m_parentItem->m_importer)
         return out;
-    const ITunesImporter* importer = m_parentItem->m_importer;
-    const ItunesPlaylistPtr playlist = importer->playlists.value(m_displayName);
-    if (!playlist)
-        return out;
-    for (int id : playlist->trackIds) {
-        const TrackPtr t = importer->tracks.value(id);
-        if (t)
-            out.append(t);
-    }
+    out = m_parentItem->m_importer->playlistTracks(m_displayName);
     return out;
 }
 

@@ -13,7 +13,7 @@
 
 #include "app/bus/browser_categories.h"
 #include "app/Track.h"
-#include "dbase/workers/StandInThreads.h"
+#include "dbase/workers/DirThread.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -9,8 +9,10 @@
 #include "dbase/QSqlQueryDebugOnError.h"
 #include "dbase/VPlaylistDatabase.h"
 #include "dbase/track_values.h"
-#include "dbase/workers/PlaylistFiles.h"
-#include "dbase/workers/StandInThreads.h"
+#include "dbase/display_text.h"
+#include "dbase/workers/M3UPlaylist.h"
+#include "dbase/workers/PLSPlaylist.h"
+#include "dbase/workers/XSPFPlaylist.h"
 
 #include <QFileInfo>
 #include <QSqlRecord>

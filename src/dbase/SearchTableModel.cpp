@@ -10,7 +10,8 @@
 #include "dbase/VPlaylistDatabase.h"
 #include "dbase/row_positions.h"
 #include "dbase/track_values.h"
-#include "dbase/workers/StandInThreads.h"
+#include "dbase/display_text.h"
+#include "dbase/workers/ScanTracksFolderWorker.h"
 
 #include <QBrush>
 #include <QCoreApplication>
@@ -205,7 +206,7 @@ QVariant SearchTableModel::displayValue(const QString& text, const QString& abso
         const int key = keyNumberOf(text);
         if (key < 0)
             return QVariant();
-        return dj::global_settings.tonality_standard_notation ? dj::key_name.at(key) : dj::open_key_name.at(key);
+        return QString::fromLatin1(dj::global_settings.tonality_standard_notation ? dj::key_name[key] : dj::open_key_name[key]);
     }
     case Coverimage: {
         const QImage image = dj::CoverImageManager::getInstance()->getImage(text, absolutePath, kCoverSize);

@@ -155,9 +155,13 @@ signals:
     void sendLoadingMessage(QString text);
     // A sort asked for by SortTable is shown.
     void tableSorted();
+    // The playlist file the table waits for could not be read (the reason names the file);
+    // the table shows it empty.
+    void loadFailed(QString message);
 
 public slots:
     void updateTrackFiles(TrackList tracks, QString source);
+    void playlistLoadFailed(QString source, QString message);
     void filterDirThreadFinished();
     void sendLoadingNotif(QString text);
     void updateCoverForTrack(QString path, QSize size, QVariant value);

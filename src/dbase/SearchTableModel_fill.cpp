@@ -7,7 +7,7 @@
 #include "app/nametables.h"
 #include "dbase/VPlaylistDatabase.h"
 #include "dbase/track_values.h"
-#include "dbase/workers/StandInThreads.h"
+#include "dbase/workers/ScanTracksFolderWorker.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,6 +40,7 @@ void SearchTableModel::requestFromWorker(dj::dbase::CATEGORY category, const QSt
         connect(worker, &ScanTracksFolderWorker::updateTracksTable, this, &SearchTableModel::updateTrackFiles);
         connect(worker, &QThread::finished, this, &SearchTableModel::filterDirThreadFinished);
         connect(worker, &ScanTracksFolderWorker::notifyLoadingMessage, this, &SearchTableModel::sendLoadingNotif);
+        connect(worker, &ScanTracksFolderWorker::loadFailed, this, &SearchTableModel::playlistLoadFailed);
         worker->StartThreadQueued();
         m_scanWorker = worker;
     }
@@ -77,14 +78,29 @@ void SearchTableModel::filterLoopSamples()
     requestFromWorker(CATEGORY_SAMPLES, QStringLiteral("Samples"), QStringLiteral("."), QString(), false);
 }
 
+namespace {
+
+// Whether a worker's result answers the request the table waits for. The same folder
+// written differently (a trailing separator, a relative path) is the same request.
+bool answersRequest(const QString& source)
+{
+    const QString wanted = VPlaylistDatabase::getInstance()->m_currentTableSource;
+    return !wanted.isEmpty() && (source == wanted || QDir(wanted) == QDir(source));
+}
+
+} // namespace
+
+void SearchTableModel::playlistLoadFailed(QString source, QString message)
+{
+    if (answersRequest(source))
+        emit loadFailed(message);
+}
+
 void SearchTableModel::updateTrackFiles(TrackList tracks, QString source)
 {
-    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
-    const QString wanted = db->m_currentTableSource;
     // A result for an earlier request, or for one a later selection made stale, is
-    // dropped. The same folder written differently (a trailing separator, a relative
-    // path) is the same request.
-    if (wanted.isEmpty() || !(source == wanted || QDir(wanted) == QDir(source)))
+    // dropped.
+    if (!answersRequest(source))
         return;
     emit sendLoadingMessage(QString());
     m_totalSeconds = wholeSecondsInt(tracks);

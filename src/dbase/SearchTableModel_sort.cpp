@@ -5,6 +5,7 @@
 
 #include "dbase/CoverImageManager.h"
 #include "dbase/VPlaylistDatabase.h"
+#include "dbase/in_parts.h"
 #include "dbase/track_comparators.h"
 #include "dbase/track_values.h"
 
@@ -53,6 +54,7 @@ struct TextKey {
     QString lowered;
     bool ascii = true;
 
+    TextKey() = default;
     explicit TextKey(const QString& t) : text(t)
     {
         for (QChar c : t)
@@ -71,19 +73,39 @@ struct TextKey {
     }
 };
 
+// Sorts the entries by key, ties by record address: a total order, so sorting parts
+// on several threads and merging them gives the one result a single sort gives.
 template <typename K, typename Less>
 void sortEntries(QVector<Entry<K>>& entries, Qt::SortOrder order, Less less)
 {
-    if (order == Qt::AscendingOrder)
-        std::sort(entries.begin(), entries.end(), [&](const Entry<K>& a, const Entry<K>& b) {
-            const int r = less(a.key, b.key);
+    const auto before = [&](const Entry<K>& a, const Entry<K>& b) {
+        const int r = less(a.key, b.key);
+        if (order == Qt::AscendingOrder)
             return r != 0 ? r < 0 : a.address < b.address;
+        return r != 0 ? r > 0 : b.address < a.address;
+    };
+    const qsizetype n = entries.size();
+    const int parts = partsFor(n);
+    if (parts == 1) {
+        std::sort(entries.begin(), entries.end(), before);
+        return;
+    }
+    QVector<qsizetype> bounds(parts + 1);
+    for (int k = 0; k <= parts; ++k)
+        bounds[k] = n * k / parts;
+    Entry<K>* data = entries.data();
+    inParts(n, [&](qsizetype from, qsizetype to) { std::sort(data + from, data + to, before); });
+    // Merges neighbouring runs, pairs of them on several threads, until one is left.
+    for (int width = 1; width < parts; width *= 2) {
+        QVector<int> starts;
+        for (int k = 0; k + width < parts; k += 2 * width)
+            starts.append(k);
+        QtConcurrent::blockingMap(starts, [&](int k) {
+            const qsizetype mid = bounds[k + width];
+            const qsizetype end = bounds[qMin(k + 2 * width, parts)];
+            std::inplace_merge(data + bounds[k], data + mid, data + end, before);
         });
-    else
-        std::sort(entries.begin(), entries.end(), [&](const Entry<K>& a, const Entry<K>& b) {
-            const int r = less(a.key, b.key);
-            return r != 0 ? r > 0 : b.address < a.address;
-        });
+    }
 }
 
 template <typename K>
@@ -119,23 +141,36 @@ TrackList assemble(const TrackList& list, const QVector<Entry<K>>& sorted, const
 // Reads each record's key under its lock; `empty` decides which records are set aside.
 template <typename K, typename Read, typename Empty, typename Less>
 TrackList sortBy(const TrackList& list, Qt::SortOrder order, QVector<int>* newToOld, Read read, Empty empty,
-                 Less less)
+                 Less less, bool parallelRead = true)
 {
-    QVector<Entry<K>> entries;
-    entries.reserve(list.size());
-    QVector<int> aside;
-    for (int i = 0; i < list.size(); ++i) {
-        const TrackPtr& t = list.at(i);
-        if (!t) {
-            aside.append(i);
-            continue;
+    // The keys are read on several threads, each record under its own lock, unless the
+    // emptiness test must stay on this thread.
+    const qsizetype n = list.size();
+    QVector<K> keys(n);
+    QVector<char> set(n, 0);
+    const auto readRange = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            const TrackPtr& t = list.at(i);
+            if (!t)
+                continue;
+            keys[i] = read(t);
+            set[i] = !empty(keys.at(i), t);
         }
-        K key = read(t);
-        if (empty(key, t))
-            aside.append(i);
+    };
+    if (parallelRead)
+        inParts(n, readRange);
+    else
+        readRange(0, n);
+    QVector<Entry<K>> entries;
+    entries.reserve(n);
+    QVector<int> aside;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (set.at(i))
+            entries.append({std::move(keys[i]), list.at(i).data(), int(i)});
         else
-            entries.append({std::move(key), t.data(), i});
+            aside.append(int(i));
     }
+    keys = QVector<K>();
     sortEntries(entries, order, less);
     return assemble(list, entries, aside, newToOld);
 }
@@ -167,7 +202,7 @@ TrackList sortedByColumn(const TrackList& list, int column, Qt::SortOrder order,
                 }
                 return !covers->ContainsCover(image, path);
             },
-            [](const TextKey& a, const TextKey& b) { return a.compare(b); });
+            [](const TextKey& a, const TextKey& b) { return a.compare(b); }, !covers);
     }
     case SortFamily::Integer:
         return sortBy<int>(

@@ -1,6 +1,7 @@
 #include "dbase/TrackSearch.h"
 
 #include "app/nametables.h"
+#include "dbase/in_parts.h"
 #include "dbase/track_values.h"
 
 #include <QMutexLocker>
@@ -53,26 +54,6 @@ bool containsUnits(const char16_t* hay, int hayLength, const char16_t* needle, i
     return false;
 }
 
-int partsFor(qsizetype n)
-{
-    return n < 20000 ? 1 : qBound(1, QThread::idealThreadCount(), 8);
-}
-
-// Runs body(from, to) over [0, n) in a few parts on the shared pool.
-template <typename Body>
-void inParts(qsizetype n, Body body)
-{
-    const int parts = partsFor(n);
-    if (parts == 1) {
-        body(qsizetype(0), n);
-        return;
-    }
-    QVector<int> ks(parts);
-    for (int k = 0; k < parts; ++k)
-        ks[k] = k;
-    QtConcurrent::blockingMap(ks, [&](int k) { body(n * k / parts, n * (k + 1) / parts); });
-}
-
 } // namespace
 
 QString foldedText(QStringView text)
@@ -98,7 +79,7 @@ TrackMatcher::TrackMatcher(const QString& text, int mask)
     m_bpmWhole = m_bpmOk ? static_cast<long long>(std::trunc(b)) : 0;
     m_number = text.toInt(&m_numberOk, 10);
     for (int k = 0; k < kKeyCount; ++k)
-        if (dj::key_name.at(k).contains(text, Qt::CaseInsensitive))
+        if (QLatin1String(dj::key_name[k]).contains(text, Qt::CaseInsensitive))
             m_keyMask |= 1u << k;
     m_folded = foldedText(text);
 }
@@ -271,6 +252,7 @@ void TrackSearchIndex::remove(const QString& path)
 void TrackSearchIndex::clear()
 {
     QMutexLocker lock(&m_mutex);
+    ++m_compactions;
     m_slots.clear();
     m_text.clear();
     m_text.squeeze();
@@ -342,6 +324,7 @@ void TrackSearchIndex::compactIfWasteful()
     m_deadText = 0;
     m_dead = 0;
     m_dirty = dirty;
+    ++m_compactions;
     m_slotOfPath.clear();
     m_slotsOfTrack.clear();
     for (int s = 0; s < m_slots.size(); ++s) {
@@ -439,6 +422,56 @@ bool recordMatches(const TrackPtr& t, const TrackMatcher& m, int* seconds)
 
 } // namespace
 
+// Copies the tracks at the given positions into `out`, after what it holds. Copying
+// shared records touches each record's reference count, so long lists are filled on
+// several threads.
+template <typename Source>
+void appendInParts(TrackList& out, const QVector<int>& positions, Source source)
+{
+    const qsizetype base = out.size();
+    out.resize(base + positions.size());
+    TrackPtr* dst = out.data() + base;
+    inParts(positions.size(), [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i)
+            dst[i] = source(positions.at(i));
+    });
+}
+
+QVector<char> TrackSearchIndex::scan(const TrackMatcher& m, const QString& folded, bool direct) const
+{
+    const qsizetype n = m_slots.size();
+    QVector<char> marks(n, 0);
+    inParts(n, [&](qsizetype from, qsizetype to) {
+        for (qsizetype s = from; s < to; ++s) {
+            const Slot& slot = m_slots.at(s);
+            if (!slot.alive)
+                continue;
+            if (direct || slot.dirty)
+                marks[s] = 2;
+            else if (slotMatches(slot, m, folded))
+                marks[s] = 1;
+        }
+    });
+    return marks;
+}
+
+const QVector<int>& TrackSearchIndex::slotsOf(const TrackList& list)
+{
+    if (m_listData == list.constData() && m_listSize == list.size() && m_listCompactions == m_compactions)
+        return m_listSlots;
+    m_listSlots.resize(list.size());
+    inParts(list.size(), [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            const auto it = m_slotsOfTrack.constFind(list.at(i).data());
+            m_listSlots[i] = it == m_slotsOfTrack.constEnd() ? -1 : it.value();
+        }
+    });
+    m_listData = list.constData();
+    m_listSize = list.size();
+    m_listCompactions = m_compactions;
+    return m_listSlots;
+}
+
 // Both searches test the folded copies under the index's lock; records the index could
 // not read yet (and every record for a search text with surrogates) are tested after the
 // lock is released, each under its own lock, so that the index's lock is never held while
@@ -450,35 +483,22 @@ qint64 TrackSearchIndex::search(const TrackMatcher& m, TrackList& out)
     refreshDirty();
     const QString folded = foldedText(m.text());
     const bool direct = hasSurrogates(m.text());
-    TrackList hits, later;
-    QVector<int> seconds;
+    TrackList later;
+    qint64 total = 0;
     {
         QMutexLocker lock(&m_mutex);
-        const qsizetype n = m_slots.size();
-        seconds.fill(-1, n); // -1: no hit, -2: tested later
-        inParts(n, [&](qsizetype from, qsizetype to) {
-            for (qsizetype s = from; s < to; ++s) {
-                const Slot& slot = m_slots.at(s);
-                if (!slot.alive)
-                    continue;
-                if (direct || slot.dirty)
-                    seconds[s] = -2;
-                else if (slotMatches(slot, m, folded))
-                    seconds[s] = slot.seconds;
-            }
-        });
-        for (qsizetype s = 0; s < n; ++s) {
-            if (seconds.at(s) == -2)
+        const QVector<char> marks = scan(m, folded, direct);
+        QVector<int> hits;
+        for (qsizetype s = 0; s < marks.size(); ++s) {
+            if (marks.at(s) == 1) {
+                hits.append(int(s));
+                total += m_slots.at(s).seconds;
+            } else if (marks.at(s) == 2) {
                 later.append(m_slots.at(s).track);
-            else if (seconds.at(s) >= 0)
-                hits.append(m_slots.at(s).track);
+            }
         }
+        appendInParts(out, hits, [&](int s) { return m_slots.at(s).track; });
     }
-    qint64 total = 0;
-    for (int sec : std::as_const(seconds))
-        if (sec >= 0)
-            total += sec;
-    out.append(hits);
     for (const TrackPtr& t : std::as_const(later)) {
         int sec = 0;
         if (recordMatches(t, m, &sec)) {
@@ -497,35 +517,47 @@ qint64 TrackSearchIndex::searchIn(const TrackList& list, const TrackMatcher& m, 
     const QString folded = foldedText(m.text());
     const bool direct = hasSurrogates(m.text());
     const qsizetype n = list.size();
-    QVector<int> seconds(n, -1);
+    // 1 hit, 2 tested directly, 0 no hit; for each list entry.
+    QVector<char> marks(n, 0);
+    QVector<int> seconds(n, 0);
     {
         QMutexLocker lock(&m_mutex);
+        const QVector<char> slotMarks = scan(m, folded, direct);
+        const QVector<int>& slots_ = slotsOf(list);
         inParts(n, [&](qsizetype from, qsizetype to) {
             for (qsizetype i = from; i < to; ++i) {
-                const TrackPtr& t = list.at(i);
-                if (!t)
-                    continue;
-                const auto it = direct ? m_slotsOfTrack.constEnd() : m_slotsOfTrack.constFind(t.data());
-                if (it == m_slotsOfTrack.constEnd() || m_slots.at(it.value()).dirty) {
-                    seconds[i] = -2;
+                const int s = slots_.at(i);
+                // An entry whose slot went to another record is tested directly.
+                if (s < 0 || m_slots.at(s).track.data() != list.at(i).data()) {
+                    marks[i] = list.at(i) ? 2 : 0;
                     continue;
                 }
-                const Slot& slot = m_slots.at(it.value());
-                if (slotMatches(slot, m, folded))
-                    seconds[i] = slot.seconds;
+                marks[i] = slotMarks.at(s);
+                if (marks[i] == 1)
+                    seconds[i] = m_slots.at(s).seconds;
             }
         });
     }
     qint64 total = 0;
+    QVector<int> hits;
     for (qsizetype i = 0; i < n; ++i) {
-        int sec = seconds.at(i);
-        if (sec == -2 && !recordMatches(list.at(i), m, &sec))
-            continue;
-        if (sec < 0)
-            continue;
-        out.append(list.at(i));
-        total += sec;
+        if (marks.at(i) == 2) {
+            int sec = 0;
+            if (!recordMatches(list.at(i), m, &sec))
+                continue;
+            seconds[i] = sec;
+            marks[i] = 1;
+        }
+        if (marks.at(i) == 1) {
+            hits.append(int(i));
+            total += seconds.at(i);
+        }
     }
+    // Every entry a hit: the hits are the list itself, shared.
+    if (out.isEmpty() && hits.size() == n)
+        out = list;
+    else
+        appendInParts(out, hits, [&](int i) { return list.at(i); });
     return total;
 }
 

@@ -111,6 +111,10 @@ private:
     void kill(int slot);
     void compactIfWasteful();
     bool slotMatches(const Slot& slot, const TrackMatcher& matcher, QStringView folded) const;
+    // Marks the slots that match (1), need a direct test (2) or do not match (0).
+    QVector<char> scan(const TrackMatcher& matcher, const QString& folded, bool direct) const;
+    // The slot of each list entry (-1 when the index holds none), kept for the last list.
+    const QVector<int>& slotsOf(const TrackList& list);
 
     mutable QMutex m_mutex;
     QVector<Slot> m_slots;
@@ -120,6 +124,13 @@ private:
     QMultiHash<const Track*, int> m_slotsOfTrack;
     QSet<int> m_dirty;
     int m_dead = 0;
+    quint64 m_compactions = 0;
+    // The slots of the entries of the list searched last (a table searched keystroke after
+    // keystroke), and what identifies that list.
+    QVector<int> m_listSlots;
+    const void* m_listData = nullptr;
+    qsizetype m_listSize = -1;
+    quint64 m_listCompactions = 0;
 };
 
 } // namespace dbase

@@ -15,7 +15,7 @@
 #include "dbase/workers/BassDetectBPMThread.h"
 #include "dbase/workers/CoverProviderThread.h"
 #include "dbase/workers/FileInfoThread.h"
-#include "dbase/workers/StandInThreads.h"
+#include "dbase/workers/DirThread.h"
 #include "dbase/workers/SystemDirsThread.h"
 
 #include <QCoreApplication>
@@ -196,23 +196,28 @@ QString VPlaylistDatabase::GetDatabasePath()
 
 // ----- small services ---------------------------------------------------------------------
 
+// The filters are read by the fill workers on their own threads.
 void VPlaylistDatabase::AddMusicFileType(const QString& suffix)
 {
+    QMutexLocker lock(&m_listsMutex);
     m_musicFileTypes.append(QStringLiteral("*.") + suffix);
 }
 
 void VPlaylistDatabase::SetMusicFileTypeList(const QStringList& list)
 {
+    QMutexLocker lock(&m_listsMutex);
     m_musicFileTypes = list;
 }
 
 QStringList VPlaylistDatabase::GetMusicTypeFileList() const
 {
+    QMutexLocker lock(&m_listsMutex);
     return m_musicFileTypes;
 }
 
 void VPlaylistDatabase::RemoveMusicFileType(const QString& suffix)
 {
+    QMutexLocker lock(&m_listsMutex);
     m_musicFileTypes.removeOne(QStringLiteral("*.") + suffix);
 }
 
@@ -408,6 +413,37 @@ void VPlaylistDatabase::m_allTracksInsert(const QString& path, TrackPtr track)
         BrowserTreeItem::repopulate_artists = true;
         BrowserTreeItem::repopulate_genres = true;
     }
+}
+
+TrackPtr VPlaylistDatabase::m_allTracksTakeOrInsert(const QString& path, const std::function<TrackPtr()>& make,
+                                                   bool* created)
+{
+    if (created)
+        *created = false;
+    {
+        QMutexLocker lock(&m_allTracksMutex);
+        const auto it = m_allTracks.constFind(path);
+        if (it != m_allTracks.constEnd() && *it)
+            return *it;
+    }
+    TrackPtr fresh = make();
+    if (!fresh)
+        return fresh;
+    {
+        QMutexLocker lock(&m_allTracksMutex);
+        TrackPtr& slot = m_allTracks[path];
+        if (slot)
+            return slot; // another thread was first: its record stands
+        slot = fresh;
+    }
+    if (created)
+        *created = true;
+    // The browser tree's artist set is guarded, so any thread may look into it.
+    if (!BrowserTreeItem::knowsArtist(fresh->columns[Artist])) {
+        BrowserTreeItem::repopulate_artists = true;
+        BrowserTreeItem::repopulate_genres = true;
+    }
+    return fresh;
 }
 
 TrackPtr VPlaylistDatabase::m_allTracksValue(const QString& path)

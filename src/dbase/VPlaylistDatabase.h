@@ -190,6 +190,11 @@ public:
     // ----- in-memory library ---------------------------------------------------------------
     bool m_allTracksContains(const QString& path);
     void m_allTracksInsert(const QString& path, TrackPtr track);
+    // The record held under the path or, when there is none, the one make() gives, stored
+    // in the same step: two threads never end with two records for one path. make() runs
+    // without the lock and only when no record is held; created tells which happened.
+    TrackPtr m_allTracksTakeOrInsert(const QString& path, const std::function<TrackPtr()>& make,
+                                     bool* created = nullptr);
     TrackPtr m_allTracksValue(const QString& path);
     TrackList m_allTracksValues();
     void m_allTracksClear();
@@ -251,6 +256,9 @@ public:
     // "playlists" row per track, by path, in one transaction.
     void RegisterPlaylist(const QString& url, const QString& name, const TrackList& tracks);
     void AddPlaylist(PlaylistFile* playlist);
+    // Registers a playlist file by its path and name with the given records as its rows
+    // (from any thread; the database work runs in the library's thread).
+    void AddPlaylist(const QString& url, const QString& name, const TrackList& tracks);
     bool CheckDbForPlaylist(const QString& url);
     QStringList GetTracksIds(const TrackList& tracks);
     void RenamePlaylist(const QString& oldName, const QString& newName);
@@ -355,6 +363,9 @@ private:
     void runTableSteps(QSqlDatabase* db, bool mainDatabase);
     void writeMissingDefaults();
     void registerPlaylist(const QString& url, const QString& name, const QStringList& paths);
+    QString playlistIdOf(QSqlDatabase* db, const QString& url);
+    // Replaces a playlist's rows with one row per path, in one transaction.
+    void replacePlaylistRows(QSqlDatabase* db, const QString& id, const QStringList& paths);
     bool tableExists(QSqlDatabase* db, const QString& table);
     QString settingsValue(QSqlDatabase* db, const QString& key);
 
@@ -428,13 +439,15 @@ private:
     mutable QMutex m_analyzeMutex;
     mutable QMutex m_allTracksMutex;
     QHash<QString, TrackPtr> m_allTracks;
+    // The search index, brought up to date with the map after a bulk load.
+    TrackSearchIndex& searchIndex();
     // Mirrors m_allTracks (changed under m_allTracksMutex); rebuilt from the map at the
     // next search after a bulk load.
     TrackSearchIndex m_searchIndex;
     bool m_searchIndexStale = true;
     QHash<QString, QString> m_settingsCache;
     QList<int> m_visibleColumns;
-    mutable QMutex m_listsMutex; // m_samples, m_recordings
+    mutable QMutex m_listsMutex; // m_samples, m_recordings, m_musicFileTypes
     QStringList m_recordings;
     QStringList m_samples;
     QList<dj::stAnalyzeTracksPriority> m_analyzeQueue;

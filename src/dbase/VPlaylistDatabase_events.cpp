@@ -8,7 +8,6 @@
 #include "app/trace.h"
 #include "dbase/QSqlQueryDebugOnError.h"
 #include "dbase/workers/CoverProviderThread.h"
-#include "dbase/workers/StandInThreads.h"
 #include "dbase/workers/SystemDirsThread.h"
 
 #include <QDebug>
@@ -53,12 +52,19 @@ void VPlaylistDatabase::DeleteSysDirThread()
 
 void VPlaylistDatabase::SaveScanedFilesToDB(TrackList tracks)
 {
-    for (const TrackPtr& t : tracks) {
-        if (!t || m_allTracksContains(t->columns[AbsolutePath]))
-            return;
-        m_allTracksInsert(t->columns[AbsolutePath], t);
+    // A file the library holds already keeps its record (and its row): only records
+    // stored here for the first time are saved.
+    TrackList fresh;
+    for (const TrackPtr& t : std::as_const(tracks)) {
+        if (!t)
+            continue;
+        bool created = false;
+        m_allTracksTakeOrInsert(t->columns[AbsolutePath], [&] { return t; }, &created);
+        if (created)
+            fresh.append(t);
     }
-    UpdateTracksToSave(tracks);
+    if (!fresh.isEmpty())
+        UpdateTracksToSave(fresh);
 }
 
 void VPlaylistDatabase::sysDirsLoaded(TrackList tracks, bool importOnly)
@@ -167,7 +173,7 @@ void VPlaylistDatabase::updateTableViewSlot() {}
 
 void VPlaylistDatabase::updateSearchTable(QString& folder)
 {
-    const QFileInfoList entries = QDir(folder).entryInfoList(m_musicFileTypes);
+    const QFileInfoList entries = QDir(folder).entryInfoList(GetMusicTypeFileList());
     const QDateTime now = QDateTime::currentDateTime();
     for (const QFileInfo& entry : entries)
         updateFileEntry(entry, now);

@@ -7,7 +7,9 @@
 #include "app/helpers.h"
 #include "app/trace.h"
 #include "dbase/QSqlQueryDebugOnError.h"
-#include "dbase/workers/PlaylistFiles.h"
+#include "dbase/workers/M3UPlaylist.h"
+#include "dbase/workers/PLSPlaylist.h"
+#include "dbase/workers/XSPFPlaylist.h"
 
 #include <QDebug>
 #include <QDir>
@@ -129,31 +131,23 @@ QFileInfoList VPlaylistDatabase::GetPlaylistsFromFolder()
 void VPlaylistDatabase::FillPlaylistTracks(const QString& path, int key)
 {
     const QFileInfo fi(path);
-    if (!fi.isReadable())
-        return;
-    std::unique_ptr<PlaylistFile> playlist;
-    switch (getFormat(fi)) {
-    case 0:
-        playlist = std::make_unique<M3UPlaylist>(fi);
-        break;
-    case 1:
-        playlist = std::make_unique<PLSPlaylist>(fi);
-        break;
-    case 2:
-        playlist = std::make_unique<XSPFPlaylist>(fi, false);
-        break;
-    default:
+    std::unique_ptr<PlaylistFile> playlist(playlistForFile(fi));
+    if (!playlist) {
         qDebug() << "Could not load playlist file " << path;
         return;
     }
+    const QStringList entries = playlist->GetTracksPaths();
+    if (!playlist->errorString().isEmpty()) {
+        // A playlist that cannot be read changes nothing: the list it had stays.
+        emitAction(UI_browser_error, 0, playlist->errorString());
+        return;
+    }
     TrackList list;
-    for (const QString& entry : playlist->GetTracksPaths()) {
-        TrackPtr t = m_allTracksValue(entry);
-        if (!t) {
-            t = TrackPtr(new Track(QFileInfo(entry), false, false));
-            m_allTracksInsert(entry, t);
-        }
-        list.append(t);
+    for (const QString& entry : entries) {
+        const QFileInfo file(entry);
+        if (file.exists() && !file.isFile())
+            continue; // a folder, FIFO or device never becomes a track
+        list.append(m_allTracksTakeOrInsert(entry, [&] { return TrackPtr(new Track(file, false, false)); }));
     }
     m_playlistTracks.insert(key, list);
 }
@@ -171,29 +165,68 @@ bool VPlaylistDatabase::UpdatePlaylist(const QString& path, int key)
 {
     const TrackList list = m_playlistTracks.value(key);
     // The file is rewritten in its own format, so it stays readable as what it is; the
-    // stored rows follow only a file that was written.
+    // rows follow only a file that was written.
     const QFileInfo fi(path);
+    QString error;
     bool written = false;
     switch (getFormat(fi)) {
-    case 0:
-        written = M3UPlaylist(list).save(fi, false);
+    case 0: {
+        M3UPlaylist m3u(list);
+        written = m3u.save(fi, false);
+        error = m3u.errorString();
         break;
-    case 1:
-        written = PLSPlaylist(list).save(fi, false);
+    }
+    case 1: {
+        PLSPlaylist pls(list);
+        written = pls.save(fi, false);
+        error = pls.errorString();
         break;
+    }
     case 2: {
         XSPFPlaylist x(list);
         x.setName(XSPFPlaylist(fi, false).name());
         written = x.savePlaylist(fi, false);
+        error = x.errorString();
         break;
     }
     default:
         break;
     }
-    if (!written)
+    if (!written) {
+        if (!error.isEmpty())
+            emitAction(UI_browser_error, 0, error);
         return false;
+    }
     registerPlaylist(dj::toUniversalSeparators(path), fi.fileName(), GetTracksIds(list));
     return true;
+}
+
+QString VPlaylistDatabase::playlistIdOf(QSqlDatabase* db, const QString& url)
+{
+    QSqlQueryDebugOnError q(*db);
+    q.prepare(QStringLiteral("SELECT id FROM playlistdesc WHERE url=:url"));
+    q.bindValue(QStringLiteral(":url"), url);
+    if (q.exec() && q.next())
+        return q.value(0).toString();
+    return QString();
+}
+
+void VPlaylistDatabase::replacePlaylistRows(QSqlDatabase* db, const QString& id, const QStringList& paths)
+{
+    const bool tx = db->transaction();
+    QSqlQueryDebugOnError q(*db);
+    q.prepare(QStringLiteral("DELETE FROM playlists WHERE playlistId=:playlistId"));
+    q.bindValue(QStringLiteral(":playlistId"), id);
+    q.exec();
+    for (const QString& p : paths) {
+        q.prepare(QStringLiteral("INSERT INTO playlists (playlistId,trackId) VALUES(:playlistId,:trackId)"));
+        q.bindValue(QStringLiteral(":playlistId"), id);
+        q.bindValue(QStringLiteral(":trackId"), p);
+        if (!q.exec())
+            TRACE("Unable to insert database entry for playlists");
+    }
+    if (tx && !db->commit())
+        db->rollback();
 }
 
 QString VPlaylistDatabase::SavePlaylist(int format, const QString& name, int key, bool party)
@@ -225,30 +258,35 @@ QString VPlaylistDatabase::SavePlaylist(int format, const QString& name, int key
         break;
     }
     default:
-        return path;
-    }
-    // A playlist whose file could not be written is neither registered nor reported.
-    if (!written)
         return QString();
+    }
+    // A playlist whose file could not be written is reported, neither registered nor
+    // given a path.
+    if (!written) {
+        emitAction(UI_browser_error, 0, playlist->errorString());
+        return QString();
+    }
     AddPlaylist(playlist.get());
     return path;
 }
 
 void VPlaylistDatabase::AddPlaylist(PlaylistFile* playlist)
 {
-    if (!playlist)
-        return;
+    if (playlist)
+        AddPlaylist(playlist->path(), playlist->name(), playlist->tracks());
+}
+
+void VPlaylistDatabase::AddPlaylist(const QString& url, const QString& name, const TrackList& tracks)
+{
+    const QStringList paths = GetTracksIds(tracks);
     if (QThread::currentThread() != thread()) {
-        // The folder worker registers playlists from its own thread: the registration
-        // runs in the library's thread, with the playlist's data copied.
-        const QString url = playlist->path();
-        const QString name = playlist->name();
-        const QStringList paths = GetTracksIds(playlist->tracks());
+        // A fill worker registers playlists from its own thread: the registration runs
+        // in the library's thread, with the playlist's data copied.
         QMetaObject::invokeMethod(this, [this, url, name, paths] { registerPlaylist(url, name, paths); },
                                   Qt::QueuedConnection);
         return;
     }
-    registerPlaylist(playlist->path(), playlist->name(), GetTracksIds(playlist->tracks()));
+    registerPlaylist(url, name, paths);
 }
 
 void VPlaylistDatabase::RegisterPlaylist(const QString& url, const QString& name, const TrackList& tracks)
@@ -270,32 +308,12 @@ void VPlaylistDatabase::registerPlaylist(const QString& url, const QString& name
         if (!q.exec())
             TRACE("Unable to insert database entry for file");
     }
-    QString id;
-    {
-        QSqlQueryDebugOnError q(*db);
-        q.prepare(QStringLiteral("SELECT id FROM playlistdesc WHERE url=:url"));
-        q.bindValue(QStringLiteral(":url"), url);
-        if (q.exec() && q.next())
-            id = q.value(0).toString();
-    }
+    const QString id = playlistIdOf(db, url);
     if (id.isEmpty()) {
         TRACE("invalid playlist id");
         return;
     }
-    const bool tx = db->transaction();
-    QSqlQueryDebugOnError q(*db);
-    q.prepare(QStringLiteral("DELETE FROM playlists WHERE playlistId=:playlistId"));
-    q.bindValue(QStringLiteral(":playlistId"), id);
-    q.exec();
-    for (const QString& p : paths) {
-        q.prepare(QStringLiteral("INSERT INTO playlists (playlistId,trackId) VALUES(:playlistId,:trackId)"));
-        q.bindValue(QStringLiteral(":playlistId"), id);
-        q.bindValue(QStringLiteral(":trackId"), p);
-        if (!q.exec())
-            TRACE("Unable to insert database entry for playlists");
-    }
-    if (tx && !db->commit())
-        db->rollback();
+    replacePlaylistRows(db, id, paths);
 }
 
 bool VPlaylistDatabase::CheckDbForPlaylist(const QString& url)
@@ -312,9 +330,12 @@ bool VPlaylistDatabase::CheckDbForPlaylist(const QString& url)
 QStringList VPlaylistDatabase::GetTracksIds(const TrackList& tracks)
 {
     QStringList out;
-    for (const TrackPtr& t : tracks)
-        if (t)
-            out.append(t->columns[AbsolutePath]);
+    for (const TrackPtr& t : tracks) {
+        if (!t)
+            continue;
+        QMutexLocker lock(&t->mutex);
+        out.append(t->columns[AbsolutePath]);
+    }
     return out;
 }
 
@@ -407,17 +428,12 @@ dj::AUDIOTrackInfo VPlaylistDatabase::StartAutomix(int key, bool resume)
         if (!m_playlistSelected || m_playlistTracks.value(key).isEmpty())
             return GetMediaInfo(QString(), false, -1, dj::enPriorityNormal);
         if (resume) {
-            m_autoMix.UpdateTracks(m_playlistTracks.value(m_autoMix.m_playlistKey));
+            m_autoMix.UpdateTracks(m_playlistTracks.value(m_autoMix.m_playlistId));
             m_autoMix.ContinueAutoMix();
         } else {
-            AutoMixManager fresh(key, m_playlistTracks.value(key));
-            m_autoMix.m_playlistKey = fresh.m_playlistKey;
-            m_autoMix.m_paths = fresh.m_paths;
-            m_autoMix.m_currentPath = fresh.m_currentPath;
-            m_autoMix.m_nextPath = fresh.m_nextPath;
-            m_autoMix.m_previousPath = fresh.m_previousPath;
+            m_autoMix.takeOver(AutoMixManager(key, m_playlistTracks.value(key)));
         }
-        current = m_autoMix.m_currentPath;
+        current = m_autoMix.m_currentTrack;
     }
     SendAutomixOptions();
     return GetMediaInfo(current, false, -1, dj::enPriorityNormal);
@@ -429,9 +445,9 @@ void VPlaylistDatabase::SendAutomixOptions()
     int key = 0;
     {
         QMutexLocker lock(&m_autoMixMutex);
-        options.reserved = m_autoMix.m_reserved;
+        options.reserved = m_autoMix.m_optionFlag;
         options.fadeDuration = m_autoMix.m_fadeDuration;
-        key = m_autoMix.m_playlistKey;
+        key = m_autoMix.m_playlistId;
     }
     dj::control_value v;
     v.extra = QVariant::fromValue(options);
@@ -441,22 +457,22 @@ void VPlaylistDatabase::SendAutomixOptions()
 int VPlaylistDatabase::NumberOfAutomixTracks()
 {
     QMutexLocker lock(&m_autoMixMutex);
-    return int(m_autoMix.m_paths.size());
+    return int(m_autoMix.m_tracks.size());
 }
 
 bool VPlaylistDatabase::SetCurrentTrack(const QString& path, int key)
 {
     QMutexLocker lock(&m_autoMixMutex);
-    if (key != m_autoMix.m_playlistKey)
+    if (key != m_autoMix.m_playlistId)
         return false;
-    m_autoMix.m_currentPath = path;
+    m_autoMix.setCurrentTrack(path);
     return true;
 }
 
 int VPlaylistDatabase::GetCurrentAutomixTrack()
 {
     QMutexLocker lock(&m_autoMixMutex);
-    return int(m_autoMix.m_paths.indexOf(m_autoMix.m_currentPath));
+    return m_autoMix.currentPosition();
 }
 
 dj::AUDIOTrackInfo VPlaylistDatabase::SetNextTrack()
@@ -465,7 +481,7 @@ dj::AUDIOTrackInfo VPlaylistDatabase::SetNextTrack()
     {
         QMutexLocker lock(&m_autoMixMutex);
         m_autoMix.SetNextTrack();
-        next = m_autoMix.m_nextPath;
+        next = m_autoMix.m_nextTrack;
     }
     return GetMediaInfo(next, false, -1, dj::enPriorityNormal);
 }
@@ -479,7 +495,7 @@ void VPlaylistDatabase::SetFadeDuration(int seconds)
 void VPlaylistDatabase::UpdateAutomixTracks(int key)
 {
     QMutexLocker lock(&m_autoMixMutex);
-    if (key == m_autoMix.m_playlistKey)
+    if (key == m_autoMix.m_playlistId)
         m_autoMix.UpdateTracks(m_playlistTracks.value(key));
 }
 

@@ -41,20 +41,23 @@ double lengthOf(const Track& t)
 
 // ----- queries -----------------------------------------------------------------------------
 
+TrackSearchIndex& VPlaylistDatabase::searchIndex()
+{
+    // After a bulk load the index takes the whole map; later changes reach it one by one.
+    QMutexLocker lock(&m_allTracksMutex);
+    if (m_searchIndexStale) {
+        m_searchIndex.reset(m_allTracks);
+        m_searchIndexStale = false;
+    }
+    return m_searchIndex;
+}
+
 int VPlaylistDatabase::SearchTrack(TrackList& result, const QString& text, int mask)
 {
     const TrackMatcher matcher(text, mask);
     if (matcher.mask() == 0)
         return 0;
-    {
-        // After a bulk load the index takes the whole map; later changes reach it one by one.
-        QMutexLocker lock(&m_allTracksMutex);
-        if (m_searchIndexStale) {
-            m_searchIndex.reset(m_allTracks);
-            m_searchIndexStale = false;
-        }
-    }
-    const qint64 total = m_searchIndex.search(matcher, result);
+    const qint64 total = searchIndex().search(matcher, result);
     return int(qMin<qint64>(total, std::numeric_limits<int>::max()));
 }
 
@@ -63,14 +66,7 @@ int VPlaylistDatabase::SearchTrackIn(const TrackList& list, TrackList& result, c
     const TrackMatcher matcher(text, mask);
     if (matcher.mask() == 0)
         return 0;
-    {
-        QMutexLocker lock(&m_allTracksMutex);
-        if (m_searchIndexStale) {
-            m_searchIndex.reset(m_allTracks);
-            m_searchIndexStale = false;
-        }
-    }
-    const qint64 total = m_searchIndex.searchIn(list, matcher, result);
+    const qint64 total = searchIndex().searchIn(list, matcher, result);
     return int(qMin<qint64>(total, std::numeric_limits<int>::max()));
 }
 

@@ -740,11 +740,9 @@ bool VPlaylistDatabase::CheckAndAddRecord(const QString& path)
     QMutexLocker lock(&m_listsMutex);
     if (m_recordings.contains(path)) {
         lock.unlock();
-        if (m_allTracksContains(path))
-            return false;
-        return true;
+        return !m_allTracksContains(path);
     }
-    m_recordings.append(path);
+    m_recordings.append(path); // each recording is listed once
     return true;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Small value types of the library's interface.
 
+#include "app/bus/browser_categories.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +39,8 @@ enum searchType : int {
     SEARCH_GENRE = 4,
     SEARCH_ARTIST = 5,
 };
+
+// The browser's categories (CATEGORY) are the bus vocabulary of app/bus/browser_categories.h.
 
 // Whether a path lies on a removable volume: -1 nothing exists there, 0 not removable
 // (or unknown), 1 removable.

@@ -1,8 +1,11 @@
 #include "dbase/track_values.h"
 
+#include "dbase/in_parts.h"
+
 #include <QThread>
 #include <QtConcurrent>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -57,21 +60,9 @@ qint64 sumRange(const TrackPtr* tracks, qsizetype from, qsizetype to)
 
 qint64 wholeSeconds(const TrackList& tracks)
 {
-    const qsizetype n = tracks.size();
     const TrackPtr* data = tracks.constData();
-    if (n < 20000)
-        return sumRange(data, 0, n);
-    const int parts = qBound(1, QThread::idealThreadCount(), 8);
-    QVector<int> ks(parts);
-    for (int k = 0; k < parts; ++k)
-        ks[k] = k;
-    QVector<qint64> sums(parts, 0);
-    QtConcurrent::blockingMap(ks, [&](int k) {
-        sums[k] = sumRange(data, n * k / parts, n * (k + 1) / parts);
-    });
-    qint64 total = 0;
-    for (qint64 s : sums)
-        total += s;
+    std::atomic<qint64> total{0};
+    inParts(tracks.size(), [&](qsizetype from, qsizetype to) { total += sumRange(data, from, to); });
     return total;
 }
 

@@ -5,6 +5,7 @@
 #include "app/FileUtils.h"
 #include "app/bus/settings_categories.h"
 #include "app/settings_manager.h"
+#include "app/sysutils.h"
 #include "shell/MainController.h"
 #include "shell/QtGenericApplication.h"
 #include "app/SplashScreen.h"
@@ -28,6 +29,7 @@
 
 int main(int argc, char** argv)
 {
+    pinLocalTimeZone();
     std::srand(unsigned(QDateTime::currentMSecsSinceEpoch() & 0xFFFF));
 
     // The sign-in's web view shares the window's graphics contexts; set before the application.

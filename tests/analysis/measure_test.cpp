@@ -29,9 +29,9 @@ TEST_P(Tempo, BpmBeatsAndDownbeatFollowTheOnsets)
     const QString path = files.make(r.audio, c.encoder, c.kind);
     ASSERT_FALSE(path.isEmpty());
 
-    // Tempi outside 90 to 160 BPM are half or double time to the tracker unless the tags
-    // say which; the library passes a track's BPM as the hint.
-    const float hint = c.bpm < 90 || c.bpm > 160 ? float(c.bpm) : 0.f;
+    // Fast music comes out at its own tempo without a hint (174, not 87); the tags' BPM,
+    // which the library passes as the hint, still decides for the others.
+    const float hint = c.bpm < 90 ? float(c.bpm) : 0.f;
     const Analysis a = analyzeFile(path, hint);
     ASSERT_TRUE(a.finished) << "error: " << a.error;
     ASSERT_TRUE(a.haveBpm);
@@ -111,13 +111,24 @@ INSTANTIATE_TEST_SUITE_P(Keys, Key,
                                            KeyCase{9, false, 9, Encoder::OggVorbis},   // F# major
                                            KeyCase{11, true, 23, Encoder::Wma2}));     // g# minor
 
-TEST(Key, TuningIsMeasured)
+// Music tuned away from 440 Hz: the tuning is measured and the key is read on a grid at
+// that tuning (at 432 Hz, a third of a semitone low, A major must not read as Ab major).
+TEST(Key, TuningIsMeasuredAndTheKeyFollowsIt)
 {
-    Files files;
-    const QString path = files.make(chordProgression(0, false, 16.0, 432.0), Encoder::Wav16, "a432");
-    const Analysis a = analyzeFile(path);
-    ASSERT_TRUE(a.haveKey);
-    EXPECT_NEAR(a.key.tuning, 432.0, 1.0);
+    struct Case {
+        int root;
+        bool minor;
+        double tuning;
+        int key;
+    };
+    for (const Case c : {Case{0, false, 432.0, 0}, Case{3, true, 432.0, 15}, Case{9, false, 447.0, 9}}) {
+        Files files;
+        const QString path = files.make(chordProgression(c.root, c.minor, 16.0, c.tuning), Encoder::Wav16, "tuned");
+        const Analysis a = analyzeFile(path);
+        ASSERT_TRUE(a.haveKey) << c.tuning;
+        EXPECT_NEAR(a.key.tuning, c.tuning, 1.0);
+        EXPECT_EQ(a.key.key, c.key) << "root " << c.root << " at " << c.tuning << " Hz";
+    }
 }
 
 TEST(Loudness, CalibrationSinesReadTheirLevel)

@@ -15,10 +15,13 @@
 #include <QStandardPaths>
 
 #include <csignal>
+#include <functional>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 namespace e2e {
+
+namespace {
 
 // Waits, without an event loop, until the server is ready: true once ready() holds while
 // it runs; false when it ended first or the time ran out.
@@ -53,6 +56,8 @@ void stop(QProcess& p)
         p.waitForFinished(3000);
     }
 }
+
+} // namespace
 
 Servers::Servers()
 {
@@ -140,23 +145,6 @@ void Servers::startSound()
 
 Servers g_servers;
 
-QString jackOutputDevice()
-{
-    const int count = snd::outputDeviceCount();
-    for (int i = 1; i <= count; ++i) {
-        snd::DeviceInfo info;
-        if (!snd::outputDeviceInfo(i, info) || info.isNull)
-            continue;
-        const QString id = QString::fromStdString(info.id);
-        const QString name = QString::fromStdString(info.name);
-        if (id.contains(QStringLiteral("jack"), Qt::CaseInsensitive)
-            || name.contains(QStringLiteral("jack"), Qt::CaseInsensitive))
-            return id;
-    }
-    return QString();
-}
-
-// A screenshot of the window as the display server shows it.
 QImage screenshot(QWidget* window)
 {
     QScreen* screen = window->screen();
@@ -172,7 +160,6 @@ int distinctColours(const QImage& image)
     return int(colours.size());
 }
 
-// Share of sampled pixels that are plain black, the colour of a window nothing drew in.
 double blackShare(const QImage& image)
 {
     int black = 0, all = 0;
@@ -180,6 +167,22 @@ double blackShare(const QImage& image)
         for (int x = 0; x < image.width(); x += 5, ++all)
             black += (image.pixel(x, y) & 0xFFFFFF) == 0;
     return all ? double(black) / all : 1.0;
+}
+
+QString jackOutputDevice()
+{
+    const int count = snd::outputDeviceCount();
+    for (int i = 1; i <= count; ++i) {
+        snd::DeviceInfo info;
+        if (!snd::outputDeviceInfo(i, info) || info.isNull)
+            continue;
+        const QString id = QString::fromStdString(info.id);
+        const QString name = QString::fromStdString(info.name);
+        if (id.contains(QStringLiteral("jack"), Qt::CaseInsensitive)
+            || name.contains(QStringLiteral("jack"), Qt::CaseInsensitive))
+            return id;
+    }
+    return QString();
 }
 
 QString startProgramServices()

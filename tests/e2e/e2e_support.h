@@ -1,24 +1,15 @@
 #pragma once
-// What the end-to-end tests share: a private display server (Xvfb) and sound server (JACK
-// with its dummy driver) started before the application object exists, and helpers that
-// find widgets and look at screenshots.
+// What the end-to-end tests share: a private display server (Xvfb) and sound server
+// (JACK with its dummy driver), both started before main() so that the application
+// object connects to the display and taken down after it, and small window helpers.
 
 #include <QImage>
 #include <QProcess>
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
 namespace e2e {
 
-bool serverReady(QProcess& server, const std::function<bool()>& ready, int timeoutMs);
-void endWithParent(QProcess& p);
-void stop(QProcess& p);
-
-// The private display and sound servers. Built before main() so that the application
-// object connects to the display; taken down after main() returned, when no window is
-// left to lose its display.
 struct Servers {
     QProcess xvfb;
     QProcess jackd;

@@ -5,7 +5,7 @@
 
 #include "library_support.h"
 
-#include "dbase/workers/PlaylistFiles.h"
+#include "dbase/workers/XSPFPlaylist.h"
 #include "testkit/hostile_xml.h"
 
 #include <QDir>

@@ -5,8 +5,6 @@
 #include "library_support.h"
 #include "testkit/testkit.h"
 
-#include "dbase/workers/PlaylistFiles.h"
-
 #include <QDir>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -351,6 +349,6 @@ TEST(LibraryWorkflow, ShutdownWritesTheQueueWhileTheCallbackAllows)
             EXPECT_TRUE(std::is_sorted(calls.percents.begin(), calls.percents.end()));
         }
         EXPECT_FALSE(VPlaylistDatabase::hasInstance());
-        dj::dbase::VPlaylistDatabase::getInstance(); // for the fixture's own shutdown
+        lib.shutDownBy(dj::dbase::VPlaylistDatabase::getInstance()); // for the fixture's own shutdown
     }
 }

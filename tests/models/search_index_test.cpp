@@ -177,3 +177,53 @@ TEST_F(SearchIndex, SearchesWhileAnotherThreadInserts)
     delete writer;
     expectAllSame("after concurrent inserts");
 }
+
+// A table's list searched keystroke after keystroke: the hits are the list's entries that
+// match, in list order with their repeats, while the list and the library change between
+// searches (an entry replaced in place, records removed, enough removals to compact).
+TEST_F(SearchIndex, ListSearchIsAFilterOfTheListInOrder)
+{
+    TrackList all;
+    for (int i = 0; i < 9000; ++i) {
+        all << numbered(i);
+        db->m_allTracksInsert(all.last()->columns[AbsolutePath], all.last());
+    }
+    TrackList list;
+    for (int i = 0; i < 600; ++i)
+        list << all.at((i * 37) % 9000);
+    list << all.at(1) << all.at(1) << TrackPtr() << numbered(100000); // repeats, a null, one not indexed
+    auto expectFilter = [&](const char* where) {
+        for (const char* text : {"song 1", "house", "7", "m", "", "zz"})
+            for (int mask : {0x001, 0x010, 0x040, 0x400, 0x7FF}) {
+                const TrackMatcher matcher(QString::fromUtf8(text), mask);
+                TrackList want;
+                for (const TrackPtr& t : std::as_const(list)) {
+                    if (!t)
+                        continue;
+                    QMutexLocker lock(&t->mutex);
+                    if (matcher.matches(*t))
+                        want << t;
+                }
+                TrackList got;
+                db->SearchTrackIn(list, got, QString::fromUtf8(text), mask);
+                EXPECT_EQ(got, want) << where << ": " << text << " mask " << mask;
+            }
+    };
+    expectFilter("first");
+    expectFilter("again");
+    list[5] = all.at(8999); // same storage, same size
+    list[6] = numbered(100001);
+    expectFilter("entries replaced");
+    for (int i = 0; i < 200; ++i)
+        db->m_allTracksRemove(list.at(i)->columns[AbsolutePath]);
+    expectFilter("records removed");
+    for (int i = 0; i < 9000; i += 2)
+        db->m_allTracksRemove(all.at(i)->columns[AbsolutePath]);
+    expectFilter("after compaction");
+    {
+        QMutexLocker lock(&list.at(300)->mutex);
+        list.at(300)->columns[Title] = "Zzyzx";
+    }
+    db->trackTextChanged(list.at(300));
+    expectFilter("record changed");
+}

@@ -560,3 +560,100 @@ TEST_F(TrackTable, ShuffleIsAPermutation)
     }
     EXPECT_EQ(model->randomize(3, 3), 3);
 }
+
+// Playlist files through the fill worker: a readable one shows its tracks in file order;
+// a damaged one (hostile nesting, cut short, empty) shows an empty table,
+// says why, and is left as it was.
+TEST_F(TrackTable, PlaylistFilesLoadThroughTheWorkerAndDamagedOnesShowEmptyUnchanged)
+{
+    touchFiles(tracks);
+    const QString folder = lib->home() + "/lists";
+    QDir().mkpath(folder);
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        const QString path = folder + "/" + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    };
+    const QString good = write("good.m3u", (tracks.at(4)->columns[AbsolutePath] + "\n" + tracks.at(1)->columns[AbsolutePath]
+                                            + "\n" + tracks.at(4)->columns[AbsolutePath] + "\n")
+                                               .toUtf8());
+    QSignalSpy failed(model.get(), &SearchTableModel::loadFailed);
+    model->LoadPlaylist(good);
+    ASSERT_TRUE(kt::waitFor([&] { return model->rowCount() == 3; }, 20000));
+    EXPECT_EQ(shownTracks(), TrackList({tracks.at(4), tracks.at(1), tracks.at(4)}));
+    EXPECT_EQ(failed.count(), 0);
+
+    const QByteArray deep = "<?xml version=\"1.0\"?><playlist><trackList>" + QByteArray("<track>").repeated(200000);
+    const struct { const char* name; QByteArray bytes; } damaged[] = {
+        {"deep.xspf", deep},
+        {"cut.xspf", "<?xml version=\"1.0\"?><playlist version=\"1\"><trackList><track><location>file:///x"},
+        {"empty.m3u", QByteArray()},
+    };
+    for (const auto& d : damaged) {
+        const QString path = write(d.name, d.bytes);
+        model->LoadPlaylist(path);
+        ASSERT_TRUE(kt::waitFor([&] { return model->rowCount() == 0; }, 20000)) << d.name;
+        ASSERT_TRUE(kt::waitFor([&] { return failed.count() > 0; }, 20000)) << d.name;
+        EXPECT_FALSE(failed.last().at(0).toString().isEmpty()) << d.name;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), d.bytes) << d.name;
+        failed.clear();
+        model->LoadPlaylist(good); // back to a full table before the next one
+        ASSERT_TRUE(kt::waitFor([&] { return model->rowCount() == 3; }, 20000));
+    }
+}
+
+// Long lists are sorted in parts on several threads and merged: the result is the one
+// order of (key, record address), empties last, whichever way.
+TEST(TrackSort, LongListsSortInPartsToTheSingleOrder)
+{
+    static const char* const titles[] = {"alpha", "Alpha", "beta", "", "Gamma", "\xc3\xa9t\xc3\xa9", "delta", "ALPHA"};
+    TrackList list;
+    for (int i = 0; i < 60000; ++i)
+        list << mt::track(QString("/l/%1.mp3").arg(i),
+                          {{Title, QString::fromUtf8(titles[(i * 7 + i / 13) % 8])},
+                           {Bpm, i % 11 == 0 ? QString() : QString::number(90 + (i * 31) % 50 + 0.25 * (i % 3))}});
+    struct Case {
+        int column;
+        std::function<bool(const TrackPtr&)> empty;
+        std::function<int(const TrackPtr&, const TrackPtr&)> compare;
+    };
+    const Case cases[] = {
+        {Title, [](const TrackPtr& t) { return t->columns[Title].isEmpty(); },
+         [](const TrackPtr& a, const TrackPtr& b) {
+             return QString::compare(a->columns[Title], b->columns[Title], Qt::CaseInsensitive);
+         }},
+        {Bpm, [](const TrackPtr& t) { return t->columns[Bpm].toFloat() == 0.0f; },
+         [](const TrackPtr& a, const TrackPtr& b) {
+             const float x = a->columns[Bpm].toFloat(), y = b->columns[Bpm].toFloat();
+             return x < y ? -1 : (y < x ? 1 : 0);
+         }},
+    };
+    for (const Case& c : cases)
+        for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            QVector<int> newToOld;
+            const TrackList sorted = sortedByColumn(list, c.column, order, &newToOld);
+            ASSERT_EQ(sorted.size(), list.size());
+            ASSERT_EQ(newToOld.size(), list.size());
+            QVector<char> seen(list.size(), 0);
+            for (int i = 0; i < sorted.size(); ++i) {
+                ASSERT_EQ(sorted.at(i), list.at(newToOld.at(i)));
+                ASSERT_FALSE(seen[newToOld.at(i)]++);
+            }
+            TrackList want;
+            TrackList empties;
+            for (const TrackPtr& t : list)
+                (c.empty(t) ? empties : want) << t;
+            std::sort(want.begin(), want.end(), [&](const TrackPtr& a, const TrackPtr& b) {
+                const int r = c.compare(a, b);
+                if (order == Qt::AscendingOrder)
+                    return r != 0 ? r < 0 : a.data() < b.data();
+                return r != 0 ? r > 0 : b.data() < a.data();
+            });
+            EXPECT_EQ(sorted.mid(0, want.size()), want) << c.column << " " << order;
+            EXPECT_EQ(sorted.mid(want.size()), empties) << c.column << " " << order; // in list order
+        }
+}

@@ -13,7 +13,7 @@ QStringList GenresLoader::GetGenres() const
     if (VPlaylistDatabase::hasInstance())
         VPlaylistDatabase::getInstance()->m_allTrackGetGenres(set);
     QStringList list(set.begin(), set.end());
-    list.sort(Qt::CaseInsensitive);
+    list.sort(Qt::CaseSensitive);
     return list;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The genre list of the in-memory library. Minimal stand-in for the library workers'
-// genre list provider, to be replaced by the full worker.
+// Which genres the library's tracks carry: the distinct, non-empty genre texts of every
+// record in memory (songs, samples and recordings alike), compared exactly. Nothing is
+// kept between calls.
 
 #include <QStringList>
 
@@ -9,7 +10,8 @@ namespace dbase {
 
 class GenresLoader {
 public:
-    // The distinct non-empty genres of the library, sorted.
+    GenresLoader() = default;
+    // The genres, sorted; empty while the library has none.
     QStringList GetGenres() const;
 };
 

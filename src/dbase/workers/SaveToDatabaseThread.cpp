@@ -32,6 +32,12 @@ int SaveToDatabaseThread::pending() const
     return m_queue.size() + (m_busy ? 1 : 0);
 }
 
+bool SaveToDatabaseThread::stopRequested() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_stop;
+}
+
 void SaveToDatabaseThread::stop(bool (*callback)(int, void*), void* data)
 {
     {
@@ -59,7 +65,9 @@ bool SaveToDatabaseThread::waitIdle(int timeoutMs)
 
 void SaveToDatabaseThread::run()
 {
-    int total = -1; // fixed at the first record saved after the stop request
+    // Once the stop request is seen, each record is announced before it is written: the
+    // share of the records left at that moment that are written already.
+    int total = -1;
     int done = 0;
     for (;;) {
         TrackList batch;
@@ -83,7 +91,7 @@ void SaveToDatabaseThread::run()
                 saver = m_saver;
                 if (m_stop) {
                     if (total < 0)
-                        total = (batch.size() - i) + m_queue.size();
+                        total = int(batch.size() - i + m_queue.size());
                     const bool goOn = m_callback
                         && m_callback(int(double(done) / double(qMax(total, 1)) * 100.0), m_callbackData);
                     if (!goOn) {
@@ -92,13 +100,11 @@ void SaveToDatabaseThread::run()
                         m_idle.wakeAll();
                         return;
                     }
+                    ++done;
                 }
             }
             if (saver)
                 saver(batch.at(i));
-            QMutexLocker lock(&m_mutex);
-            if (m_stop)
-                ++done;
         }
         QMutexLocker lock(&m_mutex);
         m_busy = false;

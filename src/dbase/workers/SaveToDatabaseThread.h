@@ -33,6 +33,8 @@ public:
     // Waits until everything queued so far is written. False on time-out.
     bool waitIdle(int timeoutMs);
     int pending() const;
+    // True once stop (or the destructor) has asked the thread to end.
+    bool stopRequested() const;
 
 protected:
     void run() override;

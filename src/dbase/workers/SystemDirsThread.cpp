@@ -8,125 +8,163 @@
 namespace dj {
 namespace dbase {
 
-ThreadPool& ThreadPool::instance()
-{
-    static ThreadPool pool;
-    return pool;
-}
-
-void ThreadPool::startThread(QThread* thread)
-{
-    QMutexLocker lock(&m_mutex);
-    if (m_running.contains(thread) || m_waiting.contains(thread))
-        return;
-    if (m_running.size() < 10) {
-        m_running.append(thread);
-        thread->start(QThread::LowPriority);
-    } else {
-        m_waiting.append(thread);
-    }
-}
-
-void ThreadPool::threadEnded(QThread* thread)
-{
-    QMutexLocker lock(&m_mutex);
-    m_running.removeAll(thread);
-    if (!m_waiting.isEmpty() && m_running.size() < 10) {
-        QThread* next = m_waiting.takeFirst();
-        m_running.append(next);
-        next->start(QThread::LowPriority);
-    }
-}
-
-void ThreadPool::forget(QThread* thread)
-{
-    QMutexLocker lock(&m_mutex);
-    m_running.removeAll(thread);
-    m_waiting.removeAll(thread);
-}
+ThreadPool SystemDirsThread::m_pool(10);
 
 SystemDirsThread::SystemDirsThread() = default;
 
 SystemDirsThread::~SystemDirsThread()
 {
-    stop();
-    ThreadPool::instance().forget(this);
+    // A thread still waiting in the pool must never be started once it is gone.
+    m_pool.removeThread(this);
+    m_stop = true;
+    wait();
 }
 
-void SystemDirsThread::init(const QString& folder, QDir::Filters filter, QDir::SortFlags sort,
-                            const QStringList& nameFilters, bool walkSubfolders, bool mode)
+void SystemDirsThread::init(const QString& path, QDir::Filters filters, QDir::SortFlags sort,
+                            const QStringList& nameFilters, bool walkSubfolders, bool importOnly)
 {
     QMutexLocker lock(&m_mutex);
-    m_filter = filter;
+    m_path = path;
+    m_filters = filters;
     m_sort = sort;
     m_nameFilters = nameFilters;
-    m_walkSubfolders = walkSubfolders;
-    m_pending.append({folder, mode});
+    m_recursive = walkSubfolders;
+    for (auto& p : m_paths) {
+        if (p.first == path) {
+            p.second = importOnly;
+            return;
+        }
+    }
+    m_paths.append({path, importOnly});
 }
 
-bool SystemDirsThread::UpdatePaths(const QString& folder, bool mode)
+bool SystemDirsThread::UpdatePaths(const QString& path, bool importOnly)
 {
     QMutexLocker lock(&m_mutex);
-    for (const auto& p : m_pending)
-        if (p.first == folder)
+    for (const auto& p : m_paths)
+        if (p.first == path)
             return false;
-    m_pending.append({folder, mode});
+    m_paths.append({path, importOnly});
     return true;
 }
 
 bool SystemDirsThread::hasPending() const
 {
     QMutexLocker lock(&m_mutex);
-    return !m_pending.isEmpty();
+    return !m_paths.isEmpty();
+}
+
+bool SystemDirsThread::flagOf(const QString& path) const
+{
+    QMutexLocker lock(&m_mutex);
+    for (const auto& p : m_paths)
+        if (p.first == path)
+            return p.second;
+    return false;
 }
 
 void SystemDirsThread::startThreadQueued()
 {
-    ThreadPool::instance().startThread(this);
+    m_pool.startThread(this);
 }
 
 void SystemDirsThread::stop()
 {
-    m_stop = true;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_stop = true;
+    }
     wait();
+}
+
+void SystemDirsThread::stop_thread_recieved()
+{
+    QMutexLocker lock(&m_mutex);
+    m_stop = true;
 }
 
 void SystemDirsThread::run()
 {
-    m_stop = false;
-    for (;;) {
-        QPair<QString, bool> folder;
-        QStringList filters;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_stop = false;
+    }
+    if (m_recursive)
+        PopulateDirAndSubDirs();
+    else
+        PopulateDir();
+    m_pool.threadEnded(this);
+}
+
+void SystemDirsThread::PopulateDirAndSubDirs()
+{
+    QStringList nameFilters;
+    {
+        QMutexLocker lock(&m_mutex);
+        nameFilters = m_nameFilters;
+    }
+    while (!m_stop) {
         {
             QMutexLocker lock(&m_mutex);
-            if (m_stop || m_pending.isEmpty())
-                break;
-            folder = m_pending.first();
-            filters = m_nameFilters;
+            if (m_paths.isEmpty())
+                return;
+            m_path = m_paths.first().first;
         }
-        TrackList all;
-        int found = 0;
-        double last = -1.0;
-        QDirIterator it(folder.first, filters, QDir::Files | QDir::NoSymLinks | QDir::Readable,
-                        m_walkSubfolders ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-        while (!m_stop && it.hasNext()) {
-            const QFileInfo fi(it.next());
-            TrackPtr t(new Track(QFileInfo(fi.canonicalFilePath()), false, false));
-            all.append(t);
-            emit saveFilesToDB(TrackList{t});
-            ++found;
+        m_tracks.clear();
+        int count = 0;
+        double lastReport = -1.0;
+        QDirIterator it(m_path, nameFilters, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            if (m_stop)
+                return; // the folder stays pending and is walked again from its start
+            it.next();
+            const QFileInfo entry = it.fileInfo();
+            // Only a regular file becomes a record: nothing else may reach the tag reader.
+            if (!entry.isFile() || entry.isSymLink())
+                continue;
+            const QString canonical = entry.canonicalFilePath();
+            if (canonical.isEmpty())
+                continue; // gone since it was listed
+            ++count;
             const double now = Sys::GetSeconds();
-            if (last < 0 || now - last > 1.0 / 3.0) {
-                last = now;
-                emit indexedFilesNumbersSignal(found);
+            TrackPtr track(new Track(QFileInfo(canonical), false, false));
+            m_tracks.append(track);
+            emit saveFilesToDB(TrackList{track});
+            if (now - lastReport > 1.0 / 3.0) {
+                emit indexedFilesNumbersSignal(count);
+                lastReport = now;
             }
         }
-        emit indexedFilesNumbersSignal(found);
-        emit dirTracksPopulated(all, folder.second);
+        emit indexedFilesNumbersSignal(count);
+        emit dirTracksPopulated(m_tracks, flagOf(m_path));
         QMutexLocker lock(&m_mutex);
-        m_pending.removeFirst();
+        for (int i = 0; i < m_paths.size(); ++i) {
+            if (m_paths.at(i).first == m_path) {
+                m_paths.removeAt(i);
+                break;
+            }
+        }
     }
-    ThreadPool::instance().threadEnded(this);
+}
+
+void SystemDirsThread::PopulateDir()
+{
+    if (m_stop)
+        return;
+    QString path;
+    QStringList nameFilters;
+    QDir::Filters filters;
+    QDir::SortFlags sort;
+    {
+        QMutexLocker lock(&m_mutex);
+        path = m_path;
+        nameFilters = m_nameFilters;
+        filters = m_filters;
+        sort = m_sort;
+    }
+    const QFileInfoList entries =
+        path == QLatin1String("Drives") ? QDir::drives() : QDir(path).entryInfoList(nameFilters, filters, sort);
+    emit dirPopulated(entries, flagOf(path));
 }
 
 } // namespace dbase

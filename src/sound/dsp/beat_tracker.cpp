@@ -14,6 +14,14 @@ namespace snd::dsp {
 
 namespace {
 
+// Doubling the tempo of a track read at half its tempo: the share of the beats' onset
+// strength that the onsets halfway between them must reach (measured: about 0.27 for
+// off-beat hats at the right tempo, 0.45 for the back-beat of music read at half tempo),
+// and the tempo below which a reading may be such a half (fast music read at half tempo
+// comes out between 80 and 100 BPM).
+constexpr double kHalfwayShare = 0.4;
+constexpr double kSlowestDoubledBpm = 100.0;
+
 constexpr int kDecimation = 16; // the downbeat finder works on a 16x decimated signal
 constexpr int kBeatsPerBar = 4;
 
@@ -152,6 +160,36 @@ struct BeatTracker::Impl {
                                      double(step)) * double(dec)));
     }
 
+    // Tempo of a list of beats (in onset-curve steps) from the median interval.
+    double beatsBpm(const std::vector<double>& beats) const
+    {
+        std::vector<double> iv;
+        for (size_t i = 1; i < beats.size(); ++i)
+            iv.push_back(beats[i] - beats[i - 1]);
+        const double steps = median(iv);
+        return steps > 0 ? 60.0 * rate / (steps * step) : 0.0;
+    }
+
+    // The onset strength halfway between beats over the strength on them (the largest
+    // value of the onset curve within a step of each place, averaged).
+    static double halfwayStrength(const std::vector<double>& d, const std::vector<double>& beats)
+    {
+        auto around = [&](double at) {
+            const long lo = std::max(0L, long(std::floor(at)) - 1);
+            const long hi = std::min(long(d.size()) - 1, long(std::ceil(at)) + 1);
+            double v = 0;
+            for (long i = lo; i <= hi; ++i)
+                v = std::max(v, d[size_t(i)]);
+            return v;
+        };
+        double on = 0, half = 0;
+        for (size_t i = 0; i + 1 < beats.size(); ++i) {
+            on += around(beats[i]);
+            half += around(0.5 * (beats[i] + beats[i + 1]));
+        }
+        return on > 0 ? half / on : 0.0;
+    }
+
     int run()
     {
         if (curve.size() < 3)
@@ -173,6 +211,24 @@ struct BeatTracker::Impl {
         tracker.calculateBeats(d, period, beats);
         if (beats.size() < 2)
             return Refused;
+        // Without a hint the period search leans towards 120 BPM and may settle on half
+        // the tempo of fast music (a 174 BPM track read as 87). When a slow reading has
+        // onsets halfway between its beats nearly as strong as those on them, those are
+        // beats too: track again at twice the tempo.
+        if (!constrained) {
+            const double bpm = beatsBpm(beats);
+            if (bpm > 0 && bpm < kSlowestDoubledBpm && halfwayStrength(d, beats) >= kHalfwayShare) {
+                std::vector<double> fastPeriod(d.size(), 0.0), fastTempi, fastBeats;
+                TempoTrackV2 fast(rate, size_t(step));
+                fast.calculateBeatPeriod(d, fastPeriod, fastTempi, bpm * 2.0, true);
+                fast.calculateBeats(d, fastPeriod, fastBeats);
+                const double fastBpm = beatsBpm(fastBeats);
+                if (fastBeats.size() >= 2 && std::fabs(fastBpm - 2.0 * bpm) <= 0.1 * bpm) {
+                    beats.swap(fastBeats);
+                    period.swap(fastPeriod);
+                }
+            }
+        }
 
         double peak = 0;
         for (double v : d)

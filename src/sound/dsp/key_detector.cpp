@@ -15,6 +15,12 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kTuningFft = 8192;
+// The key is measured on a chromagram tuned to the music: the first seconds are held back
+// until the tuning is known, then the chromagram starts at that tuning.
+constexpr double kTuningLeadSeconds = 30.0;
+// Below this agreement of the spectral peaks (resultant over total weight) the tuning is
+// too uncertain to move the chromagram, which then keeps the 440 Hz grid.
+constexpr double kTuningAgreement = 0.25;
 
 const char* const kNamesFromA[12] = {"A", "Bb", "B", "C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab"};
 
@@ -36,7 +42,35 @@ struct KeyDetector::Impl {
     std::unique_ptr<FFTReal> fft;
     std::vector<double> window, frame, re, im;
     std::vector<double> tunePending;
-    double tuneC = 0, tuneS = 0;
+    double tuneC = 0, tuneS = 0, tuneW = 0;
+    std::vector<double> lead; // the signal held back until the chromagram is made
+    size_t leadFrames = 0;
+
+    // The deviation of the music's tuning from 440 Hz in cents, 0 when unknown.
+    double tuningCents() const
+    {
+        if (tuneW <= 0 || (tuneC == 0 && tuneS == 0))
+            return 0.0;
+        return std::atan2(tuneS, tuneC) * 100.0 / (2 * kPi);
+    }
+
+    // Makes the chromagram at the measured tuning and feeds it what was held back.
+    void startKeyMode()
+    {
+        if (keyMode)
+            return;
+        const double agreement = tuneW > 0 ? std::hypot(tuneC, tuneS) / tuneW : 0.0;
+        const double cents = agreement >= kTuningAgreement ? tuningCents() : 0.0;
+        const float tuning = float(440.0 * std::pow(2.0, cents / 1200.0));
+        keyMode = std::make_unique<GetKeyMode>(int(std::lround(rate)), tuning, 10.0, 10.0);
+        block = keyMode->getBlockSize();
+        hop = std::max(1u, keyMode->getHopSize());
+        chroma.assign(keyMode->getChromaSize(), 0.0);
+        pending.insert(pending.end(), lead.begin(), lead.end());
+        lead.clear();
+        lead.shrink_to_fit();
+        keyBlocks();
+    }
 
     void keyBlocks()
     {
@@ -90,6 +124,7 @@ struct KeyDetector::Impl {
                 const double ang = 2 * kPi * dev / 100.0;
                 tuneC += m * std::cos(ang);
                 tuneS += m * std::sin(ang);
+                tuneW += m;
             }
         }
     }
@@ -106,10 +141,8 @@ int KeyDetector::create(std::unique_ptr<KeyDetector>& out, float sampleRate, int
     auto p = std::make_unique<Impl>();
     p->rate = sampleRate;
     p->ch = channels;
-    p->keyMode = std::make_unique<GetKeyMode>(int(std::lround(sampleRate)), 440.f, 10.0, 10.0);
-    p->block = p->keyMode->getBlockSize();
-    p->hop = std::max(1u, p->keyMode->getHopSize());
-    p->chroma.assign(p->keyMode->getChromaSize(), 0.0);
+    p->leadFrames = size_t(kTuningLeadSeconds * sampleRate);
+    p->lead.reserve(p->leadFrames);
     p->fft = std::make_unique<FFTReal>(kTuningFft);
     p->window.resize(kTuningFft);
     for (int i = 0; i < kTuningFft; ++i)
@@ -134,11 +167,17 @@ int KeyDetector::process(const float* const* channels, int frames)
         for (int c = 0; c < d->ch; ++c)
             s += channels[c][i];
         s *= scale;
-        d->pending.push_back(s);
+        if (d->keyMode)
+            d->pending.push_back(s);
+        else
+            d->lead.push_back(s);
         d->tunePending.push_back(s);
     }
-    d->keyBlocks();
     d->tuningFrames();
+    if (!d->keyMode && d->lead.size() >= d->leadFrames)
+        d->startKeyMode();
+    else if (d->keyMode)
+        d->keyBlocks();
     return Ok;
 }
 
@@ -151,10 +190,10 @@ int KeyDetector::overallResults(Result& out, float pitchClasses[12], float keySt
         std::fill(keyStrengths, keyStrengths + 24, 0.f);
 
     // Tuning, whatever the key.
-    if (d->tuneC != 0 || d->tuneS != 0) {
-        const double dev = std::atan2(d->tuneS, d->tuneC) * 100.0 / (2 * kPi);
-        out.tuningHz = float(440.0 * std::pow(2.0, dev / 1200.0));
-    }
+    if (d->tuneC != 0 || d->tuneS != 0)
+        out.tuningHz = float(440.0 * std::pow(2.0, d->tuningCents() / 1200.0));
+    // A track shorter than the held-back lead gets its chromagram now.
+    d->startKeyMode();
     if (d->blocks == 0)
         return Refused;
 

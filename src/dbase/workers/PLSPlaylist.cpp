@@ -1,0 +1,230 @@
+#include "dbase/workers/PLSPlaylist.h"
+
+#include "app/formats.h"
+#include "app/trace.h"
+#include "dbase/workers/playlist_io.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+#include <QTextStream>
+
+namespace dj {
+namespace dbase {
+
+namespace {
+
+const QRegularExpression& filePattern()
+{
+    static const QRegularExpression re(QStringLiteral("^File\\d+\\s*="));
+    return re;
+}
+
+bool isHeader(const QString& line)
+{
+    return line.compare(QLatin1String("[playlist]"), Qt::CaseInsensitive) == 0;
+}
+
+unsigned int unsignedValue(const QString& line)
+{
+    return line.mid(line.lastIndexOf(QLatin1Char('=')) + 1).trimmed().toUInt();
+}
+
+} // namespace
+
+PLSPlaylist::PLSPlaylist()
+    : m_fileInfo(newPlaylistFilePath(QStringLiteral("pls")))
+{
+    m_name = m_fileInfo.fileName();
+}
+
+PLSPlaylist::PLSPlaylist(QList<QSharedPointer<Track>> tracks)
+    : m_tracks(std::move(tracks))
+    , m_fileInfo(newPlaylistFilePath(QStringLiteral("pls")))
+    , m_loaded(true)
+{
+    m_name = m_fileInfo.fileName();
+}
+
+PLSPlaylist::PLSPlaylist(const QFileInfo& file)
+    : m_fileInfo(file)
+{
+    Block block("dj::dbase::PLSPlaylist::PLSPlaylist(const QFileInfo &)");
+    m_name = m_fileInfo.fileName();
+}
+
+QString PLSPlaylist::name() const
+{
+    return prettyName();
+}
+
+QString PLSPlaylist::prettyName() const
+{
+    return m_fileInfo.fileName();
+}
+
+QString PLSPlaylist::path() const
+{
+    return m_fileInfo.filePath();
+}
+
+QString PLSPlaylist::description() const
+{
+    return QStringLiteral("%1").arg(QStringLiteral("pls"));
+}
+
+void PLSPlaylist::setName(const QString&) {}
+
+bool PLSPlaylist::readFile()
+{
+    m_error.clear();
+    QByteArray data;
+    if (!readPlaylistBytes(m_fileInfo, &data, &m_error)) {
+        qDebug() << "cannot open file" << m_error;
+        return false;
+    }
+    const qsizetype zero = data.indexOf('\0');
+    if (zero >= 0)
+        data.truncate(zero);
+    QString text = decodePlaylistText(data, true);
+    QTextStream in(&text, QIODevice::ReadOnly);
+    loadPls(in);
+    return true;
+}
+
+TrackList PLSPlaylist::tracks()
+{
+    if (!m_loaded && readFile())
+        m_loaded = true;
+    return m_tracks;
+}
+
+QStringList PLSPlaylist::GetTracksPaths()
+{
+    if (!m_loaded && readFile())
+        m_loaded = true;
+    return m_paths;
+}
+
+bool PLSPlaylist::isWritable()
+{
+    return QFileInfo(m_fileInfo.absolutePath()).isWritable();
+}
+
+bool PLSPlaylist::load(QTextStream& in)
+{
+    loadPls(in);
+    return true;
+}
+
+unsigned int PLSPlaylist::loadPls_extractIndex(const QString& line) const
+{
+    static const QRegularExpression leading(QStringLiteral("^\\D*"));
+    QString key = line.section(QLatin1Char('='), 0, 0);
+    key.remove(leading);
+    return key.trimmed().toUInt();
+}
+
+bool PLSPlaylist::loadPls(QTextStream& in)
+{
+    Block block("bool dj::dbase::PLSPlaylist::loadPls(QTextStream &)");
+    static const QRegularExpression titlePattern(QStringLiteral("^Title\\d+\\s*="));
+    static const QRegularExpression lengthPattern(QStringLiteral("^Length\\d+\\s*=\\s*\\d+$"));
+    static const QRegularExpression countPattern(QStringLiteral("^NumberOfEntries\\s*=\\s*\\d+$"));
+    static const QRegularExpression versionPattern(QStringLiteral("^Version\\s*=\\s*\\d+$"));
+
+    QStringList lines;
+    unsigned int declared = 0;
+    unsigned int counted = 0;
+    bool headerSeen = false;
+    QString text = in.readAll();
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    for (const QString& raw : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        lines.append(line);
+        if (filePattern().match(line).hasMatch())
+            ++counted;
+        else if (isHeader(line))
+            headerSeen = true;
+        else if (countPattern.match(line).hasMatch())
+            declared = unsignedValue(line);
+    }
+    if (declared != counted)
+        qWarning() << ".pls playlist: Invalid \"NumberOfEntries\" value.  "
+                   << "NumberOfEntries=" << declared << "  counted=" << counted;
+    if (counted == 0)
+        return true;
+
+    const QDir base = m_fileInfo.absoluteDir();
+    bool headerMet = false;
+    for (const QString& line : std::as_const(lines)) {
+        if (headerSeen && !headerMet) {
+            // Everything up to the section header belongs to no playlist.
+            headerMet = isHeader(line);
+            continue;
+        }
+        if (filePattern().match(line).hasMatch()) {
+            // Every numbered entry counts, in file order, whatever gaps its numbering has.
+            if (loadPls_extractIndex(line) == 0)
+                continue;
+            const QString value = line.section(QLatin1Char('='), 1).trimmed();
+            const QString path = playlistEntryPath(value, base);
+            if (path.isEmpty())
+                continue;
+            m_paths.append(path);
+            m_tracks.append(TrackPtr(new Track(QFileInfo(path), false, false)));
+        } else if (titlePattern.match(line).hasMatch() || lengthPattern.match(line).hasMatch()
+                   || countPattern.match(line).hasMatch() || isHeader(line)) {
+            continue;
+        } else if (versionPattern.match(line).hasMatch()) {
+            if (line.section(QLatin1Char('='), 1).trimmed().toUInt() != 2)
+                qWarning() << ".pls playlist: Unsupported version.";
+        } else {
+            qWarning().noquote() << ".pls playlist: Unrecognized line: \"" + line + "\"";
+        }
+    }
+    return true;
+}
+
+QByteArray PLSPlaylist::encode(const TrackList& tracks)
+{
+    QByteArray entries;
+    int n = 0;
+    for (const TrackPtr& t : tracks) {
+        if (!t)
+            continue;
+        QString title, path, length;
+        {
+            QMutexLocker lock(&t->mutex);
+            title = t->getTitle();
+            path = t->columns[AbsolutePath];
+            length = t->columns[Length];
+        }
+        if (!isOneLinePath(path)) {
+            qWarning() << "PLS: a path that would break its line is left out:" << path;
+            continue;
+        }
+        ++n;
+        const QByteArray number = QByteArray::number(n);
+        entries += "File" + number + '=' + path.toUtf8() + '\n';
+        entries += "Title" + number + '=' + oneLine(title).toUtf8() + '\n';
+        entries += "Length" + number + '=' + QByteArray::number(wholeSeconds(length)) + '\n';
+    }
+    return "[Playlist]\nNumberOfEntries=" + QByteArray::number(n) + '\n' + entries + "Version=2\n";
+}
+
+bool PLSPlaylist::save(const QFileInfo& target, bool)
+{
+    m_fileInfo = target;
+    m_error.clear();
+    if (!writePlaylistBytes(target, encode(m_tracks), &m_error)) {
+        qDebug() << m_error;
+        return false;
+    }
+    return true;
+}
+
+} // namespace dbase
+} // namespace dj

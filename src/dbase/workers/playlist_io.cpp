@@ -1,0 +1,170 @@
+#include "dbase/workers/playlist_io.h"
+
+#include "app/xml_reader.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <cmath>
+
+namespace dj {
+namespace dbase {
+
+qint64 maxPlaylistBytes()
+{
+    return dj::xml::limitsOf(dj::xml::DocumentKind::Playlist).maxBytes;
+}
+
+bool readPlaylistBytes(const QFileInfo& file, QByteArray* data, QString* error)
+{
+    const qint64 limit = maxPlaylistBytes();
+    const QString name = file.fileName();
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = QStringLiteral("Playlist \"%1\": %2").arg(name, why);
+        return false;
+    };
+    QFileInfo fi(file.absoluteFilePath());
+    if (!fi.exists())
+        return fail(QStringLiteral("the file does not exist"));
+    // A FIFO or a device would block or never end: only a regular file is opened.
+    if (!fi.isFile())
+        return fail(QStringLiteral("it is not a regular file"));
+    if (fi.size() == 0)
+        return fail(QStringLiteral("the file is empty"));
+    if (fi.size() > limit)
+        return fail(QStringLiteral("the file is larger than %1 MB").arg(limit / (1024 * 1024)));
+    QFile f(fi.absoluteFilePath());
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(f.errorString());
+    *data = f.read(limit + 1);
+    if (f.error() != QFileDevice::NoError)
+        return fail(f.errorString());
+    if (data->size() > limit)
+        return fail(QStringLiteral("the file is larger than %1 MB").arg(limit / (1024 * 1024)));
+    return true;
+}
+
+bool writePlaylistBytes(const QFileInfo& file, const QByteArray& data, QString* error)
+{
+    const QString path = file.absoluteFilePath();
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = QStringLiteral("Unable to write to playlist \"%1\": %2").arg(path, why);
+        return false;
+    };
+    if (file.fileName().isEmpty())
+        return fail(QStringLiteral("no file name"));
+    QDir().mkpath(file.absolutePath());
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(out.errorString());
+    if (out.write(data) != data.size()) {
+        const QString why = out.errorString();
+        out.cancelWriting();
+        return fail(why);
+    }
+    if (!out.commit())
+        return fail(out.errorString());
+    return true;
+}
+
+QString decodePlaylistText(QByteArray data, bool latin1Fallback)
+{
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(data);
+    if (utf8.hasError() && latin1Fallback)
+        return QString::fromLatin1(data);
+    return text;
+}
+
+namespace {
+
+bool isAsciiLetter(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
+// "C:\" or "C:/" at the start.
+bool startsWithDrive(const QString& s)
+{
+    return s.size() >= 3 && isAsciiLetter(s.at(0)) && s.at(1) == QLatin1Char(':')
+           && (s.at(2) == QLatin1Char('/') || s.at(2) == QLatin1Char('\\'));
+}
+
+// The length of a URL scheme before its ":/" (RFC 3986: a letter, then letters, digits,
+// "+", "-" or "."), 0 when the text does not start with one. A name such as
+// "Intro: Part 1.mp3" is no URL.
+qsizetype schemeLength(const QString& s)
+{
+    if (s.isEmpty() || !isAsciiLetter(s.at(0)))
+        return 0;
+    for (qsizetype i = 1; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c == QLatin1Char(':'))
+            return i + 1 < s.size() && s.at(i + 1) == QLatin1Char('/') ? i : 0;
+        if (!isAsciiLetter(c) && !c.isDigit() && c != QLatin1Char('+') && c != QLatin1Char('-')
+            && c != QLatin1Char('.'))
+            return 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+QString playlistEntryPath(const QString& entry, const QDir& base)
+{
+    if (entry.trimmed().isEmpty())
+        return QString();
+    QString path = entry;
+    const qsizetype scheme = startsWithDrive(path) ? 0 : schemeLength(path);
+    if (scheme > 1) {
+        if (QStringView(path).left(scheme).compare(QLatin1String("file"), Qt::CaseInsensitive) != 0)
+            return QString(); // a stream or a web address is no file of this machine
+        QUrl url(path.trimmed(), QUrl::TolerantMode);
+        if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+            url.setHost(QString());
+        path = url.toLocalFile();
+        if (path.isEmpty())
+            return QString();
+    }
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (startsWithDrive(path))
+        return QDir::cleanPath(path); // a drive letter: absolute where it was written
+    if (QDir::isRelativePath(path))
+        path = base.absoluteFilePath(path);
+    return QDir::cleanPath(path);
+}
+
+QString oneLine(const QString& text)
+{
+    QString s = text;
+    for (QChar& c : s)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.unicode() == 0)
+            c = QLatin1Char(' ');
+    return s;
+}
+
+bool isOneLinePath(const QString& path)
+{
+    for (const QChar c : path)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.unicode() == 0)
+            return false;
+    return true;
+}
+
+int wholeSeconds(const QString& length)
+{
+    bool ok = false;
+    const float v = length.toFloat(&ok);
+    if (!ok || !std::isfinite(v))
+        return 0;
+    return int(std::trunc(qBound(-2147483648.0f, v, 2147483520.0f)));
+}
+
+} // namespace dbase
+} // namespace dj

@@ -1,0 +1,39 @@
+#pragma once
+// What the playlist files share: reading a playlist file under the library's limits,
+// writing one so that a failure keeps the old file, turning an entry into a local path,
+// and keeping a title from adding lines.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+
+namespace dj {
+namespace dbase {
+
+// The largest playlist file the library reads, in any format: the XML reader's limit
+// for playlists.
+qint64 maxPlaylistBytes();
+
+// The bytes of a playlist file. Refuses (false, with the reason naming the file) a file
+// that is missing, not a regular file, empty, larger than the limit or unreadable.
+bool readPlaylistBytes(const QFileInfo& file, QByteArray* data, QString* error);
+// Writes the whole file or nothing: the old file stays until the new one is complete.
+// Creates the folder when it is missing. False, with the reason, when it cannot.
+bool writePlaylistBytes(const QFileInfo& file, const QByteArray& data, QString* error);
+// UTF-8 text, or Latin-1 when the bytes are not valid UTF-8 and fallback is set. A
+// UTF-8 byte-order mark is dropped.
+QString decodePlaylistText(QByteArray data, bool latin1Fallback);
+// The local path an entry names: a file URL decoded once, a relative path joined to the
+// playlist's folder, separators made "/" and the path cleaned. Empty for an entry that
+// names no local file (another URL scheme, nothing but blanks).
+QString playlistEntryPath(const QString& entry, const QDir& base);
+// A title or other value on one line: CR, LF and NUL become blanks.
+QString oneLine(const QString& text);
+// True when a path can stand on a line of its own.
+bool isOneLinePath(const QString& path);
+// A track length column as whole seconds (truncated toward zero); 0 when not a number.
+int wholeSeconds(const QString& length);
+
+} // namespace dbase
+} // namespace dj

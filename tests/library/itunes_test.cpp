@@ -1,0 +1,291 @@
+// The iTunes library import: the file's place, track entries and playlists as iTunes
+// writes them and as other tools re-format them, damaged and hostile files, a second
+// import, and an importer destroyed while it reads.
+
+#include "playlist_support.h"
+
+#include "app/FileUtils.h"
+#include "dbase/workers/ITunesImporter.h"
+#include "library_support.h"
+#include "testkit/hostile_xml.h"
+#include "testkit/testkit.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace dj::dbase;
+
+namespace {
+
+QByteArray entry(int number, const QByteArray& pairs)
+{
+    return "\t\t<key>" + QByteArray::number(number) + "</key>\n\t\t<dict>\n" + pairs + "\t\t</dict>\n";
+}
+
+QByteArray pair(const char* key, const char* type, const QByteArray& value)
+{
+    return QByteArray("\t\t\t<key>") + key + "</key><" + type + ">" + value + "</" + type + ">\n";
+}
+
+QByteArray song(int id, const char* name, const QByteArray& location)
+{
+    return entry(id, pair("Track ID", "integer", QByteArray::number(id)) + pair("Name", "string", name)
+                         + pair("Location", "string", location));
+}
+
+QByteArray playlist(const char* name, const QList<int>& ids, const QByteArray& extra = QByteArray())
+{
+    QByteArray items;
+    for (int id : ids)
+        items += "\t\t\t\t<dict>\n\t\t\t\t\t<key>Track ID</key><integer>" + QByteArray::number(id)
+                 + "</integer>\n\t\t\t\t</dict>\n";
+    return "\t\t<dict>\n\t\t\t<key>Name</key><string>" + QByteArray(name) + "</string>\n" + extra
+           + "\t\t\t<key>Playlist Items</key>\n\t\t\t<array>\n" + items + "\t\t\t</array>\n\t\t</dict>\n";
+}
+
+QByteArray library(const QByteArray& tracks, const QByteArray& playlists)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<plist version=\"1.0\">\n<dict>\n\t<key>Major Version</key><integer>1</integer>\n"
+           "\t<key>Application Version</key><string>12.9</string>\n\t<key>Tracks</key>\n\t<dict>\n"
+           + tracks + "\t</dict>\n\t<key>Playlists</key>\n\t<array>\n" + playlists
+           + "\t</array>\n\t<key>Music Folder</key><string>file:///Users/a/Music/</string>\n</dict>\n</plist>\n";
+}
+
+class Itunes : public ::testing::Test {
+protected:
+    QString file() const { return FileUtils::getMusicDir() + "/iTunes/iTunes Music Library.xml"; }
+    void write(const QByteArray& bytes) { lt::writeBytes(file(), bytes); }
+
+    // Runs one import to its end; true when it succeeded.
+    bool run(ITunesImporter& importer)
+    {
+        QSignalSpy ok(&importer, &ITunesImporter::importSucceeded);
+        QSignalSpy failed(&importer, &ITunesImporter::importFailed);
+        importer.startImporting();
+        importer.startImporting(); // a second start while one runs changes nothing
+        EXPECT_TRUE(kt::waitFor([&] { return ok.size() + failed.size() > 0; }, 30000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ok.size() + failed.size(), 1);
+        EXPECT_FALSE(importer.importing());
+        return ok.size() == 1;
+    }
+
+    kt::TempHome home;
+};
+
+} // namespace
+
+TEST_F(Itunes, TracksAndPlaylistsAsITunesWritesThem)
+{
+    const QString music = FileUtils::getMusicDir();
+    const QString real = lt::makeFile(music + "/Real Song.mp3");
+    lt::makeFifo(music + "/pipe.mp3");
+    QDir().mkpath(music + "/folder.mp3");
+    const QByteArray tracks =
+        entry(100, pair("Track ID", "integer", "7") + pair("Name", "string", "Caf&#233; %2F One")
+                       + pair("Artist", "string", "Art &amp; Co") + pair("Album", "string", "LP")
+                       + pair("Genre", "string", "House") + pair("Year", "integer", "1999")
+                       + pair("BPM", "integer", "128") + pair("Play Count", "integer", "3")
+                       + pair("Rating", "integer", "80") + pair("Total Time", "integer", "245999")
+                       + pair("Size", "integer", "9000") + pair("Bit Rate", "integer", "320")
+                       + pair("Comments", "string", "fine") + pair("name", "string", "lower-case key is another key")
+                       + pair("Date Added", "date", "2014-03-05T09:07:03Z")
+                       + pair("Play Date", "integer", "3477000000")
+                       + pair("Location", "string", "file://localhost" + QUrl::toPercentEncoding(real, "/")))
+        + entry(8, pair("Name", "string", "No id, upper-case suffix") + pair("Rating", "integer", "100")
+                       + pair("Location", "string", "file://localhost/Users/a/My%20Music/100%25%20Pure.MP3"))
+        + song(9, "no host part", "file:///Users/a/x.aiff") + song(10, "protected", "file:///Users/a/x.m4p")
+        + song(11, "no suffix", "file:///Users/a/noext") + entry(12, pair("Track ID", "integer", "12"))
+        + song(13, "a FIFO", "file://localhost" + QUrl::toPercentEncoding(music + "/pipe.mp3", "/"))
+        + song(14, "a folder", "file://localhost" + QUrl::toPercentEncoding(music + "/folder.mp3", "/"))
+        + song(15, "first of two", "file:///a/dup1.mp3") + song(15, "second of two", "file:///a/dup2.mp3");
+    const QByteArray lists = playlist("Library", {7, 9}, "\t\t\t<key>Master</key><true/>\n\t\t\t<key>Visible</key><false/>\n")
+                             + playlist("Set", {9, 9, 7, 404}) + playlist("Set", {15})
+                             + "\t\t<dict>\n\t\t\t<key>Playlist Items</key>\n\t\t\t<array>\n\t\t\t</array>\n\t\t</dict>\n"
+                             + playlist("Smart", {7}, "\t\t\t<key>Smart Criteria</key><data>AQEA</data>\n"
+                                                      "\t\t\t<key>Folder</key><dict><key>x</key><string>y</string></dict>\n");
+    write(library(tracks, lists));
+    ITunesImporter importer;
+    ASSERT_TRUE(run(importer)) << importer.lastError().toStdString();
+
+    const QHash<int, TrackPtr>& t = importer.tracks();
+    EXPECT_EQ(t.keys().size(), 4);
+    ASSERT_TRUE(t.contains(7));
+    const TrackPtr one = t.value(7);
+    EXPECT_EQ(one->columns[Title], QString::fromUtf8("Caf\u00e9 / One"));
+    EXPECT_EQ(one->columns[Artist], "Art & Co");
+    EXPECT_EQ(one->columns[Album], "LP");
+    EXPECT_EQ(one->columns[Genre], "House");
+    EXPECT_EQ(one->columns[Year], "1999");
+    EXPECT_EQ(one->columns[Bpm], "128");
+    EXPECT_EQ(one->columns[PlayCount], "3");
+    EXPECT_EQ(one->columns[Rating], "4") << "iTunes' 0 to 100 is 0 to 5 stars";
+    EXPECT_EQ(one->columns[Length], "245");
+    EXPECT_EQ(one->columns[FileSize], "9000");
+    EXPECT_EQ(one->columns[Bitrate], "320");
+    EXPECT_EQ(one->columns[Comment], "fine");
+    EXPECT_EQ(one->columns[AbsolutePath], real);
+    EXPECT_EQ(one->columns[FileType], "mp3");
+    EXPECT_EQ(one->columns[FileName], "Real Song.mp3");
+    EXPECT_EQ(one->columns[FilePath], music);
+    EXPECT_EQ(one->columns[FileDate], QFileInfo(real).lastModified().toString(Qt::TextDate));
+    const QDateTime added(QDate(2014, 3, 5), QTime(9, 7, 3), Qt::UTC);
+    EXPECT_EQ(one->columns[FirstSeen], added.toLocalTime().toString(Qt::TextDate));
+    EXPECT_EQ(one->sortKeys[FirstSeen], added.toMSecsSinceEpoch());
+    const QDateTime played = QDateTime::fromString(one->columns[LastPlayed], Qt::TextDate);
+    EXPECT_TRUE(played.isValid()) << one->columns[LastPlayed].toStdString();
+    EXPECT_EQ(played.date().year(), 2014);
+    EXPECT_EQ(one->sortKeys[LastPlayed], played.toMSecsSinceEpoch());
+
+    ASSERT_TRUE(t.contains(-1));
+    EXPECT_EQ(t.value(-1)->columns[AbsolutePath], "/Users/a/My Music/100% Pure.MP3") << "decoded once";
+    EXPECT_EQ(t.value(-1)->columns[FileType], "mp3");
+    EXPECT_EQ(t.value(-1)->columns[Rating], "5");
+    EXPECT_TRUE(t.value(-1)->columns[FileDate].isEmpty()) << "a missing file is listed without a date";
+    EXPECT_EQ(t.value(-1)->columns[Artist], "unknown artist");
+    EXPECT_EQ(t.value(9)->columns[AbsolutePath], "/Users/a/x.aiff");
+    EXPECT_EQ(t.value(15)->columns[Title], "second of two");
+    for (int dropped : {10, 11, 12, 13, 14})
+        EXPECT_FALSE(t.contains(dropped)) << dropped;
+
+    EXPECT_EQ(importer.playlistNames(), QStringList({"Library", "Set", "", "Smart"}));
+    EXPECT_EQ(importer.playlists().value("Library")->trackIds, QVector<int>({7, 9}));
+    EXPECT_EQ(importer.playlists().value("Set")->trackIds, QVector<int>({15})) << "the later playlist of a name stands";
+    EXPECT_TRUE(importer.playlists().value("")->trackIds.isEmpty());
+    EXPECT_EQ(importer.playlists().value("Smart")->trackIds, QVector<int>({7}));
+    EXPECT_EQ(importer.playlistTracks("Library"), TrackList({one, t.value(9)}));
+}
+
+TEST_F(Itunes, ReformattedFilesAreReadTheSame)
+{
+    // Key and value on lines of their own, indented, with comments between them.
+    const QByteArray tracks = "\t\t<key>1</key>\n\t\t<dict>\n\t\t\t<key>Track ID</key>\n\t\t\t<integer>1</integer>\n"
+                              "\t\t\t<key>Name</key>\n\t\t\t<!-- a note -->\n\t\t\t<string>Split</string>\n"
+                              "\t\t\t<key>Location</key>\n\t\t\t<string>file:///m/split.mp3</string>\n\t\t</dict>\n"
+                              + song(2, "After", "file:///m/after.mp3");
+    const QByteArray lists = "\t\t<dict>\n\t\t\t<key>Name</key>\n\t\t\t<string>Two lines</string>\n"
+                             "\t\t\t<key>Playlist Items</key>\n\t\t\t<array>\n\t\t\t\t<dict>\n\t\t\t\t\t<key>Track ID</key>\n"
+                             "\t\t\t\t\t<integer>2</integer>\n\t\t\t\t</dict>\n\t\t\t\t<dict><key>Other</key><integer>5</integer>"
+                             "<key>Track ID</key><integer>1</integer></dict>\n\t\t\t</array>\n\t\t</dict>\n";
+    write(library(tracks, lists));
+    ITunesImporter importer;
+    ASSERT_TRUE(run(importer)) << importer.lastError().toStdString();
+    ASSERT_EQ(importer.tracks().size(), 2);
+    EXPECT_EQ(importer.tracks().value(1)->columns[Title], "Split");
+    EXPECT_EQ(importer.tracks().value(2)->columns[Title], "After");
+    EXPECT_EQ(importer.playlists().value("Two lines")->trackIds, QVector<int>({2}))
+        << "an item whose first key is not Track ID adds no id";
+}
+
+TEST_F(Itunes, DamagedFilesFailWithTheirReasonAndKeepWhatWasThere)
+{
+    const QByteArray good = library(song(1, "Kept", "file:///m/kept.mp3"), playlist("Kept", {1}));
+    QByteArray deep = "<plist><dict><key>Tracks</key>";
+    for (int i = 0; i < 70; ++i)
+        deep += "<dict><key>k</key>";
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> make;
+        QString reason;
+    } cases[] = {
+        {"missing", [](const QString& f) { QFile::remove(f); }, "\"iTunes Library.xml\": the file does not exist"},
+        {"empty", [](const QString& f) { lt::writeBytes(f, ""); }, "empty"},
+        {"truncated inside the playlists", [&](const QString& f) { lt::writeBytes(f, good.left(good.indexOf("<key>Playlist Items"))); },
+         "(line"},
+        {"truncated inside a track", [&](const QString& f) { lt::writeBytes(f, good.left(good.indexOf("<key>Location") + 8)); },
+         "column"},
+        {"not well-formed", [&](const QString& f) { lt::writeBytes(f, QByteArray(good).replace("</dict>\n</plist>", "</plist>")); },
+         "line"},
+        {"a value with child elements", [&](const QString& f) {
+             lt::writeBytes(f, QByteArray(good).replace("<string>Kept</string>", "<string>K<b>e</b>pt</string>"));
+         }, "line"},
+        {"not a property list", [](const QString& f) { lt::writeBytes(f, "<html><body>hello</body></html>"); },
+         "not a property list"},
+        {"entity declarations", [](const QString& f) {
+             lt::writeBytes(f, "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"aaaa\">]><plist><dict>"
+                               "<key>Tracks</key><dict></dict></dict></plist>");
+         }, "entity declarations are not accepted"},
+        {"deep nesting", [&](const QString& f) { lt::writeBytes(f, deep); }, "nested deeper than the 64"},
+        {"too large", [](const QString& f) {
+             QFile file(f);
+             file.open(QIODevice::WriteOnly);
+             file.write("<plist><dict><key>Tracks</key><dict>");
+             file.resize(513LL * 1024 * 1024);
+         }, "larger than the 512 MB"},
+        {"garbage after the document", [&](const QString& f) { lt::writeBytes(f, good + "<plist>"); }, "(line"},
+        {"a folder in the file's place", [](const QString& f) {
+             QFile::remove(f);
+             QDir().mkpath(f);
+         }, "not a regular file"},
+    };
+    ITunesImporter importer;
+    write(good);
+    ASSERT_TRUE(run(importer));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(file()).removeRecursively();
+        c.make(file());
+        QSignalSpy errors(&importer, &ITunesImporter::importError);
+        EXPECT_FALSE(run(importer));
+        ASSERT_EQ(errors.size(), 1);
+        const QString message = errors[0][0].toString();
+        EXPECT_TRUE(message.contains("Library.xml\": ")) << message.toStdString();
+        EXPECT_TRUE(message.contains(c.reason)) << message.toStdString();
+        EXPECT_EQ(importer.lastError(), message);
+        EXPECT_EQ(importer.playlistNames(), QStringList({"Kept"})) << "a failed import changes nothing";
+        EXPECT_EQ(importer.tracks().keys(), QList<int>({1}));
+    }
+}
+
+TEST_F(Itunes, HostileLibraryFilesAreRefused)
+{
+    const QByteArray good = library(song(1, "Kept", "file:///m/kept.mp3"), playlist("Kept", {1}));
+    ITunesImporter importer;
+    write(good);
+    ASSERT_TRUE(run(importer));
+    for (const kt::HostileXml& h : kt::hostileDocuments(good, "plist", "dict")) {
+        SCOPED_TRACE(h.name);
+        write(h.text);
+        EXPECT_FALSE(run(importer));
+        EXPECT_FALSE(importer.lastError().isEmpty());
+        EXPECT_EQ(importer.tracks().keys(), QList<int>({1})) << "a refused file changes nothing";
+    }
+}
+
+TEST_F(Itunes, TheFileIsFoundWhereITunesKeepsItAndASecondImportStartsEmpty)
+{
+    const QString folder = FileUtils::getMusicDir() + "/iTunes";
+    lt::writeBytes(folder + "/iTunes Library.xml", library(song(2, "Second", "file:///m/2.mp3"), ""));
+    EXPECT_EQ(ITunesImporter::libraryFilePath(), folder + "/iTunes Library.xml");
+    ITunesImporter importer;
+    ASSERT_TRUE(run(importer));
+    EXPECT_EQ(importer.tracks().keys(), QList<int>({2}));
+
+    write(library(song(1, "First", "file:///m/1.mp3"), playlist("P", {1})));
+    EXPECT_EQ(ITunesImporter::libraryFilePath(), file());
+    ASSERT_TRUE(run(importer));
+    EXPECT_EQ(importer.tracks().keys(), QList<int>({1})) << "nothing of the earlier import is left";
+    EXPECT_EQ(importer.playlistNames(), QStringList({"P"}));
+}
+
+TEST_F(Itunes, AnImporterDestroyedWhileReadingStopsItsReader)
+{
+    QByteArray tracks;
+    for (int i = 1; i <= 40000; ++i)
+        tracks += song(i, "Song", "file:///m/" + QByteArray::number(i) + ".mp3");
+    write(library(tracks, ""));
+    bool ended = false;
+    {
+        ITunesImporter importer;
+        QObject::connect(&importer, &ITunesImporter::importSucceeded, [&] { ended = true; });
+        QObject::connect(&importer, &ITunesImporter::importFailed, [&] { ended = true; });
+        importer.startImporting();
+        QThread::msleep(20);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ended);
+}
