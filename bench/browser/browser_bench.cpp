@@ -1,5 +1,5 @@
-// The library browser panel over a library of 100,000 synthetic tracks (the same texts
-// as library_bench's), offscreen, with a deck browser beside it. Prints:
+// The library browser panel over library_bench's library of 100,000 synthetic tracks,
+// offscreen, with a deck browser beside it. Prints:
 //   first_screen_ms      the tree's request for "All Songs" (after its pause) to the first
 //                        screen of rows painted
 //   scroll_frame_max_ms  the longest stretch the GUI thread spends away from its event
@@ -13,6 +13,7 @@
 // one "name value unit" line each.
 
 #include "bench.h"
+#include "library_fill.h"
 
 #include "app/app_settings.h"
 #include "dbase/BrowserModel.h"
@@ -90,31 +91,6 @@ public:
     }
 };
 
-void fillLibrary(VPlaylistDatabase* db, int count)
-{
-    static const char* const genres[] = {"House", "Techno", "Deep House", "Drum and Bass", "Ambient", "Disco"};
-    for (int i = 0; i < count; ++i) {
-        TrackPtr t(new Track(true));
-        const QString folder = QStringLiteral("/home/dj/Music/Artist %1/Album %2").arg(i % 2000).arg(i % 97);
-        const QString name = QStringLiteral("%1 - Song %2.mp3").arg(i % 2000).arg(i);
-        t->columns[Album] = QStringLiteral("Album %1").arg(i % 97);
-        t->columns[Artist] = QStringLiteral("Artist %1").arg(i % 2000);
-        t->columns[Comment] = QStringLiteral("comment %1").arg(i % 50);
-        t->columns[Title] = QStringLiteral("Song %1").arg(i);
-        t->columns[Bpm] = QString::number(100 + (i % 60));
-        t->columns[FilePath] = folder;
-        t->columns[FileName] = name;
-        t->columns[AbsolutePath] = folder + QLatin1Char('/') + name;
-        t->columns[Key] = QString::number(i % 24);
-        t->columns[Genre] = QString::fromLatin1(genres[i % 6]);
-        t->columns[Length] = QString::number(180 + (i % 240));
-        t->columns[Year] = QString::number(1990 + (i % 35));
-        t->tagsRead = true;
-        t->SetDates();
-        db->m_allTracksInsert(t->columns[AbsolutePath], t);
-    }
-}
-
 bool waitFor(const std::function<bool()>& done, int ms = 60000)
 {
     QElapsedTimer t;
@@ -153,9 +129,16 @@ int main(int argc, char** argv)
     kelvra::initResources();
     registerTrackTypes();
     setVolumesRoot(home.path() + "/volumes");
+    // library_bench's synthetic library, written to the database and loaded as at start-up.
     VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
-    db->LoadDatabase(db->mainRoot() + "KELVRA.db");
-    fillLibrary(db, 100000);
+    const QString file = db->mainRoot() + "KELVRA.db";
+    db->LoadDatabase(file);
+    db->Cleanup(nullptr, nullptr);
+    bench::fillLibrary(file, 100000);
+    db->LoadDatabase(file);
+    db->LoadTracksFromDb(nullptr, nullptr);
+    if (db->m_allTracksSize() != 100000)
+        std::fprintf(stderr, "loaded %d tracks\n", db->m_allTracksSize());
 
     QWidget window;
     window.resize(1440, 900);

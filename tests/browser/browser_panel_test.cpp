@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -556,9 +557,12 @@ TEST(ColumnLayoutValue, StoredLayoutIsRestoredAndTheLastColumnStays)
         EXPECT_EQ(table.horizontalHeader()->visualIndex(Length), 1);
         EXPECT_EQ(table.horizontalHeader()->visualIndex(Key), 7);
         EXPECT_EQ(table.columnWidth(Title), 140);
-        // The only shown column cannot be hidden, and nothing is stored for it.
-        table.setColumnShown(Title, false);
+        // The only shown column cannot be hidden from the header menu, and nothing is stored.
+        QAction* titleEntry = table.headerMenu()->actions().at(Title);
+        EXPECT_TRUE(titleEntry->isChecked());
+        titleEntry->trigger();
         EXPECT_FALSE(table.isColumnHidden(Title));
+        EXPECT_TRUE(titleEntry->isChecked());
         table.setColumnShown(Artist, true);
         EXPECT_FALSE(table.isColumnHidden(Artist));
     }

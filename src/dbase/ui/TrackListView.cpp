@@ -7,10 +7,14 @@
 
 #include "app/formats.h"
 #include "app/helpers.h"
+#include "app/nametables.h"
 #include "dbase/TrackItemPainter.h"
 #include "dbase/ui/TrackItemEditor.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCursor>
+#include <QMenu>
 #include <QDebug>
 #include <QDrag>
 #include <QKeyEvent>
@@ -77,6 +81,26 @@ TrackListView::TrackListView(QWidget* parent, int channel, bool changeableSkin)
     connect(header, &QHeaderView::sectionMoved, this, &TrackListView::OnHeaderSectionMoved);
     connect(header, &QHeaderView::sectionResized, this, &TrackListView::OnHeaderSectionResized);
     restoreColumns();
+    m_headerMenu = new QMenu(this);
+    m_headerMenu->setStyleSheet(QStringLiteral(
+        "QMenu {background:#1f1c1e;color:white;}QMenu::item{background:#1f1c1e;color:white;}"
+        "QMenu::item:selected{background:qlineargradient(x1:0,y1:1,x2:1, y2:1, stop:0 #1f1c1e, stop:1 #b3b3b3);}"
+        "QMenu::item:disabled{background:gray;}"
+        "QMenu::indicator:non-exclusive:unchecked {image: url(:/sampler/checkbox_normal_settings.png);}"
+        "QMenu::indicator:non-exclusive:checked {image: url(:/sampler/checkbox_selected_settings.png);}"));
+    for (int i = 0; i < kTrackColumnCount && i < columnNames.size(); ++i) {
+        QAction* a = m_headerMenu->addAction(QCoreApplication::translate("ActionString", qPrintable(columnNames.at(i))));
+        a->setCheckable(true);
+        a->setChecked(m_columnFlags.value(i) != 0);
+        a->setData(i);
+        connect(a, &QAction::triggered, this, [this, a] {
+            const int column = a->data().toInt();
+            setColumnShown(column, m_columnFlags.value(column) == 0);
+            a->setChecked(m_columnFlags.value(column) != 0); // the last shown column stays checked
+        });
+    }
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this, &TrackListView::OnClickHeader);
     connect(m_model, &SearchTableModel::updateTable, this, &TrackListView::updateTotalTime);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TrackListView::updateTotalTime);
 }
@@ -259,6 +283,11 @@ void TrackListView::sortBySection(int section)
         m_model->SortTable(section, m_sortOrder);
         VPlaylistDatabase::getInstance()->UpdateCurrentPlaylist(0);
     }
+}
+
+void TrackListView::OnClickHeader(const QPoint&)
+{
+    m_headerMenu->exec(QCursor::pos() - QPoint(10, 100));
 }
 
 void TrackListView::restoreColumns()

@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QVariant>
 
+class QMenu;
 class QMimeData;
 
 namespace dj {
@@ -72,6 +73,8 @@ public:
     QList<int> columnFlags() const { return m_columnFlags; }
     // Shows or hides one column from the header menu; the last shown column stays.
     void setColumnShown(int column, bool shown);
+    // The header's column menu: one checkable entry per column.
+    QMenu* headerMenu() const { return m_headerMenu; }
     // The drag's data for the selected rows: their files as URLs and the first one's base
     // name as text; null when no selected row has a file. The caller owns it.
     QMimeData* mimeForSelection() const;
@@ -85,6 +88,7 @@ public slots:
     void OnHeaderSectionMoved(int logical, int oldVisual, int newVisual);
     void OnHeaderSectionResized(int column, int oldSize, int newSize);
     void commitItemDelegateData(QWidget* editor);
+    void OnClickHeader(const QPoint& point);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -104,6 +108,7 @@ private:
 
     int m_channel = 0;
     QList<int> m_columnFlags;
+    QMenu* m_headerMenu = nullptr;
     QPoint m_dragStart;
     bool m_restoring = false;
     int m_sortSection = -1;
