@@ -135,6 +135,7 @@ int main(int argc, char** argv)
     db->LoadDatabase(file);
     db->Cleanup(nullptr, nullptr);
     bench::fillLibrary(file, 100000);
+    db = VPlaylistDatabase::getInstance(); // the clean-up released the first instance
     db->LoadDatabase(file);
     db->LoadTracksFromDb(nullptr, nullptr);
     if (db->m_allTracksSize() != 100000)
