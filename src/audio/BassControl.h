@@ -5,13 +5,16 @@
 // action in one dispatcher and sends back properties, positions, meters and errors.
 
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
 #include <QVariant>
 #include <QVector>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 #include "app/bus/audio_enum.h"
@@ -22,9 +25,11 @@
 #include "app/bus/UIDJError.h"
 #include "app/bus/error_enum.h"
 #include "app/bus/settings_categories.h"
+#include "app/bus/track_record.h"
 #include "app/bus/ui_actions.h"
 #include "app/bus/user_question.h"
 #include "audio/engine/AutomixFadeClock.h"
+#include "audio/engine/AutomixLibrary.h"
 #include "audio/standin_audio_mixer.h"
 #include "app/bus/settings_types.h"
 
@@ -76,6 +81,8 @@ public:
     void setAutomix(int on);
     bool isBusy() const { return m_busy; }
     void setBusy(bool busy) { m_busy = busy; }
+    // True while an answer of the library is outstanding; any thread.
+    bool awaitsLibrary() const { return m_libraryWaits.load() > 0; }
 
     // ---- outputs
     const QVector<OutputMixer*>& outputMixers() const { return m_mixers; }
@@ -110,6 +117,8 @@ public slots:
     void recieved_audio_property_changed(AUDIOEnum property, int channel, QVariant value);
     void recieved_error(DJErrorEnum error, int channel, QVariant value);
     void receive_messageBox_res(int result, int id);
+    // The library's notice of a changed track record: handed to the deck holding the track.
+    void received_track_record(dj::TrackRecordChanged record);
     void receive_settings_changed(SettingsCategory_enum category);
     void receivedMixerValuesChanged(cfg_mixer mixer);
     void applyOutputsSettings();
@@ -151,6 +160,7 @@ private:
     void setBandFader(int band, int position);
     void updateBeatsInSync(double position1, double position2);
     void databaseAction(BassStream* deck, int channel, const control_value& value);
+    void analysisFinished(BassStream* deck, int channel, bool temporary, const dj::AUDIOTrackInfo& info);
     // Saves the decks' state and deletes the decks, mixers and timers (once).
     void teardown();
     void sendRecord(int code, const QString& text, int priority);
@@ -171,6 +181,20 @@ private:
     bool panelAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
     bool automixAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
     BassStream* deckOf(int index) const { return index == 0 ? m_deck1 : m_deck2; }
+
+    // ---- questions to the library
+    // A reply that hands the answer to `then` in the engine thread, queued; `unanswered`
+    // is the answer when the library gives none. Until `then` has run, UI actions and the
+    // deck events automix follows are held back; they run afterwards, in their order.
+    template <class T, class F>
+    LibraryReply<T> whenAnswered(T unanswered, F then);
+    // Holds f back while answers are outstanding (true), else leaves it to the caller.
+    bool holdWhileLibraryAnswers(const std::function<void()>& f);
+    void libraryAnswered();
+    // The dispatcher proper, once an action is let through.
+    void dispatchAction(UIActionEnum action, int channel, control_value value);
+    std::atomic<int> m_libraryWaits{0};
+    QList<std::function<void()>> m_heldBack;
 
     static BassControl* s_instance;
     QThread* m_thread = nullptr;
@@ -304,9 +328,10 @@ public:
     // Starts automix on a playlist of the library (errors go out with the id as channel).
     void BeginAutomix(int playlistId, bool continueAutomix);
     // Opens the track on the deck; while it fails, the library's next automix tracks are
-    // tried, each track of the list at most once. False (automix off, the deck closed,
-    // an error shown) when none opens.
-    bool SetAutomixNextValidTrack(dj::AUDIOTrackInfo info, BassStream* deck);
+    // tried, each track of the list at most once. `done` learns whether one opened; when
+    // none does, automix is off, the deck closed and an error shown.
+    void SetAutomixNextValidTrack(dj::AUDIOTrackInfo info, BassStream* deck,
+                                  std::function<void(bool)> done = {});
     void startAutomixTimer();
     void cancelAutomixTimer();
     int isAutomixFading() const { return m_automixFading; }
@@ -332,11 +357,20 @@ private:
     void sendAutomixProgress();
     void askForAnalysis(const dj::AUDIOTrackInfo& info, BassStream* deck);
     void firstBeatCue(BassStream* deck, const dj::AUDIOTrackInfo& info);
-    void loadNextAutomixTrack(BassStream* deck);
+    void loadNextAutomixTrack(BassStream* deck, std::function<void()> then = {});
+    // The next tracks of the automix cursor tried on the deck, at most `attempts`.
+    void tryNextAutomixTracks(BassStream* deck, int attempts, std::function<void(bool)> done);
+    void automixGaveUp(BassStream* deck);
+    void continueAutomixStart(const dj::AUDIOTrackInfo& first);
+    void finishCrossfade(double x);
+    void loadTrack(BassStream* deck, int channel, const QString& path);
+    void openLoadedTrack(BassStream* deck, const QString& path, dj::AUDIOTrackInfo info,
+                         const QMap<int, AudioCue>& cues);
     void closeAndReport(BassStream* deck);
     void automixTrigger();
     void automixEndOfTrack(int deckNumber);
     void mixTrack(BassStream* deck, int channel, const control_value& value);
+    void mixTrackWith(BassStream* deck, int channel, const QString& path, const dj::AUDIOTrackInfo& info);
     AutomixLibrary* automixLibrary();
     int m_mixNow = 0;
     int m_automixFading = 0;
@@ -367,5 +401,24 @@ private:
     QVector<class BassMicStream*> m_inputs; // owned
     // ---- end of private state of the inputs and devices
 };
+
+template <class T, class F>
+LibraryReply<T> BassControl::whenAnswered(T unanswered, F then)
+{
+    m_libraryWaits.fetch_add(1);
+    QPointer<BassControl> self(this);
+    return LibraryReply<T>(
+        [self, then](T answer) {
+            if (BassControl* engine = self.data())
+                QMetaObject::invokeMethod(
+                    engine,
+                    [engine, then, answer] {
+                        then(answer);
+                        engine->libraryAnswered();
+                    },
+                    Qt::QueuedConnection);
+        },
+        std::move(unanswered));
+}
 
 } // namespace dj::audio

@@ -17,6 +17,7 @@
 #include "app/bus/AutomixOptions.h"
 #include "app/bus/audio_enum.h"
 #include "app/bus/control_value.h"
+#include "app/bus/track_record.h"
 #include "app/bus/ui_actions.h"
 #include "dbase/LibraryConnections.h"
 #include "dbase/library_types.h"
@@ -215,6 +216,8 @@ public:
     void UpdateTrackPlayCount(const QString& path);
     void UpdateTrackBPM(const QString& path, float bpm, int key);
     void UpdateTrackBeats(const dj::AUDIOBPMResults& results);
+    // What the record of `track` holds now, as the notice of its change tells it.
+    static dj::TrackRecordChanged recordNotice(const TrackPtr& track);
     void UpdateTrackCues(const dj::AudioCue& cue);
     void DeleteTrackCue(const dj::AudioCue& cue);
     void UpdatePlayedTrack(const QString& path);
@@ -307,6 +310,8 @@ signals:
     void get_next_track_to_analyze();
     void importing_Files_finished(QString folder);
     void scan_tracks_thread_kill_send();
+    // The record of a track took a new tempo or beat grid from a deck.
+    void track_record_changed(dj::TrackRecordChanged record);
 
 public slots:
     void updateTracksSlot(TrackList tracks, bool flag);

@@ -199,8 +199,8 @@ void VPlaylistDatabase::received_audio_property_changed(dj::AUDIOEnum property, 
     case AUDIO_bpm_results: {
         const dj::AUDIOBPMResults results = value.value<dj::AUDIOBPMResults>();
         UpdateTrackBeats(results);
-        if (!results.path.isEmpty())
-            emitAction(UI_database, channel, results.path, QVariant(0));
+        if (TrackPtr t = results.path.isEmpty() ? TrackPtr() : m_allTracksValue(results.path))
+            emit track_record_changed(recordNotice(t));
         break;
     }
     case AUDIO_file_media_info: {
@@ -334,6 +334,20 @@ void VPlaylistDatabase::UpdateTrackBeats(const dj::AUDIOBPMResults& results)
     }
     m_allTracksInsert(results.path, t);
     UpdateTracksToSave({t});
+}
+
+dj::TrackRecordChanged VPlaylistDatabase::recordNotice(const TrackPtr& track)
+{
+    dj::TrackRecordChanged notice;
+    QMutexLocker lock(&track->mutex);
+    notice.path = track->columns[AbsolutePath];
+    notice.bpm = track->columns[Bpm].toDouble();
+    notice.beats = track->beats;
+    notice.bpmOffset = track->bpmOffset;
+    notice.timeSignature = track->timeSignature;
+    notice.key = track->columns[Key].isEmpty() ? -1 : track->columns[Key].toInt();
+    notice.cues = track->cues;
+    return notice;
 }
 
 void VPlaylistDatabase::changeTrackCues(const QString& file,

@@ -28,6 +28,9 @@ LibraryPort defaultLibraryPort()
             return VPlaylistDatabase::hasInstance() ? VPlaylistDatabase::getInstance()->playlistTracks(0)
                                                     : dj::dbase::TrackList();
         });
+        // A record that took a deck's tempo or grid: the deck holding the track hears of it.
+        QObject::connect(library, &VPlaylistDatabase::track_record_changed, engine,
+                         &dj::audio::BassControl::received_track_record);
         // The sample pop-up of the skin's buttons lists the library's sample files.
         dj::view::button_view::setSampleListProvider([] {
             return VPlaylistDatabase::hasInstance() ? VPlaylistDatabase::getInstance()->getSamples()

@@ -58,10 +58,15 @@ QList<QPointF> curveB() { return {{0, 0}, {33, 0}, {67, 100}, {100, 100}}; }
 void onEngine(const std::function<void()>& f)
 {
     auto* engine = dj::audio::BassControl::getInstance();
-    if (QThread::currentThread() == engine->thread())
+    if (QThread::currentThread() == engine->thread()) {
         f();
-    else
-        QMetaObject::invokeMethod(engine, f, Qt::BlockingQueuedConnection);
+        return;
+    }
+    QMetaObject::invokeMethod(engine, f, Qt::BlockingQueuedConnection);
+    while (engine->awaitsLibrary()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QMetaObject::invokeMethod(engine, [] {}, Qt::BlockingQueuedConnection);
+    }
 }
 
 EngineRig::EngineRig()

@@ -17,16 +17,21 @@
 
 namespace enginetest {
 
+using dj::audio::LibraryReply;
+
 // A library that knows nothing: no playlists, no automix list, empty track records. Tests
-// derive from it and answer what they look at.
+// derive from it and answer what they look at; every answer is given at once.
 class StubLibrary : public dj::audio::AutomixLibrary {
 public:
-    bool hasPlaylistTracks(int) override { return false; }
-    dj::AUDIOTrackInfo startAutomix(int, bool) override { return {}; }
-    dj::AUDIOTrackInfo setNextTrack() override { return {}; }
-    int numberOfAutomixTracks() override { return 0; }
-    int currentAutomixTrack() override { return -1; }
-    dj::AUDIOTrackInfo getMediaInfo(const QString&, bool, int, dj::enAnalyzePriority) override { return {}; }
+    void hasPlaylistTracks(int, LibraryReply<bool> reply) override { reply(false); }
+    void startAutomix(int, bool, LibraryReply<dj::AUDIOTrackInfo> reply) override { reply({}); }
+    void setNextTrack(LibraryReply<dj::AUDIOTrackInfo> reply) override { reply({}); }
+    void numberOfAutomixTracks(LibraryReply<int> reply) override { reply(0); }
+    void currentAutomixTrack(LibraryReply<int> reply) override { reply(-1); }
+    void getMediaInfo(const QString&, bool, int, dj::enAnalyzePriority, LibraryReply<dj::AUDIOTrackInfo> reply) override
+    {
+        reply({});
+    }
 };
 
 struct Report {
@@ -52,7 +57,8 @@ inline dj::control_value valueOf(dj::UIValueEnum kind, double number = 0, bool p
     return v;
 }
 
-// Runs f in the engine thread and waits for it.
+// Runs f in the engine thread and waits for it, and for the answers of the library that f
+// made the engine wait for (the library's thread being this one, its events are served).
 void onEngine(const std::function<void()>& f);
 
 // Serves the GUI thread's events until done() or ms have passed; false on time-out.

@@ -1,16 +1,6 @@
 #include "audio/engine/AutomixLibrary.h"
 
-#include "app/sysutils.h"
-
-#include <QDebug>
-#include <QMetaObject>
-#include <QSemaphore>
-#include <QThread>
-
 #include <atomic>
-#include <cmath>
-#include <functional>
-#include <memory>
 
 namespace dj::audio {
 
@@ -22,12 +12,15 @@ namespace {
 // Without a library every answer is empty.
 class NoLibrary : public AutomixLibrary {
 public:
-    bool hasPlaylistTracks(int) override { return false; }
-    dj::AUDIOTrackInfo startAutomix(int, bool) override { return {}; }
-    dj::AUDIOTrackInfo setNextTrack() override { return {}; }
-    int numberOfAutomixTracks() override { return 0; }
-    int currentAutomixTrack() override { return -1; }
-    dj::AUDIOTrackInfo getMediaInfo(const QString&, bool, int, dj::enAnalyzePriority) override { return {}; }
+    void hasPlaylistTracks(int, LibraryReply<bool> reply) override { reply(false); }
+    void startAutomix(int, bool, LibraryReply<dj::AUDIOTrackInfo> reply) override { reply({}); }
+    void setNextTrack(LibraryReply<dj::AUDIOTrackInfo> reply) override { reply({}); }
+    void numberOfAutomixTracks(LibraryReply<int> reply) override { reply(0); }
+    void currentAutomixTrack(LibraryReply<int> reply) override { reply(-1); }
+    void getMediaInfo(const QString&, bool, int, dj::enAnalyzePriority, LibraryReply<dj::AUDIOTrackInfo> reply) override
+    {
+        reply({});
+    }
 };
 
 std::atomic<AutomixLibrary*> g_libraryPort{nullptr};
@@ -45,6 +38,5 @@ void setLibraryAutomixPort(AutomixLibrary* port)
 {
     g_libraryPort.store(port);
 }
-
 
 } // namespace dj::audio

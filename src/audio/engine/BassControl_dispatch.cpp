@@ -6,14 +6,10 @@
 #include "audio/deck/BassStream.h"
 #include "audio/deck/DeckScratch.h"
 #include "audio/engine/BassMicStream.h"
-#include "audio/engine/AutomixLibrary.h"
 #include "app/bus/engine_reports.h"
-#include "app/bus/AudioAnalyzeData.h"
 #include "app/Console_conditions.h"
-#include "app/sysutils.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
@@ -102,9 +98,18 @@ void BassControl::received_ui_action(UIActionEnum action, int channel, control_v
 {
     m_lastAction.store(int(action));
     m_actions.fetch_add(1);
-    if (m_busy)
-        return;
     if (dj::is_internal_only_action(action) && fromController(sender()))
+        return;
+    // An action that comes while the library's answer to an earlier one is outstanding
+    // runs after it, as it would have had the engine waited.
+    if (holdWhileLibraryAnswers([=] { dispatchAction(action, channel, value); }))
+        return;
+    dispatchAction(action, channel, value);
+}
+
+void BassControl::dispatchAction(UIActionEnum action, int channel, control_value value)
+{
+    if (m_busy)
         return;
     bool dropped = false;
     BassStream* deck = resolveChannel(channel, dropped);
@@ -326,53 +331,10 @@ bool BassControl::otherAction(UIActionEnum action, BassStream* deck, int channel
             rec->encodeVorbisStart(code == 3);
         return true;
     }
-    case UI_load: {
-        // Loads the file the value names into the deck with what the library knows of it
-        // (media information, stored cues); a playing deck has its track replaced.
-        if (!deck || value.text.isEmpty())
-            return true;
-        const QString path = value.text;
-        qDebug().noquote() << QString::number(Sys::GetSeconds(), 'f', 3) << "load started";
-        if (!QFile::exists(path))
-            return true;
-        static const QStringList unsupported = {QStringLiteral("mpg"), QStringLiteral("mp4"),
-                                                QStringLiteral("m4v"), QStringLiteral("asf"),
-                                                QStringLiteral("wmv"), QStringLiteral("mov"),
-                                                QStringLiteral("cda")};
-        if (unsupported.contains(QFileInfo(path).suffix().toLower())) {
-            sendErrorRecord(DJERROR_file, tr("Unsupported file format."), 95, channel);
-            return true;
-        }
-        AutomixLibrary* library = automixLibrary();
-        AUDIOTrackInfo info = library->getMediaInfo(path, false, -1, enPriorityNormal);
-        library->restartAnalyze(deck->deckNumber(), true);
-        if (!info.analyzed)
-            library->getMediaInfo(path, true, deck->deckNumber(), enPriorityHigh);
-        const QMap<int, AudioCue> cues = library->trackCues(path);
-        if (info.path.isEmpty()) {
-            // Not in the library: the deck reads the file's own tags.
-            info = AUDIOTrackInfo();
-            info.path = path;
-            info.maxValGain = -9999.0f;
-        }
-        if (!deck->OpenStream(path, info))
-            return true;
-        library->updateTrackPlayCount(path);
-        for (auto it = cues.cbegin(); it != cues.cend(); ++it) {
-            deck->setCue(it.key(), it.value().seconds);
-            deck->setCueName(it.key(), it.value().name);
-        }
-        firstBeatCue(deck, info);
-        BassStream* selected = deckOf(m_selectedDeck);
-        if (selected != deck && !selected->isTrackLoaded()) {
-            m_selectedDeck = deck == m_deck1 ? 0 : 1;
-            emit send_audio_property_changed(AUDIO_selected_deck, deck->deckNumber(), deck->deckNumber());
-        }
-        UpdateMonitorVolumes();
-        m_songEndAlert[deck == m_deck1 ? 0 : 1] = false;
-        qDebug().noquote() << QString::number(Sys::GetSeconds(), 'f', 3) << "load finished";
+    case UI_load:
+        if (deck && !value.text.isEmpty())
+            loadTrack(deck, channel, value.text);
         return true;
-    }
     case UI_close: {
         // The decks unload; the effect set-up of each bank (deck 1's slots with the knob
         // limits) is kept for the next start.
@@ -543,53 +505,6 @@ bool BassControl::otherAction(UIActionEnum action, BassStream* deck, int channel
     default:
         Q_UNUSED(channel);
         return false;
-    }
-}
-
-namespace {
-// Whether the library's record of a track tells the deck holding it something new: other
-// media information or another first beat.
-bool recordChanged(const AUDIOTrackInfo& loaded, const AUDIOTrackInfo& info)
-{
-    const bool firstBeatDiffers = !loaded.beats.isEmpty() && !info.beats.isEmpty()
-                                  && loaded.beats.first() != info.beats.first();
-    return static_cast<const AudioMediaInfo&>(loaded) != static_cast<const AudioMediaInfo&>(info)
-           || firstBeatDiffers;
-}
-} // namespace
-
-void BassControl::databaseAction(BassStream* deck, int channel, const control_value& value)
-{
-    // The library's news of a track: new tags, or analysis progress and results.
-    if (value.extra.typeId() == QMetaType::Int && value.extra.toInt() == 0)
-        return;
-    const AudioAnalyzeData record = value.extra.value<AudioAnalyzeData>();
-    AutomixLibrary* library = automixLibrary();
-    if (!value.text.isEmpty() && record.path.isEmpty()) {
-        const AUDIOTrackInfo info = library->getMediaInfo(value.text, false, -1, enPriorityNormal);
-        for (BassStream* d : {m_deck1, m_deck2}) {
-            const AUDIOTrackInfo& loaded = d->trackInfo();
-            if (!info.path.isEmpty() && loaded.path == info.path && recordChanged(loaded, info))
-                d->databaseTagChanged(info);
-        }
-        return;
-    }
-    emit send_audio_property_changed(AUDIO_analysis_data, channel, value.extra);
-    if (record.kind != 2)
-        return;
-    const AUDIOTrackInfo info = library->getMediaInfo(value.text, false, -1, enPriorityNormal);
-    if (info.path.isEmpty())
-        return;
-    if (!value.temporary && !(deck && deck->trackInfo().path == info.path))
-        return;
-    emit send_audio_property_changed(AUDIO_key_results, channel, QVariant::fromValue(info.keyResults));
-    for (BassStream* d : {m_deck1, m_deck2}) {
-        const AUDIOTrackInfo& loaded = d->trackInfo();
-        if (loaded.path != info.path)
-            continue;
-        if (recordChanged(loaded, info))
-            d->databaseTagChanged(info);
-        firstBeatCue(d, info);
     }
 }
 

@@ -211,7 +211,7 @@ bool BassControl::pitchAction(UIActionEnum action, BassStream* deck, int channel
         // A new analysis of the file, asked in the library's thread; its results reach the
         // deck through the library.
         if (!file.isEmpty())
-            automixLibrary()->getMediaInfo(file, true, channel, enPriorityNormal);
+            automixLibrary()->getMediaInfo(file, true, channel, enPriorityNormal, LibraryReply<AUDIOTrackInfo>::ignored());
         if (deck)
             deck->resetBpmOffset();
         return true;
