@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVariant>
 #include <QVector>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <vector>
@@ -170,16 +171,59 @@ private:
     void sendRecorderFile();
     void sendEngineProp(AUDIOEnum property, const AudioProperty& record, int channel = 0);
     void enableInputForDeck(int deckIndex, bool on);
-    // Dispatcher groups; each returns true when it handled the action.
+
+    // ---- the dispatcher's table (BassControl_dispatch.cpp)
+    // A group's handler takes the actions its group lists and returns true when done; false
+    // leaves the action to the next group that lists it.
+    using ActionHandler = bool (BassControl::*)(UIActionEnum, BassStream*, int, control_value&);
+    struct ActionGroup {
+        ActionHandler handler;
+        std::vector<UIActionEnum> actions;
+    };
+    using ActionGroups = std::vector<ActionGroup>;
+    struct ActionEntry {
+        ActionHandler first = nullptr;
+        ActionHandler then = nullptr;
+    };
+    using ActionTable = std::array<ActionEntry, UIActionCount>;
+    static const ActionTable& actionTable();
+    // Runs an action through the handlers of its groups; true when one took it.
+    bool runAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    // Each group file's groups and handlers.
+    static ActionGroups transportActions();  // BassControl_transport.cpp
     bool transportAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool seekAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    static ActionGroups mixerActions();      // BassControl_mixer.cpp
     bool mixerAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
-    bool otherAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool channelAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool mixerSwitchAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    static ActionGroups pitchActions();      // BassControl_pitch.cpp
     bool pitchAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool bpmAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    static ActionGroups loopActions();       // BassControl_loops.cpp
     bool loopAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
-    bool samplerAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool loopMoveAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    static ActionGroups samplerActions();    // BassControl_sampler.cpp
+    bool sampleSlotAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool sequencerAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool loopSampleAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    static ActionGroups effectActions();     // BassControl_effects.cpp
     bool effectAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool macroPanelAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    static ActionGroups panelActions();      // BassControl_panels.cpp
     bool panelAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    static ActionGroups automixActions();    // BassControl_automix.cpp
     bool automixAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    static ActionGroups libraryActions();    // BassControl_library.cpp
+    bool libraryAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    static ActionGroups systemActions();     // BassControl_system.cpp
+    bool systemAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool recordingAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool conditionAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool relayAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool refreshAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    // Everything the UI shows of the engine and the decks, sent again.
+    void refreshUi();
     BassStream* deckOf(int index) const { return index == 0 ? m_deck1 : m_deck2; }
 
     // ---- questions to the library
@@ -263,6 +307,8 @@ public:
 private:
     // The BPM magnet of the pitch slider: catches `pitch` at the other deck's BPM.
     void pitchMagnet(BassStream* deck, double& pitch);
+    // The pitch slider: stepped by a BPM step, or set with the magnet.
+    void pitchSlider(BassStream* deck, control_value& value);
     // Off while "pitch_bend" hands the jog movement of a stopped deck to
     // "scratch_touchwheel", which then leaves the movement unscaled.
     bool m_jogReentry = true;
@@ -280,6 +326,14 @@ private:
     bool remakeLoop(BassStream* deck, double start, double end, bool autoLoop);
     void sendLoopSelection(BassStream* deck);
     void sendLoopStep(BassStream* deck, AUDIOEnum property, const control_value& value);
+    // "loop": steps the loop length, or sets it and starts or leaves the loop.
+    void setLoopLengthOrToggle(BassStream* deck, const control_value& value);
+    // "loop_length": the running loop a beat (easy-loop mode) or a fine step longer or shorter.
+    void resizeLoop(BassStream* deck, const control_value& value);
+    // "loop_shift": the running loop moved by its length (easy-loop mode) or a fine step.
+    void shiftLoop(BassStream* deck, const control_value& value);
+    // "seek_loop": the loop, or the play position without one, moved by the loop length.
+    void seekByLoop(BassStream* deck, const control_value& value);
     // ---- end of private state of the loop actions
     // ---- private state of the sampler and sequencer actions
 public:
@@ -314,7 +368,15 @@ private:
     void storeEffectSlots();
     void resetEffectActionState();
     void announceEffectSlots();
-    bool effectKnobAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    // The effect actions on bank b of both decks (BassControl_effects.cpp).
+    void resetAllEffects(BassStream* deck, int channel);
+    void selectEffect(UIActionEnum action, BassStream* deck, int channel, int b, control_value& value);
+    void toggleEffect(UIActionEnum action, BassStream* deck, int channel, int b, control_value& value);
+    void setEffectParam(UIActionEnum action, BassStream* deck, int channel, int b, control_value& value);
+    void setEffectParamLimits(UIActionEnum action, BassStream* deck, int channel, int b, control_value& value);
+    void browseEffect(UIActionEnum action, BassStream* deck, int channel, int b, control_value& value);
+    void setWetnessLimit(UIActionEnum action, BassStream* deck, int channel, int b, control_value& value);
+    void setMacroAmount(UIActionEnum action, BassStream* deck, int channel, int b, control_value& value);
     void clampToKnob(double& x, int bank, int knob, AudioProperty& param);
     AudioProperty m_fxKnobLower[2][4];
     AudioProperty m_fxKnobUpper[2][4];
@@ -354,6 +416,7 @@ public slots:
 private:
     void sendAutomixError(const QString& text, int channel);
     void askBeforeAutomix(const QString& text, int playlistId);
+    void prepareNextAutomixTrack(const control_value& value);
     void sendAutomixProgress();
     void askForAnalysis(const dj::AUDIOTrackInfo& info, BassStream* deck);
     void firstBeatCue(BassStream* deck, const dj::AUDIOTrackInfo& info);

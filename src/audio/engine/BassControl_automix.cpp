@@ -39,6 +39,13 @@ void BassControl::setAutomixLibrary(AutomixLibrary* library)
     m_automixLibrary = library;
 }
 
+BassControl::ActionGroups BassControl::automixActions()
+{
+    return {{&BassControl::automixAction,
+             {UI_automix, UI_automix_continue, UI_automix_prepare_next, UI_automix_config, UI_mix, UI_mix_load,
+              UI_mix_best_song, UI_load_best_song}}};
+}
+
 bool BassControl::automixAction(UIActionEnum action, BassStream* deck, int channel, control_value& value)
 {
     switch (action) {
@@ -66,29 +73,9 @@ bool BassControl::automixAction(UIActionEnum action, BassStream* deck, int chann
         BeginAutomix(channel, true);
         m_continueAutomix = false;
         return true;
-    case UI_automix_prepare_next: {
-        m_mixNow = 0;
-        if (!m_automixDeck)
-            return true;
-        BassStream* waiting = GetOtherAutomixDeck(m_automixDeck);
-        if (value.text.isEmpty()) {
-            closeAndReport(waiting);
-            return true;
-        }
-        AUDIOTrackInfo info;
-        if (value.extra.metaType() == QMetaType::fromType<AUDIOTrackInfo>())
-            info = value.extra.value<AUDIOTrackInfo>();
-        else
-            info.path = value.text;
-        askForAnalysis(info, waiting);
-        if (waiting->OpenStream(value.text, info)) {
-            UpdateMonitorVolumes();
-        } else {
-            closeAndReport(waiting);
-            setAutomix(0);
-        }
+    case UI_automix_prepare_next:
+        prepareNextAutomixTrack(value);
         return true;
-    }
     case UI_automix_config: {
         AutomixOptions options;
         if (value.extra.metaType() == QMetaType::fromType<AutomixOptions>())
@@ -119,6 +106,32 @@ bool BassControl::automixAction(UIActionEnum action, BassStream* deck, int chann
         return true;
     default:
         return false;
+    }
+}
+
+// "automix_prepare_next": the given track (its record in the payload) on the waiting deck;
+// an empty text closes it, a track that does not open closes it and ends automix.
+void BassControl::prepareNextAutomixTrack(const control_value& value)
+{
+    m_mixNow = 0;
+    if (!m_automixDeck)
+        return;
+    BassStream* waiting = GetOtherAutomixDeck(m_automixDeck);
+    if (value.text.isEmpty()) {
+        closeAndReport(waiting);
+        return;
+    }
+    AUDIOTrackInfo info;
+    if (value.extra.metaType() == QMetaType::fromType<AUDIOTrackInfo>())
+        info = value.extra.value<AUDIOTrackInfo>();
+    else
+        info.path = value.text;
+    askForAnalysis(info, waiting);
+    if (waiting->OpenStream(value.text, info)) {
+        UpdateMonitorVolumes();
+    } else {
+        closeAndReport(waiting);
+        setAutomix(0);
     }
 }
 

@@ -38,6 +38,26 @@ void BassControl::libraryAnswered()
         m_heldBack.takeFirst()();
 }
 
+BassControl::ActionGroups BassControl::libraryActions()
+{
+    return {{&BassControl::libraryAction, {UI_load, UI_database}}};
+}
+
+bool BassControl::libraryAction(UIActionEnum action, BassStream* deck, int channel, control_value& value)
+{
+    switch (action) {
+    case UI_load:
+        if (deck && !value.text.isEmpty())
+            loadTrack(deck, channel, value.text);
+        return true;
+    case UI_database:
+        databaseAction(deck, channel, value);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void BassControl::loadTrack(BassStream* deck, int channel, const QString& path)
 {
     // Loads the file into the deck with what the library knows of it (media information,
