@@ -215,7 +215,8 @@ public:
     // ----- track updates from the decks ----------------------------------------------------
     void UpdateTrackPlayCount(const QString& path);
     void UpdateTrackBPM(const QString& path, float bpm, int key);
-    void UpdateTrackBeats(const dj::AUDIOBPMResults& results);
+    // True when the record's beat grid changed.
+    bool UpdateTrackBeats(const dj::AUDIOBPMResults& results);
     // What the record of `track` holds now, as the notice of its change tells it.
     static dj::TrackRecordChanged recordNotice(const TrackPtr& track);
     void UpdateTrackCues(const dj::AudioCue& cue);
@@ -310,7 +311,7 @@ signals:
     void get_next_track_to_analyze();
     void importing_Files_finished(QString folder);
     void scan_tracks_thread_kill_send();
-    // The record of a track took a new tempo or beat grid from a deck.
+    // The record of a track took a new beat grid from a deck's report.
     void track_record_changed(dj::TrackRecordChanged record);
 
 public slots:

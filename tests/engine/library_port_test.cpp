@@ -165,7 +165,8 @@ TEST_F(LibraryPort, ADroppedQuestionGetsTheStandInAnswer)
 }
 
 // The notice goes to the deck that holds the track: a new tempo and grid are taken, the
-// deck's own tempo as the library keeps it (six significant digits) is no news, and a
+// deck's own tempo as the library keeps it (six significant digits) is no news, a notice
+// of the deck's own making is not handed back to it (it may have moved on since), and a
 // deck with another track hears nothing.
 TEST_F(LibraryPort, ARecordNoticeReachesTheDeckHoldingTheTrack)
 {
@@ -203,6 +204,12 @@ TEST_F(LibraryPort, ARecordNoticeReachesTheDeckHoldingTheTrack)
         EXPECT_FALSE(rig->deck(1)->isTrackLoaded());
     });
 
+    notice.deck = 2;
+    notice.bpm = 140;
+    onEngine([&] { rig->engine->received_track_record(notice); });
+    EXPECT_FLOAT_EQ(fromEngine([&] { return rig->deck(2)->trackInfo().bpm; }), 130.0f);
+
+    notice.deck = 0;
     notice.path = path + QStringLiteral(".other");
     notice.bpm = 90;
     onEngine([&] { rig->engine->received_track_record(notice); });

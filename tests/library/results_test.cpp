@@ -210,7 +210,11 @@ TEST(LibraryResults, ADecksBeatGridComesBackAsOneRecordNotice)
     EXPECT_EQ(notice.timeSignature, 3);
     EXPECT_EQ(notice.key, 3);
     EXPECT_EQ(notice.cues.keys(), QList<int>({2}));
+    EXPECT_EQ(notice.deck, 1);
 
+    // The same grid again (a deck taking the record) changes nothing and tells nothing.
+    db->received_audio_property_changed(dj::AUDIO_bpm_results, 2, QVariant::fromValue(grid));
+    EXPECT_EQ(notices.size(), 1);
     // A grid of a track the library does not hold changes nothing and tells nothing.
     grid.path = f.lib.music() + "/elsewhere.mp3";
     db->received_audio_property_changed(dj::AUDIO_bpm_results, 1, QVariant::fromValue(grid));

@@ -1,7 +1,8 @@
 #pragma once
 // The library's notice that its record of a track changed: the tempo, beat grid, key and
 // cues it now holds. The shell carries it from the library to the engine, which hands it
-// to the deck that holds the track.
+// to the decks that hold the track, but for the deck whose report made the change (that
+// deck holds it already, and may have moved on since).
 
 #include "app/bus/audiotypes.h"
 
@@ -20,6 +21,7 @@ struct TrackRecordChanged {
     qint32 timeSignature = -1;
     qint32 key = -1;           // -1 when the record holds none
     QMap<int, AudioCue> cues;  // by cue number
+    qint32 deck = 0;           // the deck whose report made the change; 0 for none
 };
 
 } // namespace dj

@@ -157,7 +157,7 @@ void BassControl::received_track_record(dj::TrackRecordChanged record)
     if (holdWhileLibraryAnswers([=] { received_track_record(record); }))
         return;
     for (BassStream* d : {m_deck1, m_deck2})
-        if (d && d->isTrackLoaded())
+        if (d && d->isTrackLoaded() && d->deckNumber() != record.deck)
             d->trackRecordChanged(record);
 }
 
