@@ -41,8 +41,8 @@ BassStream::BassStream(int deckNumber, BassRecordStream* recorder, QObject* pare
 
     m_deckNumber = deckNumber;
     setObjectName(QStringLiteral("Deck") + QString::number(deckNumber));
-    m_bankStatus.on1 = (deckNumber % 2) == 1;
-    m_bankStatus.on2 = (deckNumber % 2) == 0;
+    m_bankState.status.on1 = (deckNumber % 2) == 1;
+    m_bankState.status.on2 = (deckNumber % 2) == 0;
     m_trackInfo.bpmResults.bpm = 90.0;
     m_trackInfo.bpmResults.bpmOffset = 0;
     m_trackInfo.keyResults.key = -1;
@@ -57,8 +57,8 @@ BassStream::BassStream(int deckNumber, BassRecordStream* recorder, QObject* pare
             &BassStream::stream_property_changed);
     connect(&m_arranger, &ArrangerDeck::sample_error, this, &BassStream::stream_error);
 
-    m_pitchBendTimer = new QTimer(this);
-    connect(m_pitchBendTimer, &QTimer::timeout, this, &BassStream::onTimer_pitch_bend);
+    m_pitchState.bendTimer = new QTimer(this);
+    connect(m_pitchState.bendTimer, &QTimer::timeout, this, &BassStream::onTimer_pitch_bend);
 
     connect(&m_tempoProvider, &TempoProvider::beatSignal, &m_arranger,
             &ArrangerDeck::receiveBeatFromTrack);
@@ -138,7 +138,7 @@ bool BassStream::createDeckMixer()
         m_mixerRate);
     const int recordRate = m_recordBuffer ? m_recordBuffer->getSampleRate() : 44100;
     m_recordScratcher = new Scratcher();
-    m_recordScratcher->setRunningLoopFlag(&m_runningLoopMode);
+    m_recordScratcher->setRunningLoopFlag(&m_loopState.runningMode);
     m_recordScratcher->setDefaultPlayBackRate(recordRate);
     {
         QMutexLocker lock(&m_recordScratcher->positionMutex());
@@ -187,9 +187,9 @@ bool BassStream::createDeckMixer()
     deck->setMasterDeckVolume(float(m_masterDeckVolume.value));
     deck->setVolume(float(m_volume.value));
     setGain(float(m_gain.value));
-    setBass(float(m_eqLow.value));
-    setMid(float(m_eqMid.value));
-    setTreble(float(m_eqHigh.value));
+    setBass(float(m_eqState.eqLow.value));
+    setMid(float(m_eqState.eqMid.value));
+    setTreble(float(m_eqState.eqHigh.value));
 
     PlaySplitters();
     prepareSpareScratcher(m_mixerRate);

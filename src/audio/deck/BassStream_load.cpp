@@ -71,7 +71,6 @@ bool BassStream::OpenStream(QString path, dj::AUDIOTrackInfo info)
 
     close();
     emitProperty(AUDIO_stop, 0);
-    m_beatAligned = false;
     m_playNoticeSent.store(false);
     m_playNoticePending.store(false);
     m_playedSeconds.store(0);
@@ -94,7 +93,7 @@ bool BassStream::OpenStream(QString path, dj::AUDIOTrackInfo info)
         const bool prepared = scratcher != nullptr;
         if (!scratcher)
             scratcher = new Scratcher();
-        scratcher->setRunningLoopFlag(&m_runningLoopMode);
+        scratcher->setRunningLoopFlag(&m_loopState.runningMode);
         scratcher->setBeatListener(this);
         scratcher->setDefaultPlayBackRate(fileRate);
         {
@@ -178,8 +177,8 @@ bool BassStream::OpenStream(QString path, dj::AUDIOTrackInfo info)
     m_trackLoaded = true;
     sendLoopInfo();
 
-    setKey(float(m_key.centre));
-    setPitch(float(m_pitch.centre), true);
+    setKey(float(m_pitchState.key.centre));
+    setPitch(float(m_pitchState.pitch.centre), true);
 
     if (dj::global_settings.snapshot().mixer.autogain) {
         if (info.maxValGain == kUnmeasuredGain)
@@ -327,10 +326,10 @@ void BassStream::receiveFileError(QString message)
 
 void BassStream::readInitialProperties()
 {
-    for (AudioProperty* p : {&m_volume, &m_gain, &m_bandLow, &m_bandMid, &m_bandHigh, &m_eqLow,
-                             &m_eqMid, &m_eqHigh, &m_key})
+    for (AudioProperty* p : {&m_volume, &m_gain, &m_eqState.bandLow, &m_eqState.bandMid, &m_eqState.bandHigh, &m_eqState.eqLow,
+                             &m_eqState.eqMid, &m_eqState.eqHigh, &m_pitchState.key})
         p->value = p->centre;
-    m_keyLock = true;
+    m_pitchState.keyLock = true;
 }
 
 void BassStream::updateMediaInfoWithBass(QString path, dj::AudioMediaInfo* info)

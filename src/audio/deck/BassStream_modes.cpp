@@ -190,7 +190,7 @@ void BassStream::RecordingFreqProcessing(QByteArray data, int, int, void* user)
 
 void BassStream::setEasyLoopMode(bool on)
 {
-    m_easyLoopMode = on;
+    m_loopState.easyMode = on;
     emitProperty(AUDIO_easy_loop_mode, on);
     if (on) {
         resizeLoopToBeats();
