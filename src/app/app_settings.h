@@ -5,7 +5,7 @@
 //
 // Threads: the GUI thread owns the object. It writes fields through update(), which
 // holds the object's lock, and may read them directly. Every other thread reads a
-// consistent copy through snapshot(); an audio callback reads the few flags it needs
+// consistent copy through snapshot(); the render thread reads the few flags it needs
 // through the lock-free accessors (limiterEnabledNow and the like), which update()
 // refreshes.
 
@@ -118,7 +118,7 @@ public:
         refreshLockFree();
     }
 
-    // Lock-free reads, safe in audio callbacks.
+    // Lock-free reads, safe on the render thread.
     bool limiterEnabledNow() const { return m_limiter.load(std::memory_order_relaxed); }
     bool eqEnabledNow() const { return m_eq.load(std::memory_order_relaxed); }
     bool eqKillEnabledNow() const { return m_eqKill.load(std::memory_order_relaxed); }

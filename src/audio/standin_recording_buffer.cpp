@@ -176,7 +176,7 @@ long long RecordingCircularBuffer::getDataAvailableUntilTheEndOfBuffer()
 
 long long RecordingCircularBuffer::getFastBuffer(char* destination, long long position, long long count)
 {
-    // Called on the mixing thread: when the writer holds the buffer, answer "not here".
+    // Called on the render thread: when the writer holds the buffer, answer "not here".
     if (!m_mutex.tryLock())
         return 0;
     long long n = 0;

@@ -5,7 +5,7 @@
 // instead of a temporary file. All positions and lengths are bytes and keep growing past
 // the size.
 //
-// Audio reaches it from the mixing thread through queueRealtime(), which copies into a
+// Audio reaches it from the render thread through queueRealtime(), which copies into a
 // preallocated lock-free ring and never waits; a writer thread of its own moves it into
 // the buffer, reports the fill level and calls the block callback.
 
@@ -29,7 +29,7 @@ public:
                             QObject* parent = nullptr);
     ~RecordingCircularBuffer() override;
 
-    // True while it records; read on the mixing thread.
+    // True while it records; read on the render thread.
     std::atomic<bool> recording{false};
 
     void setBufferSize(int megabytes);
@@ -38,7 +38,7 @@ public:
 
     // Any thread: hands bytes to the writer thread (copied).
     void queueRecordingBuffer(QByteArray data);
-    // Mixing thread: copies into the lock-free hand-over ring; drops what does not fit.
+    // Render thread: copies into the lock-free hand-over ring; drops what does not fit.
     void queueRealtime(const void* data, int bytes);
 
     long long getPseudoLength() override;

@@ -146,7 +146,7 @@ public:
     // The BPM of the deck's beat clock.
     bool setBPM(float bpm);
     float bpm() const { return m_bpm.load(); }
-    // Mixing thread: keeps the beat; never waits.
+    // Render thread: keeps the beat; never waits.
     void receiveBeatFromTrack(long long beat, double time);
 
     bool manualBeats() const { return m_manual.load(); }

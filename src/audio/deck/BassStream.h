@@ -5,10 +5,10 @@
 // the result into every output, and reports its whole state on stream_property_changed.
 //
 // Threads: every public operation runs on the engine thread (the deck lives there).
-// The stream procedures and the DSPs run on the sound layer's pulling thread; they
-// read atomics and lock-free values only, never wait, allocate or do I/O. What they
-// have to tell the deck (the play notice) they leave in atomics that the deck's
-// notice timer turns into signals on the engine thread.
+// The stream procedures and the DSPs run on the render thread (BassStream_render.cpp);
+// they read atomics and lock-free values only, never wait, allocate or do I/O. What they
+// have to tell the deck (the play notice) they leave in atomics that the deck's notice
+// timer turns into signals on the engine thread.
 
 #include "app/bus/audio_enum.h"
 #include "app/bus/AudioProperty.h"
@@ -79,7 +79,7 @@ extern const int ncolors;
 unsigned int InterpolateColor(float x, const unsigned int* table);
 
 // The parameters of the gain DSP: the target factor written by the engine thread, the
-// current factor owned by the mixing thread.
+// current factor owned by the render thread.
 struct GainDspParams {
     std::atomic<float> target{1.0f};
     float current = 1.0f;
@@ -586,8 +586,8 @@ private:
     snd::Handle m_recordStream = 0;
     dj::AUDIOCircularBufferStatus m_circularStatus;
     dj::UIPanelDeckMode m_deckMode = dj::DECK_MODE_PLAYER;
-    std::atomic<int> m_deckModeNow{0}; // the mode as the mixing thread reads it
-    std::atomic<bool> m_directModeNow{true}; // "record-direct-mode", for the mixing thread
+    std::atomic<int> m_deckModeNow{0}; // the mode as the render thread reads it
+    std::atomic<bool> m_directModeNow{true}; // "record-direct-mode", for the render thread
     TempoProvider m_tempoProvider;
     QTimer* m_seekTimer = nullptr;
     QByteArray m_prelistenBuffer;
@@ -597,7 +597,7 @@ private:
     double m_seekStep = 0;
     bool m_trackLoaded = false;
     QMap<int, BassSample3*> m_samples;
-    // The same slots for the mixing thread, which must not walk a map being rebuilt.
+    // The same slots for the render thread, which must not walk a map being rebuilt.
     std::array<std::atomic<BassSample3*>, 4> m_beatSlots{};
     snd::Handle m_deckMixer = 0;
     snd::Handle m_trackStream = 0;
@@ -617,7 +617,7 @@ private:
     QSharedPointer<float> m_means;
     QSharedPointer<unsigned int> m_colours;
     int m_waveBlocks = 0;
-    // Play notice: counted on the mixing thread, announced by the notice timer.
+    // Play notice: counted on the render thread, announced by the notice timer.
     std::atomic<bool> m_playNoticeSent{false};
     std::atomic<bool> m_playNoticePending{false};
     std::atomic<double> m_playedSeconds{0};
@@ -628,7 +628,7 @@ private:
     dj::AUDIOTrackInfo m_trackInfo;
     QTimer m_noticeTimer;
     std::unique_ptr<PlaySide> m_side;            // the loaded track's side
-    std::atomic<PlaySide*> m_currentSide{nullptr}; // the same, for the mixing thread
+    std::atomic<PlaySide*> m_currentSide{nullptr}; // the same, for the render thread
     std::vector<std::unique_ptr<PlaySide>> m_retired;
     QTimer m_retireTimer;
     std::unique_ptr<Scratcher> m_spareScratcher; // a play scratcher with its stretcher ready

@@ -14,8 +14,6 @@ namespace dj::audio {
 
 namespace {
 const QString kFile = QStringLiteral("BassStream.cpp");
-constexpr int kRampSamples = 100;
-constexpr float kRampThreshold = 0.001f;
 } // namespace
 
 bool BassStream::setGain(float dB)
@@ -30,32 +28,6 @@ bool BassStream::setGain(float dB)
     m_gain.value = value;
     emitProperty(AUDIO_gain, audio_prop_variant(m_gain, true, false));
     return true;
-}
-
-void BassStream::GainDSP(snd::Handle, snd::Handle, float* buffer, int frames, int channels,
-                         void* user)
-{
-    auto* p = static_cast<GainDspParams*>(user);
-    const float target = p->target.load(std::memory_order_relaxed);
-    const long long samples = (long long)frames * channels;
-    float current = p->current;
-    int rampLeft = 0;
-    float step = 0;
-    if (std::fabs(target - current) <= kRampThreshold) {
-        current = target;
-    } else {
-        step = (target - current) / float(kRampSamples);
-        rampLeft = kRampSamples;
-    }
-    long long i = 0;
-    for (; i < samples && rampLeft > 0; ++i, --rampLeft) {
-        current += step;
-        buffer[i] *= current;
-    }
-    if (target != 1.0f)
-        for (; i < samples; ++i)
-            buffer[i] *= target;
-    p->current = current;
 }
 
 int BassStream::getOriginalSamplerate() { return m_proxy.getAudioRate(); }

@@ -2,7 +2,7 @@
 // tempo ratio (key lock on), the key shift, the gradual pitch reset, timed and instant
 // pitch bends and the plain sample-rate operations.
 //
-// The values go to both scratchers through the proxy; the mixing thread reads them as
+// The values go to both scratchers through the proxy; the render thread reads them as
 // atomics while it renders.
 
 #include "audio/deck/BassStream.h"
