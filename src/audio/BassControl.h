@@ -74,6 +74,7 @@ public:
     // The deck a channel names, as the dispatcher resolves it (may update the default
     // deck for channel 0). `dropped` is set when the delivery is to be dropped.
     BassStream* resolveChannel(int channel, bool& dropped);
+    // Read from the GUI thread by the waveform display's rhythm widget between position ticks.
     double getDeckSecondPosition(int number);
     void readSamples();
     void sendSamples();
@@ -90,6 +91,7 @@ public:
     int outputSampleRate() const { return m_outputRate; }
     bool outputPresent() const { return m_outputPresent; }
     void UpdateMonitorVolumes();
+    // Reopens the outputs at the stored rate; the program reopens them by applyOutputsSettings.
     bool CreateMixers();
 
     // ---- faders (engine thread)

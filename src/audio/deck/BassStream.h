@@ -386,9 +386,7 @@ public:
     void setClock(double (*clock)()) { m_clock = clock; }
     double clockSeconds() const;
 
-    // Analysis results for the loaded track. The library takes the analysis threads'
-    // results itself, so nothing connects these; they stay ready for a deck that runs
-    // its own analysis.
+    // The deck's own analysis results: the analysis thread reports to the library instead.
 public slots:
     // A new BPM of the track's own: the grid is rebuilt from its first beat.
     void updateOrigBPM(double bpm);
@@ -502,6 +500,7 @@ public:
     int getOriginalSamplerate();
 
 public slots:
+    // Starts the splitters; a slot for callers by name, none of which the program has.
     bool startBassPipeline();
     bool setGain(float dB);
     float getGain() { return float(m_gain.value); }
