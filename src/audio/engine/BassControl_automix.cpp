@@ -292,7 +292,7 @@ void BassControl::BeginAutomix(int playlistId, bool continueAutomix)
             sendAutomixError(tr("There are no tracks in the playlist."), playlistId);
             return;
         }
-        automixLibrary()->startAutomix(playlistId, continueAutomix, whenAnswered<AUDIOTrackInfo>({}, [=](AUDIOTrackInfo first) {
+        const auto started = [=](AUDIOTrackInfo first) {
             automixLibrary()->numberOfAutomixTracks(whenAnswered<int>(0, [=](int count) {
                 if (count <= 0) {
                     sendAutomixError(tr("Playlist items are not found!"), playlistId);
@@ -304,7 +304,8 @@ void BassControl::BeginAutomix(int playlistId, bool continueAutomix)
                 }
                 continueAutomixStart(first);
             }));
-        }));
+        };
+        automixLibrary()->startAutomix(playlistId, continueAutomix, whenAnswered<AUDIOTrackInfo>({}, started));
     }));
 }
 

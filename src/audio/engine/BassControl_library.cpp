@@ -73,15 +73,17 @@ void BassControl::loadTrack(BassStream* deck, int channel, const QString& path)
         sendErrorRecord(DJERROR_file, tr("Unsupported file format."), 95, channel);
         return;
     }
-    automixLibrary()->getMediaInfo(path, false, -1, enPriorityNormal, whenAnswered<AUDIOTrackInfo>({}, [=](AUDIOTrackInfo info) {
+    const auto known = [=](AUDIOTrackInfo info) {
         AutomixLibrary* library = automixLibrary();
         library->restartAnalyze(deck->deckNumber(), true);
         if (!info.analyzed)
-            library->getMediaInfo(path, true, deck->deckNumber(), enPriorityHigh, LibraryReply<AUDIOTrackInfo>::ignored());
+            library->getMediaInfo(path, true, deck->deckNumber(), enPriorityHigh,
+                                  LibraryReply<AUDIOTrackInfo>::ignored());
         library->trackCues(path, whenAnswered<QMap<int, AudioCue>>({}, [=](QMap<int, AudioCue> cues) {
             openLoadedTrack(deck, path, info, cues);
         }));
-    }));
+    };
+    automixLibrary()->getMediaInfo(path, false, -1, enPriorityNormal, whenAnswered<AUDIOTrackInfo>({}, known));
 }
 
 void BassControl::openLoadedTrack(BassStream* deck, const QString& path, AUDIOTrackInfo info,

@@ -232,7 +232,8 @@ bool BassControl::bpmAction(UIActionEnum action, BassStream* deck, int channel, 
         // A new analysis of the file, asked in the library's thread; its results reach the
         // deck through the library.
         if (!file.isEmpty())
-            automixLibrary()->getMediaInfo(file, true, channel, enPriorityNormal, LibraryReply<AUDIOTrackInfo>::ignored());
+            automixLibrary()->getMediaInfo(file, true, channel, enPriorityNormal,
+                                           LibraryReply<AUDIOTrackInfo>::ignored());
         if (deck)
             deck->resetBpmOffset();
         return true;
