@@ -2,7 +2,7 @@
 // stretched with key lock, one with its key shifted), their equalisers, both effect
 // banks with every effect switched on (the built-in effects and those described in XML)
 // at a changing wetness, the level meters, the master volume stage and the limiter of
-// both outputs; and a deck's time-shift capture while it records.
+// both outputs; and a deck that plays its external source while its capture records.
 
 #include "engine_support.h"
 #include "testkit/counting_allocator.h"
@@ -123,16 +123,28 @@ TEST_F(RenderAllocation, TheWholeEngineRendersWithoutAllocating)
     EXPECT_TRUE(fromEngine([&] { return rig->deck(1)->isPlaying() && rig->deck(2)->isPlaying(); }));
 }
 
-// The time-shift capture copies the input into the rolling buffer's hand-over ring and
-// silences it, allocating nothing.
-TEST_F(RenderAllocation, TheTimeShiftCaptureAllocatesNothing)
+// A deck playing its external source renders its record stream, and the time-shift
+// capture copies the input into the rolling buffer's hand-over ring and silences it;
+// neither allocates.
+TEST_F(RenderAllocation, TheExternalSourceAndItsCaptureAllocateNothing)
 {
     BassStream* deck = rig->deck(2);
     dj::global_settings.update([](dj::app_settings_values& v) { v.record_direct_mode = true; });
     onEngine([&] {
+        deck->setDeckMode(dj::DECK_MODE_EXTERNAL);
         deck->receiveSettingsChanged(dj::SETTINGS_RECORD);
         deck->rollingBuffer()->recording.store(true);
+        deck->play();
     });
+    for (int i = 0; i < 16; ++i) {
+        snd::renderNull(512);
+        rig->pump(1);
+    }
+    long rendered = 0;
+    for (int i = 0; i < 16; ++i)
+        rendered += renderCounted(1024);
+    EXPECT_EQ(rendered, 0);
+
     std::vector<float> block(1024, 0.25f);
     long allocations = 0;
     for (int i = 0; i < 32; ++i) {
@@ -145,7 +157,10 @@ TEST_F(RenderAllocation, TheTimeShiftCaptureAllocatesNothing)
         EXPECT_EQ(block[0], 0.0f);
         std::fill(block.begin(), block.end(), 0.25f);
     }
-    onEngine([&] { deck->rollingBuffer()->recording.store(false); });
+    onEngine([&] {
+        deck->rollingBuffer()->recording.store(false);
+        deck->setDeckMode(dj::DECK_MODE_PLAYER);
+    });
     EXPECT_EQ(allocations, 0);
 }
 
