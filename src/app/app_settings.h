@@ -5,9 +5,9 @@
 //
 // Threads: the GUI thread owns the object. It writes fields through update(), which
 // holds the object's lock, and may read them directly. Every other thread reads a
-// consistent copy through snapshot(); the render thread reads the few flags it needs
-// through the lock-free accessors (limiterEnabledNow and the like), which update()
-// refreshes.
+// consistent copy through snapshot(); the engine, the decks, the filters and the render
+// thread read the single values they need through the lock-free accessors
+// (limiterEnabledNow, scratchSensitivityNow and the like), atomics that update() refreshes.
 
 #include "app/bus/control_value.h"
 #include "app/controller_types.h"
@@ -44,8 +44,12 @@ struct app_settings_values {
     int record_buffer_size = 200;
     QString record_encoder;
     int record_format = 0;          // 0 wave, 1 mp3
-    int record_bitrate = 0;         // index into the bit-rate list
+    int record_bitrate = 0;         // MP3 bit rate in kbit/s
     int encoding_quality = 0;
+
+    // The recording options as one value, and their replacement as one value.
+    cfg_record record() const;
+    void setRecord(const cfg_record& record);
 
     // Browser options.
     cfg_browser browser;
@@ -71,9 +75,11 @@ struct app_settings_values {
     bool eq_kill_enabled = true;
     bool eq_enabled = true;
     bool limiter_filter_enabled = true;
-    QVariant hp_enabled;
-    QVariant eq_choice_enabled;
-    QVariant general_value3;
+    // The general page's live high-performance switch and the value it handed over at
+    // its last accepted close (each a bool; invalid until the page first set them).
+    QVariant high_performance;
+    QVariant high_performance_applied;
+    bool dynamic_tempo = false;
 
     // Mixer options.
     cfg_mixer mixer;
@@ -81,8 +87,7 @@ struct app_settings_values {
     // Online account.
     cfg_connect connect;
 
-    // Display and performance flags.
-    bool high_performance = false;
+    // Display flags.
     bool touch_used = false;
     bool smooth_animation = true;
     float target_fps = 60.0f;
@@ -118,6 +123,11 @@ public:
         refreshLockFree();
     }
 
+    // The recording options read whole under the lock (any thread), and replaced whole
+    // (the recording page).
+    cfg_record recordSettings() const;
+    void setRecordSettings(const cfg_record& record);
+
     // Lock-free reads, safe on the render thread.
     bool limiterEnabledNow() const { return m_limiter.load(std::memory_order_relaxed); }
     bool eqEnabledNow() const { return m_eq.load(std::memory_order_relaxed); }
@@ -125,6 +135,20 @@ public:
     bool highPerformanceNow() const { return m_highPerformance.load(std::memory_order_relaxed); }
     bool learnModeNow() const { return m_learnMode.load(std::memory_order_relaxed); }
     int sampleRateNow() const { return m_sampleRate.load(std::memory_order_relaxed); }
+    // The general and mixer values the engine, the decks and the filters read from their
+    // own threads.
+    int songEndAlertNow() const { return m_songEndAlert.load(std::memory_order_relaxed); }
+    int jogPitchBendSensitivityNow() const { return m_jogPitchBend.load(std::memory_order_relaxed); }
+    int scratchSensitivityNow() const { return m_scratchSensitivity.load(std::memory_order_relaxed); }
+    bool magicFadePitchResetNow() const { return m_magicFadePitchReset.load(std::memory_order_relaxed); }
+    bool autoCueFirstBeatNow() const { return m_autoCueFirstBeat.load(std::memory_order_relaxed); }
+    bool sequencerAutoSyncNow() const { return m_sequencerAutoSync.load(std::memory_order_relaxed); }
+    bool smoothAnimationNow() const { return m_smoothAnimation.load(std::memory_order_relaxed); }
+    float targetFpsNow() const { return m_targetFps.load(std::memory_order_relaxed); }
+    bool dynamicTempoNow() const { return m_dynamicTempo.load(std::memory_order_relaxed); }
+    int eqTypeNow() const { return m_eqType.load(std::memory_order_relaxed); }
+    bool autogainNow() const { return m_autogain.load(std::memory_order_relaxed); }
+    int prelistenTimeNow() const { return m_prelistenTime.load(std::memory_order_relaxed); }
 
     // Sets learn mode (GUI thread).
     void setLearnMode(bool on);
@@ -158,6 +182,18 @@ private:
     std::atomic<bool> m_highPerformance{false};
     std::atomic<bool> m_learnMode{false};
     std::atomic<int> m_sampleRate{44100};
+    std::atomic<int> m_songEndAlert{0};
+    std::atomic<int> m_jogPitchBend{0};
+    std::atomic<int> m_scratchSensitivity{0};
+    std::atomic<bool> m_magicFadePitchReset{false};
+    std::atomic<bool> m_autoCueFirstBeat{false};
+    std::atomic<bool> m_sequencerAutoSync{false};
+    std::atomic<bool> m_smoothAnimation{true};
+    std::atomic<float> m_targetFps{60.0f};
+    std::atomic<bool> m_dynamicTempo{false};
+    std::atomic<int> m_eqType{0};
+    std::atomic<bool> m_autogain{false};
+    std::atomic<int> m_prelistenTime{10};
 };
 
 // The one instance, built during static initialisation.

@@ -2,7 +2,7 @@
 // Paints the rows of the browser page's colour preview table: even rows flat in the base
 // colour, odd rows with a horizontal gradient brightened by the intensity, a thin vertical
 // grid line at each cell's right edge, then the standard content on top.
-// Its user is the browser settings page, which comes with the full settings window.
+// Its user is the browser settings page (the highlight preview).
 
 #include <QColor>
 #include <QStyledItemDelegate>

@@ -423,7 +423,9 @@ void settings_manager::set_main_window(QWidget* expected, QWidget* newHost)
     if (!w)
         return;
     const bool visible = w->isVisible();
-    w->setParent(newHost, w->windowFlags());
+    // Over a main window the settings window is a child covering it; without one it is a
+    // window of its own again.
+    w->setParent(newHost, newHost ? Qt::Widget : Qt::Window);
     if (!newHost)
         w->hide();
     else if (visible)

@@ -1,56 +1,78 @@
 #pragma once
-// The page interface every settings page implements, and a page that holds other pages.
-// Header-only, so the settings store (which owns registered pages) needs no link to this
-// area. MINIMAL STAND-IN of the settings window's page interface, to be replaced when the
-// settings window and its pages are built.
+// The page interface every settings page implements, and a page that stacks other pages in
+// one tab under a Default button. It lives in the foundation because the settings store
+// owns the registered pages and deletes them through this base.
+//
+// The contract with the settings window:
+//   open_settings     every full opening of the window, on every page in tab order;
+//   apply_settings    Ok, on every page (also after one refused); false refuses and keeps
+//                     the window open: the page has told the user why;
+//   withdraw_acceptance  an Ok that some page refused: every page forgets the acceptance
+//                     it gave, so a later close stores nothing;
+//   close_settings    after an Ok every page accepted, after Cancel and on a close event;
+//                     a page that remembered an acceptance stores and publishes now;
+//   cancel_settings   Cancel, on every page before any close: forget the acceptance and
+//                     undo what was changed live while the window was open;
+//   default_settings  only from a Default button: back to the factory values on the page.
+
+#include "app/bus/settings_categories.h"
 
 #include <QList>
-#include <QVBoxLayout>
+#include <QString>
 #include <QWidget>
+
+class QPushButton;
+class QVBoxLayout;
 
 namespace dj {
 
 class settings_panel : public QWidget {
+    Q_OBJECT
 public:
-    explicit settings_panel(QWidget* parent = nullptr) : QWidget(parent) {}
-    ~settings_panel() override = default;
+    explicit settings_panel(SettingsCategory_enum category, QWidget* parent = nullptr);
+    ~settings_panel() override;
 
-    // The settings window calls these when it opens and when it closes with the flag set.
+    SettingsCategory_enum category() const { return m_category; }
+
     virtual void open_settings() {}
     virtual void close_settings() {}
-    virtual void apply_settings() {}
+    virtual bool apply_settings() { return true; }
     virtual void cancel_settings() {}
     virtual void default_settings() {}
-};
+    virtual void withdraw_acceptance() {}
 
-// Passes every page operation on to the pages it holds, in the order they were added.
-class settings_panel_group : public settings_panel {
-public:
-    explicit settings_panel_group(QWidget* parent = nullptr)
-        : settings_panel(parent), m_layout(new QVBoxLayout(this))
-    {
-        m_layout->setContentsMargins(0, 0, 0, 0);
-    }
-
-    void add_element(settings_panel* page)
-    {
-        if (!page || m_pages.contains(page))
-            return;
-        m_pages.append(page);
-        page->setParent(this);
-        m_layout->addWidget(page);
-    }
-    const QList<settings_panel*>& elements() const { return m_pages; }
-
-    void open_settings() override { for (auto* p : m_pages) p->open_settings(); }
-    void close_settings() override { for (auto* p : m_pages) p->close_settings(); }
-    void apply_settings() override { for (auto* p : m_pages) p->apply_settings(); }
-    void cancel_settings() override { for (auto* p : m_pages) p->cancel_settings(); }
-    void default_settings() override { for (auto* p : m_pages) p->default_settings(); }
+    // The look of the Default buttons of groups and pages.
+    static QString defaultButtonStyle();
 
 private:
-    QVBoxLayout* m_layout;
-    QList<settings_panel*> m_pages;
+    const SettingsCategory_enum m_category;
+};
+
+// Stacks pages one below the other and passes every page operation on to them, in the
+// order they were added. Its category is always general. The pages become its children.
+class settings_panel_group : public settings_panel {
+    Q_OBJECT
+public:
+    explicit settings_panel_group(QWidget* parent = nullptr);
+    ~settings_panel_group() override;
+
+    void add_element(settings_panel* page);
+    const QList<settings_panel*>& elements() const { return m_members; }
+    QPushButton* defaultButton() const { return m_btnDefault; }
+
+    void open_settings() override;
+    void close_settings() override;
+    bool apply_settings() override;
+    void cancel_settings() override;
+    void withdraw_acceptance() override;
+
+public slots:
+    void default_settings() override;
+
+private:
+    QVBoxLayout* m_pages = nullptr;
+    QPushButton* m_btnDefault = nullptr;
+    QList<settings_panel*> m_members;
 };
 
 } // namespace dj

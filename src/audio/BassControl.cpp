@@ -8,6 +8,7 @@
 #include "audio/engine/BassMicStream.h"
 #include "audio/AudioOutputs.h"
 #include "app/bus/engine_reports.h"
+#include "app/bus/sampler_reports.h"
 #include "audio/engine/OutputMixer.h"
 #include "sound/core/sound.h"
 
@@ -149,7 +150,7 @@ BassControl::BassControl()
     // The stored pitch range (the widest one when none is stored).
     setPitchRange(storedPitchRange(9));
 
-    int alert = global_settings.snapshot().song_end_alert;
+    int alert = global_settings.songEndAlertNow();
     m_songEndAlertTime = (alert >= 121 || alert < 0) ? 30 : alert;
 
     m_monitorTimer = new QTimer(this);
@@ -269,6 +270,15 @@ double BassControl::getDeckSecondPosition(int number)
     if (number == 2)
         return m_deck2->getOriginalSecPosition();
     return 0;
+}
+
+bool BassControl::tryDeckSecondPosition(int number, double& seconds)
+{
+    if (number == 1)
+        return m_deck1->tryOriginalSecPosition(seconds);
+    if (number == 2)
+        return m_deck2->tryOriginalSecPosition(seconds);
+    return false;
 }
 
 void BassControl::sendRecord(int code, const QString& text, int priority)
@@ -542,9 +552,12 @@ void BassControl::recieved_audio_property_changed(AUDIOEnum property, int channe
         return;
     }
     case AUDIO_encode_progress:
+        // A finished conversion: the files it read go, and its Ogg file is announced.
         if (value.canConvert<AudioEncodeData>() && value.value<AudioEncodeData>().state == 2) {
-            g_recorder->removeRecordedFiles();
-            sendRecorderFile();
+            const QString ogg = value.value<AudioEncodeData>().file;
+            g_recorder->removeConvertedFiles(ogg);
+            emit send_audio_property_changed(AUDIO_record_state, 0,
+                                             QVariant::fromValue(AudioRecord{ogg, g_recorder->isRecording() ? 1 : 0}));
         }
         break;
     case AUDIO_eq_low:
@@ -582,7 +595,7 @@ void BassControl::receive_settings_changed(SettingsCategory_enum category)
         m_deck1->reAnalyzePeaks();
         m_deck2->reAnalyzePeaks();
     }
-    const int alert = global_settings.snapshot().song_end_alert;
+    const int alert = global_settings.songEndAlertNow();
     m_songEndAlertTime = (alert >= 121 || alert < 0) ? 30 : alert;
 }
 
@@ -594,8 +607,8 @@ void BassControl::receivedMixerValuesChanged(cfg_mixer mixer)
 
 void BassControl::setCurves(const QList<QPointF>& a, const QList<QPointF>& b)
 {
-    m_mixerSettings.crossfader_deck_a = a;
-    m_mixerSettings.crossfader_deck_b = b;
+    m_mixerSettings.curve_a = a;
+    m_mixerSettings.curve_b = b;
 }
 
 // ---- monitor timer -----------------------------------------------------------------
@@ -604,7 +617,7 @@ void BassControl::onMonitorTimer()
 {
     m_deck1->sendCurrentBeatId();
     m_deck2->sendCurrentBeatId();
-    const bool smooth = global_settings.snapshot().smooth_animation;
+    const bool smooth = global_settings.smoothAnimationNow();
     if (!smooth || m_positionTicks % 4 == 0) {
         AudioSongPos pos;
         int i = 0;

@@ -76,6 +76,9 @@ public:
     BassStream* resolveChannel(int channel, bool& dropped);
     // Read from the GUI thread by the waveform display's rhythm widget between position ticks.
     double getDeckSecondPosition(int number);
+    // The same for another thread that must not wait (the window's animation): false when
+    // the deck's position lock is held, or for another deck number.
+    bool tryDeckSecondPosition(int number, double& seconds);
     void readSamples();
     void sendSamples();
     void saveConfigState();

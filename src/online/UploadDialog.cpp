@@ -23,7 +23,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -322,9 +321,8 @@ void UploadDialog::openConnectPage()
     store->show_settings_window(true);
     // The window shows its pages as tabs; the Connect page becomes the current one.
     if (dj::settings_window_host* window = store->window())
-        if (auto* tabs = window->findChild<QTabWidget*>())
-            if (m_page && tabs->indexOf(m_page) >= 0)
-                tabs->setCurrentWidget(m_page);
+        if (m_page)
+            window->enableWindow(m_page);
 }
 
 void UploadDialog::setUserLabel(QString name)

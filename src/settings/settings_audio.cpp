@@ -73,7 +73,7 @@ void settings_audio::setConsoleCards(const QString& usbIds, const QString& model
 }
 
 settings_audio::settings_audio(QWidget* parent)
-    : settings_panel(parent), m_listenIndex(std::make_shared<std::atomic<int>>(-1))
+    : settings_panel(SETTINGS_AUDIO, parent), m_listenIndex(std::make_shared<std::atomic<int>>(-1))
 {
     qRegisterMetaType<QSharedPointer<AudioDevice>>("QSharedPointer<AudioDevice >");
     ui = new Ui_settings_audio();
@@ -339,7 +339,7 @@ void settings_audio::open_settings()
     m_openedDevice = m_chosen;
 }
 
-void settings_audio::apply_settings()
+bool settings_audio::apply_settings()
 {
     if (m_elements.empty()) {
         auto e = std::make_shared<AudioElement>();
@@ -358,7 +358,7 @@ void settings_audio::apply_settings()
     const std::vector<AudioElement> current = elements();
     const bool sameElements = current == m_appliedElements;
     if (sameElements && paramsEqual(m_params, m_appliedParams))
-        return;
+        return true;
     qDebug() << "apply_settings" << (m_applyFromSystem ? " from system" : " not from system");
 
     if (!m_applyFromSystem && m_chosen) {
@@ -371,7 +371,7 @@ void settings_audio::apply_settings()
     if (m_awaitSystemRate) {
         // The device's report of its new rate stores everything.
         m_awaitSystemRate = false;
-        return;
+        return true;
     }
 
     // The card picked here is the one stored, whatever the engine read meanwhile.
@@ -387,6 +387,7 @@ void settings_audio::apply_settings()
     m_appliedElements = current;
     m_appliedParams = m_params;
     m_openedDevice = m_chosen;
+    return true;
 }
 
 void settings_audio::cancel_settings()

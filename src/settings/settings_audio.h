@@ -45,7 +45,7 @@ public:
 
     void open_settings() override;
     void close_settings() override {}
-    void apply_settings() override;
+    bool apply_settings() override;
     void cancel_settings() override;
 
     // For the settings window and tests.

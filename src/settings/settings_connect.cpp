@@ -67,7 +67,7 @@ void Ui_settings_connect::setupUi(QWidget* form)
     verticalLayout->addLayout(verticalLayout_2);
 }
 
-settings_connect::settings_connect(QWidget* parent) : settings_panel(parent)
+settings_connect::settings_connect(QWidget* parent) : settings_panel(SETTINGS_CONNECT, parent)
 {
     ui.setupUi(this);
     m_profile = new SoundCloudProfile();
@@ -183,9 +183,15 @@ void settings_connect::close_settings()
     store();
 }
 
-void settings_connect::apply_settings()
+bool settings_connect::apply_settings()
 {
     m_savePending = true;
+    return true;
+}
+
+void settings_connect::withdraw_acceptance()
+{
+    m_savePending = false;
 }
 
 void settings_connect::cancel_settings()

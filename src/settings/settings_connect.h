@@ -31,7 +31,8 @@ public:
 
     void open_settings() override;
     void close_settings() override;
-    void apply_settings() override;
+    bool apply_settings() override;
+    void withdraw_acceptance() override;
     void cancel_settings() override;
 
     void Connect();

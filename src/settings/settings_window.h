@@ -1,112 +1,74 @@
 #pragma once
-// The settings window: pages as tabs on the left, Ok and Cancel below. The settings store
-// shows it through settings_window_host once install() gave the store its factory.
-// MINIMAL STAND-IN of the settings window, to be replaced when it is built.
+// The settings window: a translucent backdrop over the whole skin window with a panel at
+// its top centre (at most 1024 x 760): the title, every registered page as a tab on the
+// left, and Ok and Cancel at the bottom right. The settings store fills and shows it
+// through settings_window_host once install() gave the store its factory.
+//
+// Ok asks every page to accept and closes the pages only when all accepted; an Ok that a
+// page refused withdraws every acceptance it got, so nothing is stored by a later close.
+// Cancel cancels every page, then closes them. Presses outside the page area drag the
+// window the settings window lies in.
 
-#include <QCoreApplication>
-#include <QDialogButtonBox>
-#include <QFrame>
-#include <QLabel>
-#include <QPushButton>
-#include <QTabWidget>
-#include <QVBoxLayout>
-#include <QWidget>
-
-#include "app/settings_panel.h"
-#include "app/settings_manager.h"
 #include "app/settings_window_host.h"
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
 
 namespace dj {
 
+class VerticalTabWidget;
+
 class settings_window : public settings_window_host {
+    Q_OBJECT
 public:
-    explicit settings_window(QWidget* parent = nullptr)
-        : settings_window_host(parent)
-        , m_outer(new QVBoxLayout(this))
-        , m_frame(new QFrame(this))
-        , m_inner(new QVBoxLayout(m_frame))
-        , m_title(new QLabel(m_frame))
-        , m_tabs(new QTabWidget(m_frame))
-        , m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, m_frame))
-    {
-        setObjectName(QStringLiteral("settings_window"));
-        m_outer->addWidget(m_frame);
-        m_inner->addWidget(m_title);
-        m_inner->addWidget(m_tabs);
-        m_inner->addWidget(m_buttons);
-        m_tabs->setTabPosition(QTabWidget::West);
-        QObject::connect(m_buttons, &QDialogButtonBox::accepted, this, [this] { hide_settings(true); });
-        QObject::connect(m_buttons, &QDialogButtonBox::rejected, this, [this] {
-            for (int i = 0; i < m_tabs->count(); ++i)
-                if (auto* p = dynamic_cast<settings_panel*>(m_tabs->widget(i)))
-                    p->cancel_settings();
-            hide_settings(false);
-        });
-        translateWidget();
-        hide();
-    }
+    explicit settings_window(QWidget* parent = nullptr);
+    ~settings_window() override;
 
-    void add_panel(const QString& panelTitle, settings_panel* page) override { m_tabs->addTab(page, panelTitle); }
-    void remove_all_panels() override
-    {
-        while (m_tabs->count() > 0) {
-            QWidget* w = m_tabs->widget(0);
-            m_tabs->removeTab(0);
-            if (w)
-                w->setParent(nullptr);
-        }
-    }
-    int panelCount() const override { return m_tabs->count(); }
-    QString panelTitle(int i) const override { return m_tabs->tabText(i); }
-    settings_panel* panel(int i) const { return dynamic_cast<settings_panel*>(m_tabs->widget(i)); }
+    void add_panel(const QString& panelTitle, settings_panel* page) override;
+    void remove_all_panels() override;
+    int panelCount() const override;
+    QString panelTitle(int i) const override;
+    settings_panel* panel(int i) const override;
+    void show_settings(bool open) override;
+    void hide_settings(bool close) override;
+    void applyStyles() override;
+    void translateWidget() override;
+    bool enableWindow(QWidget* page) override;
 
-    void show_settings(bool open) override
-    {
-        if (open)
-            for (int i = 0; i < m_tabs->count(); ++i)
-                if (auto* p = panel(i))
-                    p->open_settings();
-        setVisible(true);
-    }
-    void hide_settings(bool close) override
-    {
-        setVisible(false);
-        if (close)
-            for (int i = 0; i < m_tabs->count(); ++i)
-                if (auto* p = panel(i))
-                    p->close_settings();
-    }
-    void applyStyles() override
-    {
-        setStyleSheet(QStringLiteral("QWidget#settings_window{background:#1F1F1D;} QLabel{color:#E6E6E6;font-weight:bold;}"));
-    }
-    void translateWidget() override
-    {
-        if (auto* b = m_buttons->button(QDialogButtonBox::Cancel))
-            b->setText(QCoreApplication::translate("settings_window", "Cancel"));
-        if (auto* b = m_buttons->button(QDialogButtonBox::Ok))
-            b->setText(QCoreApplication::translate("settings_window", "Ok"));
-        m_title->setText(QCoreApplication::translate("settings_window", "SETTINGS"));
-    }
-    void receive_apply_button_enable(bool enable) override
-    {
-        if (auto* b = m_buttons->button(QDialogButtonBox::Ok))
-            b->setEnabled(enable);
-    }
+    QPushButton* okButton() const { return m_ok; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    VerticalTabWidget* tabs() const { return m_tabs; }
 
     // Makes the store build this window when it first needs one.
-    static void install()
-    {
-        settings_manager::set_window_factory([] { return new settings_window(nullptr); });
-    }
+    static void install();
+
+public slots:
+    void apply_settings();
+    void cancel_settings();
+    void receive_apply_button_enable(bool enable) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QVBoxLayout* m_outer;
+    QList<settings_panel*> pages() const;
+    void closePages();
+    bool insidePages(const QPointF& position) const;
+
+    QVBoxLayout* m_layout;
     QFrame* m_frame;
-    QVBoxLayout* m_inner;
+    QVBoxLayout* m_frameLayout;
     QLabel* m_title;
-    QTabWidget* m_tabs;
-    QDialogButtonBox* m_buttons;
+    VerticalTabWidget* m_tabs;
+    QPushButton* m_ok;
+    QPushButton* m_cancel;
 };
 
 } // namespace dj

@@ -19,16 +19,25 @@
 #include "online/googleAnalytics.h"
 #include "settings/settings_connect.h"
 #include "online/updateChecker.h"
+#include "settings/settings_about.h"
+#include "settings/settings_browser.h"
+#include "settings/settings_general_ui.h"
+#include "settings/settings_keyboard_control.h"
+#include "settings/settings_mixer_ui.h"
 #include "settings/settings_pages.h"
+#include "settings/settings_record_ui.h"
+#include "settings/settings_skin_ui.h"
 #include "app/settings_panel.h"
 #include "settings/settings_window.h"
 #include "view/GUIView.h"
+#include "view/engine_feed.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -164,9 +173,9 @@ bool MainController::show()
     auto* aboutPage = new dj::settings_about(m_checker, nullptr);
     store->register_settings_panel(SETTINGS_ABOUT, aboutPage);
 
-    if (dj::settings_window_host* window = store->window()) { // S2
+    if (auto* window = qobject_cast<dj::settings_window*>(store->window())) { // S2
         connect(aboutPage, &dj::settings_about::set_apply_button_enable, window,
-                [window](bool enable) { window->receive_apply_button_enable(enable); });
+                &dj::settings_window::receive_apply_button_enable, Qt::DirectConnection);
     }
     connect(this, &MainController::get_update, aboutPage, &dj::settings_about::get_update);              // S3
     connect(this, &MainController::get_update, aboutPage, &dj::settings_about::show_about_window);       // S4
@@ -212,6 +221,14 @@ bool MainController::show()
     connect(engine, &dj::audio::BassControl::send_audio_property_changed, m_view,
             &dj::view::GUIView::received_audio_property_changed);                                       // S15
     connect(engine, &dj::audio::BassControl::send_error, m_view, &dj::view::GUIView::received_error);    // S16
+    // The display widgets take the engine's 33 ms position and meter reports and read the
+    // decks' positions between two reports without waiting on a loading deck.
+    auto* feed = dj::view::engine_feed::instance();
+    connect(engine, &dj::audio::BassControl::send_audio_position_changed, feed,
+            &dj::view::engine_feed::received_audio_position_changed);
+    connect(engine, &dj::audio::BassControl::send_audio_visuals_changed, feed,
+            &dj::view::engine_feed::received_audio_visuals_changed);
+    feed->setPositionReader([engine](int deck, double& seconds) { return engine->tryDeckSecondPosition(deck, seconds); });
     m_view->updatePanels();
 
     showSplashMessage(tr("Initializing audio engine..."));
@@ -513,6 +530,8 @@ MainController::~MainController()
     m_skin = nullptr;
     delete m_checker;
     m_checker = nullptr;
+    // The window's widgets outlive the engine: they stop reading its positions first.
+    dj::view::engine_feed::instance()->setPositionReader({});
     dj::audio::BassControl::release();
     delete m_customEffects; // after the decks and their copies
     m_customEffects = nullptr;

@@ -1,5 +1,7 @@
 #include "shell/startup.h"
 
+#include "app/nametables.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -29,9 +31,12 @@ bool loadTranslation(QTranslator& translator, const QString& applicationFolder, 
                      const QString& systemLocale)
 {
     const QString folder = applicationFolder + QStringLiteral("/locale");
-    const QString name = suffix.isEmpty()
+    // Only a code of the language table names a file; anything else stored there counts
+    // as no choice.
+    const QString code = dj::language_code_of(suffix);
+    const QString name = code.isEmpty()
         ? (systemLocale.isEmpty() ? QLocale::system().name() : systemLocale)
-        : suffix;
+        : code;
     return translator.load(QStringLiteral("strings.") + name, folder);
 }
 

@@ -11,7 +11,7 @@
 #include "audio/deck/BassCircularBuffer.h"
 #include "audio/deck/BuiltinAudioEffect.h"
 #include "audio/deck/EffectBank.h"
-#include "audio/standin_recording_buffer.h"
+#include "audio/sampler/RecordingCircularBuffer.h"
 #include "sound/core/sound.h"
 
 #include <gtest/gtest.h>

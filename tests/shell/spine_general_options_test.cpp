@@ -3,7 +3,7 @@
 
 #include "app/app_settings.h"
 #include "app/settings_manager.h"
-#include "settings/settings_pages.h"
+#include "settings/settings_general_ui.h"
 #include "testkit/testkit.h"
 
 #include <gtest/gtest.h>

@@ -93,6 +93,15 @@ TEST_F(SpineSkinUpdate, TheNewVersionQuestionAndASuppressedVersion)
     QStringList notices;
     QObject::connect(controller, &MainController::get_update, [&] { ++accepted; });
     QObject::connect(controller, &MainController::sendNotification, [&](const QString& n) { notices << n; });
+    // The About page asks once more before it downloads; here it is told No.
+    QStringList confirmations;
+    dj::online::setBoxRunner([&](QMessageBox& box) {
+        confirmations << box.text();
+        for (QAbstractButton* b : box.buttons())
+            if (b->text() == "No")
+                b->click();
+        return 0;
+    });
     int asked = 0;
     MainController::updatePromptAnswerer() = [&](QMessageBox& box) {
         ++asked;
@@ -103,6 +112,8 @@ TEST_F(SpineSkinUpdate, TheNewVersionQuestionAndASuppressedVersion)
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(accepted, 1);
     EXPECT_EQ(notices, QStringList{"Update accepted"});
+    ASSERT_EQ(confirmations.size(), 1);
+    EXPECT_TRUE(confirmations.first().startsWith("Are you sure you want to update to version"));
     EXPECT_EQ(dj::settings_manager::instance()->get_property(dj::SETTINGS_ABOUT, "latest_version"), QStringLiteral("2.0.1"));
     controller->show_update_popup("2.0.1");
     EXPECT_EQ(asked, 1) << "a suppressed version is not offered again";

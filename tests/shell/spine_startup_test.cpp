@@ -52,7 +52,8 @@ TEST(SpineStartup, TranslationIsChosenBySuffixOrSystemLocaleWithTheTranslatorsFa
 
     const struct { const char* suffix; const char* system; bool loads; } cases[] = {
         {"fr", "en_US", true},     // the stored suffix wins
-        {"fr_CA", "en_US", true},  // shortened at its last "_"
+        {"fr_CA", "en_US", false}, // not a code of the language table: the system locale
+        {"../locale/strings.fr", "de_DE", true}, // a path is no code: the system locale
         {"", "de_DE", true},       // empty suffix: the system locale's name
         {"", "fr_FR", true},
         {"it", "fr_FR", false},    // a suffix without a file installs nothing

@@ -39,8 +39,8 @@ TEST_F(RuntimeSettings, StartUpDefaults)
     EXPECT_TRUE(v.smooth_animation);
     EXPECT_EQ(v.target_fps, 60.0f);
     EXPECT_FALSE(v.deck_colors[0].isValid());
-    EXPECT_FALSE(v.hp_enabled.isValid());
-    EXPECT_FALSE(v.learn_mode || v.touch_used || v.high_performance);
+    EXPECT_FALSE(v.high_performance.isValid() || v.high_performance_applied.isValid());
+    EXPECT_FALSE(v.learn_mode || v.touch_used || v.dynamic_tempo);
     EXPECT_EQ(v.song_end_alert, 0);
     EXPECT_TRUE(v.record_directory.isEmpty() && v.midi_devices.isEmpty() && v.keyboard_shortcuts.isEmpty());
     EXPECT_TRUE(global_settings.limiterEnabledNow());
@@ -54,7 +54,13 @@ TEST_F(RuntimeSettings, LockFreeFlagsFollowUpdates)
         v.eq_kill_enabled = false;
         v.sound_params.sample_rate = 48000;
         v.high_performance = true;
+        v.scratch_sensitivity = 70;
+        v.mixer.eq_type = 2;
+        v.target_fps = 25.0f;
     });
+    EXPECT_EQ(global_settings.scratchSensitivityNow(), 70);
+    EXPECT_EQ(global_settings.eqTypeNow(), 2);
+    EXPECT_EQ(global_settings.targetFpsNow(), 25.0f);
     EXPECT_FALSE(global_settings.limiterEnabledNow());
     EXPECT_FALSE(global_settings.eqKillEnabledNow());
     EXPECT_TRUE(global_settings.eqEnabledNow());

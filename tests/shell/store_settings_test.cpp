@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/settings_manager.h"
+#include "app/settings_panel.h"
 #include "settings/settings_window.h"
 #include "testkit/hostile_xml.h"
 #include "testkit/testkit.h"
@@ -56,7 +57,7 @@ protected:
 
 class CountingPanel : public settings_panel {
 public:
-    explicit CountingPanel(int* opened) : opened_(opened) {}
+    explicit CountingPanel(int* opened) : settings_panel(SETTINGS_GENERAL), opened_(opened) {}
     void open_settings() override { ++*opened_; }
     int* opened_;
 };

@@ -5,7 +5,7 @@
 #include "app/app_settings.h"
 #include "model/panel.h"
 #include "view/panel_view.h"
-#include "view/resizable_drag_zone.h"
+#include "app/resizable_drag_zone.h"
 
 #include <QApplication>
 #include <QScreen>

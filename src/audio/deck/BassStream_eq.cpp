@@ -454,7 +454,7 @@ void BassStream::setMagicCrossfaderAmount(float amount)
         m_eqState.magicEffect->ModifyParam(0, amount * 1000);
     } else {
         m_eqState.magicEffect->ActivateEffect(false, 100);
-        if (m_eqState.magicOn && dj::global_settings.snapshot().magic_fade_pitch_reset)
+        if (m_eqState.magicOn && dj::global_settings.magicFadePitchResetNow())
             pitchReset_start();
     }
 }

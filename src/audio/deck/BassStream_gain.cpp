@@ -5,7 +5,7 @@
 
 #include "app/app_settings.h"
 #include "app/trace.h"
-#include "audio/standin_recording_buffer.h"
+#include "audio/sampler/RecordingCircularBuffer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,7 +102,7 @@ bool BassStream::PrelistenTrack(QString path)
         snd::freeChannel(decoder);
         return false;
     }
-    const int seconds = dj::global_settings.snapshot().browser.prelisten_time;
+    const int seconds = dj::global_settings.prelistenTimeNow();
     const int64_t frames = std::min<int64_t>(snd::channelLength(decoder),
                                              int64_t(info.rate) * std::max(0, seconds));
     m_prelistenBuffer.clear();

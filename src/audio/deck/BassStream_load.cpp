@@ -180,7 +180,7 @@ bool BassStream::OpenStream(QString path, dj::AUDIOTrackInfo info)
     setKey(float(m_pitchState.key.centre));
     setPitch(float(m_pitchState.pitch.centre), true);
 
-    if (dj::global_settings.snapshot().mixer.autogain) {
+    if (dj::global_settings.autogainNow()) {
         if (info.maxValGain == kUnmeasuredGain)
             setGain(float(m_gain.centre));
         else

@@ -14,8 +14,7 @@
 
 #include "audio/deck/BassCircularBuffer.h"
 #include "audio/deck/Scratcher.h"
-#include "audio/standin_recording_buffer.h"
-#include "audio/standin_sampler.h"
+#include "audio/sampler/RecordingCircularBuffer.h"
 
 #include <algorithm>
 #include <cmath>

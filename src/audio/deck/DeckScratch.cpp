@@ -35,7 +35,7 @@ int DeckScratch::sensitivity() const
 {
     if (m_sensitivityOverride >= 0)
         return m_sensitivityOverride;
-    return dj::global_settings.snapshot().scratch_sensitivity;
+    return dj::global_settings.scratchSensitivityNow();
 }
 
 void DeckScratch::scratchTo(int amount, bool touchwheel)

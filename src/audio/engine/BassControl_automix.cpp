@@ -205,7 +205,7 @@ void BassControl::askForAnalysis(const AUDIOTrackInfo& info, BassStream* deck)
 
 void BassControl::firstBeatCue(BassStream* deck, const AUDIOTrackInfo& info)
 {
-    if (!info.analyzed || !global_settings.snapshot().auto_cue_first_beat || info.beats.isEmpty())
+    if (!info.analyzed || !global_settings.autoCueFirstBeatNow() || info.beats.isEmpty())
         return;
     if (!deck->isCueSet(1))
         deck->setCue(1, info.beats.first());

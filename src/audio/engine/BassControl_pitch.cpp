@@ -147,7 +147,7 @@ bool BassControl::pitchAction(UIActionEnum action, BassStream* deck, int channel
             else
                 deck->setPitchBend(0, 0);
         } else if (deck->isPlaying()) {
-            const double s = global_settings.snapshot().jog_pitch_bend_sensitivity;
+            const double s = global_settings.jogPitchBendSensitivityNow();
             deck->setPitchBend(sign * s / 100.0 * 4.0 / 512.0, 40);
         } else {
             m_jogReentry = false;

@@ -32,8 +32,8 @@ bool evaluateCurve(const QList<QPointF>& curve, float position, float& fade)
 
 void BassControl::getFadeValues1(float position, float& fadeA, float& fadeB) const
 {
-    evaluateCurve(m_mixerSettings.crossfader_deck_a, position, fadeA);
-    evaluateCurve(m_mixerSettings.crossfader_deck_b, position, fadeB);
+    evaluateCurve(m_mixerSettings.curve_a, position, fadeA);
+    evaluateCurve(m_mixerSettings.curve_b, position, fadeB);
 }
 
 void BassControl::setCrossfader(float position)

@@ -1,5 +1,6 @@
 // Draws the program's embedded pictures (splash screen, dialog buttons, warning sign,
-// generic controller) and writes them with a resource list for rcc.
+// generic controller, the settings window's buttons and marks) and writes them with a
+// resource list for rcc.
 // Usage: kelvra_resgen <output folder>
 #include <QDir>
 #include <QFile>
@@ -205,6 +206,115 @@ QImage controller()
     return img;
 }
 
+// The settings window's round image buttons (Ok, Cancel and the page buttons), used as
+// stretched border images; the button draws its text on top.
+enum class SettingsButton { Ok, Cancel, Plain };
+QImage settingsButton(SettingsButton kind, ButtonState s)
+{
+    const int side = kind == SettingsButton::Ok ? 85 : kind == SettingsButton::Cancel ? 75 : 65;
+    QImage img = blank(side, side);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor ring = kind == SettingsButton::Ok ? QColor(73, 158, 181)
+                : kind == SettingsButton::Cancel ? QColor(150, 150, 150) : QColor(90, 92, 100);
+    if (s == ButtonState::Hover)
+        ring = ring.lighter(140);
+    if (s == ButtonState::Pressed)
+        ring = QColor(104, 232, 255);
+    QRadialGradient g(QPointF(side / 2.0, side / 3.0), side * 0.7);
+    g.setColorAt(0.0, s == ButtonState::Pressed ? QColor(40, 60, 70) : QColor(64, 66, 72));
+    g.setColorAt(1.0, QColor(24, 25, 28));
+    p.setPen(QPen(ring, 2.0));
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(1.5, 1.5, side - 3.0, side - 3.0), side * 0.22, side * 0.22);
+    return img;
+}
+
+QImage checkBox(bool selected)
+{
+    QImage img = blank(15, 15);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(150, 150, 150), 1.0));
+    p.setBrush(QColor(30, 30, 30));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 14, 14), 2, 2);
+    if (selected) {
+        p.setPen(QPen(QColor(104, 232, 255), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        QPainterPath tick;
+        tick.moveTo(3.5, 7.5);
+        tick.lineTo(6.5, 10.5);
+        tick.lineTo(11.5, 4.0);
+        p.drawPath(tick);
+    }
+    return img;
+}
+
+// The genre list's plus and minus buttons.
+QImage signButton(bool plus, ButtonState s)
+{
+    QImage img = blank(26, 26);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor fill = s == ButtonState::Pressed ? QColor(73, 158, 181)
+                      : s == ButtonState::Hover ? QColor(80, 82, 90) : QColor(52, 53, 58);
+    p.setPen(QPen(QColor(140, 140, 140), 1.0));
+    p.setBrush(fill);
+    p.drawEllipse(QRectF(1, 1, 24, 24));
+    p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(8, 13), QPointF(18, 13));
+    if (plus)
+        p.drawLine(QPointF(13, 8), QPointF(13, 18));
+    return img;
+}
+
+QImage scrollPart(bool thumb, bool horizontal)
+{
+    QImage img = horizontal ? blank(40, 14) : blank(14, 40);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(thumb ? QColor(110, 112, 118) : QColor(36, 36, 36));
+    p.drawRoundedRect(QRectF(img.rect()).adjusted(1, 1, -1, -1), 5, 5);
+    return img;
+}
+
+QImage aboutLogo()
+{
+    QImage img = blank(200, 100);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    drawMark(p, QPointF(100, 38), 0.42);
+    p.setPen(QColor(240, 240, 240));
+    p.setFont(uiFont(26, QFont::Bold));
+    p.drawText(QRectF(0, 62, 200, 34), Qt::AlignCenter, QStringLiteral("KELVRA"));
+    return img;
+}
+
+QImage aboutBackground()
+{
+    QImage img = blank(400, 220, false);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, 0, 220);
+    g.setColorAt(0.0, QColor(40, 44, 52));
+    g.setColorAt(1.0, QColor(20, 20, 22));
+    p.fillRect(img.rect(), g);
+    p.setPen(QPen(QColor(73, 158, 181, 80), 1.0));
+    for (int x = 0; x < 400; x += 16)
+        p.drawLine(x, 219, x + 60, 160);
+    return img;
+}
+
+QImage headerBackground()
+{
+    QImage img = blank(4, 20);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, 0, 20);
+    g.setColorAt(0.0, QColor(255, 255, 255, 40));
+    g.setColorAt(1.0, QColor(0, 0, 0, 60));
+    p.fillRect(img.rect(), g);
+    return img;
+}
+
 bool save(const QImage& img, const QString& path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -234,6 +344,27 @@ int main(int argc, char** argv)
         {"closeDialog/res/btn_pressed.png", button(ButtonState::Pressed)},
         {"closeDialog/res/warning_sign.png", warningSign()},
         {"midi/mapping/res/consola.png", controller()},
+        {"sampler/btn_ok_nornal_settings.png", settingsButton(SettingsButton::Ok, ButtonState::Normal)},
+        {"sampler/btn_ok_over_settings.png", settingsButton(SettingsButton::Ok, ButtonState::Hover)},
+        {"sampler/btn_cancel_nornal_settings.png", settingsButton(SettingsButton::Cancel, ButtonState::Normal)},
+        {"sampler/btn_cancel_over_settings.png", settingsButton(SettingsButton::Cancel, ButtonState::Hover)},
+        {"sampler/btn_cancel2_nornal_settings.png", settingsButton(SettingsButton::Plain, ButtonState::Normal)},
+        {"sampler/btn_cancel2_over_settings.png", settingsButton(SettingsButton::Plain, ButtonState::Hover)},
+        {"sampler/btn_cancel2_pressed_settings.png", settingsButton(SettingsButton::Plain, ButtonState::Pressed)},
+        {"sampler/checkbox_normal_settings.png", checkBox(false)},
+        {"sampler/checkbox_selected_settings.png", checkBox(true)},
+        {"sampler/add_normal_settings.png", signButton(true, ButtonState::Normal)},
+        {"sampler/add_over_settings.png", signButton(true, ButtonState::Hover)},
+        {"sampler/add_pressed_settings.png", signButton(true, ButtonState::Pressed)},
+        {"sampler/remove_normal_settings.png", signButton(false, ButtonState::Normal)},
+        {"sampler/remove_over_settings.png", signButton(false, ButtonState::Hover)},
+        {"sampler/remove_pressed_settings.png", signButton(false, ButtonState::Pressed)},
+        {"sampler/scroll_bgnd.png", scrollPart(false, false)},
+        {"sampler/h_scroll_bgnd.png", scrollPart(false, true)},
+        {"sampler/scroll_thumb.png", scrollPart(true, false)},
+        {"about/res/logo.png", aboutLogo()},
+        {"about/res/bg-logo.png", aboutBackground()},
+        {"ChangebleSkin/header_bgnd.png", headerBackground()},
     };
     QString qrc;
     QTextStream ts(&qrc);

@@ -1,0 +1,146 @@
+#include "dbase/settings_library_tools.h"
+
+#include "dbase/VPlaylistDatabase.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cstdio>
+
+namespace dj::dbase {
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("dj::dbase::VPlaylistDatabase", text);
+}
+
+void say(QString* message, const QString& text)
+{
+    if (message)
+        *message = text;
+}
+
+int mainTrackCount(VPlaylistDatabase* library)
+{
+    QSqlDatabase* db = library->MainDatabasePtr();
+    if (!db)
+        return -1;
+    QSqlQuery q(*db);
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM tracks")) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+// Empties the genre colour map and colours every genre of the tracks from its name.
+void recolourFromNames(VPlaylistDatabase* library)
+{
+    QSet<QString> genres;
+    library->m_allTrackGetGenres(genres);
+    library->m_genreColors.clear();
+    for (const QString& g : std::as_const(genres))
+        library->SetGenreColor(g);
+}
+
+// A name beside target that names no file yet.
+QString asideOf(const QString& target)
+{
+    for (;;) {
+        const QString name = target + QStringLiteral(".export-")
+            + QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".tmp");
+        if (!QFileInfo::exists(name))
+            return name;
+    }
+}
+
+} // namespace
+
+library_tools settingsLibraryTools()
+{
+    library_tools tools;
+    tools.load_database = [](const QString& path) {
+        VPlaylistDatabase::setConfiguredDatabasePath(path);
+        VPlaylistDatabase::getInstance()->LoadDatabase(path);
+    };
+    tools.database_path = [] {
+        return VPlaylistDatabase::hasInstance() ? VPlaylistDatabase::getInstance()->GetDatabasePath() : QString();
+    };
+    tools.check_database = [](QString* message) {
+        VPlaylistDatabase* library = VPlaylistDatabase::getInstance();
+        const QString path = library->GetDatabasePath();
+        if (path.isEmpty()) {
+            say(message, tr("The library database could not be opened."));
+            return false;
+        }
+        library->CheckDatabase(path);
+        if (!library->checkDatabaseVersion()) {
+            say(message, tr("The library database %1 could not be brought up to date.").arg(path));
+            return false;
+        }
+        say(message, tr("The library database %1 is up to date.").arg(path));
+        return true;
+    };
+    tools.clean_database = [](QString* message) {
+        VPlaylistDatabase* library = VPlaylistDatabase::getInstance();
+        // What the save thread still holds would write tracks back after the clean.
+        library->WaitForSaves(10000);
+        library->CleanDatabase();
+        library->m_allTracksClear();
+        library->m_playlistTracks.clear();
+        emit library->updateTracksTable(QString(), true);
+        emit library->update_current_tracks_table();
+        const int left = mainTrackCount(library);
+        if (left != 0) {
+            say(message, tr("The library database could not be emptied."));
+            return false;
+        }
+        say(message, tr("The library was cleaned."));
+        return true;
+    };
+    tools.export_database = [](const QString& target, QString* message) {
+        VPlaylistDatabase* library = VPlaylistDatabase::getInstance();
+        QSqlDatabase* db = library->MainDatabasePtr();
+        if (!db) {
+            say(message, tr("The library database could not be opened."));
+            return false;
+        }
+        // A consistent copy of the database as one transaction sees it, written beside the
+        // target and then put in its place, so the target is the old file or the new one.
+        const QString aside = asideOf(target);
+        QSqlQuery q(*db);
+        q.prepare(QStringLiteral("VACUUM INTO ?"));
+        q.addBindValue(aside);
+        if (!q.exec()) {
+            say(message, q.lastError().text());
+            QFile::remove(aside);
+            return false;
+        }
+        q.finish();
+        if (std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(target).constData()) != 0) {
+            say(message, tr("%1 could not be replaced.").arg(target));
+            QFile::remove(aside);
+            return false;
+        }
+        return true;
+    };
+    tools.genre_colors = [] {
+        return VPlaylistDatabase::getInstance()->m_genreColors;
+    };
+    tools.fresh_genre_colors = [] {
+        VPlaylistDatabase* library = VPlaylistDatabase::getInstance();
+        const QMap<QString, QColor> kept = library->m_genreColors;
+        recolourFromNames(library);
+        const QMap<QString, QColor> fresh = library->m_genreColors;
+        library->m_genreColors = kept;
+        return fresh;
+    };
+    tools.reset_genre_colors = [] { recolourFromNames(VPlaylistDatabase::getInstance()); };
+    return tools;
+}
+
+} // namespace dj::dbase

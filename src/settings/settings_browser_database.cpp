@@ -1,0 +1,188 @@
+// The browser page's database tools (Clean, Check, Export, Import) and its preview of the
+// highlight colour.
+
+#include "settings/settings_browser.h"
+
+#include "app/FileUtils.h"
+#include "app/library_tools.h"
+#include "app/sampleTableViewItemDelegate.h"
+#include "settings/settings_styles.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QStandardItemModel>
+#include <QTableView>
+
+#include <algorithm>
+
+namespace dj {
+
+namespace {
+const char* const kDatabaseFilter = "KELVRA databases (*.db)";
+} // namespace
+
+QColor settings_browser::intensified(const QColor& colour, float intensity)
+{
+    auto up = [intensity](int c) { return std::min(255, int(float(c) + float(c) * intensity)); };
+    return QColor(up(colour.red()), up(colour.green()), up(colour.blue()));
+}
+
+void settings_browser::showMessage(const QString& text, bool warning)
+{
+    QMessageBox box(this);
+    box.setWindowTitle(tr("KELVRA"));
+    box.setText(text);
+    box.setStandardButtons(QMessageBox::Ok);
+    if (warning)
+        box.setIconPixmap(QPixmap(QStringLiteral(":/closeDialog/res/warning_sign.png")));
+    box.setStyleSheet(settings_styles::messageBox());
+    box.exec();
+}
+
+void settings_browser::ImportDatabase()
+{
+    QFileDialog dialog(nullptr, QString());
+    dialog.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    dialog.setNameFilter(tr(kDatabaseFilter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setDirectory(get_user_directory());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    // Taken into use when the settings are applied.
+    m_values.database_path = dialog.selectedFiles().first();
+}
+
+void settings_browser::ExportDatabase()
+{
+    const library_tools& library = libraryTools();
+    const QString source = library.database_path ? library.database_path() : QString();
+    if (source.isEmpty()) {
+        showMessage(tr("There is no library database to export."), true);
+        return;
+    }
+    QFileDialog dialog(this, tr("KELVRA"), get_user_directory(), tr(kDatabaseFilter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("db"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString target = dialog.selectedFiles().first();
+    if (!target.endsWith(QLatin1String(".db"))) {
+        showMessage(tr("The exported database must be a file ending in .db."), true);
+        return;
+    }
+    if (target == source)
+        return; // the library's own file is already there
+    // The dialog asked before an existing file was chosen: the copy replaces it.
+    QString message;
+    if (library.export_database && library.export_database(target, &message))
+        showMessage(tr("The library database was exported to %1.").arg(target), false);
+    else
+        showMessage(tr("The library database could not be exported to %1.").arg(target)
+                        + (message.isEmpty() ? QString() : QStringLiteral("\n") + message),
+                    true);
+}
+
+void settings_browser::CheckDatabase()
+{
+    const library_tools& library = libraryTools();
+    QString message;
+    const bool ok = library.check_database && library.check_database(&message);
+    if (message.isEmpty())
+        message = ok ? tr("The library database is up to date.") : tr("The library database could not be checked.");
+    showMessage(message, !ok);
+}
+
+void settings_browser::CleanDatabase()
+{
+    QMessageBox box(this);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    box.setStyleSheet(QStringLiteral("QDialog {background:#1F1F1D;color:white;}")
+                      + settings_styles::dialogButton());
+    box.setText(tr("This action will clean all tracks and their settings."));
+    box.setInformativeText(tr("Do you want to continue?"));
+    if (box.exec() != QMessageBox::Yes)
+        return;
+    const library_tools& library = libraryTools();
+    QString message;
+    const bool ok = library.clean_database && library.clean_database(&message);
+    if (message.isEmpty())
+        message = ok ? tr("The library was cleaned.") : tr("The library could not be cleaned.");
+    showMessage(message, !ok);
+}
+
+void settings_browser::setupSampleTable()
+{
+    connect(m_btnColorPick, &QPushButton::clicked, this, &settings_browser::ColorPickButtonClicked);
+    connect(m_intensity, &QSlider::valueChanged, this, &settings_browser::ColorIntensityChanged);
+    m_sampleModel = new QStandardItemModel(3, 3, this);
+    m_sampleModel->setHorizontalHeaderLabels({tr("Title"), tr("Album"), tr("BPM")});
+    m_sampleTable->setModel(m_sampleModel);
+    m_sampleTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_sampleTable->setSelectionMode(QAbstractItemView::NoSelection);
+    m_sampleTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_sampleTable->setShowGrid(false);
+    m_sampleTable->setSortingEnabled(false);
+    m_sampleTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_sampleTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_sampleTable->verticalHeader()->hide();
+    m_sampleTable->verticalHeader()->setDefaultSectionSize(m_sampleTable->verticalHeader()->fontMetrics().height() + 4);
+    m_sampleTable->setAlternatingRowColors(true);
+    const QColor colour = highlight();
+    QPalette pal = m_sampleTable->palette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base})
+        pal.setBrush(QPalette::All, role, colour);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::BrightText, QPalette::HighlightedText})
+        pal.setBrush(QPalette::All, role, Qt::white);
+    for (QPalette::ColorRole role : {QPalette::Midlight, QPalette::Dark, QPalette::Mid})
+        pal.setBrush(QPalette::All, role, Qt::transparent);
+    pal.setBrush(QPalette::All, QPalette::AlternateBase, intensified(colour, m_values.color_intensity));
+    m_sampleTable->setPalette(pal);
+    m_sampleTable->horizontalHeader()->setPalette(pal);
+}
+
+void settings_browser::refreshSampleTable()
+{
+    // The colour reaches the style sheets as a colour's own name, never as stored text.
+    const QString colour = highlight().name();
+    m_sampleTable->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView{background: ") + colour + QStringLiteral(";}QHeaderView::section {background-color:")
+        + colour
+        + QStringLiteral(";background-image:url(:/ChangebleSkin/header_bgnd.png);padding-right:4px;padding-left:4px;"
+                         "border-bottom:0px solid transparent;border-top:0px solid transparent;border-left:0px solid "
+                         "transparent;border-right: 0px solid #515E67;  margin-top:5px;margin-left:5px;"
+                         "margin-right:5px;margin-bottom:0px;color:white;}"));
+    m_sampleTable->setStyleSheet(QStringLiteral("QTableView {background:") + colour + QStringLiteral(";}"));
+    ColorIntensityChanged(int(m_values.color_intensity * 100.0f));
+}
+
+void settings_browser::ColorPickButtonClicked()
+{
+    QColorDialog dialog(highlight(), nullptr);
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_values.highlight_color = dialog.selectedColor().name();
+    m_previewDelegate->setColor(m_values.highlight_color);
+    QPixmap icon(128, 128);
+    icon.fill(dialog.selectedColor());
+    m_btnColorPick->setIcon(icon);
+    refreshSampleTable();
+}
+
+void settings_browser::ColorIntensityChanged(int value)
+{
+    m_values.color_intensity = float(value) / 100.0f;
+    QPalette pal = m_sampleTable->palette();
+    pal.setBrush(QPalette::All, QPalette::AlternateBase, intensified(highlight(), m_values.color_intensity));
+    m_sampleTable->setPalette(pal);
+    m_sampleTable->repaint();
+}
+
+} // namespace dj

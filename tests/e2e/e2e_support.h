@@ -1,0 +1,42 @@
+#pragma once
+// What the end-to-end tests share: a private display server (Xvfb) and sound server
+// (JACK with its dummy driver), both started before main() so that the application
+// object connects to the display and taken down after it, and small window helpers.
+
+#include <QImage>
+#include <QProcess>
+#include <QString>
+#include <QWidget>
+
+namespace e2e {
+
+struct Servers {
+    QProcess xvfb;
+    QProcess jackd;
+    bool display = false;
+    bool sound = false;
+    QString why;
+
+    Servers();
+    ~Servers();
+    void startDisplay();
+    void startSound();
+};
+extern Servers g_servers;
+
+template <typename W, typename Pred>
+W* findWidget(QWidget* root, Pred pred)
+{
+    for (W* w : root->findChildren<W*>())
+        if (pred(w))
+            return w;
+    return nullptr;
+}
+
+// A screenshot of the window as the display server shows it.
+QImage screenshot(QWidget* window);
+int distinctColours(const QImage& image);
+// Share of sampled pixels that are plain black, the colour of a window nothing drew in.
+double blackShare(const QImage& image);
+
+} // namespace e2e

@@ -1,0 +1,260 @@
+// The browser page from document in to document out (repair of every key, the genre list
+// and its older form), Default and Cancel storing nothing, and the genre colour editor:
+// its table, the add dialog, and a swatch that opens its colour dialog once per click.
+
+#include "settings_support.h"
+
+#include "app/app_settings.h"
+#include "app/library_tools.h"
+#include "settings/AddGenreDialog.h"
+#include "settings/GenreWidget.h"
+#include "settings/settings_browser.h"
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTableView>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace dj;
+
+namespace {
+
+QMap<QString, QString> storedGenres()
+{
+    return settings_manager::instance()->get_advanced_property(SETTINGS_BROWSER, "genres", true, "style", "color");
+}
+
+// A library whose genre colours the page sees, without a database behind it.
+struct FakeLibrary {
+    QMap<QString, QColor> colours{{"House", QColor(1, 2, 3)}};
+    QStringList loaded;
+    int resets = 0;
+    FakeLibrary()
+    {
+        library_tools t;
+        t.load_database = [this](const QString& p) { loaded << p; };
+        t.genre_colors = [this] { return colours; };
+        t.fresh_genre_colors = [] { return QMap<QString, QColor>{{"House", QColor(9, 9, 9)}}; };
+        t.reset_genre_colors = [this] {
+            ++resets;
+            colours = {{"House", QColor(9, 9, 9)}};
+        };
+        set_library_tools(t);
+    }
+    ~FakeLibrary() { set_library_tools({}); }
+};
+
+TEST(BrowserPage, AFirstStartStoresEveryKeyAndHandsTheDatabaseToTheLibraryFirst)
+{
+    st::Store fixture;
+    FakeLibrary library;
+    settings_browser page;
+    const QString database = fixture.home() + "/Documents/KELVRA 18/KELVRA.db";
+    const struct { const char* key; QString value; } expected[] = {
+        {"show-explorer", "1"}, {"show-sound-lib", "1"}, {"show-playlists", "1"}, {"show-recordings", "1"},
+        {"show-itunes", "1"}, {"show-history", "1"}, {"track-cover", "2"}, {"write-tags", "1"},
+        {"highlight-color", "#222221"}, {"color-intensity", "0.15"}, {"pre-listen-time", "10"},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(fixture.get(SETTINGS_BROWSER, e.key), e.value) << e.key;
+    EXPECT_TRUE(fixture.get(SETTINGS_BROWSER, "database-path").endsWith("/KELVRA.db"));
+    EXPECT_EQ(library.loaded, QStringList{fixture.get(SETTINGS_BROWSER, "database-path")});
+    EXPECT_EQ(global_settings.browser.database_path, library.loaded.value(0));
+    EXPECT_EQ(storedGenres(), (QMap<QString, QString>{{"House", "#010203"}, {"Jazz", "#000000"},
+                                                      {"Rap", "#ffff00"}, {"Rock", "#0000ff"},
+                                                      {"Techno", "#008000"}}));
+    EXPECT_EQ(global_settings.prelistenTimeNow(), 10);
+    (void)database;
+}
+
+TEST(BrowserPage, GarbledKeysAreRepairedOrKeptAsTheirKindReads)
+{
+    struct Case { const char* key; const char* stored; const char* afterStart; };
+    const Case cases[] = {
+        {"show-history", "abc", "1"}, {"show-history", "5", "1"}, {"show-history", "0", "0"},
+        {"show-history", "", "1"},    {"track-cover", "7", "7"},  {"track-cover", "1.5", "2"},
+        {"pre-listen-time", "7", "2"}, {"pre-listen-time", "-3", "10"}, {"color-intensity", "0.157", "0.15"},
+        {"color-intensity", "3", "3"}, {"color-intensity", "x", "0.15"}, {"highlight-color", "notacolour", "#222221"},
+        {"highlight-color", "red", "red"}, {"database-path", "/no/such/file.db", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.stored);
+        st::Store fixture;
+        fixture.set(SETTINGS_BROWSER, c.key, c.stored);
+        settings_browser page;
+        if (c.afterStart)
+            EXPECT_EQ(fixture.get(SETTINGS_BROWSER, c.key), c.afterStart);
+        else
+            EXPECT_TRUE(fixture.get(SETTINGS_BROWSER, c.key).endsWith("KELVRA 18/KELVRA.db"));
+    }
+}
+
+TEST(BrowserPage, TheOlderGenreListIsReadOnceThenReplaced)
+{
+    st::Store fixture;
+    fixture.store()->set_advanced_property(SETTINGS_BROWSER, "genre-color",
+                                           {{"Hip-20Hop", "#102030"}, {"Drum--Bass", "#ffffff"}}, false, "", "");
+    fixture.store()->set_advanced_property(SETTINGS_BROWSER, "genres", {{"Ignored", "#123123"}}, true, "style",
+                                           "color");
+    settings_browser page;
+    const QMap<QString, QString> genres = storedGenres();
+    EXPECT_EQ(genres.value("Hip Hop"), "#102030");
+    EXPECT_FALSE(genres.contains("Ignored")) << "the older list wins while it is there";
+    EXPECT_FALSE(genres.contains("Drum--Bass"));
+    EXPECT_TRUE(genres.contains("Techno"));
+    EXPECT_TRUE(fixture.store()
+                    ->get_advanced_property(SETTINGS_BROWSER, "genre-color", false, "", "")
+                    .isEmpty());
+
+    const struct { const char* escaped; const char* genre; } names[] = {
+        {"Hip-20Hop", "Hip Hop"}, {":20Dub", " Dub"}, {"Drum-26-20Bass", "Drum& Bass"}, {"a--b", ""},
+        {"Rock", "Rock"},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(settings_browser::decodeOldGenreName(n.escaped), QString::fromUtf8(n.genre)) << n.escaped;
+}
+
+TEST(BrowserPage, DefaultThenCancelKeepsTheStoredGenresAndTheLibrarysColours)
+{
+    st::Store fixture;
+    FakeLibrary library;
+    fixture.store()->set_advanced_property(SETTINGS_BROWSER, "genres", {{"Dub", "#445566"}}, true, "style", "color");
+    settings_browser page;
+    const QString before = fixture.store()->documentText();
+    page.open_settings();
+    page.default_settings();
+    EXPECT_TRUE(page.genreTable()->genreModel().genreColors.contains("Techno"));
+    EXPECT_FALSE(page.genreTable()->genreModel().genreColors.contains("Dub"));
+    EXPECT_EQ(page.genreTable()->genreModel().genreColors.value("House"), QColor(9, 9, 9)) << "the fresh colour is shown";
+    page.cancel_settings();
+    page.close_settings();
+    EXPECT_EQ(fixture.store()->documentText(), before);
+    EXPECT_EQ(library.resets, 0);
+    EXPECT_EQ(library.colours.value("House"), QColor(1, 2, 3));
+
+    page.open_settings();
+    EXPECT_TRUE(page.genreTable()->genreModel().genreColors.contains("Dub"));
+    page.default_settings();
+    int notices = 0;
+    QObject::connect(&global_settings, &app_settings::settings_changed, &page,
+                     [&](SettingsCategory_enum c) { notices += c == SETTINGS_BROWSER; });
+    page.apply_settings();
+    page.close_settings();
+    EXPECT_EQ(library.resets, 1) << "an Ok after Default recolours the library";
+    EXPECT_EQ(storedGenres().value("House"), "#090909");
+    EXPECT_FALSE(storedGenres().contains("Dub"));
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(global_settings.browser.genre_colors.value("Techno"), "#008000");
+}
+
+TEST(BrowserPage, OkStoresTheControlsAndTheIntensitySliderFollowsTheStoredValue)
+{
+    st::Store fixture;
+    settings_browser page;
+    page.open_settings();
+    page.findChild<QRadioButton*>("radioShowItunesNo")->setChecked(true);
+    page.findChild<QComboBox*>("comboPreListenTime")->setCurrentIndex(3);
+    page.findChild<QSlider*>("horizontalIntensitySlider")->setValue(100);
+    page.apply_settings();
+    page.close_settings();
+    EXPECT_EQ(fixture.get(SETTINGS_BROWSER, "show-itunes"), "0");
+    EXPECT_EQ(fixture.get(SETTINGS_BROWSER, "pre-listen-time"), "15");
+    EXPECT_EQ(fixture.get(SETTINGS_BROWSER, "color-intensity"), "1");
+    EXPECT_FALSE(global_settings.browser.show_itunes);
+    EXPECT_EQ(global_settings.prelistenTimeNow(), 15);
+    EXPECT_EQ(settings_browser::intensified(QColor("#222221"), 1.0f), QColor(68, 68, 66));
+    EXPECT_EQ(settings_browser::intensified(QColor("#c0c0c0"), 1.0f), QColor(255, 255, 255));
+}
+
+TEST(BrowserPage, StyleSheetsTakeTheColoursOwnNameNeverTheStoredText)
+{
+    st::Store fixture;
+    fixture.set(SETTINGS_BROWSER, "highlight-color", "Red");
+    settings_browser page;
+    auto* preview = page.findChild<QTableView*>("sampleTableView");
+    EXPECT_EQ(preview->styleSheet(), "QTableView {background:#ff0000;}");
+    EXPECT_TRUE(preview->horizontalHeader()->styleSheet().contains("background: #ff0000;"));
+}
+
+TEST(GenreEditor, TheTableKeepsNamesExactlyAndTheAddDialogRefusesNumbers)
+{
+    GenreWidget table;
+    table.UpdateGenreColorPairs({{"rock", "red"}, {"Rock", "green"}, {"Zouk", "nonsense"}});
+    GenreTableModel& model = table.genreModel();
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.genreAt(0), "Rock");
+    EXPECT_EQ(model.genreAt(1), "Zouk") << "upper case sorts before lower case";
+    EXPECT_EQ(model.data(model.index(1, 1), kGenreColorRole).value<QColor>(), QColor(0, 0, 0));
+    EXPECT_EQ(model.data(model.index(0, 1), kGenreColorRole).value<QColor>(), QColor(0, 128, 0));
+    EXPECT_FALSE(model.data(model.index(0, 1), Qt::DisplayRole).isValid());
+    table.UpdateGenreColorPairs({{"Rock", "blue"}});
+    EXPECT_EQ(model.rowCount(), 3);
+    table.selectRow(0);
+    table.RemoveGenreColor();
+    EXPECT_EQ(model.rowCount(), 2);
+    table.clearSelection();
+    table.RemoveGenreColor();
+    EXPECT_EQ(model.rowCount(), 2);
+
+    for (const char* refused : {"", "0", "42", "-7", "+3"})
+        EXPECT_TRUE(AddGenreDialog::refusedName(refused)) << refused;
+    for (const char* accepted : {"00", "4a", "99999999999", "Rock"})
+        EXPECT_FALSE(AddGenreDialog::refusedName(accepted)) << accepted;
+}
+
+TEST(GenreEditor, ASwatchOpensOneDialogPerClickAndACancelledChoiceKeepsTheColour)
+{
+    GenreWidget table;
+    table.resize(200, 200);
+    table.UpdateGenreColorPairs({{"Rock", "#00ff00"}});
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    const QRect cell = table.visualRect(table.genreModel().index(0, 1));
+    QColor initial;
+    {
+        st::ModalAnswerer cancel([&](QWidget* w) {
+            if (auto* dialog = qobject_cast<QColorDialog*>(w))
+                initial = dialog->currentColor();
+            static_cast<QDialog*>(w)->reject();
+        });
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        EXPECT_EQ(cancel.answered(), 1) << "one click, one dialog";
+    }
+    EXPECT_EQ(initial, QColor(0, 255, 0)) << "the dialog starts at the swatch's colour";
+    EXPECT_EQ(table.genreModel().genreColors.value("Rock"), QColor(0, 255, 0));
+    {
+        st::ModalAnswerer pick([](QWidget* w) {
+            if (auto* colours = qobject_cast<QColorDialog*>(w)) {
+                colours->setCurrentColor(Qt::red);
+                colours->accept();
+            }
+        });
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    }
+    EXPECT_EQ(table.genreModel().genreColors.value("Rock"), QColor(Qt::red));
+
+    AddGenreDialog dialog;
+    {
+        st::ModalAnswerer pick([](QWidget* w) {
+            if (auto* colours = qobject_cast<QColorDialog*>(w)) {
+                colours->setCurrentColor(Qt::blue);
+                colours->accept();
+            }
+        });
+        dialog.colourButton.click();
+    }
+    EXPECT_EQ(dialog.colour, QColor(Qt::blue));
+    {
+        st::ModalAnswerer back([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+        dialog.colourButton.click();
+    }
+    EXPECT_EQ(dialog.colour, QColor(Qt::blue)) << "a cancelled choice keeps the colour shown";
+}
+
+} // namespace

@@ -1,0 +1,207 @@
+// The browser page's database tools on a real library: Export makes a consistent copy
+// while the save thread writes and replaces a file the user agreed to replace, a failure
+// is told; Clean asks first and leaves no track in memory or on disk; Check tells its
+// result.
+
+#include "settings_support.h"
+
+#include "app/Track.h"
+#include "app/library_tools.h"
+#include "dbase/VPlaylistDatabase.h"
+#include "dbase/library_types.h"
+#include "dbase/settings_library_tools.h"
+#include "settings/settings_browser.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+using namespace dj;
+using dj::dbase::VPlaylistDatabase;
+
+namespace {
+
+// A plain connection of its own to a database file.
+class Copy {
+public:
+    explicit Copy(const QString& file) : m_name(QUuid::createUuid().toString())
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", m_name);
+        db.setDatabaseName(file);
+        db.open();
+    }
+    ~Copy() { QSqlDatabase::removeDatabase(m_name); }
+    QVariant scalar(const QString& sql)
+    {
+        QSqlQuery q(QSqlDatabase::database(m_name));
+        return q.exec(sql) && q.next() ? q.value(0) : QVariant();
+    }
+
+private:
+    QString m_name;
+};
+
+class DatabaseTools : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(fixture.home() + "/volumes");
+        dbase::setVolumesRoot(fixture.home() + "/volumes");
+        set_library_tools(dbase::settingsLibraryTools());
+        page = std::make_unique<settings_browser>(); // hands the default database to the library
+        library = VPlaylistDatabase::getInstance();
+        music = fixture.home() + "/Music";
+        QDir().mkpath(music);
+    }
+    void TearDown() override
+    {
+        page.reset();
+        library->WaitForSaves(30000);
+        library->Cleanup(nullptr, nullptr);
+        set_library_tools({});
+        dbase::setVolumesRoot(QString());
+    }
+    dbase::TrackList makeTracks(int from, int count)
+    {
+        dbase::TrackList tracks;
+        for (int i = from; i < from + count; ++i) {
+            const QString path = music + QStringLiteral("/track %1.mp3").arg(i);
+            dbase::TrackPtr t(new dbase::Track(QFileInfo(path), false, false));
+            t->columns[dbase::Title] = QStringLiteral("Title %1").arg(i);
+            t->columns[dbase::Genre] = "House";
+            library->m_allTracksInsert(path, t);
+            tracks << t;
+        }
+        return tracks;
+    }
+    // Answers the page's dialogs in turn: the save dialog with a file, the question
+    // before a file is replaced, and the outcome, whose text is kept.
+    std::unique_ptr<st::ModalAnswerer> answerExport(const QString& target)
+    {
+        return std::make_unique<st::ModalAnswerer>([this, target](QWidget* w) {
+            if (qobject_cast<QFileDialog*>(w)) {
+                st::chooseFile(w, target);
+            } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                told << box->text();
+                if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+                    yes->click();
+                else
+                    box->accept();
+            }
+        });
+    }
+
+    st::Store fixture;
+    std::unique_ptr<settings_browser> page;
+    VPlaylistDatabase* library = nullptr;
+    QString music;
+    QStringList told;
+};
+
+TEST_F(DatabaseTools, ExportWhileTheSaveThreadWritesGivesACopyThatOpensWithEveryRow)
+{
+    library->UpdateTracksToSave(makeTracks(0, 300));
+    ASSERT_TRUE(library->WaitForSaves(30000));
+    library->UpdateTracksToSave(makeTracks(300, 1500)); // being written while the copy is made
+    const QString target = fixture.home() + "/export.db";
+    QString message;
+    ASSERT_TRUE(libraryTools().export_database(target, &message)) << message.toStdString();
+    Copy copy(target);
+    EXPECT_EQ(copy.scalar("PRAGMA integrity_check").toString(), "ok");
+    const int rows = copy.scalar("SELECT count(*) FROM tracks").toInt();
+    EXPECT_GE(rows, 300) << "every row stored before the export is in the copy";
+    EXPECT_LE(rows, 1800);
+    EXPECT_EQ(copy.scalar("SELECT count(*) FROM tracks WHERE title IS NULL OR title = ''").toInt(), 0)
+        << "no half-written row";
+    ASSERT_TRUE(library->WaitForSaves(30000));
+}
+
+TEST_F(DatabaseTools, ExportReplacesAFileTheUserAgreedToReplaceAndTellsAFailure)
+{
+    library->UpdateTracksToSave(makeTracks(0, 10));
+    ASSERT_TRUE(library->WaitForSaves(30000));
+    const QString target = fixture.home() + "/old copy.db";
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("not a database");
+    old.close();
+    {
+        auto answer = answerExport(target);
+        page->ExportDatabase();
+    }
+    ASSERT_EQ(told.size(), 2) << told.join(" | ").toStdString();
+    EXPECT_TRUE(told.first().contains("already exists")) << "the dialog asked before replacing";
+    EXPECT_TRUE(told.last().contains("was exported")) << told.last().toStdString();
+    Copy copy(target);
+    EXPECT_EQ(copy.scalar("SELECT count(*) FROM tracks").toInt(), 10);
+    EXPECT_TRUE(QDir(fixture.home()).entryList({"*.tmp"}).isEmpty()) << "nothing left aside";
+
+    told.clear();
+    {
+        auto answer = answerExport(fixture.home() + "/no such folder/copy.db");
+        page->ExportDatabase();
+    }
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().contains("could not be exported")) << told.first().toStdString();
+}
+
+TEST_F(DatabaseTools, CleanAsksFirstThenEmptiesTheLibraryInMemoryAndOnDisk)
+{
+    library->UpdateTracksToSave(makeTracks(0, 50));
+    ASSERT_TRUE(library->WaitForSaves(30000));
+    {
+        st::ModalAnswerer no([this](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            told << box->text();
+            box->button(QMessageBox::No)->click();
+        });
+        page->CleanDatabase();
+    }
+    EXPECT_EQ(library->m_allTracksSize(), 50) << "answered No: nothing is cleaned";
+    EXPECT_EQ(told, QStringList{"This action will clean all tracks and their settings."});
+
+    told.clear();
+    library->UpdateTracksToSave(makeTracks(50, 200)); // still queued when Clean runs
+    int refreshes = 0;
+    QObject::connect(library, &VPlaylistDatabase::update_current_tracks_table, page.get(), [&] { ++refreshes; });
+    {
+        st::ModalAnswerer yes([this](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            told << box->text();
+            if (QAbstractButton* b = box->button(QMessageBox::Yes))
+                b->click();
+            else
+                box->accept();
+        });
+        page->CleanDatabase();
+    }
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told.last(), "The library was cleaned.");
+    EXPECT_EQ(library->m_allTracksSize(), 0);
+    EXPECT_EQ(refreshes, 1) << "the browser is told to refresh";
+    ASSERT_TRUE(library->WaitForSaves(30000));
+    Copy disk(library->GetDatabasePath());
+    EXPECT_EQ(disk.scalar("SELECT count(*) FROM tracks").toInt(), 0) << "no queued save wrote a track back";
+}
+
+TEST_F(DatabaseTools, CheckTellsItsResult)
+{
+    {
+        st::ModalAnswerer ok([this](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            told << box->text();
+            box->accept();
+        });
+        page->CheckDatabase();
+    }
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().contains("is up to date")) << told.first().toStdString();
+}
+
+} // namespace
