@@ -2,7 +2,8 @@
 // stretched with key lock, one with its key shifted), their equalisers, both effect
 // banks with every effect switched on (the built-in effects and those described in XML)
 // at a changing wetness, the level meters, the master volume stage and the limiter of
-// both outputs; and a deck that plays its external source while its capture records.
+// both outputs; a deck that plays its external source while its capture records; and the
+// sampler's slots, the step sequencer and the mix recorder.
 
 #include "engine_support.h"
 #include "testkit/counting_allocator.h"
@@ -13,7 +14,10 @@
 #include "audio/deck/EffectBank.h"
 #include "audio/sampler/RecordingCircularBuffer.h"
 #include "sound/core/sound.h"
+#include "testkit/audio_fixtures.h"
+#include "testkit/testkit.h"
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -162,6 +166,72 @@ TEST_F(RenderAllocation, TheExternalSourceAndItsCaptureAllocateNothing)
         deck->setDeckMode(dj::DECK_MODE_PLAYER);
     });
     EXPECT_EQ(allocations, 0);
+}
+
+// Sample slots playing over a playing deck (one looped, one stretched to the deck's
+// tempo), the sequencer's hits on every beat, and the mix recorder's DSP on the Master
+// output: the render thread allocates nothing for any of them.
+TEST_F(RenderAllocation, TheSamplerTheSequencerAndTheRecorderAllocateNothing)
+{
+    kt::TempHome home;
+    const QString hit = home.path() + "/hit.wav";
+    kt::AudioFixtureSpec shape;
+    shape.seconds = 0.5;
+    shape.signal = kt::AudioSignal::Music;
+    ASSERT_TRUE(kt::writeTestWav(hit, kt::musicSignal(shape), shape.rate, shape.channels, true));
+    dj::global_settings.update([&](dj::app_settings_values& v) {
+        v.record_directory = home.path();
+        v.record_filename = QStringLiteral("mix");
+    });
+    ASSERT_TRUE(rig->loadWithGrid(1, 124, 0.1));
+    onEngine([&] {
+        BassStream* deck = rig->deck(1);
+        for (int n = 1; n <= 4; ++n) {
+            deck->loadSample(n, hit);
+            deck->arranger().openSample(hit, n - 1);
+        }
+        for (int step = 0; step < dj::audio::ArrangerDeck::kSteps; step += 2)
+            deck->arranger().toggleBeat(step % dj::audio::ArrangerDeck::kSamples, step);
+        deck->play();
+        deck->toggleLoopForSample(1);
+        deck->sampleSlot(2)->setStrechRatio(1.05f);
+        deck->playSample(1);
+        deck->playSample(2);
+        deck->arranger().playArranger(0);
+    });
+    rig->action(dj::UI_record, 0, valueOf(dj::VALUE_set, 0, true));
+    for (int i = 0; i < 32; ++i) {
+        snd::renderNull(512);
+        rig->pump(1);
+    }
+    ASSERT_TRUE(fromEngine([&] {
+        return rig->deck(1)->sampleIsPlaying(1) && rig->deck(1)->arranger().isPlaying()
+               && dj::audio::BassControl::recorder()->isRecording();
+    }));
+
+    long allocations = 0;
+    for (int step = 0; step < 40; ++step) {
+        if (step % 10 == 0)
+            onEngine([&] { rig->deck(1)->restartSample(2); });
+        rig->deck(1)->playBuffer()->waitForData(8192, 2000);
+        allocations += renderCounted(1024);
+        rig->pump(1);
+    }
+    EXPECT_EQ(allocations, 0);
+    rig->action(dj::UI_record, 0, valueOf(dj::VALUE_set, 0, true));
+    EXPECT_TRUE(enginetest::waitFor([&] { return !fromEngine([] { return dj::audio::BassControl::recorder()->isRecording(); }); }, 10000));
+    // The recorder's DSP did run: the recording holds what was rendered.
+    const QStringList files = fromEngine([] { return dj::audio::BassControl::recorder()->recordedFiles(); });
+    ASSERT_FALSE(files.isEmpty());
+    EXPECT_GT(QFileInfo(files.first()).size(), 44 + 40 * 1024 * 4);
+    onEngine([&] {
+        rig->deck(1)->stopAllSamples();
+        rig->deck(1)->arranger().stopArranger();
+    });
+    dj::global_settings.update([&](dj::app_settings_values& v) {
+        v.record_directory.clear();
+        v.record_filename.clear();
+    });
 }
 
 } // namespace
