@@ -119,7 +119,7 @@ void DeckRig::seekAndSettle(quint64 frame)
 
 void DeckRig::pump(int ms)
 {
-    kt::serveEvents(ms);
+    kt::spin(ms);
 }
 
 std::vector<AUDIOEnum> DeckRig::values(int channel) const

@@ -32,7 +32,7 @@ const auto* g_env = kt::addManualClockEnvironment([] {
 
 bool waitFor(const std::function<bool()>& done, int ms)
 {
-    return kt::serveEventsUntil(done, ms);
+    return kt::waitFor(done, ms);
 }
 
 QList<QPointF> curveA() { return {{0, 100}, {33, 100}, {67, 0}, {100, 0}}; }

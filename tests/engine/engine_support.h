@@ -19,20 +19,8 @@ namespace enginetest {
 
 using dj::audio::LibraryReply;
 
-// A library that knows nothing: no playlists, no automix list, empty track records. Tests
-// derive from it and answer what they look at; every answer is given at once.
-class StubLibrary : public dj::audio::AutomixLibrary {
-public:
-    void hasPlaylistTracks(int, LibraryReply<bool> reply) override { reply(false); }
-    void startAutomix(int, bool, LibraryReply<dj::AUDIOTrackInfo> reply) override { reply({}); }
-    void setNextTrack(LibraryReply<dj::AUDIOTrackInfo> reply) override { reply({}); }
-    void numberOfAutomixTracks(LibraryReply<int> reply) override { reply(0); }
-    void currentAutomixTrack(LibraryReply<int> reply) override { reply(-1); }
-    void getMediaInfo(const QString&, bool, int, dj::enAnalyzePriority, LibraryReply<dj::AUDIOTrackInfo> reply) override
-    {
-        reply({});
-    }
-};
+// A library that knows nothing; tests derive from it and answer what they look at.
+using StubLibrary = dj::audio::EmptyAutomixLibrary;
 
 struct Report {
     dj::AUDIOEnum property;

@@ -1,19 +1,17 @@
 #pragma once
 // The real-time harness of the engine's and the deck's tests: the sound layer on its null
 // devices driven by the manual clock (a test renders on its own thread, block by block),
-// the capture of what the null output plays, and the serving of the test thread's Qt
-// events in between. Header only: the test folders that use it link the sound layer.
+// and the capture of what the null output plays; the test thread's Qt events are served
+// in between through the test kit's waitFor and spin. Header only: the test folders that
+// use it link the sound layer.
 
 #include "app/app_settings.h"
 #include "sound/core/sound.h"
 #include "testkit/testkit.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,32 +75,6 @@ inline std::vector<float> renderCaptured(int frames, int block = 0, int pauseUs 
     std::vector<float> captured = snd::takeNullCapture();
     snd::setNullCapture(0);
     return captured;
-}
-
-// Serves this thread's Qt events until done() or `ms` passed; false on time-out.
-inline bool serveEventsUntil(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-// Serves this thread's Qt events at least once, and for `ms`.
-inline void serveEvents(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (ms > 0)
-            QThread::msleep(1);
-    } while (t.elapsed() < ms);
 }
 
 } // namespace kt

@@ -82,6 +82,22 @@ public:
     virtual void updateTrackPlayCount(const QString& path) { Q_UNUSED(path); }
 };
 
+// A library that knows nothing: no playlists, no automix list, empty track records, every
+// answer given at once. What the engine asks before a library is installed; tests derive
+// from it and answer what they look at.
+class EmptyAutomixLibrary : public AutomixLibrary {
+public:
+    void hasPlaylistTracks(int, LibraryReply<bool> reply) override { reply(false); }
+    void startAutomix(int, bool, LibraryReply<dj::AUDIOTrackInfo> reply) override { reply({}); }
+    void setNextTrack(LibraryReply<dj::AUDIOTrackInfo> reply) override { reply({}); }
+    void numberOfAutomixTracks(LibraryReply<int> reply) override { reply(0); }
+    void currentAutomixTrack(LibraryReply<int> reply) override { reply(-1); }
+    void getMediaInfo(const QString&, bool, int, dj::enAnalyzePriority, LibraryReply<dj::AUDIOTrackInfo> reply) override
+    {
+        reply({});
+    }
+};
+
 // The port onto the track library, installed by the program at start-up; until then (and
 // in a run without a library) every answer is empty.
 AutomixLibrary* libraryAutomixPort();
