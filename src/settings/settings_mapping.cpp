@@ -179,6 +179,9 @@ settings_mapping::~settings_mapping()
     m_finder->wait();
     delete m_finder;
     delete m_working;
+    // The tables ask their delegates for sizes while they go: they go first.
+    delete m_form->_device_table;
+    delete m_form->_mapping_table;
     delete m_form;
     delete m_deviceDelegate;
     delete m_mappingDelegate;
