@@ -21,7 +21,7 @@ namespace dj {
 
 namespace {
 
-QString tr(const char* text)
+QString translated(const char* text)
 {
     return QCoreApplication::translate("hid_message_edit", text);
 }
@@ -39,7 +39,7 @@ QGroupBox* group(QWidget* parent, const char* name, bool checkable)
 // A labelled spin box appended to a row; the wrapped parts sit in a widget of their own.
 QSpinBox* field(QWidget* parent, QHBoxLayout* row, const char* name, const char* text, int min, int max, int value)
 {
-    auto* l = new QLabel(tr(text), parent);
+    auto* l = new QLabel(translated(text), parent);
     row->addWidget(l);
     auto* s = new QSpinBox(parent);
     s->setObjectName(QLatin1String(name));
@@ -72,7 +72,7 @@ void Ui_hid_message_edit::setupUi(QDialog* dialog)
     auto* top = new QVBoxLayout(dialog);
 
     auto* nameRow = new QHBoxLayout();
-    auto* nameLabel = new QLabel(tr("Name:"), dialog);
+    auto* nameLabel = new QLabel(translated("Name:"), dialog);
     nameLabel->setObjectName(QStringLiteral("label"));
     nameLabel->setMinimumWidth(44);
     nameRow->addWidget(nameLabel);
@@ -99,7 +99,7 @@ void Ui_hid_message_edit::setupUi(QDialog* dialog)
     typeRow->addWidget(groupBox);
     auto* flags = new QVBoxLayout();
     auto* stepsRow = new QHBoxLayout();
-    auto* stepsLabel = new QLabel(tr("Steps per turn:"), _inputGroupBox);
+    auto* stepsLabel = new QLabel(translated("Steps per turn:"), _inputGroupBox);
     stepsLabel->setObjectName(QStringLiteral("_stepsPerTurnLabel"));
     stepsLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     stepsRow->addWidget(stepsLabel);
@@ -183,19 +183,19 @@ void Ui_hid_message_edit::setupUi(QDialog* dialog)
 
 void Ui_hid_message_edit::retranslateUi(QDialog* dialog)
 {
-    dialog->setWindowTitle(tr("Form"));
-    _inputGroupBox->setTitle(tr("Input(what we receive from the console)"));
-    groupBox->setTitle(tr("Control type"));
-    _typeButtonRadioButton->setText(tr("Button"));
-    _typeSliderRadioButton->setText(tr("Slider/Knob"));
-    _typePadRadioButton->setText(tr("Pad"));
-    _inputInvertedCheckBox->setText(tr("Inverted"));
-    _inputVelocityCheckBox->setText(tr("Velocity"));
-    _inputIncrementalCheckBox->setText(tr("Incremental"));
-    _outputGroupBox->setTitle(tr("Output(what we send to the console)"));
-    _output2GroupBox->setTitle(tr("Output report ID preview"));
-    _OKPushButton->setText(tr("Ok"));
-    _cancelPushButton->setText(tr("Cancel"));
+    dialog->setWindowTitle(translated("Form"));
+    _inputGroupBox->setTitle(translated("Input(what we receive from the console)"));
+    groupBox->setTitle(translated("Control type"));
+    _typeButtonRadioButton->setText(translated("Button"));
+    _typeSliderRadioButton->setText(translated("Slider/Knob"));
+    _typePadRadioButton->setText(translated("Pad"));
+    _inputInvertedCheckBox->setText(translated("Inverted"));
+    _inputVelocityCheckBox->setText(translated("Velocity"));
+    _inputIncrementalCheckBox->setText(translated("Incremental"));
+    _outputGroupBox->setTitle(translated("Output(what we send to the console)"));
+    _output2GroupBox->setTitle(translated("Output report ID preview"));
+    _OKPushButton->setText(translated("Ok"));
+    _cancelPushButton->setText(translated("Cancel"));
 }
 
 hid_message_edit::hid_message_edit(ConsoleControl c, QWidget* parent)

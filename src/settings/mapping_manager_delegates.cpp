@@ -29,6 +29,14 @@ void selection(QPainter* painter, const QStyleOptionViewItem& option)
     painter->fillRect(option.rect, g);
 }
 
+// The separator after the first column and the selection's gradient: what both tables share.
+void cellBackground(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (index.column() == 0)
+        separator(painter, option.rect);
+    selection(painter, option);
+}
+
 int viewportLeft(const QStyleOptionViewItem& option)
 {
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
@@ -42,9 +50,7 @@ void mapping_table_item_delegate::paint(QPainter* painter, const QStyleOptionVie
 {
     painter->save();
     const QRect r = option.rect;
-    if (index.column() == 0)
-        separator(painter, r);
-    selection(painter, option);
+    cellBackground(painter, option, index);
     if (index.row() >= 0 && index.row() < rows.size()) {
         const ConsoleMapping& h = rows.at(index.row());
         QRect area;
@@ -97,9 +103,7 @@ void device_table_item_delegate::paint(QPainter* painter, const QStyleOptionView
 {
     painter->save();
     const QRect r = option.rect;
-    if (index.column() == 0)
-        separator(painter, r);
-    selection(painter, option);
+    cellBackground(painter, option, index);
     painter->setPen(Qt::white);
     if (index.row() >= 0 && index.row() < devices.size()) {
         const console_id& id = devices.at(index.row());

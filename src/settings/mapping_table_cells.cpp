@@ -52,6 +52,17 @@ void storeControl(const console_id& id, QHash<QString, ConsoleControl>& controls
         mapping::setRuntimeEntries(id, entries);
 }
 
+void assign(ConsoleAction& e, UIActionEnum action, UIChannelIdEnum channel, const control_value& value,
+            const int* conditions, bool takeover)
+{
+    e.action = action;
+    e.channel = channel;
+    e.value = value;
+    for (int k = 0; k < 4; ++k)
+        e.conditions[size_t(k)] = conditions[k];
+    e.takeover = takeover;
+}
+
 void parseInto(const QString& text, UIActionEnum& action, UIChannelIdEnum& channel, control_value& value,
                int* conditions, bool& takeover, bool* parsed)
 {
@@ -258,13 +269,7 @@ void MidiActionItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* m
         parseInto(text, action, channel, value, conditions, takeover, &parsed);
         if (parsed) {
             QList<ConsoleAction> changed = entries;
-            ConsoleAction& e = changed[index.row()];
-            e.action = action;
-            e.channel = channel;
-            e.value = value;
-            for (int k = 0; k < 4; ++k)
-                e.conditions[size_t(k)] = conditions[k];
-            e.takeover = takeover;
+            assign(changed[index.row()], action, channel, value, conditions, takeover);
             mapping::setRuntimeEntries(_consoleId, changed);
         } else {
             editAction(index.row(), text, QStringLiteral("Invalid action string"));
@@ -303,13 +308,7 @@ bool MidiActionItemDelegate::editAction(int row, const QString& text, const QStr
     QList<ConsoleAction> entries = mapping::runtimeEntries(_consoleId);
     if (row < 0 || row >= entries.size())
         return false;
-    ConsoleAction& e = entries[row];
-    e.action = action;
-    e.channel = channel;
-    e.value = value;
-    for (int k = 0; k < 4; ++k)
-        e.conditions[size_t(k)] = conditions[k];
-    e.takeover = takeover;
+    assign(entries[row], action, channel, value, conditions, takeover);
     mapping::setRuntimeEntries(_consoleId, entries);
     return true;
 }

@@ -34,7 +34,7 @@ namespace dj {
 
 namespace {
 
-QString tr(const char* text)
+QString translated(const char* text)
 {
     return QCoreApplication::translate("midi_controller_edit", text);
 }
@@ -162,20 +162,20 @@ void Ui_midi_controller_edit::setupUi(QWidget* form)
 
 void Ui_midi_controller_edit::retranslateUi(QWidget* form)
 {
-    form->setWindowTitle(tr("Form"));
-    form->findChild<QLabel*>(QStringLiteral("label_2"))->setText(tr("Mapping name:"));
-    form->findChild<QLabel*>(QStringLiteral("label_3"))->setText(tr("Mapping description:"));
-    form->findChild<QLabel*>(QStringLiteral("label"))->setText(tr("Hid report size in bytes:"));
-    form->findChild<QLabel*>(QStringLiteral("label_4"))->setText(tr("VID:"));
-    form->findChild<QLabel*>(QStringLiteral("label_5"))->setText(tr("PID:"));
-    _versionLabel->setText(tr("Version:"));
-    _addMIDIMapPushButton->setText(tr("+"));
-    _delMIDIMapPushButton->setText(tr("X"));
-    _debugPushButton->setText(tr("Debug"));
-    _learnMIDIMapPushButton->setText(tr("Midi Learn"));
-    _factoryMIDIMapPushButton->setText(tr("Factory settings"));
-    _ImportMIDIMapPushButton->setText(tr("Import"));
-    _ExportMIDIMapPushButton->setText(tr("Export"));
+    form->setWindowTitle(translated("Form"));
+    form->findChild<QLabel*>(QStringLiteral("label_2"))->setText(translated("Mapping name:"));
+    form->findChild<QLabel*>(QStringLiteral("label_3"))->setText(translated("Mapping description:"));
+    form->findChild<QLabel*>(QStringLiteral("label"))->setText(translated("Hid report size in bytes:"));
+    form->findChild<QLabel*>(QStringLiteral("label_4"))->setText(translated("VID:"));
+    form->findChild<QLabel*>(QStringLiteral("label_5"))->setText(translated("PID:"));
+    _versionLabel->setText(translated("Version:"));
+    _addMIDIMapPushButton->setText(translated("+"));
+    _delMIDIMapPushButton->setText(translated("X"));
+    _debugPushButton->setText(translated("Debug"));
+    _learnMIDIMapPushButton->setText(translated("Midi Learn"));
+    _factoryMIDIMapPushButton->setText(translated("Factory settings"));
+    _ImportMIDIMapPushButton->setText(translated("Import"));
+    _ExportMIDIMapPushButton->setText(translated("Export"));
 }
 
 midi_controller_edit::midi_controller_edit(console_id id, QString mappingPath, QWidget* parent)
@@ -195,7 +195,7 @@ midi_controller_edit::midi_controller_edit(console_id id, QString mappingPath, Q
     for (const auto& s : sizes)
         s.button->setStyleSheet(mapping::buttonStyleSized(s.width, 23));
     if (_consoleId.hid) {
-        ui->_learnMIDIMapPushButton->setText(tr("Learn action"));
+        ui->_learnMIDIMapPushButton->setText(translated("Learn action"));
         ui->_debugPushButton->hide();
     }
 
@@ -368,7 +368,7 @@ bool midi_controller_edit::apply()
         const QString target = writableTarget();
         written = !target.isEmpty() && save_midi_device(target, nullptr);
         if (!written) {
-            tell(tr("The mapping could not be written to %1.").arg(target));
+            tell(translated("The mapping could not be written to %1.").arg(target));
         } else if (target != _mappingPath) {
             _mappingPath = target;
             global_settings.update([&](app_settings_values& v) {
@@ -457,19 +457,19 @@ void midi_controller_edit::on__delMIDIMapPushButton_clicked()
 void midi_controller_edit::on__factoryMIDIMapPushButton_clicked()
 {
     const int answer = mapping::showBox(this, QMessageBox::Question, QString(),
-                                        mapping::centredMessage(tr("Are you sure you want to return to factory settings?")),
+                                        mapping::centredMessage(translated("Are you sure you want to return to factory settings?")),
                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
     // The application's own mapping for the controller, never the user's copy of it.
     const QString factory = get_midi_device_file_path(_consoleId, factory_mapping_folder(), false);
     if (factory.isEmpty()) {
-        tell(tr("There is no factory mapping for this controller."));
+        tell(translated("There is no factory mapping for this controller."));
         return;
     }
     mapping::setRuntimeEntries(_consoleId, {});
     if (!load_midi_device(factory, true))
-        tell(tr("The factory mapping %1 could not be read.").arg(factory));
+        tell(translated("The factory mapping %1 could not be read.").arg(factory));
     update_midi_table();
     mapping::announceMidiChange();
 }
@@ -487,7 +487,7 @@ void midi_controller_edit::on__ExportMIDIMapPushButton_clicked()
     if (file.isEmpty() || _controls.isEmpty())
         return;
     if (!save_midi_device(file, nullptr))
-        tell(tr("The mapping could not be written to %1.").arg(file));
+        tell(translated("The mapping could not be written to %1.").arg(file));
 }
 
 void midi_controller_edit::on__ImportMIDIMapPushButton_clicked()
@@ -498,12 +498,12 @@ void midi_controller_edit::on__ImportMIDIMapPushButton_clicked()
         return;
     QDomDocument doc;
     if (!readBoundedXml(file, doc)) {
-        tell(tr("The file %1 could not be read as a mapping.").arg(file));
+        tell(translated("The file %1 could not be read as a mapping.").arg(file));
         return;
     }
     if (!(load_midi_id_from_xml(doc.documentElement()) == _consoleId)) {
-        mapping::showBox(this, QMessageBox::Warning, tr("File doesn't corespond!"),
-                         tr("XML file does not corespond to the currently selected device!"));
+        mapping::showBox(this, QMessageBox::Warning, translated("File doesn't corespond!"),
+                         translated("XML file does not corespond to the currently selected device!"));
         return;
     }
     // The mapping is taken into the user's folder; the file chosen is only read.
@@ -512,14 +512,14 @@ void midi_controller_edit::on__ImportMIDIMapPushButton_clicked()
     if (!same) {
         if (QFileInfo::exists(target)) {
             const int answer = mapping::showBox(
-                this, QMessageBox::Question, tr("Import"),
-                QFileInfo(target).fileName() + tr(" already exists. Do you want to overwrite it?"),
+                this, QMessageBox::Question, translated("Import"),
+                QFileInfo(target).fileName() + translated(" already exists. Do you want to overwrite it?"),
                 QMessageBox::Yes | QMessageBox::No);
             if (answer == QMessageBox::No)
                 return;
         }
         if (!FileUtils::copyFile(file, target)) {
-            tell(tr("The mapping could not be copied to %1.").arg(target));
+            tell(translated("The mapping could not be copied to %1.").arg(target));
             return;
         }
     }
@@ -530,7 +530,7 @@ void midi_controller_edit::on__ImportMIDIMapPushButton_clicked()
 
 void midi_controller_edit::tell(const QString& text)
 {
-    mapping::showBox(this, QMessageBox::Warning, tr("Mapping"), text);
+    mapping::showBox(this, QMessageBox::Warning, translated("Mapping"), text);
 }
 
 // ---- learning
@@ -712,8 +712,8 @@ void midi_controller_edit::showLearnBar()
                                       "QLabel{color:#E6E6E6;font-weight:bold;}")
                        + mapping::dialogButtonStyle());
     auto* layout = new QHBoxLayout(bar);
-    layout->addWidget(new QLabel(tr("Click a control of the skin to learn its action (Escape cancels)"), bar));
-    auto* cancel = new QPushButton(tr("Cancel"), bar);
+    layout->addWidget(new QLabel(translated("Click a control of the skin to learn its action (Escape cancels)"), bar));
+    auto* cancel = new QPushButton(translated("Cancel"), bar);
     cancel->setObjectName(QStringLiteral("learnCancelButton"));
     connect(cancel, &QPushButton::clicked, this, &midi_controller_edit::endLearning);
     layout->addWidget(cancel);

@@ -26,7 +26,7 @@ namespace dj {
 
 namespace {
 
-QString tr(const char* text)
+QString translated(const char* text)
 {
     return QCoreApplication::translate("MidiMappingUI", text);
 }
@@ -86,7 +86,7 @@ void Ui_MidiMappingUI::setupUi(QWidget* panel)
     auto* inputGrid = new QGridLayout(_inputWidget);
     inputGrid->setContentsMargins(0, 0, 0, 0);
     auto* typeLabel = make<QLabel>(_inputWidget, "_advencedTypeLabel");
-    typeLabel->setText(tr("Type"));
+    typeLabel->setText(translated("Type"));
     inputGrid->addWidget(typeLabel, 0, 0);
     auto* typeRow = new QHBoxLayout();
     _controlTypeComboBox = make<QComboBox>(_inputWidget, "_controlTypeComboBox");
@@ -115,7 +115,7 @@ void Ui_MidiMappingUI::setupUi(QWidget* panel)
     speedRow->addWidget(_learnPushButton);
     inputGrid->addWidget(_advancedSizeLineEdit, 1, 1);
     auto* conditionsLabel = make<QLabel>(_inputWidget, "_advancedConditionsLabel");
-    conditionsLabel->setText(tr("Conditions"));
+    conditionsLabel->setText(translated("Conditions"));
     inputGrid->addWidget(conditionsLabel, 2, 0);
     auto* conditionsRow = new QHBoxLayout();
     QComboBox** boxes[] = {&_condition1ComboBox, &_condition2ComboBox, &_condition3ComboBox, &_condition4ComboBox};
@@ -136,7 +136,7 @@ void Ui_MidiMappingUI::setupUi(QWidget* panel)
     tabLayout->addLayout(ledRow);
     auto* messageRow = new QHBoxLayout();
     auto* messageLabel = make<QLabel>(tab, "_advancedMessageLabel");
-    messageLabel->setText(tr("Message"));
+    messageLabel->setText(translated("Message"));
     messageRow->addWidget(messageLabel, 0, Qt::AlignTop);
     _outputMessageScrollArea = make<QScrollArea>(tab, "_outputMessageScrollArea");
     _outputMessageScrollArea->setWidgetResizable(true);
@@ -154,15 +154,15 @@ void Ui_MidiMappingUI::setupUi(QWidget* panel)
     auto* tab2Layout = new QVBoxLayout(tab_2);
     auto* deckRow = new QHBoxLayout();
     auto* label_2 = make<QLabel>(tab_2, "label_2");
-    label_2->setText(tr("Deck"));
+    label_2->setText(translated("Deck"));
     deckRow->addWidget(label_2);
     _deckComboBox = make<QComboBox>(tab_2, "_deckComboBox");
-    _deckComboBox->addItems({tr("Active"), tr("Default"), QStringLiteral("1"), QStringLiteral("2")});
+    _deckComboBox->addItems({translated("Active"), translated("Default"), QStringLiteral("1"), QStringLiteral("2")});
     deckRow->addWidget(_deckComboBox, 1);
     tab2Layout->addLayout(deckRow);
     auto* categoryRow = new QHBoxLayout();
     auto* label_3 = make<QLabel>(tab_2, "label_3");
-    label_3->setText(tr("Category"));
+    label_3->setText(translated("Category"));
     categoryRow->addWidget(label_3);
     _categoryComboBox = make<QComboBox>(tab_2, "_categoryComboBox");
     categoryRow->addWidget(_categoryComboBox, 1);
@@ -203,32 +203,32 @@ void Ui_MidiMappingUI::setupUi(QWidget* panel)
 
 void Ui_MidiMappingUI::retranslateUi(QWidget* panel)
 {
-    panel->setWindowTitle(tr("Form"));
-    label->setText(tr("MIDI Mapping"));
-    _advancedGroupBox->setTitle(tr("Advanced"));
-    tabWidget->setTabText(0, tr("MIDI options"));
-    tabWidget->setTabText(1, tr("Action options"));
+    panel->setWindowTitle(translated("Form"));
+    label->setText(translated("MIDI Mapping"));
+    _advancedGroupBox->setTitle(translated("Advanced"));
+    tabWidget->setTabText(0, translated("MIDI options"));
+    tabWidget->setTabText(1, translated("Action options"));
     _controlTypeComboBox->clear();
-    _controlTypeComboBox->addItems({tr("Button"), tr("Fader"), tr("Encoder")});
-    _takeoverCheckBox->setText(tr("Software takeover"));
-    _advancedSizeLabel->setText(tr("Speed"));
-    _learnPushButton->setText(tr("Learn"));
+    _controlTypeComboBox->addItems({translated("Button"), translated("Fader"), translated("Encoder")});
+    _takeoverCheckBox->setText(translated("Software takeover"));
+    _advancedSizeLabel->setText(translated("Speed"));
+    _learnPushButton->setText(translated("Learn"));
     for (QComboBox* box : {_condition1ComboBox, _condition2ComboBox, _condition3ComboBox, _condition4ComboBox}) {
         box->clear();
         box->addItem(QStringLiteral("-"));
-        box->addItem(tr("Negative"));
+        box->addItem(translated("Negative"));
         for (int n = 1; n <= 8; ++n)
             box->addItem(QString::number(n));
     }
-    _ledOutputCheckBox->setText(tr("LED display"));
-    _outputCreatePushButton->setText(tr("Create"));
-    _extraParamGroupBox->setTitle(tr("Extra parameters"));
-    _parameter1Label->setText(tr("Parameter 1"));
-    _parameter2Label->setText(tr("Parameter 2"));
-    _toggleSimpleAdvancedPushButton->setText(tr("Simple"));
-    _createOutputPushButton->setText(tr("Create output only"));
-    _okPushButton->setText(tr("Ok"));
-    _cancelPushButton->setText(tr("Cancel"));
+    _ledOutputCheckBox->setText(translated("LED display"));
+    _outputCreatePushButton->setText(translated("Create"));
+    _extraParamGroupBox->setTitle(translated("Extra parameters"));
+    _parameter1Label->setText(translated("Parameter 1"));
+    _parameter2Label->setText(translated("Parameter 2"));
+    _toggleSimpleAdvancedPushButton->setText(translated("Simple"));
+    _createOutputPushButton->setText(translated("Create output only"));
+    _okPushButton->setText(translated("Ok"));
+    _cancelPushButton->setText(translated("Cancel"));
 }
 
 // ---- detection and counting
@@ -330,7 +330,7 @@ midi_mapping_widget::midi_mapping_widget(QWidget* parent)
     _ui->_inputWidget->hide();
     _ui->_advancedGroupBox->hide();
     _ui->_createOutputPushButton->hide();
-    _ui->_toggleSimpleAdvancedPushButton->setText(tr("Advanced"));
+    _ui->_toggleSimpleAdvancedPushButton->setText(translated("Advanced"));
 
     QTableWidget* table = _ui->_midiCommandListTableWidget;
     table->horizontalHeader()->setHighlightSections(false);
@@ -387,7 +387,7 @@ void midi_mapping_widget::updateMIDITable()
     table->clear();
     table->setRowCount(_mappingData ? int(_mappingData->actions.size()) : 0);
     table->setColumnCount(5);
-    table->setHorizontalHeaderLabels({tr("Type"), tr("Control"), tr("Category"), tr("Deck"), tr("Action")});
+    table->setHorizontalHeaderLabels({translated("Type"), translated("Control"), translated("Category"), translated("Deck"), translated("Action")});
     table->horizontalHeader()->setStretchLastSection(true);
     table->setColumnWidth(0, 62);
     table->setColumnWidth(1, 250);
@@ -465,11 +465,11 @@ void midi_mapping_widget::receivedToggleSimpleAdvancedMode()
     if (!_ui->_advancedGroupBox->isHidden()) {
         _ui->_advancedGroupBox->hide();
         _ui->_createOutputPushButton->hide();
-        _ui->_toggleSimpleAdvancedPushButton->setText(tr("Advanced"));
+        _ui->_toggleSimpleAdvancedPushButton->setText(translated("Advanced"));
     } else {
         _ui->_advancedGroupBox->show();
         _ui->_createOutputPushButton->show();
-        _ui->_toggleSimpleAdvancedPushButton->setText(tr("Simple"));
+        _ui->_toggleSimpleAdvancedPushButton->setText(translated("Simple"));
     }
 }
 
@@ -550,9 +550,9 @@ void midi_mapping_widget::receive_control_learn(UIActionEnum action, int channel
         return;
     const int kind = getMappingControlType(c->control);
     if (findMappingAction(action, value.kind, kind) < 0) {
-        const QString text = tr("Action \"%1\" can not be mapped on \"%2\" controls.")
+        const QString text = translated("Action \"%1\" can not be mapped on \"%2\" controls.")
                                  .arg(get_action_help(int(action)), QLatin1String(MappingControlTypes[size_t(kind)].name));
-        mapping::showBox(this, QMessageBox::Critical, tr("Mapping error"), text);
+        mapping::showBox(this, QMessageBox::Critical, translated("Mapping error"), text);
         return;
     }
     c->action = action;

@@ -36,6 +36,7 @@ class QVBoxLayout;
 namespace dj {
 
 class midi_maping_output_widget;
+struct MappingAction;
 
 struct Ui_MidiMappingUI {
     QLabel* label = nullptr;
@@ -150,6 +151,9 @@ private:
     void fillParameters(int entry);
     void addOutputRow(const OutputConsoleMessage& message);
     void repaintTable();
+    // The catalogue entry of the action list's current item, or null.
+    const MappingAction* currentEntry() const;
+    void setFlag(bool ConsoleAction::*flag, int state);
     QString uniqueOutputName() const;
 
     Ui_MidiMappingUI* _ui;

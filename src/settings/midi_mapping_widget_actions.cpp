@@ -148,18 +148,24 @@ void midi_mapping_widget::fillParameters(int at)
     box->setCurrentIndex(fits >= 0 ? fits : 0);
 }
 
+const MappingAction* midi_mapping_widget::currentEntry() const
+{
+    const QListWidgetItem* item = _ui->_actionListWidget->currentItem();
+    if (!item)
+        return nullptr;
+    const int at = item->data(Qt::UserRole).toInt();
+    return at >= 0 && at < globalMappingActionList.size() ? &globalMappingActionList.at(at) : nullptr;
+}
+
 void midi_mapping_widget::valueParameter1Changed(int index)
 {
     if (m_showing || index < 0)
         return;
     ConsoleAction* c = command();
-    QListWidgetItem* item = _ui->_actionListWidget->currentItem();
-    if (!c || !item)
+    const MappingAction* e = currentEntry();
+    if (!c || !e)
         return;
-    const int at = item->data(Qt::UserRole).toInt();
-    if (at < 0 || at >= globalMappingActionList.size())
-        return;
-    const int m = globalMappingActionList.at(at).channelMultiplier;
+    const int m = e->channelMultiplier;
     const double chosen = _ui->_parameter1ComboBox->itemData(index).toDouble();
     if (m < 2) {
         c->value.number = chosen;
@@ -175,14 +181,11 @@ void midi_mapping_widget::deckChanged(int index)
     if (m_showing || index < 0)
         return;
     ConsoleAction* c = command();
-    QListWidgetItem* item = _ui->_actionListWidget->currentItem();
-    if (!c || !item)
-        return;
-    const int at = item->data(Qt::UserRole).toInt();
-    if (at < 0 || at >= globalMappingActionList.size())
+    const MappingAction* e = currentEntry();
+    if (!c || !e)
         return;
     const int deck = _ui->_deckComboBox->itemData(index).toInt();
-    const int m = globalMappingActionList.at(at).channelMultiplier;
+    const int m = e->channelMultiplier;
     if (m < 2) {
         c->channel = deck;
     } else {

@@ -22,7 +22,7 @@ namespace dj {
 
 namespace {
 
-QString tr(const char* text)
+QString translated(const char* text)
 {
     return QCoreApplication::translate("MidiMappingUI", text);
 }
@@ -47,9 +47,9 @@ void midi_mapping_widget::fillCommandTypes(int controlType)
     QComboBox* box = _ui->_commandTypeComboBox;
     box->clear();
     if (controlType == kFader)
-        box->addItems({tr("Default"), tr("Inverted")});
+        box->addItems({translated("Default"), translated("Inverted")});
     else if (controlType == kEncoder)
-        box->addItems({QStringLiteral("01h->3Fh 7fh->40h"), QStringLiteral("7fh->40h 01h->3Fh"), tr("Absolute")});
+        box->addItems({QStringLiteral("01h->3Fh 7fh->40h"), QStringLiteral("7fh->40h 01h->3Fh"), translated("Absolute")});
 }
 
 void midi_mapping_widget::showTypeWidgets(int controlType)
@@ -182,26 +182,25 @@ void midi_mapping_widget::receivedCommandTypeChanged(int index)
     applyCommandType(_ui->_controlTypeComboBox->currentIndex(), index);
 }
 
-void midi_mapping_widget::receivedToggleTakeover(int state)
+void midi_mapping_widget::setFlag(bool ConsoleAction::*flag, int state)
 {
     ConsoleAction* c = m_showing ? nullptr : command();
     if (!c)
         return;
     if (state == Qt::Checked)
-        c->takeover = true;
+        c->*flag = true;
     else if (state == Qt::Unchecked)
-        c->takeover = false;
+        c->*flag = false;
+}
+
+void midi_mapping_widget::receivedToggleTakeover(int state)
+{
+    setFlag(&ConsoleAction::takeover, state);
 }
 
 void midi_mapping_widget::receivedToggleLEDOutput(int state)
 {
-    ConsoleAction* c = m_showing ? nullptr : command();
-    if (!c)
-        return;
-    if (state == Qt::Checked)
-        c->output_enabled = true;
-    else if (state == Qt::Unchecked)
-        c->output_enabled = false;
+    setFlag(&ConsoleAction::output_enabled, state);
 }
 
 void midi_mapping_widget::setCondition(int k, int index)
@@ -241,8 +240,8 @@ void midi_mapping_widget::receivedLearnCliked()
     _encoderLearning = true;
     _learnedControl = quint16(control.inputs.first().message.pattern & 0xFFFF);
     _encoderSteps = 0;
-    mapping::showBox(this, QMessageBox::Information, tr("Encoder learning"),
-                     tr("Please perform a full turn of the wheel then press Ok"));
+    mapping::showBox(this, QMessageBox::Information, translated("Encoder learning"),
+                     translated("Please perform a full turn of the wheel then press Ok"));
     _encoderLearning = false;
     const int steps = std::clamp(std::abs(_encoderSteps), 3, 2000);
     // The command may have gone while the box was open.

@@ -24,7 +24,7 @@ namespace dj {
 
 namespace {
 
-QString tr(const char* text)
+QString translated(const char* text)
 {
     return QCoreApplication::translate("midi_message_edit", text);
 }
@@ -33,7 +33,7 @@ QLabel* label(QWidget* parent, const char* name, const char* text, int minimumWi
 {
     auto* l = new QLabel(parent);
     l->setObjectName(QLatin1String(name));
-    l->setText(tr(text));
+    l->setText(translated(text));
     if (minimumWidth > 0)
         l->setMinimumWidth(minimumWidth);
     return l;
@@ -294,23 +294,23 @@ void Ui_midi_message_edit::setupUi(QDialog* dialog)
 
 void Ui_midi_message_edit::retranslateUi(QDialog* dialog)
 {
-    dialog->setWindowTitle(tr("MIDI message editor"));
-    _inputGroupBox->setTitle(tr("Input(what we receive from the console)"));
-    groupBox->setTitle(tr("Control type"));
-    _typeButtonRadioButton->setText(tr("Button"));
-    _typeSliderRadioButton->setText(tr("Slider/Knob"));
-    _typePadRadioButton->setText(tr("Pad"));
-    _inputIncrementalCheckBox->setText(tr("Incremental"));
-    _inputInvertedCheckBox->setText(tr("Inverted"));
-    _inputVelocityCheckBox->setText(tr("Velocity"));
-    _inputRepeaterCheckBox->setText(tr("Repeater"));
-    _lsbitGroupBox->setTitle(tr("LSBit"));
-    _output1GroupBox->setTitle(tr("Output(what we send to the console)"));
-    _outputTypeButtonRadioButton->setText(tr("On/Off"));
-    _outputTypeSliderRadioButton->setText(tr("Interval"));
-    _output2GroupBox->setTitle(tr("Output2(what we send to the console)"));
-    _OKPushButton->setText(tr("Ok"));
-    _cancelPushButton->setText(tr("Cancel"));
+    dialog->setWindowTitle(translated("MIDI message editor"));
+    _inputGroupBox->setTitle(translated("Input(what we receive from the console)"));
+    groupBox->setTitle(translated("Control type"));
+    _typeButtonRadioButton->setText(translated("Button"));
+    _typeSliderRadioButton->setText(translated("Slider/Knob"));
+    _typePadRadioButton->setText(translated("Pad"));
+    _inputIncrementalCheckBox->setText(translated("Incremental"));
+    _inputInvertedCheckBox->setText(translated("Inverted"));
+    _inputVelocityCheckBox->setText(translated("Velocity"));
+    _inputRepeaterCheckBox->setText(translated("Repeater"));
+    _lsbitGroupBox->setTitle(translated("LSBit"));
+    _output1GroupBox->setTitle(translated("Output(what we send to the console)"));
+    _outputTypeButtonRadioButton->setText(translated("On/Off"));
+    _outputTypeSliderRadioButton->setText(translated("Interval"));
+    _output2GroupBox->setTitle(translated("Output2(what we send to the console)"));
+    _OKPushButton->setText(translated("Ok"));
+    _cancelPushButton->setText(translated("Cancel"));
 }
 
 midi_message_edit::midi_message_edit(ConsoleControl c, QWidget* parent,
@@ -491,7 +491,7 @@ void midi_message_edit::toggleInputGroupbox(bool checked)
 
 void midi_message_edit::refuse(const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, tr("Error"), text, QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Critical, translated("Error"), text, QMessageBox::Ok, this);
     box.setStyleSheet(mapping::darkDialogStyle() + mapping::dialogButtonStyle());
     mapping::runDialog(box);
 }
@@ -502,13 +502,13 @@ void midi_message_edit::accept()
     const QString name = f._controlNameLineEdit->text();
     const bool taken = m_mappingControls && name != m_originalName && m_mappingControls->contains(name);
     if (name.isEmpty() || taken) {
-        refuse(tr("MIDI control must have a non empty unique name"));
+        refuse(translated("MIDI control must have a non empty unique name"));
         return;
     }
     const bool input = f._inputGroupBox->isChecked() && !f._inputLineEdit->text().isEmpty();
     const bool output = f._output1GroupBox->isChecked() && !f._output1LineEdit->text().isEmpty();
     if (!input && !output) {
-        refuse(tr("MIDI control must have at least one input or output"));
+        refuse(translated("MIDI control must have at least one input or output"));
         return;
     }
 
@@ -520,7 +520,7 @@ void midi_message_edit::accept()
         in.message = MidiMessageParser();
         in.message = f._inputLineEdit->text();
         if (!in.message.isValid()) {
-            refuse(tr("Input Message is not valid!"));
+            refuse(translated("Input Message is not valid!"));
             return;
         }
         in.incremental = f._inputIncrementalCheckBox->isChecked();
@@ -552,7 +552,7 @@ void midi_message_edit::accept()
             lsb.message = MidiMessageParser();
             lsb.message = f._lsbitLineEdit->text();
             if (!lsb.message.isValid()) {
-                refuse(tr("Input message is not valid!"));
+                refuse(translated("Input message is not valid!"));
                 return;
             }
             lsb.min = f._lsbitOffSpinBox->value();
@@ -566,7 +566,7 @@ void midi_message_edit::accept()
         out.message = MidiMessageParser();
         out.message = f._output1LineEdit->text();
         if (!out.message.isValid()) {
-            refuse(tr("Output message is not valid!"));
+            refuse(translated("Output message is not valid!"));
             return;
         }
         out.min = f._output1OffSpinBox->value();
@@ -579,7 +579,7 @@ void midi_message_edit::accept()
             out2.message = MidiMessageParser();
             out2.message = f._output2LineEdit->text();
             if (!out2.message.isValid()) {
-                refuse(tr("Output message is not valid!"));
+                refuse(translated("Output message is not valid!"));
                 return;
             }
             out2.min = f._output2OffSpinBox->value();

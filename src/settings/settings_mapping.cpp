@@ -35,7 +35,7 @@ QMutex settings_mapping::s_cacheMutex;
 
 namespace {
 
-QString tr(const char* text)
+QString translated(const char* text)
 {
     return QCoreApplication::translate("settings_mapping", text);
 }
@@ -135,8 +135,8 @@ settings_mapping::settings_mapping(QWidget* parent)
     , m_mappingDelegate(new mapping_table_item_delegate)
 {
     m_form->setupUi(this);
-    tableLook(m_form->_device_table, {tr("Controller"), tr("Picture")});
-    tableLook(m_form->_mapping_table, {tr("Name"), tr("Description")});
+    tableLook(m_form->_device_table, {translated("Controller"), translated("Picture")});
+    tableLook(m_form->_mapping_table, {translated("Name"), translated("Description")});
     m_form->mapping_frame->hide();
     m_form->_btnEdit->hide();
     m_form->_btnNew->hide();
@@ -375,7 +375,7 @@ void settings_mapping::update_mapping_table()
         table->setItem(i, 0, name);
         table->setItem(i, 1, new QTableWidgetItem(rows.at(i).description));
     }
-    table->setHorizontalHeaderLabels({tr("Name"), tr("Description")});
+    table->setHorizontalHeaderLabels({translated("Name"), translated("Description")});
     table->setColumnWidth(0, 250);
     table->horizontalHeader()->setMinimumSectionSize(150);
     table->resizeRowsToContents();
@@ -436,7 +436,7 @@ bool settings_mapping::apply_settings()
         return true;
     midi_controller_edit* editor = settings_hardware_control::editorFor(m_current);
     if (!editor) {
-        tell(tr("The controller %1 is not connected; its mapping cannot be changed now.")
+        tell(translated("The controller %1 is not connected; its mapping cannot be changed now.")
                  .arg(mapping::deviceName(m_current)));
         return true;
     }
@@ -453,13 +453,13 @@ bool settings_mapping::apply_settings()
 bool settings_mapping::save_midi_map_info(ConsoleMapping header)
 {
     if (!mapping::mappingWritable(header.path)) {
-        tell(tr("The mapping %1 cannot be changed: only your own mappings can.").arg(header.path));
+        tell(translated("The mapping %1 cannot be changed: only your own mappings can.").arg(header.path));
         return false;
     }
     QDomDocument doc;
     QString why;
     if (!readBoundedXml(header.path, doc, &why)) {
-        tell(tr("The mapping %1 could not be read: %2").arg(header.path, why));
+        tell(translated("The mapping %1 could not be read: %2").arg(header.path, why));
         return false;
     }
     QDomElement root = doc.documentElement();
@@ -468,7 +468,7 @@ bool settings_mapping::save_midi_map_info(ConsoleMapping header)
     root.setAttribute(QStringLiteral("version"), header.version);
     if (!dj::xml::fitsDepth(doc, dj::xml::DocumentKind::Mapping)
         || !FileUtils::writeFileAtomically(header.path, doc.toString(1).toUtf8())) {
-        tell(tr("The mapping %1 could not be written.").arg(header.path));
+        tell(translated("The mapping %1 could not be written.").arg(header.path));
         return false;
     }
     return true;
@@ -483,7 +483,7 @@ void settings_mapping::save_settings()
 
 void settings_mapping::tell(const QString& text)
 {
-    mapping::showBox(this, QMessageBox::Warning, tr("Mapping"), text);
+    mapping::showBox(this, QMessageBox::Warning, translated("Mapping"), text);
 }
 
 } // namespace dj

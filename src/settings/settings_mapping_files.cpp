@@ -26,7 +26,7 @@ namespace dj {
 
 namespace {
 
-QString tr(const char* text)
+QString translated(const char* text)
 {
     return QCoreApplication::translate("settings_mapping", text);
 }
@@ -59,7 +59,7 @@ bool settings_mapping::newHeader(const QString& prefix, const QString& descripti
         ++number;
     if (number > kMaxNumber) {
         qDebug() << "can't create midi mapping higher than 99, rename some of the others";
-        tell(tr("No further mapping can be numbered; rename some of the others first."));
+        tell(translated("No further mapping can be numbered; rename some of the others first."));
         return false;
     }
     QString device = QStringLiteral("Current Device");
@@ -91,7 +91,7 @@ void settings_mapping::on__btnNew_pressed()
 {
     midi_controller_edit* editor = settings_hardware_control::editorFor(m_current);
     if (!editor) {
-        tell(tr("The controller %1 is not connected; no mapping can be made for it now.")
+        tell(translated("The controller %1 is not connected; no mapping can be made for it now.")
                  .arg(mapping::deviceName(m_current)));
         return;
     }
@@ -99,7 +99,7 @@ void settings_mapping::on__btnNew_pressed()
     if (!newHeader(QStringLiteral("Mapping"), QStringLiteral("New mapping for "), header))
         return;
     if (!editor->save_new_mapping(QString(), &header)) {
-        tell(tr("The mapping %1 could not be written.").arg(header.path));
+        tell(translated("The mapping %1 could not be written.").arg(header.path));
         return;
     }
     appendRow(get_mapping_from_path(header.path).path.isEmpty() ? header : get_mapping_from_path(header.path));
@@ -117,7 +117,7 @@ void settings_mapping::on__btnDuplicate_pressed()
         return;
     // QFile::copy never replaces a file.
     if (!QFile::copy(source, header.path)) {
-        tell(tr("The mapping %1 could not be copied to %2.").arg(source, header.path));
+        tell(translated("The mapping %1 could not be copied to %2.").arg(source, header.path));
         return;
     }
     QFile::setPermissions(header.path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
@@ -137,16 +137,16 @@ void settings_mapping::on__btnDelete_pressed()
         return;
     const QString path = m_mappingDelegate->rows.at(row).path;
     if (!mapping::isUserMapping(path) || mapping::isFactoryMapping(path)) {
-        tell(tr("Only your own mappings can be deleted."));
+        tell(translated("Only your own mappings can be deleted."));
         return;
     }
     QMessageBox box(this);
-    box.setWindowTitle(tr("KELVRA"));
+    box.setWindowTitle(translated("KELVRA"));
     box.setIconPixmap(QPixmap(QStringLiteral(":/closeDialog/res/warning_sign.png")));
     box.setText(QStringLiteral("<center style =\"font-weight: bold;color : #E6E6E6 \">")
-                + tr("Are you sure you want to delete the selected midi mapping?") + QStringLiteral("</center>"));
-    QPushButton* del = box.addButton(tr("Delete"), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(tr("Cancel"), QMessageBox::RejectRole);
+                + translated("Are you sure you want to delete the selected midi mapping?") + QStringLiteral("</center>"));
+    QPushButton* del = box.addButton(translated("Delete"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(translated("Cancel"), QMessageBox::RejectRole);
     box.setDefaultButton(del);
     box.setEscapeButton(cancel);
     const QSize size = QPixmap(QStringLiteral(":/closeDialog/res/btn_normal.png")).size();
@@ -160,7 +160,7 @@ void settings_mapping::on__btnDelete_pressed()
     if (box.clickedButton() != del)
         return;
     if (!QFile::remove(path)) {
-        tell(tr("The mapping %1 could not be deleted.").arg(path));
+        tell(translated("The mapping %1 could not be deleted.").arg(path));
         return;
     }
     m_mappingDelegate->rows.removeAt(row);
@@ -176,13 +176,13 @@ void settings_mapping::on__btnDelete_pressed()
 void settings_mapping::on__btnImport_pressed()
 {
     const QString chosen = mapping::chooseFile(
-        this, {false, tr("Import Midi Configuration File..."), get_user_directory(), tr("XML files (*.xml)")});
+        this, {false, translated("Import Midi Configuration File..."), get_user_directory(), translated("XML files (*.xml)")});
     if (chosen.isEmpty())
         return;
     const ConsoleMapping header = get_mapping_from_path(chosen);
     if (header.path.isEmpty() || !(header.id == m_current)) {
-        QMessageBox box(QMessageBox::NoIcon, tr("File doesn't corespond!"),
-                        tr("XML file does not corespond to the currently selected device!"), QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::NoIcon, translated("File doesn't corespond!"),
+                        translated("XML file does not corespond to the currently selected device!"), QMessageBox::Ok, this);
         box.setStyleSheet(mapping::darkDialogStyle() + mapping::dialogButtonStyle());
         mapping::runDialog(box);
         return;
@@ -191,8 +191,8 @@ void settings_mapping::on__btnImport_pressed()
     const bool inPlace = QFileInfo(chosen).canonicalFilePath() == QFileInfo(target).canonicalFilePath();
     if (!inPlace) {
         if (QFileInfo::exists(target)) {
-            QMessageBox box(QMessageBox::Question, tr("Import"),
-                            QFileInfo(target).fileName() + tr(" already exists. Do you want to overwrite it?"),
+            QMessageBox box(QMessageBox::Question, translated("Import"),
+                            QFileInfo(target).fileName() + translated(" already exists. Do you want to overwrite it?"),
                             QMessageBox::Yes | QMessageBox::No, this);
             box.setStyleSheet(mapping::messageBoxStyle());
             const int answer = mapping::runDialog(box);
@@ -201,7 +201,7 @@ void settings_mapping::on__btnImport_pressed()
         }
         // The copy replaces an older file only once it is complete.
         if (!FileUtils::copyFile(chosen, target)) {
-            tell(tr("The mapping could not be copied to %1.").arg(target));
+            tell(translated("The mapping could not be copied to %1.").arg(target));
             return;
         }
     }
@@ -272,7 +272,7 @@ bool settings_mapping::save_midi_config_data()
                                           m_current, header.path, &header);
     m_editedRow = -1;
     if (!written)
-        tell(tr("The mapping %1 could not be written.").arg(header.path));
+        tell(translated("The mapping %1 could not be written.").arg(header.path));
     m_savedPath = header.path;
     return written;
 }

@@ -22,7 +22,7 @@ namespace dj {
 
 namespace {
 
-QString tr(const char* text)
+QString translated(const char* text)
 {
     return QCoreApplication::translate("value_edit", text);
 }
@@ -141,19 +141,19 @@ void Ui_value_edit::setupUi(QDialog* dialog)
 
 void Ui_value_edit::retranslateUi(QDialog* dialog)
 {
-    dialog->setWindowTitle(tr("Form"));
-    dialog->findChild<QLabel*>(QStringLiteral("label"))->setText(tr("Deck"));
-    dialog->findChild<QLabel*>(QStringLiteral("label_2"))->setText(tr("Action"));
-    groupBox->setTitle(tr("Value edit"));
-    dialog->findChild<QLabel*>(QStringLiteral("label_3"))->setText(tr("Type"));
-    _valueLabel->setText(tr("Value"));
-    dialog->findChild<QLabel*>(QStringLiteral("label_5"))->setText(tr("Temporary"));
-    _temporaryYesRadioButton->setText(tr("Yes"));
-    _temporaryNoRadioButton->setText(tr("No"));
-    dialog->findChild<QLabel*>(QStringLiteral("label_conditions"))->setText(tr("Conditions:"));
-    dialog->findChild<QLabel*>(QStringLiteral("outputLabel"))->setText(tr("Output:"));
-    _okPushButton->setText(tr("Ok"));
-    _cancelPushButton->setText(tr("Cancel"));
+    dialog->setWindowTitle(translated("Form"));
+    dialog->findChild<QLabel*>(QStringLiteral("label"))->setText(translated("Deck"));
+    dialog->findChild<QLabel*>(QStringLiteral("label_2"))->setText(translated("Action"));
+    groupBox->setTitle(translated("Value edit"));
+    dialog->findChild<QLabel*>(QStringLiteral("label_3"))->setText(translated("Type"));
+    _valueLabel->setText(translated("Value"));
+    dialog->findChild<QLabel*>(QStringLiteral("label_5"))->setText(translated("Temporary"));
+    _temporaryYesRadioButton->setText(translated("Yes"));
+    _temporaryNoRadioButton->setText(translated("No"));
+    dialog->findChild<QLabel*>(QStringLiteral("label_conditions"))->setText(translated("Conditions:"));
+    dialog->findChild<QLabel*>(QStringLiteral("outputLabel"))->setText(translated("Output:"));
+    _okPushButton->setText(translated("Ok"));
+    _cancelPushButton->setText(translated("Cancel"));
 }
 
 value_edit::value_edit(UIActionEnum* action, UIChannelIdEnum* channel, control_value* value, int* conditions,

@@ -349,8 +349,9 @@ TEST(DebugWindow, TypingTakesOnlyThreeHexadecimalBytes)
         int pos = int(text.size());
         const bool ok = v.validate(text, pos) == QValidator::Acceptable;
         EXPECT_EQ(ok, p.acceptable) << p.text;
-        if (ok)
+        if (ok) {
             EXPECT_EQ(text, QString::fromLatin1(p.result)) << p.text;
+        }
     }
 }
 

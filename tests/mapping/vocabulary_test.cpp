@@ -112,8 +112,9 @@ TEST(MappingCatalogue, ArithmeticOfValueLists)
     for (const auto& c : cases) {
         double v = -99;
         EXPECT_EQ(evaluateArithmetic(QString::fromLatin1(c.text), v), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        }
     }
 }
 
