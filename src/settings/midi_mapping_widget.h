@@ -154,6 +154,9 @@ private:
     // The catalogue entry of the action list's current item, or null.
     const MappingAction* currentEntry() const;
     void setFlag(bool ConsoleAction::*flag, int state);
+    // The first input message of the command at `row`, or null.
+    InputConsoleMessage* firstInput(int row);
+    void setStepsPerTurn(int row, int steps);
     QString uniqueOutputName() const;
 
     Ui_MidiMappingUI* _ui;

@@ -216,43 +216,45 @@ void midi_mapping_widget::receivedCondition2Changed(int index) { setCondition(1,
 void midi_mapping_widget::receivedCondition3Changed(int index) { setCondition(2, index); }
 void midi_mapping_widget::receivedCondition4Changed(int index) { setCondition(3, index); }
 
+InputConsoleMessage* midi_mapping_widget::firstInput(int row)
+{
+    if (!_mappingData || row < 0 || row >= _mappingData->actions.size())
+        return nullptr;
+    ConsoleControl& control = _mappingData->actions[row].control;
+    return control.inputs.isEmpty() ? nullptr : &control.inputs[0];
+}
+
+void midi_mapping_widget::setStepsPerTurn(int row, int steps)
+{
+    if (InputConsoleMessage* in = firstInput(row)) {
+        in->steps_per_turn = steps;
+        syncInput(row);
+    }
+}
+
 void midi_mapping_widget::receivedSpeedSlierValueChanged(int value)
 {
     _ui->_speedLabel->setText(QString::number(value));
-    const int row = m_showing ? -1 : currentCommand();
-    if (row < 0)
-        return;
-    ConsoleControl& control = _mappingData->actions[row].control;
-    if (control.inputs.isEmpty())
-        return;
-    control.inputs[0].steps_per_turn = value;
-    syncInput(row);
+    if (!m_showing)
+        setStepsPerTurn(currentCommand(), value);
 }
 
 void midi_mapping_widget::receivedLearnCliked()
 {
-    const int row = currentCommand();
-    if (row < 0)
-        return;
-    const ConsoleControl& control = _mappingData->actions.at(row).control;
-    if (control.inputs.isEmpty())
+    const InputConsoleMessage* in = firstInput(currentCommand());
+    if (!in)
         return;
     _encoderLearning = true;
-    _learnedControl = quint16(control.inputs.first().message.pattern & 0xFFFF);
+    _learnedControl = quint16(in->message.pattern & 0xFFFF);
     _encoderSteps = 0;
     mapping::showBox(this, QMessageBox::Information, translated("Encoder learning"),
                      translated("Please perform a full turn of the wheel then press Ok"));
     _encoderLearning = false;
     const int steps = std::clamp(std::abs(_encoderSteps), 3, 2000);
     // The command may have gone while the box was open.
-    const int now = currentCommand();
-    if (now < 0)
+    if (!firstInput(currentCommand()))
         return;
-    ConsoleControl& c = _mappingData->actions[now].control;
-    if (c.inputs.isEmpty())
-        return;
-    c.inputs[0].steps_per_turn = steps;
-    syncInput(now);
+    setStepsPerTurn(currentCommand(), steps);
     Showing showing(m_showing);
     _ui->_speedSlider->setValue(steps);
     _ui->_speedLabel->setText(QString::number(steps));
