@@ -21,6 +21,7 @@
 #include "settings/settings_connect.h"
 #include "settings/settings_general_ui.h"
 #include "settings/settings_keyboard_control.h"
+#include "settings/settings_mapping.h"
 #include "settings/settings_mixer_ui.h"
 #include "settings/settings_pages.h"
 #include "settings/settings_skin_ui.h"

@@ -26,21 +26,17 @@
 #include "view/dropzone_view.h"
 #include "view/skin_view.h"
 
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
-#include <QTabWidget>
 #include <QTableWidget>
 #include <QUrl>
 #include <QtTest/QTest>
 
-#include <cmath>
 #include <tuple>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -51,19 +47,14 @@ namespace {
 
 const QString kPort = QStringLiteral("KV Test Control");
 
-// Ten seconds of a tone with a beat on every half second, in `folder`.
+// Thirty seconds of the test kit's music on deck 1.
 QString writeTrack(const QString& folder)
 {
-    const int rate = 44100;
-    std::vector<float> samples(size_t(rate * 10 * 2));
-    for (size_t f = 0; f < samples.size() / 2; ++f) {
-        const double t = double(f) / rate;
-        const double beat = std::exp(-30.0 * std::fmod(t, 0.5));
-        samples[2 * f] = float(0.4 * std::sin(2.0 * M_PI * 440.0 * t) + 0.3 * beat * std::sin(2.0 * M_PI * 60.0 * t));
-        samples[2 * f + 1] = float(0.3 * std::sin(2.0 * M_PI * 660.0 * t));
-    }
-    const QString path = QDir(folder).filePath(QStringLiteral("beat for deck one.wav"));
-    return kt::writeTestWav(path, samples, rate, 2, false) ? path : QString();
+    kt::AudioFixtureSpec shape;
+    shape.seconds = 30;
+    shape.signal = kt::AudioSignal::Music;
+    const QString path = QDir(folder).filePath(QStringLiteral("music for deck one.wav"));
+    return kt::writeTestWav(path, kt::musicSignal(shape), shape.rate, shape.channels, false) ? path : QString();
 }
 
 // The window as the display server shows it, or the whole screen it is on.
@@ -84,21 +75,26 @@ QByteArray mapping(const QString& name, const QString& control, const QString& m
         .toUtf8();
 }
 
-// Shows the settings window on the page's tab and presses its Ok.
+// Shows the settings window on the tab that holds the page (the page itself or a group of it).
 void showPage(settings_panel* page)
 {
     auto* store = settings_manager::instance();
     store->show_settings_window(true);
-    for (QTabWidget* tabs : store->window()->findChildren<QTabWidget*>())
-        if (tabs->indexOf(page) >= 0)
-            tabs->setCurrentWidget(page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->window()->isVisible(); }, 5000));
+    bool shown = false;
+    for (QWidget* w = page; w && !shown; w = w->parentWidget())
+        shown = store->window()->enableWindow(w);
+    ASSERT_TRUE(shown) << "the page has no tab in the settings window";
 }
 
+// Presses the settings window's Ok and waits for the window to close.
 void pressOk()
 {
-    auto* box = settings_manager::instance()->window()->findChild<QDialogButtonBox*>();
-    ASSERT_NE(box, nullptr);
-    box->button(QDialogButtonBox::Ok)->click();
+    auto* window = settings_manager::instance()->window();
+    auto* ok = window->findChild<QPushButton*>(QStringLiteral("settings_ok"));
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000)) << "Ok did not close the window";
 }
 
 TEST(EndToEnd, AMappingPickedAndLearnedFromTheTestDevicePlaysDeckOne)
