@@ -22,6 +22,8 @@ PACKAGES=(
   python3 python3-pyftpdlib openssl dbus gnome-keyring zbar-tools
   # tests: fixtures, a real audio server, a real window
   ffmpeg sox vorbis-tools jackd2 xvfb xauth x11-utils imagemagick fonts-dejavu-core
+  # the fonts the skins name ("Arial", "Times New Roman"), metric-compatible
+  fonts-liberation2
 )
 
 SUDO=""

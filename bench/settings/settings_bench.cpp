@@ -23,7 +23,7 @@
 #include "settings/settings_keyboard_control.h"
 #include "settings/settings_mapping.h"
 #include "settings/settings_mixer_ui.h"
-#include "settings/settings_pages.h"
+#include "settings/settings_record_ui.h"
 #include "settings/settings_skin_ui.h"
 #include "settings/settings_window.h"
 #include "sound/core/sound.h"

@@ -21,6 +21,45 @@ app_settings_values app_settings::snapshot() const
     return static_cast<const app_settings_values&>(*this);
 }
 
+cfg_record app_settings_values::record() const
+{
+    cfg_record r;
+    r.file_size = record_split_size;
+    r.directory = record_directory;
+    r.file_name = record_filename;
+    r.direct_mode = record_direct_mode;
+    r.buffer_size = record_buffer_size;
+    r.encoder = record_encoder;
+    r.format = record_format;
+    r.bitrate = record_bitrate;
+    r.quality = encoding_quality;
+    return r;
+}
+
+void app_settings_values::setRecord(const cfg_record& r)
+{
+    record_split_size = r.file_size;
+    record_directory = r.directory;
+    record_filename = r.file_name;
+    record_direct_mode = r.direct_mode;
+    record_buffer_size = r.buffer_size;
+    record_encoder = r.encoder;
+    record_format = r.format;
+    record_bitrate = r.bitrate;
+    encoding_quality = r.quality;
+}
+
+cfg_record app_settings::recordSettings() const
+{
+    QMutexLocker lock(&m_mutex);
+    return record();
+}
+
+void app_settings::setRecordSettings(const cfg_record& record)
+{
+    update([&](app_settings_values& v) { v.setRecord(record); });
+}
+
 void app_settings::refreshLockFree()
 {
     QMutexLocker lock(&m_mutex);

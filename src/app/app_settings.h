@@ -44,8 +44,12 @@ struct app_settings_values {
     int record_buffer_size = 200;
     QString record_encoder;
     int record_format = 0;          // 0 wave, 1 mp3
-    int record_bitrate = 0;         // index into the bit-rate list
+    int record_bitrate = 0;         // MP3 bit rate in kbit/s
     int encoding_quality = 0;
+
+    // The recording options as one value, and their replacement as one value.
+    cfg_record record() const;
+    void setRecord(const cfg_record& record);
 
     // Browser options.
     cfg_browser browser;
@@ -118,6 +122,11 @@ public:
         }
         refreshLockFree();
     }
+
+    // The recording options read whole under the lock (any thread), and replaced whole
+    // (the recording page).
+    cfg_record recordSettings() const;
+    void setRecordSettings(const cfg_record& record);
 
     // Lock-free reads, safe in audio callbacks.
     bool limiterEnabledNow() const { return m_limiter.load(std::memory_order_relaxed); }

@@ -88,6 +88,20 @@ inline constexpr int pitch_range[10] = {6, 8, 10, 12, 16, 20, 25, 33, 50, 100};
 // Pre-listen times in seconds.
 inline constexpr int prelisten_time[4] = {2, 5, 10, 15};
 
+// Key names by key number: 0 to 11 the major keys from A, 12 to 23 the minor keys from a,
+// in standard notation (natural notes with two spaces before the mode) and in open-key
+// notation.
+inline constexpr const char* key_name[24] = {
+    "A  Maj", "A# Maj", "B  Maj", "C  Maj", "C# Maj", "D  Maj", "D# Maj", "E  Maj", "F  Maj", "F# Maj", "G  Maj", "G# Maj",
+    "a  min", "a# min", "b  min", "c  min", "c# min", "d  min", "d# min", "e  min", "f  min", "f# min", "g  min", "g# min",
+};
+inline constexpr const char* open_key_name[24] = {
+    "4d", "11d", "6d", "1d", "8d", "3d", "10d", "5d", "12d", "7d", "2d", "9d",
+    "1m", "8m", "3m", "10m", "5m", "12m", "7m", "2m", "9m", "4m", "11m", "6m",
+};
+// Loop lengths by row: a loop of 2 to the power (row - 3) beats.
+inline constexpr const char* UILoopLengths[10] = {"1/8", "1/4", "1/2", "1", "2", "4", "8", "16", "32", "64"};
+
 namespace audio {
 // MP3 bit rates in kbit/s offered by the recording settings.
 inline constexpr int g_bitrates[15] = {24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};

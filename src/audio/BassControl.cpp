@@ -8,6 +8,7 @@
 #include "audio/engine/BassMicStream.h"
 #include "audio/AudioOutputs.h"
 #include "app/bus/engine_reports.h"
+#include "app/bus/sampler_reports.h"
 #include "audio/engine/OutputMixer.h"
 #include "sound/core/sound.h"
 
@@ -269,6 +270,15 @@ double BassControl::getDeckSecondPosition(int number)
     if (number == 2)
         return m_deck2->getOriginalSecPosition();
     return 0;
+}
+
+bool BassControl::tryDeckSecondPosition(int number, double& seconds)
+{
+    if (number == 1)
+        return m_deck1->tryOriginalSecPosition(seconds);
+    if (number == 2)
+        return m_deck2->tryOriginalSecPosition(seconds);
+    return false;
 }
 
 void BassControl::sendRecord(int code, const QString& text, int priority)
@@ -542,9 +552,12 @@ void BassControl::recieved_audio_property_changed(AUDIOEnum property, int channe
         return;
     }
     case AUDIO_encode_progress:
+        // A finished conversion: the files it read go, and its Ogg file is announced.
         if (value.canConvert<AudioEncodeData>() && value.value<AudioEncodeData>().state == 2) {
-            g_recorder->removeRecordedFiles();
-            sendRecorderFile();
+            const QString ogg = value.value<AudioEncodeData>().file;
+            g_recorder->removeConvertedFiles(ogg);
+            emit send_audio_property_changed(AUDIO_record_state, 0,
+                                             QVariant::fromValue(AudioRecord{ogg, g_recorder->isRecording() ? 1 : 0}));
         }
         break;
     case AUDIO_eq_low:

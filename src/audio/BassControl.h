@@ -69,6 +69,9 @@ public:
     // deck for channel 0). `dropped` is set when the delivery is to be dropped.
     BassStream* resolveChannel(int channel, bool& dropped);
     double getDeckSecondPosition(int number);
+    // The same for another thread that must not wait (the window's animation): false when
+    // the deck's position lock is held, or for another deck number.
+    bool tryDeckSecondPosition(int number, double& seconds);
     void readSamples();
     void sendSamples();
     void saveConfigState();

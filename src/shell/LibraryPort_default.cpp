@@ -2,10 +2,12 @@
 
 #include "shell/EngineLibraryPort.h"
 #include "audio/BassControl.h"
+#include "dbase/CoverImageManager.h"
 #include "dbase/VPlaylistDatabase.h"
 #include "dbase/settings_library_tools.h"
 #include "online/party_upload_widget.h"
 #include "view/button_view.h"
+#include "view/library_access.h"
 
 namespace dj::main {
 
@@ -31,6 +33,24 @@ LibraryPort defaultLibraryPort()
             return VPlaylistDatabase::hasInstance() ? VPlaylistDatabase::getInstance()->playlistTracks(0)
                                                     : dj::dbase::TrackList();
         });
+        // The display widgets look tracks up, rename samples and ask for covers here.
+        dj::view::library_access::Functions access;
+        access.track = [](const QString& path) {
+            auto* db = VPlaylistDatabase::getInstance();
+            return db->m_allTracksContains(path) ? db->m_allTracksValue(path) : dj::dbase::TrackPtr();
+        };
+        access.rename = [](dj::dbase::TrackPtr track, const QString& name) {
+            return VPlaylistDatabase::getInstance()->RenameTrack(track, name);
+        };
+        access.requestCover = [](dj::dbase::TrackPtr track, QSize size, QVariant cookie) {
+            VPlaylistDatabase::getInstance()->ProcessTracksCover(track, size, cookie);
+        };
+        access.cachedCover = [](const QString& key, const QString& otherKey, QSize size) {
+            return dj::CoverImageManager::getInstance()->getImage(key, otherKey, size);
+        };
+        dj::view::library_access::instance()->install(access);
+        QObject::connect(library, &VPlaylistDatabase::updateCoverForTrack, dj::view::library_access::instance(),
+                         &dj::view::library_access::received_cover_update);
         // The sample pop-up of the skin's buttons lists the library's sample files.
         dj::view::button_view::setSampleListProvider([] {
             return VPlaylistDatabase::hasInstance() ? VPlaylistDatabase::getInstance()->getSamples()

@@ -26,12 +26,13 @@
 #include "settings/settings_keyboard_control.h"
 #include "settings/settings_mapping.h"
 #include "settings/settings_mixer_ui.h"
-#include "settings/settings_pages.h"
+#include "settings/settings_record_ui.h"
 #include "settings/settings_skin_ui.h"
 #include "shell/MappingModeHost.h"
 #include "app/settings_panel.h"
 #include "settings/settings_window.h"
 #include "view/GUIView.h"
+#include "view/engine_feed.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -222,6 +223,14 @@ bool MainController::show()
     connect(engine, &dj::audio::BassControl::send_audio_property_changed, m_view,
             &dj::view::GUIView::received_audio_property_changed);                                       // S15
     connect(engine, &dj::audio::BassControl::send_error, m_view, &dj::view::GUIView::received_error);    // S16
+    // The display widgets take the engine's 33 ms position and meter reports and read the
+    // decks' positions between two reports without waiting on a loading deck.
+    auto* feed = dj::view::engine_feed::instance();
+    connect(engine, &dj::audio::BassControl::send_audio_position_changed, feed,
+            &dj::view::engine_feed::received_audio_position_changed);
+    connect(engine, &dj::audio::BassControl::send_audio_visuals_changed, feed,
+            &dj::view::engine_feed::received_audio_visuals_changed);
+    feed->setPositionReader([engine](int deck, double& seconds) { return engine->tryDeckSecondPosition(deck, seconds); });
     m_view->updatePanels();
 
     showSplashMessage(tr("Initializing audio engine..."));
@@ -529,6 +538,8 @@ MainController::~MainController()
     m_skin = nullptr;
     delete m_checker;
     m_checker = nullptr;
+    // The window's widgets outlive the engine: they stop reading its positions first.
+    dj::view::engine_feed::instance()->setPositionReader({});
     dj::audio::BassControl::release();
     delete m_customEffects; // after the decks and their copies
     m_customEffects = nullptr;

@@ -1,5 +1,7 @@
 #include "view/GUIView.h"
 
+#include "audio/ui/recording/Encoding_options.h"
+
 #include "online/UploadDialog.h"
 
 #include "app/app_settings.h"
@@ -75,31 +77,6 @@ void setUpPlainBox(QMessageBox& box, const QString& text)
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setStyleSheet(QString::fromLatin1(kBoxStyle));
-}
-
-// Until the recorder's own dialog exists: the after-recording question with its four
-// answers, naming the recorded file. Closing the box keeps the recording as it is.
-int askAfterRecording(QWidget* parent, const QString& path)
-{
-    QMessageBox box(parent);
-    setUpPlainBox(box, GUIView::tr("The recording is finished."));
-    if (!path.isEmpty())
-        box.setInformativeText(GUIView::tr("It is saved in %1").arg(QDir::toNativeSeparators(path)));
-    QPushButton* save = box.addButton(GUIView::tr("Save"), QMessageBox::AcceptRole);
-    QPushButton* compressed = box.addButton(GUIView::tr("Save Compressed"), QMessageBox::AcceptRole);
-    QPushButton* share = box.addButton(GUIView::tr("Save And Share"), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(GUIView::tr("Cancel"), QMessageBox::DestructiveRole);
-    box.setDefaultButton(save);
-    box.setEscapeButton(save);
-    box.exec();
-    QAbstractButton* clicked = box.clickedButton();
-    if (clicked == compressed)
-        return 2;
-    if (clicked == share)
-        return 3;
-    if (clicked == cancel)
-        return 0;
-    return 1;
 }
 
 } // namespace
@@ -208,12 +185,6 @@ void GUIView::received_audio_property_changed(AUDIOEnum property, int channel, Q
         case AUDIO_zoom:
             emit send_private_ui_action(UI_zoom, channel, value.value<control_value>());
             break;
-        case AUDIO_record_state: {
-            const QString path = value.value<AudioRecord>().path;
-            if (channel == 0 && !path.isEmpty())
-                m_recordingPath = path;
-            break;
-        }
         case AUDIO_recording_finished:
             recordingFinished = true;
             break;
@@ -229,7 +200,7 @@ void GUIView::received_audio_property_changed(AUDIOEnum property, int channel, Q
         }
     }
     if (recordingFinished) {
-        const int answer = recordingAnswerer() ? recordingAnswerer()() : askAfterRecording(this, m_recordingPath);
+        const int answer = recordingAnswerer() ? recordingAnswerer()() : dj::audio::Encoding_options::showDialog(this);
         if (answer == 0 || answer == 2 || answer == 3) {
             control_value v;
             v.extra = answer;

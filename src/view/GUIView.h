@@ -91,8 +91,6 @@ protected:
     QSize skin_size;
     QSplashScreen* about_splash = nullptr;
     QPointer<QWidget> upload_dialog;
-    // The mix recording's file, as the recorder last reported it.
-    QString m_recordingPath;
     bool deck_playing[2] = {false, false};
     bool close_by_action = false;
     QList<SkinShortcut*> shortcuts;

@@ -5,13 +5,14 @@
 #include "app/FileUtils.h"
 #include "app/app_settings.h"
 #include "app/helpers.h"
+#include "app/nametables.h"
 #include "app/panels.h"
 #include "app/bus/engine_reports.h"
 #include "app/bus/sampler_reports.h"
 #include "app/bus/AudioAnalyzeData.h"
 #include "model/button.h"
 #include "model/textzone.h"
-#include "view/display_standins.h"
+#include "view/display_widgets.h"
 #include "view/skin_geometry.h"
 
 #include <QAction>
@@ -561,10 +562,9 @@ QAction* button_view::exec_menu(QMenu& menu, QPoint at)
 
 bool button_view::run_loop_menu(action_binding& b, QPoint at)
 {
-    static const char* const kLengths[10] = {"1/8", "1/4", "1/2", "1", "2", "4", "8", "16", "32", "64"};
     QMenu menu(this);
     for (int i = 0; i < 10; ++i) {
-        QAction* entry = menu.addAction(QString::fromLatin1(kLengths[i]));
+        QAction* entry = menu.addAction(QString::fromLatin1(UILoopLengths[i]));
         entry->setCheckable(true);
         entry->setChecked(std::ldexp(1.0, i) == b.value.number);
         entry->setData(i);

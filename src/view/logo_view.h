@@ -1,7 +1,9 @@
 #pragma once
-// MINIMAL STAND-IN of the logo picture: placed and scaled with the skin, no behaviour yet.
+// The logo: a static picture cut from the skin's texture, drawn at the element's place and
+// scaled with the window (by the vertical factor, keeping its aspect ratio).
 
-#include "view/standin_widget.h"
+#include <QImage>
+#include <QWidget>
 
 namespace dj::model {
 class logo;
@@ -9,22 +11,22 @@ class logo;
 
 namespace dj::view {
 
-class logo_view : public standin_widget {
+class logo_view : public QWidget {
     Q_OBJECT
 public:
     logo_view(QWidget* parent, const dj::model::logo* model, QImage* texture);
 
-signals:
-
-
 public slots:
-
+    void resize_received(float x_scale, float y_scale);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QImage picture;
+    QSize m_skinSize;
+    QPoint m_skinPos;
+    QImage m_picture;
+    QImage m_scaled;
 };
 
 } // namespace dj::view

@@ -6,6 +6,8 @@
 #include "app/bus/ui_actions.h"
 #include "app/helpers.h"
 
+#include <QDrag>
+#include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
@@ -30,6 +32,11 @@ QImage cut_picture(const QImage* texture, QPoint at, QSize size)
     if (!texture || texture->isNull() || !picture_present(at) || size.isEmpty())
         return QImage();
     return texture->copy(QRect(at, size));
+}
+
+QImage premultiplied(const QImage& picture)
+{
+    return picture.isNull() ? picture : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 QBitmap scaled_mask(const QBitmap& mask, QSize size)
@@ -88,6 +95,31 @@ QObject* wire_to_named_skin(QObject* widget)
     QObject::connect(hub, SIGNAL(send_audio_property_changed(AUDIOEnum,int,QVariant)), widget,
                      SLOT(received_audio_property_changed(AUDIOEnum,int,QVariant)));
     return hub;
+}
+
+namespace {
+DragRunner& dragRunner()
+{
+    static DragRunner runner;
+    return runner;
+}
+} // namespace
+
+void set_drag_runner(DragRunner runner)
+{
+    dragRunner() = std::move(runner);
+}
+
+void run_move_drag(QWidget* source, QMimeData* data)
+{
+    if (dragRunner()) {
+        dragRunner()(source, data);
+        delete data;
+        return;
+    }
+    auto* drag = new QDrag(source);
+    drag->setMimeData(data);
+    drag->exec(Qt::MoveAction);
 }
 
 } // namespace dj::view

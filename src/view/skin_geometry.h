@@ -8,7 +8,11 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QVariant>
 
+#include <functional>
+
+class QMimeData;
 class QObject;
 class QWidget;
 
@@ -23,6 +27,8 @@ QRect skin_scaled_rect(QPoint pos, QSize size, float sx, float sy);
 inline bool picture_present(QPoint p) { return p.x() >= 0 && p.y() >= 0; }
 // The texture's rectangle (at, size); null when the point is absent or there is no texture.
 QImage cut_picture(const QImage* texture, QPoint at, QSize size);
+// The picture as 32-bit premultiplied ARGB (a null picture stays null).
+QImage premultiplied(const QImage& picture);
 // The one-bit mask scaled to size (set bits where the source was dark).
 QBitmap scaled_mask(const QBitmap& mask, QSize size);
 // The deck colour of channel 1 or 2 (white for every other channel) inside mask, at size.
@@ -35,5 +41,18 @@ bool learn_mode_on();
 // send_audio_property_changed to the widget's slots of those names; null, and nothing
 // wired, when there is none.
 QObject* wire_to_named_skin(QObject* widget);
+
+// The payload as a T, or T's default record when it holds something else.
+template <typename T>
+T payload_or_default(const QVariant& value)
+{
+    return value.isValid() && value.canConvert<T>() ? value.value<T>() : T();
+}
+
+// Runs a drag of data out of source with the move action and returns when it ended; the
+// runner (tests install one) replaces the system's drag. Takes ownership of data.
+using DragRunner = std::function<void(QWidget* source, QMimeData* data)>;
+void set_drag_runner(DragRunner runner);
+void run_move_drag(QWidget* source, QMimeData* data);
 
 } // namespace dj::view

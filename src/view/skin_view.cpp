@@ -2,7 +2,7 @@
 
 #include "model/models.h"
 #include "view/button_view.h"
-#include "view/display_standins.h"
+#include "view/display_widgets.h"
 #include "view/dropzone_view.h"
 #include "view/panel_view.h"
 #include "view/slider_view.h"
@@ -120,7 +120,7 @@ void skin_view::create_element(const dj::model::element_node* node, QWidget* par
         break;
     }
     case ELEMENT_rhythm: {
-        auto* w = new rhythm_view(parent, static_cast<const rhythm*>(node->model), texture);
+        auto* w = new rhythm_view(parent, static_cast<const dj::model::rhythm*>(node->model), texture);
         wireCommon(this, w);
         built = w;
         break;
@@ -194,10 +194,10 @@ void skin_view::create_element(const dj::model::element_node* node, QWidget* par
     QWidget* childParent = built ? built : parent;
     for (const dj::model::element_node* child : node->children)
         create_element(child, childParent, texture, childGroup);
-    // A stand-in display with nothing inside lets clicks through to the window (grab
+    // The browser stand-in with nothing inside lets clicks through to the window (grab
     // zones) and to the widgets below it.
-    if (auto* standin = qobject_cast<standin_widget*>(built); standin && standin->children().isEmpty())
-        standin->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    if (auto* browser = qobject_cast<browser_view*>(built); browser && browser->children().isEmpty())
+        browser->setAttribute(Qt::WA_TransparentForMouseEvents, true);
 }
 
 bool skin_view::inGrabZone(const QPoint& p) const

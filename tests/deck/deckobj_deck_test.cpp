@@ -126,6 +126,16 @@ TEST(DeckSamples, ReadFromAndWrittenToTheSettings)
     slot2.insert("volume", "32766");
     slot2.insert("loop", "1");
     store->set_advanced_property(SETTINGS_AUDIO, "sample1-2", slot2, false, QString(), QString());
+    // Slot 3 holds a real sample, so that its loop can be switched.
+    QTemporaryDir dir;
+    const QString kick = dir.filePath("Kick.wav");
+    std::vector<float> hit(4410 * 2, 0.0f);
+    for (size_t i = 0; i < 400; ++i)
+        hit[2 * i] = hit[2 * i + 1] = 0.8f * float(std::exp(-double(i) / 80.0));
+    ASSERT_TRUE(kt::writeTestWav(kick, hit, 44100, 2, true));
+    QMap<QString, QString> slot3;
+    slot3.insert("file", kick);
+    store->set_advanced_property(SETTINGS_AUDIO, "sample1-3", slot3, false, QString(), QString());
     store->set_property(SETTINGS_AUDIO, "samples-num", "7");
 
     deck.readSamples();
@@ -154,5 +164,5 @@ TEST(DeckSamples, ReadFromAndWrittenToTheSettings)
     const auto saved = store->get_advanced_property(SETTINGS_AUDIO, "sample1-3", false, QString(), QString());
     EXPECT_EQ(saved.value("loop"), "1");
     EXPECT_EQ(saved.value("volume").toInt(), int(AudioValue2UIValue(25.0, 0, 100)));
-    EXPECT_TRUE(saved.value("file").endsWith("/Kick.m4a"));
+    EXPECT_EQ(saved.value("file"), kick);
 }

@@ -4,7 +4,7 @@
 #include "deckobj_support.h"
 
 #include "app/bus/UIDJError.h"
-#include "audio/standin_recording_buffer.h"
+#include "audio/sampler/RecordingCircularBuffer.h"
 #include "testkit/audio_fixtures.h"
 
 #include <QFile>

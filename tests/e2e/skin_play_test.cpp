@@ -25,8 +25,11 @@
 #include "testkit/testkit.h"
 #include "view/button_view.h"
 #include "view/dropzone_view.h"
+#include "view/rhythm_view.h"
 #include "view/skin_view.h"
 #include "view/slider_view.h"
+#include "view/songpos_view.h"
+#include "view/textzone_view.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,6 +38,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
 #include <QStandardPaths>
@@ -72,18 +76,15 @@ QString jackOutputDevice()
     return QString();
 }
 
-// A steady stereo tone, loud enough for the meters.
-QString writeTone(const QString& folder)
+// Fifty seconds of the test kit's music (kicks, a quiet break, a loud wide part, left and
+// right apart): long enough that the song-end alert stays off while the test looks.
+QString writeMusic(const QString& folder)
 {
-    const int rate = 44100;
-    const int seconds = 20;
-    std::vector<float> samples(size_t(rate * seconds * 2));
-    for (size_t f = 0; f < samples.size() / 2; ++f) {
-        const float s = 0.5f * float(std::sin(2.0 * M_PI * 440.0 * double(f) / rate));
-        samples[2 * f] = samples[2 * f + 1] = s;
-    }
-    const QString path = QDir(folder).filePath(QStringLiteral("tone for deck one.wav"));
-    return kt::writeTestWav(path, samples, rate, 2, false) ? path : QString();
+    kt::AudioFixtureSpec shape;
+    shape.seconds = 50;
+    shape.signal = kt::AudioSignal::Music;
+    const QString path = QDir(folder).filePath(QStringLiteral("music for deck one.wav"));
+    return kt::writeTestWav(path, kt::musicSignal(shape), shape.rate, shape.channels, false) ? path : QString();
 }
 
 TEST(EndToEnd, DroppedTrackPlaysFromTheSkinAndTheWindowIsDrawnWhole)
@@ -111,7 +112,7 @@ TEST(EndToEnd, DroppedTrackPlaysFromTheSkinAndTheWindowIsDrawnWhole)
     }
     dj::audio::AudioOutputs::setPreferredDevice(device);
 
-    const QString track = writeTone(home.path());
+    const QString track = writeMusic(home.path());
     ASSERT_FALSE(track.isEmpty());
 
     auto* controller = new dj::main::MainController(nullptr, nullptr);
@@ -162,6 +163,23 @@ TEST(EndToEnd, DroppedTrackPlaysFromTheSkinAndTheWindowIsDrawnWhole)
     }
     window->resize(1280, 800);
     QTest::qWait(100);
+
+    // Deck 1's overview and scrolling waveform, empty before the track.
+    auto* overview = findWidget<dj::view::songpos_view>(window, [](auto* o) { return o->channel() == 1; });
+    auto* scroller = findWidget<dj::view::rhythm_view>(window, [](auto* r) { return r->channel() == 1; });
+    ASSERT_NE(overview, nullptr);
+    ASSERT_NE(scroller, nullptr);
+    const QImage emptyOverview = overview->grab().toImage();
+    auto changedColumns = [&](const QImage& now) {
+        int changed = 0;
+        for (int x = 0; x < now.width() && x < emptyOverview.width(); ++x)
+            for (int y = 0; y < now.height(); ++y)
+                if (now.pixel(x, y) != emptyOverview.pixel(x, y)) {
+                    ++changed;
+                    break;
+                }
+        return changed;
+    };
 
     // Drop the file on deck 1's zone, as a drag ending over the window there arrives.
     auto* zone = findWidget<dj::view::dropzone_view>(window, [](auto* z) { return z->channel() == 1; });
@@ -234,9 +252,54 @@ TEST(EndToEnd, DroppedTrackPlaysFromTheSkinAndTheWindowIsDrawnWhole)
         << (volumes.isEmpty() ? -1 : volumes.last());
     EXPECT_LT(volume->value(), before - 1000);
 
+    // The overview shows the whole track once the scan has read it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changedColumns(overview->grab().toImage()) > overview->width() * 3 / 4; },
+                                20000))
+        << "the overview drew " << changedColumns(overview->grab().toImage()) << " of " << overview->width()
+        << " columns";
+    // Both waveforms move with the deck.
+    const int column = scroller->lastColumnIndex(1);
+    const QImage overviewBefore = overview->grab().toImage();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scroller->lastColumnIndex(1) > column + 50; }, 10000))
+        << "the scrolling waveform stays at column " << scroller->lastColumnIndex(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return overview->grab().toImage() != overviewBefore; }, 10000))
+        << "the overview's play position does not move";
+    const QImage wave = scroller->grab().toImage();
+    EXPECT_GT(distinctColours(wave), 4) << "the scrolling waveform is blank";
+
+    // The deck's text zones: title, times, tempo and key.
+    auto zoneText = [&](const QString& format) {
+        auto* zone = findWidget<dj::view::textzone_view>(
+            window, [&](auto* z) { return z->channel() == 1 && z->currentFormat() == format; });
+        return zone ? zone->lastText() : QStringLiteral("<no zone for %1>").arg(format);
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return zoneText(QStringLiteral("%title")) == QStringLiteral("music for deck one"); },
+                                5000))
+        << zoneText(QStringLiteral("%title")).toStdString();
+    EXPECT_EQ(zoneText(QStringLiteral("%time")), QStringLiteral(" 0:00:50"));
+    const QRegularExpression remaining(QStringLiteral("^- 0:00:4[0-9]$"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return remaining.match(zoneText(QStringLiteral("-%left"))).hasMatch(); }, 5000))
+        << zoneText(QStringLiteral("-%left")).toStdString();
+    const QString left = zoneText(QStringLiteral("-%left"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return zoneText(QStringLiteral("-%left")) != left; }, 5000))
+        << "the remaining time counts down";
+    const QRegularExpression tempo(QStringLiteral("^(\\d+\\.\\d\\d|--\\.--|-)(\n[+-]?\\d+\\.\\d%)?$"));
+    EXPECT_TRUE(tempo.match(zoneText(QStringLiteral("%Pbpm"))).hasMatch()) << zoneText(QStringLiteral("%Pbpm")).toStdString();
+    EXPECT_FALSE(zoneText(QStringLiteral("%key")).isEmpty());
+    EXPECT_FALSE(zoneText(QStringLiteral("%key")).startsWith(QLatin1String("<no zone")));
+
     const QImage playing = screenshot(window);
     playing.save(shots + QStringLiteral("/skin_playing.png"));
     EXPECT_EQ(playing.size(), QSize(1280, 800));
+    window->resize(1024, 640);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == QSize(1024, 640); }, 5000));
+    QTest::qWait(300);
+    const QImage scaled = screenshot(window);
+    scaled.save(shots + QStringLiteral("/skin_playing_1024x640.png"));
+    EXPECT_EQ(scaled.size(), QSize(1024, 640));
+    EXPECT_GT(distinctColours(scaled), 50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scroller->lastColumnIndex(1) > column + 100; }, 10000))
+        << "the waveform moves on in the scaled window";
 
     delete controller;
     dj::main::removeSoundHooks();

@@ -8,6 +8,7 @@
 #include "app/bus/velocity_data.h"
 #include "testkit/audio_fixtures.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -36,6 +37,24 @@ dj::control_value withPayload(const QVariant& payload)
 
 class SamplerActions : public RigTest {
 protected:
+    // Every slot of both decks holds a short hit (the factory kit is not installed here).
+    void SetUp() override
+    {
+        RigTest::SetUp();
+        hitFile = home.path() + "/hit.wav";
+        std::vector<float> s(size_t(22050) * 2, 0.0f);
+        for (size_t i = 0; i < 4000; ++i) {
+            s[2 * i] = 0.7f * float(std::exp(-double(i) / 600.0) * std::sin(double(i) * 0.3));
+            s[2 * i + 1] = 0.5f * s[2 * i];
+        }
+        ASSERT_TRUE(kt::writeTestWav(hitFile, s, 44100, 2, true));
+        onEngine([&] {
+            for (int d = 1; d <= 2; ++d)
+                for (int n = 1; n <= 4; ++n)
+                    rig->deck(d)->loadSample(n, hitFile);
+        });
+    }
+
     BassSample3* slot(int deck, int n) { return rig->deck(deck)->sampleSlot(n); }
     bool slotPlaying(int deck, int n)
     {
@@ -81,6 +100,7 @@ protected:
 
     kt::TempHome home;
     QString longTrack;
+    QString hitFile;
 };
 
 } // namespace
@@ -212,6 +232,7 @@ TEST_F(SamplerActions, SequencerActions)
     onEngine([&] { EXPECT_NEAR(rig->deck(1)->arranger().volume(), 1.0, 1e-4); });
 
     const QString file = home.path() + "/clap.wav";
+    ASSERT_TRUE(QFile::copy(hitFile, file));
     rig->action(dj::UI_arranger_sample_load, 20004, withPayload(file));
     rig->action(dj::UI_arranger_sample_load, 20005, withPayload(file));
     rig->action(dj::UI_arranger_sample_load, 20002, withPayload(QVariant()));
@@ -274,7 +295,10 @@ TEST_F(SamplerActions, SamplesFromLoops)
     const QString file = loopOn(2, 10);
     rig->action(dj::UI_drag2sample, 2, setTo(1003));
     onEngine([&] {
-        EXPECT_EQ(slot(1, 3)->filePath(), file);
+        // The slot holds the loop cut into its own file.
+        EXPECT_EQ(slot(1, 3)->filePath(), BassSample3::loopFileName(file, 2, 12));
+        EXPECT_TRUE(slot(1, 3)->isLoaded());
+        EXPECT_NEAR(slot(1, 3)->getLength(), 10, 1e-3);
         EXPECT_NEAR(slot(1, 3)->loopStart(), 2, 1e-3);
         EXPECT_NEAR(slot(1, 3)->loopEnd(), 12, 1e-3);
     });
@@ -352,6 +376,6 @@ TEST_F(SamplerActions, LoopExtractionNeedsALoop)
         EXPECT_NEAR(slot(1, 4)->loopEnd(), 10, 1e-3);
         EXPECT_NEAR(slot(2, 4)->loopStart(), 5, 1e-3);
         EXPECT_NEAR(slot(2, 4)->loopEnd(), 6, 1e-3);
-        EXPECT_EQ(slot(2, 1)->filePath(), file);
+        EXPECT_EQ(slot(2, 1)->filePath(), BassSample3::loopFileName(file, 2, 3));
     });
 }

@@ -6,7 +6,9 @@
 
 #include "app/app_settings.h"
 #include "app/bus/engine_reports.h"
-#include "audio/standin_sampler.h"
+#include "audio/sampler/BassRecordStream.h"
+#include "audio/sampler/BassSample3.h"
+#include "app/bus/sampler_reports.h"
 #include "app/bus/AudioAnalyzeData.h"
 #include "app/Console_conditions.h"
 #include "sound/core/sound.h"
@@ -71,6 +73,7 @@ TEST_F(SystemActions, RecordWritesTheMasterMixAndEncodeStartActsByItsCode)
     rig->action(dj::UI_record, 0, pressed());
     rig->measure(44100);
     rig->action(dj::UI_record, 0, pressed());
+    ASSERT_TRUE(enginetest::waitFor([&] { return last(dj::AUDIO_record_finished) != nullptr; }, 10000));
 
     const QList<dj::AudioRecord> reports = recordReports();
     ASSERT_GE(reports.size(), 2);
@@ -78,11 +81,12 @@ TEST_F(SystemActions, RecordWritesTheMasterMixAndEncodeStartActsByItsCode)
     const dj::AudioRecord stopped = reports.last();
     EXPECT_EQ(started.recording, 1);
     EXPECT_EQ(stopped.recording, 0);
-    EXPECT_EQ(started.path, stopped.path);
-    // The stored name is only a name: the file lands in the recordings folder.
-    EXPECT_EQ(QFileInfo(stopped.path).absolutePath(), QFileInfo(home.path()).absoluteFilePath());
-    EXPECT_TRUE(QFileInfo(stopped.path).fileName().startsWith(QStringLiteral("my mix ")));
-    QFile wav(stopped.path);
+    EXPECT_TRUE(stopped.path.isEmpty());
+    // The stored name is only a name: the file lands in the recordings folder, named from
+    // the date, the file counter and the name.
+    EXPECT_EQ(QFileInfo(started.path).absolutePath(), QFileInfo(home.path()).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo(started.path).fileName().endsWith(QStringLiteral("_0my mix.wav"))) << started.path.toStdString();
+    QFile wav(started.path);
     ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
     const QByteArray data = wav.readAll();
     ASSERT_GT(data.size(), 44 + 44100 * 2) << "about a second of the playing deck";
@@ -95,13 +99,13 @@ TEST_F(SystemActions, RecordWritesTheMasterMixAndEncodeStartActsByItsCode)
     code.extra = 1;
     rig->action(dj::UI_encode_start, 0, code);
     ASSERT_EQ(recordReports().size(), 1);
-    EXPECT_EQ(recordReports().first().path, stopped.path);
+    EXPECT_EQ(recordReports().first().path, started.path);
     code.extra = 5;
     rig->action(dj::UI_encode_start, 0, code);
-    EXPECT_TRUE(QFile::exists(stopped.path));
+    EXPECT_TRUE(QFile::exists(started.path));
     code.extra = 0;
     rig->action(dj::UI_encode_start, 0, code);
-    EXPECT_FALSE(QFile::exists(stopped.path));
+    EXPECT_FALSE(QFile::exists(started.path));
     dj::global_settings.update([&](dj::app_settings_values& v) {
         v.record_directory.clear();
         v.record_filename.clear();

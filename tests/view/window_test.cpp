@@ -6,6 +6,7 @@
 #include "app/app_settings.h"
 #include "app/settings_manager.h"
 #include "app/bus/engine_reports.h"
+#include "audio/ui/recording/Encoding_options.h"
 #include "testkit/testkit.h"
 #include "online/UploadDialog.h"
 #include "view/GUIView.h"
@@ -158,37 +159,31 @@ TEST_F(Hub, AfterRecordingAnswersAndEveryPropertyIsPassedOn)
     EXPECT_EQ(count, 5);
 }
 
-// Without the recorder's own dialog the window asks with a plain box naming the file.
-TEST_F(Hub, AfterRecordingQuestionNamesTheFileAndClosingItKeepsTheRecording)
+// Without a test answerer the window asks with the recorder's own dialog: its four answers,
+// and closing it without an answer keeps the recording.
+TEST_F(Hub, AfterRecordingAsksWithTheRecordersDialogAndClosingItKeepsTheRecording)
 {
-    window.received_audio_property_changed(AUDIO_record_state, 0, QVariant::fromValue(AudioRecord{"/rec/mix 1.wav", 1}));
-    window.received_audio_property_changed(AUDIO_record_state, 0, QVariant::fromValue(AudioRecord{QString(), 0}));
     for (const QString& pick : {QStringLiteral("Save Compressed"), QString()}) {
         SCOPED_TRACE(pick.toStdString());
         engine.sent.clear();
-        QString shown;
         QStringList buttons;
         QTimer answer;
         answer.setInterval(10);
         QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
+            auto* dialog = qobject_cast<dj::audio::Encoding_options*>(QApplication::activeModalWidget());
+            if (!dialog)
                 return;
             answer.stop();
-            shown = box->informativeText();
-            for (QAbstractButton* b : box->buttons())
+            for (QPushButton* b : {dialog->saveButton(), dialog->saveCompressedButton(),
+                                   dialog->saveShareButton(), dialog->cancelButton()})
                 buttons << b->text();
-            if (pick.isEmpty()) {
-                box->reject(); // closed without an answer
-                return;
-            }
-            for (QAbstractButton* b : box->buttons())
-                if (b->text() == pick)
-                    b->click();
+            if (pick.isEmpty())
+                dialog->reject(); // closed without an answer
+            else
+                dialog->saveCompressedButton()->click();
         });
         answer.start();
         window.received_audio_property_changed(AUDIO_recording_finished, 0, {});
-        EXPECT_TRUE(shown.contains(QDir::toNativeSeparators("/rec/mix 1.wav")));
         buttons.sort();
         EXPECT_EQ(buttons, (QStringList{"Cancel", "Save", "Save And Share", "Save Compressed"}));
         if (pick.isEmpty()) {

@@ -2,6 +2,8 @@
 // What the sampler, the sequencer and the recorder report: a sequencer sample's pattern and
 // the progress of a recording's conversion.
 
+#include "app/bus/UIDJError.h"
+
 #include <QMetaType>
 #include <QString>
 
@@ -16,10 +18,14 @@ struct AUDIOArrangerSampleConfig {
     std::array<bool, 16> steps{};
 };
 
-// The progress of the recorder's Ogg Vorbis conversion; state 2 means finished.
+// The progress of the recorder's Ogg Vorbis conversion: state 1 progress, 2 finished (the
+// Ogg file is complete), 3 failed (the recording's files stay). `file` is the Ogg file of
+// this conversion; `error` is filled for state 3.
 struct AudioEncodeData {
     qint32 state = 0;
-    double progress = 0;
+    UIDJError error;
+    QString file;
+    float progress = 0;
 };
 
 } // namespace dj

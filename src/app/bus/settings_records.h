@@ -24,6 +24,21 @@ struct cfg_sound_params {
     bool flag = false;
 };
 
+// Where and how the mix recorder writes, the Ogg Vorbis quality and the decks' rolling
+// record buffers. Replaced whole by the recording page; other threads read it whole
+// (app_settings::recordSettings()).
+struct cfg_record {
+    double file_size = 0;       // split size in KB (1 KB = 1024 bytes)
+    QString directory;          // folder of new recordings
+    QString file_name;          // file name of new recordings, without a folder
+    bool direct_mode = true;    // the decks' record mode: Direct (true) or Full
+    qint32 buffer_size = 200;   // each deck's rolling record buffer in MB
+    QString encoder;            // the MP3 encoder program
+    qint32 format = 0;          // 0 WAV, 1 MP3
+    qint32 bitrate = 0;         // MP3 bit rate in kbit/s
+    qint32 quality = 0;         // Ogg Vorbis quality, 1 to 10
+};
+
 // One keyboard shortcut: the key sequence and the action it sends.
 struct KeyboardShorcut {
     UIActionEnum action = UI_nothing;
@@ -35,3 +50,4 @@ struct KeyboardShorcut {
 } // namespace dj
 
 Q_DECLARE_METATYPE(dj::cfg_sound_params)
+Q_DECLARE_METATYPE(dj::cfg_record)

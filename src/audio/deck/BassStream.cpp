@@ -8,7 +8,7 @@
 #include "audio/deck/Scratcher.h"
 #include "audio/deck/BassCircularBuffer.h"
 #include "audio/BassDetectPeaksThread.h"
-#include "audio/standin_recording_buffer.h"
+#include "audio/sampler/RecordingCircularBuffer.h"
 
 #include <QDebug>
 
@@ -60,8 +60,8 @@ BassStream::BassStream(int deckNumber, BassRecordStream* recorder, QObject* pare
     m_pitchBendTimer = new QTimer(this);
     connect(m_pitchBendTimer, &QTimer::timeout, this, &BassStream::onTimer_pitch_bend);
 
-    connect(&m_tempoProvider, &TempoProvider::beatSignal, &m_arranger,
-            &ArrangerDeck::receiveBeatFromTrack);
+    // The clock's ticks reach the sequencer on the sequencer's own thread.
+    m_arranger.attachClock(&m_tempoProvider);
     connect(this, &BassStream::MultiplyStepsPerBeat, &m_arranger, &ArrangerDeck::multiplyStepsPerBeat);
     connect(&dj::global_settings, &app_settings::settings_changed, this,
             &BassStream::receiveSettingsChanged);

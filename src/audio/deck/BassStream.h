@@ -23,7 +23,10 @@
 #include "audio/deck/EffectBank.h"
 #include "app/bus/deck_reports.h"
 #include "audio/deck/SplitterManager.h"
-#include "audio/standin_sampler.h"
+#include "audio/sampler/ArrangerDeck.h"
+#include "audio/sampler/BassRecordStream.h"
+#include "audio/sampler/BassSample3.h"
+#include "audio/sampler/TempoProvider.h"
 #include "sound/core/sound.h"
 
 #include <QByteArray>
@@ -162,6 +165,9 @@ public:
     bool setPositionFromUIValue(dj::control_value value);
     double getSecPosition();
     double getOriginalSecPosition();
+    // The same without waiting: false while another thread holds the position lock (a
+    // load in progress).
+    bool tryOriginalSecPosition(double& seconds);
     quint64 getMixerBytesPosition(bool runningLoop);
     quint64 getBytesSize();
     double getCurrentLength() const { return m_currentLength; }

@@ -5,7 +5,7 @@
 
 #include "app/app_settings.h"
 #include "app/trace.h"
-#include "audio/standin_recording_buffer.h"
+#include "audio/sampler/RecordingCircularBuffer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include "app/settings_manager.h"
 #include "audio/deck/Scratcher.h"
 #include "audio/deck/BassCircularBuffer.h"
-#include "audio/standin_recording_buffer.h"
+#include "audio/sampler/RecordingCircularBuffer.h"
 
 #include <QCoreApplication>
 
@@ -227,9 +227,10 @@ void BassStream::readSamples()
             file = FileUtils::getSamplesDir() + QLatin1Char('/') + QLatin1String(kDefaultSamples[slot - 1]);
         bool ok = false;
         const int ui = map.value(QStringLiteral("volume")).toInt(&ok);
+        // A load starts at 50 % with loop off: the stored values come after it.
+        sample->open(file, false);
         sample->setVolume(ok ? float(UIValue2AudioValue(ui, 0, 1)) : 0.5f);
         sample->setLoop(map.value(QStringLiteral("loop")) == QLatin1String("1"));
-        sample->open(file, false);
         sample->mixerHandle = m_deckMixer;
         if (m_deckMixer)
             sample->plugToMixer(true);

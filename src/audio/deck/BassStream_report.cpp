@@ -2,7 +2,7 @@
 
 #include "audio/deck/BassStream.h"
 
-#include "audio/standin_recording_buffer.h"
+#include "audio/sampler/RecordingCircularBuffer.h"
 
 #include <algorithm>
 

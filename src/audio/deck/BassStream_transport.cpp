@@ -5,7 +5,7 @@
 #include "app/trace.h"
 #include "audio/deck/Scratcher.h"
 #include "audio/deck/BassCircularBuffer.h"
-#include "audio/standin_recording_buffer.h"
+#include "audio/sampler/RecordingCircularBuffer.h"
 
 #include <algorithm>
 
@@ -167,6 +167,15 @@ double BassStream::getOriginalSecPosition()
     if (!m_proxy.getScratcher())
         return 0;
     return double(currentFrame()) / rate();
+}
+
+bool BassStream::tryOriginalSecPosition(double& seconds)
+{
+    if (!m_scratcherMutex.tryLock())
+        return false;
+    seconds = m_proxy.getScratcher() ? double(currentFrame()) / rate() : 0.0;
+    m_scratcherMutex.unlock();
+    return true;
 }
 
 quint64 BassStream::getMixerBytesPosition(bool runningLoop)

@@ -253,6 +253,8 @@ bool BassControl::mixerAction(UIActionEnum action, BassStream* deck, int channel
     }
     case UI_set_recording_volume:
         m_recordingVolume.value = getNewAudioPropertyValue(value, &m_recordingVolume, -1, false);
+        if (BassRecordStream* rec = recorder())
+            rec->setRecordGain(float(m_recordingVolume.value));
         sendEngineProp(AUDIO_recording_volume, m_recordingVolume, channel);
         return true;
     case UI_kill_bass:

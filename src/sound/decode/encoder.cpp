@@ -51,6 +51,7 @@ struct Encoder::State {
     std::atomic<uint64_t> dropped{0};
     std::atomic<bool> accepting{true};
     std::atomic<bool> alive{true};
+    std::atomic<bool> failed{false};
 
     enum class Command { None, StopNow, Drain };
     std::mutex m;
@@ -161,6 +162,7 @@ struct Encoder::State {
             const bool ok = drainOnce();
             if (!ok || programExited()) {
                 // The file failed or the program went away: the encoder is dead.
+                failed.store(true);
                 accepting.store(false);
                 alive.store(false);
                 break;
@@ -203,7 +205,11 @@ std::unique_ptr<Encoder> Encoder::startFile(const std::string& path, const PcmFo
 {
     if (!format.valid()) { if (error) *error = Error::IllegalParameter; return nullptr; }
     auto s = makeState(format, options);
-    if (!s->wav.open(path, format)) { if (error) *error = s->wav.lastError(); return nullptr; }
+    WavWriter::Options wo;
+    wo.inPlace = options.inPlace;
+    wo.exclusive = options.exclusive;
+    wo.headerRefreshMs = options.headerRefreshMs;
+    if (!s->wav.open(path, format, wo)) { if (error) *error = s->wav.lastError(); return nullptr; }
     s->thread = std::thread([st = s] { st->run(); });
     if (error) *error = Error::Ok;
     return std::unique_ptr<Encoder>(new Encoder(std::move(s)));
@@ -212,13 +218,21 @@ std::unique_ptr<Encoder> Encoder::startFile(const std::string& path, const PcmFo
 std::unique_ptr<Encoder> Encoder::startCommand(const std::string& commandLine, const PcmFormat& format,
                                                const Options& options, Error* error)
 {
-    auto fail = [&](Error e) -> std::unique_ptr<Encoder> { if (error) *error = e; return nullptr; };
-    if (!format.valid()) return fail(Error::IllegalParameter);
     const QStringList parts = QProcess::splitCommand(QString::fromStdString(commandLine));
-    if (parts.isEmpty() || parts.first().isEmpty()) return fail(Error::IllegalParameter);
-
     std::vector<std::string> args;
     for (const QString& p : parts) args.push_back(p.toStdString());
+    return startProgram(args, format, options, error);
+}
+
+std::unique_ptr<Encoder> Encoder::startProgram(const std::vector<std::string>& arguments,
+                                               const PcmFormat& format, const Options& options,
+                                               Error* error)
+{
+    auto fail = [&](Error e) -> std::unique_ptr<Encoder> { if (error) *error = e; return nullptr; };
+    if (!format.valid()) return fail(Error::IllegalParameter);
+    if (arguments.empty() || arguments.front().empty()) return fail(Error::IllegalParameter);
+
+    std::vector<std::string> args = arguments;
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -291,6 +305,7 @@ Encoder::Counts Encoder::counts() const
     const uint64_t h = s_->head.load(), t = s_->tail.load();
     c.queued = h > t ? h - t : 0;
     c.alive = s_->alive.load();
+    c.failed = s_->failed.load();
     return c;
 }
 
@@ -337,6 +352,22 @@ bool Encoder::stopAfterQueue()
     s.cv.notify_all();
     if (alone) s.thread.detach();
     else s.thread.join();
+    return wasRunning;
+}
+
+bool Encoder::finish()
+{
+    State& s = *s_;
+    if (!s.thread.joinable()) return false;
+    const bool wasRunning = s.alive.load() && !s.stopped;
+    s.accepting.store(false);
+    {
+        std::lock_guard<std::mutex> l(s.m);
+        if (s.command == State::Command::None) s.command = State::Command::Drain;
+        s.stopped = true;
+    }
+    s.cv.notify_all();
+    s.thread.join();
     return wasRunning;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace snd {
 
@@ -25,6 +26,11 @@ public:
         // Stop now waits this long for an external program to exit after its stdin is
         // closed before it is killed.
         int exitWaitMs = 5000;
+        // WAV files: written under their final name with the header kept current (see
+        // WavWriter::Options), and refused when the path exists (`exclusive`).
+        bool inPlace = false;
+        bool exclusive = false;
+        int headerRefreshMs = 1000;
     };
 
     struct Counts {
@@ -32,6 +38,7 @@ public:
         uint64_t queued = 0;  // bytes still waiting in the queue
         uint64_t dropped = 0; // bytes dropped because the queue was full
         bool alive = false;   // false once stopped, or when the file or program failed
+        bool failed = false;  // the file could not be written, or the program went away
     };
 
     // A WAV file writer. Null and *error (FileOpen, IllegalParameter) on failure.
@@ -48,6 +55,11 @@ public:
     static std::unique_ptr<Encoder> startCommand(const std::string& commandLine, const PcmFormat& format,
                                                  Error* error = nullptr)
     { return startCommand(commandLine, format, Options(), error); }
+
+    // The same, started from an argument list (program first), never through a shell.
+    static std::unique_ptr<Encoder> startProgram(const std::vector<std::string>& arguments,
+                                                 const PcmFormat& format, const Options& options,
+                                                 Error* error = nullptr);
 
     // Destroying an encoder that was not stopped stops it now.
     ~Encoder();
@@ -69,6 +81,9 @@ public:
     // Stops after the queue is written, in the background: returns at once, and the
     // encoder may be destroyed straight away. Returns whether it was running.
     bool stopAfterQueue();
+    // Stops after the queue is written and waits for that: the file is complete (or the
+    // program has exited) when it returns. Returns whether the encoder was running.
+    bool finish();
 
     // Waits until every encoder stopped with stopAfterQueue() has finished, up to
     // timeoutMs. True when none is left (for shutdown and tests).

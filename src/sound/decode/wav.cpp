@@ -4,8 +4,12 @@
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace snd {
 
@@ -15,6 +19,12 @@ void put16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); 
 void put32(uint8_t* p, uint32_t v) { put16(p, uint16_t(v)); put16(p + 2, uint16_t(v >> 16)); }
 uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t get32(const uint8_t* p) { return uint32_t(get16(p)) | (uint32_t(get16(p + 2)) << 16); }
+
+int64_t steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 } // namespace
 
@@ -44,11 +54,36 @@ std::array<uint8_t, 44> wavHeader(const PcmFormat& f, uint64_t dataBytes)
 WavWriter::WavWriter() = default;
 WavWriter::~WavWriter() { abandon(); }
 
-bool WavWriter::isOpen() const { return file_ != nullptr; }
+bool WavWriter::isOpen() const { return file_ != nullptr || fd_ >= 0; }
 
 bool WavWriter::open(const std::string& path, const PcmFormat& format)
 {
+    return open(path, format, Options());
+}
+
+bool WavWriter::open(const std::string& path, const PcmFormat& format, const Options& options)
+{
     abandon();
+    if (options.inPlace) {
+        if (!format.valid() || path.empty()) { lastError_ = Error::IllegalParameter; return false; }
+        const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (options.exclusive ? O_EXCL : O_TRUNC);
+        const int fd = ::open(path.c_str(), flags, 0666);
+        if (fd < 0) { lastError_ = Error::FileOpen; return false; }
+        fd_ = fd;
+        format_ = format;
+        dataBytes_ = 0;
+        refreshMs_ = std::max(1, options.headerRefreshMs);
+        // The header goes first; the samples follow it.
+        if (!writeHeaderInPlace() || ::lseek(fd_, 44, SEEK_SET) != 44) {
+            ::close(fd_);
+            fd_ = -1;
+            lastError_ = Error::FileOpen;
+            return false;
+        }
+        lastRefresh_ = steadyMs();
+        lastError_ = Error::Ok;
+        return true;
+    }
     if (!format.valid() || path.empty()) { lastError_ = Error::IllegalParameter; return false; }
     auto f = std::make_unique<QSaveFile>(QString::fromStdString(path));
     if (!f->open(QIODevice::WriteOnly)) { lastError_ = Error::FileOpen; return false; }
@@ -65,8 +100,35 @@ bool WavWriter::open(const std::string& path, const PcmFormat& format)
     return true;
 }
 
+bool WavWriter::writeHeaderInPlace()
+{
+    // The sizes cover whole frames only, so a file cut inside a frame still plays.
+    const uint64_t frameBytes = uint64_t(std::max(1, format_.bytesPerFrame()));
+    const auto h = wavHeader(format_, dataBytes_ - dataBytes_ % frameBytes);
+    return ::pwrite(fd_, h.data(), h.size(), 0) == ssize_t(h.size());
+}
+
 bool WavWriter::write(const void* data, size_t bytes)
 {
+    if (fd_ >= 0) {
+        const char* p = static_cast<const char*>(data);
+        size_t left = bytes;
+        bool ok = true;
+        while (left > 0) {
+            const ssize_t w = ::write(fd_, p, left);
+            if (w > 0) { p += w; left -= size_t(w); dataBytes_ += uint64_t(w); continue; }
+            if (w < 0 && errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        const int64_t now = steadyMs();
+        if (!ok || now - lastRefresh_ >= refreshMs_) {
+            writeHeaderInPlace();
+            lastRefresh_ = now;
+        }
+        if (!ok) lastError_ = Error::FileOpen;
+        return ok;
+    }
     if (!file_) { lastError_ = Error::NotInitialised; return false; }
     if (bytes == 0) return true;
     if (file_->write(static_cast<const char*>(data), qint64(bytes)) != qint64(bytes)) {
@@ -79,6 +141,13 @@ bool WavWriter::write(const void* data, size_t bytes)
 
 bool WavWriter::finish()
 {
+    if (fd_ >= 0) {
+        const bool ok = writeHeaderInPlace();
+        const bool closed = ::close(fd_) == 0;
+        fd_ = -1;
+        lastError_ = ok && closed ? Error::Ok : Error::FileOpen;
+        return ok && closed;
+    }
     if (!file_) { lastError_ = Error::NotInitialised; return false; }
     bool ok = true;
     if (dataBytes_ & 1) { // RIFF chunks are padded to an even size
@@ -97,6 +166,10 @@ bool WavWriter::finish()
 
 void WavWriter::abandon()
 {
+    if (fd_ >= 0) {
+        finish();
+        return;
+    }
     if (!file_) return;
     file_->cancelWriting();
     file_.reset();

@@ -29,30 +29,52 @@ constexpr uint32_t kWavUnknownSize = 0xFFFFFFFFu;
 // (the RIFF size then is kWavUnknownSize too). Sizes above 4 GiB are capped.
 std::array<uint8_t, 44> wavHeader(const PcmFormat& format, uint64_t dataBytes);
 
-// Writes a WAV file. The file appears at its path only when finish() succeeds (it is
-// written beside it under a temporary name and renamed), so a crash or a full disk
-// leaves the previous file, never a broken one. Not thread-safe: one thread uses it.
+// Writes a WAV file. Not thread-safe: one thread uses it.
+//
+// By default the file appears at its path only when finish() succeeds (it is written
+// beside it under a temporary name and renamed), so a crash or a full disk leaves the
+// previous file, never a broken one.
+//
+// In place (Options::inPlace, for recordings) the file is written under its final name
+// from the first byte, and its header sizes are brought up to date at least every
+// headerRefreshMs while it is written: a crash or a kill leaves a file that plays up to
+// the last refresh, and a full disk leaves what reached it. The file is created with the
+// process's umask; `exclusive` refuses a path that exists already.
 class WavWriter {
 public:
+    struct Options {
+        bool inPlace = false;
+        bool exclusive = false;
+        int headerRefreshMs = 1000;
+    };
+
     WavWriter();
-    ~WavWriter(); // abandons an unfinished file
+    ~WavWriter(); // abandons an unfinished file (an in-place file keeps what it holds)
 
     // Starts the file. False (lastError FileOpen / IllegalParameter) on failure.
     bool open(const std::string& utf8Path, const PcmFormat& format);
+    bool open(const std::string& utf8Path, const PcmFormat& format, const Options& options);
     // Appends sample bytes (a whole number of frames is expected but not required).
+    // In place, a failed write (a full disk) keeps the bytes that reached the file.
     bool write(const void* data, size_t bytes);
     // Fills in the sizes and puts the file in place.
     bool finish();
-    // Drops the unfinished file.
+    // Drops the unfinished file; an in-place file is finished instead, never removed.
     void abandon();
 
     bool isOpen() const;
+    bool inPlace() const { return fd_ >= 0; }
     uint64_t dataBytes() const { return dataBytes_; }
     const PcmFormat& format() const { return format_; }
     Error lastError() const { return lastError_; }
 
 private:
+    bool writeHeaderInPlace();
+
     std::unique_ptr<QSaveFile> file_;
+    int fd_ = -1;                 // in place
+    int refreshMs_ = 1000;
+    int64_t lastRefresh_ = 0;     // steady clock, ms
     PcmFormat format_;
     uint64_t dataBytes_ = 0;
     Error lastError_ = Error::Ok;

@@ -1,0 +1,106 @@
+// BassSample3: loop samples cut from the deck's track, and the slot's files on disk.
+
+#include "audio/sampler/BassSample3.h"
+
+#include "app/FileUtils.h"
+#include "app/helpers.h"
+#include "sound/decode/decoder.h"
+#include "sound/decode/wav.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <vector>
+
+namespace dj::audio {
+
+QString BassSample3::loopFileName(const QString& source, double start, double end)
+{
+    const QString base = QFileInfo(source).completeBaseName();
+    const QString path = dj::get_loop_samples_directory() + QLatin1Char('/') + base + QLatin1Char('_')
+                         + QStringLiteral("%1_%2").arg(qint64(start * 1000.0)).arg(qint64((end - start) * 1000.0))
+                         + QStringLiteral(".wav");
+    return dj::toUniversalSeparators(path);
+}
+
+bool BassSample3::clipFile(const QString& source, const QString& target, double start, double end)
+{
+    if (!(end > start) || start < 0)
+        return false;
+    auto decoder = snd::FileDecoder::open(QFile::encodeName(source).toStdString(), snd::FileDecoder::Options{false});
+    if (!decoder)
+        return false;
+    const int64_t first = int64_t(std::llround(start * decoder->sampleRate()));
+    const int64_t last = std::min<int64_t>(decoder->lengthFrames(), int64_t(std::llround(end * decoder->sampleRate())));
+    if (first >= last || !decoder->seek(first))
+        return false;
+    snd::PcmFormat format;
+    format.rate = decoder->sampleRate();
+    format.channels = decoder->channels();
+    format.sample = snd::SampleFormat::Int16;
+    // Written aside and renamed: a cut that fails leaves no broken sample behind.
+    snd::WavWriter writer;
+    if (!writer.open(QFile::encodeName(target).toStdString(), format))
+        return false;
+    std::vector<int16_t> native(size_t(4096) * size_t(format.channels));
+    for (int64_t at = first; at < last;) {
+        const int64_t want = std::min<int64_t>(4096, last - at);
+        const int64_t got = decoder->readNative(native.data(), want);
+        if (got <= 0)
+            break;
+        if (!writer.write(native.data(), size_t(got) * size_t(format.bytesPerFrame()))) {
+            writer.abandon();
+            return false;
+        }
+        at += got;
+    }
+    return writer.finish();
+}
+
+bool BassSample3::openLoop(const QString& file, double start, double end)
+{
+    if (!m_recordPath.isEmpty()) {
+        QFile::remove(m_recordPath);
+        m_recordPath.clear();
+    }
+    const QString target = loopFileName(file, start, end);
+    QDir().mkpath(QFileInfo(target).path());
+    if (!clipFile(file, target, start, end))
+        return false;
+    const bool ok = open(target, false);
+    m_loopStart = start;
+    m_loopEnd = end;
+    return ok;
+}
+
+bool BassSample3::saveSample(const QString& path)
+{
+    m_savedName = path;
+    if (path.isEmpty())
+        return false;
+    const QString from = m_recordPath.isEmpty() ? m_filePath : m_recordPath;
+    if (from.isEmpty() || !QFileInfo(from).isFile())
+        return false;
+    if (QFileInfo(path).absoluteFilePath() == QFileInfo(from).absoluteFilePath()) {
+        // Its own name: the recording is kept where it is.
+        if (!m_recordPath.isEmpty()) {
+            m_filePath = m_recordPath;
+            m_recordPath.clear();
+        }
+        updateName(m_filePath);
+        return true;
+    }
+    // Never over another file; a failed move leaves the slot as it was.
+    if (QFileInfo::exists(path) || !QFile::rename(from, path))
+        return false;
+    if (!m_recordPath.isEmpty())
+        m_recordPath.clear();
+    m_filePath = path;
+    updateName(m_filePath);
+    return true;
+}
+
+} // namespace dj::audio

@@ -1,0 +1,162 @@
+#include "audio/sampler/TempoProvider.h"
+
+#include "app/sysutils.h"
+
+#include <QMutexLocker>
+
+#include <cmath>
+#include <pthread.h>
+#include <sched.h>
+
+namespace dj::audio {
+
+double TempoProvider::defaultClock()
+{
+    return Sys::GetSeconds();
+}
+
+bool TempoProvider::turn(Loop& loop, const Inputs& in, double now, qint64& tick, double* correction)
+{
+    const double ratio = in.tempoRatio > 0.01 ? in.tempoRatio : 1.0;
+    const double tickLength = in.tickInterval / ratio;
+    if (in.lastTick == 0.0 && in.manual) {
+        loop.beatStart = 0.0;
+        loop.sub = 0;
+    }
+    double k = 0.0;
+    if (in.trackBeatIndex != -1) {
+        const double target = in.trackBeatTime - kLeadSeconds;
+        const double e1 = loop.beatStart - target;
+        const double e2 = e1 + in.tickInterval * 8.0 / ratio;
+        const double e = std::fabs(e1) < std::fabs(e2) ? e1 : e2;
+        k = e * 0.125;
+        const double limit = tickLength / 10.0;
+        if (std::fabs(k) > limit)
+            k = k < 0 ? -limit : limit;
+    }
+    if (correction)
+        *correction = k;
+    if (!(now - in.lastTick > tickLength - k))
+        return false;
+    tick = in.trackBeatIndex >= 0 ? qint64(in.trackBeatIndex) * 8 + loop.sub : qint64(loop.sub) - 8;
+    if (loop.sub == 0)
+        loop.beatStart = now;
+    loop.sub = (loop.sub + 1) % 8;
+    return true;
+}
+
+TempoProvider::TempoProvider(QObject* parent) : QObject(parent)
+{
+    m_lastTick.store(defaultClock());
+    m_thread = std::thread([this] { run(); });
+}
+
+TempoProvider::~TempoProvider()
+{
+    m_stop.store(true);
+    m_wake.wakeAll();
+    m_thread.join();
+}
+
+void TempoProvider::run()
+{
+    // The clock runs at the highest priority the process may take.
+    sched_param p{};
+    p.sched_priority = sched_get_priority_min(SCHED_RR);
+    if (pthread_setschedparam(pthread_self(), SCHED_RR, &p) != 0)
+        pthread_setschedparam(pthread_self(), SCHED_OTHER, &(p = sched_param{}));
+    Loop loop;
+    while (!m_stop.load()) {
+        const bool manual = m_manual.load();
+        if (!manual || m_started.load()) {
+            Inputs in;
+            in.lastTick = m_lastTick.load();
+            in.trackBeatIndex = m_trackBeatIndex.load(std::memory_order_acquire);
+            in.trackBeatTime = m_trackBeatTime.load(std::memory_order_relaxed);
+            in.manual = manual;
+            in.tickInterval = m_tickInterval.load();
+            in.tempoRatio = m_tempoRatio.load();
+            double (*clock)() = m_clock.load();
+            qint64 tick = 0;
+            if (turn(loop, in, clock(), tick)) {
+                emit beatSignal(tick, clock());
+                const double emitted = clock();
+                m_lastTick.store(emitted);
+                if (loop.sub == 1)
+                    loop.beatStart = emitted;
+            }
+        }
+        QMutexLocker lock(&m_waitLock);
+        if (!m_stop.load())
+            m_wake.wait(&m_waitLock, kWaitMs);
+    }
+}
+
+void TempoProvider::setBeatInfo(double, double beatLength, double, double tempoRatio)
+{
+    if (beatLength > 0)
+        m_tickInterval.store(beatLength * 0.125);
+    if (tempoRatio > 0.01)
+        m_tempoRatio.store(tempoRatio);
+}
+
+void TempoProvider::setBeatSignalAvailable(bool available)
+{
+    if (available)
+        return;
+    m_trackBeatIndex.store(-1);
+}
+
+bool TempoProvider::setBPM(float bpm)
+{
+    m_bpm.store(bpm);
+    return true;
+}
+
+void TempoProvider::restart()
+{
+    m_trackBeatTime.store(-1.0);
+    m_trackBeatIndex.store(-1);
+    m_lastTick.store(0.0);
+}
+
+void TempoProvider::setManualBeats(bool manual)
+{
+    m_manual.store(manual);
+    restart();
+}
+
+void TempoProvider::startBeats(bool start)
+{
+    if (!m_manual.load())
+        return;
+    m_started.store(start);
+    restart();
+    m_wake.wakeAll();
+}
+
+void TempoProvider::receiveBeatFromTrack(long long index, double time)
+{
+    if (m_manual.load(std::memory_order_relaxed))
+        return;
+    m_trackBeatTime.store(time, std::memory_order_relaxed);
+    m_trackBeatIndex.store(int(index), std::memory_order_release);
+    m_wake.wakeAll();
+}
+
+bool TempoProvider::manualBeats() const
+{
+    return m_manual.load();
+}
+
+bool TempoProvider::beatsStarted() const
+{
+    return m_started.load();
+}
+
+long long TempoProvider::lastBeat() const
+{
+    return m_trackBeatIndex.load();
+}
+
+} // namespace dj::audio

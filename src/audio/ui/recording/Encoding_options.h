@@ -1,0 +1,54 @@
+#pragma once
+// The after-recording dialog: what to do with a finished recording. Save (1) keeps the
+// files as recorded, Save Compressed (2) and Save And Share (3) convert them into one Ogg
+// Vorbis file, Cancel (0) deletes them. Closing the dialog by Escape or its title bar
+// keeps the recording (1); Cancel asks before anything is deleted; the buttons act on a
+// click (press and release), never on the press alone.
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace dj::audio {
+
+class Encoding_options : public QDialog {
+    Q_OBJECT
+public:
+    Encoding_options();
+
+    // Builds the dialog, runs it modally and returns the answer.
+    static int showDialog(QWidget* parent = nullptr);
+    int getResponse() const { return m_answer; }
+
+    // The question asked before Cancel deletes the recording (true: delete). Tests set
+    // their own; null restores the message box.
+    using DeleteConfirmer = std::function<bool(QWidget*)>;
+    static void setDeleteConfirmer(DeleteConfirmer confirmer);
+
+    QPushButton* saveButton() const { return m_save; }
+    QPushButton* saveCompressedButton() const { return m_saveCompressed; }
+    QPushButton* saveShareButton() const { return m_saveShare; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+public slots:
+    void saveBTn_pressed();
+    void saveCompBtn_pressed();
+    void saveShareBtn_pressed();
+    void cancelBtn_pressed();
+
+private:
+    int m_answer = 1;
+    QVBoxLayout* m_layout = nullptr;
+    QPushButton* m_save = nullptr;
+    QPushButton* m_saveCompressed = nullptr;
+    QPushButton* m_saveShare = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_icon = nullptr;
+};
+
+} // namespace dj::audio
