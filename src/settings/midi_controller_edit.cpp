@@ -356,20 +356,15 @@ QString midi_controller_edit::writableTarget() const
 
 bool midi_controller_edit::apply()
 {
-    _savedControls = _controls;
-    _savedActions = mapping::runtimeEntries(_consoleId);
-    if (_controls.isEmpty()) {
-        takeSnapshot();
-        return true;
-    }
-    const QByteArray now = document(_savedActions, _controls);
-    bool written = true;
-    if (now != m_savedDocument) {
+    const QByteArray now = document(mapping::runtimeEntries(_consoleId), _controls);
+    if (!_controls.isEmpty() && now != m_savedDocument) {
         const QString target = writableTarget();
-        written = !target.isEmpty() && save_midi_device(target, nullptr);
-        if (!written) {
+        if (target.isEmpty() || !save_midi_device(target, nullptr)) {
+            // The snapshot stays: Cancel still restores it and the next Ok writes again.
             tell(translated("The mapping could not be written to %1.").arg(target));
-        } else if (target != _mappingPath) {
+            return false;
+        }
+        if (target != _mappingPath) {
             _mappingPath = target;
             global_settings.update([&](app_settings_values& v) {
                 ConsoleMapping& h = v.midi_mappings[_consoleId];
@@ -380,7 +375,7 @@ bool midi_controller_edit::apply()
         }
     }
     takeSnapshot();
-    return written;
+    return true;
 }
 
 void midi_controller_edit::cancel()

@@ -406,11 +406,13 @@ void settings_hardware_control::close_settings()
 
 bool settings_hardware_control::apply_settings()
 {
+    // A mapping that could not be written keeps the window open (the editor told why).
+    bool written = true;
     for (midi_controller_edit* editor : std::as_const(_midi_device_list_in_use))
-        editor->apply();
+        written = editor->apply() && written;
     save_settings();
     mapping::announceMidiChange();
-    return true;
+    return written;
 }
 
 void settings_hardware_control::cancel_settings()

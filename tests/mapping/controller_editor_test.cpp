@@ -12,6 +12,8 @@
 #include "settings/value_edit.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -98,6 +100,39 @@ TEST_F(Editor, CancelRestoresEntriesAndControlsAndApplyWritesOnlyAChange)
     EXPECT_EQ(mt::readFile(a).count("<map "), 2);
     editor.cancel();
     EXPECT_EQ(entries().size(), 2) << "apply took the snapshot";
+}
+
+TEST_F(Editor, AWriteThatFailsIsToldAndTriedAgainOnTheNextApply)
+{
+    midi_controller_edit editor(id, a);
+    const QByteArray before = mt::readFile(a);
+    editor.on__addMIDIMapPushButton_clicked();
+    // A file where the user's mapping folder was: nothing can be written there.
+    const QString folder = rig.userFolder();
+    ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral(".away")));
+    ASSERT_TRUE(mt::writeFile(folder, QByteArray("not a folder")));
+    rig.boxes.clear();
+    EXPECT_FALSE(editor.apply());
+    ASSERT_EQ(rig.boxes.size(), 1);
+    EXPECT_TRUE(rig.boxes[0].text.contains(QStringLiteral("could not be written"))) << rig.boxes[0].text.toStdString();
+    EXPECT_FALSE(editor.apply()) << "the failed write is not taken as saved";
+
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(folder + QStringLiteral(".away"), folder));
+    ASSERT_TRUE(editor.apply());
+    EXPECT_EQ(mt::readFile(a).count("<map "), 2);
+
+    // Cancel after a failed write goes back to what was last written.
+    editor.on__addMIDIMapPushButton_clicked();
+    ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral(".away")));
+    ASSERT_TRUE(mt::writeFile(folder, QByteArray("not a folder")));
+    EXPECT_FALSE(editor.apply());
+    editor.cancel();
+    EXPECT_EQ(entries().size(), 2);
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(folder + QStringLiteral(".away"), folder));
+    EXPECT_EQ(mt::readFile(a).count("<map "), 2) << "the file holds what was last written";
+    EXPECT_NE(mt::readFile(a), before);
 }
 
 TEST_F(Editor, FactorySettingsLoadsTheApplicationsFileAndKeepsItUntouched)
