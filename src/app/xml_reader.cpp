@@ -49,6 +49,7 @@ Limits limitsOf(DocumentKind kind)
     case DocumentKind::Keyboard: return {1 * kMiB, kMaxDepth};
     case DocumentKind::Playlist: return {32 * kMiB, kMaxDepth};
     case DocumentKind::MusicLibrary: return {512 * kMiB, kMaxDepth};
+    case DocumentKind::WebReply: return {5 * kMiB, kMaxDepth};
     }
     return {1 * kMiB, kMaxDepth};
 }
@@ -63,6 +64,7 @@ QString kindName(DocumentKind kind)
     case DocumentKind::Keyboard: return QStringLiteral("keyboard map");
     case DocumentKind::Playlist: return QStringLiteral("playlist");
     case DocumentKind::MusicLibrary: return QStringLiteral("music library file");
+    case DocumentKind::WebReply: return QStringLiteral("web service reply");
     }
     return QStringLiteral("document");
 }

@@ -34,6 +34,7 @@ enum class DocumentKind {
     Keyboard,          // the keyboard map
     Playlist,          // XSPF playlists
     MusicLibrary,      // the iTunes library file (large by nature: read it streaming)
+    WebReply,          // a web service's XML answer
 };
 
 struct Limits {

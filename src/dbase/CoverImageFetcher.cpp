@@ -2,6 +2,8 @@
 
 #include "dbase/TagsManagement.h"
 
+#include "app/xml_reader.h"
+
 #include <QCryptographicHash>
 #include <QDomDocument>
 #include <QEventLoop>
@@ -116,8 +118,9 @@ bool CoverImageFetcher::startCoverDownload()
 
 QString CoverImageFetcher::pictureUrl(const QString& xml, bool largeToo) const
 {
+    // The answer comes from outside: read under the program's limits of size and nesting.
     QDomDocument document;
-    if (!document.setContent(xml))
+    if (!dj::xml::readDocument(xml.toUtf8(), dj::xml::DocumentKind::WebReply, document))
         return QString();
     const QDomNodeList nodes = document.documentElement().firstChildElement(QStringLiteral("album")).childNodes();
     for (int i = 0; i < nodes.size(); ++i) {

@@ -344,6 +344,7 @@ public:
     std::vector<QString> targets;
     QByteArray picture;
     QString pictureUrl; // the extralarge image; empty: the server's own /pic.jpg
+    QByteArray albumAnswer; // in place of the made album answer, when set
     bool answer = true;
 
     bool start(const QString& dir)
@@ -389,6 +390,8 @@ public:
                            "<image size=\"mega\">%1/mega.jpg</image></album></lfm>")
                        .arg(base(), big)
                        .toUtf8();
+            if (!albumAnswer.isEmpty())
+                body = albumAnswer;
         } else {
             body = picture;
         }
@@ -452,6 +455,28 @@ TEST(CoverWeb, AlbumRequestThenPictureSavedUnderTheAlbumName)
     EXPECT_GT(qBlue(back.pixel(10, 10)), 200);
     for (const QString& line : logged)
         EXPECT_FALSE(line.contains("0123456789abcdef")) << "the key is never logged";
+}
+
+// The album answer comes from outside and is read under the limits of a web reply: a
+// deeply nested or huge answer gives no picture, and quickly.
+TEST(CoverWeb, HostileAlbumAnswersGiveNoPicture)
+{
+    Web w;
+    if (!w.ok)
+        GTEST_SKIP();
+    w.service(w.server.base() + "/2.0/");
+    const QByteArray image = "<image size=\"extralarge\">" + w.server.base().toUtf8() + "/pic.jpg</image>";
+    const QByteArray deep = "<lfm><album>" + image + QByteArray("<a>").repeated(100000)
+        + QByteArray("</a>").repeated(100000) + "</album></lfm>";
+    const QByteArray huge = "<lfm><album>" + image + QByteArray("<n>x</n>").repeated(700000) + "</album></lfm>";
+    for (const QByteArray& answer : {deep, huge}) {
+        w.server.targets.clear();
+        w.server.albumAnswer = answer;
+        auto f = w.fetcher("a", "b");
+        f->startCoverDownload();
+        ASSERT_EQ(w.server.targets.size(), 1u) << "no picture is asked for";
+        EXPECT_TRUE(f->savedPath().isEmpty());
+    }
 }
 
 TEST(CoverWeb, NeitherArtistNorAlbumWhenEmpty)
