@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <sys/resource.h>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -173,4 +175,45 @@ TEST(RollingBuffer, WrapReadsBehindLiveAndRingFullStop)
     EXPECT_FALSE(buffer.setPseudoPosition(buffer.getPseudoLength()));
     const QString file = buffer.filePath();
     EXPECT_TRUE(QFileInfo::exists(file));
+}
+
+// A write the disk refuses (here the file-size limit, as a full disk would) stops the
+// recording with recordingCanceled; what reached the file reads back, and nothing past it
+// (no stale bytes of the ring) is ever handed out.
+TEST(RollingBuffer, AFailedWriteStopsRecording)
+{
+    kt::TempHome home;
+    RecordingCircularBuffer buffer("CircularRecordingDeckF", nullptr, nullptr);
+    std::atomic<int> canceled{0};
+    QObject::connect(&buffer, &RecordingCircularBuffer::recordingCanceled, [&] { ++canceled; });
+    buffer.setBufferSize(2);
+    const long long piece = RecordingCircularBuffer::kPieceBytes;
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old;
+    limit.rlim_cur = rlim_t(piece + piece / 2);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    buffer.recording.store(true);
+    long long written = 0;
+    for (int i = 0; i < 22; ++i) {
+        const std::vector<char> b = pattern(written, 100000);
+        buffer.queueRealtime(b.data(), int(b.size()));
+        written += (long long)b.size();
+        ASSERT_TRUE(buffer.waitIdle(10000));
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(buffer.recording.load());
+    EXPECT_EQ(canceled.load(), 1);
+    EXPECT_EQ(buffer.getPseudoLength(), piece) << "only what reached the file counts";
+    std::vector<char> got(size_t(2 * piece));
+    EXPECT_EQ(buffer.getRecordingBuffer(got.data(), 2 * piece), piece);
+    got.resize(size_t(piece));
+    EXPECT_EQ(got, pattern(0, piece));
+    // Later blocks are not taken while stopped.
+    const std::vector<char> late = pattern(0, 4096);
+    buffer.queueRealtime(late.data(), 4096);
+    ASSERT_TRUE(buffer.waitIdle(10000));
+    EXPECT_EQ(buffer.getPseudoLength(), piece);
 }

@@ -1,10 +1,12 @@
 #include "sampler_support.h"
 
+#include "audio/sampler/SamplerClock.h"
 #include "sound/decode/decoder.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace samplertest {
@@ -25,6 +27,22 @@ std::vector<float> music(long long frames, int beatFrames, long long from)
     return out;
 }
 
+namespace {
+// The sound layer on the manual clock, its null device open at 44.1 kHz with 4 channels.
+int openNullDevice()
+{
+    snd::InitOptions o;
+    o.nullOnly = true;
+    o.nullPaced = false;
+    o.nullChannels = 4;
+    if (!snd::isInitialised())
+        snd::init(o);
+    const int device = snd::nullOutputIndex();
+    snd::openOutputDevice(device, kRate);
+    return device;
+}
+} // namespace
+
 int NullMaster::Proc(float* buffer, int frames, void* user)
 {
     auto* self = static_cast<NullMaster*>(user);
@@ -36,14 +54,7 @@ int NullMaster::Proc(float* buffer, int frames, void* user)
 
 NullMaster::NullMaster()
 {
-    snd::InitOptions o;
-    o.nullOnly = true;
-    o.nullPaced = false;
-    o.nullChannels = 4;
-    if (!snd::isInitialised())
-        snd::init(o);
-    m_device = snd::nullOutputIndex();
-    snd::openOutputDevice(m_device, kRate);
+    m_device = openNullDevice();
     m_record.stream = snd::createOutputMixer(m_device, 4);
     m_record.element.type = dj::audio::Master;
     m_record.element.channel = 0;
@@ -81,6 +92,92 @@ std::vector<float> NullMaster::masterCapture()
     for (size_t i = 0; i + 3 < m_capture.size(); i += 4) {
         out.push_back(m_capture[i]);
         out.push_back(m_capture[i + 1]);
+    }
+    return out;
+}
+
+namespace {
+std::atomic<long long> g_rendered{0};
+} // namespace
+
+double NullDeck::now()
+{
+    return double(g_rendered.load()) / double(kRate);
+}
+
+NullDeck::NullDeck()
+{
+    g_rendered.store(0);
+    dj::audio::SamplerClock::set(&NullDeck::now);
+    m_device = openNullDevice();
+    m_out = snd::createOutputMixer(m_device, 4);
+    rebuildDeckMixer();
+    snd::play(m_out);
+    snd::setNullCapture(1 << 26);
+    snd::takeNullCapture();
+}
+
+snd::Handle NullDeck::rebuildDeckMixer()
+{
+    if (m_deck)
+        snd::freeChannel(m_deck);
+    m_deck = snd::createMixer(kRate, 2);
+    snd::mixerAddSource(m_out, m_deck, 0);
+    const float matrix[8] = {1, 0, 0, 1, 0, 0, 0, 0}; // rows: outputs 1-4, columns: L, R
+    snd::setSourceMatrix(m_deck, matrix, 4, 2);
+    return m_deck;
+}
+
+NullDeck::~NullDeck()
+{
+    snd::setNullCapture(0);
+    snd::freeChannel(m_deck);
+    snd::freeChannel(m_out);
+    snd::closeOutputDevice(m_device);
+    dj::audio::SamplerClock::set(nullptr);
+}
+
+void NullDeck::renderBlock()
+{
+    snd::renderNull(kBlock);
+    g_rendered.fetch_add(kBlock);
+    const std::vector<float> c = snd::takeNullCapture();
+    for (size_t i = 0; i + 3 < c.size(); i += 4) {
+        m_master.push_back(c[i]);
+        m_master.push_back(c[i + 1]);
+    }
+}
+
+void NullDeck::render(long long frames)
+{
+    for (long long done = 0; done < frames; done += kBlock)
+        renderBlock();
+}
+
+std::vector<long long> onsets(const std::vector<float>& stereo, int channel, float threshold, int quiet)
+{
+    std::vector<long long> out;
+    long long silent = quiet;
+    for (size_t i = 0; 2 * i + 1 < stereo.size(); ++i) {
+        const float x = std::fabs(stereo[2 * i + size_t(channel)]);
+        if (x > threshold) {
+            if (silent >= quiet)
+                out.push_back((long long)i);
+            silent = 0;
+        } else {
+            ++silent;
+        }
+    }
+    return out;
+}
+
+std::vector<float> hit(int frames, float left, float right)
+{
+    std::vector<float> out(size_t(frames) * 2);
+    for (int i = 0; i < frames; ++i) {
+        const float x = float(std::exp(-double(i) / 250.0) * std::cos(double(i) * 0.07));
+        out[size_t(2 * i)] = left * x;
+        out[size_t(2 * i + 1)] = right * x;
     }
     return out;
 }

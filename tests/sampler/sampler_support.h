@@ -39,6 +39,41 @@ private:
     int m_channels = 4;
 };
 
+// The null output device at 44.1 kHz with a Master output mixer on channels 1-2 fed by a
+// deck mixer (a decoding mixer the test adds its sources to), rendered on the manual
+// clock: while a block renders, the sampler's clock reads the block's start, frames
+// rendered / rate. Renders in blocks of kBlock frames.
+class NullDeck {
+public:
+    static constexpr int kBlock = 256;
+    NullDeck();
+    ~NullDeck();
+    snd::Handle deckMixer() const { return m_deck; }
+    // The deck rebuilds its mixer: the old one is freed, a new one takes its place.
+    snd::Handle rebuildDeckMixer();
+    // The manual clock: seconds rendered so far.
+    static double now();
+    void renderBlock();
+    void render(long long frames);
+    // The Master output's two channels, interleaved, from the start.
+    std::vector<float> master() const { return m_master; }
+
+private:
+    snd::Handle m_out = 0;
+    snd::Handle m_deck = 0;
+    int m_device = 0;
+    std::vector<float> m_master;
+};
+
+// Frames of one channel of interleaved stereo where a sound starts: above `threshold`
+// after at least `quiet` frames at or below it.
+std::vector<long long> onsets(const std::vector<float>& stereo, int channel, float threshold = 0.02f,
+                              int quiet = 600);
+
+// A drum-like hit: full level at its first frame, then a decaying tone; `left` and
+// `right` scale the channels.
+std::vector<float> hit(int frames, float left, float right);
+
 // Reads a whole file through the sound layer's decoder (interleaved float).
 std::vector<float> decodeAll(const QString& path, int* channels = nullptr, int* rate = nullptr);
 

@@ -164,7 +164,9 @@ bool ArrangerDeck::stopArranger()
 {
     m_playing.store(false);
     m_currentStep.store(0);
-    // Every sounding hit and every hit still waiting is cut.
+    // Every sounding hit and every hit sent so far is cut; a hit of a start that follows
+    // before the render thread noticed the stop still sounds.
+    m_cutHead.store(m_hitHead.load(std::memory_order_acquire), std::memory_order_relaxed);
     m_cutAll.fetch_add(1, std::memory_order_acq_rel);
     emit arranger_property_changed(AUDIO_sequencer_playing, m_id, false);
     emit arranger_property_changed(AUDIO_arranger_position, m_id, -1);

@@ -112,6 +112,7 @@ private:
     std::atomic<float> m_volume{0.5f};
     std::atomic<int> m_stepsPerBeat{4};
     std::atomic<unsigned> m_cutAll{0};
+    std::atomic<unsigned> m_cutHead{0}; // the hits sent before the last stop
 
     // Hits: one producer (the sequencer thread), one consumer (the render thread).
     std::array<Hit, kQueue> m_hits{};

@@ -10,7 +10,7 @@
 
 #include "audio/sampler/ArrangerDeck.h"
 
-#include "app/sysutils.h"
+#include "audio/sampler/SamplerClock.h"
 #include "audio/sampler/BassArrangerSample.h"
 
 #include <algorithm>
@@ -50,7 +50,11 @@ int ArrangerDeck::StreamProc(float* buffer, int frames, void* user)
         for (Voice& v : self->m_voices)
             v = Voice();
         self->m_waitingCount = 0;
-        self->m_hitTail.store(self->m_hitHead.load(std::memory_order_acquire), std::memory_order_release);
+        const unsigned cutHead = self->m_cutHead.load(std::memory_order_relaxed);
+        const unsigned tail = self->m_hitTail.load(std::memory_order_relaxed);
+        const unsigned head = self->m_hitHead.load(std::memory_order_acquire);
+        if (cutHead - tail <= head - tail)
+            self->m_hitTail.store(cutHead, std::memory_order_release);
     }
     for (int s = 0; s < kSamples; ++s) {
         BassArrangerSample* sample = self->m_samples[size_t(s)];
@@ -73,7 +77,7 @@ int ArrangerDeck::StreamProc(float* buffer, int frames, void* user)
     self->m_hitTail.store(tail, std::memory_order_release);
 
     if (self->m_waitingCount > 0) {
-        const double now = Sys::GetSeconds();
+        const double now = SamplerClock::now();
         int kept = 0;
         for (int i = 0; i < self->m_waitingCount; ++i) {
             const Hit hit = self->m_waiting[size_t(i)];

@@ -6,7 +6,7 @@
 
 #include "audio/sampler/BassSample3.h"
 
-#include "app/sysutils.h"
+#include "audio/sampler/SamplerClock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,7 +92,7 @@ int BassSample3::BufferStreamProc(float* buffer, int frames, void* user)
         const int beat = self->m_beatIndex.load(std::memory_order_acquire);
         if (beat >= 0) {
             const double beatTime = self->m_beatTime.load(std::memory_order_relaxed);
-            const double now = Sys::GetSeconds();
+            const double now = SamplerClock::now();
             const double period = 60.0 / std::max(1.0, self->m_deckBpm.load() * self->m_deckSpeed.load());
             double next = beatTime;
             if (next < now)

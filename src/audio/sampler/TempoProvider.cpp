@@ -15,7 +15,7 @@ double TempoProvider::defaultClock()
     return Sys::GetSeconds();
 }
 
-bool TempoProvider::turn(Loop& loop, const Inputs& in, double now, qint64& tick, double* correction)
+bool TempoProvider::turn(Loop& loop, const Inputs& in, double now, qint64& tick, double* correction, double* at)
 {
     const double ratio = in.tempoRatio > 0.01 ? in.tempoRatio : 1.0;
     const double tickLength = in.tickInterval / ratio;
@@ -26,9 +26,11 @@ bool TempoProvider::turn(Loop& loop, const Inputs& in, double now, qint64& tick,
     double k = 0.0;
     if (in.trackBeatIndex != -1) {
         const double target = in.trackBeatTime - kLeadSeconds;
+        // The phase error is taken modulo one beat: the clock's beat start before the
+        // deck's next beat is reported counts against that beat, not the last one.
+        const double beatLength = in.tickInterval * 8.0 / ratio;
         const double e1 = loop.beatStart - target;
-        const double e2 = e1 + in.tickInterval * 8.0 / ratio;
-        const double e = std::fabs(e1) < std::fabs(e2) ? e1 : e2;
+        const double e = e1 - beatLength * std::round(e1 / beatLength);
         k = e * 0.125;
         const double limit = tickLength / 10.0;
         if (std::fabs(k) > limit)
@@ -39,8 +41,16 @@ bool TempoProvider::turn(Loop& loop, const Inputs& in, double now, qint64& tick,
     if (!(now - in.lastTick > tickLength - k))
         return false;
     tick = in.trackBeatIndex >= 0 ? qint64(in.trackBeatIndex) * 8 + loop.sub : qint64(loop.sub) - 8;
+    // The tick stands at the moment it was due, not at the turn of the loop that noticed
+    // it (up to one wait later), so the lateness of the turns never adds up; a clock
+    // more than a tick behind (or restarted) starts again from now.
+    double due = in.lastTick + tickLength - k;
+    if (in.lastTick == 0.0 || now - due > tickLength)
+        due = now;
+    if (at)
+        *at = due;
     if (loop.sub == 0)
-        loop.beatStart = now;
+        loop.beatStart = due;
     loop.sub = (loop.sub + 1) % 8;
     return true;
 }
@@ -78,12 +88,10 @@ void TempoProvider::run()
             in.tempoRatio = m_tempoRatio.load();
             double (*clock)() = m_clock.load();
             qint64 tick = 0;
-            if (turn(loop, in, clock(), tick)) {
-                emit beatSignal(tick, clock());
-                const double emitted = clock();
-                m_lastTick.store(emitted);
-                if (loop.sub == 1)
-                    loop.beatStart = emitted;
+            double due = 0.0;
+            if (turn(loop, in, clock(), tick, nullptr, &due)) {
+                m_lastTick.store(due);
+                emit beatSignal(tick, due);
             }
         }
         QMutexLocker lock(&m_waitLock);

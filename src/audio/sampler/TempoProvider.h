@@ -1,6 +1,7 @@
 #pragma once
 // A deck's beat clock: a thread that divides the deck's beat into eight ticks and
-// announces each on beatSignal(tick, time). The deck's step sequencer counts the ticks.
+// announces each on beatSignal(tick, time), time being the moment the tick was due on the
+// process clock. The deck's step sequencer counts the ticks.
 //
 // Two modes:
 //   - track beats: the clock ticks all the time and pulls its beat start toward 0.1 s
@@ -48,9 +49,11 @@ public:
         bool manual = false;
     };
     // Whether a tick is due at `now`; when it is, its number, and the loop moves on (the
-    // caller stores `now` as the last tick time). `correction` receives the share of the
-    // phase error taken off this tick.
-    static bool turn(Loop& loop, const Inputs& in, double now, qint64& tick, double* correction = nullptr);
+    // caller stores `at`, the moment the tick was due, as the last tick time and sends it
+    // with the tick). `correction` receives the share of the phase error taken off this
+    // tick.
+    static bool turn(Loop& loop, const Inputs& in, double now, qint64& tick, double* correction = nullptr,
+                     double* at = nullptr);
 
     explicit TempoProvider(QObject* parent = nullptr);
     ~TempoProvider() override;

@@ -1,0 +1,252 @@
+// The after-recording dialog and the record settings page, offscreen: the dialog keeps
+// the recording unless Cancel is clicked and confirmed; the page repairs what it loads,
+// checks the recording file, stores on Ok and forgets on Cancel.
+
+#include "app/app_settings.h"
+#include "app/settings_manager.h"
+#include "audio/ui/recording/Encoding_options.h"
+#include "settings/settings_record_ui.h"
+#include "testkit/testkit.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using dj::audio::Encoding_options;
+using dj::audio::settings_record_ui;
+
+namespace {
+
+struct Confirmer {
+    int asked = 0;
+    bool answer = false;
+    Confirmer()
+    {
+        Encoding_options::setDeleteConfirmer([this](QWidget*) {
+            ++asked;
+            return answer;
+        });
+    }
+    ~Confirmer() { Encoding_options::setDeleteConfirmer(nullptr); }
+};
+
+} // namespace
+
+// Each button's answer on a click; Escape and closing the window keep the files (1).
+TEST(AfterRecordingDialog, ButtonsEscapeAndClose)
+{
+    Confirmer confirm;
+    confirm.answer = true;
+    struct Row { const char* what; std::function<void(Encoding_options&)> act; int answer; };
+    const Row rows[] = {
+        {"save", [](Encoding_options& d) { QTest::mouseClick(d.saveButton(), Qt::LeftButton); }, 1},
+        {"compressed", [](Encoding_options& d) { QTest::mouseClick(d.saveCompressedButton(), Qt::LeftButton); }, 2},
+        {"share", [](Encoding_options& d) { QTest::mouseClick(d.saveShareButton(), Qt::LeftButton); }, 3},
+        {"cancel, confirmed", [](Encoding_options& d) { QTest::mouseClick(d.cancelButton(), Qt::LeftButton); }, 0},
+        {"escape", [](Encoding_options& d) { QTest::keyClick(&d, Qt::Key_Escape); }, 1},
+        {"title bar", [](Encoding_options& d) { d.close(); }, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Encoding_options d;
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        r.act(d);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.getResponse(), r.answer);
+    }
+}
+
+// Cancel asks first; a no keeps the dialog open and the files; a press alone, or a
+// press released off the button, does nothing.
+TEST(AfterRecordingDialog, CancelAsksAndActsOnClick)
+{
+    Confirmer confirm;
+    Encoding_options d;
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    QTest::mouseClick(d.cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(confirm.asked, 1);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.getResponse(), 1);
+
+    for (QPushButton* b : {d.cancelButton(), d.saveCompressedButton(), d.saveShareButton()}) {
+        QTest::mousePress(b, Qt::LeftButton);
+        EXPECT_TRUE(d.isVisible()) << "a press alone";
+        QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(-20, -20));
+        EXPECT_TRUE(d.isVisible()) << "released off the button";
+    }
+    EXPECT_EQ(confirm.asked, 1);
+    EXPECT_EQ(d.getResponse(), 1);
+}
+
+namespace {
+
+// A fresh store over a temporary home, released again at the end.
+class RecordPage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        home = std::make_unique<kt::TempHome>();
+        if (dj::settings_manager::exists())
+            dj::settings_manager::instance()->release();
+        dj::global_settings.resetToDefaults();
+        settings_record_ui::setWarner([this](QWidget*, const QString& text) { warnings << text; });
+    }
+    void TearDown() override
+    {
+        settings_record_ui::setWarner(nullptr);
+        if (dj::settings_manager::exists())
+            dj::settings_manager::instance()->release();
+        dj::global_settings.resetToDefaults();
+    }
+    static QString stored(const char* key)
+    {
+        return dj::settings_manager::instance()->get_property(dj::SETTINGS_AUDIO, key);
+    }
+    static void store(const char* key, const QString& value)
+    {
+        dj::settings_manager::instance()->set_property(dj::SETTINGS_AUDIO, key, value);
+    }
+    QString tool(const QString& name)
+    {
+        const QString path = home->path() + "/" + name;
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("#!/bin/sh\nexit 0\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return path;
+    }
+    std::unique_ptr<kt::TempHome> home;
+    QStringList warnings;
+};
+
+} // namespace
+
+// What the page loads: a value its lists do not offer, that does not parse or is
+// missing takes the factory value, which is written back; good values stay.
+TEST_F(RecordPage, LoadRepairsStoredValues)
+{
+    struct Row { const char* key; QString stored; QString repaired; };
+    const Row rows[] = {
+        {"record-format", "7", "0"},
+        {"record-format", "1", "1"},
+        {"record-bitrate", "129", "128"},
+        {"record-bitrate", "192", "192"},
+        {"record-file-size", "lots", "4194303"},
+        {"record-file-size", "1048576.5", "1048576"},
+        {"record-filename", "../../etc/x", "rec"},
+        {"record-filename", "live", "live"},
+        {"record-direct-mode", "yes", "0"},
+        {"record-buffer-size", "300", "200"},
+        {"record-buffer-size", "50", "50"},
+        {"encoding-quality", "11", "5"},
+        {"encoding-quality", "0", "5"},
+        {"encoding-quality", "9", "9"},
+        {"record-encoder", "", "/usr/bin/lame"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.key) + "=" + r.stored.toStdString());
+        store(r.key, r.stored);
+        settings_record_ui page;
+        EXPECT_EQ(stored(r.key), r.repaired);
+    }
+    store("record-bitrate", "320");
+    store("encoding-quality", "3");
+    store("record-file-size", "2097152");
+    settings_record_ui page;
+    const dj::cfg_record published = dj::global_settings.recordSettings();
+    EXPECT_EQ(published.bitrate, 320);
+    EXPECT_EQ(published.quality, 3);
+    EXPECT_DOUBLE_EQ(published.file_size, 2097152);
+    EXPECT_EQ(page.bitrateList()->currentText(), QString("320 Kbs"));
+    EXPECT_EQ(page.qualityList()->currentText(), QString("3"));
+    EXPECT_EQ(page.splitList()->currentText(), QString("2 GB"));
+}
+
+// The recording-file check: an existing folder and a plain name (".wav" allowed).
+TEST_F(RecordPage, RecordPathCheck)
+{
+    const QString d = home->path();
+    QDir(d).mkpath("with space");
+    struct Row { QString text; bool ok; };
+    const Row rows[] = {
+        {"", true},
+        {d + "/rec", true},
+        {d + "/with space/rec.wav", true},
+        {d + "/rec.mp3", false},
+        {d + "/", false},
+        {d + "/missing/rec", false},
+        {d + "/a*b", false},
+        {d + "/r:ec", false},
+        {d + "/re..c", false},
+        {d + "/a|b", false},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(settings_record_ui::isValidRecordPath(r.text), r.ok) << r.text.toStdString();
+}
+
+// Ok stores every value together (the encoder too) and announces "record" once; a
+// refused field warns, is reset and stores nothing; Cancel forgets the edits.
+TEST_F(RecordPage, OkStoresAndCancelForgets)
+{
+    settings_record_ui page;
+    page.open_settings();
+    std::vector<dj::SettingsCategory_enum> changed;
+    QObject::connect(&dj::global_settings, &dj::app_settings::settings_changed,
+                     [&](dj::SettingsCategory_enum c) { changed.push_back(c); });
+    const QString before = page.fileField()->text();
+
+    // Refused: warned, reset, nothing stored.
+    page.fileField()->setText(home->path() + "/missing/rec");
+    EXPECT_FALSE(page.apply_settings());
+    EXPECT_EQ(warnings, QStringList{"Not a valid path or file."});
+    EXPECT_EQ(page.fileField()->text(), before);
+
+    // Cancel: the edits, the encoder among them, are gone.
+    const QString encoder = tool("myencoder");
+    page.fileField()->setText(home->path() + "/take");
+    page.encoderField()->setText(encoder);
+    page.mp3Button()->setChecked(true);
+    page.cancel_settings();
+    page.close_settings();
+    EXPECT_EQ(page.fileField()->text(), before);
+    EXPECT_EQ(stored("record-encoder"), QString("/usr/bin/lame"));
+    EXPECT_EQ(dj::global_settings.recordSettings().encoder, QString("/usr/bin/lame"));
+    EXPECT_TRUE(changed.empty());
+
+    // Ok: every value at once.
+    page.open_settings();
+    page.fileField()->setText(home->path() + "/take");
+    page.mp3Button()->setChecked(true);
+    page.encoderField()->setText(encoder);
+    page.bitrateList()->setCurrentIndex(page.bitrateList()->findText("256 Kbs"));
+    page.qualityList()->setCurrentIndex(7);
+    page.directButton()->setChecked(true);
+    page.sizeList()->setCurrentIndex(page.sizeList()->findData(500));
+    ASSERT_TRUE(page.apply_settings());
+    page.close_settings();
+    EXPECT_EQ(changed, std::vector<dj::SettingsCategory_enum>{dj::SETTINGS_RECORD});
+    EXPECT_EQ(stored("record-directory"), home->path());
+    EXPECT_EQ(stored("record-filename"), QString("take"));
+    EXPECT_EQ(stored("record-format"), QString("1"));
+    EXPECT_EQ(stored("record-encoder"), encoder);
+    EXPECT_EQ(stored("record-bitrate"), QString("256"));
+    EXPECT_EQ(stored("encoding-quality"), QString("8"));
+    EXPECT_EQ(stored("record-direct-mode"), QString("1"));
+    EXPECT_EQ(stored("record-buffer-size"), QString("500"));
+    const dj::cfg_record r = dj::global_settings.recordSettings();
+    EXPECT_EQ(r.directory, home->path());
+    EXPECT_EQ(r.encoder, encoder);
+    EXPECT_EQ(r.bitrate, 256);
+    EXPECT_TRUE(r.direct_mode);
+    EXPECT_EQ(r.buffer_size, 500);
+}
