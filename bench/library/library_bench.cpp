@@ -1,11 +1,12 @@
 // A library of 100,000 synthetic tracks, each with a beat grid and two cues, in a
 // temporary user folder. Prints the start-up load time, a text search over all tracks,
-// the time to save 10,000 changed records and the resident memory with the library
-// loaded, one "name value unit" line each; before them the library workers' figures
-// (workers_bench.cpp).
+// the track table models' figures on them (model_figures.cpp), the time to save 10,000
+// changed records and the resident memory with the library loaded, one "name value unit"
+// line each; before them the library workers' figures (workers_bench.cpp).
 
 #include "bench.h"
 #include "library_fill.h"
+#include "model_figures.h"
 #include "workers_bench.h"
 
 #include "app/sysutils.h"
@@ -88,6 +89,9 @@ int main(int argc, char** argv)
         best = std::min(best, timer.nsecsElapsed() / 1e6);
     }
     bench::figure("search_ms", best, "ms");
+    std::fprintf(stderr, "rss with the search index %.1f MB\n", residentMb());
+
+    modelFigures(db, home.path());
 
     TrackList changed = db->m_allTracksValues().mid(0, 10000);
     for (const TrackPtr& t : changed) {

@@ -76,7 +76,10 @@ public:
     // or "/" for a folder fewer than two levels deep.
     static QString driveOf(const QFileInfo& file);
 
+    // How often the browser's mix function sent the track to a deck in this run.
     qint32 mixAdviceCount = 0;
+    // The smart-advice reference path the Match column was last computed for.
+    QString matchReference;
     bool played = false;
     bool tagsLoaded = false;
     bool removed = false;

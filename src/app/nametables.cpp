@@ -108,6 +108,13 @@ const QStringList searchOptionsKeyNames = {
 
 } // namespace dbase
 
+int keyNumberOf(const QString& text)
+{
+    bool ok = false;
+    const int key = text.toInt(&ok, 10);
+    return ok && key >= 0 && key < kKeyCount ? key : -1;
+}
+
 const QString resolutions_names[2] = {
     QStringLiteral("16Bits (default)"),
     QStringLiteral("24Bits"),

@@ -68,6 +68,12 @@ extern const QStringList searchOptionsKeyNames;
 
 } // namespace dbase
 
+// The number of musical keys (key_name and open_key_name below).
+inline constexpr int kKeyCount = 24;
+// The key number a Key column holds, or -1 when it holds no key (empty, not a number, or
+// outside 0 to 23).
+int keyNumberOf(const QString& text);
+
 // Recording resolutions.
 extern const QString resolutions_names[2];
 

@@ -8,7 +8,8 @@
 #include "app/helpers.h"
 #include "app/trace.h"
 #include "dbase/QSqlQueryDebugOnError.h"
-#include "dbase/workers/BrowserTreeItem.h"
+#include "dbase/track_values.h"
+#include "dbase/BrowserTreeItem.h"
 #include "dbase/workers/SaveToDatabaseThread.h"
 #include "app/bus/AudioAnalyzeData.h"
 #include "dbase/workers/BassDetectBPMThread.h"
@@ -406,8 +407,9 @@ void VPlaylistDatabase::m_allTracksInsert(const QString& path, TrackPtr track)
     {
         QMutexLocker lock(&m_allTracksMutex);
         m_allTracks.insert(path, track);
+        m_searchIndex.insert(path, track);
     }
-    if (track && !BrowserTreeItem::artist_set.contains(track->columns[Artist])) {
+    if (track && !BrowserTreeItem::knowsArtist(columnOf(track, Artist))) {
         BrowserTreeItem::repopulate_artists = true;
         BrowserTreeItem::repopulate_genres = true;
     }
@@ -436,9 +438,8 @@ TrackPtr VPlaylistDatabase::m_allTracksTakeOrInsert(const QString& path, const s
     }
     if (created)
         *created = true;
-    // The browser tree's artist set belongs to the library's thread; a record stored from
-    // a worker's thread asks the tree to look again without reading it.
-    if (QThread::currentThread() != thread() || !BrowserTreeItem::artist_set.contains(fresh->columns[Artist])) {
+    // The browser tree's artist set is guarded, so any thread may look into it.
+    if (!BrowserTreeItem::knowsArtist(fresh->columns[Artist])) {
         BrowserTreeItem::repopulate_artists = true;
         BrowserTreeItem::repopulate_genres = true;
     }
@@ -461,12 +462,15 @@ void VPlaylistDatabase::m_allTracksClear()
 {
     QMutexLocker lock(&m_allTracksMutex);
     m_allTracks.clear();
+    m_searchIndex.clear();
+    m_searchIndexStale = false;
 }
 
 void VPlaylistDatabase::m_allTracksRemove(const QString& path)
 {
     QMutexLocker lock(&m_allTracksMutex);
     m_allTracks.remove(path);
+    m_searchIndex.remove(path);
 }
 
 bool VPlaylistDatabase::m_allTracksContainsKey(const QString& path)

@@ -20,6 +20,7 @@
 #include "app/bus/track_record.h"
 #include "app/bus/ui_actions.h"
 #include "dbase/LibraryConnections.h"
+#include "dbase/TrackSearch.h"
 #include "dbase/library_types.h"
 #include "dbase/workers/AutoMixManager.h"
 #include "dbase/workers/GenresLoader.h"
@@ -248,8 +249,16 @@ public:
     QFileInfoList GetPlaylistsFromFolder();
     void FillPlaylistTracks(const QString& path, int key);
     void UpdateCurrentPlaylist(int key);
-    void UpdatePlaylist(const QString& path, int key);
+    // Rewrites the playlist file in its own format from the list under key and, once the
+    // file was written, its stored rows (registering it when it is not yet). False when
+    // the file could not be written.
+    bool UpdatePlaylist(const QString& path, int key);
+    // Writes the list under key as a new playlist file and registers it; the file's path,
+    // or an empty text when it could not be written.
     QString SavePlaylist(int format, const QString& name, int key, bool party);
+    // Registers a written playlist file: its "playlistdesc" row (once per url) and one
+    // "playlists" row per track, by path, in one transaction.
+    void RegisterPlaylist(const QString& url, const QString& name, const TrackList& tracks);
     void AddPlaylist(PlaylistFile* playlist);
     // Registers a playlist file by its path and name with the given records as its rows
     // (from any thread; the database work runs in the library's thread).
@@ -273,7 +282,18 @@ public:
     void SetAutomixRepeat(bool on);
 
     // ----- queries --------------------------------------------------------------------------------
+    // Appends the tracks of the whole library that match the text in the fields of the
+    // mask (see TrackSearch.h) and returns their total length in whole seconds. Answered
+    // from the search index.
     int SearchTrack(TrackList& result, const QString& text, int mask);
+    // The same search over the entries of a list, in list order.
+    int SearchTrackIn(const TrackList& list, TrackList& result, const QString& text, int mask);
+    // The same search by walking every record (the reference the index is held to).
+    int SearchTrackPlain(TrackList& result, const QString& text, int mask);
+    // A record's searched columns (title, artist, path, album, genre, year, BPM, comment,
+    // album artist, track number, key, length) were changed in place: the search index
+    // reads it again. Any thread; never while holding the record's lock is not required.
+    void trackTextChanged(const TrackPtr& track);
     int m_allTracksSelectAccordingToDate(TrackList& result, int& total, const QDateTime& from,
                                          const QDateTime& to, searchType selection, const QString& text);
     void m_allTrackGetGenres(QSet<QString>& genres);
@@ -291,6 +311,8 @@ public:
     int mergeLocalDatabase(const QString& path);
     void StopJob(dj::dbase::AnalizeDBJobs job);
     bool JobStarted();
+    // True from an analysis job's start until the analysis thread worked off its queue.
+    bool analysisJobRunning() const { return m_analyzeJobRunning; }
 
     // Members other parts of the program use directly.
     GenresLoader m_genresLoader;
@@ -423,6 +445,12 @@ private:
     mutable QMutex m_analyzeMutex;
     mutable QMutex m_allTracksMutex;
     QHash<QString, TrackPtr> m_allTracks;
+    // The search index, brought up to date with the map after a bulk load.
+    TrackSearchIndex& searchIndex();
+    // Mirrors m_allTracks (changed under m_allTracksMutex); rebuilt from the map at the
+    // next search after a bulk load.
+    TrackSearchIndex m_searchIndex;
+    bool m_searchIndexStale = true;
     QHash<QString, QString> m_settingsCache;
     QList<int> m_visibleColumns;
     mutable QMutex m_listsMutex; // m_samples, m_recordings, m_musicFileTypes

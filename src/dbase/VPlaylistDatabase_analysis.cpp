@@ -63,8 +63,11 @@ dj::AUDIOTrackInfo VPlaylistDatabase::GetMediaInfo(QString path, bool analyze, i
     // Only a tempo a DJ could play counts: a crafted chunk cannot make a grid of millions
     // of beats.
     if (acid >= 40.0f && acid <= 300.0f) {
-        QMutexLocker trackLock(&track->mutex);
-        track->columns[Bpm] = QString::number(double(acid), 'g', 6);
+        {
+            QMutexLocker trackLock(&track->mutex);
+            track->columns[Bpm] = QString::number(double(acid), 'g', 6);
+        }
+        trackTextChanged(track);
     }
     if (analyze) {
         analyzeTrackLocked(universal, track->getFloatBpm(), channel, priority);
@@ -228,8 +231,11 @@ void VPlaylistDatabase::bpm_results_received(dj::AUDIOEnum, int, QVariant value)
         TrackPtr t = m_allTracksValue(r.path);
         if (!t)
             return;
-        QMutexLocker trackLock(&t->mutex);
-        t->columns[Bpm] = QString::number(r.bpm, 'g', 6);
+        {
+            QMutexLocker trackLock(&t->mutex);
+            t->columns[Bpm] = QString::number(r.bpm, 'g', 6);
+        }
+        trackTextChanged(t);
     }
     emit updateTracksTable(r.path, false);
 }
@@ -263,11 +269,15 @@ void VPlaylistDatabase::key_results_received(dj::AUDIOEnum, int, QVariant value)
         TrackPtr t = m_allTracksValue(path);
         if (!t)
             return;
-        QMutexLocker trackLock(&t->mutex);
-        if (t->columns[Key].isEmpty() || r.flag) {
-            t->columns[Key] = QString::number(r.key);
-            written = true;
+        {
+            QMutexLocker trackLock(&t->mutex);
+            if (t->columns[Key].isEmpty() || r.flag) {
+                t->columns[Key] = QString::number(r.key);
+                written = true;
+            }
         }
+        if (written)
+            trackTextChanged(t);
     }
     if (written)
         emit updateTracksTable(path, false);

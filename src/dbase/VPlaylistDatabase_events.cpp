@@ -150,6 +150,7 @@ void VPlaylistDatabase::updateTracksSlot(TrackList tracks, bool)
             stored->tagsLoaded = true;
             stored->tagsRead = true;
         }
+        trackTextChanged(stored);
         SetGenreColor(stored->columns[Genre]);
         emitAction(UI_database, 0, path, QVariant(0));
         UpdateTracksToSave({stored});
@@ -228,6 +229,7 @@ void VPlaylistDatabase::received_audio_property_changed(dj::AUDIOEnum property, 
         t->columns[Bpm] = QString::number(double(info.bpm), 'g', 6);
         t->columns[Length] = QString::number(info.length, 'g', 6);
         t->columns[Bitrate] = QString::number(info.bitrate, 'g', 6);
+        trackTextChanged(t);
         break;
     }
     case AUDIO_recording_state:
@@ -531,6 +533,7 @@ void VPlaylistDatabase::RelocateTrack(TrackPtr track, const QString& newPath)
         newFolder = track->filepath_2_db();
         newStored = track->pathIsRelative ? QString(newPath).replace(track->columns[Drive], QStringLiteral("#")) : newPath;
     }
+    trackTextChanged(track);
     const bool tx = db.transaction();
     QSqlQueryDebugOnError q(db);
     q.prepare(QStringLiteral("UPDATE tracks SET absolutepath=:newPath WHERE absolutepath=:oldPath"));

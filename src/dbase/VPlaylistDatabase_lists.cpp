@@ -123,7 +123,9 @@ QStringList VPlaylistDatabase::GetPlayLists()
 
 QFileInfoList VPlaylistDatabase::GetPlaylistsFromFolder()
 {
-    return QDir(playlistFolder()).entryInfoList({QStringLiteral("*.m3u")}, QDir::Files, QDir::Unsorted);
+    return QDir(playlistFolder())
+        .entryInfoList({QStringLiteral("*.m3u"), QStringLiteral("*.m3u8"), QStringLiteral("*.pls"), QStringLiteral("*.xspf")},
+                       QDir::Files, QDir::Name | QDir::IgnoreCase);
 }
 
 void VPlaylistDatabase::FillPlaylistTracks(const QString& path, int key)
@@ -159,7 +161,7 @@ void VPlaylistDatabase::UpdateCurrentPlaylist(int key)
     UpdatePlaylist(m_currentPlaylist, key);
 }
 
-void VPlaylistDatabase::UpdatePlaylist(const QString& path, int key)
+bool VPlaylistDatabase::UpdatePlaylist(const QString& path, int key)
 {
     const TrackList list = m_playlistTracks.value(key);
     // The file is rewritten in its own format, so it stays readable as what it is; the
@@ -193,14 +195,10 @@ void VPlaylistDatabase::UpdatePlaylist(const QString& path, int key)
     if (!written) {
         if (!error.isEmpty())
             emitAction(UI_browser_error, 0, error);
-        return;
+        return false;
     }
-    QSqlDatabase* db = connectDB(m_mainRoot, true);
-    if (!db)
-        return;
-    const QString id = playlistIdOf(db, path);
-    if (!id.isEmpty())
-        replacePlaylistRows(db, id, GetTracksIds(list));
+    registerPlaylist(dj::toUniversalSeparators(path), fi.fileName(), GetTracksIds(list));
+    return true;
 }
 
 QString VPlaylistDatabase::playlistIdOf(QSqlDatabase* db, const QString& url)
@@ -260,12 +258,13 @@ QString VPlaylistDatabase::SavePlaylist(int format, const QString& name, int key
         break;
     }
     default:
-        return path;
+        return QString();
     }
-    // A playlist whose file could not be written is reported and not registered.
+    // A playlist whose file could not be written is reported, neither registered nor
+    // given a path.
     if (!written) {
         emitAction(UI_browser_error, 0, playlist->errorString());
-        return path;
+        return QString();
     }
     AddPlaylist(playlist.get());
     return path;
@@ -288,6 +287,11 @@ void VPlaylistDatabase::AddPlaylist(const QString& url, const QString& name, con
         return;
     }
     registerPlaylist(url, name, paths);
+}
+
+void VPlaylistDatabase::RegisterPlaylist(const QString& url, const QString& name, const TrackList& tracks)
+{
+    registerPlaylist(url, name, GetTracksIds(tracks));
 }
 
 void VPlaylistDatabase::registerPlaylist(const QString& url, const QString& name, const QStringList& paths)

@@ -7,7 +7,7 @@
 #include "dbase/beat_grid.h"
 #include "dbase/date_keys.h"
 #include "dbase/QSqlQueryDebugOnError.h"
-#include "dbase/workers/BrowserTreeItem.h"
+#include "dbase/BrowserTreeItem.h"
 
 #include <QDebug>
 #include <QDir>
@@ -419,10 +419,12 @@ void VPlaylistDatabase::storeLoaded(LoadedTracks& loaded)
             genres.insert(r.second->columns[Genre]);
             artists.insert(r.second->columns[Artist]);
         }
+        // The index takes the whole map at the next search.
+        m_searchIndexStale = true;
     }
     // The browser rebuilds its lists when an artist it does not list came in.
     for (const QString& a : artists)
-        if (!BrowserTreeItem::artist_set.contains(a)) {
+        if (!BrowserTreeItem::knowsArtist(a)) {
             BrowserTreeItem::repopulate_artists = true;
             BrowserTreeItem::repopulate_genres = true;
             break;

@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QtConcurrent>
 
+#include <limits>
 #include <numeric>
 
 #include <cmath>
@@ -29,12 +30,6 @@ namespace dbase {
 
 namespace {
 
-// Key names by key number: 0 to 11 major from A, 12 to 23 minor.
-const char* const kKeyNames[24] = {
-    "A  Maj", "A# Maj", "B  Maj", "C  Maj", "C# Maj", "D  Maj", "D# Maj", "E  Maj", "F  Maj", "F# Maj", "G  Maj", "G# Maj",
-    "a  min", "a# min", "b  min", "c  min", "c# min", "d  min", "d# min", "e  min", "f  min", "f# min", "g  min", "g# min",
-};
-
 double lengthOf(const Track& t)
 {
     bool ok = false;
@@ -42,168 +37,65 @@ double lengthOf(const Track& t)
     return ok && std::isfinite(v) ? v : 0.0;
 }
 
-// One text search, prepared once for the whole walk.
-struct SearchMatcher {
-    QString text;
-    int mask = 0;
-    bool bpmOk = false;
-    long long bpmWhole = 0;
-    bool numberOk = false;
-    int number = 0;
-
-    QStringMatcher matcher;
-    QVector<char16_t> lower; // the text in lower case when it is plain ASCII
-    bool ascii = true;
-
-    SearchMatcher(const QString& t, int m) : text(t), mask(m & 0x7FF), matcher(t, Qt::CaseInsensitive)
-    {
-        for (QChar c : t) {
-            if (c.unicode() >= 0x80) {
-                ascii = false;
-                break;
-            }
-            lower.append(lc(c.unicode()));
-        }
-        const double b = t.toDouble(&bpmOk);
-        bpmOk = bpmOk && std::isfinite(b);
-        bpmWhole = bpmOk ? static_cast<long long>(std::trunc(b)) : 0;
-        number = t.toInt(&numberOk, 10);
-    }
-
-    static char16_t lc(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
-
-    // Case-insensitive containment; plain ASCII on both sides is compared directly, any
-    // other character goes through Unicode case folding.
-    bool containsIn(QStringView hay) const
-    {
-        if (!ascii)
-            return matcher.indexIn(hay) >= 0;
-        const qsizetype n = lower.size();
-        if (n == 0)
-            return true;
-        if (hay.size() < n)
-            return false;
-        const char16_t* h = hay.utf16();
-        const char16_t first = lower[0];
-        const qsizetype last = hay.size() - n;
-        for (qsizetype i = 0; i < hay.size(); ++i) {
-            const char16_t c = h[i];
-            if (c >= 0x80)
-                return matcher.indexIn(hay) >= 0;
-            if (i > last || lc(c) != first)
-                continue;
-            qsizetype k = 1;
-            while (k < n && h[i + k] < 0x80 && lc(h[i + k]) == lower[k])
-                ++k;
-            if (k == n)
-                return true;
-        }
-        return false;
-    }
-    bool contains(const QString& field) const { return containsIn(field); }
-
-    bool matches(const Track& t) const
-    {
-        const QVector<QString>& c = t.columns;
-        if ((mask & 0x001) && contains(c[Title]))
-            return true;
-        if ((mask & 0x002) && contains(c[Artist]))
-            return true;
-        if (mask & 0x004) {
-            const QString& p = c[AbsolutePath];
-            const int slash = int(p.lastIndexOf(QLatin1Char('/')));
-            if (containsIn(QStringView(p).mid(slash + 1)))
-                return true;
-        }
-        if ((mask & 0x008) && contains(c[Album]))
-            return true;
-        if ((mask & 0x010) && contains(c[Genre]))
-            return true;
-        if ((mask & 0x020) && c[Year].startsWith(text, Qt::CaseInsensitive))
-            return true;
-        if ((mask & 0x040) && bpmOk && static_cast<long long>(std::trunc(double(t.getFloatBpm()))) == bpmWhole)
-            return true;
-        if ((mask & 0x080) && contains(c[Comment]))
-            return true;
-        if ((mask & 0x100) && contains(c[AlbumArtist]))
-            return true;
-        if ((mask & 0x200) && numberOk && t.getTrackNumber() == number)
-            return true;
-        if (mask & 0x400) {
-            bool ok = false;
-            const int key = c[Key].toInt(&ok);
-            if (ok && key >= 0 && key < 24 && QString::fromLatin1(kKeyNames[key]).contains(text, Qt::CaseInsensitive))
-                return true;
-        }
-        return false;
-    }
-};
-
 } // namespace
 
 // ----- queries -----------------------------------------------------------------------------
 
+TrackSearchIndex& VPlaylistDatabase::searchIndex()
+{
+    // After a bulk load the index takes the whole map; later changes reach it one by one.
+    QMutexLocker lock(&m_allTracksMutex);
+    if (m_searchIndexStale) {
+        m_searchIndex.reset(m_allTracks);
+        m_searchIndexStale = false;
+    }
+    return m_searchIndex;
+}
+
 int VPlaylistDatabase::SearchTrack(TrackList& result, const QString& text, int mask)
+{
+    const TrackMatcher matcher(text, mask);
+    if (matcher.mask() == 0)
+        return 0;
+    const qint64 total = searchIndex().search(matcher, result);
+    return int(qMin<qint64>(total, std::numeric_limits<int>::max()));
+}
+
+int VPlaylistDatabase::SearchTrackIn(const TrackList& list, TrackList& result, const QString& text, int mask)
+{
+    const TrackMatcher matcher(text, mask);
+    if (matcher.mask() == 0)
+        return 0;
+    const qint64 total = searchIndex().searchIn(list, matcher, result);
+    return int(qMin<qint64>(total, std::numeric_limits<int>::max()));
+}
+
+int VPlaylistDatabase::SearchTrackPlain(TrackList& result, const QString& text, int mask)
 {
     QHash<QString, TrackPtr> snapshot;
     {
         QMutexLocker lock(&m_allTracksMutex);
         snapshot = m_allTracks;
     }
-    const SearchMatcher m(text, mask);
-    if (m.mask == 0)
+    const TrackMatcher matcher(text, mask);
+    if (matcher.mask() == 0)
         return 0;
-    // The walk is split over the cores; the hits are then taken in walk order. The
-    // snapshot keeps every record alive, so the walk uses plain pointers.
-    QVector<const Track*> all;
-    all.reserve(snapshot.size());
-    for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it)
-        all.append(it.value().data());
-    const int n = int(all.size());
-    QVector<char> hit(n, 0);
-    const int parts = n < 20000 ? 1 : qBound(1, QThread::idealThreadCount(), 16);
-    QVector<int> starts;
-    for (int k = 0; k < parts; ++k)
-        starts.append(int(qint64(n) * k / parts));
-    QList<int> fields;
-    for (const auto& [bit, column] : std::initializer_list<std::pair<int, int>>{
-             {0x001, Title}, {0x002, Artist}, {0x004, AbsolutePath}, {0x008, Album}, {0x010, Genre},
-             {0x080, Comment}, {0x100, AlbumArtist}})
-        if (m.mask & bit)
-            fields.append(column);
-    char* hits = hit.data();
-    const Track* const* tracks = all.constData();
-    auto scan = [&, hits, tracks](int k) {
-        const int from = starts[k];
-        const int to = k + 1 < parts ? starts[k + 1] : n;
-        for (int i = from; i < to; ++i) {
-            // The records lie all over the heap: fetch the next ones' texts ahead, a
-            // level at a time (record, its column array, the column texts).
-            if (i + 12 < to)
-                __builtin_prefetch(tracks[i + 12]);
-            if (i + 6 < to)
-                __builtin_prefetch(tracks[i + 6]->columns.constData());
-            if (i + 3 < to)
-                for (int f : fields)
-                    __builtin_prefetch(tracks[i + 3]->columns.constData()[f].constData());
-            hits[i] = m.matches(*tracks[i]) ? 1 : 0;
-        }
-    };
-    if (parts == 1) {
-        scan(0);
-    } else {
-        QVector<int> ks(parts);
-        std::iota(ks.begin(), ks.end(), 0);
-        QtConcurrent::blockingMap(ks, scan);
-    }
     long long total = 0;
-    int i = 0;
-    for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it, ++i)
-        if (hit[i]) {
-            result.append(it.value());
-            total = static_cast<long long>(std::trunc(double(total) + lengthOf(*all[i])));
-        }
-    return int(total);
+    for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it) {
+        const TrackPtr& t = it.value();
+        QMutexLocker lock(&t->mutex);
+        if (!matcher.matches(*t))
+            continue;
+        result.append(t);
+        total = static_cast<long long>(std::trunc(double(total) + lengthOf(*t)));
+    }
+    return int(qMin<long long>(total, std::numeric_limits<int>::max()));
+}
+
+void VPlaylistDatabase::trackTextChanged(const TrackPtr& track)
+{
+    if (track)
+        m_searchIndex.touch(track.data());
 }
 
 int VPlaylistDatabase::m_allTracksSelectAccordingToDate(TrackList& result, int& total, const QDateTime& from,
@@ -396,7 +288,9 @@ void VPlaylistDatabase::CountFilesJob(QStringList* missing, QStringList* notAnal
 {
     const int total = GetDBTrackCount();
     m_countJobRunning = true;
+    setJobStop(false);
     int done = 0;
+    bool stopped = false;
     Progress progress;
     const QMap<QString, unsigned> roots = m_connections.snapshot();
     for (auto it = roots.constBegin(); it != roots.constEnd(); ++it) {
@@ -407,7 +301,12 @@ void VPlaylistDatabase::CountFilesJob(QStringList* missing, QStringList* notAnal
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral("SELECT id,absolutepath,bpm,key,tags_read  FROM tracks")))
             continue;
-        while (q.next()) {
+        while (!stopped && q.next()) {
+            // A stop request ends the count early (the panel's "Back").
+            if ((done & 63) == 0 && jobStopRequested()) {
+                stopped = true;
+                break;
+            }
             QString path = q.value(1).toString();
             if (it.value() == 1)
                 path = it.key() + path.mid(1);
@@ -423,9 +322,11 @@ void VPlaylistDatabase::CountFilesJob(QStringList* missing, QStringList* notAnal
             progress.step(done, total, [&](int p) { emit update_analize_progresbar(path, p); });
             ++done;
         }
+        if (stopped)
+            break;
     }
     if (trackCount)
-        *trackCount = total;
+        *trackCount = stopped ? done : total;
     m_countJobRunning = false;
 }
 
@@ -465,6 +366,7 @@ void VPlaylistDatabase::AnalizeJob(QStringList* paths)
                 c[Bitrate] = QString::number(info.bitrate, 'g', 6);
             }
         }
+        trackTextChanged(t);
         progress.step(k, n, [&](int p) {
             emit update_analize_progresbar(QStringLiteral("%1 (%2/%3)").arg(path).arg(k + 1).arg(n), p);
         });

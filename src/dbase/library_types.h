@@ -1,6 +1,8 @@
 #pragma once
 // Small value types of the library's interface.
 
+#include "app/bus/browser_categories.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -38,40 +40,7 @@ enum searchType : int {
     SEARCH_ARTIST = 5,
 };
 
-// The browser's categories: what a node of the folder tree stands for and which list a
-// track table shows.
-enum CATEGORY : int {
-    CATEGORY_ROOT = 0,
-    CATEGORY_COMPUTER = 1,
-    CATEGORY_DESKTOP = 2,
-    CATEGORY_HISTORY = 3,
-    CATEGORY_ITUNES = 4,
-    CATEGORY_ITUNES_PLAYLIST = 5,
-    CATEGORY_PLAYLIST = 6,
-    CATEGORY_PLAYLISTS = 7,
-    CATEGORY_MOST_PLAYED = 8,
-    CATEGORY_LAST_ADDED = 9,
-    CATEGORY_FOLDER = 10,
-    CATEGORY_FAVORITE_FOLDER = 11,
-    CATEGORY_MY_DOCUMENTS = 12,
-    CATEGORY_RESERVED_13 = 13,
-    CATEGORY_GENRES = 14,
-    CATEGORY_GENRE = 15,
-    CATEGORY_HISTORY_PERIOD = 16,
-    CATEGORY_SOUND_LIBRARIES = 17,
-    CATEGORY_RECORDINGS = 18,
-    CATEGORY_ARTISTS = 19,
-    CATEGORY_ALL_SONGS = 20,
-    CATEGORY_ALL_SAMPLES = 21,
-    CATEGORY_ARTIST = 22,
-    CATEGORY_EXPLORER = 23,
-    CATEGORY_RESERVED_24 = 24,
-    CATEGORY_MIX = 25,
-    CATEGORY_SAMPLES = 26,
-    CATEGORY_FILE_ENTRY = 27,
-    CATEGORY_TOP_RATED = 28,
-    CATEGORY_PARTY_PLAYLIST = 29,
-};
+// The browser's categories (CATEGORY) are the bus vocabulary of app/bus/browser_categories.h.
 
 // Whether a path lies on a removable volume: -1 nothing exists there, 0 not removable
 // (or unknown), 1 removable.

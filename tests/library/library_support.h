@@ -30,6 +30,8 @@ public:
     void reopen();
     // Shuts the library down (writing its queue).
     void shutdown();
+    // The test shut the library down itself: the fixture shuts down the next instance.
+    void shutDownBy(dj::dbase::VPlaylistDatabase* next) { m_db = next; }
 
 private:
     std::unique_ptr<kt::TempHome> m_home;

@@ -349,6 +349,6 @@ TEST(LibraryWorkflow, ShutdownWritesTheQueueWhileTheCallbackAllows)
             EXPECT_TRUE(std::is_sorted(calls.percents.begin(), calls.percents.end()));
         }
         EXPECT_FALSE(VPlaylistDatabase::hasInstance());
-        dj::dbase::VPlaylistDatabase::getInstance(); // for the fixture's own shutdown
+        lib.shutDownBy(dj::dbase::VPlaylistDatabase::getInstance()); // for the fixture's own shutdown
     }
 }

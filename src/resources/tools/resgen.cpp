@@ -1,6 +1,6 @@
 // Draws the program's embedded pictures (splash screen, dialog buttons, warning sign,
-// generic controller, the settings window's buttons and marks) and writes them with a
-// resource list for rcc.
+// generic controller, rating star and match levels, the settings window's buttons and
+// marks) and writes them with a resource list for rcc.
 // Usage: kelvra_resgen <output folder>
 #include <QDir>
 #include <QFile>
@@ -203,6 +203,49 @@ QImage controller()
     for (double ky : {20.0, 31.0})
         for (double kx : {72.0, 88.0})
             p.drawEllipse(QPointF(kx, ky), 3.8, 3.8);
+    return img;
+}
+
+// The rating star of the track tables, 8 by 8: a five-pointed star in warm yellow.
+QImage ratingStar()
+{
+    QImage img = blank(8, 8);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath star;
+    for (int i = 0; i < 10; ++i) {
+        const double r = i % 2 == 0 ? 3.9 : 1.6;
+        const double a = -3.14159265358979 / 2 + i * 3.14159265358979 / 5;
+        const QPointF pt(4.0 + r * std::cos(a), 4.2 + r * std::sin(a));
+        if (i == 0)
+            star.moveTo(pt);
+        else
+            star.lineTo(pt);
+    }
+    star.closeSubpath();
+    p.setPen(QPen(QColor(150, 95, 10), 0.6));
+    p.setBrush(QColor(255, 196, 40));
+    p.drawPath(star);
+    return img;
+}
+
+// The smart-advice match level of a row, 20 by 20: a ring of five segments, as many lit
+// as the level (0 to 5), green when the match is good.
+QImage advisor(int level)
+{
+    QImage img = blank(20, 20);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor lit = level >= 4 ? QColor(70, 210, 90) : (level >= 2 ? QColor(255, 180, 40) : QColor(230, 80, 60));
+    const QRectF ring(2.5, 2.5, 15, 15);
+    for (int i = 0; i < 5; ++i) {
+        const int start = 90 * 16 - i * 72 * 16 - 6 * 16;
+        p.setPen(QPen(i < level ? lit : QColor(90, 94, 100, 200), 3.0, Qt::SolidLine, Qt::FlatCap));
+        p.drawArc(ring, start, -60 * 16);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(level > 0 ? lit : QColor(90, 94, 100, 200));
+    p.drawEllipse(QPointF(10, 10), 2.0, 2.0);
     return img;
 }
 
@@ -436,6 +479,13 @@ int main(int argc, char** argv)
         {"closeDialog/res/btn_pressed.png", button(ButtonState::Pressed)},
         {"closeDialog/res/warning_sign.png", warningSign()},
         {"midi/mapping/res/consola.png", controller()},
+        {"sampler/rating_star.png", ratingStar()},
+        {"sampler/advisor0.png", advisor(0)},
+        {"sampler/advisor20.png", advisor(1)},
+        {"sampler/advisor40.png", advisor(2)},
+        {"sampler/advisor60.png", advisor(3)},
+        {"sampler/advisor80.png", advisor(4)},
+        {"sampler/advisor100.png", advisor(5)},
         {"sampler/btn_ok_nornal_settings.png", settingsButton(SettingsButton::Ok, ButtonState::Normal)},
         {"sampler/btn_ok_over_settings.png", settingsButton(SettingsButton::Ok, ButtonState::Hover)},
         {"sampler/btn_cancel_nornal_settings.png", settingsButton(SettingsButton::Cancel, ButtonState::Normal)},

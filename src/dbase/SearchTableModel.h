@@ -1,0 +1,226 @@
+#pragma once
+// The item model behind the library browser's track table: one row per track and the 28
+// track columns. Outside a search it shows the library's current table list (entry 0 of
+// the library's list store); while a search is active it shows the search's hits. Its
+// operations fill that list from the browser's categories, folders and playlists, sort,
+// search and edit it, and rate every row against the track on a deck (smart advice).
+//
+// Threads: the model lives in the GUI thread and is called there. The folder-scan worker
+// and large sorts run on threads of their own; their results come back queued and are
+// taken only when they still answer the request the table waits for. Every change of what
+// the table shows is announced to the views as Qt's model contract says.
+
+#include "app/Track.h"
+#include "app/bus/browser_categories.h"
+#include "app/bus/ui_actions.h"
+
+#include <QAbstractItemModel>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QModelIndex>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QVariant>
+
+#include <array>
+#include <memory>
+
+namespace dj {
+
+// The keys that mix with each key number (a row of six key numbers separated by blanks):
+// the key, the keys five and seven semitones above it, and the relative key of each.
+extern const char* const matching_keys[24];
+
+namespace dbase {
+
+class ScanTracksFolderWorker;
+struct SortOutcome;
+
+class SearchTableModel : public QAbstractItemModel {
+    Q_OBJECT
+
+public:
+    SearchTableModel(QObject* parent, int channel);
+    ~SearchTableModel() override;
+
+    // ----- the model contract ----------------------------------------------------------------
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // The Rating column takes a star count (an integer or a painter): the row's own track
+    // gets it and is queued for saving. Every other cell refuses edits.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    // The track a row shows (null outside the list).
+    TrackPtr trackAt(int row) const;
+    int channel() const { return m_channel; }
+
+    // ----- totals ---------------------------------------------------------------------------
+    int GetTotalSeconds() const { return m_totalSeconds; }
+    void updateTotalSeconds();
+    // "12 songs, 45:15", or an empty text when the total is 0 seconds.
+    QString GetTotalTimeString() const;
+    // Empties the current table list.
+    void clear();
+    void updateTableView() { clear(); }
+    void filterTracks() {}
+
+    // ----- sorting ----------------------------------------------------------------------------
+    // Sorts the shown list by a column, tracks without a value last in both orders (also
+    // the current table list in search mode). A long list is sorted on a worker thread and
+    // shown when done (tableSorted()); the same column and order again is ignored.
+    void SortTable(int column, Qt::SortOrder order);
+    // Sorts the current table list in place, whatever the search state; emits nothing.
+    void SortChannelTracks(int column, Qt::SortOrder order);
+    // Most played, best rated first; no tie-break.
+    static bool PlayCountLessThan(TrackPtr a, TrackPtr b);
+    static bool RatingLessThan(TrackPtr a, TrackPtr b);
+    // True while a sort runs on its worker thread.
+    bool sortPending() const { return m_sortRequest.column != 0; }
+    // Lists with at least this many rows are sorted on a worker thread (tests and
+    // benchmarks change it).
+    static void setBackgroundSortThreshold(int rows);
+
+    // ----- filling from the browser (worker-backed) -----------------------------------
+    void LoadPlaylist(const QString& path);
+    void filterDir(const QString& path);
+    void filterAllSongs();
+    void filterAllSamples();
+    void filterRecordings();
+    void filterLoopSamples();
+
+    // ----- filling from the browser (from the in-memory library) ----------------------
+    void filterArtists(const QString& artist);
+    void filterGenres(const QString& genre);
+    void filterHistory(const QString& name);
+    void GetTodayHistory();
+    void GetLast7DaysHistory();
+    void GetThisMonthHistory();
+    void GetOlderHistory();
+    void filterRecentlyAdded();
+    void filterMostPlayed();
+    void filterTopRated();
+
+    // ----- replacing and refreshing -----------------------------------------------------
+    // Shows a handed-in list (an iTunes playlist): known paths show the library's records.
+    void ReplaceTracks(const TrackList& tracks);
+    // Repaints the rows of tracks whose tags were just read.
+    void UpdateData(const TrackList& tracks);
+    // Takes over a current table list that someone else stored, else only repaints.
+    void UpdateData();
+
+    // ----- playlists ------------------------------------------------------------------------
+    // Saves the rows as a new playlist file under a plain name; the path, or an empty text
+    // when the name was refused or nothing was written.
+    QString createPlaylist(const QString& name, int format, const QList<QModelIndex>& rows);
+    void filterPlaylist(const QString& playlistId);
+    void clearPlaylist();
+    void renamePlaylist(const QString& oldName, const QString& newName);
+    void deletePlaylist(const QString& name);
+
+    // ----- editing --------------------------------------------------------------------------
+    // Removes the listed rows of the shown list (each listed row once, whatever the flag).
+    void RemoveItem(const QList<int>& rows, bool flag);
+    // Keeps the first row of every file of the current table list, in order.
+    void RemoveDuplicateItems();
+    void shuffle();
+    // A uniformly drawn integer between the bounds, both included.
+    int randomize(int a, int b);
+
+    // ----- search ---------------------------------------------------------------------------
+    // Fills the search hits: the text in the fields of the mask (bit 0 Title to bit 10 Key),
+    // over the current table list or, with the global-search flag, the whole library.
+    void SearchTrack(const QString& text, int mask);
+    TrackList SearchDb(const QString&, const QString&) { return TrackList(); }
+    bool inSearchMode() const { return !m_searchTracks.isEmpty() || !m_searchText.isEmpty(); }
+    TrackList searchTracks() const { return m_searchTracks; }
+    QString searchText() const { return m_searchText; }
+    int searchTotalSeconds() const { return m_searchTotalSeconds; }
+
+    // ----- smart advice -------------------------------------------------------------------
+    void SmartAdvise(const QString& path, dj::UIChannelIdEnum channel);
+    int getBestTrackForMix(dj::UIChannelIdEnum channel);
+    int getMatchScore(TrackPtr candidate, TrackPtr reference) const;
+    bool CompareGenres(const QString& referenceGenre, const QString& candidateGenre) const;
+    QString adviceReference() const { return m_adviceReference; }
+
+signals:
+    void updateTable();
+    void sendLoadingMessage(QString text);
+    // A sort asked for by SortTable is shown.
+    void tableSorted();
+    // The playlist file the table waits for could not be read (the reason names the file);
+    // the table shows it empty.
+    void loadFailed(QString message);
+
+public slots:
+    void updateTrackFiles(TrackList tracks, QString source);
+    void playlistLoadFailed(QString source, QString message);
+    void filterDirThreadFinished();
+    void sendLoadingNotif(QString text);
+    void updateCoverForTrack(QString path, QSize size, QVariant value);
+
+private:
+    // What the table shows: the search hits in search mode, else the current table list.
+    TrackList shownList() const;
+    TrackList currentList() const;
+    // Stores the current table list; the views are told when the table shows it.
+    void setCurrentList(const TrackList& list);
+    // Makes the views show `rows` (a reset).
+    void showRows(const TrackList& rows);
+    // Removes the rows at the given positions of m_rows (sorted, distinct) and tells the
+    // views; `rest` is m_rows without them.
+    void removeShownRows(const QList<int>& positions, const TrackList& rest);
+    // Moves m_rows to a new order of the same rows and tells the views; newToOld[i] is the
+    // old row of new row i.
+    void reorderShownRows(const TrackList& rows, const QVector<int>& newToOld);
+    void automixFollow();
+    void listChanged();
+
+    // Worker-backed requests.
+    void requestFromWorker(dj::dbase::CATEGORY category, const QString& source, const QString& path,
+                           const QString& text, bool emptyFirst);
+    // A selection from the in-memory library replaces the current table list.
+    void beginSelection();
+    void selectByDate(const QDateTime& from, const QDateTime& to, int type, const QString& text);
+
+    // Sorting.
+    struct SortRequest {
+        int column = 0;
+        Qt::SortOrder order = Qt::AscendingOrder;
+    };
+    void startSort(const SortRequest& request);
+    void applySort(const SortOutcome& outcome);
+
+    QVariant displayValue(const QString& text, const QString& absolutePath, const TrackPtr& ptr, int row,
+                          int column) const;
+    QString matchText(const TrackPtr& track) const;
+
+    TrackList m_searchTracks;
+    int m_sortColumn = 0;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    int m_totalSeconds = 0;
+    int m_searchTotalSeconds = 0;
+    QString m_searchText{QLatin1String("")};
+    ScanTracksFolderWorker* m_scanWorker = nullptr;
+    QString m_adviceReference;
+    std::array<QString, 2> m_deckTrackPaths;
+
+    int m_channel = 0;
+    TrackList m_rows;                 // what the views were last told the table holds
+    quint64 m_generation = 0;         // bumped on every change of the shown or current list
+    QString m_shownPlaylistId;        // the stored playlist filterPlaylist shows
+    SortRequest m_sortRequest;        // a sort running on its worker thread
+    quint64 m_sortGeneration = 0;
+    mutable QHash<const Track*, int> m_rowOfTrack; // last row of each record, built on demand
+    mutable bool m_rowOfTrackValid = false;
+};
+
+} // namespace dbase
+} // namespace dj
