@@ -247,7 +247,8 @@ public:
     // ----- playlists ---------------------------------------------------------------------------
     QStringList GetPlayLists();
     QFileInfoList GetPlaylistsFromFolder();
-    void FillPlaylistTracks(const QString& path, int key);
+    // False, with the list under key left as it was, when the file cannot be read whole.
+    bool FillPlaylistTracks(const QString& path, int key);
     void UpdateCurrentPlaylist(int key);
     // Rewrites the playlist file in its own format from the list under key and, once the
     // file was written, its stored rows (registering it when it is not yet). False when
