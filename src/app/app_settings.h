@@ -5,9 +5,9 @@
 //
 // Threads: the GUI thread owns the object. It writes fields through update(), which
 // holds the object's lock, and may read them directly. Every other thread reads a
-// consistent copy through snapshot(); the engine, the decks and the filters read the
-// single values they need through the lock-free accessors (limiterEnabledNow,
-// scratchSensitivityNow and the like), atomics that update() refreshes.
+// consistent copy through snapshot(); the engine, the decks, the filters and the render
+// thread read the single values they need through the lock-free accessors
+// (limiterEnabledNow, scratchSensitivityNow and the like), atomics that update() refreshes.
 
 #include "app/bus/control_value.h"
 #include "app/controller_types.h"
@@ -128,7 +128,7 @@ public:
     cfg_record recordSettings() const;
     void setRecordSettings(const cfg_record& record);
 
-    // Lock-free reads, safe in audio callbacks.
+    // Lock-free reads, safe on the render thread.
     bool limiterEnabledNow() const { return m_limiter.load(std::memory_order_relaxed); }
     bool eqEnabledNow() const { return m_eq.load(std::memory_order_relaxed); }
     bool eqKillEnabledNow() const { return m_eqKill.load(std::memory_order_relaxed); }

@@ -9,6 +9,7 @@
 #include "app/bus/control_value.h"
 #include "app/bus/ui_actions.h"
 
+#include <QHash>
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -230,8 +231,25 @@ struct ConsoleMapping {
     QString version;
 };
 
-// The working set of one mapping being edited (owned by the mapping editors).
-class MappingData;
+// The working set of one mapping in mapping mode: everything of one mapping file that the
+// mapping-mode editor edits. The mapping manager page creates, owns and deletes it; the
+// editor and its delegate borrow it. Never copied.
+class MappingData {
+public:
+    MappingData() = default;
+    MappingData(const MappingData&) = delete;
+    MappingData& operator=(const MappingData&) = delete;
+
+    QString picture;                          // Base64 text of a PNG image
+    QString sysex;                            // the root's "sysex" attribute
+    QStringList onstart;
+    QStringList onexit;
+    QHash<QString, ConsoleControl> controls;  // by control name
+    bool master = false;
+    QList<ConsoleAction> actions;             // the commands, in file order
+    ConsoleMapping mapping;                   // the header
+    console_id device;                        // the controller whose mapping this is
+};
 
 } // namespace dj
 

@@ -1,5 +1,5 @@
 #pragma once
-// Process-wide tuning values of the scratcher. The audio callback reads them on every
+// Process-wide tuning values of the scratcher. The render thread reads them on every
 // pass while a scratch is followed; only the scratch tuning window writes them.
 
 #include <atomic>

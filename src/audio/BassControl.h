@@ -5,13 +5,17 @@
 // action in one dispatcher and sends back properties, positions, meters and errors.
 
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
 #include <QVariant>
 #include <QVector>
+#include <array>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 #include "app/bus/audio_enum.h"
@@ -22,9 +26,11 @@
 #include "app/bus/UIDJError.h"
 #include "app/bus/error_enum.h"
 #include "app/bus/settings_categories.h"
+#include "app/bus/track_record.h"
 #include "app/bus/ui_actions.h"
 #include "app/bus/user_question.h"
 #include "audio/engine/AutomixFadeClock.h"
+#include "audio/engine/AutomixLibrary.h"
 #include "audio/standin_audio_mixer.h"
 #include "app/bus/settings_types.h"
 
@@ -68,6 +74,7 @@ public:
     // The deck a channel names, as the dispatcher resolves it (may update the default
     // deck for channel 0). `dropped` is set when the delivery is to be dropped.
     BassStream* resolveChannel(int channel, bool& dropped);
+    // Read from the GUI thread by the waveform display's rhythm widget between position ticks.
     double getDeckSecondPosition(int number);
     // The same for another thread that must not wait (the window's animation): false when
     // the deck's position lock is held, or for another deck number.
@@ -79,12 +86,15 @@ public:
     void setAutomix(int on);
     bool isBusy() const { return m_busy; }
     void setBusy(bool busy) { m_busy = busy; }
+    // True while an answer of the library is outstanding; any thread.
+    bool awaitsLibrary() const { return m_libraryWaits.load() > 0; }
 
     // ---- outputs
     const QVector<OutputMixer*>& outputMixers() const { return m_mixers; }
     int outputSampleRate() const { return m_outputRate; }
     bool outputPresent() const { return m_outputPresent; }
     void UpdateMonitorVolumes();
+    // Reopens the outputs at the stored rate; the program reopens them by applyOutputsSettings.
     bool CreateMixers();
 
     // ---- faders (engine thread)
@@ -113,6 +123,9 @@ public slots:
     void recieved_audio_property_changed(AUDIOEnum property, int channel, QVariant value);
     void recieved_error(DJErrorEnum error, int channel, QVariant value);
     void receive_messageBox_res(int result, int id);
+    // The library's notice of a changed track record: handed to the decks holding the
+    // track, but for the deck whose report made the change.
+    void received_track_record(dj::TrackRecordChanged record);
     void receive_settings_changed(SettingsCategory_enum category);
     void receivedMixerValuesChanged(cfg_mixer mixer);
     void applyOutputsSettings();
@@ -154,6 +167,7 @@ private:
     void setBandFader(int band, int position);
     void updateBeatsInSync(double position1, double position2);
     void databaseAction(BassStream* deck, int channel, const control_value& value);
+    void analysisFinished(BassStream* deck, int channel, bool temporary, const dj::AUDIOTrackInfo& info);
     // Saves the decks' state and deletes the decks, mixers and timers (once).
     void teardown();
     void sendRecord(int code, const QString& text, int priority);
@@ -163,17 +177,74 @@ private:
     void sendRecorderFile();
     void sendEngineProp(AUDIOEnum property, const AudioProperty& record, int channel = 0);
     void enableInputForDeck(int deckIndex, bool on);
-    // Dispatcher groups; each returns true when it handled the action.
+
+    // ---- the dispatcher's table (BassControl_dispatch.cpp)
+    // A group's handler takes the actions its group lists and returns true when done; false
+    // leaves the action to the next group that lists it.
+    using ActionHandler = bool (BassControl::*)(UIActionEnum, BassStream*, int, control_value&);
+    struct ActionGroup {
+        ActionHandler handler;
+        std::vector<UIActionEnum> actions;
+    };
+    using ActionGroups = std::vector<ActionGroup>;
+    struct ActionEntry {
+        ActionHandler first = nullptr;
+        ActionHandler then = nullptr;
+    };
+    using ActionTable = std::array<ActionEntry, UIActionCount>;
+    static const ActionTable& actionTable();
+    // Runs an action through the handlers of its groups; true when one took it.
+    bool runAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    // Each group file's groups and handlers.
+    static ActionGroups transportActions();  // BassControl_transport.cpp
     bool transportAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool seekAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    static ActionGroups mixerActions();      // BassControl_mixer.cpp
     bool mixerAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
-    bool otherAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool channelAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool mixerSwitchAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    static ActionGroups pitchActions();      // BassControl_pitch.cpp
     bool pitchAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool bpmAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    static ActionGroups loopActions();       // BassControl_loops.cpp
     bool loopAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
-    bool samplerAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool loopMoveAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    static ActionGroups samplerActions();    // BassControl_sampler.cpp
+    bool sampleSlotAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool sequencerAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool loopSampleAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    static ActionGroups effectActions();     // BassControl_effects.cpp
     bool effectAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool macroPanelAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    static ActionGroups panelActions();      // BassControl_panels.cpp
     bool panelAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    static ActionGroups automixActions();    // BassControl_automix.cpp
     bool automixAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    static ActionGroups libraryActions();    // BassControl_library.cpp
+    bool libraryAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    static ActionGroups systemActions();     // BassControl_system.cpp
+    bool systemAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool recordingAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool conditionAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool relayAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    bool refreshAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    // Everything the UI shows of the engine and the decks, sent again.
+    void refreshUi();
     BassStream* deckOf(int index) const { return index == 0 ? m_deck1 : m_deck2; }
+
+    // ---- questions to the library
+    // A reply that hands the answer to `then` in the engine thread, queued; `unanswered`
+    // is the answer when the library gives none. Until `then` has run, UI actions and the
+    // deck events automix follows are held back; they run afterwards, in their order.
+    template <class T, class F>
+    LibraryReply<T> whenAnswered(T unanswered, F then);
+    // Holds f back while answers are outstanding (true), else leaves it to the caller.
+    bool holdWhileLibraryAnswers(const std::function<void()>& f);
+    void libraryAnswered();
+    // The dispatcher proper, once an action is let through.
+    void dispatchAction(UIActionEnum action, int channel, control_value value);
+    std::atomic<int> m_libraryWaits{0};
+    QList<std::function<void()>> m_heldBack;
 
     static BassControl* s_instance;
     QThread* m_thread = nullptr;
@@ -242,6 +313,8 @@ public:
 private:
     // The BPM magnet of the pitch slider: catches `pitch` at the other deck's BPM.
     void pitchMagnet(BassStream* deck, double& pitch);
+    // The pitch slider: stepped by a BPM step, or set with the magnet.
+    void pitchSlider(BassStream* deck, control_value& value);
     // Off while "pitch_bend" hands the jog movement of a stopped deck to
     // "scratch_touchwheel", which then leaves the movement unscaled.
     bool m_jogReentry = true;
@@ -259,6 +332,14 @@ private:
     bool remakeLoop(BassStream* deck, double start, double end, bool autoLoop);
     void sendLoopSelection(BassStream* deck);
     void sendLoopStep(BassStream* deck, AUDIOEnum property, const control_value& value);
+    // "loop": steps the loop length, or sets it and starts or leaves the loop.
+    void setLoopLengthOrToggle(BassStream* deck, const control_value& value);
+    // "loop_length": the running loop a beat (easy-loop mode) or a fine step longer or shorter.
+    void resizeLoop(BassStream* deck, const control_value& value);
+    // "loop_shift": the running loop moved by its length (easy-loop mode) or a fine step.
+    void shiftLoop(BassStream* deck, const control_value& value);
+    // "seek_loop": the loop, or the play position without one, moved by the loop length.
+    void seekByLoop(BassStream* deck, const control_value& value);
     // ---- end of private state of the loop actions
     // ---- private state of the sampler and sequencer actions
 public:
@@ -293,7 +374,15 @@ private:
     void storeEffectSlots();
     void resetEffectActionState();
     void announceEffectSlots();
-    bool effectKnobAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
+    // The effect actions on bank b of both decks (BassControl_effects.cpp).
+    void resetAllEffects(BassStream* deck, int channel);
+    void selectEffect(UIActionEnum action, BassStream* deck, int channel, int b, control_value& value);
+    void toggleEffect(UIActionEnum action, BassStream* deck, int channel, int b, control_value& value);
+    void setEffectParam(UIActionEnum action, BassStream* deck, int channel, int b, control_value& value);
+    void setEffectParamLimits(UIActionEnum action, BassStream* deck, int channel, int b, control_value& value);
+    void browseEffect(UIActionEnum action, BassStream* deck, int channel, int b, control_value& value);
+    void setWetnessLimit(UIActionEnum action, BassStream* deck, int channel, int b, control_value& value);
+    void setMacroAmount(UIActionEnum action, BassStream* deck, int channel, int b, control_value& value);
     void clampToKnob(double& x, int bank, int knob, AudioProperty& param);
     AudioProperty m_fxKnobLower[2][4];
     AudioProperty m_fxKnobUpper[2][4];
@@ -307,9 +396,10 @@ public:
     // Starts automix on a playlist of the library (errors go out with the id as channel).
     void BeginAutomix(int playlistId, bool continueAutomix);
     // Opens the track on the deck; while it fails, the library's next automix tracks are
-    // tried, each track of the list at most once. False (automix off, the deck closed,
-    // an error shown) when none opens.
-    bool SetAutomixNextValidTrack(dj::AUDIOTrackInfo info, BassStream* deck);
+    // tried, each track of the list at most once. `done` learns whether one opened; when
+    // none does, automix is off, the deck closed and an error shown.
+    void SetAutomixNextValidTrack(dj::AUDIOTrackInfo info, BassStream* deck,
+                                  std::function<void(bool)> done = {});
     void startAutomixTimer();
     void cancelAutomixTimer();
     int isAutomixFading() const { return m_automixFading; }
@@ -332,14 +422,24 @@ public slots:
 private:
     void sendAutomixError(const QString& text, int channel);
     void askBeforeAutomix(const QString& text, int playlistId);
+    void prepareNextAutomixTrack(const control_value& value);
     void sendAutomixProgress();
     void askForAnalysis(const dj::AUDIOTrackInfo& info, BassStream* deck);
     void firstBeatCue(BassStream* deck, const dj::AUDIOTrackInfo& info);
-    void loadNextAutomixTrack(BassStream* deck);
+    void loadNextAutomixTrack(BassStream* deck, std::function<void()> then = {});
+    // The next tracks of the automix cursor tried on the deck, at most `attempts`.
+    void tryNextAutomixTracks(BassStream* deck, int attempts, std::function<void(bool)> done);
+    void automixGaveUp(BassStream* deck);
+    void continueAutomixStart(const dj::AUDIOTrackInfo& first);
+    void finishCrossfade(double x);
+    void loadTrack(BassStream* deck, int channel, const QString& path);
+    void openLoadedTrack(BassStream* deck, const QString& path, dj::AUDIOTrackInfo info,
+                         const QMap<int, AudioCue>& cues);
     void closeAndReport(BassStream* deck);
     void automixTrigger();
     void automixEndOfTrack(int deckNumber);
     void mixTrack(BassStream* deck, int channel, const control_value& value);
+    void mixTrackWith(BassStream* deck, int channel, const QString& path, const dj::AUDIOTrackInfo& info);
     AutomixLibrary* automixLibrary();
     int m_mixNow = 0;
     int m_automixFading = 0;
@@ -370,5 +470,24 @@ private:
     QVector<class BassMicStream*> m_inputs; // owned
     // ---- end of private state of the inputs and devices
 };
+
+template <class T, class F>
+LibraryReply<T> BassControl::whenAnswered(T unanswered, F then)
+{
+    m_libraryWaits.fetch_add(1);
+    QPointer<BassControl> self(this);
+    return LibraryReply<T>(
+        [self, then](T answer) {
+            if (BassControl* engine = self.data())
+                QMetaObject::invokeMethod(
+                    engine,
+                    [engine, then, answer] {
+                        then(answer);
+                        engine->libraryAnswered();
+                    },
+                    Qt::QueuedConnection);
+        },
+        std::move(unanswered));
+}
 
 } // namespace dj::audio

@@ -115,7 +115,10 @@ bool BrowserModel::DropOnPlaylist(const QModelIndex& target, const QList<QUrl>& 
         m_playlistName.clear();
         emit showSavePlaylistDlg();
     } else {
-        db->FillPlaylistTracks(existing, m_channel);
+        // A file that opens but does not read whole (cut short, damaged) is refused too:
+        // rewriting it would keep only the dropped tracks.
+        if (!db->FillPlaylistTracks(existing, m_channel))
+            return false;
         m_playlistName = QFileInfo(existing).completeBaseName();
         m_playlistFormat = getFormat(QFileInfo(existing));
     }

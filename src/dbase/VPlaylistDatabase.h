@@ -17,6 +17,7 @@
 #include "app/bus/AutomixOptions.h"
 #include "app/bus/audio_enum.h"
 #include "app/bus/control_value.h"
+#include "app/bus/track_record.h"
 #include "app/bus/ui_actions.h"
 #include "dbase/LibraryConnections.h"
 #include "dbase/TrackSearch.h"
@@ -215,7 +216,10 @@ public:
     // ----- track updates from the decks ----------------------------------------------------
     void UpdateTrackPlayCount(const QString& path);
     void UpdateTrackBPM(const QString& path, float bpm, int key);
-    void UpdateTrackBeats(const dj::AUDIOBPMResults& results);
+    // True when the record's beat grid changed.
+    bool UpdateTrackBeats(const dj::AUDIOBPMResults& results);
+    // What the record of `track` holds now, as the notice of its change tells it.
+    static dj::TrackRecordChanged recordNotice(const TrackPtr& track);
     void UpdateTrackCues(const dj::AudioCue& cue);
     void DeleteTrackCue(const dj::AudioCue& cue);
     void UpdatePlayedTrack(const QString& path);
@@ -243,7 +247,8 @@ public:
     // ----- playlists ---------------------------------------------------------------------------
     QStringList GetPlayLists();
     QFileInfoList GetPlaylistsFromFolder();
-    void FillPlaylistTracks(const QString& path, int key);
+    // False, with the list under key left as it was, when the file cannot be read whole.
+    bool FillPlaylistTracks(const QString& path, int key);
     void UpdateCurrentPlaylist(int key);
     // Rewrites the playlist file in its own format from the list under key and, once the
     // file was written, its stored rows (registering it when it is not yet). False when
@@ -329,6 +334,8 @@ signals:
     void get_next_track_to_analyze();
     void importing_Files_finished(QString folder);
     void scan_tracks_thread_kill_send();
+    // The record of a track took a new beat grid from a deck's report.
+    void track_record_changed(dj::TrackRecordChanged record);
 
 public slots:
     void updateTracksSlot(TrackList tracks, bool flag);

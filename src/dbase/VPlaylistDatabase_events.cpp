@@ -199,9 +199,13 @@ void VPlaylistDatabase::received_audio_property_changed(dj::AUDIOEnum property, 
     }
     case AUDIO_bpm_results: {
         const dj::AUDIOBPMResults results = value.value<dj::AUDIOBPMResults>();
-        UpdateTrackBeats(results);
-        if (!results.path.isEmpty())
-            emitAction(UI_database, channel, results.path, QVariant(0));
+        if (!UpdateTrackBeats(results))
+            break;
+        if (TrackPtr t = m_allTracksValue(results.path)) {
+            dj::TrackRecordChanged notice = recordNotice(t);
+            notice.deck = channel;
+            emit track_record_changed(notice);
+        }
         break;
     }
     case AUDIO_file_media_info: {
@@ -315,20 +319,25 @@ void VPlaylistDatabase::UpdateTrackBPM(const QString& path, float bpm, int key)
         UpdateTracksToSave({t});
 }
 
-void VPlaylistDatabase::UpdateTrackBeats(const dj::AUDIOBPMResults& results)
+bool VPlaylistDatabase::UpdateTrackBeats(const dj::AUDIOBPMResults& results)
 {
     if (results.path.isEmpty())
-        return;
+        return false;
     TrackPtr t = m_allTracksValue(results.path);
     if (!t)
-        return;
+        return false;
+    bool changed = false;
     {
         QMutexLocker lock(&m_analyzeMutex);
         {
             QMutexLocker trackLock(&t->mutex);
-            t->beats.clear();
+            QVector<double> beats;
+            beats.reserve(results.beats.size());
             for (const dj::BeatInfo& b : results.beats)
-                t->beats.append(b.position);
+                beats.append(b.position);
+            changed = beats != t->beats || t->timeSignature != results.timeSignature
+                      || t->bpmOffset != results.bpmOffset;
+            t->beats = beats;
             t->timeSignature = results.timeSignature;
             t->bpmOffset = results.bpmOffset;
         }
@@ -336,6 +345,21 @@ void VPlaylistDatabase::UpdateTrackBeats(const dj::AUDIOBPMResults& results)
     }
     m_allTracksInsert(results.path, t);
     UpdateTracksToSave({t});
+    return changed;
+}
+
+dj::TrackRecordChanged VPlaylistDatabase::recordNotice(const TrackPtr& track)
+{
+    dj::TrackRecordChanged notice;
+    QMutexLocker lock(&track->mutex);
+    notice.path = track->columns[AbsolutePath];
+    notice.bpm = track->columns[Bpm].toDouble();
+    notice.beats = track->beats;
+    notice.bpmOffset = track->bpmOffset;
+    notice.timeSignature = track->timeSignature;
+    notice.key = track->columns[Key].isEmpty() ? -1 : track->columns[Key].toInt();
+    notice.cues = track->cues;
+    return notice;
 }
 
 void VPlaylistDatabase::changeTrackCues(const QString& file,

@@ -128,19 +128,19 @@ QFileInfoList VPlaylistDatabase::GetPlaylistsFromFolder()
                        QDir::Files, QDir::Name | QDir::IgnoreCase);
 }
 
-void VPlaylistDatabase::FillPlaylistTracks(const QString& path, int key)
+bool VPlaylistDatabase::FillPlaylistTracks(const QString& path, int key)
 {
     const QFileInfo fi(path);
     std::unique_ptr<PlaylistFile> playlist(playlistForFile(fi));
     if (!playlist) {
         qDebug() << "Could not load playlist file " << path;
-        return;
+        return false;
     }
     const QStringList entries = playlist->GetTracksPaths();
     if (!playlist->errorString().isEmpty()) {
         // A playlist that cannot be read changes nothing: the list it had stays.
         emitAction(UI_browser_error, 0, playlist->errorString());
-        return;
+        return false;
     }
     TrackList list;
     for (const QString& entry : entries) {
@@ -150,6 +150,7 @@ void VPlaylistDatabase::FillPlaylistTracks(const QString& path, int key)
         list.append(m_allTracksTakeOrInsert(entry, [&] { return TrackPtr(new Track(file, false, false)); }));
     }
     m_playlistTracks.insert(key, list);
+    return true;
 }
 
 // ----- playlists: writing -----------------------------------------------------------------------

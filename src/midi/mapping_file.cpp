@@ -394,9 +394,10 @@ bool load_midi_device(QString& picture, QString& sysex, QStringList& onstart, QS
 
 // ---- writer
 
-bool save_midi_device(QString& picture, QString& sysex, QStringList& onstart, QStringList& onexit,
-                      QHash<QString, ConsoleControl>& controls, QList<ConsoleAction>& actions, bool& master,
-                      console_id id, QString path, ConsoleMapping* header)
+QByteArray midi_device_document(const QString& picture, const QString& sysex, const QStringList& onstart,
+                                const QStringList& onexit, const QHash<QString, ConsoleControl>& controls,
+                                const QList<ConsoleAction>& actions, bool master, const console_id& id,
+                                const ConsoleMapping* header)
 {
     QByteArray text;
     QXmlStreamWriter w(&text);
@@ -454,7 +455,14 @@ bool save_midi_device(QString& picture, QString& sysex, QStringList& onstart, QS
     while (text.startsWith('\n'))
         text.remove(0, 1);
     text.append('\n');
+    return text;
+}
 
+bool save_midi_device(QString& picture, QString& sysex, QStringList& onstart, QStringList& onexit,
+                      QHash<QString, ConsoleControl>& controls, QList<ConsoleAction>& actions, bool& master,
+                      console_id id, QString path, ConsoleMapping* header)
+{
+    const QByteArray text = midi_device_document(picture, sysex, onstart, onexit, controls, actions, master, id, header);
     QString target = header ? header->path : path;
     if (target.isEmpty())
         target = get_midi_device_file_path(id, true);
@@ -487,7 +495,7 @@ QString user_mapping_folder()
 
 QString factory_mapping_folder()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/midi");
+    return get_application_directory() + QStringLiteral("/midi");
 }
 
 QString get_midi_device_file_path(console_id id, QString folder, bool)

@@ -71,10 +71,16 @@ bool save_midi_device(QString& picture, QString& sysex, QStringList& onstart, QS
                       QHash<QString, ConsoleControl>& controls, QList<ConsoleAction>& actions, bool& master,
                       console_id id, QString path, ConsoleMapping* header);
 
+// The document save_midi_device writes for these contents (the same bytes), without writing it.
+QByteArray midi_device_document(const QString& picture, const QString& sysex, const QStringList& onstart,
+                                const QStringList& onexit, const QHash<QString, ConsoleControl>& controls,
+                                const QList<ConsoleAction>& actions, bool master, const console_id& id,
+                                const ConsoleMapping* header);
+
 // The identity a mapping document's root element names.
 console_id load_midi_id_from_xml(QDomElement root);
 
-// The user's and the factory mapping folders.
+// The user's mapping folder and the factory one (the "midi" folder of the application folder).
 QString user_mapping_folder();
 QString factory_mapping_folder();
 

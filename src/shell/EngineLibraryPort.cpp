@@ -3,10 +3,7 @@
 #include "audio/engine/AutomixLibrary.h"
 #include "dbase/VPlaylistDatabase.h"
 
-#include <QDebug>
 #include <QMetaObject>
-#include <QSemaphore>
-#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -15,98 +12,77 @@ namespace dj::main {
 
 namespace {
 
-using dj::audio::AutomixLibrary;
+using dj::audio::LibraryReply;
+using dj::dbase::VPlaylistDatabase;
 
-
-// How long the engine waits for the library's thread to answer. The library's thread
-// may itself be waiting for the engine (at shutdown); the engine then goes on with an
-// empty answer instead of waiting for ever.
-constexpr int kAnswerTimeoutMs = 3000;
-
+// Carries a question into the library's thread; the answer goes back through the reply,
+// which the engine made to deliver it queued to its own thread. Without a library the
+// reply is dropped unanswered and so gives its stand-in answer.
 template <class R>
-R inLibrary(const std::function<R(dj::dbase::VPlaylistDatabase*)>& call, R fallback)
+void askLibrary(LibraryReply<R> reply, std::function<R(VPlaylistDatabase*)> call)
 {
-    if (!dj::dbase::VPlaylistDatabase::hasInstance())
-        return fallback;
-    dj::dbase::VPlaylistDatabase* library = dj::dbase::VPlaylistDatabase::getInstance();
-    if (library->thread() == QThread::currentThread())
-        return call(library);
-    struct Answer {
-        QSemaphore done;
-        R result;
-    };
-    auto answer = std::make_shared<Answer>();
-    answer->result = fallback;
+    if (!VPlaylistDatabase::hasInstance())
+        return;
+    VPlaylistDatabase* library = VPlaylistDatabase::getInstance();
     QMetaObject::invokeMethod(
-        library,
-        [answer, call, library] {
-            answer->result = call(library);
-            answer->done.release();
-        },
+        library, [reply = std::move(reply), call = std::move(call), library] { reply(call(library)); },
         Qt::QueuedConnection);
-    if (!answer->done.tryAcquire(1, kAnswerTimeoutMs)) {
-        qWarning() << "Automix: the library did not answer in time";
-        return fallback;
-    }
-    return answer->result;
+}
+
+// A notice that wants no answer.
+void tellLibrary(std::function<void(VPlaylistDatabase*)> call)
+{
+    if (!VPlaylistDatabase::hasInstance())
+        return;
+    VPlaylistDatabase* library = VPlaylistDatabase::getInstance();
+    QMetaObject::invokeMethod(library, [call = std::move(call), library] { call(library); }, Qt::QueuedConnection);
 }
 
 class LibraryAutomixPort : public dj::audio::AutomixLibrary {
 public:
-    bool hasPlaylistTracks(int playlistId) override
+    void hasPlaylistTracks(int playlistId, LibraryReply<bool> reply) override
     {
-        return inLibrary<bool>(
-            [playlistId](dj::dbase::VPlaylistDatabase* l) {
-                return !l->m_playlistTracks.value(playlistId).isEmpty();
-            },
-            false);
+        askLibrary<bool>(std::move(reply), [playlistId](VPlaylistDatabase* l) {
+            return !l->m_playlistTracks.value(playlistId).isEmpty();
+        });
     }
-    dj::AUDIOTrackInfo startAutomix(int playlistId, bool continueAutomix) override
+    void startAutomix(int playlistId, bool continueAutomix, LibraryReply<dj::AUDIOTrackInfo> reply) override
     {
-        return inLibrary<dj::AUDIOTrackInfo>(
-            [=](dj::dbase::VPlaylistDatabase* l) { return l->StartAutomix(playlistId, continueAutomix); }, {});
+        askLibrary<dj::AUDIOTrackInfo>(std::move(reply), [=](VPlaylistDatabase* l) {
+            return l->StartAutomix(playlistId, continueAutomix);
+        });
     }
-    dj::AUDIOTrackInfo setNextTrack() override
+    void setNextTrack(LibraryReply<dj::AUDIOTrackInfo> reply) override
     {
-        return inLibrary<dj::AUDIOTrackInfo>([](dj::dbase::VPlaylistDatabase* l) { return l->SetNextTrack(); },
-                                             {});
+        askLibrary<dj::AUDIOTrackInfo>(std::move(reply), [](VPlaylistDatabase* l) { return l->SetNextTrack(); });
     }
-    int numberOfAutomixTracks() override
+    void numberOfAutomixTracks(LibraryReply<int> reply) override
     {
-        return inLibrary<int>([](dj::dbase::VPlaylistDatabase* l) { return l->NumberOfAutomixTracks(); }, 0);
+        askLibrary<int>(std::move(reply), [](VPlaylistDatabase* l) { return l->NumberOfAutomixTracks(); });
     }
-    int currentAutomixTrack() override
+    void currentAutomixTrack(LibraryReply<int> reply) override
     {
-        return inLibrary<int>([](dj::dbase::VPlaylistDatabase* l) { return l->GetCurrentAutomixTrack(); }, -1);
+        askLibrary<int>(std::move(reply), [](VPlaylistDatabase* l) { return l->GetCurrentAutomixTrack(); });
     }
-    dj::AUDIOTrackInfo getMediaInfo(const QString& path, bool analyse, int channel,
-                                    dj::enAnalyzePriority priority) override
+    void getMediaInfo(const QString& path, bool analyse, int channel, dj::enAnalyzePriority priority,
+                      LibraryReply<dj::AUDIOTrackInfo> reply) override
     {
-        return inLibrary<dj::AUDIOTrackInfo>(
-            [=](dj::dbase::VPlaylistDatabase* l) { return l->GetMediaInfo(path, analyse, channel, priority); }, {});
+        askLibrary<dj::AUDIOTrackInfo>(std::move(reply), [=](VPlaylistDatabase* l) {
+            return l->GetMediaInfo(path, analyse, channel, priority);
+        });
     }
-    QMap<int, dj::AudioCue> trackCues(const QString& path) override
+    void trackCues(const QString& path, LibraryReply<QMap<int, dj::AudioCue>> reply) override
     {
-        return inLibrary<QMap<int, dj::AudioCue>>(
-            [=](dj::dbase::VPlaylistDatabase* l) { return l->GetTrackCueInfo(path); }, {});
+        askLibrary<QMap<int, dj::AudioCue>>(std::move(reply),
+                                            [=](VPlaylistDatabase* l) { return l->GetTrackCueInfo(path); });
     }
     void restartAnalyze(int channel, bool restart) override
     {
-        inLibrary<bool>(
-            [=](dj::dbase::VPlaylistDatabase* l) {
-                l->RestartAnalyze(channel, restart);
-                return true;
-            },
-            false);
+        tellLibrary([=](VPlaylistDatabase* l) { l->RestartAnalyze(channel, restart); });
     }
     void updateTrackPlayCount(const QString& path) override
     {
-        inLibrary<bool>(
-            [=](dj::dbase::VPlaylistDatabase* l) {
-                l->UpdateTrackPlayCount(path);
-                return true;
-            },
-            false);
+        tellLibrary([=](VPlaylistDatabase* l) { l->UpdateTrackPlayCount(path); });
     }
 };
 

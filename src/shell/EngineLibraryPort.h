@@ -1,5 +1,6 @@
 #pragma once
-// The engine's port onto the track library: each call is carried into the library's thread.
+// The engine's port onto the track library: each question is carried into the library's
+// thread, and its answer back to the engine through the question's reply.
 
 namespace dj::main {
 

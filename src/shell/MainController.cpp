@@ -22,11 +22,13 @@
 #include "settings/settings_about.h"
 #include "settings/settings_browser.h"
 #include "settings/settings_general_ui.h"
+#include "settings/settings_hardware_control.h"
 #include "settings/settings_keyboard_control.h"
+#include "settings/settings_mapping.h"
 #include "settings/settings_mixer_ui.h"
-#include "settings/settings_pages.h"
 #include "settings/settings_record_ui.h"
 #include "settings/settings_skin_ui.h"
+#include "shell/MappingModeHost.h"
 #include "app/settings_panel.h"
 #include "settings/settings_window.h"
 #include "view/GUIView.h"
@@ -252,6 +254,7 @@ bool MainController::show()
     m_view->app_settings_changed(SETTINGS_KEYBOARD);
     auto* mappingPage = new dj::settings_mapping(nullptr);
     store->register_settings_panel(SETTINGS_MAPPING, mappingPage);
+    m_mappingHost = new MappingModeHost(m_view, this);
     connect(controllers, &dj::midi::MidiController::send_midi_action, engine,
             &dj::audio::BassControl::received_ui_action);                                               // S19
     connect(engine, &dj::audio::BassControl::send_audio_property_changed, controllers,
@@ -521,6 +524,11 @@ bool MainController::ShutdownProgressProc(int percent, void* context)
     return true;
 }
 
+dj::settings_hardware_control* MainController::hardwarePage() const
+{
+    return m_hardwarePage.data();
+}
+
 MainController::~MainController()
 {
     m_closing = true;
@@ -535,6 +543,8 @@ MainController::~MainController()
     dj::audio::BassControl::release();
     delete m_customEffects; // after the decks and their copies
     m_customEffects = nullptr;
+    delete m_mappingHost;
+    m_mappingHost = nullptr;
     delete m_view;
     m_view = nullptr;
     if (auto* app = genericApp())

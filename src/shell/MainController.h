@@ -35,6 +35,8 @@ class EffectConfig;
 
 namespace dj::main {
 
+class MappingModeHost;
+
 class MainController : public QThread {
     Q_OBJECT
 public:
@@ -68,6 +70,10 @@ public:
     // Every text the splash screen showed, in order.
     const QStringList& splashHistory() const { return m_splashHistory; }
     dj::view::skin_view* skinWindow() const { return m_view; }
+    // The hardware-controller page (it exists in every run; the settings window shows it only
+    // with "-debug") and the host of the mapping-mode editor.
+    dj::settings_hardware_control* hardwarePage() const;
+    MappingModeHost* mappingModeHost() const { return m_mappingHost; }
     ShutdownProgress& shutdownDialog() { return m_shutdown; }
     dj::common::updateChecker* updateCheckerObject() const { return m_checker; }
     // The close handler ran: the window size is stored and the event loop asked to end.
@@ -114,6 +120,7 @@ private:
     ShutdownProgress m_shutdown;
 
     QPointer<dj::settings_hardware_control> m_hardwarePage;
+    MappingModeHost* m_mappingHost = nullptr;
     bool m_hardwareRegistered = false;
     bool m_debugOption = false;
     bool m_closePending = false;

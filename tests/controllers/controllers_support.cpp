@@ -3,6 +3,7 @@
 #include "app/Console_conditions.h"
 #include "app/app_settings.h"
 #include "app/FileUtils.h"
+#include "midi/mapping_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,6 +42,36 @@ void clearControllerSettings()
         c.state = -1;
 }
 } // namespace
+
+int configureControllers(const QList<dj::console_id>& ids)
+{
+    dj::global_settings.update([&](dj::app_settings_values& v) { v.midi_devices = ids; });
+    int loaded = 0;
+    QList<dj::console_id> all = ids;
+    all.prepend(dj::master_console_id());
+    for (const dj::console_id& id : std::as_const(all)) {
+        const QString path = dj::get_midi_device_file_path(id, false);
+        QString picture, sysex;
+        QStringList onstart, onexit;
+        QHash<QString, dj::ConsoleControl> controls;
+        QList<dj::ConsoleAction> actions;
+        dj::ConsoleMapping header;
+        bool master = false;
+        if (path.isEmpty()
+            || !dj::load_midi_device(picture, sysex, onstart, onexit, controls, actions, header, master, id, path, true))
+            continue;
+        ++loaded;
+        dj::global_settings.update([&](dj::app_settings_values& v) {
+            v.midi_actions[id] = actions;
+            v.midi_mappings[id] = header;
+            v.midi_start_messages[id] = onstart;
+            v.midi_exit_messages[id] = onexit;
+            v.midi_master_flags[id] = master;
+        });
+    }
+    emit dj::global_settings.settings_changed(dj::SETTINGS_MIDI);
+    return loaded;
+}
 
 BackendRig::BackendRig()
 {

@@ -75,6 +75,11 @@ dj::control_value setValue(double number);
 dj::control_value rangeValue(float low, float high);
 dj::console_id portId(const QString& name, const QString& sysex = QString());
 
+// Makes `ids` the controllers in use and reads the mapping file of each (and of "Master") into
+// the runtime settings, replacing what they held; announces a "midi" change. Returns how many
+// mapping files were read.
+int configureControllers(const QList<dj::console_id>& ids);
+
 // Writes `text` to `path` (creating folders); false on failure.
 bool writeFile(const QString& path, const QByteArray& text);
 

@@ -6,7 +6,6 @@
 
 #include "app/app_settings.h"
 #include "app/settings_manager.h"
-#include "midi/ControllerConfiguration.h"
 #include "midi/MidiController.h"
 #include "midi/MidiInputThread.h"
 #include "midi/MidiOutputDevice.h"
@@ -60,13 +59,8 @@ struct ManagerRig {
         if (dj::settings_manager::exists())
             dj::settings_manager::instance()->release();
     }
-    // Configures controllers through the stored settings and reads their mappings.
-    void configure(const QList<dj::console_id>& ids)
-    {
-        dj::settings_manager::instance()->set_property(dj::SETTINGS_MIDI, QStringLiteral("midi-devices"),
-                                                       dj::midi::encodeDeviceList(ids));
-        dj::midi::loadConfiguredControllers();
-    }
+    // Puts controllers in use and reads their mappings, as the hardware page does.
+    void configure(const QList<dj::console_id>& ids) { ct::configureControllers(ids); }
     bool run(const std::function<bool()>& done, qint64 virtualMicros)
     {
         if (backends.clock.runUntil(done, virtualMicros))
@@ -147,7 +141,7 @@ TEST(ControllerEngine, EndToEnd)
     ASSERT_TRUE(rig.run([&] { return !rig.engine.actionsOf(dj::UI_gain).isEmpty(); }, kSecond));
     emit dj::global_settings.settings_changed(dj::SETTINGS_MIDI);
     EXPECT_EQ(rig.manager->inputThreadList().first().thread->entryCount(), 3) << "no entries: the old ones stay";
-    dj::midi::loadConfiguredControllers();
+    ct::configureControllers(dj::global_settings.midi_devices);
 
     // Learning: the first message of a batch is learned and nothing reaches the engine.
     QList<qint32> learned;

@@ -2,6 +2,7 @@
 
 #include "audio/deck/Scratcher.h"
 #include "audio/deck/BassCircularBuffer.h"
+#include "deckobj_support.h"
 #include "testkit/audio_fixtures.h"
 
 #include <QDir>
@@ -34,11 +35,7 @@ QString writeSignalWav(const QString& dir, const QString& name, long long frames
 
 QString writeSineWav(const QString& dir, const QString& name, long long frames, double hz, int rate)
 {
-    std::vector<float> v(size_t(frames) * 2);
-    for (long long f = 0; f < frames; ++f)
-        v[size_t(f) * 2] = v[size_t(f) * 2 + 1] = float(0.5 * std::sin(2 * M_PI * hz * double(f) / rate));
-    const QString path = QDir(dir).filePath(name);
-    return kt::writeTestWav(path, v, rate, 2, true) ? path : QString();
+    return deckobj::writeSineWav(QDir(dir).filePath(name), frames, hz, 0.5f, rate);
 }
 
 std::vector<float> render(dj::audio::BassCircularBuffer* rb, dj::audio::Scratcher* s, long long frames, int block)

@@ -21,12 +21,7 @@ namespace {
 
 QString toneWav(const QTemporaryDir& dir, double seconds)
 {
-    const QString path = dir.path() + "/tone.wav";
-    std::vector<float> s(size_t(seconds * 44100) * 2);
-    for (size_t f = 0; f < s.size() / 2; ++f)
-        s[2 * f] = s[2 * f + 1] = 0.5f * float(std::sin(2 * M_PI * 330 * double(f) / 44100));
-    kt::writeTestWav(path, s, 44100, 2, true);
-    return path;
+    return writeSineWav(dir.path() + "/tone.wav", (long long)(seconds * 44100), 330);
 }
 
 template <typename F>

@@ -24,10 +24,7 @@ constexpr int kRate = 44100;
 
 QString writeSine(const QString& path, double seconds, double hz, float amplitude)
 {
-    std::vector<float> s(size_t(seconds * kRate) * 2);
-    for (size_t f = 0; f < s.size() / 2; ++f)
-        s[2 * f] = s[2 * f + 1] = amplitude * float(std::sin(2 * M_PI * hz * double(f) / kRate));
-    kt::writeTestWav(path, s, kRate, 2, true);
+    writeSineWav(path, (long long)(seconds * kRate), hz, amplitude, kRate);
     return path;
 }
 

@@ -2,9 +2,11 @@
 
 #include "audio/deck/BassCircularBuffer.h"
 #include "testkit/audio_fixtures.h"
+#include "testkit/manual_clock.h"
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <cmath>
 #include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -12,22 +14,16 @@
 namespace deckobj {
 
 namespace {
-// One temporary home and one sound layer (null devices, manual clock) per program.
-struct Environment : ::testing::Environment {
-    std::unique_ptr<kt::TempHome> home;
-    void SetUp() override
-    {
-        home = std::make_unique<kt::TempHome>();
-        snd::InitOptions options;
-        options.nullOnly = true;
-        options.nullPaced = false;
-        options.nullChannels = 4;
-        ASSERT_TRUE(snd::init(options));
-        ASSERT_NE(snd::openOutputDevice(snd::nullOutputIndex(), 44100), snd::OpenResult::Failed);
-    }
-    void TearDown() override { snd::shutdown(); }
-};
-const auto* g_env = ::testing::AddGlobalTestEnvironment(new Environment);
+// One temporary home and one sound layer (null devices, manual clock, the null output
+// open at 44100 Hz) per program. The deck tests compare the rendered output with the
+// decoded file, so they run with the limiter filter switch off; a test that wants the
+// post-filtering switches it on (eqt::LimiterSwitch).
+const auto* g_env = kt::addManualClockEnvironment([] {
+    kt::ManualClockOptions options;
+    options.openRate = 44100;
+    options.tempHome = true;
+    return options;
+}());
 } // namespace
 
 DeckRig::DeckRig(bool headphones, int deckNumber)
@@ -69,10 +65,7 @@ DeckRig::~DeckRig()
 
 std::vector<float> DeckRig::render(int frames)
 {
-    snd::setNullCapture(frames);
-    snd::renderNull(frames);
-    std::vector<float> all = snd::takeNullCapture();
-    snd::setNullCapture(0);
+    const std::vector<float> all = kt::renderCaptured(frames);
     std::vector<float> stereo;
     const size_t n = all.size() / size_t(outChannels_);
     stereo.reserve(n * 2);
@@ -126,13 +119,7 @@ void DeckRig::seekAndSettle(quint64 frame)
 
 void DeckRig::pump(int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (ms > 0)
-            QThread::msleep(1);
-    } while (t.elapsed() < ms);
+    kt::spin(ms);
 }
 
 std::vector<AUDIOEnum> DeckRig::values(int channel) const
@@ -165,6 +152,14 @@ std::vector<double> DeckRig::numbers(AUDIOEnum property) const
         if (r.property == property)
             out.push_back(r.value.toDouble());
     return out;
+}
+
+QString writeSineWav(const QString& path, long long frames, double hz, float amplitude, int rate)
+{
+    std::vector<float> s(size_t(std::max(frames, 0LL)) * 2);
+    for (size_t f = 0; f < s.size() / 2; ++f)
+        s[2 * f] = s[2 * f + 1] = amplitude * float(std::sin(2 * M_PI * hz * double(f) / rate));
+    return kt::writeTestWav(path, s, rate, 2, true) ? path : QString();
 }
 
 long long leadingSilence(const std::vector<float>& stereo)

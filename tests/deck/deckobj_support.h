@@ -68,6 +68,10 @@ private:
     int outChannels_ = 2;
 };
 
+// A stereo float WAV at `path` of `frames` frames of a sine of `hz` Hz, both channels
+// alike; the path, or an empty string when it cannot be written.
+QString writeSineWav(const QString& path, long long frames, double hz, float amplitude = 0.5f, int rate = 44100);
+
 // Frames of leading silence (both channels exactly 0).
 long long leadingSilence(const std::vector<float>& stereo);
 

@@ -9,31 +9,12 @@
 
 namespace eqt {
 
-namespace {
-// The decks' post-filtering is a limiter with +3 dB of output gain. The deck tests
-// compare the rendered output with the decoded file, so they run with the limiter
-// filter switch off (every dynamics filter then passes audio untouched); a test that
-// wants the post-filtering switches it on with LimiterSwitch.
-struct LimiterOff : ::testing::Environment {
-    void SetUp() override
-    {
-        dj::global_settings.update([](dj::app_settings_values& v) { v.limiter_filter_enabled = false; });
-    }
-};
-const auto* g_limiterOff = ::testing::AddGlobalTestEnvironment(new LimiterOff);
-} // namespace
-
 QString SineFiles::path(double freq, double seconds, float amplitude)
 {
     const QString p = dir_.path() + QStringLiteral("/sine_%1_%2_%3.wav").arg(freq).arg(seconds).arg(amplitude);
     if (QFile::exists(p))
         return p;
-    const int rate = 44100;
-    const int frames = int(seconds * rate);
-    std::vector<float> s(size_t(frames) * 2);
-    for (int i = 0; i < frames; ++i)
-        s[2 * size_t(i)] = s[2 * size_t(i) + 1] = amplitude * float(std::sin(2 * M_PI * freq * i / rate));
-    return kt::writeTestWav(p, s, rate, 2, true) ? p : QString();
+    return deckobj::writeSineWav(p, (long long)(seconds * 44100), freq, amplitude);
 }
 
 double rmsLeft(const std::vector<float>& stereo, size_t from, size_t to)

@@ -24,12 +24,7 @@ constexpr double kTone = 440.0;
 // A stereo float WAV of a 440 Hz sine.
 QString toneWav(const QTemporaryDir& dir, double seconds)
 {
-    const QString path = dir.path() + "/tone.wav";
-    std::vector<float> s(size_t(seconds * kRate) * 2);
-    for (size_t f = 0; f < s.size() / 2; ++f)
-        s[2 * f] = s[2 * f + 1] = 0.5f * float(std::sin(2 * M_PI * kTone * double(f) / kRate));
-    kt::writeTestWav(path, s, kRate, 2, true);
-    return path;
+    return writeSineWav(dir.path() + "/tone.wav", (long long)(seconds * kRate), kTone, 0.5f, kRate);
 }
 
 dj::audio::Scratcher* scratcher(BassStream& deck) { return deck.proxy().getScratcher(); }

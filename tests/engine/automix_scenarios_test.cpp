@@ -26,6 +26,7 @@
 using namespace enginetest;
 using dj::audio::BassControl;
 using dj::audio::BassStream;
+using dj::audio::LibraryReply;
 
 namespace {
 
@@ -54,15 +55,16 @@ public:
         t.beats = beats;
         return t;
     }
-    bool hasPlaylistTracks(int id) override { return id == 7 && !paths.isEmpty(); }
-    dj::AUDIOTrackInfo startAutomix(int, bool continueAutomix) override
+    void hasPlaylistTracks(int id, LibraryReply<bool> reply) override { reply(id == 7 && !paths.isEmpty()); }
+    void startAutomix(int, bool continueAutomix, LibraryReply<dj::AUDIOTrackInfo> reply) override
     {
         if (!continueAutomix || current < 0)
             current = 0;
         pastEnd = false;
-        return info(current);
+        reply(info(current));
     }
-    dj::AUDIOTrackInfo setNextTrack() override
+    void setNextTrack(LibraryReply<dj::AUDIOTrackInfo> reply) override { reply(next()); }
+    dj::AUDIOTrackInfo next()
     {
         ++nextCalls;
         if (!pastEnd && current + 1 < paths.size())
@@ -76,16 +78,17 @@ public:
         current = -1;
         return {};
     }
-    int numberOfAutomixTracks() override { return int(paths.size()); }
-    int currentAutomixTrack() override { return current; }
-    dj::AUDIOTrackInfo getMediaInfo(const QString& path, bool analyse, int, dj::enAnalyzePriority) override
+    void numberOfAutomixTracks(LibraryReply<int> reply) override { reply(int(paths.size())); }
+    void currentAutomixTrack(LibraryReply<int> reply) override { reply(current); }
+    void getMediaInfo(const QString& path, bool analyse, int, dj::enAnalyzePriority,
+                      LibraryReply<dj::AUDIOTrackInfo> reply) override
     {
         if (analyse)
             analysed << path;
         dj::AUDIOTrackInfo t;
         t.path = path;
         t.maxValGain = -9999.0f;
-        return t;
+        reply(t);
     }
 };
 

@@ -224,7 +224,11 @@ TEST_F(Dispatch, MappedInternalActionsAreRefused)
     // Counts the engine's questions to the library: automix_continue asks it first.
     struct AskedLibrary : StubLibrary {
         std::atomic<int> asked{0};
-        bool hasPlaylistTracks(int) override { return ++asked, false; }
+        void hasPlaylistTracks(int, LibraryReply<bool> reply) override
+        {
+            ++asked;
+            reply(false);
+        }
     } library;
     onEngine([&] { rig->engine->setAutomixLibrary(&library); });
 

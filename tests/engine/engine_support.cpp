@@ -6,6 +6,7 @@
 
 #include "audio/deck/BassCircularBuffer.h"
 #include "sound/core/sound.h"
+#include "testkit/manual_clock.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -19,37 +20,19 @@
 namespace enginetest {
 
 namespace {
-struct Environment : ::testing::Environment {
-    void SetUp() override
-    {
-        snd::InitOptions options;
-        // A program that sets KELVRA_ENGINE_TEST_DEVICES before its tests run sees the
-        // real device list (PortAudio) beside the null device.
-        options.nullOnly = qEnvironmentVariableIsEmpty("KELVRA_ENGINE_TEST_DEVICES");
-        options.nullPaced = false;
-        options.nullChannels = 4;
-        ASSERT_TRUE(snd::init(options));
-        // The decks' post-filtering is a limiter with +3 dB of output gain. The engine
-        // tests measure levels against the decks' sources, so they run with the limiter
-        // filter switch off: every dynamics filter then passes audio untouched.
-        dj::global_settings.update([](dj::app_settings_values& v) { v.limiter_filter_enabled = false; });
-    }
-    void TearDown() override { snd::shutdown(); }
-};
-const auto* g_env = ::testing::AddGlobalTestEnvironment(new Environment);
+// A program that sets KELVRA_ENGINE_TEST_DEVICES before its tests run sees the real device
+// list (PortAudio) beside the null device. The engine tests measure levels against the
+// decks' sources, so they run with the limiter filter switch off.
+const auto* g_env = kt::addManualClockEnvironment([] {
+    kt::ManualClockOptions options;
+    options.realDevicesVariable = "KELVRA_ENGINE_TEST_DEVICES";
+    return options;
+}());
 } // namespace
 
 bool waitFor(const std::function<bool()>& done, int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
+    return kt::waitFor(done, ms);
 }
 
 QList<QPointF> curveA() { return {{0, 100}, {33, 100}, {67, 0}, {100, 0}}; }
@@ -58,10 +41,15 @@ QList<QPointF> curveB() { return {{0, 0}, {33, 0}, {67, 100}, {100, 100}}; }
 void onEngine(const std::function<void()>& f)
 {
     auto* engine = dj::audio::BassControl::getInstance();
-    if (QThread::currentThread() == engine->thread())
+    if (QThread::currentThread() == engine->thread()) {
         f();
-    else
-        QMetaObject::invokeMethod(engine, f, Qt::BlockingQueuedConnection);
+        return;
+    }
+    QMetaObject::invokeMethod(engine, f, Qt::BlockingQueuedConnection);
+    while (engine->awaitsLibrary()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QMetaObject::invokeMethod(engine, [] {}, Qt::BlockingQueuedConnection);
+    }
 }
 
 EngineRig::EngineRig()
@@ -143,13 +131,7 @@ Levels EngineRig::measure(int frames)
     pump(5);
     snd::setNullCapture(0);
     snd::renderNull(2048);
-    snd::setNullCapture(frames);
-    for (int done = 0; done < frames; done += 512) {
-        snd::renderNull(512);
-        QThread::usleep(200);
-    }
-    const std::vector<float> all = snd::takeNullCapture();
-    snd::setNullCapture(0);
+    const std::vector<float> all = kt::renderCaptured(frames, 512, 200);
     Levels levels;
     const size_t n = all.size() / 4;
     for (int c = 0; c < 4; ++c) {

@@ -17,17 +17,10 @@
 
 namespace enginetest {
 
-// A library that knows nothing: no playlists, no automix list, empty track records. Tests
-// derive from it and answer what they look at.
-class StubLibrary : public dj::audio::AutomixLibrary {
-public:
-    bool hasPlaylistTracks(int) override { return false; }
-    dj::AUDIOTrackInfo startAutomix(int, bool) override { return {}; }
-    dj::AUDIOTrackInfo setNextTrack() override { return {}; }
-    int numberOfAutomixTracks() override { return 0; }
-    int currentAutomixTrack() override { return -1; }
-    dj::AUDIOTrackInfo getMediaInfo(const QString&, bool, int, dj::enAnalyzePriority) override { return {}; }
-};
+using dj::audio::LibraryReply;
+
+// A library that knows nothing; tests derive from it and answer what they look at.
+using StubLibrary = dj::audio::EmptyAutomixLibrary;
 
 struct Report {
     dj::AUDIOEnum property;
@@ -52,7 +45,8 @@ inline dj::control_value valueOf(dj::UIValueEnum kind, double number = 0, bool p
     return v;
 }
 
-// Runs f in the engine thread and waits for it.
+// Runs f in the engine thread and waits for it, and for the answers of the library that f
+// made the engine wait for (the library's thread being this one, its events are served).
 void onEngine(const std::function<void()>& f);
 
 // Serves the GUI thread's events until done() or ms have passed; false on time-out.

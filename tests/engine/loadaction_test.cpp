@@ -23,7 +23,8 @@ public:
     QStringList analysisAsked;
     int restarts = 0;
 
-    dj::AUDIOTrackInfo getMediaInfo(const QString& path, bool analyse, int, dj::enAnalyzePriority) override
+    void getMediaInfo(const QString& path, bool analyse, int, dj::enAnalyzePriority,
+                      LibraryReply<dj::AUDIOTrackInfo> reply) override
     {
         if (analyse)
             analysisAsked.append(path);
@@ -32,9 +33,9 @@ public:
         t.maxValGain = -9999.0f;
         t.analyzed = !beats.isEmpty();
         t.beats = beats;
-        return t;
+        reply(t);
     }
-    QMap<int, dj::AudioCue> trackCues(const QString&) override { return cues; }
+    void trackCues(const QString&, LibraryReply<QMap<int, dj::AudioCue>> reply) override { reply(cues); }
     void restartAnalyze(int, bool) override { ++restarts; }
     void updateTrackPlayCount(const QString& path) override { played.append(path); }
 };

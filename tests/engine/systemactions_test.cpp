@@ -26,14 +26,15 @@ namespace {
 class TagLibrary : public StubLibrary {
 public:
     QString title;
-    dj::AUDIOTrackInfo getMediaInfo(const QString& path, bool, int, dj::enAnalyzePriority) override
+    void getMediaInfo(const QString& path, bool, int, dj::enAnalyzePriority,
+                      LibraryReply<dj::AUDIOTrackInfo> reply) override
     {
         dj::AUDIOTrackInfo t;
         t.path = path;
         t.fileName = QFileInfo(path).fileName();
         t.title = title;
         t.maxValGain = -9999.0f;
-        return t;
+        reply(t);
     }
 };
 

@@ -176,3 +176,47 @@ TEST(LibraryResults, TagBatchesAndEnginePropertiesUpdateTheStoredRecord)
     db->received_audio_property_changed(dj::AUDIO_cue_set, 1, QVariant::fromValue(cue));
     EXPECT_EQ(db->GetTrackCueInfo(QString(cue.file).replace('/', '\\')).keys(), QList<int>({4}));
 }
+
+TEST(LibraryResults, ADecksBeatGridComesBackAsOneRecordNotice)
+{
+    Fixture f;
+    VPlaylistDatabase* db = f.lib.db();
+    f.track->columns[Bpm] = "126.5";
+    dj::AudioCue cue;
+    cue.file = f.path;
+    cue.number = 2;
+    cue.seconds = 3.0;
+    f.track->cues.insert(2, cue);
+    QSignalSpy actions(db, &VPlaylistDatabase::send_ui_action);
+    QSignalSpy notices(db, &VPlaylistDatabase::track_record_changed);
+    dj::AUDIOBPMResults grid;
+    grid.path = f.path;
+    grid.bpm = 126.5;
+    grid.bpmOffset = 0.25;
+    grid.timeSignature = 3;
+    for (double p : {0.25, 0.724, 1.198}) {
+        dj::BeatInfo b;
+        b.position = p;
+        grid.beats.append(b);
+    }
+    db->received_audio_property_changed(dj::AUDIO_bpm_results, 1, QVariant::fromValue(grid));
+    EXPECT_TRUE(actions.isEmpty());
+    ASSERT_EQ(notices.size(), 1);
+    const auto notice = notices[0][0].value<dj::TrackRecordChanged>();
+    EXPECT_EQ(notice.path, f.path);
+    EXPECT_DOUBLE_EQ(notice.bpm, 126.5);
+    EXPECT_EQ(notice.beats, QVector<double>({0.25, 0.724, 1.198}));
+    EXPECT_DOUBLE_EQ(notice.bpmOffset, 0.25);
+    EXPECT_EQ(notice.timeSignature, 3);
+    EXPECT_EQ(notice.key, 3);
+    EXPECT_EQ(notice.cues.keys(), QList<int>({2}));
+    EXPECT_EQ(notice.deck, 1);
+
+    // The same grid again (a deck taking the record) changes nothing and tells nothing.
+    db->received_audio_property_changed(dj::AUDIO_bpm_results, 2, QVariant::fromValue(grid));
+    EXPECT_EQ(notices.size(), 1);
+    // A grid of a track the library does not hold changes nothing and tells nothing.
+    grid.path = f.lib.music() + "/elsewhere.mp3";
+    db->received_audio_property_changed(dj::AUDIO_bpm_results, 1, QVariant::fromValue(grid));
+    EXPECT_EQ(notices.size(), 1);
+}

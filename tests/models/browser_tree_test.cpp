@@ -343,6 +343,26 @@ TEST_F(BrowserTree, DropsExtendTheVeryPlaylistFileOrMakeANewOne)
     model->DeletePlaylistFile(playlists, gone);
     ASSERT_EQ(model->rowCount(playlists), 1);
 
+    // So does one that opens but is cut short: it stays as it was, byte for byte.
+    const QString cutPath = QFileInfo(set).absolutePath() + "/Cut.xspf";
+    const QByteArray cutText = "<?xml version=\"1.0\"?><playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\">"
+                               "<trackList><track><location>file:///a.mp3</location></track><tr";
+    {
+        QFile cut(cutPath);
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(cutText);
+    }
+    const QModelIndex cutNode = model->AppendNewPlaylistFile(cutPath, playlists);
+    ASSERT_TRUE(cutNode.isValid());
+    EXPECT_FALSE(model->dropMimeData(&files, Qt::MoveAction, -1, 0, cutNode));
+    {
+        QFile cut(cutPath);
+        ASSERT_TRUE(cut.open(QIODevice::ReadOnly));
+        EXPECT_EQ(cut.readAll(), cutText);
+    }
+    model->DeletePlaylistFile(playlists, cutNode);
+    ASSERT_EQ(model->rowCount(playlists), 1);
+
     // A cancelled save dialog writes nothing and selects the drop target.
     selected.clear();
     EXPECT_TRUE(model->dropMimeData(&files, Qt::MoveAction, -1, 0, playlists));

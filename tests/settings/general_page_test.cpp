@@ -90,7 +90,9 @@ TEST_F(GeneralPage, MissingAndGarbledKeysTakeTheirDefaultWrittenBackAtOnce)
         EXPECT_EQ(fixture.get(SETTINGS_GENERAL, "pitch-reset"), c.flag ? "1" : "0");
     }
     // 500 stays 500 while the slider can only show 120.
-    auto* slider = settings_general_ui().findChild<QSlider*>("slider_song_end_alert");
+    settings_general_ui shown;
+    auto* slider = shown.findChild<QSlider*>("slider_song_end_alert");
+    ASSERT_NE(slider, nullptr);
     EXPECT_EQ(slider->value(), 120);
 }
 

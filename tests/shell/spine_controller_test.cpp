@@ -7,7 +7,7 @@
 #include "shell/MainController.h"
 #include "shell/LibraryPort.h"
 #include "shell/popup_connected.h"
-#include "settings/settings_pages.h"
+#include "settings/settings_hardware_control.h"
 #include "settings/settings_window.h"
 #include "audio/BassControl.h"
 #include "midi/MidiController.h"

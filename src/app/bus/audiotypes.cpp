@@ -1,5 +1,7 @@
 #include "app/bus/audiotypes.h"
 
+#include "app/bus/track_record.h"
+
 namespace dj {
 
 namespace {
@@ -47,6 +49,7 @@ AUDIOTrackInfo& AUDIOTrackInfo::operator=(const AUDIOTrackInfo& other)
 void registerAudioValueTypes()
 {
     qRegisterMetaType<AudioCue>("dj::AudioCue");
+    qRegisterMetaType<TrackRecordChanged>("dj::TrackRecordChanged");
     qRegisterMetaType<AUDIOLoop>("dj::AUDIOLoop");
     qRegisterMetaType<AUDIOLength>("dj::AUDIOLength");
     qRegisterMetaType<AUDIOKeyResults>("dj::AUDIOKeyResults");

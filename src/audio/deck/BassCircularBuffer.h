@@ -1,6 +1,6 @@
 #pragma once
 // The decoder ring buffer of a deck: a thread that decodes the deck's audio ahead of
-// the mixing thread into a window of four blocks that follows the read position, and
+// the render thread into a window of four blocks that follows the read position, and
 // serves reads from that window without ever waiting for the decoder.
 //
 // Two variants: the file variant decodes an audio file; the recording variant reads a
@@ -34,7 +34,7 @@ public:
     static constexpr int kBlockCount = 4;
     static constexpr long long kWindowFrames = kBlockFrames * kBlockCount;
     static constexpr int kDecoderWaitMs = 50;
-    // The longest a waiting read (loop wrap, reverse play) holds the mixing thread.
+    // The longest a waiting read (loop wrap, reverse play) holds the render thread.
     static constexpr int kBlockingReadLimitUs = 4000;
 
     // File variant: opens the file and starts the decoder thread. When the file cannot
@@ -62,7 +62,7 @@ public:
     // Copies up to `frames` frames (at most one block) from the read position, advances
     // the read position and returns the frames delivered; 0 when nothing is ready (not
     // decoded yet, busy, at the end, stopped). With `blocking`, waits for the decoder,
-    // but never longer than kBlockingReadLimitUs. Meant for the mixing thread.
+    // but never longer than kBlockingReadLimitUs. Meant for the render thread.
     long long getBuffer(float (*dst)[2], long long frames, bool blocking);
 
     // Moves the read position and re-centres the window. False (nothing changes) for a
@@ -85,7 +85,7 @@ public:
     long long getSourceData(void* dst, long long bytes);
     long long getSourcePosition();
 
-    // Waits (not on the mixing thread) until a read of `frames` frames at the read
+    // Waits (not on the render thread) until a read of `frames` frames at the read
     // position would be served, or `timeoutMs` passed. For loading and tests.
     bool waitForData(long long frames, int timeoutMs);
 

@@ -41,8 +41,8 @@ BassStream::BassStream(int deckNumber, BassRecordStream* recorder, QObject* pare
 
     m_deckNumber = deckNumber;
     setObjectName(QStringLiteral("Deck") + QString::number(deckNumber));
-    m_bankStatus.on1 = (deckNumber % 2) == 1;
-    m_bankStatus.on2 = (deckNumber % 2) == 0;
+    m_bankState.status.on1 = (deckNumber % 2) == 1;
+    m_bankState.status.on2 = (deckNumber % 2) == 0;
     m_trackInfo.bpmResults.bpm = 90.0;
     m_trackInfo.bpmResults.bpmOffset = 0;
     m_trackInfo.keyResults.key = -1;
@@ -57,8 +57,8 @@ BassStream::BassStream(int deckNumber, BassRecordStream* recorder, QObject* pare
             &BassStream::stream_property_changed);
     connect(&m_arranger, &ArrangerDeck::sample_error, this, &BassStream::stream_error);
 
-    m_pitchBendTimer = new QTimer(this);
-    connect(m_pitchBendTimer, &QTimer::timeout, this, &BassStream::onTimer_pitch_bend);
+    m_pitchState.bendTimer = new QTimer(this);
+    connect(m_pitchState.bendTimer, &QTimer::timeout, this, &BassStream::onTimer_pitch_bend);
 
     // The clock's ticks reach the sequencer on the sequencer's own thread.
     m_arranger.attachClock(&m_tempoProvider);
@@ -69,7 +69,7 @@ BassStream::BassStream(int deckNumber, BassRecordStream* recorder, QObject* pare
     m_tempoProvider.setManualBeats(!settings.sequencer_auto_sync);
     m_directModeNow.store(settings.record_direct_mode);
 
-    // What the mixing thread leaves for the engine thread is announced from here.
+    // What the render thread leaves for the engine thread is announced from here.
     m_noticeTimer.setInterval(50);
     connect(&m_noticeTimer, &QTimer::timeout, this, &BassStream::deliverNotices);
     m_noticeTimer.start();
@@ -138,7 +138,7 @@ bool BassStream::createDeckMixer()
         m_mixerRate);
     const int recordRate = m_recordBuffer ? m_recordBuffer->getSampleRate() : 44100;
     m_recordScratcher = new Scratcher();
-    m_recordScratcher->setRunningLoopFlag(&m_runningLoopMode);
+    m_recordScratcher->setRunningLoopFlag(&m_loopState.runningMode);
     m_recordScratcher->setDefaultPlayBackRate(recordRate);
     {
         QMutexLocker lock(&m_recordScratcher->positionMutex());
@@ -187,9 +187,9 @@ bool BassStream::createDeckMixer()
     deck->setMasterDeckVolume(float(m_masterDeckVolume.value));
     deck->setVolume(float(m_volume.value));
     setGain(float(m_gain.value));
-    setBass(float(m_eqLow.value));
-    setMid(float(m_eqMid.value));
-    setTreble(float(m_eqHigh.value));
+    setBass(float(m_eqState.eqLow.value));
+    setMid(float(m_eqState.eqMid.value));
+    setTreble(float(m_eqState.eqHigh.value));
 
     PlaySplitters();
     prepareSpareScratcher(m_mixerRate);
@@ -307,33 +307,6 @@ bool BassStream::startBassPipeline() { return PlaySplitters(); }
 bool BassStream::isPlaying() { return m_proxy.getScratcher() ? m_proxy.isPlaying() : false; }
 
 bool BassStream::isTrackLoaded() { return m_proxy.getScratcher() ? m_trackLoaded : false; }
-
-int BassStream::TrackFileStreamProc(float* buffer, int frames, void* user)
-{
-    auto* side = static_cast<PlaySide*>(user);
-    const unsigned int written =
-        Scratcher::WriteScratchStream(side->buffer, buffer, unsigned(frames) * 8u, side->scratcher);
-    const int done = int(written / 8u);
-    if (side == side->deck->m_currentSide.load(std::memory_order_acquire))
-        side->deck->countPlayedTime(side, done);
-    return done;
-}
-
-void BassStream::countPlayedTime(const PlaySide* side, int frames)
-{
-    // Only the loaded track counts, and only while it is the side being heard.
-    if (m_playNoticeSent.load(std::memory_order_relaxed) || frames <= 0)
-        return;
-    if (m_deckModeNow.load(std::memory_order_relaxed) == DECK_MODE_EXTERNAL)
-        return;
-    if (!side->scratcher || side->scratcher->targetSpeed() == 0.0)
-        return;
-    const double rate = side->buffer ? side->buffer->getSampleRate() : 44100.0;
-    const double played = m_playedSeconds.load(std::memory_order_relaxed) + frames / rate;
-    m_playedSeconds.store(played, std::memory_order_relaxed);
-    if (played > 30.0 && !m_playNoticeSent.exchange(true))
-        m_playNoticePending.store(true, std::memory_order_release);
-}
 
 void BassStream::retireTrackSide(bool fade)
 {

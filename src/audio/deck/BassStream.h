@@ -5,10 +5,10 @@
 // the result into every output, and reports its whole state on stream_property_changed.
 //
 // Threads: every public operation runs on the engine thread (the deck lives there).
-// The stream procedures and the DSPs run on the sound layer's pulling thread; they
-// read atomics and lock-free values only, never wait, allocate or do I/O. What they
-// have to tell the deck (the play notice) they leave in atomics that the deck's
-// notice timer turns into signals on the engine thread.
+// The stream procedures and the DSPs run on the render thread (BassStream_render.cpp);
+// they read atomics and lock-free values only, never wait, allocate or do I/O. What they
+// have to tell the deck (the play notice) they leave in atomics that the deck's notice
+// timer turns into signals on the engine thread.
 
 #include "app/bus/audio_enum.h"
 #include "app/bus/AudioProperty.h"
@@ -16,8 +16,13 @@
 #include "app/bus/control_value.h"
 #include "app/bus/error_enum.h"
 #include "app/bus/settings_categories.h"
+#include "app/bus/track_record.h"
+#include "audio/deck/DeckBankState.h"
+#include "audio/deck/DeckCueState.h"
+#include "audio/deck/DeckEqState.h"
+#include "audio/deck/DeckLoopState.h"
+#include "audio/deck/DeckPitchState.h"
 #include "audio/deck/IBeatNotify.h"
-#include "audio/deck/LoopInterval.h"
 #include "audio/deck/ScratcherProxy.h"
 #include "audio/deck/BuiltinAudioEffect.h"
 #include "audio/deck/EffectBank.h"
@@ -77,7 +82,7 @@ extern const int ncolors;
 unsigned int InterpolateColor(float x, const unsigned int* table);
 
 // The parameters of the gain DSP: the target factor written by the engine thread, the
-// current factor owned by the mixing thread.
+// current factor owned by the render thread.
 struct GainDspParams {
     std::atomic<float> target{1.0f};
     float current = 1.0f;
@@ -142,9 +147,9 @@ public:
     static void GainDSP(snd::Handle dsp, snd::Handle channel, float* buffer, int frames,
                         int channels, void* user);
     float gainTarget() const { return m_gainParams.target.load(); }
-    snd::Handle lowPassFx() const { return m_lpfFx; }
-    snd::Handle highPassFx() const { return m_hpfFx; }
-    snd::Handle notchFx() const { return m_notchFx; }
+    snd::Handle lowPassFx() const { return m_eqState.lpfFx; }
+    snd::Handle highPassFx() const { return m_eqState.hpfFx; }
+    snd::Handle notchFx() const { return m_eqState.notchFx; }
 
     // ---- pre-listen
     bool PrelistenTrack(QString path);
@@ -241,13 +246,13 @@ public:
     // Cue numbers are keys of an ordered map: any int, no limit on the count. Positions
     // are frames of the decoded file; seconds = frames / the file's rate (44100 with no
     // file). Reports go out on stream_property_changed with the deck's number.
-    const QMap<int, dj::AudioCue>& cues() const { return m_cues; }
+    const QMap<int, dj::AudioCue>& cues() const { return m_cueState.points; }
     // Sets cue `number` at `seconds` when a track is loaded (as setCue); true when set.
     bool addCue(int number, double seconds);
     // Presses of the hot-cue action on this deck that are not yet released; only the
     // engine's hot-cue case changes it.
-    int heldHotCues() const { return m_heldHotCues; }
-    void setHeldHotCues(int count) { m_heldHotCues = count; }
+    int heldHotCues() const { return m_cueState.heldHotCues; }
+    void setHeldHotCues(int count) { m_cueState.heldHotCues = count; }
 public slots:
     bool isCueSet(int number);
     // At the current mixer position; nothing without a loaded track. A cue that exists
@@ -262,16 +267,16 @@ public slots:
     void removeAllCues();
     // AUDIO_jumped_to_cue, then the jump (a loop the jump leaves is broken).
     void goToCue(int number);
-    int getActiveCue() const { return m_activeCue; }
-    void setActiveCue(int number) { m_activeCue = number; }
+    int getActiveCue() const { return m_cueState.active; }
+    void setActiveCue(int number) { m_cueState.active = number; }
     void setActiveCueToFirst();
     bool posIsAtCue(int number);
-    bool isCueing() const { return m_cueing; }
-    bool isSmartCueing() const { return m_cueing; }
+    bool isCueing() const { return m_cueState.cueing; }
+    bool isSmartCueing() const { return m_cueState.cueing; }
     void setCueing(bool on);
     void setSmartCueing(bool on);
-    bool isHotCueing() const { return m_hotCueing; }
-    void setHotCueing(bool on) { m_hotCueing = on; }
+    bool isHotCueing() const { return m_cueState.hotCueing; }
+    void setHotCueing(bool on) { m_cueState.hotCueing = on; }
 public:
     // ---- end of cue points
 
@@ -279,11 +284,11 @@ public:
     // One loop at a time: a start and an end in frames of the decoded file, kept in the
     // record the active scratcher reads while it loops. Bounds may be set without the
     // deck looping. Seconds are frames / the file's rate. Engine thread only.
-    void SetLoopLength(double beats) { m_loopLength.value = beats; }
+    void SetLoopLength(double beats) { m_loopState.length.value = beats; }
     double GetLoopLengthBeats();
     // The loop-length property itself (1/32 to 64 beats, centre 4), for value rules
     // that keep state in it (temporary values).
-    AudioProperty* loopLengthProperty() { return &m_loopLength; }
+    AudioProperty* loopLengthProperty() { return &m_loopState.length; }
     // -1 when the bound is not set or no track is loaded.
     double GetLoopStart();
     double GetLoopEnd();
@@ -310,10 +315,10 @@ public:
     // reports it (0.0 while looping).
     void moveLoopSelection(dj::UIValueEnum kind);
     // The loop length the next loop uses, in beats; 0 when not chosen yet.
-    double getLoopSelection() const { return m_selectedLoopLength; }
-    void setLoopSelection(double beats) { m_selectedLoopLength = beats; }
-    bool getEasyLoopMode() const { return m_easyLoopMode; }
-    bool getRunningLoopMode() const { return m_runningLoopMode.load(); }
+    double getLoopSelection() const { return m_loopState.selected; }
+    void setLoopSelection(double beats) { m_loopState.selected = beats; }
+    bool getEasyLoopMode() const { return m_loopState.easyMode; }
+    bool getRunningLoopMode() const { return m_loopState.runningMode.load(); }
     // Ignored while looping; else stored and reported.
     void setRunningLoopMode(bool on);
     // Loops between two frames at once (the auto-loop mark takes the easy-loop mode)
@@ -334,11 +339,11 @@ public:
     bool setPercentSamplerate(float percent);
     bool setTempo(float percent);
     bool resetTempo();
-    bool getKeylock() const { return m_keyLock; }
+    bool getKeylock() const { return m_pitchState.keyLock; }
     void setKeylock(bool on);
     void toggleKeylock();
     // The gradual return of the pitch to 0 %, 0.5 % per 100 ms tick.
-    bool isPitchReseting() const { return m_pitchResetTimer != nullptr; }
+    bool isPitchReseting() const { return m_pitchState.resetTimer != nullptr; }
     void pitchReset_start();
     void pitchReset_stop();
     void onTimer_pitch_reset();
@@ -346,20 +351,20 @@ public:
     // ticks, ends when no call came within one interval) or instant (releaseMs <= 0, from
     // a held button, ends with an amount of 0).
     bool setPitchBend(double amount, int releaseMs);
-    double timedBendAmount() const { return m_timedBendAmount; }
-    double instantBendAmount() const { return m_instantBendAmount; }
+    double timedBendAmount() const { return m_pitchState.timedBendAmount; }
+    double instantBendAmount() const { return m_pitchState.instantBendAmount; }
     // Key shift in semitones; applied to the scratchers only while the key knob is on.
     float getKey();
     bool setKey(float semitones);
     void toggleKey(int on);
-    bool isKeyKnobOn() const { return m_keyKnobOn; }
+    bool isKeyKnobOn() const { return m_pitchState.keyKnobOn; }
     static double keyRatioFor(double semitones);
     int getSamplerate();
     bool setSamplerate(int hz);
     void resetSamplerate();
     // The pitch and key parameters, for the engine's actions and pitch range.
-    AudioProperty* pitchProperty() { return &m_pitch; }
-    AudioProperty* keyProperty() { return &m_key; }
+    AudioProperty* pitchProperty() { return &m_pitchState.pitch; }
+    AudioProperty* keyProperty() { return &m_pitchState.key; }
 
     double getOriginalBPM();
     double getBPM();
@@ -379,17 +384,15 @@ public:
     void toggleBpmTapListen();
     void bpmTap();
     void onTapTimerTimeout();
-    bool isBpmTapListening() const { return m_tapListening; }
-    double tappedBpm() const { return m_tappedBpm; }
+    bool isBpmTapListening() const { return m_pitchState.tap.listening; }
+    double tappedBpm() const { return m_pitchState.tap.bpm; }
 
     // The clock of tap tempo and of the engine's pitch magnet: Sys::GetSeconds unless
     // one is set (null restores it).
     void setClock(double (*clock)()) { m_clock = clock; }
     double clockSeconds() const;
 
-    // Analysis results for the loaded track. The library takes the analysis threads'
-    // results itself, so nothing connects these; they stay ready for a deck that runs
-    // its own analysis.
+    // The deck's own analysis results: the analysis thread reports to the library instead.
 public slots:
     // A new BPM of the track's own: the grid is rebuilt from its first beat.
     void updateOrigBPM(double bpm);
@@ -436,22 +439,22 @@ public:
     void setMagicCrossfaderAmount(float amount);
     void toggleMagicCrossfader();
     bool isKilled(int band) const;
-    bool allKilled() const { return m_killAll != 0; }
-    float bandFade(int band) const { return unsigned(band) < 3 ? m_bandFades[band] : 0.0f; }
-    bool passFilterOn() const { return m_passFilterOn; }
-    double passFilterAmount() const { return m_passFilterAmount.value; }
-    bool magicCrossfaderOn() const { return m_magicOn; }
-    float magicCrossfaderAmount() const { return m_magicAmount; }
-    int eqType() const { return m_eqType; }
+    bool allKilled() const { return m_eqState.killAll != 0; }
+    float bandFade(int band) const { return unsigned(band) < 3 ? m_eqState.bandFades[band] : 0.0f; }
+    bool passFilterOn() const { return m_eqState.passFilterOn; }
+    double passFilterAmount() const { return m_eqState.passFilterAmount.value; }
+    bool magicCrossfaderOn() const { return m_eqState.magicOn; }
+    float magicCrossfaderAmount() const { return m_eqState.magicAmount; }
+    int eqType() const { return m_eqState.type; }
     // The band effects (0 low, 1 mid, 2 high), the filter effects and the kill filters
     // (stage × 3 + band); null or 0 when absent.
     class CAudioEffectZPEffect* bandEffect(int band) const;
-    class CAudioEffectZPEffect* postFilteringEffect() const { return m_postFilter.get(); }
-    class CAudioEffectZPEffect* lowPassEffect() const { return m_lowPassEffect.get(); }
-    class CAudioEffectZPEffect* highPassEffect() const { return m_highPassEffect.get(); }
-    class CAudioEffectZPEffect* magicFaderEffect() const { return m_magicEffect.get(); }
-    snd::Handle killFilter(int index) const { return unsigned(index) < 9 ? m_peakEqFx[index] : 0; }
-    bool killFiltersInstalled() const { return m_peakEqOn; }
+    class CAudioEffectZPEffect* postFilteringEffect() const { return m_eqState.postFilter.get(); }
+    class CAudioEffectZPEffect* lowPassEffect() const { return m_eqState.lowPassEffect.get(); }
+    class CAudioEffectZPEffect* highPassEffect() const { return m_eqState.highPassEffect.get(); }
+    class CAudioEffectZPEffect* magicFaderEffect() const { return m_eqState.magicEffect.get(); }
+    snd::Handle killFilter(int index) const { return unsigned(index) < 9 ? m_eqState.peakEqFx[index] : 0; }
+    bool killFiltersInstalled() const { return m_eqState.peakEqOn; }
     // ---- end of equaliser
 
     // ---- effect banks (BassStream_banks.cpp)
@@ -477,20 +480,20 @@ public:
     void deleteEffects();
     void updateCustomEffects(EffectConfig* list);
     // What the engine's effect actions read and write.
-    int effectCount(int bank) const { return validBank(bank) ? int(m_effects[bank].size()) : 0; }
+    int effectCount(int bank) const { return validBank(bank) ? int(m_bankState.effects[bank].size()) : 0; }
     const BassEffect* effectEntry(int index, int bank) const;
     BassEffect* effectEntry(int index, int bank)
     {
         return const_cast<BassEffect*>(std::as_const(*this).effectEntry(index, bank));
     }
-    QVector<int>& effectSlots(int bank) { return m_effectSlots[bank & 1]; }
-    const QVector<int>& effectSlots(int bank) const { return m_effectSlots[bank & 1]; }
+    QVector<int>& effectSlots(int bank) { return m_bankState.effectSlots[bank & 1]; }
+    const QVector<int>& effectSlots(int bank) const { return m_bankState.effectSlots[bank & 1]; }
     // The list index that slot s (from 1) shows; -1 when there is no such slot.
     int effectAtSlot(int slot, int bank) const;
-    int currentEffect() const { return m_currentEffect; }
-    void setCurrentEffect(int index) { m_currentEffect = index; }
-    int selectedEffectSlot() const { return m_selectedEffectSlot; }
-    void setSelectedEffectSlot(int slot) { m_selectedEffectSlot = slot; }
+    int currentEffect() const { return m_bankState.currentEffect; }
+    void setCurrentEffect(int index) { m_bankState.currentEffect = index; }
+    int selectedEffectSlot() const { return m_bankState.selectedSlot; }
+    void setSelectedEffectSlot(int slot) { m_bankState.selectedSlot = slot; }
     float effectBankWetness(int bank) const;
     bool effectBankOn(int bank) const;
 public slots:
@@ -503,12 +506,19 @@ public:
     int getOriginalSamplerate();
 
 public slots:
+    // Starts the splitters; a slot for callers by name, none of which the program has.
     bool startBassPipeline();
     bool setGain(float dB);
     float getGain() { return float(m_gain.value); }
     quint32 getLevel();
     void updateBeatInfo();
     bool databaseTagChanged(dj::AUDIOTrackInfo info);
+    // The library's record of the loaded track, taken (databaseTagChanged) when it tells
+    // something new: other media information or another first beat. True when taken.
+    bool takeLibraryRecord(const dj::AUDIOTrackInfo& record);
+    // The library's notice of a changed record: its tempo and grid over the deck's own
+    // record, taken as takeLibraryRecord does. False for another track.
+    bool trackRecordChanged(const dj::TrackRecordChanged& record);
     void receiveFileError(QString message);
     void receiveSettingsChanged(SettingsCategory_enum category);
     void receiveSyncSignal(int id);
@@ -554,7 +564,6 @@ private:
 
     QVector<double> m_beatPositions;
     int m_resume = 0;
-    double m_selectedLoopLength = 0;
 
     // Waveform of the rolling record buffer, guarded by m_recordWaveMutex.
     QMutex m_recordWaveMutex;
@@ -569,19 +578,6 @@ private:
     AudioProperty m_masterDeckVolume{0, 1, 1};
     AudioProperty m_volume{0, 100, 50};
     AudioProperty m_gain{-19.2361f, 4.7639f, -7.2361f};
-    AudioProperty m_key{-6, 6, 0};
-    bool m_keyKnobOn = false;
-    bool m_keyLock = true;
-    bool m_pitchBendRunning = false;
-    AudioProperty m_pitch{-100, 100, 0};
-    AudioProperty m_sampleRatePercent{-100, 100, 0};
-    AudioProperty m_tempo{-100, 100, 0};
-    AudioProperty m_pitchBendFactor{0.05f, 2, 1};
-    AudioProperty m_bandLow{-15, 3, 0}, m_bandMid{-15, 3, 0}, m_bandHigh{-15, 3, 0};
-    AudioProperty m_eqLow{0, 1000, 500}, m_eqMid{0, 1000, 500}, m_eqHigh{0, 1000, 500};
-    int m_cueCounter = 0;
-    dj::AUDIOEffectBankActivationStatus m_bankStatus;
-    AudioProperty m_loopLength{1.0 / 32, 64, 4};
     bool m_ready = false;
 
     ScratcherProxy m_proxy;
@@ -595,25 +591,18 @@ private:
     snd::Handle m_recordStream = 0;
     dj::AUDIOCircularBufferStatus m_circularStatus;
     dj::UIPanelDeckMode m_deckMode = dj::DECK_MODE_PLAYER;
-    std::atomic<int> m_deckModeNow{0}; // the mode as the mixing thread reads it
-    std::atomic<bool> m_directModeNow{true}; // "record-direct-mode", for the mixing thread
-    bool m_easyLoopMode = true;
-    std::atomic<bool> m_runningLoopMode{false};
-    bool m_beatAligned = false;
+    std::atomic<int> m_deckModeNow{0}; // the mode as the render thread reads it
+    std::atomic<bool> m_directModeNow{true}; // "record-direct-mode", for the render thread
     TempoProvider m_tempoProvider;
-    QTimer* m_pitchBendTimer = nullptr;
-    QTimer* m_pitchResetTimer = nullptr;
     QTimer* m_seekTimer = nullptr;
     QByteArray m_prelistenBuffer;
-    int m_eqType = -1;
-    bool m_eqLoaded = false;
     QMutex m_scratcherMutex;
     bool m_deviceEnabled = true;
     QTimer m_scratchTimeout;
     double m_seekStep = 0;
     bool m_trackLoaded = false;
     QMap<int, BassSample3*> m_samples;
-    // The same slots for the mixing thread, which must not walk a map being rebuilt.
+    // The same slots for the render thread, which must not walk a map being rebuilt.
     std::array<std::atomic<BassSample3*>, 4> m_beatSlots{};
     snd::Handle m_deckMixer = 0;
     snd::Handle m_trackStream = 0;
@@ -623,30 +612,17 @@ private:
     float m_fade = 1.0f;
     double m_currentLength = 0;
     float m_fileSampleRate[2] = {0, 0};
-    int m_activeCue = -1;
-    QMap<int, dj::AudioCue> m_cues;
-    bool m_cueing = false;
-    bool m_hotCueing = false;
-    LoopInterval m_loopInterval;
     int m_endSyncId = 0;
     int m_recordEndSyncId = 0;
     int m_automixSyncId = 0;
     double m_automixLead = 0;
-    snd::Handle m_peakEqFx[9] = {};
-    bool m_peakEqOn = false;
-    float m_magicAmount = 1.0f;
-    bool m_magicOn = false;
-    AudioProperty m_passFilterAmount{-1, 1, 0};
-    bool m_passFilterOn = false;
     GainDspParams m_gainParams;
     snd::Handle m_gainDsp = 0;
-    snd::Handle m_lpfFx = 0, m_hpfFx = 0, m_notchFx = 0;
-    int m_killLow = 0, m_killMid = 0, m_killHigh = 0, m_killAll = 0;
     QSharedPointer<float> m_peaks;
     QSharedPointer<float> m_means;
     QSharedPointer<unsigned int> m_colours;
     int m_waveBlocks = 0;
-    // Play notice: counted on the mixing thread, announced by the notice timer.
+    // Play notice: counted on the render thread, announced by the notice timer.
     std::atomic<bool> m_playNoticeSent{false};
     std::atomic<bool> m_playNoticePending{false};
     std::atomic<double> m_playedSeconds{0};
@@ -657,7 +633,7 @@ private:
     dj::AUDIOTrackInfo m_trackInfo;
     QTimer m_noticeTimer;
     std::unique_ptr<PlaySide> m_side;            // the loaded track's side
-    std::atomic<PlaySide*> m_currentSide{nullptr}; // the same, for the mixing thread
+    std::atomic<PlaySide*> m_currentSide{nullptr}; // the same, for the render thread
     std::vector<std::unique_ptr<PlaySide>> m_retired;
     QTimer m_retireTimer;
     std::unique_ptr<Scratcher> m_spareScratcher; // a play scratcher with its stretcher ready
@@ -666,7 +642,6 @@ private:
     // ---- private state of cue points
     dj::AudioCue makeCue(int number, quint64 frames, double seconds) const;
     void storeCue(const dj::AudioCue& cue);
-    int m_heldHotCues = 0;
     // ---- end of private state of cue points
     // ---- private state of loops
     // Frames of the file for a time of the track, truncated; false for a time that is
@@ -683,84 +658,35 @@ private:
     int fileRate() const;
     double activeRateFactor() const;
     double activeTempoRatio() const;
-    bool m_bendActive = false;
-    double m_timedBendBase = 1.0;
-    double m_timedBendAmount = 0;
-    double m_instantBendBase = 1.0;
-    double m_instantBendAmount = 0;
-    bool m_tapListening = false;
-    bool m_tapStarted = false;
-    std::array<double, 10> m_tapIntervals{};
-    int m_tapCount = 0;
-    double m_firstTapPosition = 0;
-    double m_prevTapTime = 0;
-    double m_lastTapTime = 0;
-    double m_tappedBpm = 0;
-    QTimer* m_tapTimer = nullptr;
     double (*m_clock)() = nullptr;
     // ---- end of private state of pitch, tempo, key and BPM
     // ---- private state of the equaliser and filters
     bool setBandKnob(int band, float value);
-    // The knob and the kill record of band 0 (low), 1 (mid) or 2 (high).
-    AudioProperty& eqKnob(int band) { return band == 0 ? m_eqLow : band == 1 ? m_eqMid : m_eqHigh; }
-    const AudioProperty& killRecord(int band) const
-    {
-        return band == 0 ? m_bandLow : band == 1 ? m_bandMid : m_bandHigh;
-    }
     bool killBand(int band, int on);
     void sendBandKnob(int band);
     void updateAllKilled();
-    // Deletes an effect where its class is known (BassStream_eq.cpp).
-    struct EqEffectDeleter {
-        void operator()(CAudioEffectZPEffect* effect) const;
-    };
-    using EqEffectPtr = std::unique_ptr<CAudioEffectZPEffect, EqEffectDeleter>;
     // The one effect `name` of ":/config/<file>" on the deck mixer: built on the first
     // call, moved to the mixer's rate and channel on later ones.
     void installFixedEffect(EqEffectPtr& slot, const QString& file, const char* what,
                             const QString& name, int priority);
-    EqEffectPtr m_eqBands[3];
-    float m_bandFades[3] = {1.0f, 1.0f, 1.0f};
-    EqEffectPtr m_postFilter;
-    EqEffectPtr m_lowPassEffect;
-    EqEffectPtr m_highPassEffect;
-    EqEffectPtr m_magicEffect;
     // ---- end of private state of the equaliser and filters
     // ---- private state of the effect banks
     static bool validBank(int bank) { return bank == 0 || bank == 1; }
     void fillEntry(BassEffect& entry, int id);
-    QVector<BassEffect> m_effects[2];
-    QVector<int> m_effectSlots[2];
-    std::unique_ptr<EffectBankFrame> m_bankFrames[2];
-    snd::Handle m_bankDsps[2][2] = {{0, 0}, {0, 0}};
-    snd::Handle m_bankChannel = 0;
-    int m_currentEffect = 0;
-    int m_selectedEffectSlot = 0;
-    // Parameter values and wetness kept while macro mode runs (created on first store).
-    struct StoredBank {
-        QVector<std::array<double, 6>> params;
-        float wetness = 0;
-    };
-    std::unique_ptr<StoredBank[]> m_macroStore;
-    // Built-in effects go in and out of a sounding bank while the bank's frame is ducked
-    // (they have no fade of their own): the change waits for the duck, then the duck is
-    // released once a whole block ran with the new chain.
-    enum class SwitchPhase { None, Ducking, Changed };
-    struct BankSwitch {
-        SwitchPhase phase = SwitchPhase::None;
-        unsigned long long blocks = 0; // the frame's block count when last seen moving
-        qint64 movedAt = 0;            // when it last moved (ms of m_switchClock)
-    };
     bool switchNeedsFade(int bank, const BassEffect& entry) const;
     bool switchEntry(int bank, BassEffect& entry, bool on);
     void scheduleSwitch(int bank);
     void applySwitch(int bank);
     void cancelSwitches();
     void onSwitchTimer();
-    BankSwitch m_switch[2];
-    QTimer m_switchTimer;
-    QElapsedTimer m_switchClock;
     // ---- end of private state of the effect banks
+
+    // The deck's state by concern; each concern's operations live in its file.
+    DeckCueState m_cueState;     // BassStream_cues.cpp
+    DeckLoopState m_loopState;   // BassStream_loops.cpp
+    DeckPitchState m_pitchState; // BassStream_pitch.cpp, BassStream_bpm.cpp
+    DeckEqState m_eqState;       // BassStream_eq.cpp
+    DeckBankState m_bankState;   // BassStream_banks.cpp
 };
 
 } // namespace dj::audio

@@ -50,20 +50,20 @@ void BassStream::fillEntry(BassEffect& entry, int id)
 void BassStream::initEffects()
 {
     registerEffectBankTypes();
-    if (m_switchTimer.parent() != this) {
+    if (m_bankState.switchTimer.parent() != this) {
         // Goes with the deck into the engine thread.
-        m_switchTimer.setParent(this);
-        m_switchTimer.setInterval(0);
-        connect(&m_switchTimer, &QTimer::timeout, this, &BassStream::onSwitchTimer);
-        m_switchClock.start();
+        m_bankState.switchTimer.setParent(this);
+        m_bankState.switchTimer.setInterval(0);
+        connect(&m_bankState.switchTimer, &QTimer::timeout, this, &BassStream::onSwitchTimer);
+        m_bankState.switchClock.start();
     }
-    if (!m_effects[0].isEmpty() || !m_effects[1].isEmpty())
+    if (!m_bankState.effects[0].isEmpty() || !m_bankState.effects[1].isEmpty())
         deleteEffects();
     const int rate = dj::global_settings.snapshot().sound_params.sample_rate;
     for (int bank = 0; bank < 2; ++bank) {
-        m_bankFrames[bank] = std::make_unique<EffectBankFrame>(rate);
-        m_bankFrames[bank]->setWetness(0.f);
-        (bank == 0 ? m_bankStatus.wetness1 : m_bankStatus.wetness2) = 0.f;
+        m_bankState.frames[bank] = std::make_unique<EffectBankFrame>(rate);
+        m_bankState.frames[bank]->setWetness(0.f);
+        (bank == 0 ? m_bankState.status.wetness1 : m_bankState.status.wetness2) = 0.f;
 
         QVector<BassEffect> entries(kBuiltinEffects);
         IAudioEffect* effects[kBuiltinEffects] = {
@@ -77,9 +77,9 @@ void BassStream::initEffects()
                 entry.effect->restoreDefaults();
         for (int i = 0; i < kBuiltinEffects; ++i)
             fillEntry(entries[i], i);
-        m_effects[bank] = entries;
+        m_bankState.effects[bank] = entries;
     }
-    m_currentEffect = 0;
+    m_bankState.currentEffect = 0;
 }
 
 bool BassStream::loadEffectsXml(BassEffect* first)
@@ -92,9 +92,9 @@ bool BassStream::loadEffectsXml(BassEffect* first)
 
 bool BassStream::createEffectsXml(const QString& path)
 {
-    if (m_effects[0].size() < kBuiltinEffects)
+    if (m_bankState.effects[0].size() < kBuiltinEffects)
         return false;
-    return writeEffectRanges(path, m_effects[0].data(), kBuiltinEffects);
+    return writeEffectRanges(path, m_bankState.effects[0].data(), kBuiltinEffects);
 }
 
 void BassStream::resetEffects()
@@ -105,18 +105,18 @@ void BassStream::resetEffects()
         const int p = bankPriority(bank);
         // The pair goes with the channel it was set on; set again on the same channel,
         // the earlier pair is taken off first.
-        if (m_bankChannel == channel && channel != 0)
-            for (snd::Handle& dsp : m_bankDsps[bank])
+        if (m_bankState.channel == channel && channel != 0)
+            for (snd::Handle& dsp : m_bankState.dsps[bank])
                 if (dsp)
                     snd::removeDsp(channel, dsp);
-        m_bankDsps[bank][0] = m_bankDsps[bank][1] = 0;
+        m_bankState.dsps[bank][0] = m_bankState.dsps[bank][1] = 0;
         if (channel == 0)
             continue;
-        EffectBankFrame* frame = m_bankFrames[bank].get();
-        m_bankDsps[bank][0] = snd::addDsp(channel, &DryStreamDSPProc, frame, p + 1);
-        m_bankDsps[bank][1] = snd::addDsp(channel, &WetStreamDSPProc, frame, p - 1);
+        EffectBankFrame* frame = m_bankState.frames[bank].get();
+        m_bankState.dsps[bank][0] = snd::addDsp(channel, &DryStreamDSPProc, frame, p + 1);
+        m_bankState.dsps[bank][1] = snd::addDsp(channel, &WetStreamDSPProc, frame, p - 1);
         const bool bankOn = effectBankOn(bank);
-        for (BassEffect& entry : m_effects[bank]) {
+        for (BassEffect& entry : m_bankState.effects[bank]) {
             entry.effect->SetSampleRate(m_mixerRate);
             entry.effect->SetChannel(channel);
             const bool want = entry.info.on && bankOn;
@@ -124,33 +124,33 @@ void BassStream::resetEffects()
             entry.installed = want && done;
         }
     }
-    m_bankChannel = channel;
+    m_bankState.channel = channel;
 }
 
 // ---- lookups
 
 const BassEffect* BassStream::effectEntry(int index, int bank) const
 {
-    if (!validBank(bank) || index < 0 || index >= m_effects[bank].size())
+    if (!validBank(bank) || index < 0 || index >= m_bankState.effects[bank].size())
         return nullptr;
-    return &m_effects[bank][index];
+    return &m_bankState.effects[bank][index];
 }
 
 int BassStream::effectAtSlot(int slot, int bank) const
 {
-    if (!validBank(bank) || slot < 1 || slot > m_effectSlots[bank].size())
+    if (!validBank(bank) || slot < 1 || slot > m_bankState.effectSlots[bank].size())
         return -1;
-    return m_effectSlots[bank][slot - 1];
+    return m_bankState.effectSlots[bank][slot - 1];
 }
 
 float BassStream::effectBankWetness(int bank) const
 {
-    return bank == 0 ? m_bankStatus.wetness1 : bank == 1 ? m_bankStatus.wetness2 : 0.f;
+    return bank == 0 ? m_bankState.status.wetness1 : bank == 1 ? m_bankState.status.wetness2 : 0.f;
 }
 
 bool BassStream::effectBankOn(int bank) const
 {
-    return bank == 0 ? m_bankStatus.on1 : bank == 1 && m_bankStatus.on2;
+    return bank == 0 ? m_bankState.status.on1 : bank == 1 && m_bankState.status.on2;
 }
 
 // ---- switching
@@ -159,18 +159,18 @@ bool BassStream::ActivateEffect(int slot, int on, int bank)
 {
     if (!validBank(bank))
         return false;
-    int index = m_currentEffect;
-    if (slot >= 1 && slot <= m_effectSlots[bank].size()) {
-        index = m_effectSlots[bank][slot - 1];
-        m_currentEffect = index;
+    int index = m_bankState.currentEffect;
+    if (slot >= 1 && slot <= m_bankState.effectSlots[bank].size()) {
+        index = m_bankState.effectSlots[bank][slot - 1];
+        m_bankState.currentEffect = index;
     }
-    if (index < 0 || index >= m_effects[bank].size())
+    if (index < 0 || index >= m_bankState.effects[bank].size())
         return false;
-    BassEffect& entry = m_effects[bank][index];
+    BassEffect& entry = m_bankState.effects[bank][index];
     if (effectBankOn(bank) && !switchEntry(bank, entry, on != 0))
         return false;
     if (on != 0)
-        m_currentEffect = index;
+        m_bankState.currentEffect = index;
     entry.info.on = on != 0;
     return true;
 }
@@ -179,21 +179,21 @@ void BassStream::toggleEffectBank(int bank)
 {
     if (!validBank(bank))
         return;
-    bool& flag = bank == 0 ? m_bankStatus.on1 : m_bankStatus.on2;
+    bool& flag = bank == 0 ? m_bankState.status.on1 : m_bankState.status.on2;
     flag = !flag;
-    for (BassEffect& entry : m_effects[bank])
+    for (BassEffect& entry : m_bankState.effects[bank])
         switchEntry(bank, entry, entry.info.on && flag);
-    emitProperty(AUDIO_effect_bank_status, QVariant::fromValue(m_bankStatus));
+    emitProperty(AUDIO_effect_bank_status, QVariant::fromValue(m_bankState.status));
 }
 
 // A built-in effect switched in or out of a bank that sounds waits for the bank's duck.
 bool BassStream::switchNeedsFade(int bank, const BassEffect& entry) const
 {
-    if (!dynamic_cast<BuiltinAudioEffect*>(entry.effect) || m_deckMixer == 0 || m_bankChannel != m_deckMixer)
+    if (!dynamic_cast<BuiltinAudioEffect*>(entry.effect) || m_deckMixer == 0 || m_bankState.channel != m_deckMixer)
         return false;
-    if (m_switch[bank].phase != SwitchPhase::None)
+    if (m_bankState.switches[bank].phase != DeckBankState::SwitchPhase::None)
         return true;
-    const EffectBankFrame* frame = m_bankFrames[bank].get();
+    const EffectBankFrame* frame = m_bankState.frames[bank].get();
     return frame && frame->blocks() > 0 && (frame->wetness() > 0.f || frame->appliedWetness() > 0.f);
 }
 
@@ -216,45 +216,45 @@ bool BassStream::switchEntry(int bank, BassEffect& entry, bool on)
 
 void BassStream::scheduleSwitch(int bank)
 {
-    BankSwitch& sw = m_switch[bank];
-    EffectBankFrame* frame = m_bankFrames[bank].get();
-    if (sw.phase == SwitchPhase::Changed)
+    DeckBankState::BankSwitch& sw = m_bankState.switches[bank];
+    EffectBankFrame* frame = m_bankState.frames[bank].get();
+    if (sw.phase == DeckBankState::SwitchPhase::Changed)
         applySwitch(bank); // still ducked: the further change goes in at once
-    if (sw.phase == SwitchPhase::None) {
+    if (sw.phase == DeckBankState::SwitchPhase::None) {
         frame->setDucked(true);
-        sw.phase = SwitchPhase::Ducking;
+        sw.phase = DeckBankState::SwitchPhase::Ducking;
         sw.blocks = frame->blocks();
-        sw.movedAt = m_switchClock.elapsed();
+        sw.movedAt = m_bankState.switchClock.elapsed();
     }
-    if (!m_switchTimer.isActive())
-        m_switchTimer.start();
+    if (!m_bankState.switchTimer.isActive())
+        m_bankState.switchTimer.start();
 }
 
 // The chain is brought to what the entries ask for.
 void BassStream::applySwitch(int bank)
 {
     const bool bankOn = effectBankOn(bank);
-    for (BassEffect& entry : m_effects[bank]) {
+    for (BassEffect& entry : m_bankState.effects[bank]) {
         const bool want = entry.info.on && bankOn;
         if (want == entry.installed || !dynamic_cast<BuiltinAudioEffect*>(entry.effect))
             continue;
         const bool done = entry.effect->ActivateEffect(want, bankPriority(bank));
         entry.installed = want && done;
     }
-    m_switch[bank].phase = SwitchPhase::Changed;
-    m_switch[bank].blocks = m_bankFrames[bank]->blocks();
-    m_switch[bank].movedAt = m_switchClock.elapsed();
+    m_bankState.switches[bank].phase = DeckBankState::SwitchPhase::Changed;
+    m_bankState.switches[bank].blocks = m_bankState.frames[bank]->blocks();
+    m_bankState.switches[bank].movedAt = m_bankState.switchClock.elapsed();
 }
 
 void BassStream::cancelSwitches()
 {
-    m_switchTimer.stop();
+    m_bankState.switchTimer.stop();
     for (int bank = 0; bank < 2; ++bank) {
-        if (m_switch[bank].phase == SwitchPhase::Ducking)
+        if (m_bankState.switches[bank].phase == DeckBankState::SwitchPhase::Ducking)
             applySwitch(bank);
-        m_switch[bank].phase = SwitchPhase::None;
-        if (m_bankFrames[bank])
-            m_bankFrames[bank]->setDucked(false);
+        m_bankState.switches[bank].phase = DeckBankState::SwitchPhase::None;
+        if (m_bankState.frames[bank])
+            m_bankState.frames[bank]->setDucked(false);
     }
 }
 
@@ -265,14 +265,14 @@ void BassStream::onSwitchTimer()
     constexpr qint64 kStandstillMs = 50;
     bool pending = false;
     for (int bank = 0; bank < 2; ++bank) {
-        BankSwitch& sw = m_switch[bank];
-        if (sw.phase == SwitchPhase::None)
+        DeckBankState::BankSwitch& sw = m_bankState.switches[bank];
+        if (sw.phase == DeckBankState::SwitchPhase::None)
             continue;
-        EffectBankFrame* frame = m_bankFrames[bank].get();
+        EffectBankFrame* frame = m_bankState.frames[bank].get();
         const unsigned long long blocks = frame->blocks();
-        const qint64 now = m_switchClock.elapsed();
+        const qint64 now = m_bankState.switchClock.elapsed();
         const bool still = blocks == sw.blocks && now - sw.movedAt >= kStandstillMs;
-        if (sw.phase == SwitchPhase::Ducking) {
+        if (sw.phase == DeckBankState::SwitchPhase::Ducking) {
             if (frame->fullyDucked() || still)
                 applySwitch(bank);
             else if (blocks != sw.blocks) {
@@ -285,14 +285,14 @@ void BassStream::onSwitchTimer()
             // may have started on the old one).
             if (blocks >= sw.blocks + 2 || still) {
                 frame->setDucked(false);
-                sw.phase = SwitchPhase::None;
+                sw.phase = DeckBankState::SwitchPhase::None;
             } else {
                 pending = true;
             }
         }
     }
     if (!pending)
-        m_switchTimer.stop();
+        m_bankState.switchTimer.stop();
 }
 
 // ---- wetness
@@ -301,10 +301,10 @@ void BassStream::setEffectBankWetness(int bank, float wetness)
 {
     if (!validBank(bank))
         return;
-    if (m_bankFrames[bank])
-        m_bankFrames[bank]->setWetness(wetness);
-    (bank == 0 ? m_bankStatus.wetness1 : m_bankStatus.wetness2) = wetness;
-    emitProperty(AUDIO_effect_bank_wetness, QVariant::fromValue(m_bankStatus));
+    if (m_bankState.frames[bank])
+        m_bankState.frames[bank]->setWetness(wetness);
+    (bank == 0 ? m_bankState.status.wetness1 : m_bankState.status.wetness2) = wetness;
+    emitProperty(AUDIO_effect_bank_wetness, QVariant::fromValue(m_bankState.status));
 }
 
 void BassStream::clampEffectBankWetness(int bank, float a, float b)
@@ -321,9 +321,9 @@ void BassStream::clampEffectBankWetness(int bank, float a, float b)
 
 bool BassStream::ModifyEffectParam(int effect, int parameter, float value, int bank)
 {
-    if (!validBank(bank) || effect < 0 || effect >= m_effects[bank].size() || parameter < 0 || parameter > 5)
+    if (!validBank(bank) || effect < 0 || effect >= m_bankState.effects[bank].size() || parameter < 0 || parameter > 5)
         return false;
-    BassEffect& entry = m_effects[bank][effect];
+    BassEffect& entry = m_bankState.effects[bank][effect];
     entry.effect->ModifyParam(parameter, value);
     AudioProperty& range = entry.params[parameter];
     range.value = value;
@@ -335,9 +335,9 @@ bool BassStream::ModifyEffectParam(int effect, int parameter, float value, int b
 
 bool BassStream::ModifyEffectParamLimits(int effect, int parameter, double a, double b, int bank)
 {
-    if (!validBank(bank) || effect < 0 || effect >= m_effects[bank].size() || parameter < 0 || parameter > 5)
+    if (!validBank(bank) || effect < 0 || effect >= m_bankState.effects[bank].size() || parameter < 0 || parameter > 5)
         return false;
-    BassEffect& entry = m_effects[bank][effect];
+    BassEffect& entry = m_bankState.effects[bank][effect];
     const float u = float(entry.info.params[size_t(parameter)].uiValue);
     const float r = float(clampBetween(u, float(a), float(b)));
     if (r == u)
@@ -355,21 +355,21 @@ void BassStream::StoreRestoreNonMacroVal(bool store, int bank)
     if (!validBank(bank))
         return;
     if (store) {
-        if (!m_macroStore)
-            m_macroStore.reset(new StoredBank[2]);
-        StoredBank& stored = m_macroStore[bank];
-        stored.params.resize(m_effects[bank].size());
-        for (int i = 0; i < m_effects[bank].size(); ++i)
+        if (!m_bankState.macroStore)
+            m_bankState.macroStore.reset(new DeckBankState::StoredBank[2]);
+        DeckBankState::StoredBank& stored = m_bankState.macroStore[bank];
+        stored.params.resize(m_bankState.effects[bank].size());
+        for (int i = 0; i < m_bankState.effects[bank].size(); ++i)
             for (int k = 0; k < 6; ++k)
-                stored.params[i][size_t(k)] = m_effects[bank][i].params[k].value;
+                stored.params[i][size_t(k)] = m_bankState.effects[bank][i].params[k].value;
         stored.wetness = effectBankWetness(bank);
         return;
     }
     // Nothing stored: nothing to bring back. Entries added since the store keep theirs.
-    if (!m_macroStore || m_macroStore[bank].params.isEmpty())
+    if (!m_bankState.macroStore || m_bankState.macroStore[bank].params.isEmpty())
         return;
-    const StoredBank& stored = m_macroStore[bank];
-    const int n = std::min(int(stored.params.size()), int(m_effects[bank].size()));
+    const DeckBankState::StoredBank& stored = m_bankState.macroStore[bank];
+    const int n = std::min(int(stored.params.size()), int(m_bankState.effects[bank].size()));
     for (int i = 0; i < n; ++i)
         for (int k = 0; k < 6; ++k)
             ModifyEffectParam(i, k, float(stored.params[i][size_t(k)]), bank);
@@ -380,8 +380,8 @@ void BassStream::resetEffectsToDefault()
 {
     cancelSwitches();
     for (int bank = 0; bank < 2; ++bank) {
-        for (int i = 0; i < m_effects[bank].size(); ++i) {
-            BassEffect& entry = m_effects[bank][i];
+        for (int i = 0; i < m_bankState.effects[bank].size(); ++i) {
+            BassEffect& entry = m_bankState.effects[bank][i];
             // Taken off the channel first: an effect the deck forgot would play on.
             if (entry.installed)
                 entry.effect->ActivateEffect(false, bankPriority(bank));
@@ -400,11 +400,11 @@ void BassStream::sendEffects(int bank)
     if (!validBank(bank))
         return;
     AUDIOEffectBankReport report;
-    report.effects.reserve(m_effects[bank].size());
-    for (const BassEffect& entry : std::as_const(m_effects[bank]))
+    report.effects.reserve(m_bankState.effects[bank].size());
+    for (const BassEffect& entry : std::as_const(m_bankState.effects[bank]))
         report.effects.append(entry.info);
-    report.slotList = m_effectSlots[bank];
-    report.current = m_currentEffect;
+    report.slotList = m_bankState.effectSlots[bank];
+    report.current = m_bankState.currentEffect;
     emit stream_property_changed(AUDIO_effects, bank + 1, QVariant::fromValue(report));
 }
 
@@ -413,15 +413,15 @@ void BassStream::sendEffects(int bank)
 void BassStream::deleteEffects()
 {
     cancelSwitches();
-    m_macroStore.reset();
+    m_bankState.macroStore.reset();
     for (int bank = 0; bank < 2; ++bank) {
-        for (BassEffect& entry : m_effects[bank]) {
+        for (BassEffect& entry : m_bankState.effects[bank]) {
             if (entry.installed && m_deckMixer)
                 entry.effect->ActivateEffect(false, bankPriority(bank));
             delete entry.effect;
         }
-        m_effects[bank].clear();
-        m_effectSlots[bank].clear();
+        m_bankState.effects[bank].clear();
+        m_bankState.effectSlots[bank].clear();
     }
 }
 
@@ -454,13 +454,13 @@ void BassStream::receiveCustomEffectListElementAdded(CAudioEffectZPEffect* effec
         BassEffect entry;
         entry.effect = copy;
         entry.info.on = false;
-        entry.info.id = int(m_effects[bank].size());
+        entry.info.id = int(m_bankState.effects[bank].size());
         entry.info.name = copy->GetName();
         for (int k = 0; k < copy->GetNumParams() && k < 6; ++k)
             entry.params[k] = AudioProperty(copy->GetParamMin(k), copy->GetParamMax(k), copy->GetParamDefault(k));
         if (m_deckMixer)
             copy->SetChannel(m_deckMixer);
-        m_effects[bank].append(entry);
+        m_bankState.effects[bank].append(entry);
         sendEffects(bank);
     }
 }
@@ -471,12 +471,12 @@ void BassStream::receiveCustomEffectListElementEdited(CAudioEffectZPEffect* effe
         return;
     for (int bank = 0; bank < 2; ++bank) {
         bool matched = false;
-        for (int i = kBuiltinEffects; i < m_effects[bank].size(); ++i) {
-            auto* mirror = qobject_cast<CAudioEffectZPEffect*>(m_effects[bank][i].effect);
+        for (int i = kBuiltinEffects; i < m_bankState.effects[bank].size(); ++i) {
+            auto* mirror = qobject_cast<CAudioEffectZPEffect*>(m_bankState.effects[bank][i].effect);
             if (!mirror || mirror->getIdentifier() != effect->getIdentifier())
                 continue;
             mirror->SetName(effect->GetName());
-            m_effects[bank][i].info.name = effect->GetName();
+            m_bankState.effects[bank][i].info.name = effect->GetName();
             matched = true;
         }
         if (matched)
@@ -492,8 +492,8 @@ void BassStream::receiveCustomEffectListElementAboutToBeRemoved(CAudioEffectZPEf
         return;
     for (int bank = 0; bank < 2; ++bank) {
         int found = -1;
-        for (int i = kBuiltinEffects; i < m_effects[bank].size() && found < 0; ++i) {
-            auto* mirror = qobject_cast<CAudioEffectZPEffect*>(m_effects[bank][i].effect);
+        for (int i = kBuiltinEffects; i < m_bankState.effects[bank].size() && found < 0; ++i) {
+            auto* mirror = qobject_cast<CAudioEffectZPEffect*>(m_bankState.effects[bank][i].effect);
             if (mirror && mirror->getIdentifier() == effect->getIdentifier())
                 found = i;
         }
@@ -501,15 +501,15 @@ void BassStream::receiveCustomEffectListElementAboutToBeRemoved(CAudioEffectZPEf
             qDebug() << "recevied remove effect but the effect UID was not found!!";
             continue;
         }
-        delete m_effects[bank][found].effect;
-        m_effects[bank].remove(found);
-        const int size = int(m_effects[bank].size());
-        QVector<int>& slotList = m_effectSlots[bank];
+        delete m_bankState.effects[bank][found].effect;
+        m_bankState.effects[bank].remove(found);
+        const int size = int(m_bankState.effects[bank].size());
+        QVector<int>& slotList = m_bankState.effectSlots[bank];
         for (int& s : slotList)
             if (s >= size)
                 s = size - 1;
-        if (m_currentEffect >= size)
-            m_currentEffect = slotList.isEmpty() ? 0 : slotList[0];
+        if (m_bankState.currentEffect >= size)
+            m_bankState.currentEffect = slotList.isEmpty() ? 0 : slotList[0];
         if (!slotList.isEmpty())
             slotList.removeLast();
         sendEffects(bank);

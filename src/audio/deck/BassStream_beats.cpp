@@ -35,16 +35,6 @@ void BassStream::recomputeBeatsList(double shift)
 
 void BassStream::resetBpmOffset() { m_trackInfo.bpmResults.bpmOffset = 0.0; }
 
-void BassStream::receiveBeatFromTrack(long long beat, double time)
-{
-    // Mixing thread: the receivers keep the beat and return at once.
-    m_tempoProvider.receiveBeatFromTrack(beat, time);
-    for (auto& slot : m_beatSlots)
-        if (BassSample3* s = slot.load(std::memory_order_acquire))
-            s->receiveBeatFromTrack(beat, time);
-    m_currentBeat.store(beat, std::memory_order_release);
-}
-
 void BassStream::sendCurrentBeatId()
 {
     const long long beat = m_currentBeat.load(std::memory_order_acquire);

@@ -131,71 +131,71 @@ bool BassStream::rebuildBeatsFrom(double first)
 
 void BassStream::toggleBpmTapListen()
 {
-    m_tapListening = !m_tapListening;
-    qDebug() << "Listening for BPM taps : " << (m_tapListening ? "true" : "false");
+    m_pitchState.tap.listening = !m_pitchState.tap.listening;
+    qDebug() << "Listening for BPM taps : " << (m_pitchState.tap.listening ? "true" : "false");
     // A time-out left from the previous listening must not end this one.
-    if (m_tapTimer)
-        m_tapTimer->stop();
-    if (m_tapListening) {
-        m_tapStarted = false;
-        m_prevTapTime = 0;
-        m_lastTapTime = 0;
-        m_tappedBpm = 0;
-        m_tapCount = 0;
-        m_tapIntervals.fill(0.0);
+    if (m_pitchState.tap.timer)
+        m_pitchState.tap.timer->stop();
+    if (m_pitchState.tap.listening) {
+        m_pitchState.tap.started = false;
+        m_pitchState.tap.previousTime = 0;
+        m_pitchState.tap.lastTime = 0;
+        m_pitchState.tap.bpm = 0;
+        m_pitchState.tap.count = 0;
+        m_pitchState.tap.intervals.fill(0.0);
     }
-    emitProperty(AUDIO_bpm_tap_listening, m_tapListening);
+    emitProperty(AUDIO_bpm_tap_listening, m_pitchState.tap.listening);
 }
 
 void BassStream::bpmTap()
 {
-    if (!m_tapListening)
+    if (!m_pitchState.tap.listening)
         return;
-    if (!m_tapTimer) {
-        m_tapTimer = new QTimer(this);
-        m_tapTimer->setInterval(kTapTimeoutMs);
-        m_tapTimer->setSingleShot(true);
-        connect(m_tapTimer, &QTimer::timeout, this, &BassStream::onTapTimerTimeout);
+    if (!m_pitchState.tap.timer) {
+        m_pitchState.tap.timer = new QTimer(this);
+        m_pitchState.tap.timer->setInterval(kTapTimeoutMs);
+        m_pitchState.tap.timer->setSingleShot(true);
+        connect(m_pitchState.tap.timer, &QTimer::timeout, this, &BassStream::onTapTimerTimeout);
     }
-    m_tapTimer->start();
+    m_pitchState.tap.timer->start();
 
     const double now = clockSeconds();
-    if (!m_tapStarted) {
-        m_tapStarted = true;
-        m_prevTapTime = m_lastTapTime = now;
-        m_firstTapPosition = getOriginalSecPosition();
+    if (!m_pitchState.tap.started) {
+        m_pitchState.tap.started = true;
+        m_pitchState.tap.previousTime = m_pitchState.tap.lastTime = now;
+        m_pitchState.tap.firstPosition = getOriginalSecPosition();
         return;
     }
-    m_prevTapTime = m_lastTapTime;
-    m_lastTapTime = now;
-    m_tapIntervals[size_t(m_tapCount % int(m_tapIntervals.size()))] = m_lastTapTime - m_prevTapTime;
+    m_pitchState.tap.previousTime = m_pitchState.tap.lastTime;
+    m_pitchState.tap.lastTime = now;
+    m_pitchState.tap.intervals[size_t(m_pitchState.tap.count % int(m_pitchState.tap.intervals.size()))] = m_pitchState.tap.lastTime - m_pitchState.tap.previousTime;
 
     double sum = 0;
     int used = 0;
-    for (double interval : m_tapIntervals) {
+    for (double interval : m_pitchState.tap.intervals) {
         sum += interval;
         if (interval != 0)
             ++used;
     }
     if (used > 0 && sum > 0)
-        m_tappedBpm = 60.0 / (sum / used);
+        m_pitchState.tap.bpm = 60.0 / (sum / used);
 
-    ++m_tapCount;
-    emitProperty(AUDIO_tapped_bpm, m_tapCount < 2 ? 0.0 : m_tappedBpm);
+    ++m_pitchState.tap.count;
+    emitProperty(AUDIO_tapped_bpm, m_pitchState.tap.count < 2 ? 0.0 : m_pitchState.tap.bpm);
 }
 
 void BassStream::onTapTimerTimeout()
 {
-    if (!m_tapListening)
+    if (!m_pitchState.tap.listening)
         return;
-    m_tapListening = false;
+    m_pitchState.tap.listening = false;
     emitProperty(AUDIO_bpm_tap_listening, false);
-    if (m_tapCount < 2 || !(m_tappedBpm > 0))
+    if (m_pitchState.tap.count < 2 || !(m_pitchState.tap.bpm > 0))
         return;
 
     // The first tap, brought back by whole beats to within the first beat.
-    const double beat = 60.0 / m_tappedBpm;
-    double first = m_firstTapPosition;
+    const double beat = 60.0 / m_pitchState.tap.bpm;
+    double first = m_pitchState.tap.firstPosition;
     if (first > beat)
         first -= (std::ceil(first / beat) - 1.0) * beat;
 
@@ -203,8 +203,8 @@ void BassStream::onTapTimerTimeout()
     results.bpmOffset = 0;
     results.beats.clear();
     if (isTrackLoaded())
-        results.beats.append(dj::BeatInfo{first, float(m_tappedBpm), 0});
-    setEditBPM(m_tappedBpm);
+        results.beats.append(dj::BeatInfo{first, float(m_pitchState.tap.bpm), 0});
+    setEditBPM(m_pitchState.tap.bpm);
 }
 
 void BassStream::updateOrigBPM(double bpm)

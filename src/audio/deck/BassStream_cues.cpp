@@ -13,8 +13,8 @@ dj::AudioCue BassStream::makeCue(int number, quint64 frames, double seconds) con
 {
     // A cue that exists keeps its name; a new one is called after its number.
     dj::AudioCue cue;
-    const auto it = m_cues.constFind(number);
-    if (it != m_cues.cend()) {
+    const auto it = m_cueState.points.constFind(number);
+    if (it != m_cueState.points.cend()) {
         cue = it.value();
     } else {
         cue.name = QStringLiteral("Cue %1").arg(number);
@@ -28,12 +28,12 @@ dj::AudioCue BassStream::makeCue(int number, quint64 frames, double seconds) con
 
 void BassStream::storeCue(const dj::AudioCue& cue)
 {
-    m_cues.insert(cue.number, cue);
-    m_activeCue = cue.number;
+    m_cueState.points.insert(cue.number, cue);
+    m_cueState.active = cue.number;
     emitProperty(AUDIO_cue_set, QVariant::fromValue(cue));
 }
 
-bool BassStream::isCueSet(int number) { return m_cues.contains(number); }
+bool BassStream::isCueSet(int number) { return m_cueState.points.contains(number); }
 
 void BassStream::setCue(int number)
 {
@@ -67,8 +67,8 @@ bool BassStream::addCue(int number, double seconds)
 
 bool BassStream::setCueName(int number, QString name)
 {
-    auto it = m_cues.find(number);
-    if (it == m_cues.end())
+    auto it = m_cueState.points.find(number);
+    if (it == m_cueState.points.end())
         return false;
     it->name = name;
     emitProperty(AUDIO_cue_set, QVariant::fromValue(it.value()));
@@ -78,15 +78,15 @@ bool BassStream::setCueName(int number, QString name)
 void BassStream::removeCue(int number)
 {
     if (number == 0)
-        number = m_activeCue;
-    const auto it = m_cues.find(number);
-    if (it == m_cues.end())
+        number = m_cueState.active;
+    const auto it = m_cueState.points.find(number);
+    if (it == m_cueState.points.end())
         return;
     const dj::AudioCue removed = it.value();
-    m_cues.erase(it);
+    m_cueState.points.erase(it);
     emitProperty(AUDIO_cue_removed, number);
     emitProperty(AUDIO_cues_after_removal, QVariant::fromValue(removed));
-    if (number == m_activeCue)
+    if (number == m_cueState.active)
         setActiveCueToFirst();
 }
 
@@ -94,44 +94,44 @@ void BassStream::removeAllCues()
 {
     // Taken out one at a time, so that a receiver of a report sees the list without
     // the cues already reported.
-    while (!m_cues.isEmpty()) {
-        const int number = m_cues.firstKey();
-        m_cues.erase(m_cues.begin());
+    while (!m_cueState.points.isEmpty()) {
+        const int number = m_cueState.points.firstKey();
+        m_cueState.points.erase(m_cueState.points.begin());
         emitProperty(AUDIO_cue_removed, number);
     }
-    m_activeCue = -1;
+    m_cueState.active = -1;
 }
 
 void BassStream::goToCue(int number)
 {
-    const auto it = m_cues.constFind(number);
-    if (it == m_cues.cend())
+    const auto it = m_cueState.points.constFind(number);
+    if (it == m_cueState.points.cend())
         return;
     const dj::AudioCue cue = it.value();
-    m_activeCue = number;
+    m_cueState.active = number;
     emitProperty(AUDIO_jumped_to_cue, number);
     if (m_peaksThread)
         emit scan_peaks_thread_seek_send(cue.seconds);
     setBytesPosition(cue.frames, false);
 }
 
-void BassStream::setActiveCueToFirst() { m_activeCue = m_cues.isEmpty() ? -1 : m_cues.firstKey(); }
+void BassStream::setActiveCueToFirst() { m_cueState.active = m_cueState.points.isEmpty() ? -1 : m_cueState.points.firstKey(); }
 
 bool BassStream::posIsAtCue(int number)
 {
-    const auto it = m_cues.constFind(number);
-    return it != m_cues.cend() && getMixerBytesPosition(false) == it->frames;
+    const auto it = m_cueState.points.constFind(number);
+    return it != m_cueState.points.cend() && getMixerBytesPosition(false) == it->frames;
 }
 
 void BassStream::setCueing(bool on)
 {
-    m_cueing = on;
+    m_cueState.cueing = on;
     emitProperty(AUDIO_cueing, on);
 }
 
 void BassStream::setSmartCueing(bool on)
 {
-    m_cueing = on;
+    m_cueState.cueing = on;
     emitProperty(AUDIO_smart_cueing, on);
 }
 

@@ -90,19 +90,19 @@ void activate(CAudioEffectZPEffect* effect, bool on)
 }
 } // namespace
 
-void BassStream::EqEffectDeleter::operator()(CAudioEffectZPEffect* effect) const { delete effect; }
+void EqEffectDeleter::operator()(CAudioEffectZPEffect* effect) const { delete effect; }
 
 CAudioEffectZPEffect* BassStream::bandEffect(int band) const
 {
-    return unsigned(band) < 3 ? m_eqBands[band].get() : nullptr;
+    return unsigned(band) < 3 ? m_eqState.bands[band].get() : nullptr;
 }
 
 bool BassStream::isKilled(int band) const
 {
     switch (band) {
-    case 0: return m_killLow != 0;
-    case 1: return m_killMid != 0;
-    case 2: return m_killHigh != 0;
+    case 0: return m_eqState.killLow != 0;
+    case 1: return m_eqState.killMid != 0;
+    case 2: return m_eqState.killHigh != 0;
     default: return false;
     }
 }
@@ -112,10 +112,10 @@ bool BassStream::isKilled(int band) const
 void BassStream::Update_EQ(bool reload)
 {
     const auto settings = dj::global_settings.snapshot();
-    m_eqType = settings.mixer.eq_type;
+    m_eqState.type = settings.mixer.eq_type;
     const int rate = m_mixerRate;
     const QStringList types = eqTypeNames();
-    const QString typeName = m_eqType >= 0 && m_eqType < types.size() ? types[m_eqType] : QString();
+    const QString typeName = m_eqState.type >= 0 && m_eqState.type < types.size() ? types[m_eqState.type] : QString();
 
     QDomDocument doc;
     if (readDescription(QStringLiteral("eq.xml"), doc, "could not load the mixer xml")) {
@@ -132,7 +132,7 @@ void BassStream::Update_EQ(bool reload)
                     band = b;
             if (band < 0)
                 continue;
-            EqEffectPtr& effect = m_eqBands[band];
+            EqEffectPtr& effect = m_eqState.bands[band];
             if (!effect) {
                 effect.reset(loadEffect(e, 100, rate));
                 if (reload && settings.eq_enabled)
@@ -148,11 +148,11 @@ void BassStream::Update_EQ(bool reload)
                 effect->ModifyParam(0, knob);
                 effect->SetChannel(channel);
             }
-            m_eqLoaded = true;
+            m_eqState.loaded = true;
         }
     }
     // Without a description the bands still have effects; their knobs change nothing.
-    for (EqEffectPtr& effect : m_eqBands)
+    for (EqEffectPtr& effect : m_eqState.bands)
         if (!effect)
             effect.reset(new CAudioEffectZPEffect(100));
 }
@@ -162,7 +162,7 @@ void BassStream::SetDSP_EQ()
     Update_EQ(false);
     const auto settings = dj::global_settings.snapshot();
     // The EQ switch of the general settings takes the band effects off the channel.
-    for (EqEffectPtr& effect : m_eqBands)
+    for (EqEffectPtr& effect : m_eqState.bands)
         effect->SetChannel(settings.eq_enabled ? m_deckMixer : 0);
     SetDSP_BASSFX_EQ(settings.eq_kill_enabled);
 }
@@ -173,27 +173,27 @@ void BassStream::SetDSP_BASSFX_EQ(bool install)
 {
     const QString op = QStringLiteral("SetDSP_BASSFX_EQ");
     const auto removeAll = [this] {
-        for (snd::Handle& h : m_peakEqFx) {
+        for (snd::Handle& h : m_eqState.peakEqFx) {
             if (h)
                 snd::removeFx(m_deckMixer, h);
             h = 0;
         }
     };
     removeAll();
-    m_peakEqOn = false;
+    m_eqState.peakEqOn = false;
     if (!install)
         return;
     for (int stage = 0; stage < kKillStages; ++stage) {
         for (int filter = 0; filter < 3; ++filter) {
             const snd::Handle h = snd::addFx(m_deckMixer, snd::fx::Type::PeakEq, 100);
-            m_peakEqFx[stage * 3 + filter] = h;
+            m_eqState.peakEqFx[stage * 3 + filter] = h;
             if (!h) {
                 PrintBassError(op, kFile, __LINE__);
                 continue;
             }
             // A fresh bank follows the kills already set, so that a rebuilt mixer
             // sounds the way the kill buttons show.
-            const float gain = isKilled(filter) ? float(killRecord(filter).min) : 0.0f;
+            const float gain = isKilled(filter) ? float(m_eqState.killRecord(filter).min) : 0.0f;
             for (int b = 0; b < kKillBandCount[filter]; ++b) {
                 snd::fx::PeakEqParams p;
                 p.band = b;
@@ -206,15 +206,15 @@ void BassStream::SetDSP_BASSFX_EQ(bool install)
             }
         }
     }
-    m_peakEqOn = true;
+    m_eqState.peakEqOn = true;
 }
 
 void BassStream::updateAllKilled()
 {
-    const int all = (m_killLow && m_killMid && m_killHigh) ? 1 : 0;
-    if (all == m_killAll)
+    const int all = (m_eqState.killLow && m_eqState.killMid && m_eqState.killHigh) ? 1 : 0;
+    if (all == m_eqState.killAll)
         return;
-    m_killAll = all;
+    m_eqState.killAll = all;
     if (all)
         m_gainParams.target.store(0.0f, std::memory_order_relaxed);
     else
@@ -223,24 +223,24 @@ void BassStream::updateAllKilled()
 
 void BassStream::sendBandKnob(int band)
 {
-    if (isKilled(band) || !m_eqBands[band])
+    if (isKilled(band) || !m_eqState.bands[band])
         return;
-    const AudioProperty& knob = eqKnob(band);
-    const double value = double(m_bandFades[band]) * (knob.value - knob.min) + knob.min;
-    m_eqBands[band]->ModifyParam(0, float(value));
+    const AudioProperty& knob = m_eqState.knob(band);
+    const double value = double(m_eqState.bandFades[band]) * (knob.value - knob.min) + knob.min;
+    m_eqState.bands[band]->ModifyParam(0, float(value));
 }
 
 bool BassStream::killBand(int band, int on)
 {
     static const char* const ops[3] = {"killBass", "killMid", "killTreble"};
-    int& flag = band == 0 ? m_killLow : band == 1 ? m_killMid : m_killHigh;
+    int& flag = band == 0 ? m_eqState.killLow : band == 1 ? m_eqState.killMid : m_eqState.killHigh;
     flag = on ? 1 : 0;
     updateAllKilled();
 
-    const float gain = on ? float(killRecord(band).min) : 0.0f;
+    const float gain = on ? float(m_eqState.killRecord(band).min) : 0.0f;
     bool ok = true;
     for (int stage = 0; stage < kKillStages && ok; ++stage) {
-        const snd::Handle h = m_peakEqFx[stage * 3 + band];
+        const snd::Handle h = m_eqState.peakEqFx[stage * 3 + band];
         for (int b = 0; b < kKillBandCount[band] && ok; ++b) {
             snd::fx::PeakEqParams wanted;
             wanted.band = b;
@@ -267,15 +267,15 @@ bool BassStream::killBand(int band, int on)
 bool BassStream::killBass(int on) { return killBand(0, on); }
 bool BassStream::killMid(int on) { return killBand(1, on); }
 bool BassStream::killTreble(int on) { return killBand(2, on); }
-void BassStream::toggleKillBass() { killBass(m_killLow ? 0 : 1); }
-void BassStream::toggleKillMid() { killMid(m_killMid ? 0 : 1); }
-void BassStream::toggleKillTreble() { killTreble(m_killHigh ? 0 : 1); }
+void BassStream::toggleKillBass() { killBass(m_eqState.killLow ? 0 : 1); }
+void BassStream::toggleKillMid() { killMid(m_eqState.killMid ? 0 : 1); }
+void BassStream::toggleKillTreble() { killTreble(m_eqState.killHigh ? 0 : 1); }
 
 // ---- the knobs
 
 bool BassStream::setBandKnob(int band, float value)
 {
-    AudioProperty& knob = eqKnob(band);
+    AudioProperty& knob = m_eqState.knob(band);
     if (!(double(value) >= knob.min && double(value) <= knob.max)) {
         qDebug() << "Bass Value out of range:" << value;
         return false;
@@ -291,15 +291,15 @@ bool BassStream::setBass(float value) { return setBandKnob(0, value); }
 bool BassStream::setMid(float value) { return setBandKnob(1, value); }
 bool BassStream::setTreble(float value) { return setBandKnob(2, value); }
 
-float BassStream::getBass() { return m_eqBands[0] ? m_eqBands[0]->GetParamValue(0) : 0.0f; }
-float BassStream::getMid() { return m_eqBands[1] ? m_eqBands[1]->GetParamValue(0) : 0.0f; }
-float BassStream::getTreble() { return m_eqBands[2] ? m_eqBands[2]->GetParamValue(0) : 0.0f; }
+float BassStream::getBass() { return m_eqState.bands[0] ? m_eqState.bands[0]->GetParamValue(0) : 0.0f; }
+float BassStream::getMid() { return m_eqState.bands[1] ? m_eqState.bands[1]->GetParamValue(0) : 0.0f; }
+float BassStream::getTreble() { return m_eqState.bands[2] ? m_eqState.bands[2]->GetParamValue(0) : 0.0f; }
 
 bool BassStream::applyEQFade(float fade, int band)
 {
     if (!m_deckMixer || band < 0 || band > 2)
         return false;
-    m_bandFades[band] = std::clamp(fade, 0.0f, 1.0f);
+    m_eqState.bandFades[band] = std::clamp(fade, 0.0f, 1.0f);
     sendBandKnob(band);
     return true;
 }
@@ -307,9 +307,9 @@ bool BassStream::applyEQFade(float fade, int band)
 void BassStream::UpdateKillBands()
 {
     const auto killed = [](int flag, const AudioProperty& r) { return flag != 0 || r.value == r.min; };
-    const bool low = killed(m_killLow, m_bandLow);
-    const bool mid = killed(m_killMid, m_bandMid);
-    const bool high = killed(m_killHigh, m_bandHigh);
+    const bool low = killed(m_eqState.killLow, m_eqState.bandLow);
+    const bool mid = killed(m_eqState.killMid, m_eqState.bandMid);
+    const bool high = killed(m_eqState.killHigh, m_eqState.bandHigh);
     const auto text = [](bool b) { return b ? "true" : "false"; };
     qDebug() << "KillBands" << text(low) << text(mid) << text(high);
     if (low && mid && high) {
@@ -357,14 +357,14 @@ void BassStream::installFixedEffect(EqEffectPtr& slot, const QString& file, cons
 
 void BassStream::SetDSP_PostFiltering()
 {
-    installFixedEffect(m_postFilter, QStringLiteral("post-filtering.xml"), "could not load the post filtering xml",
+    installFixedEffect(m_eqState.postFilter, QStringLiteral("post-filtering.xml"), "could not load the post filtering xml",
                        QStringLiteral("PostFiltering"), -5);
 }
 
 void BassStream::SetDSP_FilterEffect()
 {
-    if (m_lowPassEffect || m_highPassEffect) {
-        for (CAudioEffectZPEffect* e : {m_lowPassEffect.get(), m_highPassEffect.get()})
+    if (m_eqState.lowPassEffect || m_eqState.highPassEffect) {
+        for (CAudioEffectZPEffect* e : {m_eqState.lowPassEffect.get(), m_eqState.highPassEffect.get()})
             if (e) {
                 e->SetSampleRate(m_mixerRate);
                 e->SetChannel(m_deckMixer);
@@ -376,8 +376,8 @@ void BassStream::SetDSP_FilterEffect()
         return;
     for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         const QString name = e.attribute(QStringLiteral("name"));
-        EqEffectPtr* slot = name == QLatin1String("LowPassFilter")    ? &m_lowPassEffect
-                            : name == QLatin1String("HighPassFilter") ? &m_highPassEffect
+        EqEffectPtr* slot = name == QLatin1String("LowPassFilter")    ? &m_eqState.lowPassEffect
+                            : name == QLatin1String("HighPassFilter") ? &m_eqState.highPassEffect
                                                                        : nullptr;
         if (!slot || *slot)
             continue;
@@ -388,7 +388,7 @@ void BassStream::SetDSP_FilterEffect()
 
 void BassStream::SetDSP_MagicCrossfaderEffect()
 {
-    installFixedEffect(m_magicEffect, QStringLiteral("magicFader.xml"), "could not load the magic fader xml",
+    installFixedEffect(m_eqState.magicEffect, QStringLiteral("magicFader.xml"), "could not load the magic fader xml",
                        QStringLiteral("MagicFader"), 100);
 }
 
@@ -396,24 +396,24 @@ void BassStream::setPassFilterAmount(dj::control_value value)
 {
     if (value.number >= kPassDeadLow && value.number <= kPassDeadHigh)
         value.number = double(UI_SCALE_CENTRE);
-    const double amount = getNewAudioPropertyValue(value, &m_passFilterAmount, 0, true);
-    m_passFilterAmount.value = amount;
-    CAudioEffectZPEffect* lp = m_lowPassEffect.get();
-    CAudioEffectZPEffect* hp = m_highPassEffect.get();
+    const double amount = getNewAudioPropertyValue(value, &m_eqState.passFilterAmount, 0, true);
+    m_eqState.passFilterAmount.value = amount;
+    CAudioEffectZPEffect* lp = m_eqState.lowPassEffect.get();
+    CAudioEffectZPEffect* hp = m_eqState.highPassEffect.get();
     if (lp) {
         if (amount == 0) {
-            if (m_passFilterOn) {
+            if (m_eqState.passFilterOn) {
                 activate(lp, false);
                 activate(hp, false);
             }
         } else if (amount < 0) {
-            if (m_passFilterOn) {
+            if (m_eqState.passFilterOn) {
                 activate(lp, true);
                 activate(hp, false);
             }
             lp->ModifyParam(0, float((amount + 1) * 1000));
         } else {
-            if (m_passFilterOn) {
+            if (m_eqState.passFilterOn) {
                 activate(lp, false);
                 activate(hp, true);
             }
@@ -421,50 +421,50 @@ void BassStream::setPassFilterAmount(dj::control_value value)
                 hp->ModifyParam(0, float(amount * 1000));
         }
     }
-    emitProperty(AUDIO_pass_filter_amount, audio_prop_variant(m_passFilterAmount, false, true));
+    emitProperty(AUDIO_pass_filter_amount, audio_prop_variant(m_eqState.passFilterAmount, false, true));
 }
 
 void BassStream::togglePassFiltering(int mode)
 {
-    m_passFilterOn = mode < 0 ? !m_passFilterOn : mode != 0;
+    m_eqState.passFilterOn = mode < 0 ? !m_eqState.passFilterOn : mode != 0;
     // A controller knob has to pick these values up again.
-    m_passFilterAmount.picked_up = false;
+    m_eqState.passFilterAmount.picked_up = false;
     m_gain.picked_up = false;
-    const double amount = m_passFilterAmount.value;
-    if (!m_passFilterOn) {
-        activate(m_lowPassEffect.get(), false);
-        activate(m_highPassEffect.get(), false);
+    const double amount = m_eqState.passFilterAmount.value;
+    if (!m_eqState.passFilterOn) {
+        activate(m_eqState.lowPassEffect.get(), false);
+        activate(m_eqState.highPassEffect.get(), false);
     } else if (amount < 0) {
-        activate(m_lowPassEffect.get(), true);
-        activate(m_highPassEffect.get(), false);
+        activate(m_eqState.lowPassEffect.get(), true);
+        activate(m_eqState.highPassEffect.get(), false);
     } else if (amount > 0) {
-        activate(m_lowPassEffect.get(), false);
-        activate(m_highPassEffect.get(), true);
+        activate(m_eqState.lowPassEffect.get(), false);
+        activate(m_eqState.highPassEffect.get(), true);
     }
-    emitProperty(AUDIO_pass_filter_on, m_passFilterOn);
+    emitProperty(AUDIO_pass_filter_on, m_eqState.passFilterOn);
 }
 
 void BassStream::setMagicCrossfaderAmount(float amount)
 {
-    m_magicAmount = amount;
-    if (!m_magicEffect)
+    m_eqState.magicAmount = amount;
+    if (!m_eqState.magicEffect)
         return;
-    if (amount >= kMagicMinimum && m_magicOn) {
-        m_magicEffect->ActivateEffect(true, 100);
-        m_magicEffect->ModifyParam(0, amount * 1000);
+    if (amount >= kMagicMinimum && m_eqState.magicOn) {
+        m_eqState.magicEffect->ActivateEffect(true, 100);
+        m_eqState.magicEffect->ModifyParam(0, amount * 1000);
     } else {
-        m_magicEffect->ActivateEffect(false, 100);
-        if (m_magicOn && dj::global_settings.magicFadePitchResetNow())
+        m_eqState.magicEffect->ActivateEffect(false, 100);
+        if (m_eqState.magicOn && dj::global_settings.magicFadePitchResetNow())
             pitchReset_start();
     }
 }
 
 void BassStream::toggleMagicCrossfader()
 {
-    m_magicOn = !m_magicOn;
+    m_eqState.magicOn = !m_eqState.magicOn;
     // The effect follows the switch as it follows a new amount.
-    setMagicCrossfaderAmount(m_magicAmount);
-    emitProperty(AUDIO_magic_fade_on, m_magicOn);
+    setMagicCrossfaderAmount(m_eqState.magicAmount);
+    emitProperty(AUDIO_magic_fade_on, m_eqState.magicOn);
 }
 
 } // namespace dj::audio

@@ -14,8 +14,6 @@ namespace dj::audio {
 
 namespace {
 const QString kFile = QStringLiteral("BassStream.cpp");
-constexpr int kRampSamples = 100;
-constexpr float kRampThreshold = 0.001f;
 } // namespace
 
 bool BassStream::setGain(float dB)
@@ -25,37 +23,11 @@ bool BassStream::setGain(float dB)
     const float centre = float(m_gain.centre);
     if (value >= centre - width && value <= centre + width)
         value = centre;
-    if (m_killAll == 0)
+    if (m_eqState.killAll == 0)
         m_gainParams.target.store(std::pow(10.0f, value / 20.0f), std::memory_order_relaxed);
     m_gain.value = value;
     emitProperty(AUDIO_gain, audio_prop_variant(m_gain, true, false));
     return true;
-}
-
-void BassStream::GainDSP(snd::Handle, snd::Handle, float* buffer, int frames, int channels,
-                         void* user)
-{
-    auto* p = static_cast<GainDspParams*>(user);
-    const float target = p->target.load(std::memory_order_relaxed);
-    const long long samples = (long long)frames * channels;
-    float current = p->current;
-    int rampLeft = 0;
-    float step = 0;
-    if (std::fabs(target - current) <= kRampThreshold) {
-        current = target;
-    } else {
-        step = (target - current) / float(kRampSamples);
-        rampLeft = kRampSamples;
-    }
-    long long i = 0;
-    for (; i < samples && rampLeft > 0; ++i, --rampLeft) {
-        current += step;
-        buffer[i] *= current;
-    }
-    if (target != 1.0f)
-        for (; i < samples; ++i)
-            buffer[i] *= target;
-    p->current = current;
 }
 
 int BassStream::getOriginalSamplerate() { return m_proxy.getAudioRate(); }
@@ -97,18 +69,18 @@ bool BassStream::setBiquad(snd::Handle& fx, snd::fx::BiquadKind kind, float freq
 bool BassStream::SetLPF(float frequency, int on)
 {
     const float limit = float(getOriginalSamplerate() / 2) - 1.0f;
-    return setBiquad(m_lpfFx, snd::fx::BiquadKind::LowPass, std::min(frequency, limit), on, 0.1f,
+    return setBiquad(m_eqState.lpfFx, snd::fx::BiquadKind::LowPass, std::min(frequency, limit), on, 0.1f,
                      "SetLPF");
 }
 
 bool BassStream::SetHPF(float frequency, int on)
 {
-    return setBiquad(m_hpfFx, snd::fx::BiquadKind::HighPass, frequency, on, 0.1f, "SetHPF");
+    return setBiquad(m_eqState.hpfFx, snd::fx::BiquadKind::HighPass, frequency, on, 0.1f, "SetHPF");
 }
 
 bool BassStream::SetNotch(float frequency, int on)
 {
-    return setBiquad(m_notchFx, snd::fx::BiquadKind::Notch, frequency, on, 0.7f, "SetNotch");
+    return setBiquad(m_eqState.notchFx, snd::fx::BiquadKind::Notch, frequency, on, 0.7f, "SetNotch");
 }
 
 // ---- pre-listen
@@ -168,11 +140,11 @@ void BassStream::receiveSettingsChanged(SettingsCategory_enum category)
         m_tempoProvider.setManualBeats(!settings.sequencer_auto_sync);
         break;
     case SETTINGS_MIXER:
-        if (settings.mixer.eq_type != m_eqType && m_eqLoaded) {
+        if (settings.mixer.eq_type != m_eqState.type && m_eqState.loaded) {
             Update_EQ(true);
-            setTreble(float(m_eqHigh.value));
-            setMid(float(m_eqMid.value));
-            setBass(float(m_eqLow.value));
+            setTreble(float(m_eqState.eqHigh.value));
+            setMid(float(m_eqState.eqMid.value));
+            setBass(float(m_eqState.eqLow.value));
         }
         break;
     case SETTINGS_EQ_ENABLED:

@@ -71,7 +71,6 @@ bool BassStream::OpenStream(QString path, dj::AUDIOTrackInfo info)
 
     close();
     emitProperty(AUDIO_stop, 0);
-    m_beatAligned = false;
     m_playNoticeSent.store(false);
     m_playNoticePending.store(false);
     m_playedSeconds.store(0);
@@ -94,7 +93,7 @@ bool BassStream::OpenStream(QString path, dj::AUDIOTrackInfo info)
         const bool prepared = scratcher != nullptr;
         if (!scratcher)
             scratcher = new Scratcher();
-        scratcher->setRunningLoopFlag(&m_runningLoopMode);
+        scratcher->setRunningLoopFlag(&m_loopState.runningMode);
         scratcher->setBeatListener(this);
         scratcher->setDefaultPlayBackRate(fileRate);
         {
@@ -178,8 +177,8 @@ bool BassStream::OpenStream(QString path, dj::AUDIOTrackInfo info)
     m_trackLoaded = true;
     sendLoopInfo();
 
-    setKey(float(m_key.centre));
-    setPitch(float(m_pitch.centre), true);
+    setKey(float(m_pitchState.key.centre));
+    setPitch(float(m_pitchState.pitch.centre), true);
 
     if (dj::global_settings.autogainNow()) {
         if (info.maxValGain == kUnmeasuredGain)
@@ -283,6 +282,42 @@ bool BassStream::databaseTagChanged(dj::AUDIOTrackInfo info)
     return true;
 }
 
+bool BassStream::takeLibraryRecord(const dj::AUDIOTrackInfo& record)
+{
+    const bool firstBeatDiffers = !m_trackInfo.beats.isEmpty() && !record.beats.isEmpty()
+                                  && m_trackInfo.beats.first() != record.beats.first();
+    const bool mediaDiffers = static_cast<const dj::AudioMediaInfo&>(m_trackInfo)
+                              != static_cast<const dj::AudioMediaInfo&>(record);
+    return (mediaDiffers || firstBeatDiffers) && databaseTagChanged(record);
+}
+
+bool BassStream::trackRecordChanged(const dj::TrackRecordChanged& notice)
+{
+    if (notice.path.isEmpty() || notice.path != m_trackInfo.path)
+        return false;
+    dj::AUDIOTrackInfo record = m_trackInfo;
+    // The library keeps a BPM to six significant digits: the deck's own, kept so, is no
+    // news.
+    if (QString::number(double(record.bpm), 'g', 6) != QString::number(notice.bpm, 'g', 6))
+        record.bpm = float(notice.bpm);
+    record.beats = notice.beats;
+    record.bpmOffset = notice.bpmOffset;
+    record.timeSignature = notice.timeSignature;
+    record.keyResults.key = notice.key;
+    dj::AUDIOBPMResults& grid = record.bpmResults;
+    grid.bpm = record.bpm;
+    grid.bpmOffset = notice.bpmOffset;
+    grid.timeSignature = notice.timeSignature;
+    grid.beats.clear();
+    for (double position : notice.beats) {
+        dj::BeatInfo beat;
+        beat.position = position;
+        beat.bpm = record.bpm;
+        grid.beats.append(beat);
+    }
+    return takeLibraryRecord(record);
+}
+
 void BassStream::receiveFileError(QString message)
 {
     reportFileError(message);
@@ -291,10 +326,10 @@ void BassStream::receiveFileError(QString message)
 
 void BassStream::readInitialProperties()
 {
-    for (AudioProperty* p : {&m_volume, &m_gain, &m_bandLow, &m_bandMid, &m_bandHigh, &m_eqLow,
-                             &m_eqMid, &m_eqHigh, &m_key})
+    for (AudioProperty* p : {&m_volume, &m_gain, &m_eqState.bandLow, &m_eqState.bandMid, &m_eqState.bandHigh, &m_eqState.eqLow,
+                             &m_eqState.eqMid, &m_eqState.eqHigh, &m_pitchState.key})
         p->value = p->centre;
-    m_keyLock = true;
+    m_pitchState.keyLock = true;
 }
 
 void BassStream::updateMediaInfoWithBass(QString path, dj::AudioMediaInfo* info)

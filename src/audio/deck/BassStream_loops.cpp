@@ -1,7 +1,7 @@
 // The deck's loop: its bounds, the fitting of the bounds to the beat grid, the breaking
 // of a loop by a jump, the loop selection and the running-loop mode.
 //
-// The bounds live in m_loopInterval, which the active scratcher reads on the mixing
+// The bounds live in m_loopState.interval, which the active scratcher reads on the mixing
 // thread while the deck loops. Every write of the record takes its mutex; this thread is
 // the record's only writer, so it reads the bounds without the mutex.
 
@@ -41,15 +41,15 @@ double BassStream::loopBoundSeconds(unsigned long long frames)
     return double(frames) / rate();
 }
 
-double BassStream::GetLoopLengthBeats() { return m_loopLength.value; }
+double BassStream::GetLoopLengthBeats() { return m_loopState.length.value; }
 
-double BassStream::GetLoopStart() { return loopBoundSeconds(m_loopInterval.start); }
+double BassStream::GetLoopStart() { return loopBoundSeconds(m_loopState.interval.start); }
 
-double BassStream::GetLoopEnd() { return loopBoundSeconds(m_loopInterval.end); }
+double BassStream::GetLoopEnd() { return loopBoundSeconds(m_loopState.interval.end); }
 
 double BassStream::GetLoopLengthSeconds()
 {
-    const unsigned long long start = m_loopInterval.start, end = m_loopInterval.end;
+    const unsigned long long start = m_loopState.interval.start, end = m_loopState.interval.end;
     if (start == kUnset || end == kUnset || !isTrackLoaded())
         return 0.0;
     return (double(end) - double(start)) / rate();
@@ -64,15 +64,15 @@ double BassStream::GetBeatInterval()
 bool BassStream::isLooping()
 {
     Scratcher* s = m_proxy.getScratcher();
-    return s && s->loop() == &m_loopInterval;
+    return s && s->loop() == &m_loopState.interval;
 }
 
 bool BassStream::SetLoopStart(bool resize)
 {
     const quint64 position = getMixerBytesPosition(false);
     {
-        QMutexLocker lock(&m_loopInterval.mutex);
-        m_loopInterval.start = position;
+        QMutexLocker lock(&m_loopState.interval.mutex);
+        m_loopState.interval.start = position;
     }
     if (resize)
         resizeLoopToBeats();
@@ -85,8 +85,8 @@ bool BassStream::SetLoopStart(double seconds, bool resize)
     if (!isTrackLoaded() || !loopFrames(seconds, frames))
         return false;
     {
-        QMutexLocker lock(&m_loopInterval.mutex);
-        m_loopInterval.start = frames;
+        QMutexLocker lock(&m_loopState.interval.mutex);
+        m_loopState.interval.start = frames;
     }
     if (resize)
         resizeLoopToBeats();
@@ -97,9 +97,9 @@ bool BassStream::SetLoopEnd(bool resize)
 {
     const quint64 position = getMixerBytesPosition(false);
     {
-        QMutexLocker lock(&m_loopInterval.mutex);
-        m_loopInterval.end = position;
-        m_loopInterval.easyLoop = m_easyLoopMode;
+        QMutexLocker lock(&m_loopState.interval.mutex);
+        m_loopState.interval.end = position;
+        m_loopState.interval.easyLoop = m_loopState.easyMode;
     }
     if (resize)
         resizeLoopToBeats();
@@ -114,9 +114,9 @@ bool BassStream::SetLoopEnd(double seconds, bool resize, bool autoLoop)
     if (!isTrackLoaded() || !m_proxy.getScratcher() || !loopFrames(seconds, frames))
         return false;
     {
-        QMutexLocker lock(&m_loopInterval.mutex);
-        m_loopInterval.end = frames;
-        m_loopInterval.easyLoop = autoLoop;
+        QMutexLocker lock(&m_loopState.interval.mutex);
+        m_loopState.interval.end = frames;
+        m_loopState.interval.easyLoop = autoLoop;
     }
     if (resize)
         resizeLoopToBeats();
@@ -126,10 +126,10 @@ bool BassStream::SetLoopEnd(double seconds, bool resize, bool autoLoop)
 bool BassStream::closeLoop()
 {
     // An unset start is the largest value, so an end "after" it does not exist.
-    if (!(m_loopInterval.end > m_loopInterval.start))
+    if (!(m_loopState.interval.end > m_loopState.interval.start))
         return false;
-    m_proxy.setLoop(&m_loopInterval);
-    m_proxy.setFastBufferStart(m_loopInterval.start);
+    m_proxy.setLoop(&m_loopState.interval);
+    m_proxy.setFastBufferStart(m_loopState.interval.start);
     return true;
 }
 
@@ -138,10 +138,10 @@ bool BassStream::setLoop(quint64 startFrame, quint64 endFrame)
     if (!m_proxy.getScratcher() || !(endFrame > startFrame) || endFrame == kUnset)
         return false;
     {
-        QMutexLocker lock(&m_loopInterval.mutex);
-        m_loopInterval.start = startFrame;
-        m_loopInterval.end = endFrame;
-        m_loopInterval.easyLoop = m_easyLoopMode;
+        QMutexLocker lock(&m_loopState.interval.mutex);
+        m_loopState.interval.start = startFrame;
+        m_loopState.interval.end = endFrame;
+        m_loopState.interval.easyLoop = m_loopState.easyMode;
     }
     closeLoop();
     sendLoopInfo();
@@ -161,10 +161,10 @@ bool BassStream::removeLoop()
 
 void BassStream::clearLoopBounds()
 {
-    QMutexLocker lock(&m_loopInterval.mutex);
-    m_loopInterval.start = kUnset;
-    m_loopInterval.end = kUnset;
-    m_loopInterval.easyLoop = false;
+    QMutexLocker lock(&m_loopState.interval.mutex);
+    m_loopState.interval.start = kUnset;
+    m_loopState.interval.end = kUnset;
+    m_loopState.interval.easyLoop = false;
 }
 
 void BassStream::breakLoopIfSeekOutOfRange(double seconds)
@@ -183,7 +183,7 @@ void BassStream::breakLoopIfSeekOutOfRange(double seconds)
 
 void BassStream::moveLoopSelection(dj::UIValueEnum kind)
 {
-    double& selection = m_selectedLoopLength;
+    double& selection = m_loopState.selected;
     if (!(selection > 0))
         selection = kShortestSelection;
     if (kind == dj::VALUE_decrement) {
@@ -203,14 +203,14 @@ void BassStream::setRunningLoopMode(bool on)
 {
     if (isLooping())
         return;
-    m_runningLoopMode.store(on);
+    m_loopState.runningMode.store(on);
     emitProperty(AUDIO_running_loop_mode, on);
 }
 
 void BassStream::resizeLoopToBeats()
 {
     const QVector<dj::BeatInfo>& beats = m_trackInfo.bpmResults.beats;
-    if (!isTrackLoaded() || !m_easyLoopMode || beats.isEmpty())
+    if (!isTrackLoaded() || !m_loopState.easyMode || beats.isEmpty())
         return;
     const dj::BeatInfo& first = beats.first();
     if (first.bpm == 0) {
@@ -225,8 +225,8 @@ void BassStream::resizeLoopToBeats()
     if (!(B > 0) || !(F >= 0))
         return;
 
-    unsigned long long start = m_loopInterval.start;
-    unsigned long long end = m_loopInterval.end;
+    unsigned long long start = m_loopState.interval.start;
+    unsigned long long end = m_loopState.interval.end;
     if (start != kUnset) {
         const double s = double(start);
         double fitted = F;
@@ -252,9 +252,9 @@ void BassStream::resizeLoopToBeats()
         end = static_cast<unsigned long long>(fitted);
     }
     {
-        QMutexLocker lock(&m_loopInterval.mutex);
-        m_loopInterval.start = start;
-        m_loopInterval.end = end;
+        QMutexLocker lock(&m_loopState.interval.mutex);
+        m_loopState.interval.start = start;
+        m_loopState.interval.end = end;
     }
     if (isLooping() && start != kUnset)
         m_proxy.setFastBufferStart(start);

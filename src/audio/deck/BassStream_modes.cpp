@@ -117,28 +117,6 @@ bool BassStream::isDirectRecordingEnabled()
     return m_deckMode == DECK_MODE_EXTERNAL && dj::global_settings.snapshot().record_direct_mode;
 }
 
-void BassStream::TimeShiftRecordingDSP(snd::Handle, snd::Handle, float* buffer, int frames,
-                                       int channels, void* user)
-{
-    auto* deck = static_cast<BassStream*>(user);
-    // The direct mode is read from the deck's own copy, refreshed on the engine thread.
-    if (!deck->m_directModeNow.load(std::memory_order_relaxed))
-        return;
-    RecordingCircularBuffer* rolling = deck->m_rollingBuffer;
-    if (rolling && rolling->recording.load(std::memory_order_relaxed))
-        rolling->queueRealtime(buffer, frames * channels * int(sizeof(float)));
-    std::fill(buffer, buffer + size_t(frames) * size_t(channels), 0.0f);
-}
-
-int BassStream::RecordingFileStreamProc(float* buffer, int frames, void* user)
-{
-    auto* deck = static_cast<BassStream*>(user);
-    // The record side plays live input: it never counts towards the track's play notice.
-    const unsigned int written = Scratcher::WriteScratchStream(
-        deck->m_recordBuffer, buffer, unsigned(frames) * 8u, deck->m_recordScratcher);
-    return int(written / 8u);
-}
-
 void BassStream::RecordingFreqProcessing(QByteArray data, int, int, void* user)
 {
     auto* deck = static_cast<BassStream*>(user);
@@ -190,7 +168,7 @@ void BassStream::RecordingFreqProcessing(QByteArray data, int, int, void* user)
 
 void BassStream::setEasyLoopMode(bool on)
 {
-    m_easyLoopMode = on;
+    m_loopState.easyMode = on;
     emitProperty(AUDIO_easy_loop_mode, on);
     if (on) {
         resizeLoopToBeats();
@@ -206,7 +184,7 @@ const char* const kDefaultSamples[4] = {"HiHat.m4a", "Snare.m4a", "Kick.m4a", "R
 
 void BassStream::readSamples()
 {
-    // Take the slots away from the mixing thread before they go.
+    // Take the slots away from the render thread before they go.
     for (auto& slot : m_beatSlots)
         slot.store(nullptr, std::memory_order_release);
     snd::quiesce();

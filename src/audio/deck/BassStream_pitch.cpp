@@ -2,7 +2,7 @@
 // tempo ratio (key lock on), the key shift, the gradual pitch reset, timed and instant
 // pitch bends and the plain sample-rate operations.
 //
-// The values go to both scratchers through the proxy; the mixing thread reads them as
+// The values go to both scratchers through the proxy; the render thread reads them as
 // atomics while it renders.
 
 #include "audio/deck/BassStream.h"
@@ -60,22 +60,22 @@ float BassStream::getTempo()
 
 float BassStream::getPitch()
 {
-    return m_keyLock ? getTempo() : getPercentSamplerate();
+    return m_pitchState.keyLock ? getTempo() : getPercentSamplerate();
 }
 
 bool BassStream::setPitch(float percent, bool clearOverride)
 {
     if (clearOverride)
-        m_pitch.pending = -1;
-    const bool ok = m_keyLock ? setTempo(percent) : setPercentSamplerate(percent);
+        m_pitchState.pitch.pending = -1;
+    const bool ok = m_pitchState.keyLock ? setTempo(percent) : setPercentSamplerate(percent);
     // The sample slots follow the deck's tempo.
     if (m_proxy.getScratcher()) {
         const float ratio = float(m_proxy.getStrechRatio());
         for (BassSample3* s : std::as_const(m_samples))
             s->setStrechRatio(ratio);
     }
-    m_pitch.value = percent;
-    emitProperty(AUDIO_pitch, audio_prop_variant(m_pitch, false, false));
+    m_pitchState.pitch.value = percent;
+    emitProperty(AUDIO_pitch, audio_prop_variant(m_pitchState.pitch, false, false));
     if (!ok)
         return false;
     updateLength();
@@ -86,22 +86,22 @@ bool BassStream::setPitch(float percent, bool clearOverride)
 
 bool BassStream::setPercentSamplerate(float percent)
 {
-    if (!hasFile() || percent < m_sampleRatePercent.min || percent > m_sampleRatePercent.max)
+    if (!hasFile() || percent < m_pitchState.sampleRatePercent.min || percent > m_pitchState.sampleRatePercent.max)
         return false;
     const int rate = fileRate();
     if (rate <= 0)
         return false;
     const int n = int(float(rate) * ((percent + 100.0f) / 100.0f));
     m_proxy.setPitch(float(double(n) / double(rate)));
-    m_sampleRatePercent.value = percent;
+    m_pitchState.sampleRatePercent.value = percent;
     return true;
 }
 
 bool BassStream::setTempo(float percent)
 {
-    const float limited = std::clamp(percent, float(m_tempo.min), float(m_tempo.max));
+    const float limited = std::clamp(percent, float(m_pitchState.tempo.min), float(m_pitchState.tempo.max));
     double ratio;
-    if (!m_keyLock) {
+    if (!m_pitchState.keyLock) {
         ratio = limited / 100.0 + 1.0;
     } else {
         // The stretcher adds only what the rate factor does not already give.
@@ -109,16 +109,16 @@ bool BassStream::setTempo(float percent)
         const double base = (p - 1.0) * 100.0;
         const float d = float(limited - base);
         if (d > 0) {
-            const double top = p != 0.0 ? std::fabs((m_tempo.max / 100.0 + 1.0) / p) : 1.0;
-            const double span = m_tempo.max - base;
+            const double top = p != 0.0 ? std::fabs((m_pitchState.tempo.max / 100.0 + 1.0) / p) : 1.0;
+            const double span = m_pitchState.tempo.max - base;
             ratio = span > 0 ? (top - 1.0) * d / span + 1.0 : 1.0;
         } else {
-            const double span = base - m_tempo.min;
+            const double span = base - m_pitchState.tempo.min;
             ratio = span > 0 ? 1.0 + d / span : 1.0;
         }
     }
     m_proxy.setTempo(float(ratio));
-    m_tempo.value = limited;
+    m_pitchState.tempo.value = limited;
     return m_proxy.getScratcher() != nullptr;
 }
 
@@ -129,40 +129,40 @@ bool BassStream::resetTempo()
 
 void BassStream::setKeylock(bool on)
 {
-    m_keyLock = on;
+    m_pitchState.keyLock = on;
     if (!on) {
         // The whole pitch moves to the rate factor.
         setTempo(0);
-        setPercentSamplerate(float(m_pitch.value));
+        setPercentSamplerate(float(m_pitchState.pitch.value));
     } else {
         // The rate factor keeps its shift; further changes move the tempo only.
-        setTempo(float(m_pitch.value));
+        setTempo(float(m_pitchState.pitch.value));
     }
     emitProperty(AUDIO_key_lock, on);
 }
 
 void BassStream::toggleKeylock()
 {
-    setKeylock(!m_keyLock);
+    setKeylock(!m_pitchState.keyLock);
 }
 
 void BassStream::pitchReset_start()
 {
-    if (m_pitchResetTimer)
+    if (m_pitchState.resetTimer)
         return;
-    m_pitch.pending = -1;
-    m_pitchResetTimer = new QTimer(this);
-    m_pitchResetTimer->setInterval(kPitchResetMs);
-    connect(m_pitchResetTimer, &QTimer::timeout, this, &BassStream::onTimer_pitch_reset);
-    m_pitchResetTimer->start();
+    m_pitchState.pitch.pending = -1;
+    m_pitchState.resetTimer = new QTimer(this);
+    m_pitchState.resetTimer->setInterval(kPitchResetMs);
+    connect(m_pitchState.resetTimer, &QTimer::timeout, this, &BassStream::onTimer_pitch_reset);
+    m_pitchState.resetTimer->start();
     emitProperty(AUDIO_pitch_reset_start, 0);
 }
 
 void BassStream::onTimer_pitch_reset()
 {
-    if (!m_pitchResetTimer)
+    if (!m_pitchState.resetTimer)
         return;
-    const double raw = m_keyLock ? m_proxy.getStrechRatio() * 100.0 - 100.0
+    const double raw = m_pitchState.keyLock ? m_proxy.getStrechRatio() * 100.0 - 100.0
                                  : double(getPercentSamplerate());
     // To a ten-thousandth of a percent: the ratio's single-precision rounding must not
     // add a tick at the end of the glide.
@@ -179,11 +179,11 @@ void BassStream::onTimer_pitch_reset()
 
 void BassStream::pitchReset_stop()
 {
-    if (!m_pitchResetTimer)
+    if (!m_pitchState.resetTimer)
         return;
-    m_pitchResetTimer->stop();
-    delete m_pitchResetTimer;
-    m_pitchResetTimer = nullptr;
+    m_pitchState.resetTimer->stop();
+    delete m_pitchState.resetTimer;
+    m_pitchState.resetTimer = nullptr;
     emitProperty(AUDIO_pitch_reset_stop, 0);
 }
 
@@ -191,68 +191,68 @@ bool BassStream::setPitchBend(double amount, int releaseMs)
 {
     if (!isPlaying())
         return true;
-    const double pitch = m_pitch.value;
-    m_bendActive = true;
+    const double pitch = m_pitchState.pitch.value;
+    m_pitchState.bendActive = true;
 
-    if (m_pitchBendTimer && m_pitchBendTimer->isActive()) {
+    if (m_pitchState.bendTimer && m_pitchState.bendTimer->isActive()) {
         // A running timed bend accumulates; the tempo follows at the next tick.
-        m_timedBendAmount += amount;
-        if (pitch + m_timedBendAmount * 100.0 > 100.0)
-            m_timedBendAmount = 1.0 - pitch / 100.0;
-        else if (pitch + m_timedBendAmount * 100.0 < -100.0)
-            m_timedBendAmount = -1.0 - pitch / 100.0;
-        if (!m_keyLock)
-            setPercentSamplerate(float(pitch + m_timedBendAmount * 100.0));
+        m_pitchState.timedBendAmount += amount;
+        if (pitch + m_pitchState.timedBendAmount * 100.0 > 100.0)
+            m_pitchState.timedBendAmount = 1.0 - pitch / 100.0;
+        else if (pitch + m_pitchState.timedBendAmount * 100.0 < -100.0)
+            m_pitchState.timedBendAmount = -1.0 - pitch / 100.0;
+        if (!m_pitchState.keyLock)
+            setPercentSamplerate(float(pitch + m_pitchState.timedBendAmount * 100.0));
         return false;
     }
 
     if (releaseMs > 0) {
-        m_timedBendBase = activeTempoRatio();
-        m_timedBendAmount = amount;
-        if (m_pitchBendTimer)
-            m_pitchBendTimer->start(releaseMs);
+        m_pitchState.timedBendBase = activeTempoRatio();
+        m_pitchState.timedBendAmount = amount;
+        if (m_pitchState.bendTimer)
+            m_pitchState.bendTimer->start(releaseMs);
         return true;
     }
 
     if (amount == 0) {
-        if (m_instantBendAmount == 0)
+        if (m_pitchState.instantBendAmount == 0)
             return true;
-        m_proxy.setTempo(float(m_instantBendBase));
-        m_instantBendAmount = 0;
-        if (!m_keyLock)
+        m_proxy.setTempo(float(m_pitchState.instantBendBase));
+        m_pitchState.instantBendAmount = 0;
+        if (!m_pitchState.keyLock)
             setPercentSamplerate(float(pitch));
         emitProperty(AUDIO_pitch_bend, 0.0);
         return true;
     }
 
-    if (m_instantBendAmount == 0)
-        m_instantBendBase = activeTempoRatio();
-    m_instantBendAmount += amount;
-    const float v = std::clamp(float(m_instantBendAmount * 100.0 + pitch), -100.0f, 100.0f);
-    m_instantBendAmount = (double(v) - pitch) / 100.0;
-    m_proxy.setTempo(float(std::clamp(activeTempoRatio() + amount, m_pitchBendFactor.min,
-                                      m_pitchBendFactor.max)));
-    if (!m_keyLock)
-        setPercentSamplerate(float(pitch + m_instantBendAmount * 100.0));
-    emitProperty(AUDIO_pitch_bend, m_instantBendAmount);
+    if (m_pitchState.instantBendAmount == 0)
+        m_pitchState.instantBendBase = activeTempoRatio();
+    m_pitchState.instantBendAmount += amount;
+    const float v = std::clamp(float(m_pitchState.instantBendAmount * 100.0 + pitch), -100.0f, 100.0f);
+    m_pitchState.instantBendAmount = (double(v) - pitch) / 100.0;
+    m_proxy.setTempo(float(std::clamp(activeTempoRatio() + amount, m_pitchState.bendFactor.min,
+                                      m_pitchState.bendFactor.max)));
+    if (!m_pitchState.keyLock)
+        setPercentSamplerate(float(pitch + m_pitchState.instantBendAmount * 100.0));
+    emitProperty(AUDIO_pitch_bend, m_pitchState.instantBendAmount);
     return true;
 }
 
 void BassStream::onTimer_pitch_bend()
 {
-    if (m_bendActive) {
-        const float tempo = float(m_timedBendBase + m_timedBendAmount);
-        m_proxy.setTempo(std::clamp(tempo, float(m_pitchBendFactor.min), float(m_pitchBendFactor.max)));
-        emitProperty(AUDIO_pitch_bend, m_timedBendAmount);
-        m_bendActive = false;
+    if (m_pitchState.bendActive) {
+        const float tempo = float(m_pitchState.timedBendBase + m_pitchState.timedBendAmount);
+        m_proxy.setTempo(std::clamp(tempo, float(m_pitchState.bendFactor.min), float(m_pitchState.bendFactor.max)));
+        emitProperty(AUDIO_pitch_bend, m_pitchState.timedBendAmount);
+        m_pitchState.bendActive = false;
         return;
     }
     // No bend call since the last tick: the bend is over.
-    m_proxy.setTempo(float(m_timedBendBase));
-    if (m_pitchBendTimer)
-        m_pitchBendTimer->stop();
-    if (!m_keyLock)
-        setPercentSamplerate(float(m_pitch.value));
+    m_proxy.setTempo(float(m_pitchState.timedBendBase));
+    if (m_pitchState.bendTimer)
+        m_pitchState.bendTimer->stop();
+    if (!m_pitchState.keyLock)
+        setPercentSamplerate(float(m_pitchState.pitch.value));
     emitProperty(AUDIO_pitch_bend, 0.0);
 }
 
@@ -265,11 +265,11 @@ bool BassStream::setKey(float semitones)
 {
     // Held within the key parameter's own range, which the UI scale and the
     // engine's key action span.
-    m_key.value = std::clamp(double(semitones), m_key.min, m_key.max);
-    emitProperty(AUDIO_key, audio_prop_variant(m_key, true, false));
-    if (!m_keyKnobOn || !m_proxy.getScratcher())
+    m_pitchState.key.value = std::clamp(double(semitones), m_pitchState.key.min, m_pitchState.key.max);
+    emitProperty(AUDIO_key, audio_prop_variant(m_pitchState.key, true, false));
+    if (!m_pitchState.keyKnobOn || !m_proxy.getScratcher())
         return false;
-    m_proxy.setKey(keyRatioFor(m_key.value));
+    m_proxy.setKey(keyRatioFor(m_pitchState.key.value));
     return true;
 }
 
@@ -288,12 +288,12 @@ float BassStream::getKey()
 
 void BassStream::toggleKey(int on)
 {
-    m_keyKnobOn = on < 0 ? !m_keyKnobOn : on != 0;
-    if (m_keyKnobOn)
-        setKey(float(m_key.value));
+    m_pitchState.keyKnobOn = on < 0 ? !m_pitchState.keyKnobOn : on != 0;
+    if (m_pitchState.keyKnobOn)
+        setKey(float(m_pitchState.key.value));
     else if (m_proxy.getScratcher())
         m_proxy.setKey(1.0);
-    emitProperty(AUDIO_key_knob_on, m_keyKnobOn);
+    emitProperty(AUDIO_key_knob_on, m_pitchState.keyKnobOn);
 }
 
 int BassStream::getSamplerate()

@@ -17,25 +17,25 @@ void BassStream::sendProperties()
     }
     emitProperty(AUDIO_deck_volume, audio_prop_variant(m_volume, false, false));
     emitProperty(AUDIO_gain, audio_prop_variant(m_gain, true, false));
-    emitProperty(AUDIO_eq_low, audio_prop_variant(m_eqLow, true, false));
-    emitProperty(AUDIO_eq_mid, audio_prop_variant(m_eqMid, true, false));
-    emitProperty(AUDIO_eq_high, audio_prop_variant(m_eqHigh, true, false));
-    emitProperty(AUDIO_kill_low, m_killLow ? 1 : 0);
-    emitProperty(AUDIO_kill_mid, m_killMid ? 1 : 0);
-    emitProperty(AUDIO_kill_high, m_killHigh ? 1 : 0);
-    emitProperty(AUDIO_key, audio_prop_variant(m_key, false, false));
-    emitProperty(AUDIO_key_lock, m_keyLock);
-    emitProperty(AUDIO_pitch, audio_prop_variant(m_pitch, false, false));
-    emitProperty(AUDIO_easy_loop_mode, m_easyLoopMode);
-    emitProperty(AUDIO_running_loop_mode, m_runningLoopMode.load());
-    emitProperty(AUDIO_pass_filter_amount, audio_prop_variant(m_passFilterAmount, false, false));
-    emitProperty(AUDIO_pass_filter_on, m_passFilterOn);
-    emitProperty(AUDIO_magic_fade_on, m_magicOn);
+    emitProperty(AUDIO_eq_low, audio_prop_variant(m_eqState.eqLow, true, false));
+    emitProperty(AUDIO_eq_mid, audio_prop_variant(m_eqState.eqMid, true, false));
+    emitProperty(AUDIO_eq_high, audio_prop_variant(m_eqState.eqHigh, true, false));
+    emitProperty(AUDIO_kill_low, m_eqState.killLow ? 1 : 0);
+    emitProperty(AUDIO_kill_mid, m_eqState.killMid ? 1 : 0);
+    emitProperty(AUDIO_kill_high, m_eqState.killHigh ? 1 : 0);
+    emitProperty(AUDIO_key, audio_prop_variant(m_pitchState.key, false, false));
+    emitProperty(AUDIO_key_lock, m_pitchState.keyLock);
+    emitProperty(AUDIO_pitch, audio_prop_variant(m_pitchState.pitch, false, false));
+    emitProperty(AUDIO_easy_loop_mode, m_loopState.easyMode);
+    emitProperty(AUDIO_running_loop_mode, m_loopState.runningMode.load());
+    emitProperty(AUDIO_pass_filter_amount, audio_prop_variant(m_eqState.passFilterAmount, false, false));
+    emitProperty(AUDIO_pass_filter_on, m_eqState.passFilterOn);
+    emitProperty(AUDIO_magic_fade_on, m_eqState.magicOn);
     emitProperty(AUDIO_deck_recording, m_rollingBuffer && m_rollingBuffer->recording.load());
     if (m_proxy.getScratcher())
         emitProperty(AUDIO_stretch_ratio, std::max(1.0 / 32766.0, m_proxy.getStrechRatio()));
-    emitProperty(m_pitchResetTimer ? AUDIO_pitch_reset_start : AUDIO_pitch_reset_stop, 0);
-    for (auto it = m_cues.cbegin(); it != m_cues.cend(); ++it)
+    emitProperty(m_pitchState.resetTimer ? AUDIO_pitch_reset_start : AUDIO_pitch_reset_stop, 0);
+    for (auto it = m_cueState.points.cbegin(); it != m_cueState.points.cend(); ++it)
         emitProperty(AUDIO_cue_set, QVariant::fromValue(it.value()));
     if (m_proxy.getScratcher()) {
         if (m_proxy.isPlaying())
@@ -45,7 +45,7 @@ void BassStream::sendProperties()
         else
             emitProperty(AUDIO_pause, 0);
     }
-    emitProperty(AUDIO_effect_bank_status, QVariant::fromValue(m_bankStatus));
+    emitProperty(AUDIO_effect_bank_status, QVariant::fromValue(m_bankState.status));
     sendEffects(0);
     sendEffects(1);
     sendLoopInfo();
@@ -54,7 +54,7 @@ void BassStream::sendProperties()
     if (m_trackInfo.path.isEmpty())
         m_trackInfo.bpm = float(m_trackInfo.bpmResults.bpm);
     emitProperty(AUDIO_media_info, QVariant::fromValue(static_cast<dj::AudioMediaInfo>(m_trackInfo)));
-    emitProperty(AUDIO_effect_bank_wetness, QVariant::fromValue(m_bankStatus));
+    emitProperty(AUDIO_effect_bank_wetness, QVariant::fromValue(m_bankState.status));
     emitProperty(AUDIO_circular_buffer_status, QVariant::fromValue(m_circularStatus));
 }
 

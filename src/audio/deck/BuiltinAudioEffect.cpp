@@ -105,10 +105,24 @@ void BuiltinAudioEffect::restoreDefaults()
 
 namespace {
 
-template <typename T>
-T* record(fx::Params& p)
+// Writes `value` into the field of record R that parameter `param` names (the fields are
+// given in parameter order; an int field takes the value cut toward zero); with
+// `allChannels` the effect then works on every channel. False when the record is of
+// another type or the parameter names no field.
+template <typename R, typename... F>
+bool writeField(fx::Params& params, int param, float value, bool allChannels, F R::*... fields)
 {
-    return std::get_if<T>(&p);
+    R* r = std::get_if<R>(&params);
+    if (!r)
+        return false;
+    bool written = false;
+    int index = 0;
+    ((index++ == param ? (r->*fields = static_cast<F>(value), written = true) : false), ...);
+    if (!written)
+        return false;
+    if (allChannels)
+        r->channels = fx::AllChannels;
+    return true;
 }
 
 const BuiltinAudioEffect::ParamSpec kHighpass[] = {{"", 0, 0, 0}, {"Cutoff freq", 20, 14000, 20}};
@@ -148,7 +162,7 @@ QString CAudioEffectHighpass::GetParamName(int param)
 
 bool CAudioEffectHighpass::applyToParams(int param, float value, fx::Params& params)
 {
-    auto* r = record<fx::BiquadParams>(params);
+    auto* r = std::get_if<fx::BiquadParams>(&params);
     if (!r || param != 1)
         return false;
     r->kind = fx::BiquadKind::HighPass;
@@ -178,16 +192,7 @@ void CAudioEffectLowpass::ModifyDataValue(int which, int param, float value)
 
 bool CAudioEffectLowpass::applyToParams(int param, float value, fx::Params& params)
 {
-    auto* r = record<fx::LowPassParams>(params);
-    if (!r)
-        return false;
-    if (param == 0)
-        r->resonance = value;
-    else if (param == 1)
-        r->cutoffHz = value;
-    else
-        return false;
-    return true;
+    return writeField(params, param, value, false, &fx::LowPassParams::resonance, &fx::LowPassParams::cutoffHz);
 }
 
 // ---- classic effects
@@ -201,53 +206,22 @@ CAudioEffectFlanger::CAudioEffectFlanger()
 
 bool CAudioEffectFlanger::applyToParams(int param, float value, fx::Params& params)
 {
-    auto* r = record<fx::FlangerParams>(params);
-    if (!r)
-        return false;
-    if (param == 0)
-        r->speed = value;
-    else if (param == 1)
-        r->wetDry = value;
-    else
-        return false;
-    r->channels = fx::AllChannels;
-    return true;
+    return writeField(params, param, value, true, &fx::FlangerParams::speed, &fx::FlangerParams::wetDry);
 }
 
 CAudioEffectReverb::CAudioEffectReverb() : BuiltinAudioEffect("reverb", fx::Type::Reverb, 2, kReverb) {}
 
 bool CAudioEffectReverb::applyToParams(int param, float value, fx::Params& params)
 {
-    auto* r = record<fx::ReverbParams>(params);
-    if (!r)
-        return false;
-    if (param == 0)
-        r->delay = int(value); // whole frames, cut toward zero
-    else if (param == 1)
-        r->level = value;
-    else
-        return false;
-    r->channels = fx::AllChannels;
-    return true;
+    return writeField(params, param, value, true, &fx::ReverbParams::delay, &fx::ReverbParams::level);
 }
 
 CAudioEffectChorus::CAudioEffectChorus() : BuiltinAudioEffect("chorus", fx::Type::Chorus, 5, kChorus) {}
 
 bool CAudioEffectChorus::applyToParams(int param, float value, fx::Params& params)
 {
-    auto* r = record<fx::ChorusParams>(params);
-    if (!r)
-        return false;
-    switch (param) {
-    case 0: r->dryMix = value; break;
-    case 1: r->wetMix = value; break;
-    case 2: r->rate = value; break;
-    case 3: r->minSweep = value; break;
-    case 4: r->maxSweep = value; break;
-    default: return false;
-    }
-    r->channels = fx::AllChannels;
-    return true;
+    return writeField(params, param, value, true, &fx::ChorusParams::dryMix, &fx::ChorusParams::wetMix,
+                      &fx::ChorusParams::rate, &fx::ChorusParams::minSweep, &fx::ChorusParams::maxSweep);
 }
 
 CAudioEffectAutowah::CAudioEffectAutowah()
@@ -257,34 +231,15 @@ CAudioEffectAutowah::CAudioEffectAutowah()
 
 bool CAudioEffectAutowah::applyToParams(int param, float value, fx::Params& params)
 {
-    auto* r = record<fx::AutoWahParams>(params);
-    if (!r)
-        return false;
-    switch (param) {
-    case 0: r->rate = value; break;
-    case 1: r->freq = value; break;
-    case 2: r->range = value; break;
-    default: return false;
-    }
-    r->channels = fx::AllChannels;
-    return true;
+    return writeField(params, param, value, true, &fx::AutoWahParams::rate, &fx::AutoWahParams::freq,
+                      &fx::AutoWahParams::range);
 }
 
 CAudioEffectEcho::CAudioEffectEcho() : BuiltinAudioEffect("echo", fx::Type::Echo, 2, kEcho) {}
 
 bool CAudioEffectEcho::applyToParams(int param, float value, fx::Params& params)
 {
-    auto* r = record<fx::EchoParams>(params);
-    if (!r)
-        return false;
-    if (param == 0)
-        r->delay = int(value);
-    else if (param == 1)
-        r->level = value;
-    else
-        return false;
-    r->channels = fx::AllChannels;
-    return true;
+    return writeField(params, param, value, true, &fx::EchoParams::delay, &fx::EchoParams::level);
 }
 
 CAudioEffectCompressor::CAudioEffectCompressor()
@@ -294,17 +249,8 @@ CAudioEffectCompressor::CAudioEffectCompressor()
 
 bool CAudioEffectCompressor::applyToParams(int param, float value, fx::Params& params)
 {
-    auto* r = record<fx::CompressorParams>(params);
-    if (!r)
-        return false;
-    if (param == 0)
-        r->thresholdDb = value;
-    else if (param == 1)
-        r->ratio = value;
-    else
-        return false;
-    r->channels = fx::AllChannels;
-    return true;
+    return writeField(params, param, value, true, &fx::CompressorParams::thresholdDb,
+                      &fx::CompressorParams::ratio);
 }
 
 } // namespace dj::audio

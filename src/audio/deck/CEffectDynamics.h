@@ -10,9 +10,12 @@
 // next zero crossing of the left channel, so that the step does not click. The limiter
 // looks 12 frames ahead inside the block (the signal itself is not delayed).
 //
-// Threads: no lock of its own. process(), setparam() and clear() of one instance must
+// Its user is the automatic gain control filter of the effect chains (ZPFilterAGC).
+//
+// Threads: no lock of its own. process() runs on the render thread
+// (CEffectDynamics_render.cpp); process(), setparam() and clear() of one instance must
 // not run at the same time; the owner serialises them. process() never allocates.
-// edit() opens a modal box and belongs to the GUI thread only.
+// edit() asks its box through the user-question sink (the GUI thread shows it).
 
 namespace dj::audio {
 

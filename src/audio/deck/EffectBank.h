@@ -4,7 +4,7 @@
 // and the values the banks and the engine's effect actions report.
 //
 // Threads: entries and the frame's control side belong to the engine thread. The two
-// DSPs run on the mixing thread; they read the frame's atomics, touch only the frame's
+// DSPs run on the render thread; they read the frame's atomics, touch only the frame's
 // own buffer and state, and never wait or allocate.
 
 #include "app/bus/AudioProperty.h"
@@ -59,12 +59,12 @@ public:
 
     void setWetness(float w) { m_target.store(w, std::memory_order_relaxed); }
     float wetness() const { return m_target.load(std::memory_order_relaxed); }
-    // The wetness the mixing thread applied at the end of its last block.
+    // The wetness the render thread applied at the end of its last block.
     float appliedWetness() const { return m_appliedShown.load(std::memory_order_relaxed); }
 
     void setDucked(bool on) { m_duckTarget.store(on ? 0.f : 1.f, std::memory_order_relaxed); }
     bool duckRequested() const { return m_duckTarget.load(std::memory_order_relaxed) == 0.f; }
-    // True once the mixing thread has reached the full duck.
+    // True once the render thread has reached the full duck.
     bool fullyDucked() const { return m_duckShown.load(std::memory_order_acquire) == 0.f; }
     // Blocks mixed so far (the engine thread watches it to see whether audio runs).
     unsigned long long blocks() const { return m_blocks.load(std::memory_order_acquire); }
@@ -84,7 +84,7 @@ private:
     std::atomic<float> m_appliedShown{0.f};
     std::atomic<float> m_duckShown{1.f};
     std::atomic<unsigned long long> m_blocks{0};
-    // Mixing thread only.
+    // Render thread only.
     int m_copied = 0;       // floats the dry DSP copied for the block in flight
     float m_applied = 0.f;  // the wetness in effect
     float m_duck = 1.f;     // the share of the processed signal allowed by the duck

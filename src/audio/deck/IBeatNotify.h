@@ -1,5 +1,5 @@
 #pragma once
-// Receiver of the beats a deck's play scratcher passes. Called on the mixing thread:
+// Receiver of the beats a deck's play scratcher passes. Called on the render thread:
 // an implementation stores the values (atomics, try-locks) and returns at once.
 
 namespace dj::audio {

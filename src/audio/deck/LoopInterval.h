@@ -1,6 +1,6 @@
 #pragma once
 // A deck's loop as its scratcher reads it: a start and an end in frames of the decoded
-// file. The deck writes it on the engine thread under the mutex; the mixing thread reads
+// file. The deck writes it on the engine thread under the mutex; the render thread reads
 // it under the same mutex (try-locks only) while the scratcher holds a pointer to it.
 
 #include <QMutex>

@@ -8,7 +8,7 @@ namespace dj::audio {
 class RecordBufferSource {
 public:
     virtual ~RecordBufferSource() = default;
-    // Total bytes recorded so far. Also asked on the mixing thread (the ring buffer's
+    // Total bytes recorded so far. Also asked on the render thread (the ring buffer's
     // length): it must not wait for slow work.
     virtual long long getPseudoLength() = 0;
     // The reader's current byte position.
@@ -22,7 +22,7 @@ public:
     virtual long long getDataAvailableUntilTheEndOfBuffer() = 0;
     // Copies from the in-memory copy of the most recent audio when `position` lies in
     // it: the smaller of `count` and what the copy holds from there; 0 otherwise.
-    // Called on the mixing thread: it must not wait for slow work.
+    // Called on the render thread: it must not wait for slow work.
     virtual long long getFastBuffer(char* dst, long long position, long long count) = 0;
 };
 

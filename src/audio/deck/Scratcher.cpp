@@ -166,7 +166,7 @@ void Scratcher::BeganScratching(BassCircularBuffer*)
     m_jogSpeed = 0.0;
     // Until the deck sets a target the scratch holds the audible position.
     m_jogTarget.store(double(getPosition(false)), std::memory_order_relaxed);
-    // The mixing thread resets its smoothing state, the stretcher and the position at
+    // The render thread resets its smoothing state, the stretcher and the position at
     // its next call (the stretcher no longer idle marks that call).
     m_stretcherIdle.store(false, std::memory_order_release);
     m_scratching.store(true, std::memory_order_release);
@@ -215,39 +215,6 @@ void Scratcher::Update(float)
     m_lastJogUpdate = now;
 }
 
-long long Scratcher::getPosition(bool runningLoop)
-{
-    double v;
-    if (isScratching() && m_stretcherIdle.load(std::memory_order_acquire))
-        v = m_inputPos.load(std::memory_order_acquire);
-    else if (m_pendingSeek.load(std::memory_order_acquire) >= 0)
-        v = m_pendingSeek.load(std::memory_order_acquire);
-    else
-        v = m_audible.load(std::memory_order_acquire);
-
-    LoopInterval* l = loop();
-    if (l) {
-        const double timePos = double(m_timePos.load(std::memory_order_acquire));
-        double anchor = m_loopAnchorPos.load();
-        if (anchor < 0) {
-            m_loopAnchorPos.store(v);
-            m_loopAnchorTime.store(timePos);
-            anchor = v;
-        }
-        if (runningLoop && m_runningLoop && m_runningLoop->load(std::memory_order_relaxed))
-            return static_cast<long long>(anchor + (timePos - m_loopAnchorTime.load()));
-        // The stretcher still holds audio from before the last wrap: report it as the
-        // frames just before the loop end. Only a try-lock: the mixing thread asks too.
-        if (l->mutex.tryLock()) {
-            const double start = double(l->start), end = double(l->end);
-            l->mutex.unlock();
-            if (end > start && v < start)
-                v = end - (start - v);
-        }
-    }
-    return static_cast<long long>(v);
-}
-
 void Scratcher::resetLoopAnchors()
 {
     m_loopAnchorPos.store(-1.0);
@@ -277,15 +244,6 @@ bool Scratcher::removeSyncSignal(int handle)
         return false;
     m_syncMarks[handle - 1].type = kSyncRemoved;
     return true;
-}
-
-void Scratcher::queueFired(int handle)
-{
-    const unsigned w = m_firedWrite.load(std::memory_order_relaxed);
-    if (w - m_firedRead.load(std::memory_order_acquire) >= unsigned(kFiredRing))
-        return; // nobody drains: drop rather than overwrite
-    m_fired[w % kFiredRing] = handle;
-    m_firedWrite.store(w + 1, std::memory_order_release);
 }
 
 void Scratcher::deliverSyncSignals()

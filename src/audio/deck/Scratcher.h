@@ -3,12 +3,12 @@
 // It holds the play state the deck sets (target speed, pitch, tempo, key, reverse,
 // scratching), the jog target while scratching, the time stretcher, the deck's loop,
 // the sync marks at which it signals the deck and the beat grid from which it tells
-// the deck's beat listener when a beat passes. WriteScratchStream, run on the mixing
+// the deck's beat listener when a beat passes. WriteScratchStream, run on the render
 // thread, renders the audio.
 //
 // Threads: the deck calls the setters on the engine thread; WriteScratchStream and the
-// beat notices run on the mixing thread. Values shared between them are atomics; the
-// mixing thread takes the scratcher's mutexes only with try-locks, and never allocates.
+// beat notices run on the render thread (Scratcher_render.cpp). Values shared between them are atomics; the
+// render thread takes the scratcher's mutexes only with try-locks, and never allocates.
 // Fired sync marks are queued without locks and signalled from the scratcher's own
 // thread (deliverSyncSignals, run by a timer there, or called directly).
 
@@ -130,7 +130,7 @@ public:
     // so that a caller holding it may still call setPendingSeek.
     QRecursiveMutex& positionMutex() { return m_positionMutex; }
 
-    // The deck, told of every beat the play scratcher passes (mixing thread).
+    // The deck, told of every beat the play scratcher passes (render thread).
     void setBeatListener(IBeatNotify* listener) { m_beatListener.store(listener, std::memory_order_release); }
 
     // Fills `bytes` bytes of stereo float at `buffer` from `ringBuffer` for the scratcher
@@ -144,7 +144,7 @@ public:
     // position `pos`. False when the ring buffer refused the position or had no data.
     bool do_interpolation(BassCircularBuffer* ringBuffer, float* out, double pos);
 
-    // Diagnostics of the mixing thread (counted there instead of logged).
+    // Diagnostics of the render thread (counted there instead of logged).
     long long stretchErrors() const { return m_stretchErrors.load(std::memory_order_relaxed); }
     long long factorRefusals() const { return m_factorRefusals.load(std::memory_order_relaxed); }
     int queuedBytes() const { return m_queuedBytes.load(std::memory_order_relaxed); }
@@ -184,7 +184,7 @@ private:
     const std::atomic<bool>* m_runningLoop = nullptr;
     std::atomic<double> m_loopAnchorPos{-1.0};
     std::atomic<double> m_loopAnchorTime{-1.0};
-    unsigned long long m_loopStart = 0, m_loopEnd = 0; // last loop read (mixing thread)
+    unsigned long long m_loopStart = 0, m_loopEnd = 0; // last loop read (render thread)
     bool m_loopEasy = false;
 
     QMutex m_syncMutex;
@@ -199,7 +199,7 @@ private:
     std::atomic<double> m_inputPos{0.0};
     std::atomic<double> m_pendingSeek{-1.0};
     // The audible position of the stretched road: input position less (or, backwards,
-    // plus) the audio still inside the stretcher. Published by the mixing thread.
+    // plus) the audio still inside the stretcher. Published by the render thread.
     std::atomic<double> m_audible{0.0};
     bool m_gatheredReverse = false;
 
@@ -242,7 +242,7 @@ private:
     float m_fadeFrom[2] = {0.f, 0.f};
     std::atomic<IBeatNotify*> m_beatListener{nullptr};
 
-    // Fired sync marks on their way from the mixing thread to deliverSyncSignals.
+    // Fired sync marks on their way from the render thread to deliverSyncSignals.
     static constexpr int kFiredRing = 64;
     int m_fired[kFiredRing] = {};
     std::atomic<unsigned> m_firedWrite{0};

@@ -192,22 +192,6 @@ float SplitterManager::GetDeckRealVolume() const
     return 0.5f;
 }
 
-void SplitterManager::VUMeterDspCallback(snd::Handle, snd::Handle, float* buffer, int frames,
-                                         int channels, void* user)
-{
-    auto* self = static_cast<SplitterManager*>(user);
-    // The level display can wait a block; the mixing thread never waits for it.
-    if (!self->m_meterMutex.tryLock())
-        return;
-    if (self->m_meter && channels == self->m_channels
-        && size_t(frames) * size_t(channels) < self->m_levelBuffer.size()) {
-        self->m_meter->process(buffer, self->m_levelBuffer.data(), frames);
-        self->m_lastBlockTime = Sys::GetSeconds();
-        self->m_blockFrames = frames;
-    }
-    self->m_meterMutex.unlock();
-}
-
 void SplitterManager::GetCurrentOutputLevel(float& left, float& right)
 {
     left = right = 0;

@@ -9,11 +9,6 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#define DJ_HAVE_MXCSR 1
-#endif
-
 namespace dj::audio {
 
 std::atomic<int> g_UID_CAudioEffectZPEffect{0};
@@ -23,35 +18,7 @@ std::atomic<int> g_UID_CAudioEffectZPEffect{0};
 static const bool s_descriptionsRegistered = (initEffectDescriptions(), true);
 
 namespace {
-constexpr int kMaxChannels = 8;
 constexpr double kKnobStart = 500.0;
-
-// Flush-to-zero and denormals-are-zero for the time of one callback, so that no filter
-// of the chain slows down on the tail of a decaying signal.
-class DenormalGuard {
-public:
-    DenormalGuard()
-    {
-#ifdef DJ_HAVE_MXCSR
-        m_saved = _mm_getcsr();
-        _mm_setcsr(m_saved | 0x8040);
-#endif
-    }
-    ~DenormalGuard()
-    {
-#ifdef DJ_HAVE_MXCSR
-        _mm_setcsr(m_saved);
-#endif
-    }
-
-private:
-    unsigned m_saved = 0;
-};
-
-struct MixingThreadMark {
-    MixingThreadMark() { ZPFilterBase::setOnMixingThread(true); }
-    ~MixingThreadMark() { ZPFilterBase::setOnMixingThread(false); }
-};
 
 bool parseUInt(const QDomElement& e, const char* attr, unsigned& out)
 {
@@ -520,144 +487,6 @@ bool CAudioEffectZPEffect::UpdateConfigWithNoFilterReload(const QDomElement& eff
             m_loadError = QStringLiteral("filter %1 of the effect \"%2\": %3").arg(i + 1).arg(m_name, f->loadProblem());
     }
     return m_loadError.isEmpty();
-}
-
-// ---- the callback
-
-void CAudioEffectZPEffect::ZPDSPProc(snd::Handle, snd::Handle, float* buffer, int frames, int channels, void* user)
-{
-    static_cast<CAudioEffectZPEffect*>(user)->processBuffer(buffer, frames, channels);
-}
-
-void CAudioEffectZPEffect::processBuffer(float* buffer, int frames, int channels)
-{
-    const bool active = m_always.load(std::memory_order_relaxed) || m_activated.load(std::memory_order_relaxed);
-    float wet = m_wet.load(std::memory_order_relaxed);
-    if (!active && !(wet > 0.f))
-        return;
-    if (!buffer || frames <= 0 || channels <= 0)
-        return;
-    // Never wait: while the owner relinks or reloads the chain, this block stays dry.
-    if (!m_mutex.tryLock())
-        return;
-    ZPFilterBase* head = m_head;
-    const int m = head ? head->channelCount() : 0;
-    if (!head || !m_work || m < 1 || m > kMaxChannels || channels < m) {
-        m_mutex.unlock();
-        return;
-    }
-    MixingThreadMark mark;
-    DenormalGuard denormals;
-
-    const float onStep = m_onStep.load(std::memory_order_relaxed);
-    const float offStep = m_offStep.load(std::memory_order_relaxed);
-    const double s = m_smoothStep.load(std::memory_order_relaxed);
-    const bool smoothing = m_smoothing.load(std::memory_order_relaxed);
-    double target[6];
-    bool moving = false;
-    for (int k = 0; k < 6; ++k) {
-        target[k] = m_target[k].load(std::memory_order_relaxed);
-        if (std::abs(target[k] - m_current[k]) >= s)
-            moving = true;
-    }
-    if (moving && !smoothing) {
-        // Applied in full at the start of the callback.
-        for (int k = 0; k < 6; ++k)
-            if (target[k] != m_current[k]) {
-                m_current[k] = target[k];
-                head->SetEffectParam(k, float(m_current[k]));
-            }
-        moving = false;
-    } else if (!moving) {
-        // Within one step of the target: snap there.
-        for (int k = 0; k < 6; ++k)
-            if (target[k] != m_current[k]) {
-                m_current[k] = target[k];
-                head->SetEffectParam(k, float(m_current[k]));
-            }
-    }
-
-    const int capacityFrames = m_workCapacity / m;
-    float* work = m_work.get();
-    float* ptrs[kMaxChannels];
-    bool turnedOff = false;
-    int done = 0;
-    while (done < frames) {
-        int f = moving ? 1 : std::min(capacityFrames, frames - done);
-        float* block = buffer + size_t(done) * size_t(channels);
-        for (int j = 0; j < m; ++j) {
-            ptrs[j] = work + size_t(j) * size_t(f);
-            for (int i = 0; i < f; ++i)
-                ptrs[j][i] = block[size_t(i) * size_t(channels) + size_t(j)];
-        }
-        if (moving) {
-            bool stepped = false;
-            for (int k = 0; k < 6; ++k) {
-                const double d = target[k] - m_current[k];
-                if (std::abs(d) >= s) {
-                    m_current[k] += d > 0 ? s : -s;
-                    head->SetEffectParam(k, float(m_current[k]));
-                    stepped = true;
-                } else if (d != 0) {
-                    m_current[k] = target[k];
-                    head->SetEffectParam(k, float(m_current[k]));
-                }
-            }
-            // Every knob has arrived: the rest of the buffer goes in whole blocks.
-            if (!stepped)
-                moving = false;
-        }
-        head->Process(ptrs, ptrs, f);
-        // A chain that ran away (a filter gone unstable, gains stacked up) never reaches
-        // the output: its block passes dry.
-        bool sane = true;
-        for (int j = 0; j < m && sane; ++j)
-            for (int i = 0; i < f; ++i)
-                if (!(std::abs(ptrs[j][i]) <= kRunawayLevel)) { // false for NaN as well
-                    sane = false;
-                    break;
-                }
-        if (!sane) {
-            for (int j = 0; j < m; ++j)
-                for (int i = 0; i < f; ++i)
-                    ptrs[j][i] = block[size_t(i) * size_t(channels) + size_t(j)];
-            m_ranAway.store(true, std::memory_order_relaxed);
-        }
-
-        // Wet and dry, one wet-level step per frame so that the transition lasts its
-        // time in milliseconds and every channel of a frame gets the same mix.
-        for (int i = 0; i < f; ++i) {
-            float* frame = block + size_t(i) * size_t(channels);
-            if (active) {
-                if (wet < 1.f)
-                    wet = std::clamp(wet + onStep, 0.f, 1.f);
-            } else if (wet > 0.f) {
-                wet = std::clamp(wet - offStep, 0.f, 1.f);
-                if (wet == 0.f)
-                    turnedOff = true;
-            } else {
-                continue; // fully off: the frame keeps its dry samples
-            }
-            if (wet >= 1.f) {
-                for (int j = 0; j < m; ++j)
-                    frame[j] = ptrs[j][i];
-            } else if (wet > 0.f) {
-                // x + w (y - x): the same crossfade as (1 - w) x + w y, but exact
-                // where the processed sample equals the dry one.
-                for (int j = 0; j < m; ++j)
-                    frame[j] = frame[j] + wet * (ptrs[j][i] - frame[j]);
-            }
-        }
-        if (turnedOff) {
-            head->effectWasTurnedOff();
-            turnedOff = false;
-        }
-        done += f;
-    }
-    for (int k = 0; k < 6; ++k)
-        m_currentShown[k].store(m_current[k], std::memory_order_relaxed);
-    m_wet.store(wet, std::memory_order_relaxed);
-    m_mutex.unlock();
 }
 
 } // namespace dj::audio

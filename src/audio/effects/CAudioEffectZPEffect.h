@@ -6,11 +6,12 @@
 // is switched on or off. Effects are described in XML (LoadConfig, SaveConfig,
 // UpdateConfigWithNoFilterReload).
 //
-// Threads: the DSP callback runs on the mixing thread; everything else on the owner's
+// Threads: the DSP callback runs on the render thread (CAudioEffectZPEffect_render.cpp);
+// everything else on the owner's
 // thread. The callback never waits: it only try-locks the effect's mutex, and while
 // the owner holds it (relinking the chain) the block passes through dry. Knob targets,
 // flags, times and steps are atomics. Removing the callback from its channel is never
-// done while holding the mutex, and the owner waits for the mixing thread to let go of
+// done while holding the mutex, and the owner waits for the render thread to let go of
 // the callback (snd::quiesce) before it frees filters or the effect.
 
 #include "audio/deck/BuiltinAudioEffect.h"

@@ -5,9 +5,9 @@
 // audio and the end-of-switch-off notice on to the next filter of the chain.
 //
 // Threads: Process and the knob path (SetEffectParam -> setParamFromUI -> SetParam)
-// run on the mixing thread; configuration (LoadConfig, SaveConfig, SetSampleRate,
+// run on the render thread; configuration (LoadConfig, SaveConfig, SetSampleRate,
 // mapping edits) runs on the owner's thread. The filter's mutex guards the kit
-// instance and the knob mappings. The mixing thread only ever try-locks it: when the
+// instance and the knob mappings. The render thread only ever try-locks it: when the
 // owner holds it (an instance swap, a reload), the block passes this filter unchanged
 // instead of waiting.
 

@@ -170,7 +170,7 @@ void ZPFilterDelay::tempoBlock(float** in, float** out, int n)
 
 void ZPFilterDelay::effectWasTurnedOff()
 {
-    // Runs on the mixing thread at the end of a switch-off: clears the echoes (the kit
+    // Runs on the render thread at the end of a switch-off: clears the echoes (the kit
     // does that without touching memory) unless the owner holds the filter just now.
     if (m_kit && lockKit()) {
         m_kit->reset();

@@ -50,7 +50,7 @@ public:
     float GetMagnitudeInDb(float frequency);
     void changeParam(int index, float value, float minimum, float maximum, int);
     // Marks the response curve of the settings pane for a redraw, which the pane makes on
-    // the GUI thread; safe from the mixing thread (nothing but a flag). A copy draws nothing.
+    // the GUI thread; safe from the render thread (nothing but a flag). A copy draws nothing.
     void updateGraph();
     // True once after each change of the curve (read by the pane).
     bool takeGraphChanged() { return m_graphChanged.exchange(false, std::memory_order_acq_rel); }

@@ -144,7 +144,7 @@ bool ZPFilterReverb::SetSampleRate(int rate)
 void ZPFilterReverb::effectWasTurnedOff()
 {
     // The next switch-on starts without the old tail (the kit clears it without
-    // touching memory on this, the mixing thread).
+    // touching memory on this, the render thread).
     if (m_kit && lockKit()) {
         m_kit->reset();
         unlockKit();

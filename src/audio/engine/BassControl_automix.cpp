@@ -6,7 +6,8 @@
 // has played (automix_clock.h).
 //
 // Everything here runs in the engine thread. The library is reached through its port
-// (automix_library.h), which carries every call into the library's own thread.
+// (AutomixLibrary.h): each question goes out with a reply, and the step that needs the
+// answer goes on when the answer arrives, queued to the engine thread.
 
 #include "audio/BassControl.h"
 
@@ -38,6 +39,13 @@ void BassControl::setAutomixLibrary(AutomixLibrary* library)
     m_automixLibrary = library;
 }
 
+BassControl::ActionGroups BassControl::automixActions()
+{
+    return {{&BassControl::automixAction,
+             {UI_automix, UI_automix_continue, UI_automix_prepare_next, UI_automix_config, UI_mix, UI_mix_load,
+              UI_mix_best_song, UI_load_best_song}}};
+}
+
 bool BassControl::automixAction(UIActionEnum action, BassStream* deck, int channel, control_value& value)
 {
     switch (action) {
@@ -65,29 +73,9 @@ bool BassControl::automixAction(UIActionEnum action, BassStream* deck, int chann
         BeginAutomix(channel, true);
         m_continueAutomix = false;
         return true;
-    case UI_automix_prepare_next: {
-        m_mixNow = 0;
-        if (!m_automixDeck)
-            return true;
-        BassStream* waiting = GetOtherAutomixDeck(m_automixDeck);
-        if (value.text.isEmpty()) {
-            closeAndReport(waiting);
-            return true;
-        }
-        AUDIOTrackInfo info;
-        if (value.extra.metaType() == QMetaType::fromType<AUDIOTrackInfo>())
-            info = value.extra.value<AUDIOTrackInfo>();
-        else
-            info.path = value.text;
-        askForAnalysis(info, waiting);
-        if (waiting->OpenStream(value.text, info)) {
-            UpdateMonitorVolumes();
-        } else {
-            closeAndReport(waiting);
-            setAutomix(0);
-        }
+    case UI_automix_prepare_next:
+        prepareNextAutomixTrack(value);
         return true;
-    }
     case UI_automix_config: {
         AutomixOptions options;
         if (value.extra.metaType() == QMetaType::fromType<AutomixOptions>())
@@ -118,6 +106,32 @@ bool BassControl::automixAction(UIActionEnum action, BassStream* deck, int chann
         return true;
     default:
         return false;
+    }
+}
+
+// "automix_prepare_next": the given track (its record in the payload) on the waiting deck;
+// an empty text closes it, a track that does not open closes it and ends automix.
+void BassControl::prepareNextAutomixTrack(const control_value& value)
+{
+    m_mixNow = 0;
+    if (!m_automixDeck)
+        return;
+    BassStream* waiting = GetOtherAutomixDeck(m_automixDeck);
+    if (value.text.isEmpty()) {
+        closeAndReport(waiting);
+        return;
+    }
+    AUDIOTrackInfo info;
+    if (value.extra.metaType() == QMetaType::fromType<AUDIOTrackInfo>())
+        info = value.extra.value<AUDIOTrackInfo>();
+    else
+        info.path = value.text;
+    askForAnalysis(info, waiting);
+    if (waiting->OpenStream(value.text, info)) {
+        UpdateMonitorVolumes();
+    } else {
+        closeAndReport(waiting);
+        setAutomix(0);
     }
 }
 
@@ -167,11 +181,14 @@ void BassControl::setAutomix(int on)
 
 void BassControl::sendAutomixProgress()
 {
-    AutomixLibrary* library = automixLibrary();
-    AudioAnalyzeData progress;
-    progress.current = library->currentAutomixTrack() + 1;
-    progress.batchSize = library->numberOfAutomixTracks();
-    emit send_audio_property_changed(AUDIO_automix_progress, 0, QVariant::fromValue(progress));
+    automixLibrary()->currentAutomixTrack(whenAnswered<int>(-1, [this](int current) {
+        automixLibrary()->numberOfAutomixTracks(whenAnswered<int>(0, [this, current](int count) {
+            AudioAnalyzeData progress;
+            progress.current = current + 1;
+            progress.batchSize = count;
+            emit send_audio_property_changed(AUDIO_automix_progress, 0, QVariant::fromValue(progress));
+        }));
+    }));
 }
 
 void BassControl::sendAutomixError(const QString& text, int channel)
@@ -182,7 +199,8 @@ void BassControl::sendAutomixError(const QString& text, int channel)
 void BassControl::askForAnalysis(const AUDIOTrackInfo& info, BassStream* deck)
 {
     if (!info.analyzed && !info.path.isEmpty())
-        automixLibrary()->getMediaInfo(info.path, true, deck->deckNumber(), enPriorityHigh);
+        automixLibrary()->getMediaInfo(info.path, true, deck->deckNumber(), enPriorityHigh,
+                                       LibraryReply<AUDIOTrackInfo>::ignored());
 }
 
 void BassControl::firstBeatCue(BassStream* deck, const AUDIOTrackInfo& info)
@@ -201,82 +219,122 @@ void BassControl::closeAndReport(BassStream* deck)
     deck->sendProperties();
 }
 
-bool BassControl::SetAutomixNextValidTrack(AUDIOTrackInfo info, BassStream* deck)
+void BassControl::SetAutomixNextValidTrack(AUDIOTrackInfo info, BassStream* deck, std::function<void(bool)> done)
 {
-    AutomixLibrary* library = automixLibrary();
-    bool opened = !info.path.isEmpty() && deck->OpenStream(info.path, info);
-    // Each track of the list is tried at most once (one more step lets the cursor pass
-    // its end and start over).
-    const int attempts = std::max(0, library->numberOfAutomixTracks()) + 1;
-    for (int i = 0; !opened && i < attempts; ++i) {
-        info = library->setNextTrack();
-        askForAnalysis(info, deck);
-        opened = !info.path.isEmpty() && deck->OpenStream(info.path, info);
-    }
-    if (!opened) {
-        qDebug() << "Automix: no track of the playlist opens";
-        closeAndReport(deck);
-        cancelAutomixTimer();
-        m_automixDeck = nullptr;
-        setAutomix(0);
-        sendAutomixError(tr("None of the playlist's tracks can be played."), 0);
-        return false;
-    }
-    firstBeatCue(deck, info);
-    return true;
-}
-
-void BassControl::loadNextAutomixTrack(BassStream* deck)
-{
-    const AUDIOTrackInfo info = automixLibrary()->setNextTrack();
-    askForAnalysis(info, deck);
-    if (info.path.isEmpty()) {
-        closeAndReport(deck);
+    if (!info.path.isEmpty() && deck->OpenStream(info.path, info)) {
+        firstBeatCue(deck, info);
+        if (done)
+            done(true);
         return;
     }
-    if (deck->OpenStream(info.path, info))
-        UpdateMonitorVolumes();
-    else
-        SetAutomixNextValidTrack(info, deck);
+    // Each track of the list is tried at most once (one more step lets the cursor pass
+    // its end and start over).
+    automixLibrary()->numberOfAutomixTracks(whenAnswered<int>(0, [this, deck, done](int count) {
+        tryNextAutomixTracks(deck, std::max(0, count) + 1, done);
+    }));
+}
+
+void BassControl::tryNextAutomixTracks(BassStream* deck, int attempts, std::function<void(bool)> done)
+{
+    if (attempts <= 0) {
+        automixGaveUp(deck);
+        if (done)
+            done(false);
+        return;
+    }
+    automixLibrary()->setNextTrack(whenAnswered<AUDIOTrackInfo>({}, [this, deck, attempts, done](AUDIOTrackInfo info) {
+        askForAnalysis(info, deck);
+        if (!info.path.isEmpty() && deck->OpenStream(info.path, info)) {
+            firstBeatCue(deck, info);
+            if (done)
+                done(true);
+            return;
+        }
+        tryNextAutomixTracks(deck, attempts - 1, done);
+    }));
+}
+
+void BassControl::automixGaveUp(BassStream* deck)
+{
+    qDebug() << "Automix: no track of the playlist opens";
+    closeAndReport(deck);
+    cancelAutomixTimer();
+    m_automixDeck = nullptr;
+    setAutomix(0);
+    sendAutomixError(tr("None of the playlist's tracks can be played."), 0);
+}
+
+void BassControl::loadNextAutomixTrack(BassStream* deck, std::function<void()> then)
+{
+    automixLibrary()->setNextTrack(whenAnswered<AUDIOTrackInfo>({}, [this, deck, then](AUDIOTrackInfo info) {
+        askForAnalysis(info, deck);
+        if (info.path.isEmpty()) {
+            closeAndReport(deck);
+        } else if (deck->OpenStream(info.path, info)) {
+            UpdateMonitorVolumes();
+        } else {
+            SetAutomixNextValidTrack(info, deck, [then](bool) {
+                if (then)
+                    then();
+            });
+            return;
+        }
+        if (then)
+            then();
+    }));
 }
 
 void BassControl::BeginAutomix(int playlistId, bool continueAutomix)
 {
-    AutomixLibrary* library = automixLibrary();
     m_automixDeck = m_deck1;
-    if (!library->hasPlaylistTracks(playlistId)) {
-        sendAutomixError(tr("There are no tracks in the playlist."), playlistId);
-        return;
-    }
-    const AUDIOTrackInfo first = library->startAutomix(playlistId, continueAutomix);
-    if (library->numberOfAutomixTracks() <= 0) {
-        sendAutomixError(tr("Playlist items are not found!"), playlistId);
-        return;
-    }
-    if (first.path.isEmpty()) {
-        sendAutomixError(tr("Please select a playlist first!"), playlistId);
-        return;
-    }
+    automixLibrary()->hasPlaylistTracks(playlistId, whenAnswered<bool>(false, [=](bool has) {
+        if (!has) {
+            sendAutomixError(tr("There are no tracks in the playlist."), playlistId);
+            return;
+        }
+        const auto started = [=](AUDIOTrackInfo first) {
+            automixLibrary()->numberOfAutomixTracks(whenAnswered<int>(0, [=](int count) {
+                if (count <= 0) {
+                    sendAutomixError(tr("Playlist items are not found!"), playlistId);
+                    return;
+                }
+                if (first.path.isEmpty()) {
+                    sendAutomixError(tr("Please select a playlist first!"), playlistId);
+                    return;
+                }
+                continueAutomixStart(first);
+            }));
+        };
+        automixLibrary()->startAutomix(playlistId, continueAutomix, whenAnswered<AUDIOTrackInfo>({}, started));
+    }));
+}
+
+void BassControl::continueAutomixStart(const AUDIOTrackInfo& first)
+{
     m_mixNow = 0;
     setAutomix(1);
     askForAnalysis(first, m_automixDeck);
-    if (!SetAutomixNextValidTrack(first, m_automixDeck))
-        return;
-    UpdateMonitorVolumes();
-    m_deck1->installAutomixTrigger(m_fadeDuration);
-    m_deck2->installAutomixTrigger(m_fadeDuration);
-    setCrossfaderOnDeck(m_automixDeck);
-    m_automixDeck->play();
-
-    const AUDIOTrackInfo next = library->setNextTrack();
-    BassStream* waiting = GetOtherAutomixDeck(m_automixDeck);
-    if (next.path.isEmpty()) {
-        closeAndReport(waiting);
-        return;
-    }
-    askForAnalysis(next, waiting);
-    if (SetAutomixNextValidTrack(next, waiting))
+    SetAutomixNextValidTrack(first, m_automixDeck, [this](bool opened) {
+        if (!opened)
+            return;
         UpdateMonitorVolumes();
+        m_deck1->installAutomixTrigger(m_fadeDuration);
+        m_deck2->installAutomixTrigger(m_fadeDuration);
+        setCrossfaderOnDeck(m_automixDeck);
+        m_automixDeck->play();
+        automixLibrary()->setNextTrack(whenAnswered<AUDIOTrackInfo>({}, [this](AUDIOTrackInfo next) {
+            BassStream* waiting = GetOtherAutomixDeck(m_automixDeck);
+            if (next.path.isEmpty()) {
+                closeAndReport(waiting);
+                return;
+            }
+            askForAnalysis(next, waiting);
+            SetAutomixNextValidTrack(next, waiting, [this](bool opened) {
+                if (opened)
+                    UpdateMonitorVolumes();
+            });
+        }));
+    });
 }
 
 BassStream* BassControl::setInactiveDeck()
@@ -323,6 +381,10 @@ void BassControl::cancelAutomixTimer()
 
 void BassControl::onAutomixCrossfadeTimer()
 {
+    // While automix waits for the library the tick waits too: the next one, 33 ms later,
+    // reads the clock anew.
+    if (awaitsLibrary())
+        return;
     if (!m_automix && !m_mixNow)
         cancelAutomixTimer();
 
@@ -340,32 +402,46 @@ void BassControl::onAutomixCrossfadeTimer()
     const bool right = target && static_cast<Deck*>(target)->m_deckValue == 2;
     const double x = right ? 1.0 - r : r;
 
-    if (r == 0) {
-        if (m_automix) {
-            setCrossfaderOnDeck(m_automixDeck);
-            // With the mix-now flag the step below loads the finished deck.
-            if (m_fadeDuration == 0 && !m_mixNow)
-                loadNextAutomixTrack(GetOtherAutomixDeck(m_automixDeck));
-        }
-        cancelAutomixTimer();
-        if (m_mixNow) {
-            if (m_automix) {
-                BassStream* finished = GetOtherAutomixDeck(m_automixDeck);
-                if (finished->isPlaying())
-                    finished->stop();
-                loadNextAutomixTrack(finished);
-            } else {
-                BassStream* brother = getBrotherDeck(deckOf(m_selectedDeck));
-                if (brother->isPlaying())
-                    brother->stop();
-            }
-        }
-    }
-    setCrossfader(float(x * 100.0));
+    if (r == 0)
+        finishCrossfade(x);
+    else
+        setCrossfader(float(x * 100.0));
 }
 
-void BassControl::automixDeckEvent(AUDIOEnum property, int, QVariant value)
+void BassControl::finishCrossfade(double x)
 {
+    const auto last = [this, x] { setCrossfader(float(x * 100.0)); };
+    if (m_automix) {
+        setCrossfaderOnDeck(m_automixDeck);
+        // With the mix-now flag the step below loads the finished deck.
+        if (m_fadeDuration == 0 && !m_mixNow) {
+            loadNextAutomixTrack(GetOtherAutomixDeck(m_automixDeck), [this, last] {
+                cancelAutomixTimer();
+                last();
+            });
+            return;
+        }
+    }
+    cancelAutomixTimer();
+    if (m_mixNow) {
+        if (m_automix) {
+            BassStream* finished = GetOtherAutomixDeck(m_automixDeck);
+            if (finished->isPlaying())
+                finished->stop();
+            loadNextAutomixTrack(finished, last);
+            return;
+        }
+        BassStream* brother = getBrotherDeck(deckOf(m_selectedDeck));
+        if (brother->isPlaying())
+            brother->stop();
+    }
+    last();
+}
+
+void BassControl::automixDeckEvent(AUDIOEnum property, int channel, QVariant value)
+{
+    if (holdWhileLibraryAnswers([=] { automixDeckEvent(property, channel, value); }))
+        return;
     if (property == AUDIO_automix_point) {
         if (m_automix)
             automixTrigger();
@@ -397,9 +473,11 @@ void BassControl::automixEndOfTrack(int deckNumber)
         setAutomix(0);
         return;
     }
-    if (m_fadeDuration != 0) {
-        AutomixLibrary* library = automixLibrary();
-        const AUDIOTrackInfo info = library->setNextTrack();
+    if (m_fadeDuration == 0) {
+        m_mixNow = 0;
+        return;
+    }
+    automixLibrary()->setNextTrack(whenAnswered<AUDIOTrackInfo>({}, [this](AUDIOTrackInfo info) {
         BassStream* waiting = GetOtherAutomixDeck(m_automixDeck);
         askForAnalysis(info, waiting);
         if (info.path.isEmpty() || !waiting->OpenStream(info.path, info)) {
@@ -408,19 +486,25 @@ void BassControl::automixEndOfTrack(int deckNumber)
             UpdateMonitorVolumes();
             firstBeatCue(waiting, info);
         }
-    }
-    m_mixNow = 0;
+        m_mixNow = 0;
+    }));
 }
 
 void BassControl::mixTrack(BassStream* deck, int channel, const control_value& value)
 {
-    AutomixLibrary* library = automixLibrary();
     const QString path = value.text;
     m_mixNow = 1;
-    const AUDIOTrackInfo info = library->getMediaInfo(path, false, -1, enPriorityNormal);
+    automixLibrary()->getMediaInfo(path, false, -1, enPriorityNormal,
+                                   whenAnswered<AUDIOTrackInfo>({}, [=](AUDIOTrackInfo info) {
+                                       mixTrackWith(deck, channel, path, info);
+                                   }));
+}
+
+void BassControl::mixTrackWith(BassStream* deck, int channel, const QString& path, const AUDIOTrackInfo& info)
+{
     if (m_automix && m_automixFading) {
         if (!info.analyzed)
-            library->getMediaInfo(path, true, -1, enPriorityHigh);
+            automixLibrary()->getMediaInfo(path, true, -1, enPriorityHigh, LibraryReply<AUDIOTrackInfo>::ignored());
         sendAutomixError(tr("Mix already in progress."), channel);
         return;
     }

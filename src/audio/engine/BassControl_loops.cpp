@@ -78,55 +78,141 @@ void BassControl::leaveOrStartLoop(BassStream* deck, bool leave)
     }
 }
 
+void BassControl::setLoopLengthOrToggle(BassStream* deck, const control_value& value)
+{
+    AudioProperty* length = deck->loopLengthProperty();
+    if (value.kind == VALUE_increment || value.kind == VALUE_decrement) {
+        const double beats = getNewLoopValue(value, length, -1);
+        if (beats == deck->GetLoopLengthBeats())
+            return;
+        deck->SetLoopLength(beats);
+        if (deck->isLooping() && !moveLoopEnd(deck))
+            return;
+        deck->setLoopSelection(beats);
+        deck->sendLoopInfo();
+        return;
+    }
+    bool changed = false;
+    if (value.number != 0) {
+        changed = std::fabs(value.number - deck->GetLoopLengthBeats()) > 0.01;
+        const double beats = getNewLoopValue(value, length, -1);
+        deck->SetLoopLength(beats);
+        deck->setLoopSelection(beats);
+    }
+    leaveOrStartLoop(deck, deck->isLooping() && !changed);
+}
+
+void BassControl::resizeLoop(BassStream* deck, const control_value& value)
+{
+    if (!deck->isLooping())
+        return;
+    const double start = deck->GetLoopStart();
+    const double seconds = deck->GetLoopLengthSeconds();
+    const double interval = deck->GetBeatInterval();
+    double newSeconds;
+    if (deck->getEasyLoopMode()) {
+        newSeconds = value.kind == VALUE_increment ? seconds + interval : seconds - interval;
+        if (newSeconds < 0 || start + newSeconds > deck->getOriginalLength())
+            return;
+    } else {
+        newSeconds = std::max(seconds + fineStep(value, interval), interval / 8);
+        if (newSeconds == seconds)
+            return;
+    }
+    if (!remakeLoop(deck, start, start + newSeconds, false))
+        return;
+    const double beats = std::round(deck->GetLoopLengthSeconds() / interval * 1000.0) / 1000.0;
+    deck->SetLoopLength(beats);
+    if (isDefinedLoopValue(beats))
+        deck->setLoopSelection(beats);
+    deck->sendLoopInfo();
+    sendLoopStep(deck, AUDIO_loop_length_step, value);
+}
+
+void BassControl::shiftLoop(BassStream* deck, const control_value& value)
+{
+    if (!deck->isLooping())
+        return;
+    const double start = deck->GetLoopStart();
+    const double seconds = deck->GetLoopLengthSeconds();
+    double newStart, newEnd;
+    bool autoLoop;
+    if (deck->getEasyLoopMode()) {
+        if (value.kind == VALUE_increment) {
+            newStart = start + seconds;
+            newEnd = start + 2 * seconds;
+            if (newEnd > deck->getOriginalLength())
+                return;
+        } else {
+            newStart = start - seconds;
+            newEnd = start;
+            if (newStart < 0)
+                return;
+        }
+        autoLoop = true;
+    } else {
+        newStart = start + fineStep(value, deck->GetBeatInterval());
+        if (newStart < 0)
+            return;
+        newEnd = newStart + seconds;
+        if (newEnd > deck->getOriginalLength())
+            return;
+        autoLoop = false;
+    }
+    if (!remakeLoop(deck, newStart, newEnd, autoLoop))
+        return;
+    deck->sendLoopInfo();
+    sendLoopStep(deck, AUDIO_loop_shift_step, value);
+}
+
+void BassControl::seekByLoop(BassStream* deck, const control_value& value)
+{
+    if (deck->proxy().isScratching())
+        return;
+    const double beats = deck->GetLoopLengthBeats();
+    double step = isDefinedLoopValue(beats) ? beats * deck->GetBeatInterval() : 0.0;
+    if (step == 0)
+        return;
+    if (value.kind == VALUE_decrement)
+        step = -step;
+    if (deck->isLooping()) {
+        const double newStart = deck->GetLoopStart() + step;
+        if (newStart < 0)
+            return;
+        const double newEnd = newStart + deck->GetLoopLengthSeconds();
+        if (newEnd > deck->getOriginalLength())
+            return;
+        if (!remakeLoop(deck, newStart, newEnd, false))
+            return;
+        deck->sendLoopInfo();
+        sendLoopStep(deck, AUDIO_loop_shift_step, value);
+    } else {
+        const double target = std::clamp(deck->getOriginalSecPosition() + step, 0.0,
+                                         std::max(0.0, deck->getOriginalLength()));
+        deck->setSecPosition(target, 0);
+    }
+}
+
+BassControl::ActionGroups BassControl::loopActions()
+{
+    return {
+        {&BassControl::loopAction,
+         {UI_loop, UI_loop_in, UI_loop_out, UI_loop_select, UI_loop_toggle, UI_toggle_easy_loop_mode,
+          UI_loop_move_selection, UI_running_loop_mode}},
+        {&BassControl::loopMoveAction,
+         {UI_loop_length, UI_loop_shift, UI_loop_half, UI_loop_double, UI_loop_half_double, UI_seek_loop}},
+    };
+}
+
 bool BassControl::loopAction(UIActionEnum action, BassStream* deck, int channel, control_value& value)
 {
-    Q_UNUSED(channel);
-    switch (action) {
-    case UI_loop:
-    case UI_loop_in:
-    case UI_loop_out:
-    case UI_loop_length:
-    case UI_loop_select:
-    case UI_loop_shift:
-    case UI_loop_half:
-    case UI_loop_double:
-    case UI_loop_half_double:
-    case UI_seek_loop:
-    case UI_toggle_easy_loop_mode:
-    case UI_loop_toggle:
-    case UI_loop_move_selection:
-    case UI_running_loop_mode:
-        break;
-    default:
-        return false;
-    }
     if (!deck)
         return true;
-
     AudioProperty* length = deck->loopLengthProperty();
     switch (action) {
-    case UI_loop: {
-        if (value.kind == VALUE_increment || value.kind == VALUE_decrement) {
-            const double beats = getNewLoopValue(value, length, -1);
-            if (beats == deck->GetLoopLengthBeats())
-                return true;
-            deck->SetLoopLength(beats);
-            if (deck->isLooping() && !moveLoopEnd(deck))
-                return true;
-            deck->setLoopSelection(beats);
-            deck->sendLoopInfo();
-            return true;
-        }
-        bool changed = false;
-        if (value.number != 0) {
-            changed = std::fabs(value.number - deck->GetLoopLengthBeats()) > 0.01;
-            const double beats = getNewLoopValue(value, length, -1);
-            deck->SetLoopLength(beats);
-            deck->setLoopSelection(beats);
-        }
-        leaveOrStartLoop(deck, deck->isLooping() && !changed);
+    case UI_loop:
+        setLoopLengthOrToggle(deck, value);
         return true;
-    }
     case UI_loop_in:
         if (deck->isLooping()) {
             deck->setSecPosition(deck->GetLoopStart(), 0);
@@ -156,32 +242,6 @@ bool BassControl::loopAction(UIActionEnum action, BassStream* deck, int channel,
         deck->sendLoopInfo();
         return true;
     }
-    case UI_loop_length: {
-        if (!deck->isLooping())
-            return true;
-        const double start = deck->GetLoopStart();
-        const double seconds = deck->GetLoopLengthSeconds();
-        const double interval = deck->GetBeatInterval();
-        double newSeconds;
-        if (deck->getEasyLoopMode()) {
-            newSeconds = value.kind == VALUE_increment ? seconds + interval : seconds - interval;
-            if (newSeconds < 0 || start + newSeconds > deck->getOriginalLength())
-                return true;
-        } else {
-            newSeconds = std::max(seconds + fineStep(value, interval), interval / 8);
-            if (newSeconds == seconds)
-                return true;
-        }
-        if (!remakeLoop(deck, start, start + newSeconds, false))
-            return true;
-        const double beats = std::round(deck->GetLoopLengthSeconds() / interval * 1000.0) / 1000.0;
-        deck->SetLoopLength(beats);
-        if (isDefinedLoopValue(beats))
-            deck->setLoopSelection(beats);
-        deck->sendLoopInfo();
-        sendLoopStep(deck, AUDIO_loop_length_step, value);
-        return true;
-    }
     case UI_loop_select: {
         deck->SetLoopLength(double(float(value.number) * 0.125f));
         if (deck->isLooping()) {
@@ -192,41 +252,41 @@ bool BassControl::loopAction(UIActionEnum action, BassStream* deck, int channel,
         deck->sendLoopInfo();
         return true;
     }
-    case UI_loop_shift: {
-        if (!deck->isLooping())
+    case UI_toggle_easy_loop_mode:
+        deck->setEasyLoopMode(!deck->getEasyLoopMode());
+        return true;
+    case UI_loop_toggle: {
+        if (deck->getLoopSelection() == 0)
             return true;
-        const double start = deck->GetLoopStart();
-        const double seconds = deck->GetLoopLengthSeconds();
-        double newStart, newEnd;
-        bool autoLoop;
-        if (deck->getEasyLoopMode()) {
-            if (value.kind == VALUE_increment) {
-                newStart = start + seconds;
-                newEnd = start + 2 * seconds;
-                if (newEnd > deck->getOriginalLength())
-                    return true;
-            } else {
-                newStart = start - seconds;
-                newEnd = start;
-                if (newStart < 0)
-                    return true;
-            }
-            autoLoop = true;
-        } else {
-            newStart = start + fineStep(value, deck->GetBeatInterval());
-            if (newStart < 0)
-                return true;
-            newEnd = newStart + seconds;
-            if (newEnd > deck->getOriginalLength())
-                return true;
-            autoLoop = false;
-        }
-        if (!remakeLoop(deck, newStart, newEnd, autoLoop))
-            return true;
-        deck->sendLoopInfo();
-        sendLoopStep(deck, AUDIO_loop_shift_step, value);
+        control_value chosen = value;
+        chosen.number = deck->getLoopSelection();
+        deck->SetLoopLength(getNewLoopValue(chosen, length, -1));
+        leaveOrStartLoop(deck, deck->isLooping());
         return true;
     }
+    case UI_loop_move_selection:
+        deck->moveLoopSelection(value.kind);
+        return true;
+    case UI_running_loop_mode:
+        deck->setRunningLoopMode(!deck->getRunningLoopMode());
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool BassControl::loopMoveAction(UIActionEnum action, BassStream* deck, int channel, control_value& value)
+{
+    if (!deck)
+        return true;
+    AudioProperty* length = deck->loopLengthProperty();
+    switch (action) {
+    case UI_loop_length:
+        resizeLoop(deck, value);
+        return true;
+    case UI_loop_shift:
+        shiftLoop(deck, value);
+        return true;
     case UI_loop_half:
     case UI_loop_double: {
         control_value step = value;
@@ -253,50 +313,8 @@ bool BassControl::loopAction(UIActionEnum action, BassStream* deck, int channel,
         deck->sendLoopInfo();
         return true;
     }
-    case UI_seek_loop: {
-        if (deck->proxy().isScratching())
-            return true;
-        const double beats = deck->GetLoopLengthBeats();
-        double step = isDefinedLoopValue(beats) ? beats * deck->GetBeatInterval() : 0.0;
-        if (step == 0)
-            return true;
-        if (value.kind == VALUE_decrement)
-            step = -step;
-        if (deck->isLooping()) {
-            const double newStart = deck->GetLoopStart() + step;
-            if (newStart < 0)
-                return true;
-            const double newEnd = newStart + deck->GetLoopLengthSeconds();
-            if (newEnd > deck->getOriginalLength())
-                return true;
-            if (!remakeLoop(deck, newStart, newEnd, false))
-                return true;
-            deck->sendLoopInfo();
-            sendLoopStep(deck, AUDIO_loop_shift_step, value);
-        } else {
-            const double target = std::clamp(deck->getOriginalSecPosition() + step, 0.0,
-                                             std::max(0.0, deck->getOriginalLength()));
-            deck->setSecPosition(target, 0);
-        }
-        return true;
-    }
-    case UI_toggle_easy_loop_mode:
-        deck->setEasyLoopMode(!deck->getEasyLoopMode());
-        return true;
-    case UI_loop_toggle: {
-        if (deck->getLoopSelection() == 0)
-            return true;
-        control_value chosen = value;
-        chosen.number = deck->getLoopSelection();
-        deck->SetLoopLength(getNewLoopValue(chosen, length, -1));
-        leaveOrStartLoop(deck, deck->isLooping());
-        return true;
-    }
-    case UI_loop_move_selection:
-        deck->moveLoopSelection(value.kind);
-        return true;
-    case UI_running_loop_mode:
-        deck->setRunningLoopMode(!deck->getRunningLoopMode());
+    case UI_seek_loop:
+        seekByLoop(deck, value);
         return true;
     default:
         return false;

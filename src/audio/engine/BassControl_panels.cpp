@@ -29,19 +29,15 @@ constexpr ModeRange kModeRanges[] = {
 
 } // namespace
 
+BassControl::ActionGroups BassControl::panelActions()
+{
+    return {{&BassControl::panelAction,
+             {UI_show_panel, UI_panel_select_menu, UI_enable_macro_fx_panel, UI_disable_macro_fx_panel,
+              UI_toggle_macro_fx_panel}}};
+}
+
 bool BassControl::panelAction(UIActionEnum action, BassStream* deck, int channel, control_value& value)
 {
-    switch (action) {
-    case UI_show_panel:
-    case UI_panel_select_menu:
-    case UI_enable_macro_fx_panel:
-    case UI_disable_macro_fx_panel:
-    case UI_toggle_macro_fx_panel:
-        break;
-    default:
-        return false;
-    }
-
     QString text = value.text;
     if (action == UI_panel_select_menu && deck && (channel == 1 || channel == 2)) {
         // The menu lists the normal panel first and the external-source panel fourth;

@@ -8,7 +8,6 @@
 #include "app/nametables.h"
 #include "app/settings_manager.h"
 #include "audio/deck/BassStream.h"
-#include "audio/engine/AutomixLibrary.h"
 #include "app/bus/engine_reports.h"
 
 #include <QDebug>
@@ -90,32 +89,46 @@ void BassControl::pitchMagnet(BassStream* deck, double& pitch)
     }
 }
 
+void BassControl::pitchSlider(BassStream* deck, control_value& value)
+{
+    if (deck->isPitchReseting())
+        deck->pitchReset_stop();
+    if (value.range_high != 0) {
+        // Stepped: to the next multiple of the step (in BPM) above or below.
+        const double step = value.range_high;
+        const double base = deck->getOriginalBPM();
+        if (!(base > 0))
+            return;
+        const double current = base + deck->getPitch() * base / 100.0;
+        double target = std::floor(current / step + 0.5) * step;
+        target += value.kind == VALUE_decrement ? -step : step;
+        deck->setPitch(float((target - base) * 100.0 / base), false);
+        return;
+    }
+    BassStream* other = getBrotherDeck(deck);
+    double pitch = getNewAudioPropertyValue(value, deck->pitchProperty(), other->getPitch(), false);
+    pitchMagnet(deck, pitch);
+    deck->setPitch(float(pitch), false);
+}
+
+BassControl::ActionGroups BassControl::pitchActions()
+{
+    return {
+        {&BassControl::pitchAction,
+         {UI_pitch, UI_pitch_reset, UI_pitch_bend, UI_pitch_range, UI_key, UI_toggle_keylock, UI_toggle_key}},
+        {&BassControl::bpmAction,
+         {UI_edit_bpm, UI_double_bpm, UI_divide_bpm, UI_modify_bpm, UI_resetBPM, UI_moveGrid,
+          UI_reset_first_beat_notPlaying, UI_BPM_tap_listen_toggle, UI_BPM_tap}},
+    };
+}
+
 bool BassControl::pitchAction(UIActionEnum action, BassStream* deck, int channel, control_value& value)
 {
     switch (action) {
-    case UI_pitch: {
-        if (!deck)
-            return true;
-        if (deck->isPitchReseting())
-            deck->pitchReset_stop();
-        if (value.range_high != 0) {
-            // Stepped: to the next multiple of the step (in BPM) above or below.
-            const double step = value.range_high;
-            const double base = deck->getOriginalBPM();
-            if (!(base > 0))
-                return true;
-            const double current = base + deck->getPitch() * base / 100.0;
-            double target = std::floor(current / step + 0.5) * step;
-            target += value.kind == VALUE_decrement ? -step : step;
-            deck->setPitch(float((target - base) * 100.0 / base), false);
-            return true;
-        }
-        BassStream* other = getBrotherDeck(deck);
-        double pitch = getNewAudioPropertyValue(value, deck->pitchProperty(), other->getPitch(), false);
-        pitchMagnet(deck, pitch);
-        deck->setPitch(float(pitch), false);
+    case UI_pitch:
+        if (deck)
+            pitchSlider(deck, value);
         return true;
-    }
     case UI_pitch_reset:
         if (!deck)
             return true;
@@ -174,6 +187,14 @@ bool BassControl::pitchAction(UIActionEnum action, BassStream* deck, int channel
         else
             deck->toggleKey(-1);
         return true;
+    default:
+        return false;
+    }
+}
+
+bool BassControl::bpmAction(UIActionEnum action, BassStream* deck, int channel, control_value& value)
+{
+    switch (action) {
     case UI_edit_bpm: {
         if (!deck)
             return true;
@@ -211,7 +232,8 @@ bool BassControl::pitchAction(UIActionEnum action, BassStream* deck, int channel
         // A new analysis of the file, asked in the library's thread; its results reach the
         // deck through the library.
         if (!file.isEmpty())
-            automixLibrary()->getMediaInfo(file, true, channel, enPriorityNormal);
+            automixLibrary()->getMediaInfo(file, true, channel, enPriorityNormal,
+                                           LibraryReply<AUDIOTrackInfo>::ignored());
         if (deck)
             deck->resetBpmOffset();
         return true;

@@ -50,23 +50,6 @@ QString confinedSamplePath(const QString& name)
     return FileUtils::getSamplesDir() + QLatin1Char('/') + clean;
 }
 
-bool isSamplerAction(UIActionEnum action)
-{
-    switch (action) {
-    case UI_sample_play:
-    case UI_sample_play_now:
-    case UI_sample_loop:
-    case UI_sample_load:
-    case UI_sample_save:
-    case UI_sample_record:
-    case UI_sample_volume:
-    case UI_sample_select:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 bool BassControl::samplerSlotOf(int channel, BassStream*& deck, int& slot)
@@ -88,65 +71,79 @@ BassStream* BassControl::sequencerDeckOf(int channel)
     return deckOf(channel / 10000 - 1);
 }
 
-bool BassControl::samplerAction(UIActionEnum action, BassStream* deck, int channel, control_value& value)
+BassControl::ActionGroups BassControl::samplerActions()
 {
-    if (isSamplerAction(action)) {
-        BassStream* target = nullptr;
-        int slot = 0;
-        if (!samplerSlotOf(channel, target, slot))
-            return true;
-        switch (action) {
-        case UI_sample_play:
-        case UI_sample_play_now: {
-            if (value.extra.metaType() == QMetaType::fromType<velocity_data>()) {
-                const velocity_data velocity = value.extra.value<velocity_data>();
-                if (velocity.hasVelocity()) {
-                    control_value pad = value;
-                    pad.number = velocity.velocity;
-                    target->setSampleVolume(slot, float(getNewAudioPropertyValue(pad, &m_sampleVelocity, -1, false)));
-                }
-            }
-            if (action == UI_sample_play_now && target->sampleIsPlaying(slot))
-                target->restartSample(slot);
-            else
-                target->playSample(slot);
-            return true;
-        }
-        case UI_sample_loop:
-            target->toggleLoopForSample(slot);
-            return true;
-        case UI_sample_load: {
-            const QString path = payloadText(value);
-            if (!path.isEmpty())
-                target->loadSample(slot, path);
-            return true;
-        }
-        case UI_sample_save: {
-            const QString path = confinedSamplePath(payloadText(value));
-            if (!path.isEmpty())
-                target->saveSample(slot, path);
-            return true;
-        }
-        case UI_sample_record:
-            target->recordSample(slot);
-            return true;
-        case UI_sample_volume: {
-            AudioProperty volume = target->getSampleVolume(slot);
-            const double v = getNewAudioPropertyValue(value, &volume, -1, false);
-            target->setSampleVolume(slot, float(v / 100.0));
-            return true;
-        }
-        case UI_sample_select:
-            if (channel % 1000 == 0)
-                return true;
-            m_selectedSlot[channel / 1000 - 1] = channel % 1000;
-            sendSamples();
-            return true;
-        default:
-            return true;
-        }
-    }
+    return {
+        {&BassControl::sampleSlotAction,
+         {UI_sample_play, UI_sample_play_now, UI_sample_loop, UI_sample_load, UI_sample_save, UI_sample_record,
+          UI_sample_volume, UI_sample_select}},
+        {&BassControl::sequencerAction,
+         {UI_arranger_volume, UI_arranger_start, UI_arranger_stop, UI_arranger_start_stop, UI_arranger_tempo,
+          UI_arranger_toggle_beat, UI_arranger_sample_load, UI_arrow_pressed, UI_toggle_crt_arranger_beat}},
+        {&BassControl::loopSampleAction, {UI_drag2sample, UI_loop_extract, UI_loop_extract_single}},
+    };
+}
 
+bool BassControl::sampleSlotAction(UIActionEnum action, BassStream* deck, int channel, control_value& value)
+{
+    BassStream* target = nullptr;
+    int slot = 0;
+    if (!samplerSlotOf(channel, target, slot))
+        return true;
+    switch (action) {
+    case UI_sample_play:
+    case UI_sample_play_now: {
+        if (value.extra.metaType() == QMetaType::fromType<velocity_data>()) {
+            const velocity_data velocity = value.extra.value<velocity_data>();
+            if (velocity.hasVelocity()) {
+                control_value pad = value;
+                pad.number = velocity.velocity;
+                target->setSampleVolume(slot, float(getNewAudioPropertyValue(pad, &m_sampleVelocity, -1, false)));
+            }
+        }
+        if (action == UI_sample_play_now && target->sampleIsPlaying(slot))
+            target->restartSample(slot);
+        else
+            target->playSample(slot);
+        return true;
+    }
+    case UI_sample_loop:
+        target->toggleLoopForSample(slot);
+        return true;
+    case UI_sample_load: {
+        const QString path = payloadText(value);
+        if (!path.isEmpty())
+            target->loadSample(slot, path);
+        return true;
+    }
+    case UI_sample_save: {
+        const QString path = confinedSamplePath(payloadText(value));
+        if (!path.isEmpty())
+            target->saveSample(slot, path);
+        return true;
+    }
+    case UI_sample_record:
+        target->recordSample(slot);
+        return true;
+    case UI_sample_volume: {
+        AudioProperty volume = target->getSampleVolume(slot);
+        const double v = getNewAudioPropertyValue(value, &volume, -1, false);
+        target->setSampleVolume(slot, float(v / 100.0));
+        return true;
+    }
+    case UI_sample_select:
+        if (channel % 1000 == 0)
+            return true;
+        m_selectedSlot[channel / 1000 - 1] = channel % 1000;
+        sendSamples();
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool BassControl::sequencerAction(UIActionEnum action, BassStream* deck, int channel, control_value& value)
+{
     switch (action) {
     case UI_arranger_volume:
         if (BassStream* d = sequencerDeckOf(channel))
@@ -219,6 +216,14 @@ bool BassControl::samplerAction(UIActionEnum action, BassStream* deck, int chann
             deckOf(channel - 1)->arranger().toggleBeat(sample, m_sequencerStep);
         }
         return true;
+    default:
+        return false;
+    }
+}
+
+bool BassControl::loopSampleAction(UIActionEnum action, BassStream* deck, int channel, control_value& value)
+{
+    switch (action) {
     case UI_drag2sample: {
         if (!deck || !deck->isTrackLoaded())
             return true;

@@ -163,7 +163,7 @@ void BassControl::scratchAction(UIActionEnum action, BassStream* deck, int chann
         if (value.number == 0)
             return;
         control_value bend = value;
-        pitchAction(UI_pitch_bend, deck, channel, bend);
+        runAction(UI_pitch_bend, deck, channel, bend);
         return;
     }
     double amount = value.kind == VALUE_decrement ? -value.number : value.number;
@@ -173,6 +173,17 @@ void BassControl::scratchAction(UIActionEnum action, BassStream* deck, int chann
         jogOf(deck)->scratchTo(int(amount), action == UI_scratch_touchwheel);
     else
         jogOf(deck)->scratchStop();
+}
+
+BassControl::ActionGroups BassControl::transportActions()
+{
+    return {
+        {&BassControl::transportAction,
+         {UI_play, UI_pause, UI_stop, UI_play_pause, UI_sync, UI_cue_stop, UI_cue_play, UI_smart_cue, UI_hot_cue,
+          UI_set_cue, UI_goto_cue, UI_delete_cue, UI_set_cue_name, UI_reverse, UI_unload_deck, UI_zoom,
+          UI_shift_cue_panel}},
+        {&BassControl::seekAction, {UI_song_pos, UI_skip_beat, UI_seek, UI_scratch, UI_scratch_touchwheel}},
+    };
 }
 
 bool BassControl::transportAction(UIActionEnum action, BassStream* deck, int channel, control_value& value)
@@ -234,6 +245,32 @@ bool BassControl::transportAction(UIActionEnum action, BassStream* deck, int cha
         if (deck)
             deck->setCueName(int(value.number), value.text);
         return true;
+    case UI_reverse:
+        if (deck)
+            deck->setPlayReverse(deck->isPlayingReverse() ? 0 : 1);
+        return true;
+    case UI_unload_deck:
+        if (!deck)
+            return true;
+        deck->close();
+        deck->sendProperties();
+        setAutomix(0);
+        return true;
+    case UI_zoom:
+        emit send_audio_property_changed(AUDIO_zoom, channel, QVariant::fromValue(value));
+        return true;
+    case UI_shift_cue_panel:
+        emit send_audio_property_changed(AUDIO_cue_panel_shift, channel,
+                                         value.kind == VALUE_decrement ? -1 : 1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool BassControl::seekAction(UIActionEnum action, BassStream* deck, int channel, control_value& value)
+{
+    switch (action) {
     case UI_song_pos:
         if (!deck)
             return true;
@@ -283,24 +320,6 @@ bool BassControl::transportAction(UIActionEnum action, BassStream* deck, int cha
     case UI_scratch_touchwheel:
         if (deck)
             scratchAction(action, deck, channel, value);
-        return true;
-    case UI_reverse:
-        if (deck)
-            deck->setPlayReverse(deck->isPlayingReverse() ? 0 : 1);
-        return true;
-    case UI_unload_deck:
-        if (!deck)
-            return true;
-        deck->close();
-        deck->sendProperties();
-        setAutomix(0);
-        return true;
-    case UI_zoom:
-        emit send_audio_property_changed(AUDIO_zoom, channel, QVariant::fromValue(value));
-        return true;
-    case UI_shift_cue_panel:
-        emit send_audio_property_changed(AUDIO_cue_panel_shift, channel,
-                                         value.kind == VALUE_decrement ? -1 : 1);
         return true;
     default:
         return false;

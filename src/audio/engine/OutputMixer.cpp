@@ -26,8 +26,6 @@ struct StreamUse {
 QMutex g_refsLock;
 QHash<snd::Handle, StreamUse> g_streamUsers;
 
-constexpr float kPlus3dB = 1.4125376f;
-static_assert(std::atomic<float>::is_always_lock_free, "the volume stage reads the master volume without a lock");
 } // namespace
 
 OutputMixer::OutputMixer(const AudioElement& element, QObject* parent)
@@ -162,34 +160,6 @@ void OutputMixer::close()
     m_lease.release(); // the device closes with its last user
     m_record.matrix.clear();
     m_record.matrixRows = 0;
-}
-
-void OutputMixer::MasterVolumeDSP(snd::Handle, snd::Handle, float* buffer, int frames, int channels,
-                                  void* user)
-{
-    auto* state = static_cast<VolumeState*>(user);
-    const float target = state->source ? state->source->load(std::memory_order_relaxed) : 1.0f;
-    const int values = frames * channels;
-    const double diff = double(target) - double(state->current);
-    int ramp = 0;
-    float step = 0;
-    if (std::fabs(diff) <= 0.001) {
-        state->current = target;
-    } else {
-        ramp = 100;
-        step = float(diff / 100.0);
-    }
-    for (int i = 0; i < values; ++i) {
-        float gain = target;
-        if (ramp > 0) {
-            state->current += step;
-            gain = state->current;
-            --ramp;
-            if (ramp == 0)
-                state->current = target;
-        }
-        buffer[i] *= gain * kPlus3dB;
-    }
 }
 
 void OutputMixer::StallSyncProc(snd::Handle, snd::Handle channel, int64_t data, void*)

@@ -358,6 +358,98 @@ QImage headerBackground()
     return img;
 }
 
+// ---- the control kinds of the mapping editors (24 x 24)
+
+void kindIconBase(QPainter& p)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(110, 114, 122), 1.0));
+    p.setBrush(QColor(36, 37, 41));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 23, 23), 4, 4);
+}
+
+QImage buttonIcon()
+{
+    QImage img = blank(24, 24);
+    QPainter p(&img);
+    kindIconBase(p);
+    QRadialGradient g(QPointF(11, 10), 9);
+    g.setColorAt(0.0, QColor(235, 235, 235));
+    g.setColorAt(1.0, QColor(140, 142, 148));
+    p.setPen(QPen(QColor(20, 20, 22), 1.2));
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(5, 5, 14, 14), 3, 3);
+    return img;
+}
+
+QImage sliderIcon()
+{
+    QImage img = blank(24, 24);
+    QPainter p(&img);
+    kindIconBase(p);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(12, 12, 14));
+    p.drawRoundedRect(QRectF(10.5, 3, 3, 18), 1.5, 1.5);
+    p.setBrush(QColor(255, 140, 30));
+    p.drawRoundedRect(QRectF(6, 12, 12, 5), 1.5, 1.5);
+    p.setPen(QPen(QColor(255, 255, 255, 160), 1));
+    p.drawLine(QPointF(7, 14.5), QPointF(17, 14.5));
+    return img;
+}
+
+QImage wheelIcon()
+{
+    QImage img = blank(24, 24);
+    QPainter p(&img);
+    kindIconBase(p);
+    QRadialGradient g(QPointF(12, 12), 9);
+    g.setColorAt(0.0, QColor(80, 84, 92));
+    g.setColorAt(1.0, QColor(18, 18, 20));
+    p.setPen(QPen(QColor(255, 140, 30), 1.4));
+    p.setBrush(g);
+    p.drawEllipse(QPointF(12, 12), 8.5, 8.5);
+    p.setPen(QPen(QColor(235, 235, 235), 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(12, 12), QPointF(12, 5.5));
+    p.setPen(QPen(QColor(255, 140, 30), 1.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(1.5, 1.5, 21, 21), 30 * 16, 120 * 16);
+    return img;
+}
+
+QImage ledIcon()
+{
+    QImage img = blank(24, 24);
+    QPainter p(&img);
+    kindIconBase(p);
+    QRadialGradient glow(QPointF(12, 12), 10);
+    glow.setColorAt(0.0, QColor(120, 255, 140, 220));
+    glow.setColorAt(0.45, QColor(40, 220, 80, 160));
+    glow.setColorAt(1.0, QColor(40, 220, 80, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(glow);
+    p.drawEllipse(QPointF(12, 12), 10, 10);
+    p.setBrush(QColor(200, 255, 210));
+    p.drawEllipse(QPointF(12, 12), 3.5, 3.5);
+    return img;
+}
+
+// The arrow of the editors' combo boxes.
+QImage comboArrow()
+{
+    QImage img = blank(9, 6);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(230, 230, 230));
+    QPainterPath a;
+    a.moveTo(0.5, 0.5);
+    a.lineTo(8.5, 0.5);
+    a.lineTo(4.5, 5.5);
+    a.closeSubpath();
+    p.drawPath(a);
+    return img;
+}
+
 bool save(const QImage& img, const QString& path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -415,6 +507,12 @@ int main(int argc, char** argv)
         {"about/res/logo.png", aboutLogo()},
         {"about/res/bg-logo.png", aboutBackground()},
         {"ChangebleSkin/header_bgnd.png", headerBackground()},
+        {"midi/mapping/btn.png", buttonIcon()},
+        {"midi/mapping/slider.png", sliderIcon()},
+        {"midi/mapping/wheel.png", wheelIcon()},
+        {"midi/mapping/led.png", ledIcon()},
+        {"sampler/arrow_combo_settings.png", comboArrow()},
+        {"sampler/btn_disabled_settings.png", settingsButton(SettingsButton::Ok, ButtonState::Disabled)},
     };
     QString qrc;
     QTextStream ts(&qrc);

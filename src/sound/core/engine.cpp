@@ -506,48 +506,50 @@ void shutdown()
     g_listeners.clear();
 }
 
+namespace {
+// Each setting: where it is kept and the values it takes.
+struct ConfigSlot {
+    Config key;
+    std::atomic<int>* value;
+    int min;
+    int max;
+};
+
+const ConfigSlot* configSlot(Config key)
+{
+    static const ConfigSlot slots[] = {
+        {Config::UpdatePeriodMs, &g_updatePeriodMs, 1, 100},
+        {Config::BufferMs, &g_bufferMs, 1, 5000},
+        {Config::PeriodFrames, &g_periodFrames, 0, 8192},
+        {Config::StreamVolume, &g_streamVolume, 0, 10000},
+        {Config::SampleVolume, &g_sampleVolume, 0, 10000},
+    };
+    for (const ConfigSlot& slot : slots)
+        if (slot.key == key)
+            return &slot;
+    return nullptr;
+}
+} // namespace
+
 bool setConfig(Config key, int value)
 {
-    switch (key) {
-    case Config::UpdatePeriodMs:
-        if (value < 1 || value > 100) return fail(Error::IllegalParameter);
-        g_updatePeriodMs = value;
-        break;
-    case Config::BufferMs:
-        if (value < 1 || value > 5000) return fail(Error::IllegalParameter);
-        g_bufferMs = value;
-        break;
-    case Config::PeriodFrames:
-        if (value < 0 || value > 8192) return fail(Error::IllegalParameter);
-        g_periodFrames = value;
-        break;
-    case Config::StreamVolume:
-        if (value < 0 || value > 10000) return fail(Error::IllegalParameter);
-        g_streamVolume = value;
-        break;
-    case Config::SampleVolume:
-        if (value < 0 || value > 10000) return fail(Error::IllegalParameter);
-        g_sampleVolume = value;
-        break;
-    default:
+    const ConfigSlot* slot = configSlot(key);
+    if (!slot || value < slot->min || value > slot->max)
         return fail(Error::IllegalParameter);
-    }
+    slot->value->store(value);
     setError(Error::Ok);
     return true;
 }
 
 int getConfig(Config key)
 {
-    setError(Error::Ok);
-    switch (key) {
-    case Config::UpdatePeriodMs: return g_updatePeriodMs;
-    case Config::BufferMs: return g_bufferMs;
-    case Config::PeriodFrames: return g_periodFrames;
-    case Config::StreamVolume: return g_streamVolume;
-    case Config::SampleVolume: return g_sampleVolume;
+    const ConfigSlot* slot = configSlot(key);
+    if (!slot) {
+        setError(Error::IllegalParameter);
+        return -1;
     }
-    setError(Error::IllegalParameter);
-    return -1;
+    setError(Error::Ok);
+    return slot->value->load();
 }
 
 void quiesce()

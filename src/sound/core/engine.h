@@ -3,7 +3,7 @@
 //
 // Lifetime: the render path reaches objects only through published immutable arrays
 // (atomic pointer swaps). A control call that unpublishes an object retires it; the
-// object is deleted once every pulling thread has left the read section it was in
+// object is deleted once every render thread has left the read section it was in
 // when the object was unpublished (a small epoch scheme, see ReadSection).
 
 #include "sound/core/sound.h"
@@ -37,11 +37,11 @@ struct ReadSection {
     ReadSection(const ReadSection&) = delete;
     ReadSection& operator=(const ReadSection&) = delete;
 };
-// Runs `deleter` once no pulling thread can still see what it frees.
+// Runs `deleter` once no render thread can still see what it frees.
 void retire(std::function<void()> deleter);
 template <class T> void retireObject(T* p) { if (p) retire([p] { delete p; }); }
 void reclaim();      // runs the deleters that are safe now (never waits)
-void synchronize();  // waits for a block boundary on every pulling thread
+void synchronize();  // waits for a block boundary on every render thread
 
 // ---- notifier ------------------------------------------------------------------------
 enum class EventType : int { Stall = 1, DeviceList = 2, DeviceRate = 3 };

@@ -67,7 +67,7 @@ enum class Config {
 bool setConfig(Config key, int value);
 int getConfig(Config key); // -1 on failure
 
-// Waits until every pulling thread has passed a block boundary, so that data a
+// Waits until every render thread has passed a block boundary, so that data a
 // removed DSP, sync or source used may be freed. Returns at once when called from
 // inside a pull (it cannot wait for itself). Never call it holding a lock that a
 // callback takes.
@@ -224,7 +224,7 @@ int64_t fileSize(Handle fileStream); // -1 on failure
 constexpr int kStreamEnded = 0x40000000;
 using StreamProc = int (*)(float* buffer, int frames, void* user);
 
-// A decode-only user stream; the procedure runs on the pulling thread and is asked
+// A decode-only user stream; the procedure runs on the render thread and is asked
 // again until the block is full or it answers 0 or ended.
 Handle createStream(int rate, int channels, StreamProc proc, void* user);
 
@@ -289,7 +289,7 @@ bool resetFx(Handle fx);
 enum class SyncType { End, Position, Stall };
 // End: data = position. Position: data = position. Stall: data 1 stalled, 0 resumed.
 using SyncProc = void (*)(Handle sync, Handle channel, int64_t data, void* user);
-// End and Position fire inside the pull (on the pulling thread); Stall on the notifier
+// End and Position fire inside the pull (on the render thread); Stall on the notifier
 // thread. `once`: the sync is removed after it fired. A seek re-arms End.
 Handle setSync(Handle channel, SyncType type, int64_t param, bool once, SyncProc proc, void* user);
 bool removeSync(Handle channel, Handle sync);

@@ -4,7 +4,7 @@
 // The level rises towards the rectified signal with a 5 ms integration time (a 5 ms
 // tone burst reads about 2 dB below its steady level) and falls back by 20 dB in
 // 1.7 s. Output is linear (1.0 = full scale) or in dB. No allocation after create, so
-// process() may run on the audio thread.
+// process() may run on the render thread.
 
 #include <memory>
 

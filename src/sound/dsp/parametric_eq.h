@@ -7,7 +7,7 @@
 // rate; a higher setting is kept as given but works at just below half the rate.
 //
 // Setters and getters may be called from any thread while process() runs on the
-// audio thread: the values are published atomically and the filter picks them up at
+// render thread: the values are published atomically and the filter picks them up at
 // the start of the next block. process() never allocates.
 
 #include <memory>

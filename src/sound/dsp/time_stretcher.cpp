@@ -73,7 +73,7 @@ struct TimeStretcher::Impl {
     double timePos = 0.0;
     int64_t shortfall = 0;
 
-    // What other threads may read while the audio thread runs (the deck asks for its
+    // What other threads may read while the render thread runs (the deck asks for its
     // position from the engine thread).
     std::atomic<int64_t> pubPos{0}, pubFed{0}, pubShort{0};
     void publish()
@@ -450,7 +450,7 @@ int capFor(const TimeStretcher::Impl& shape)
 
 // Rubber Band sizes some of its buffers the first time a stretch needs them. Running
 // the new instance once across the usual span of tempo changes, at creation, keeps
-// those allocations off the audio thread later. The pitch stays at 1: the resampler
+// those allocations off the render thread later. The pitch stays at 1: the resampler
 // then stays off until a caller really shifts the pitch.
 void warmUp(TimeStretcher::Impl& p)
 {

@@ -13,7 +13,7 @@
 // untouched (bit-exact), with a short cross-fade when the factors leave or reach 1.
 //
 // All operations but create run without allocation of their own, so that process()
-// and the factor setters may run on the audio thread. (Rubber Band, underneath, still
+// and the factor setters may run on the render thread. (Rubber Band, underneath, still
 // allocates when a pitch change needs new resampler tables, and when the stretch
 // moves beyond about 0.5..2 and its analysis window changes size.) One thread at a time drives an
 // instance (the caller serialises); timePos(), framesBuffered() and shortfallFrames()

@@ -222,6 +222,38 @@ TEST_F(Mixer, VolumeStepsAreRamped)
     EXPECT_EQ(lastError(), Error::IllegalParameter);
 }
 
+// Each setting takes the values of its range, both ends included; a value outside it
+// is refused and leaves the setting as it was.
+TEST_F(Mixer, SettingsTakeOnlyTheirRange)
+{
+    struct Row {
+        Config key;
+        int min, max;
+    };
+    const Row rows[] = {
+        {Config::UpdatePeriodMs, 1, 100}, {Config::BufferMs, 1, 5000}, {Config::PeriodFrames, 0, 8192},
+        {Config::StreamVolume, 0, 10000}, {Config::SampleVolume, 0, 10000},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(int(r.key));
+        const int before = getConfig(r.key);
+        for (int v : {r.min, r.max}) {
+            EXPECT_TRUE(setConfig(r.key, v));
+            EXPECT_EQ(lastError(), Error::Ok);
+            EXPECT_EQ(getConfig(r.key), v);
+        }
+        for (int v : {r.min - 1, r.max + 1}) {
+            EXPECT_FALSE(setConfig(r.key, v));
+            EXPECT_EQ(lastError(), Error::IllegalParameter);
+            EXPECT_EQ(getConfig(r.key), r.max);
+        }
+        ASSERT_TRUE(setConfig(r.key, before));
+    }
+    EXPECT_FALSE(setConfig(Config(99), 1));
+    EXPECT_EQ(getConfig(Config(99)), -1);
+    EXPECT_EQ(lastError(), Error::IllegalParameter);
+}
+
 TEST_F(Mixer, DeviceSumsItsOutputMixersTimesStreamVolume)
 {
     ct::ConstState a{{0.25f, 0.25f}}, b{{0.125f, 0.5f}};

@@ -562,7 +562,7 @@ void FilterSettingsPane::connectPaneSide()
             showRatio();
         });
     if (m_graph) {
-        // Knob moves on the mixing thread only mark the curve; it is drawn here.
+        // Knob moves on the render thread only mark the curve; it is drawn here.
         m_graphTimer = new QTimer(m_widget);
         m_graphTimer->setInterval(100);
         QObject::connect(m_graphTimer, &QTimer::timeout, this, [this] {

@@ -1,10 +1,15 @@
-// The stream writer of the scratcher: what the deck's stream procedures render on the
-// mixing thread. Four roads: stopped (the last frame decays), scratching (interpolated
-// from the ring buffer following the jog target), playing and playing backwards (time
-// stretched, with loops, sync marks and beat notices).
+// The scratcher on the render thread: the stream writer the deck's stream procedures
+// call, with four roads: stopped (the last frame decays), scratching (interpolated from
+// the ring buffer following the jog target), playing and playing backwards (time
+// stretched, with loops, sync marks and beat notices); and what it shares with the
+// engine thread: the audible position and the queue of fired sync marks.
 //
-// Nothing here allocates, logs or waits on a lock held by slow work: mutexes are only
-// try-locked, and the ring buffer's waiting reads are bounded.
+// Everything here runs on the render thread (getPosition also on the engine thread): it
+// allocates nothing, logs nothing, does no file I/O, takes no lock that slow work holds
+// (the scratcher's and the loop's mutexes are only try-locked) and never waits without
+// bound (the ring buffer's waiting reads are bounded). Changes reach it by atomics (speed,
+// jog target, pending seek, scratch flags) and by the try-locked records of the loop, the
+// sync marks and the beat grid; fired sync marks leave it through a lock-free ring.
 
 #include "audio/deck/Scratcher.h"
 
@@ -541,6 +546,48 @@ void Scratcher::beatNotices(double now)
         }
     }
     m_prevPosition = p;
+}
+
+long long Scratcher::getPosition(bool runningLoop)
+{
+    double v;
+    if (isScratching() && m_stretcherIdle.load(std::memory_order_acquire))
+        v = m_inputPos.load(std::memory_order_acquire);
+    else if (m_pendingSeek.load(std::memory_order_acquire) >= 0)
+        v = m_pendingSeek.load(std::memory_order_acquire);
+    else
+        v = m_audible.load(std::memory_order_acquire);
+
+    LoopInterval* l = loop();
+    if (l) {
+        const double timePos = double(m_timePos.load(std::memory_order_acquire));
+        double anchor = m_loopAnchorPos.load();
+        if (anchor < 0) {
+            m_loopAnchorPos.store(v);
+            m_loopAnchorTime.store(timePos);
+            anchor = v;
+        }
+        if (runningLoop && m_runningLoop && m_runningLoop->load(std::memory_order_relaxed))
+            return static_cast<long long>(anchor + (timePos - m_loopAnchorTime.load()));
+        // The stretcher still holds audio from before the last wrap: report it as the
+        // frames just before the loop end. Only a try-lock: the render thread asks too.
+        if (l->mutex.tryLock()) {
+            const double start = double(l->start), end = double(l->end);
+            l->mutex.unlock();
+            if (end > start && v < start)
+                v = end - (start - v);
+        }
+    }
+    return static_cast<long long>(v);
+}
+
+void Scratcher::queueFired(int handle)
+{
+    const unsigned w = m_firedWrite.load(std::memory_order_relaxed);
+    if (w - m_firedRead.load(std::memory_order_acquire) >= unsigned(kFiredRing))
+        return; // nobody drains: drop rather than overwrite
+    m_fired[w % kFiredRing] = handle;
+    m_firedWrite.store(w + 1, std::memory_order_release);
 }
 
 } // namespace dj::audio

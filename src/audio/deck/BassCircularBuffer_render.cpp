@@ -1,0 +1,118 @@
+// The decoder ring buffer's read side on the render thread: getBuffer serves a read from
+// the fast buffer (the preloaded loop start), the rolling record buffer or the decoded
+// window, and tells the decoder thread to move the window on.
+//
+// getBuffer runs on the render thread (through the scratcher's stream writer): it
+// allocates nothing, does no file I/O and never waits without bound: the fast buffer's
+// and the window's mutexes are only try-locked (a read that meets them held delivers
+// nothing), and a waiting read waits at most kBlockingReadLimitUs. The decoder thread
+// fills the blocks and publishes them through the blocks' flags and the atomic window
+// base and read position.
+
+#include "audio/deck/BassCircularBuffer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace dj::audio {
+
+namespace {
+constexpr long long B = BassCircularBuffer::kBlockFrames;
+} // namespace
+
+long long BassCircularBuffer::getBuffer(float (*dst)[2], long long frames, bool blocking)
+{
+    if (!sourceOk() || m_stop.load(std::memory_order_relaxed) || !dst || frames <= 0)
+        return 0;
+    if (m_windowBase.load() < 0)
+        return 0; // never happens: the base is a non-negative multiple of a block
+    const long long length = getFileLength();
+    const long long rp = m_readPos.load(std::memory_order_acquire);
+    long long count = std::min(frames, B);
+    if (rp + count > length)
+        count = length - rp;
+    if (count <= 0)
+        return 0;
+
+    // The preloaded run at the loop start.
+    if (m_fastMutex.tryLock()) {
+        if (m_fast && m_fastFilled && rp >= (long long)m_fastStart && rp < (long long)m_fastStart + m_fastCount) {
+            const long long n = std::min(count, (long long)m_fastStart + m_fastCount - rp);
+            std::memcpy(dst, m_fast + (rp - (long long)m_fastStart) * 2, size_t(n) * 2 * sizeof(float));
+            m_readPos.store(rp + n, std::memory_order_release);
+            m_fastMutex.unlock();
+            return n;
+        }
+        m_fastMutex.unlock();
+    }
+
+    // The rolling record buffer's in-memory copy of its newest audio.
+    if (m_record) {
+        const long long got = m_record->getFastBuffer(reinterpret_cast<char*>(dst), rp * 8, count * 8);
+        if (got > 0) {
+            const long long n = got / 8;
+            m_readPos.store(rp + n, std::memory_order_release);
+            if (rp + n - m_windowBase.load() >= kWindowFrames)
+                setPosition(rp + n);
+            return n;
+        }
+    }
+
+    if (!m_windowMutex.tryLock())
+        return 0;
+    long long base = m_windowBase.load();
+    if (rp < base || rp + count - 1 - base >= kWindowFrames) {
+        m_windowMutex.unlock();
+        // Outside the window (no caller reads like this): re-centre, deliver nothing.
+        setPosition(rp);
+        m_missed.fetch_add(1, std::memory_order_relaxed);
+        return 0;
+    }
+    int a = int((rp - base) / B);
+    int b = int((rp + count - 1 - base) / B);
+    Block* blockA = m_blocks[a];
+    Block* blockB = m_blocks[b];
+    m_windowMutex.unlock();
+
+    auto ready = [&] { return !blockA->empty.load(std::memory_order_acquire) && !blockB->empty.load(std::memory_order_acquire); };
+    if (!ready()) {
+        wake();
+        if (!blocking) {
+            m_missed.fetch_add(1, std::memory_order_relaxed);
+            return 0;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(kBlockingReadLimitUs);
+        while (!ready()) {
+            if (std::chrono::steady_clock::now() >= deadline || m_stop.load()) {
+                m_timedOut.fetch_add(1, std::memory_order_relaxed);
+                return 0;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    }
+
+    QMutexLocker lock(&m_windowMutex);
+    if (m_windowBase.load() != base || m_readPos.load() != rp || m_blocks[a] != blockA || m_blocks[b] != blockB
+        || !ready()) {
+        m_missed.fetch_add(1, std::memory_order_relaxed);
+        return 0; // the window changed meanwhile
+    }
+    const long long offset = (rp - base) % B;
+    const long long first = std::min(count, B - offset);
+    std::memcpy(dst, blockA->frames + offset * 2, size_t(first) * 2 * sizeof(float));
+    if (first < count)
+        std::memcpy(dst + first, blockB->frames, size_t(count - first) * 2 * sizeof(float));
+
+    // Keep the window on the read position.
+    if (a == 0 && base > 0)
+        moveBackLocked();
+    else if ((a == kBlockCount - 1 || b == kBlockCount - 1) && base + kWindowFrames < length)
+        moveForwardLocked();
+
+    m_readPos.store(rp + count, std::memory_order_release);
+    return count;
+}
+
+} // namespace dj::audio

@@ -1,0 +1,49 @@
+// The output mixer on the render thread: the master volume stage, which ramps to the
+// engine's master volume and adds the +3 dB the master limiter takes back (the limiter
+// itself is an effect, CAudioEffectZPEffect_render.cpp).
+//
+// Everything here runs on the render thread, the sound layer's thread that pulls the
+// output: it allocates nothing, does no file I/O, takes no lock and never waits. The
+// master volume reaches it through an atomic the engine writes.
+
+#include "audio/engine/OutputMixer.h"
+
+#include <atomic>
+#include <cmath>
+
+namespace dj::audio {
+
+namespace {
+constexpr float kPlus3dB = 1.4125376f;
+static_assert(std::atomic<float>::is_always_lock_free, "the volume stage reads the master volume without a lock");
+} // namespace
+
+void OutputMixer::MasterVolumeDSP(snd::Handle, snd::Handle, float* buffer, int frames, int channels,
+                                  void* user)
+{
+    auto* state = static_cast<VolumeState*>(user);
+    const float target = state->source ? state->source->load(std::memory_order_relaxed) : 1.0f;
+    const int values = frames * channels;
+    const double diff = double(target) - double(state->current);
+    int ramp = 0;
+    float step = 0;
+    if (std::fabs(diff) <= 0.001) {
+        state->current = target;
+    } else {
+        ramp = 100;
+        step = float(diff / 100.0);
+    }
+    for (int i = 0; i < values; ++i) {
+        float gain = target;
+        if (ramp > 0) {
+            state->current += step;
+            gain = state->current;
+            --ramp;
+            if (ramp == 0)
+                state->current = target;
+        }
+        buffer[i] *= gain * kPlus3dB;
+    }
+}
+
+} // namespace dj::audio

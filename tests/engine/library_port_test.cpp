@@ -1,0 +1,243 @@
+// The engine and the track library: the engine asks without waiting (its thread and its
+// timers go on while an answer is outstanding, the actions that come meanwhile run after
+// it in their order, a question the library drops gets its stand-in answer), and a
+// library's notice of a changed record reaches the deck that holds the track.
+
+#include "engine_support.h"
+
+#include "dbase/VPlaylistDatabase.h"
+#include "shell/LibraryPort.h"
+
+#include <QFileInfo>
+#include <QMutex>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+using namespace enginetest;
+using dj::audio::BassControl;
+
+namespace {
+
+// A library that keeps its media-information answers until the test gives them, from the
+// test's thread as the library's own thread would; or drops them unanswered.
+class SlowLibrary : public StubLibrary {
+public:
+    bool drop = false;
+    void getMediaInfo(const QString& path, bool analyse, int, dj::enAnalyzePriority,
+                      LibraryReply<dj::AUDIOTrackInfo> reply) override
+    {
+        if (analyse || drop)
+            return;
+        QMutexLocker lock(&mutex);
+        held.push_back({path, reply});
+    }
+    int waiting()
+    {
+        QMutexLocker lock(&mutex);
+        return int(held.size());
+    }
+    void answerAll(const QString& title)
+    {
+        std::vector<std::pair<QString, LibraryReply<dj::AUDIOTrackInfo>>> answers;
+        {
+            QMutexLocker lock(&mutex);
+            answers.swap(held);
+        }
+        for (auto& [path, reply] : answers) {
+            dj::AUDIOTrackInfo t;
+            t.path = path;
+            t.title = title;
+            t.maxValGain = -9999.0f;
+            reply(t);
+        }
+    }
+
+private:
+    QMutex mutex;
+    std::vector<std::pair<QString, LibraryReply<dj::AUDIOTrackInfo>>> held;
+};
+
+dj::control_value text(const QString& path)
+{
+    dj::control_value v;
+    v.kind = dj::VALUE_string;
+    v.text = path;
+    return v;
+}
+
+// Posts an action without waiting for it (onEngine would wait for the library's answer).
+void post(BassControl* engine, dj::UIActionEnum action, int channel, dj::control_value value)
+{
+    QMetaObject::invokeMethod(engine, [=] { engine->received_ui_action(action, channel, value); },
+                              Qt::QueuedConnection);
+}
+
+// Reads in the engine thread without waiting for outstanding answers.
+template <typename F>
+auto peek(BassControl* engine, F f)
+{
+    decltype(f()) r{};
+    QMetaObject::invokeMethod(engine, [&] { r = f(); }, Qt::BlockingQueuedConnection);
+    return r;
+}
+
+class LibraryPort : public RigTest {
+protected:
+    void TearDown() override
+    {
+        onEngine([&] { rig->engine->setAutomixLibrary(nullptr); });
+        RigTest::TearDown();
+    }
+};
+
+TEST_F(LibraryPort, TheEngineWorksOnWhileTheLibraryAnswers)
+{
+    SlowLibrary library;
+    onEngine([&] { rig->engine->setAutomixLibrary(&library); });
+    const QString path = rig->sineFile(10);
+    std::atomic<int> ticks{0};
+    QObject::connect(rig->engine, &BassControl::send_audio_visuals_changed, rig->engine,
+                     [&](dj::AUDIOEnum, int, QVariant) { ++ticks; }, Qt::DirectConnection);
+
+    post(rig->engine, dj::UI_load, 1, text(path));
+    post(rig->engine, dj::UI_crossfader, 0, valueOf(dj::VALUE_set, 0));
+    ASSERT_TRUE(waitFor([&] { return library.waiting() == 1; }, 5000));
+    EXPECT_TRUE(rig->engine->awaitsLibrary());
+
+    // The engine thread answers and its monitor timer ticks; the crossfader that came
+    // after the load waits for the load.
+    const int before = ticks.load();
+    EXPECT_TRUE(waitFor([&] { return ticks.load() >= before + 3; }, 10000));
+    EXPECT_FALSE(peek(rig->engine, [&] { return rig->deck(1)->isTrackLoaded(); }));
+    EXPECT_DOUBLE_EQ(peek(rig->engine, [&] { return double(rig->engine->getCrossfader()); }), 50.0);
+
+    library.answerAll(QStringLiteral("From the library"));
+    onEngine([] {});
+    EXPECT_FALSE(rig->engine->awaitsLibrary());
+    onEngine([&] {
+        EXPECT_TRUE(rig->deck(1)->isTrackLoaded());
+        EXPECT_EQ(rig->deck(1)->trackInfo().title, QStringLiteral("From the library"));
+        EXPECT_DOUBLE_EQ(rig->engine->getCrossfader(), 0.0);
+    });
+}
+
+// Loads queued behind each other keep their order: the second deck's load waits for the
+// first's answer, and each deck gets its own track.
+TEST_F(LibraryPort, ActionsHeldBackRunInTheirOrder)
+{
+    SlowLibrary library;
+    onEngine([&] { rig->engine->setAutomixLibrary(&library); });
+    const QString path = rig->sineFile(10);
+    post(rig->engine, dj::UI_load, 1, text(path));
+    post(rig->engine, dj::UI_load, 2, text(path));
+    post(rig->engine, dj::UI_select, 1, {});
+    ASSERT_TRUE(waitFor([&] { return library.waiting() == 1; }, 5000));
+    library.answerAll(QStringLiteral("first"));
+    ASSERT_TRUE(waitFor([&] { return library.waiting() == 1; }, 5000));
+    library.answerAll(QStringLiteral("second"));
+    onEngine([] {});
+    onEngine([&] {
+        EXPECT_EQ(rig->deck(1)->trackInfo().title, QStringLiteral("first"));
+        EXPECT_EQ(rig->deck(2)->trackInfo().title, QStringLiteral("second"));
+        // The selection came last: deck 1, although loading deck 2 selected nothing new.
+        EXPECT_EQ(rig->engine->selectedDeck(), 0);
+    });
+}
+
+// A question the library never answers (it went away) gets the stand-in answer: the track
+// loads with the file's own tags and the engine takes actions again.
+TEST_F(LibraryPort, ADroppedQuestionGetsTheStandInAnswer)
+{
+    SlowLibrary library;
+    library.drop = true;
+    onEngine([&] { rig->engine->setAutomixLibrary(&library); });
+    const QString path = rig->sineFile(10);
+    rig->action(dj::UI_load, 2, text(path));
+    EXPECT_FALSE(rig->engine->awaitsLibrary());
+    onEngine([&] {
+        EXPECT_TRUE(rig->deck(2)->isTrackLoaded());
+        EXPECT_EQ(rig->deck(2)->trackInfo().path, path);
+    });
+    rig->action(dj::UI_crossfader, 0, valueOf(dj::VALUE_set, 0));
+    EXPECT_DOUBLE_EQ(fromEngine([&] { return double(rig->engine->getCrossfader()); }), 0.0);
+}
+
+// The notice goes to the deck that holds the track: a new tempo and grid are taken, the
+// deck's own tempo as the library keeps it (six significant digits) is no news, a notice
+// of the deck's own making is not handed back to it (it may have moved on since), and a
+// deck with another track hears nothing.
+TEST_F(LibraryPort, ARecordNoticeReachesTheDeckHoldingTheTrack)
+{
+    ASSERT_TRUE(rig->loadWithGrid(2, 127.4567f, 0.1));
+    const QString path = fromEngine([&] { return rig->deck(2)->trackInfo().path; });
+    auto bpmReports = [&] {
+        int n = 0;
+        onEngine([&] {
+            for (const Report& r : rig->reports)
+                n += r.property == dj::AUDIO_bpm_results && r.channel == 2;
+        });
+        return n;
+    };
+    dj::TrackRecordChanged notice;
+    notice.path = path;
+    notice.bpm = 127.457;
+    for (double b = 0.1; b < 20; b += 60.0 / 127.4567)
+        notice.beats.append(b);
+    onEngine([&] { rig->reports.clear(); });
+    onEngine([&] { rig->engine->received_track_record(notice); });
+    EXPECT_EQ(bpmReports(), 0);
+    EXPECT_FLOAT_EQ(fromEngine([&] { return rig->deck(2)->trackInfo().bpm; }), 127.4567f);
+
+    notice.bpm = 130;
+    notice.beats.clear();
+    for (double b = 0.3; b < 20; b += 60.0 / 130)
+        notice.beats.append(b);
+    onEngine([&] { rig->engine->received_track_record(notice); });
+    EXPECT_GE(bpmReports(), 1);
+    onEngine([&] {
+        EXPECT_FLOAT_EQ(rig->deck(2)->trackInfo().bpm, 130.0f);
+        EXPECT_DOUBLE_EQ(rig->deck(2)->bpmResults().bpm, 130.0);
+        ASSERT_FALSE(rig->deck(2)->bpmResults().beats.isEmpty());
+        EXPECT_NEAR(rig->deck(2)->bpmResults().beats.first().position, 0.3, 1e-9);
+        EXPECT_FALSE(rig->deck(1)->isTrackLoaded());
+    });
+
+    notice.deck = 2;
+    notice.bpm = 140;
+    onEngine([&] { rig->engine->received_track_record(notice); });
+    EXPECT_FLOAT_EQ(fromEngine([&] { return rig->deck(2)->trackInfo().bpm; }), 130.0f);
+
+    notice.deck = 0;
+    notice.path = path + QStringLiteral(".other");
+    notice.bpm = 90;
+    onEngine([&] { rig->engine->received_track_record(notice); });
+    EXPECT_FLOAT_EQ(fromEngine([&] { return rig->deck(2)->trackInfo().bpm; }), 130.0f);
+}
+
+// Through the program's wiring: a tempo one deck gives its track reaches the library,
+// whose notice brings it to the other deck holding the same track.
+TEST_F(LibraryPort, ADecksNewTempoReachesTheOtherDeckThroughTheLibrary)
+{
+    using dj::dbase::VPlaylistDatabase;
+    VPlaylistDatabase::setConfiguredDatabasePath(QString());
+    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
+    const QString path = rig->sineFile(10);
+    dj::dbase::TrackPtr t(new dj::dbase::Track(QFileInfo(path), false, false));
+    t->columns[dj::dbase::Bpm] = QStringLiteral("120");
+    db->m_allTracksInsert(t->columns[dj::dbase::AbsolutePath], t);
+    dj::main::defaultLibraryPort().connectBus(rig->engine);
+    ASSERT_TRUE(rig->loadWithGrid(1, 120.0f, 0.1));
+    ASSERT_TRUE(rig->loadWithGrid(2, 120.0f, 0.1));
+
+    onEngine([&] { rig->deck(1)->setEditBPM(124.0); });
+    // The library's thread is this one: its events carry the reports in and the notice out.
+    EXPECT_TRUE(waitFor([&] { return fromEngine([&] { return rig->deck(2)->trackInfo().bpm; }) == 124.0f; },
+                        10000));
+    EXPECT_EQ(t->columns[dj::dbase::Bpm], QStringLiteral("124"));
+    dj::audio::setLibraryAutomixPort(nullptr);
+    db->Cleanup(nullptr, nullptr);
+}
+
+} // namespace

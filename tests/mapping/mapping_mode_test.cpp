@@ -1,0 +1,263 @@
+// The mapping-mode editor on a working set: learning commands from the controller and actions
+// from the skin, the command details and action options, and that showing a command never
+// changes it.
+
+#include "mapping_support.h"
+
+#include "app/app_settings.h"
+#include "midi/mapping_file.h"
+#include "settings/mapping_actions.h"
+#include "settings/midi_maping_output_widget.h"
+#include "settings/midi_mapping_widget.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+using namespace dj;
+
+namespace {
+
+struct MappingMode : ::testing::Test {
+    mt::Rig rig;
+    MappingData data;
+    midi_mapping_widget editor;
+
+    void SetUp() override
+    {
+        globalMappingActionList.clear();
+        loadMappingActions();
+        data.device = mt::testDevice();
+    }
+    void TearDown() override { globalMappingActionList.clear(); }
+
+    void learn(quint8 status, quint8 d1, quint8 d2)
+    {
+        editor.receive_midi_control_learn(data.device, qint32(status | (d1 << 8) | (d2 << 16)));
+    }
+    void select(int row) { editor.form()->_midiCommandListTableWidget->setCurrentCell(row, 0); }
+    ConsoleAction& current() { return data.actions[editor.currentCommand()]; }
+    control_value setValue(double n = 0)
+    {
+        control_value v;
+        v.kind = VALUE_set;
+        v.number = n;
+        return v;
+    }
+};
+
+TEST_F(MappingMode, LearningFindsOrCreatesTheCommandOfAControl)
+{
+    editor.startMapping(&data);
+    learn(0xB0, 0x07, 0x7F);
+    ASSERT_EQ(data.actions.size(), 1);
+    EXPECT_EQ(data.actions[0].control.name, QStringLiteral("b0 07 7f"));
+    EXPECT_EQ(data.actions[0].action, UI_nothing) << "the first command has no action yet";
+    EXPECT_EQ(data.actions[0].control.inputs[0].type, MESSAGE_toggle) << "127 keeps a button";
+    EXPECT_TRUE(data.controls.contains(QStringLiteral("b0 07 7f")));
+    EXPECT_EQ(editor.currentCommand(), 0);
+
+    console_id other = mt::testDevice(QStringLiteral("Other"), 9);
+    other.sysex = QStringLiteral("F07E09060200203003010100000000F7");
+    editor.receive_midi_control_learn(other, 0x7F0890);
+    EXPECT_EQ(data.actions.size(), 1) << "another controller's message is ignored";
+
+    // The skin gives the action; the catalogue must offer it for the control's kind.
+    editor.receive_control_learn(UI_play_pause, 1, setValue());
+    EXPECT_EQ(data.actions[0].action, UI_play_pause);
+    EXPECT_EQ(data.actions[0].channel, 1);
+    editor.receive_control_learn(UI_crossfader, 0, setValue(5));
+    ASSERT_EQ(rig.boxes.size(), 1);
+    EXPECT_EQ(rig.boxes[0].title, QStringLiteral("Mapping error"));
+    EXPECT_TRUE(rig.boxes[0].text.endsWith(QStringLiteral("can not be mapped on \"button\" controls.")));
+    EXPECT_EQ(data.actions[0].action, UI_play_pause) << "a refused action changes nothing";
+
+    // A new control takes the action of the command before it.
+    learn(0x90, 0x24, 0x7F);
+    ASSERT_EQ(data.actions.size(), 2);
+    EXPECT_EQ(data.actions[1].control.name, QStringLiteral("90 24 7f"));
+    EXPECT_EQ(data.actions[1].action, UI_play_pause);
+    EXPECT_EQ(data.actions[1].channel, 1);
+
+    // Touching the first control again selects it, and a value between makes it a fader.
+    learn(0xB0, 0x07, 0x05);
+    EXPECT_EQ(data.actions.size(), 2);
+    EXPECT_EQ(editor.currentCommand(), 0);
+    EXPECT_EQ(data.actions[0].control.inputs[0].type, MESSAGE_interval);
+    EXPECT_EQ(data.controls.value(QStringLiteral("b0 07 7f")).inputs[0].type, MESSAGE_interval)
+        << "the control set follows the command";
+    // The same controller number on another channel is another control.
+    learn(0xB1, 0x07, 0x05);
+    EXPECT_EQ(data.actions.size(), 3);
+
+    // Removing the only commands empties the table and hides the delete button.
+    while (!data.actions.isEmpty()) {
+        editor.commandTableCellEntered(0, 0);
+        editor.receiveDeleteRowClicked();
+    }
+    EXPECT_EQ(editor.form()->_midiCommandListTableWidget->rowCount(), 0);
+    EXPECT_TRUE(editor.deleteRowButton()->isHidden());
+    editor.receive_control_learn(UI_play, 1, setValue());
+    EXPECT_EQ(rig.boxes.size(), 1) << "no command: a skin action is ignored";
+}
+
+TEST_F(MappingMode, ShowingAndLeavingACommandLeavesTheSavedFileByteForByte)
+{
+    const QString path = rig.userFolder() + QStringLiteral("/led.xml");
+    const QString controls =
+        mt::controlXml("LED", "90 3c {value}", "toggle",
+                       "<output type=\"toggle\" message=\"90 3C 7f\" min=\"0\" max=\"7f\" name=\"play light\"/>"
+                       "<output type=\"interval\" message=\"B1 40 {value}\" min=\"0\" max=\"7f\"/>")
+        + mt::controlXml("FADER", "b0 07 {value}", "interval")
+        + QStringLiteral("  <control name=\"RING\"><input type=\"interval\" message=\"b0 10 {value}\" min=\"7f-40\" "
+                         "max=\"1-3f\" incremental=\"yes\" steps-per-turn=\"96\"/></control>\n");
+    const QString entries = QStringLiteral(
+        "  <map name=\"LED\" action=\"chann=1  action=play_pause value=&quot;&quot;\"/>\n"
+        "  <map name=\"FADER\" action=\"chann=1  action=level value=&quot;&quot; condition2=&quot;3&quot;\"/>\n"
+        "  <map name=\"RING\" action=\"chann=2  action=scratch value=&quot;+1&quot; takeover=&quot;1&quot;\" "
+        "output-disabled=\"1\"/>\n");
+    ASSERT_TRUE(mt::writeFile(path, mt::mappingFile(data.device, QStringLiteral("LED"), controls, entries)));
+    // The file as the writer writes it.
+    ASSERT_TRUE(load_midi_device(data.picture, data.sysex, data.onstart, data.onexit, data.controls, data.actions,
+                                 data.mapping, data.master, data.device, path, true));
+    ASSERT_TRUE(save_midi_device(data.picture, data.sysex, data.onstart, data.onexit, data.controls, data.actions,
+                                 data.master, data.device, path, nullptr));
+    const QByteArray before = mt::readFile(path);
+
+    MappingData shown;
+    shown.device = data.device;
+    ASSERT_TRUE(load_midi_device(shown.picture, shown.sysex, shown.onstart, shown.onexit, shown.controls,
+                                 shown.actions, shown.mapping, shown.master, shown.device, path, true));
+    editor.startMapping(&shown);
+    editor.receivedToggleSimpleAdvancedMode();
+    EXPECT_EQ(editor.form()->_toggleSimpleAdvancedPushButton->text(), QStringLiteral("Simple"));
+    for (int row : {1, 2, 0, 2, 1, 0})
+        select(row);
+    ASSERT_EQ(editor.outputRows().size(), 2);
+    EXPECT_EQ(editor.form()->_controlTypeComboBox->currentText(), QStringLiteral("Button"));
+    editor.receivedOkCliked();
+    ASSERT_TRUE(save_midi_device(shown.picture, shown.sysex, shown.onstart, shown.onexit, shown.controls,
+                                 shown.actions, shown.master, shown.device, path, nullptr));
+    EXPECT_EQ(mt::readFile(path), before);
+}
+
+TEST_F(MappingMode, DetailsStoreTheUsersChoicesInTheCommandAndItsControl)
+{
+    editor.startMapping(&data);
+    editor.receivedToggleSimpleAdvancedMode();
+    learn(0xB0, 0x07, 0x7F);
+    const Ui_MidiMappingUI& f = *editor.form();
+
+    f._controlTypeComboBox->setCurrentIndex(1);
+    const InputConsoleMessage& fader = current().control.inputs[0];
+    EXPECT_EQ(fader.type, MESSAGE_interval);
+    EXPECT_EQ(fader.max, 127) << "a seven-bit fader keeps its whole range";
+    EXPECT_FALSE(f._takeoverCheckBox->isHidden());
+    EXPECT_EQ(f._commandTypeComboBox->currentText(), QStringLiteral("Default"));
+    f._commandTypeComboBox->setCurrentIndex(1);
+    EXPECT_TRUE(current().control.inputs[0].inverted);
+
+    f._controlTypeComboBox->setCurrentIndex(2);
+    const InputConsoleMessage& encoder = current().control.inputs[0];
+    EXPECT_TRUE(encoder.incremental);
+    EXPECT_EQ(encoder.increment_from, 0x01) << "an encoder chosen by hand turns the way a learned one does";
+    EXPECT_EQ(encoder.decrement_from, 0x7F);
+    EXPECT_EQ(data.controls.value(current().control.name).inputs[0].incremental, true);
+
+    // Steps per turn learned from a full turn: the controller's messages are counted while the
+    // box is open.
+    rig.answer = [&](QDialog&) {
+        for (int i = 0; i < 96; ++i)
+            learn(0xB0, 0x07, 0x01);
+        learn(0xB1, 0x07, 0x01); // the same encoder number on another channel does not count
+        return int(QMessageBox::Ok);
+    };
+    editor.receivedLearnCliked();
+    rig.answer = nullptr;
+    EXPECT_EQ(current().control.inputs[0].steps_per_turn, 96);
+    EXPECT_EQ(f._speedSlider->value(), 96);
+    EXPECT_EQ(data.actions.size(), 1) << "counting creates no command";
+
+    f._condition2ComboBox->setCurrentIndex(1);
+    EXPECT_EQ(current().conditions[1], 0);
+    f._condition2ComboBox->setCurrentIndex(0);
+    EXPECT_EQ(current().conditions[1], -1);
+    f._ledOutputCheckBox->setChecked(false);
+    EXPECT_FALSE(current().output_enabled);
+
+    // Output rows: a new row copies the last one; every row removed stores no output.
+    editor.receivedCreateOutput();
+    editor.receivedCreateOutput();
+    ASSERT_EQ(editor.outputRows().size(), 2);
+    editor.outputRows().last()->form()->_valueComboBox->setCurrentIndex(100);
+    editor.receivedCreateOutput();
+    EXPECT_EQ(editor.outputRows().last()->form()->_valueComboBox->currentIndex(), 100);
+
+    // Output-only commands get controls of their own.
+    editor.receivedCreateOutputOnlyCommand();
+    editor.receivedCreateOutputOnlyCommand();
+    ASSERT_EQ(data.actions.size(), 3);
+    EXPECT_EQ(data.actions[0].control.outputs.size(), 3) << "leaving the command stored its rows";
+    EXPECT_EQ(data.actions[0].control.outputs.last().message.pattern, 0x6400u) << "value 100 on channel 1";
+    EXPECT_NE(data.actions[1].control.name, data.actions[2].control.name);
+    EXPECT_TRUE(data.controls.contains(data.actions[1].control.name));
+    EXPECT_TRUE(data.controls.contains(data.actions[2].control.name));
+    EXPECT_TRUE(f._inputWidget->isHidden()) << "an output-only command has no input settings";
+    const QList<midi_maping_output_widget*> rows = editor.outputRows();
+    for (auto* row : rows)
+        editor.receivedDeleteOutputMessage(row);
+    select(0);
+    EXPECT_TRUE(data.actions[2].control.outputs.isEmpty());
+}
+
+TEST_F(MappingMode, ActionOptionsChooseFromTheCatalogue)
+{
+    editor.startMapping(&data);
+    learn(0x90, 0x30, 0x7F);
+    editor.receive_control_learn(UI_play_pause, 2, setValue());
+    const Ui_MidiMappingUI& f = *editor.form();
+    EXPECT_EQ(f._categoryComboBox->currentText(), QStringLiteral("Turntable"));
+    EXPECT_GT(f._actionListWidget->count(), 3);
+    EXPECT_EQ(f._deckComboBox->currentText(), QStringLiteral("2"));
+
+    // The sampler's slots keep the deck.
+    f._categoryComboBox->setCurrentIndex(10);
+    EXPECT_EQ(UIActions[size_t(current().action)].category, 10);
+    EXPECT_EQ(current().channel, 2001);
+    EXPECT_FALSE(f._extraParamGroupBox->isHidden());
+    f._parameter1ComboBox->setCurrentIndex(3);
+    EXPECT_EQ(current().channel, 2004);
+    EXPECT_EQ(current().value.number, 0);
+    f._deckComboBox->setCurrentIndex(f._deckComboBox->findData(1));
+    EXPECT_EQ(current().channel, 1004);
+    f._deckComboBox->setCurrentIndex(f._deckComboBox->findData(-1));
+    EXPECT_EQ(current().channel, 1004) << "a slot belongs to a deck: active is deck 1";
+    f._categoryComboBox->setCurrentIndex(3);
+    EXPECT_EQ(current().channel, 1);
+
+    // A catalogue list without HTML, and a choice of another entry of the category.
+    for (int i = 0; i < f._actionListWidget->count(); ++i)
+        EXPECT_FALSE(f._actionListWidget->item(i)->text().contains(QLatin1Char('<')));
+    f._actionListWidget->setCurrentRow(2);
+    const MappingAction& chosen =
+        globalMappingActionList.at(f._actionListWidget->currentItem()->data(Qt::UserRole).toInt());
+    EXPECT_EQ(current().action, chosen.action);
+
+    // Showing a command changes nothing of it.
+    learn(0xB0, 0x01, 0x05);
+    const ConsoleAction second = data.actions[1];
+    select(0);
+    select(1);
+    EXPECT_EQ(data.actions[1].action, second.action);
+    EXPECT_EQ(data.actions[1].channel, second.channel);
+    EXPECT_EQ(data.actions[1].value.kind, second.value.kind);
+}
+
+} // namespace
