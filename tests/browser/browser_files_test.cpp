@@ -209,6 +209,33 @@ TEST_F(Files, RenameOffersTheNameAsItStandsAndReportsASample)
     EXPECT_TRUE(rec->of(UI_sample_renamed).isEmpty());
 }
 
+TEST_F(Files, ANewPlaylistOfTheSelectedRowsAppearsInEveryTree)
+{
+    LibraryBrowser other(nullptr, bt::fullLook());
+    QObject::connect(panel.get(), &LibraryBrowser::do_action, &other, &LibraryBrowser::received_ui_action);
+    panel->trackTable()->selectRow(0);
+    panel->trackTable()->selectionModel()->select(panel->trackTable()->model()->index(2, 0),
+                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    typed = QStringLiteral("warm up");
+    panel->CreatePlaylist();
+    ASSERT_EQ(rec->of(UI_browser_additem).size(), 1);
+    const QString path = rec->of(UI_browser_additem).first().value.extra.toStringList().value(0);
+    ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("a kick.wav")));
+    EXPECT_TRUE(text.contains(QStringLiteral("c ünï.wav")));
+    EXPECT_FALSE(text.contains(QStringLiteral("snare")));
+    EXPECT_TRUE(panel->treeView()->playlistIndex(path).isValid());
+    EXPECT_TRUE(other.treeView()->playlistIndex(path).isValid());
+    // Nothing selected: nothing asked, nothing written.
+    offered.reset();
+    panel->trackTable()->clearSelection();
+    panel->CreatePlaylist();
+    EXPECT_FALSE(offered.has_value());
+}
+
 TEST(TrackEdit, AFailedTagWriteIsReportedAndTheDecksAreTold)
 {
     bt::Fixture fx;

@@ -387,6 +387,7 @@ void LibraryBrowser::initView(bool deckBrowser)
     m_createPlaylistButton = makeButton("create_plst_normal.png", "create_plst_normal.png", "create_plst_hover.png",
                                         "create_plst_pressed.png", tr("Create Playlist"), 6);
     m_createPlaylistButton->hide();
+    connect(m_createPlaylistButton, &QToolButton::clicked, this, &LibraryBrowser::CreatePlaylist);
     m_playlistMgmtButton = makeButton("playlist_mgmt_normal.png", "playlist_mgmt_normal.png",
                                       "playlist_mgmt_hover.png", "playlist_mgmt_pressed.png", QString(), -1);
     m_playlistMgmtButton->hide();

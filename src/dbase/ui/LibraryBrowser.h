@@ -158,6 +158,8 @@ public slots:
     void DeleteFavFolder();
     void DeletePlaylist();
     void RenamePlaylist();
+    // A new playlist file of the selected rows, shown in every panel's tree.
+    void CreatePlaylist();
     void FocusChanged(bool treeFocused);
     // The deck browser's show-panel button: the panels beside its deck.
     void ShowDeckPanel();
@@ -228,6 +230,7 @@ private:
     int treeCategory() const;
     void removeFromCurrentList(const dj::dbase::TrackList& tracks);
     QString playlistName(const QString& path) const;
+    void addPlaylistNode(const QString& path);
     // The tree's current node when it is a playlist file, else invalid.
     QModelIndex currentPlaylistNode() const;
     // The tracks a move or copy acts on: the selected rows, or the current row alone.

@@ -362,7 +362,9 @@ void LibraryBrowser::received_ui_action(UIActionEnum action, int channel, contro
     case UI_browser_additem:
         if (own || !m_treeView)
             return;
-        if (!value.temporary)
+        if (value.temporary)
+            addPlaylistNode(key);
+        else
             m_treeView->AddFavoriteFolder(key);
         return;
     case UI_browser_deleteitem:
@@ -442,6 +444,37 @@ QModelIndex LibraryBrowser::currentPlaylistNode() const
         return {};
     const QModelIndex current = m_treeView->currentIndex();
     return current.data(BrowserModel::BrowserCategoryRole).toInt() == CATEGORY_PLAYLIST ? current : QModelIndex();
+}
+
+void LibraryBrowser::addPlaylistNode(const QString& path)
+{
+    if (!m_treeView || path.isEmpty() || m_treeView->playlistIndex(path).isValid())
+        return;
+    QAbstractItemModel* m = m_treeView->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        const QModelIndex node = m->index(r, 0);
+        if (node.data(BrowserModel::BrowserCategoryRole).toInt() == CATEGORY_PLAYLISTS) {
+            m_treeView->browserModel()->AppendNewPlaylistFile(path, node);
+            return;
+        }
+    }
+}
+
+void LibraryBrowser::CreatePlaylist()
+{
+    const QModelIndexList rows = m_trackTable->selectedRows();
+    if (rows.isEmpty())
+        return;
+    const std::optional<QString> name = prompts().askName(tr("Create Playlist"), QStringLiteral("Playlist"));
+    if (!name || name->trimmed().isEmpty())
+        return;
+    const QString path = m_trackTable->searchModel()->createPlaylist(*name, 0, rows);
+    if (path.isEmpty()) {
+        sendBrowserError(tr("The playlist %1 could not be written.").arg(*name));
+        return;
+    }
+    addPlaylistNode(path);
+    broadcastTreeChange(UI_browser_additem, path, true);
 }
 
 void LibraryBrowser::RenamePlaylist()
