@@ -3,6 +3,7 @@
 // when the sound layer does not see the server.
 
 #include "engine_support.h"
+#include "jack_support.h"
 
 #include "audio/AudioOutputs.h"
 #include "audio/engine/OutputMixer.h"
@@ -14,69 +15,19 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QCoreApplication>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/prctl.h>
 
 using namespace enginetest;
 using dj::audio::AudioOutputs;
 
 namespace {
 
-// Before the test environment starts the sound layer: a private JACK server, and the
-// real device list.
-struct JackServer {
-    QProcess process;
-    bool started = false;
-    JackServer()
-    {
-        const QString jackd = QStandardPaths::findExecutable(QStringLiteral("jackd"));
-        if (jackd.isEmpty())
-            return;
-        const QByteArray name = "kelvra-engine-test-" + QByteArray::number(QCoreApplication::applicationPid());
-        qputenv("JACK_DEFAULT_SERVER", name);
-        qputenv("JACK_NO_AUDIO_RESERVATION", "1");
-        qputenv("KELVRA_ENGINE_TEST_DEVICES", "1");
-        // The server ends with this program, however it ends.
-        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        process.start(jackd, {QStringLiteral("-n"), QString::fromLatin1(name), QStringLiteral("-d"),
-                              QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("44100"),
-                              QStringLiteral("-p"), QStringLiteral("256")});
-        started = process.waitForStarted(3000);
-        if (started)
-            QThread::msleep(1500); // the server registers itself
-    }
-    ~JackServer()
-    {
-        if (started) {
-            process.terminate();
-            if (!process.waitForFinished(3000))
-                process.kill();
-        }
-    }
-};
 JackServer* g_jack = nullptr;
 const bool g_jackStarted = [] {
     g_jack = new JackServer();
     return g_jack->started;
 }();
-
-int jackDevice()
-{
-    const int count = snd::outputDeviceCount();
-    for (int i = 1; i <= count; ++i) {
-        snd::DeviceInfo info;
-        if (snd::outputDeviceInfo(i, info)
-            && (QString::fromStdString(info.id).contains(QStringLiteral("jack"), Qt::CaseInsensitive)
-                || QString::fromStdString(info.name).contains(QStringLiteral("jack"), Qt::CaseInsensitive)))
-            return i;
-    }
-    return -1;
-}
 
 int pageRowOf(dj::audio::settings_audio& page, const QString& id)
 {
