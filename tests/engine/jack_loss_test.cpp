@@ -4,7 +4,8 @@
 // and the sound layer shut down within a few seconds instead of waiting on the dead server.
 
 #include "engine_support.h"
-#include "jack_support.h"
+#include "testkit/jack_device.h"
+#include "testkit/jack_server.h"
 
 #include "audio/AudioOutputs.h"
 #include "audio/engine/OutputMixer.h"
@@ -22,17 +23,20 @@ using namespace enginetest;
 
 namespace {
 
-JackServer* g_jack = nullptr;
+// Before the test environment starts the sound layer: a private JACK server, and the
+// real device list.
+kt::JackServer* g_jack = nullptr;
 const bool g_jackStarted = [] {
-    g_jack = new JackServer();
-    return g_jack->started;
+    qputenv("KELVRA_ENGINE_TEST_DEVICES", "1");
+    g_jack = new kt::JackServer();
+    return g_jack->up();
 }();
 
 TEST(JackServerLoss, StoppedMidPlayTheUserIsToldAndQuitDoesNotWait)
 {
     if (!g_jackStarted)
         GTEST_SKIP() << "jackd is not available";
-    const int index = jackDevice();
+    const int index = kt::jackOutputDevice();
     if (index <= 0)
         GTEST_SKIP() << "the sound layer lists no JACK device";
     snd::DeviceInfo info;

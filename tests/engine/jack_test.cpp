@@ -3,7 +3,8 @@
 // when the sound layer does not see the server.
 
 #include "engine_support.h"
-#include "jack_support.h"
+#include "testkit/jack_device.h"
+#include "testkit/jack_server.h"
 
 #include "audio/AudioOutputs.h"
 #include "audio/engine/OutputMixer.h"
@@ -23,10 +24,13 @@ using dj::audio::AudioOutputs;
 
 namespace {
 
-JackServer* g_jack = nullptr;
+// Before the test environment starts the sound layer: a private JACK server, and the
+// real device list.
+kt::JackServer* g_jack = nullptr;
 const bool g_jackStarted = [] {
-    g_jack = new JackServer();
-    return g_jack->started;
+    qputenv("KELVRA_ENGINE_TEST_DEVICES", "1");
+    g_jack = new kt::JackServer();
+    return g_jack->up();
 }();
 
 int pageRowOf(dj::audio::settings_audio& page, const QString& id)
@@ -43,7 +47,7 @@ TEST(JackServer, PagePicksTheServerAndTheEnginePlaysOnIt)
 {
     if (!g_jackStarted)
         GTEST_SKIP() << "jackd is not available";
-    const int index = jackDevice();
+    const int index = kt::jackOutputDevice();
     if (index <= 0)
         GTEST_SKIP() << "the sound layer lists no JACK device";
     snd::DeviceInfo info;

@@ -6,7 +6,8 @@
 
 #include "settings_support.h"
 
-#include "../engine/jack_support.h"
+#include "testkit/jack_device.h"
+#include "testkit/jack_server.h"
 
 #include "audio/AudioOutputs.h"
 #include "settings/settings_audio.h"
@@ -31,10 +32,10 @@ using dj::audio::settings_audio;
 
 namespace {
 
-enginetest::JackServer* g_jack = nullptr;
+kt::JackServer* g_jack = nullptr;
 const bool g_jackStarted = [] {
-    g_jack = new enginetest::JackServer();
-    return g_jack->started;
+    g_jack = new kt::JackServer();
+    return g_jack->up();
 }();
 
 double luminance(QRgb c)
@@ -140,7 +141,7 @@ TEST(AudioPage, TheChosenServerDeviceIsStoredKeptAfterARestartAndTheOverrideIsSh
     {
         Window w;
         snd::DeviceInfo info;
-        const int index = enginetest::jackDevice();
+        const int index = kt::jackOutputDevice();
         const int row = index > 0 && snd::outputDeviceInfo(index, info)
                             ? rowOf(w.page, QString::fromStdString(info.id))
                             : -1;

@@ -3,7 +3,8 @@
 // layer down return within their bound instead of waiting on the dead server.
 
 #include "core_support.h"
-#include "jack_support.h"
+#include "testkit/jack_device.h"
+#include "testkit/jack_server.h"
 
 #include <QString>
 
@@ -27,16 +28,6 @@ bool waitFor(P pred, std::chrono::milliseconds limit)
     return pred();
 }
 
-int jackDevice()
-{
-    for (int i = 1; i <= outputDeviceCount(); ++i) {
-        DeviceInfo info;
-        if (outputDeviceInfo(i, info) && !info.isNull && info.id.rfind("JACK", 0) == 0)
-            return i;
-    }
-    return 0;
-}
-
 void stallProc(Handle, Handle, int64_t data, void* user)
 {
     static_cast<std::atomic<int64_t>*>(user)->store(data);
@@ -46,11 +37,11 @@ class ServerGoesAway : public ::testing::TestWithParam<int> {};
 
 TEST_P(ServerGoesAway, MidPlayTheDeviceIsLostAndNothingWaitsOnTheServer)
 {
-    ct::JackServer jack;
+    kt::JackServer jack;
     if (!jack.up())
         GTEST_SKIP() << "no JACK server could be started";
     ASSERT_TRUE(init(InitOptions{}));
-    const int dev = jackDevice();
+    const int dev = kt::jackOutputDevice();
     if (!dev) {
         shutdown();
         GTEST_SKIP() << "PortAudio shows no JACK device";

@@ -2,7 +2,8 @@
 // and capture, and a real PortAudio output on a JACK server with its dummy driver.
 
 #include "core_support.h"
-#include "jack_support.h"
+#include "testkit/jack_device.h"
+#include "testkit/jack_server.h"
 #include "testkit/audio_fixtures.h"
 #include "testkit/testkit.h"
 
@@ -201,7 +202,7 @@ TEST(Devices, NullInputRecordsPausedPlaysAndEnds)
 
 TEST(Devices, JackDummyServerPlaysThroughPortAudio)
 {
-    ct::JackServer jack;
+    kt::JackServer jack;
     if (!jack.up())
         GTEST_SKIP() << "no JACK server could be started";
     InitOptions options;

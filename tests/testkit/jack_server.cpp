@@ -1,6 +1,6 @@
-#include "jack_support.h"
+#include "jack_server.h"
 
-#include "testkit/testkit.h"
+#include "testkit.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
@@ -13,14 +13,19 @@
 
 using namespace std::chrono_literals;
 
-namespace ct {
+namespace kt {
 
 JackServer::JackServer()
+{
+    name_ = QString("kelvra-test-%1").arg(QCoreApplication::applicationPid());
+    start();
+}
+
+void JackServer::start()
 {
     const QString jackd = QStandardPaths::findExecutable("jackd");
     if (jackd.isEmpty())
         return;
-    name_ = QString("kelvra-test-%1").arg(QCoreApplication::applicationPid());
     qputenv("JACK_DEFAULT_SERVER", name_.toUtf8());
     qputenv("JACK_NO_START_SERVER", "1");
     qputenv("JACK_NO_AUDIO_RESERVATION", "1");
@@ -49,19 +54,31 @@ JackServer::JackServer()
         if (proc_.state() != QProcess::Running)
             return;
         if (!lsp.isEmpty())
-            up_ = kt::runTool(lsp, {"-s", name_}, 3000) == 0;
+            up_ = runTool(lsp, {"-s", name_}, 3000) == 0;
         else
             up_ = i > 10;
     }
 }
 
-JackServer::~JackServer()
+void JackServer::stop()
 {
     if (proc_.state() == QProcess::Running) {
         proc_.terminate();
         if (!proc_.waitForFinished(3000))
             proc_.kill();
         proc_.waitForFinished(3000);
+    }
+}
+
+JackServer::~JackServer()
+{
+    stop();
+    // A killed server leaves its entry in the machine's JACK registry (which holds a few
+    // servers only) until a server of the same name starts: one starts and stops cleanly.
+    if (killed_) {
+        up_ = false;
+        start();
+        stop();
     }
     qunsetenv("JACK_DEFAULT_SERVER");
 }
@@ -70,7 +87,7 @@ QStringList JackServer::ports() const
 {
     const QString lsp = QStandardPaths::findExecutable("jack_lsp");
     QByteArray out;
-    if (lsp.isEmpty() || kt::runTool(lsp, {"-s", name_}, 5000, &out) != 0)
+    if (lsp.isEmpty() || runTool(lsp, {"-s", name_}, 5000, &out) != 0)
         return {};
     return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
 }
@@ -79,6 +96,7 @@ void JackServer::end(int signal)
 {
     if (proc_.state() != QProcess::Running)
         return;
+    killed_ = killed_ || signal == SIGKILL;
     ::kill(pid_t(proc_.processId()), signal);
     if (!proc_.waitForFinished(5000)) {
         proc_.kill();
@@ -86,4 +104,4 @@ void JackServer::end(int signal)
     }
 }
 
-} // namespace ct
+} // namespace kt
