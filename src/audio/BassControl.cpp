@@ -3,6 +3,7 @@
 #include "app/app_settings.h"
 #include "app/sysutils.h"
 #include "app/settings_manager.h"
+#include "app/version.h"
 #include "audio/deck/BassStream.h"
 #include "audio/device/audio_device.h"
 #include "audio/engine/BassMicStream.h"
@@ -110,8 +111,11 @@ BassControl::BassControl()
 
     // The sound layer starts with the engine when nobody started it before (the null
     // device stands in when there is no sound card, or when KELVRA_AUDIO_DEVICE=null).
-    if (!snd::isInitialised())
-        m_startedSound = snd::init();
+    if (!snd::isInitialised()) {
+        snd::InitOptions options;
+        options.clientName = kApplicationName;
+        m_startedSound = snd::init(options);
+    }
 
     if (settings_manager::exists()) {
         auto* store = settings_manager::instance();
