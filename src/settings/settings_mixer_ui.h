@@ -56,7 +56,7 @@ signals:
 private:
     void buildForm();
     void chooseType(int type);
-    int readPlain(const char* key, int factory, bool flag = false);
+    int readPlain(const char* key, int factory, bool flag = false, int minimum = 0, int maximum = 0);
     bool highPerformanceOn() const;
 
     bool m_accepted = false;
