@@ -61,12 +61,14 @@ dj::AUDIOTrackInfo VPlaylistDatabase::GetMediaInfo(QString path, bool analyze, i
     // A record for a new file is made (which reads the file's size and date) before
     // the lock is taken. Only a file that opens as audio, with at least one frame, enters
     // the library, and it enters with its length; anything else (a folder, a text file,
-    // random bytes, a header without samples) is not a track.
+    // random bytes, a header without samples) is not a track: the caller gets its path
+    // and name only, and its own open of the file fails.
     TrackPtr fresh;
     if (!track) {
         const double length = audioLength(path);
         if (!(length > 0)) {
-            info.path.clear();
+            info.path = universal;
+            info.fileName = QFileInfo(universal).fileName();
             return info;
         }
         fresh = TrackPtr(new Track(QFileInfo(universal), false, false));

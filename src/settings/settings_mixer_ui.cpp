@@ -226,7 +226,8 @@ int settings_mixer_ui::readPlain(const char* key, int factory, bool flag, int mi
 void settings_mixer_ui::open_settings()
 {
     m_current = m_defaults;
-    m_current.crossfader_type = readPlain("crossfader_type", m_defaults.crossfader_type, false, 0, 3);
+    // A type the radio buttons do not know is held below: Custom with stored curves, else Mix.
+    m_current.crossfader_type = readPlain("crossfader_type", m_defaults.crossfader_type);
     m_current.eq_type = readPlain("eq_type", m_defaults.eq_type, false, 0, 3);
     m_current.autogain = readPlain("autogain", m_defaults.autogain ? 1 : 0, true) != 0;
     // The lower limit holds the slider's position. Earlier versions stored its negation:

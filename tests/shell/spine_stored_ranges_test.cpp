@@ -29,6 +29,11 @@ struct Row {
     double pitchRange;  // the pitch range in percent this row's "pitch-range" gives
 };
 
+void PrintTo(const Row& r, std::ostream* os)
+{
+    *os << r.name;
+}
+
 // The settings document of a row: every numeric value the start-up reads.
 QByteArray document(const Row& r)
 {
