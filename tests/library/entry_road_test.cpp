@@ -105,9 +105,9 @@ TEST(EntryRoad, OnlyAFileThatOpensAsAudioEntersTheLibraryAndItsLengthIsStored)
             }
             program.drop(1, path);
             // The load is refused (or the drop is): nothing loads and the library does not grow.
-            rig::waitFor([] { return false; }, 300);
+            kt::spin(300);
             rig::onEngine([] {});
-            rig::waitFor([] { return false; }, 200);
+            kt::spin(200);
             EXPECT_FALSE(program.reported(dj::AUDIO_loaded_file, 1));
             EXPECT_FALSE(known(path));
             EXPECT_EQ(trackCount(), before);

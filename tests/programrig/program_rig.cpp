@@ -53,19 +53,6 @@ QList<W*> widgets(QWidget* root, Pred pred)
 }
 } // namespace
 
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
 void onEngine(const std::function<void()>& f)
 {
     auto* engine = dj::audio::BassControl::getInstance();
@@ -148,18 +135,17 @@ bool Program::reported(dj::AUDIOEnum property, int channel) const
     return reports.contains({property, channel});
 }
 
-bool Program::drop(int n, const QString& path)
+bool dropOnDeck(QWidget* window, int n, const QString& path)
 {
     const QList<dj::view::dropzone_view*> zones =
-        widgets<dj::view::dropzone_view>(window(), [n](auto* z) { return z->channel() == n; });
+        widgets<dj::view::dropzone_view>(window, [n](auto* z) { return z->channel() == n; });
     if (zones.isEmpty())
         return false;
-    dj::view::skin_view* root = window();
-    const QPoint inWindow = zones.first()->mapTo(root, zones.first()->rect().center());
-    QWidget* target = root->childAt(inWindow);
+    const QPoint inWindow = zones.first()->mapTo(window, zones.first()->rect().center());
+    QWidget* target = window->childAt(inWindow);
     if (!target)
-        target = root;
-    const QPoint at = target->mapFrom(root, inWindow);
+        target = window;
+    const QPoint at = target->mapFrom(window, inWindow);
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(path)});
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -167,6 +153,11 @@ bool Program::drop(int n, const QString& path)
     QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &dropped);
     return dropped.isAccepted();
+}
+
+bool Program::drop(int n, const QString& path)
+{
+    return dropOnDeck(window(), n, path);
 }
 
 bool Program::waitLoaded(int n, int ms)

@@ -8,6 +8,7 @@
 
 #include "app/bus/audio_enum.h"
 #include "app/bus/ui_actions.h"
+#include "testkit/testkit.h"
 
 #include <QList>
 #include <QPair>
@@ -20,6 +21,8 @@
 namespace dj::main {
 class MainController;
 }
+class QWidget;
+
 namespace dj::view {
 class skin_view;
 class slider_view;
@@ -32,8 +35,11 @@ class BassStream;
 
 namespace rig {
 
-// Serves the GUI thread's events until done() or ms have passed; false on time-out.
-bool waitFor(const std::function<bool()>& done, int ms);
+using kt::waitFor;
+
+// Drops the file (or folder) on deck n's drop zone of the skin window, as a drag from a file
+// manager ends there. Returns whether the window took the drop.
+bool dropOnDeck(QWidget* window, int n, const QString& path);
 
 // Runs f in the engine's thread and waits for it.
 void onEngine(const std::function<void()>& f);
