@@ -1,6 +1,7 @@
 // What a drop on a deck brings into the library: only a file that opened as audio enters,
 // with its length stored; a file that does not open (random bytes, an empty WAV, a text
-// renamed .mp3, a folder) leaves the library as it was, also after a restart.
+// renamed .mp3, a folder) is refused with a notice and leaves the library as it was, also
+// after a restart.
 
 #include "program_rig.h"
 
@@ -103,12 +104,15 @@ TEST(EntryRoad, OnlyAFileThatOpensAsAudioEntersTheLibraryAndItsLengthIsStored)
             } else {
                 ASSERT_TRUE(writeBytes(path, b.bytes));
             }
+            program.errors.clear();
             program.drop(1, path);
             // The load is refused (or the drop is): nothing loads and the library does not grow.
             kt::spin(300);
             rig::onEngine([] {});
             kt::spin(200);
             EXPECT_FALSE(program.reported(dj::AUDIO_loaded_file, 1));
+            // The DJ is told.
+            EXPECT_TRUE(rig::waitFor([&] { return !program.errors.isEmpty(); }, 3000)) << "no notice";
             EXPECT_FALSE(known(path));
             EXPECT_EQ(trackCount(), before);
         }

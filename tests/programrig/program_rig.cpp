@@ -1,6 +1,7 @@
 #include "program_rig.h"
 
 #include "app/bus/AudioProperty.h"
+#include "app/bus/UIDJError.h"
 #include "audio/BassControl.h"
 #include "audio/deck/BassCircularBuffer.h"
 #include "audio/deck/BassStream.h"
@@ -101,6 +102,10 @@ Program::Program()
                      [this](dj::AUDIOEnum p, int c, QVariant v) {
                          reports.append({p, c});
                          payloads.append(v);
+                     });
+    QObject::connect(engine(), &dj::audio::BassControl::send_error, window(),
+                     [this](dj::DJErrorEnum, int channel, QVariant v) {
+                         errors.append({v.value<dj::UIDJError>().text, channel});
                      });
     m_started = waitFor([this] { return engine()->outputsOpen(); }, 10000);
 }

@@ -83,6 +83,8 @@ public:
     QList<QPair<dj::AUDIOEnum, int>> reports;
     QList<QVariant> payloads;
     bool reported(dj::AUDIOEnum property, int channel) const;
+    // The texts of the errors the engine sent the window, with their channels.
+    QList<QPair<QString, int>> errors;
 
 private:
     dj::main::MainController* m_controller = nullptr;
