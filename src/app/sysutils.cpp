@@ -26,6 +26,10 @@ double secondsPerTick()
 
 QMutex g_powerMutex;
 QString g_powerRoot = QStringLiteral("/sys/class/power_supply");
+// The last reading, kept for a while: the engine asks on every monitor tick.
+double g_powerLast = -1.0;
+Clock::time_point g_powerReadAt;
+constexpr auto kPowerKeep = std::chrono::seconds(2);
 
 qint64 readNumber(const QString& path, bool* ok)
 {
@@ -57,6 +61,7 @@ void batteryInfo::setPowerSupplyRoot(const QString& folder)
 {
     QMutexLocker lock(&g_powerMutex);
     g_powerRoot = folder;
+    g_powerLast = -1.0;
 }
 
 double batteryInfo::percentageOf(qint64 current, qint64 maximum)
@@ -74,8 +79,21 @@ double batteryInfo::getBatteryPercentage()
     QString root;
     {
         QMutexLocker lock(&g_powerMutex);
+        if (g_powerLast >= 0.0 && Clock::now() - g_powerReadAt < kPowerKeep)
+            return g_powerLast;
         root = g_powerRoot;
     }
+    const double value = readBattery(root);
+    QMutexLocker lock(&g_powerMutex);
+    if (root == g_powerRoot) {
+        g_powerLast = value;
+        g_powerReadAt = Clock::now();
+    }
+    return value;
+}
+
+double batteryInfo::readBattery(const QString& root)
+{
     // The first power supply of type "Battery"; its energy or charge figures give the
     // level.
     const QStringList supplies = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);

@@ -9,13 +9,17 @@
 class batteryInfo {
 public:
     batteryInfo() = default;
-    // Charge in percent (0 to 100); 100 without a battery or on a bad reading.
+    // Charge in percent (0 to 100); 100 without a battery or on a bad reading. Read again
+    // at most every two seconds (or when the root changes).
     double getBatteryPercentage();
 
     // Where the power-supply class lives; tests point it at a fixture folder.
     static void setPowerSupplyRoot(const QString& folder);
     // The percentage for a current and maximum capacity, 100 when they make no sense.
     static double percentageOf(qint64 current, qint64 maximum);
+
+private:
+    static double readBattery(const QString& root);
 };
 
 class Sys {

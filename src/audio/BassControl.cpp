@@ -3,6 +3,7 @@
 #include "app/app_settings.h"
 #include "app/sysutils.h"
 #include "app/settings_manager.h"
+#include "app/version.h"
 #include "audio/deck/BassStream.h"
 #include "audio/device/audio_device.h"
 #include "audio/engine/BassMicStream.h"
@@ -16,6 +17,7 @@
 #include <QDebug>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 
 namespace dj::audio {
@@ -25,13 +27,16 @@ namespace {
 // affinity.
 BassRecordStream* g_recorder = nullptr;
 
-bool readFloat(const QString& text, double& out)
+// A stored level: a number within the property's range replaces its value; a hand-edited
+// one beyond the range is held at its end, and one that is no finite number is ignored.
+bool readLevel(const QString& text, AudioProperty& property)
 {
     bool ok = false;
-    const double v = text.toDouble(&ok);
-    if (ok)
-        out = v;
-    return ok;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    property.value = std::clamp(v, property.min, property.max);
+    return true;
 }
 } // namespace
 
@@ -110,15 +115,16 @@ BassControl::BassControl()
 
     // The sound layer starts with the engine when nobody started it before (the null
     // device stands in when there is no sound card, or when KELVRA_AUDIO_DEVICE=null).
-    if (!snd::isInitialised())
-        m_startedSound = snd::init();
+    if (!snd::isInitialised()) {
+        snd::InitOptions options;
+        options.clientName = kApplicationName;
+        m_startedSound = snd::init(options);
+    }
 
     if (settings_manager::exists()) {
         auto* store = settings_manager::instance();
-        readFloat(store->get_property(SETTINGS_AUDIO, QStringLiteral("headphone-volume")),
-                  m_headphoneVolume.value);
-        readFloat(store->get_property(SETTINGS_AUDIO, QStringLiteral("master-volume")),
-                  m_masterVolume.value);
+        readLevel(store->get_property(SETTINGS_AUDIO, QStringLiteral("headphone-volume")), m_headphoneVolume);
+        readLevel(store->get_property(SETTINGS_AUDIO, QStringLiteral("master-volume")), m_masterVolume);
     }
     m_masterFactor.store(float(m_masterVolume.value), std::memory_order_relaxed);
 

@@ -29,6 +29,9 @@ const QString kDefaultOutputSet = QStringLiteral("default-output_set");
 QString g_consoleUsbIds;      // none known for this build
 QStringList g_consoleModels;
 
+const char* kPageStyle =
+    "dj--audio--settings_audio { background-color: #1F1F1D; }"
+    "QLabel#audioDeviceLabel, QLabel#_deviceNoteLabel { color: #E6E6E6; font-weight: bold; background: transparent; }";
 const char* kScrollStyle =
     "QScrollBar:vertical { width: 14px; background: url(:/sampler/scroll_bgnd.png); margin: 10px 0 10px 0; }"
     "QScrollBar::handle:vertical { min-height: 6px; border-image: url(:/sampler/scroll_thumb.png); }"
@@ -78,9 +81,13 @@ settings_audio::settings_audio(QWidget* parent)
     qRegisterMetaType<QSharedPointer<AudioDevice>>("QSharedPointer<AudioDevice >");
     ui = new Ui_settings_audio();
     ui->setupUi(this);
-    // The page's pictures, where the resources carry them.
+    // The page's pictures, where the resources carry them; its own dark ground and light
+    // text, so that the device label and the note read well whatever window shows it.
+    QString sheet = QString::fromLatin1(kPageStyle);
     if (QFile::exists(QStringLiteral(":/sampler/scroll_bgnd.png")))
-        setStyleSheet(QString::fromLatin1(kScrollStyle));
+        sheet += QString::fromLatin1(kScrollStyle);
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(sheet);
     ui->_addOutputsPushButton->setStyleSheet(QString::fromLatin1(kAddStyle));
     ui->_addInputsPushButton->setStyleSheet(QString::fromLatin1(kAddStyle));
     ui->_showControlPanelPushButton->setStyleSheet(
@@ -230,7 +237,12 @@ void settings_audio::updateNote()
         if (index > 0 && snd::outputDeviceInfo(index, info) && !info.isNull)
             real = true;
     }
-    m_note->setText(real ? QString() : tr("No sound card found: the program plays on the silent null device."));
+    // The variable the sound layer reads at start-up puts every output on the null device.
+    if (qEnvironmentVariable("KELVRA_AUDIO_DEVICE") == QLatin1String("null"))
+        m_note->setText(tr("KELVRA_AUDIO_DEVICE=null is set: the program plays on the silent null device, "
+                           "whatever device is chosen here."));
+    else
+        m_note->setText(real ? QString() : tr("No sound card found: the program plays on the silent null device."));
 }
 
 void settings_audio::PopulateComboSoundcard()

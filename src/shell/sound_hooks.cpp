@@ -2,6 +2,7 @@
 
 #include "app/Emiter.h"
 #include "app/trace.h"
+#include "app/version.h"
 #include "sound/core/sound.h"
 
 namespace dj::main {
@@ -21,8 +22,11 @@ void installSoundHooks()
     dj::audio::setLastErrorReader(&soundLastError);
     // The sound layer starts before the settings pages, so the audio page lists the
     // devices from the start; the engine finds it running.
-    if (!snd::isInitialised())
-        g_startedSound = snd::init();
+    if (!snd::isInitialised()) {
+        snd::InitOptions options;
+        options.clientName = dj::kApplicationName; // as the program shows on a sound server
+        g_startedSound = snd::init(options);
+    }
     if (g_listener < 0) {
         // Runs on the sound layer's notifier thread; only the queued notice leaves it.
         g_listener = snd::addDeviceListener([](snd::DeviceEvent event, int) {

@@ -3,6 +3,8 @@
 // when the sound layer does not see the server.
 
 #include "engine_support.h"
+#include "testkit/jack_device.h"
+#include "testkit/jack_server.h"
 
 #include "audio/AudioOutputs.h"
 #include "audio/engine/OutputMixer.h"
@@ -14,13 +16,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QCoreApplication>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/prctl.h>
 
 using namespace enginetest;
 using dj::audio::AudioOutputs;
@@ -29,54 +26,12 @@ namespace {
 
 // Before the test environment starts the sound layer: a private JACK server, and the
 // real device list.
-struct JackServer {
-    QProcess process;
-    bool started = false;
-    JackServer()
-    {
-        const QString jackd = QStandardPaths::findExecutable(QStringLiteral("jackd"));
-        if (jackd.isEmpty())
-            return;
-        const QByteArray name = "kelvra-engine-test-" + QByteArray::number(QCoreApplication::applicationPid());
-        qputenv("JACK_DEFAULT_SERVER", name);
-        qputenv("JACK_NO_AUDIO_RESERVATION", "1");
-        qputenv("KELVRA_ENGINE_TEST_DEVICES", "1");
-        // The server ends with this program, however it ends.
-        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        process.start(jackd, {QStringLiteral("-n"), QString::fromLatin1(name), QStringLiteral("-d"),
-                              QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("44100"),
-                              QStringLiteral("-p"), QStringLiteral("256")});
-        started = process.waitForStarted(3000);
-        if (started)
-            QThread::msleep(1500); // the server registers itself
-    }
-    ~JackServer()
-    {
-        if (started) {
-            process.terminate();
-            if (!process.waitForFinished(3000))
-                process.kill();
-        }
-    }
-};
-JackServer* g_jack = nullptr;
+kt::JackServer* g_jack = nullptr;
 const bool g_jackStarted = [] {
-    g_jack = new JackServer();
-    return g_jack->started;
+    qputenv("KELVRA_ENGINE_TEST_DEVICES", "1");
+    g_jack = new kt::JackServer();
+    return g_jack->up();
 }();
-
-int jackDevice()
-{
-    const int count = snd::outputDeviceCount();
-    for (int i = 1; i <= count; ++i) {
-        snd::DeviceInfo info;
-        if (snd::outputDeviceInfo(i, info)
-            && (QString::fromStdString(info.id).contains(QStringLiteral("jack"), Qt::CaseInsensitive)
-                || QString::fromStdString(info.name).contains(QStringLiteral("jack"), Qt::CaseInsensitive)))
-            return i;
-    }
-    return -1;
-}
 
 int pageRowOf(dj::audio::settings_audio& page, const QString& id)
 {
@@ -92,7 +47,7 @@ TEST(JackServer, PagePicksTheServerAndTheEnginePlaysOnIt)
 {
     if (!g_jackStarted)
         GTEST_SKIP() << "jackd is not available";
-    const int index = jackDevice();
+    const int index = kt::jackOutputDevice();
     if (index <= 0)
         GTEST_SKIP() << "the sound layer lists no JACK device";
     snd::DeviceInfo info;

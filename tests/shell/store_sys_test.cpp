@@ -28,9 +28,12 @@ TEST(StoreSys, BatteryLevel)
     writeText(root.path() + "/BAT0/type", "Battery\n");
     writeText(root.path() + "/BAT0/energy_now", "3000\n");
     writeText(root.path() + "/BAT0/energy_full", "6000\n");
+    // A reading is kept for two seconds; setting the root again reads at once.
+    batteryInfo::setPowerSupplyRoot(root.path());
     EXPECT_DOUBLE_EQ(battery.getBatteryPercentage(), 50.0);
 
     writeText(root.path() + "/BAT0/energy_now", "7000\n");
+    batteryInfo::setPowerSupplyRoot(root.path());
     EXPECT_EQ(battery.getBatteryPercentage(), 100.0);
     batteryInfo::setPowerSupplyRoot("/sys/class/power_supply");
 

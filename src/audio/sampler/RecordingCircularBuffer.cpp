@@ -182,7 +182,9 @@ void RecordingCircularBuffer::writerLoop()
         }
         if (head == tail && queued.empty()) {
             std::unique_lock<std::mutex> lock(m_wakeMutex);
-            m_wake.wait_for(lock, std::chrono::milliseconds(5));
+            // The render side hands over without waking this thread: a look every 20 ms
+            // (the hand-over ring holds seconds) costs a resting deck nearly nothing.
+            m_wake.wait_for(lock, std::chrono::milliseconds(20));
             continue;
         }
         m_busy.fetch_add(1);

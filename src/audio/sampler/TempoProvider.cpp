@@ -4,6 +4,7 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cmath>
 #include <pthread.h>
 #include <sched.h>
@@ -78,6 +79,8 @@ void TempoProvider::run()
     Loop loop;
     while (!m_stop.load()) {
         const bool manual = m_manual.load();
+        // Asleep until the next tick is due, not in short polls (changes wake the loop).
+        int waitMs = kMaxWaitMs;
         if (!manual || m_started.load()) {
             Inputs in;
             in.lastTick = m_lastTick.load();
@@ -89,14 +92,18 @@ void TempoProvider::run()
             double (*clock)() = m_clock.load();
             qint64 tick = 0;
             double due = 0.0;
-            if (turn(loop, in, clock(), tick, nullptr, &due)) {
+            double correction = 0.0;
+            if (turn(loop, in, clock(), tick, &correction, &due)) {
                 m_lastTick.store(due);
                 emit beatSignal(tick, due);
             }
+            const double ratio = in.tempoRatio > 0.01 ? in.tempoRatio : 1.0;
+            const double next = m_lastTick.load() + in.tickInterval / ratio - correction;
+            waitMs = int(std::clamp((next - clock()) * 1000.0, 1.0, double(kMaxWaitMs)));
         }
         QMutexLocker lock(&m_waitLock);
         if (!m_stop.load())
-            m_wake.wait(&m_waitLock, kWaitMs);
+            m_wake.wait(&m_waitLock, waitMs);
     }
 }
 

@@ -32,7 +32,7 @@ class TempoProvider : public QObject, public IBeatNotify {
     Q_OBJECT
 public:
     static constexpr double kLeadSeconds = 0.1;
-    static constexpr int kWaitMs = 5;
+    static constexpr int kMaxWaitMs = 25; // the longest sleep between two looks
 
     // The loop's own state and one turn of it, apart from the thread so that the rules
     // can be checked at any time.

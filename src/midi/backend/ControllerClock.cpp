@@ -60,8 +60,9 @@ void SystemControllerClock::sleepMicros(qint64 micros, const std::atomic<bool>* 
 {
     if (!abort)
         abort = threadAbortFlag();
-    // Sleeps in slices so that a stop request is honoured within a few milliseconds.
-    constexpr qint64 slice = 5000;
+    // Sleeps in slices so that a stop request is honoured within 50 ms (shorter slices
+    // cost a waiting thread a wake-up every few milliseconds for nothing).
+    constexpr qint64 slice = 50000;
     const double end = seconds() + double(micros) / 1e6;
     while (micros > 0) {
         if (abort && abort->load(std::memory_order_relaxed))

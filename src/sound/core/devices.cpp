@@ -5,11 +5,15 @@
 
 #include <alsa/asoundlib.h>
 #include <libudev.h>
+#include <pa_jack.h>
 #include <pa_linux_alsa.h>
 #include <portaudio.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -17,10 +21,12 @@
 #include <regex>
 #include <thread>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <semaphore.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace snd {
 namespace detail {
@@ -37,6 +43,52 @@ struct CardInfo {
 };
 
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+int64_t monotonicNs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// Runs `call` on a thread of its own and waits for it at most kCloseBoundMs. False when it
+// did not return in time: it is left to finish, or not, where it is.
+bool runBounded(std::function<void()> call)
+{
+    struct Done {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+    };
+    auto done = std::make_shared<Done>();
+    std::thread([done, call = std::move(call)] {
+        call();
+        std::lock_guard<std::mutex> g(done->m);
+        done->done = true;
+        done->cv.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(done->m);
+    return done->cv.wait_for(lock, std::chrono::milliseconds(kCloseBoundMs), [&] { return done->done; });
+}
+
+// The ids of the cards the kernel lists, in one read of one file: cheap enough to look
+// every few seconds on machines whose udev sends nothing.
+std::vector<std::string> cardIdsFromProc()
+{
+    std::vector<std::string> ids;
+    std::ifstream f("/proc/asound/cards");
+    std::string line;
+    while (std::getline(f, line)) {
+        const size_t open = line.find('['), close = line.find(']');
+        if (open == std::string::npos || close == std::string::npos || close < open)
+            continue;
+        std::string id = line.substr(open + 1, close - open - 1);
+        while (!id.empty() && id.back() == ' ')
+            id.pop_back();
+        ids.push_back(id);
+    }
+    return ids;
+}
 
 std::string readLine(const std::string& path)
 {
@@ -128,7 +180,13 @@ struct OutputDevice {
     std::atomic<int64_t> underruns{0};
     std::atomic<int64_t> driverXruns{0};
     std::atomic<int64_t> lastCallbackNs{0};
+    int64_t openedNs = 0;
     std::atomic<bool> present{true};
+    // The stream stopped calling back while open: the device is gone for this session.
+    std::atomic<bool> lost{false};
+    // A close that did not return in time: the stream (and this object, its callback's
+    // data) is left behind for good.
+    bool abandoned = false;
     float curGlobal = 1.f;
     bool firstBlock = true;
     std::vector<float> mix;
@@ -166,6 +224,15 @@ std::vector<DeviceInfo> g_inputs;
 std::vector<int> g_inputPa;
 InitOptions g_options;
 bool g_paUp = false;
+// A PortAudio call was left behind on a thread of its own: PortAudio is not terminated or
+// started again in this process.
+std::atomic<bool> g_paStuck{false};
+std::string g_clientName; // PortAudio keeps the pointer
+int g_eventFd = -1;
+int64_t g_lastCardLookNs = 0;
+constexpr int64_t kCardLookNs = 3000000000LL;
+// An open stream that has not called back for this long is lost.
+constexpr int64_t kLostAfterNs = 2000000000LL;
 udev* g_udev = nullptr;
 udev_monitor* g_monitor = nullptr;
 std::string g_nullInputFile;
@@ -365,6 +432,14 @@ void pacedLoop(OutputDevice* d)
     }
 }
 
+// Devices whose stream was left behind stay allocated: their callback may still run.
+void keepAbandoned(std::vector<std::unique_ptr<OutputDevice>>& devices)
+{
+    for (auto& d : devices)
+        if (d && d->abandoned)
+            (void)d.release();
+}
+
 void buildDeviceList()
 {
     // Output devices that are open keep their objects (their render threads use them).
@@ -467,6 +542,7 @@ void buildDeviceList()
     g_lastCards.clear();
     for (const auto& c : cards)
         g_lastCards.push_back(c.id);
+    keepAbandoned(old);
 }
 
 bool anyOpenLocked()
@@ -479,16 +555,18 @@ void closeDeviceLocked(OutputDevice* d)
     if (!d->open)
         return;
     if (d->pa) {
-        // A sound server that dropped this client never calls back again, and stopping
-        // would wait for that call for ever: such a stream is left behind.
-        timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const int64_t idleNs = int64_t(now.tv_sec) * 1000000000LL + now.tv_nsec - d->lastCallbackNs.load();
-        if (d->lastCallbackNs.load() == 0 || idleNs < 1000000000LL) {
-            Pa_StopStream(d->pa);
-            Pa_CloseStream(d->pa);
-        }
+        // A sound server that went away may never answer a stop or a close (it waits for
+        // a callback that does not come): the stream is closed on a thread of its own and
+        // left there when that does not return in time.
+        PaStream* pa = d->pa;
         d->pa = nullptr;
+        if (!runBounded([pa] {
+                Pa_StopStream(pa);
+                Pa_CloseStream(pa);
+            })) {
+            d->abandoned = true;
+            g_paStuck = true;
+        }
     }
     if (d->feeder.joinable()) {
         d->run = false;
@@ -517,11 +595,22 @@ bool devicesInit(const InitOptions& o)
         g_options.nullOnly = true;
     snd_lib_error_set_handler(quietAlsa);
     ::setenv("JACK_NO_START_SERVER", "1", 0);
+    // Named after the program on a sound server; JACK refuses ':' in a client name.
+    g_clientName = g_options.clientName.empty() ? std::string(program_invocation_short_name) : g_options.clientName;
+    std::replace(g_clientName.begin(), g_clientName.end(), ':', '-');
+    PaJack_SetClientName(g_clientName.c_str());
     g_paUp = false;
-    if (!g_options.nullOnly)
+    // Once a PortAudio call was left behind, PortAudio is not used again in this process.
+    if (!g_options.nullOnly && !g_paStuck)
         g_paUp = Pa_Initialize() == paNoError;
     g_outputs.clear();
     buildDeviceList();
+    g_lastCardLookNs = monotonicNs();
+    g_eventFd = g_options.deviceEventFd;
+    if (g_eventFd >= 0) {
+        ::fcntl(g_eventFd, F_SETFL, ::fcntl(g_eventFd, F_GETFL) | O_NONBLOCK);
+        return true;
+    }
     g_udev = udev_new();
     if (g_udev) {
         g_monitor = udev_monitor_new_from_netlink(g_udev, "udev");
@@ -543,9 +632,13 @@ void devicesShutdown()
         closeDeviceLocked(d.get());
     for (auto& d : g_retiredDevices)
         closeDeviceLocked(d.get());
-    if (g_paUp)
-        Pa_Terminate();
+    // A host shutdown waits on a dead server as a close does; never under a close left behind.
+    if (g_paUp && !g_paStuck && !runBounded([] { Pa_Terminate(); }))
+        g_paStuck = true;
     g_paUp = false;
+    keepAbandoned(g_outputs);
+    keepAbandoned(g_retiredDevices);
+    g_eventFd = -1;
     if (g_monitor)
         udev_monitor_unref(g_monitor);
     if (g_udev)
@@ -557,28 +650,68 @@ void devicesShutdown()
     g_inputs.clear();
 }
 
-int devicesWatchFd() { return g_monitor ? udev_monitor_get_fd(g_monitor) : -1; }
+int devicesWatchFd()
+{
+    if (g_eventFd >= 0)
+        return g_eventFd;
+    return g_monitor ? udev_monitor_get_fd(g_monitor) : -1;
+}
+
+namespace {
+
+// Open streams that stopped calling back are lost; one that calls back again is back.
+// Returns whether any changed.
+bool watchStreams()
+{
+    std::vector<std::pair<int, int>> stalls; // device, 1 lost / 0 back
+    {
+        std::lock_guard<std::mutex> lock(g_devMutex);
+        const int64_t now = monotonicNs();
+        for (auto& d : g_outputs) {
+            if (!d->open || !d->pa)
+                continue;
+            const int64_t last = d->lastCallbackNs.load(std::memory_order_relaxed);
+            const bool silent = now - std::max(last, d->openedNs) > kLostAfterNs;
+            if (silent == d->lost.load())
+                continue;
+            d->lost = silent;
+            d->stalled = silent;
+            stalls.emplace_back(d->info.index, silent ? 1 : 0);
+        }
+    }
+    for (const auto& [device, value] : stalls)
+        fireStallSyncs(device, value);
+    return !stalls.empty();
+}
+
+} // namespace
 
 void devicesPoll()
 {
     bool changed = false;
-    if (g_monitor) {
+    if (g_eventFd >= 0) {
+        char buf[64];
+        while (::read(g_eventFd, buf, sizeof buf) > 0)
+            changed = true;
+    } else if (g_monitor) {
         while (udev_device* dev = udev_monitor_receive_device(g_monitor)) {
             changed = true;
             udev_device_unref(dev);
         }
     }
-    // Also compare the card list (covers machines without udev events).
-    std::vector<std::string> ids;
-    for (const auto& c : listCards())
-        ids.push_back(c.id);
-    {
+    // A slow look at the card list covers machines without udev events.
+    const int64_t now = monotonicNs();
+    if (now - g_lastCardLookNs >= kCardLookNs) {
+        g_lastCardLookNs = now;
+        const std::vector<std::string> ids = cardIdsFromProc();
         std::lock_guard<std::mutex> lock(g_devMutex);
         if (ids != g_lastCards) {
             g_lastCards = ids;
             changed = true;
         }
     }
+    if (watchStreams())
+        changed = true;
     if (changed)
         fireDeviceListeners(DeviceEvent::ListChanged, 0);
 }
@@ -682,7 +815,7 @@ bool outputDeviceInfo(int index, DeviceInfo& info)
     if (!d)
         return fail(Error::NoDevice);
     info = d->info;
-    info.enabled = d->present.load();
+    info.enabled = d->present.load() && !d->lost.load();
     setError(Error::Ok);
     return true;
 }
@@ -708,10 +841,14 @@ bool refreshDevices()
     std::lock_guard<std::mutex> g(g_devMutex);
     if (!isInitialised())
         return fail(Error::NotInitialised);
-    if (g_paUp && !anyOpenLocked()) {
+    if (g_paStuck) {
+        // PortAudio is left as it is.
+    } else if (g_paUp && !anyOpenLocked()) {
         // PortAudio fixes its list at initialisation: start it again to see changes.
-        Pa_Terminate();
-        g_paUp = Pa_Initialize() == paNoError;
+        if (runBounded([] { Pa_Terminate(); }))
+            g_paUp = Pa_Initialize() == paNoError;
+        else
+            g_paStuck = true;
     } else if (!g_paUp && !g_options.nullOnly && !anyOpenLocked()) {
         g_paUp = Pa_Initialize() == paNoError;
     }
@@ -728,7 +865,7 @@ OpenResult openOutputDevice(int index, int rate)
         return setError(Error::NoDevice), OpenResult::Failed;
     if (d->open)
         return setError(Error::AlreadyInitialised), OpenResult::AlreadyOpen;
-    if (!d->present.load())
+    if (!d->present.load() || d->lost.load() || d->abandoned)
         return setError(Error::NoDevice), OpenResult::Failed;
     if (rate <= 0)
         rate = d->storedRate > 0 ? d->storedRate : d->info.defaultRate;
@@ -742,6 +879,7 @@ OpenResult openOutputDevice(int index, int rate)
     d->underruns = 0;
     d->driverXruns = 0;
     d->lastCallbackNs = 0;
+    d->openedNs = monotonicNs();
     const int update = updatePeriodMs();
     if (d->isNull) {
         d->period = std::max(16, g_options.nullPeriodFrames);
@@ -856,7 +994,7 @@ bool isOutputDevicePresent(const std::string& nameOrId)
     for (auto& d : g_outputs) {
         if (d->info.name != nameOrId && d->info.id != nameOrId)
             continue;
-        if (!d->present.load())
+        if (!d->present.load() || d->lost.load())
             return false;
         if (d->info.card >= 0) {
             // A hardware card: look for its ALSA id now, without reopening PortAudio.
@@ -1050,9 +1188,15 @@ public:
     {
         state.store(int(Active::Stopped));
         if (pa) {
-            Pa_StopStream(pa);
-            Pa_CloseStream(pa);
+            // As for an output: a capture on a dead server is left behind (a dead server
+            // calls back no more).
+            PaStream* stream = pa;
             pa = nullptr;
+            if (!runBounded([stream] {
+                    Pa_StopStream(stream);
+                    Pa_CloseStream(stream);
+                }))
+                g_paStuck = true;
         }
         run = false;
         if (thread.joinable()) {

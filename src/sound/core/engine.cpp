@@ -15,6 +15,8 @@
 #include <unordered_map>
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace snd {
 
@@ -87,8 +89,19 @@ uint64_t g_eventTail = 0;             // consumer only
 
 std::thread g_notifier;
 std::atomic<bool> g_notifierRun{false};
-std::mutex g_notifyMutex;
-std::condition_variable g_notifyCv;
+// Wakes the notifier: written for every posted event and at shutdown.
+std::atomic<int> g_wakeFd{-1};
+// At rest the notifier wakes this seldom: for the device watch, lost streams and reclaiming.
+constexpr int kNotifierTickMs = 250;
+
+void wakeNotifier()
+{
+    const int fd = g_wakeFd.load(std::memory_order_relaxed);
+    if (fd >= 0) {
+        const uint64_t one = 1;
+        (void)!::write(fd, &one, sizeof one); // never blocks (a full counter is awake anyway)
+    }
+}
 
 std::mutex g_listenerMutex;
 std::map<int, DeviceListener> g_listeners;
@@ -96,15 +109,13 @@ int g_nextListener = 1;
 
 void notifierLoop()
 {
-    auto lastPoll = std::chrono::steady_clock::now();
+    const int wake = g_wakeFd.load();
     while (g_notifierRun.load()) {
-        int fd = devicesWatchFd();
-        if (fd >= 0) {
-            pollfd p{fd, POLLIN, 0};
-            ::poll(&p, 1, 20);
-        } else {
-            std::unique_lock<std::mutex> lock(g_notifyMutex);
-            g_notifyCv.wait_for(lock, std::chrono::milliseconds(20));
+        pollfd p[2] = {{wake, POLLIN, 0}, {devicesWatchFd(), POLLIN, 0}};
+        ::poll(p, p[1].fd >= 0 ? 2 : 1, kNotifierTickMs);
+        if (p[0].revents & POLLIN) {
+            uint64_t count;
+            (void)!::read(wake, &count, sizeof count);
         }
         for (;;) {
             Event& e = g_events[g_eventTail % kEventCells];
@@ -120,11 +131,7 @@ void notifierLoop()
             case EventType::DeviceRate: fireDeviceListeners(DeviceEvent::RateChanged, device); break;
             }
         }
-        auto now = std::chrono::steady_clock::now();
-        if (now - lastPoll > std::chrono::milliseconds(200)) {
-            lastPoll = now;
-            devicesPoll();
-        }
+        devicesPoll();
         reclaim();
     }
 }
@@ -156,6 +163,7 @@ void postEvent(EventType type, int device, int64_t value)
     e.device = device;
     e.value = value;
     e.seq.store(ticket + 1, std::memory_order_release);
+    wakeNotifier();
 }
 
 void fireDeviceListeners(DeviceEvent ev, int device)
@@ -458,6 +466,7 @@ bool init(const InitOptions& options)
         reg().running = false;
         return false;
     }
+    g_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     g_notifierRun = true;
     g_notifier = std::thread(notifierLoop);
     setError(Error::Ok);
@@ -489,10 +498,13 @@ void shutdown()
     reclaim();
     // The notifier uses the device watcher: stop it before the devices go.
     g_notifierRun = false;
-    g_notifyCv.notify_all();
+    wakeNotifier();
     if (g_notifier.joinable())
         g_notifier.join();
     devicesShutdown();
+    // No render thread is left to post an event.
+    if (g_wakeFd >= 0)
+        ::close(g_wakeFd.exchange(-1));
     synchronize();
     reclaim();
     {

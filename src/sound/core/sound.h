@@ -47,12 +47,21 @@ struct InitOptions {
     bool nullPaced = true;
     // Period of the paced null device and of the null input, in frames.
     int nullPeriodFrames = 256;
+    // The name this program goes by on a sound server (the JACK client name); empty = the
+    // process's own name.
+    std::string clientName;
+    // Tests: a descriptor watched instead of the udev monitor; every byte that can be read
+    // from it counts as one sound-subsystem event. -1 = udev.
+    int deviceEventFd = -1;
 };
 
 // Starts the layer: device list, notifier thread. AlreadyInitialised when running.
 bool init(const InitOptions& options = InitOptions());
-// Closes every device and frees every channel.
+// Closes every device and frees every channel. Never waits on a dead sound server: a
+// device close or a host shutdown that does not return within kCloseBoundMs is left
+// behind on a thread of its own.
 void shutdown();
+constexpr int kCloseBoundMs = 1500;
 bool isInitialised();
 // Version as 0xMMmmpp.
 uint32_t version();
@@ -136,6 +145,10 @@ bool setDeviceVolume(int outputIndex, float volume);
 enum class DeviceEvent { ListChanged, RateChanged };
 using DeviceListener = std::function<void(DeviceEvent, int deviceIndex)>;
 // Called on the notifier thread, once per change. Returns an id for removal.
+// The list changes on udev events of the "sound" subsystem (a cheap look at the card list
+// every few seconds covers machines without udev), and when an open device is lost: its
+// stream stopped calling back (a sound server that ended, a card pulled out). A lost
+// device reads as not present and not enabled, and the program goes on without it.
 int addDeviceListener(DeviceListener listener);
 void removeDeviceListener(int id);
 

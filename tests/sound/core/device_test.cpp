@@ -2,6 +2,8 @@
 // and capture, and a real PortAudio output on a JACK server with its dummy driver.
 
 #include "core_support.h"
+#include "testkit/jack_device.h"
+#include "testkit/jack_server.h"
 #include "testkit/audio_fixtures.h"
 #include "testkit/testkit.h"
 
@@ -198,71 +200,14 @@ TEST(Devices, NullInputRecordsPausedPlaysAndEnds)
     EXPECT_EQ(lastError(), Error::NoDevice);
 }
 
-// A JACK server with the dummy driver, under a name of its own.
-class JackServer {
-public:
-    JackServer()
-    {
-        const QString jackd = QStandardPaths::findExecutable("jackd");
-        if (jackd.isEmpty())
-            return;
-        name_ = QString("kelvra-test-%1").arg(QCoreApplication::applicationPid());
-        qputenv("JACK_DEFAULT_SERVER", name_.toUtf8());
-        qputenv("JACK_NO_START_SERVER", "1");
-        // The server goes with this process even when the test is killed.
-        proc_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        proc_.setProcessChannelMode(QProcess::MergedChannels);
-        // Real-time scheduling where allowed: a server starved by a loaded machine drops
-        // its clients.
-        for (bool realtime : {true, false}) {
-            QStringList args;
-            if (!realtime)
-                args << "--no-realtime";
-            args << "-n" << name_ << "-d" << "dummy" << "-r" << "44100" << "-p" << "256";
-            proc_.start(jackd, args);
-            if (!proc_.waitForStarted(5000))
-                return;
-            std::this_thread::sleep_for(300ms);
-            if (proc_.state() == QProcess::Running)
-                break;
-            proc_.waitForFinished(1000);
-        }
-        // Ready once jack_lsp (or a short wait) shows the server.
-        const QString lsp = QStandardPaths::findExecutable("jack_lsp");
-        for (int i = 0; i < 50 && !up_; ++i) {
-            std::this_thread::sleep_for(100ms);
-            if (proc_.state() != QProcess::Running)
-                return;
-            if (!lsp.isEmpty())
-                up_ = kt::runTool(lsp, {"-s", name_}, 3000) == 0;
-            else
-                up_ = i > 10;
-        }
-    }
-    ~JackServer()
-    {
-        if (proc_.state() == QProcess::Running) {
-            proc_.terminate();
-            if (!proc_.waitForFinished(3000))
-                proc_.kill();
-            proc_.waitForFinished(3000);
-        }
-        qunsetenv("JACK_DEFAULT_SERVER");
-    }
-    bool up() const { return up_; }
-
-private:
-    QString name_;
-    QProcess proc_;
-    bool up_ = false;
-};
-
 TEST(Devices, JackDummyServerPlaysThroughPortAudio)
 {
-    JackServer jack;
+    kt::JackServer jack;
     if (!jack.up())
         GTEST_SKIP() << "no JACK server could be started";
-    Engine e(InitOptions{});
+    InitOptions options;
+    options.clientName = "KELVRA";
+    Engine e(options);
     ASSERT_TRUE(e.ok);
     int dev = 0;
     DeviceInfo info;
@@ -283,6 +228,10 @@ TEST(Devices, JackDummyServerPlaysThroughPortAudio)
     std::this_thread::sleep_for(1s);
     EXPECT_NEAR(double(channelPosition(m)), 44100.0, 44100.0 * 0.2);
     EXPECT_TRUE(isOutputDevicePresent(info.name));
+    // On the server the program's ports carry its own name.
+    const QStringList ports = jack.ports();
+    EXPECT_TRUE(ports.contains("KELVRA:out_1")) << ports.join(' ').toStdString();
+    EXPECT_TRUE(ports.filter("PortAudio").isEmpty()) << ports.join(' ').toStdString();
     EXPECT_TRUE(closeOutputDevice(dev));
 }
 
