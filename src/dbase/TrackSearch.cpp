@@ -437,6 +437,33 @@ void appendInParts(TrackList& out, const QVector<int>& positions, Source source)
     });
 }
 
+qint64 TrackSearchIndex::walk(const TrackList& list, const TrackMatcher& m, TrackList& out)
+{
+    if (m.mask() == 0)
+        return 0;
+    const qsizetype n = list.size();
+    QVector<int> seconds(n, -1); // -1: no hit
+    inParts(n, [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            int sec = 0;
+            if (list.at(i) && recordMatches(list.at(i), m, &sec))
+                seconds[i] = sec;
+        }
+    });
+    qint64 total = 0;
+    QVector<int> hits;
+    for (qsizetype i = 0; i < n; ++i)
+        if (seconds.at(i) >= 0) {
+            hits.append(int(i));
+            total += seconds.at(i);
+        }
+    if (out.isEmpty() && hits.size() == n)
+        out = list;
+    else
+        appendInParts(out, hits, [&](int i) { return list.at(i); });
+    return total;
+}
+
 QVector<char> TrackSearchIndex::scan(const TrackMatcher& m, const QString& folded, bool direct) const
 {
     const qsizetype n = m_slots.size();

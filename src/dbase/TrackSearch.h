@@ -85,6 +85,12 @@ public:
     qint64 searchIn(const TrackList& list, const TrackMatcher& matcher, TrackList& out);
 
     int size() const;
+    // Reads the records the index has not read yet (a search does it too).
+    void prepare() { refreshDirty(); }
+
+    // The search without an index: every entry of the list tested under its own lock.
+    // Appends the hits in list order and returns their total length in whole seconds.
+    static qint64 walk(const TrackList& list, const TrackMatcher& matcher, TrackList& out);
 
 private:
     // The folded texts of a slot, in this order, in m_text from its offset on.

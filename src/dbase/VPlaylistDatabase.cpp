@@ -139,7 +139,20 @@ VPlaylistDatabase::VPlaylistDatabase()
     m_dirThread->start(QThread::LowPriority);
 }
 
-VPlaylistDatabase::~VPlaylistDatabase() = default;
+VPlaylistDatabase::~VPlaylistDatabase()
+{
+    waitForSearchIndex();
+}
+
+void VPlaylistDatabase::indexChanged(const QString& path, const TrackPtr& track)
+{
+    if (track)
+        m_searchIndex->insert(path, track);
+    else
+        m_searchIndex->remove(path);
+    if (m_searchIndexBuild != 0)
+        m_journalPaths.insert(path);
+}
 
 // ----- connections ------------------------------------------------------------------------
 
@@ -342,6 +355,7 @@ void VPlaylistDatabase::Cleanup(ProgressProc callback, void* data)
     for (QFuture<void>& f : m_volumeLoads)
         f.waitForFinished();
     m_volumeLoads.clear();
+    waitForSearchIndex();
     if (m_saveThread) {
         if (m_saveThread->isRunning())
             m_saveThread->stop(callback, data);
@@ -407,7 +421,7 @@ void VPlaylistDatabase::m_allTracksInsert(const QString& path, TrackPtr track)
     {
         QMutexLocker lock(&m_allTracksMutex);
         m_allTracks.insert(path, track);
-        m_searchIndex.insert(path, track);
+        indexChanged(path, track);
     }
     if (track && !BrowserTreeItem::knowsArtist(columnOf(track, Artist))) {
         BrowserTreeItem::repopulate_artists = true;
@@ -435,6 +449,7 @@ TrackPtr VPlaylistDatabase::m_allTracksTakeOrInsert(const QString& path, const s
         if (slot)
             return slot; // another thread was first: its record stands
         slot = fresh;
+        indexChanged(path, fresh);
     }
     if (created)
         *created = true;
@@ -462,15 +477,19 @@ void VPlaylistDatabase::m_allTracksClear()
 {
     QMutexLocker lock(&m_allTracksMutex);
     m_allTracks.clear();
-    m_searchIndex.clear();
+    // A build running drops its index: the empty one is whole.
+    m_searchIndex = std::make_shared<TrackSearchIndex>();
     m_searchIndexStale = false;
+    m_searchIndexBuild = 0;
+    m_journalPaths.clear();
+    m_journalTouched.clear();
 }
 
 void VPlaylistDatabase::m_allTracksRemove(const QString& path)
 {
     QMutexLocker lock(&m_allTracksMutex);
     m_allTracks.remove(path);
-    m_searchIndex.remove(path);
+    indexChanged(path, TrackPtr());
 }
 
 bool VPlaylistDatabase::m_allTracksContainsKey(const QString& path)

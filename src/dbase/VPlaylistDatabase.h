@@ -47,6 +47,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace dj {
 namespace audio {
@@ -291,6 +292,14 @@ public:
     int SearchTrackIn(const TrackList& list, TrackList& result, const QString& text, int mask);
     // The same search by walking every record (the reference the index is held to).
     int SearchTrackPlain(TrackList& result, const QString& text, int mask);
+    // True once the search index holds the whole map; until then searches walk the records
+    // (with the same hits). The index is built on a worker after each bulk load.
+    bool searchIndexReady();
+    // Waits for a running build of the search index to hand over.
+    void waitForSearchIndex();
+    // Called on the build's worker just before it hands its index over (tests hold a build
+    // there); null for none. Set it while no build runs.
+    void setSearchIndexBuildHook(std::function<void()> hook) { m_searchIndexBuildHook = std::move(hook); }
     // A record's searched columns (title, artist, path, album, genre, year, BPM, comment,
     // album artist, track number, key, length) were changed in place: the search index
     // reads it again. Any thread; never while holding the record's lock is not required.
@@ -446,12 +455,25 @@ private:
     mutable QMutex m_analyzeMutex;
     mutable QMutex m_allTracksMutex;
     QHash<QString, TrackPtr> m_allTracks;
-    // The search index, brought up to date with the map after a bulk load.
-    TrackSearchIndex& searchIndex();
-    // Mirrors m_allTracks (changed under m_allTracksMutex); rebuilt from the map at the
-    // next search after a bulk load.
-    TrackSearchIndex m_searchIndex;
-    bool m_searchIndexStale = true;
+    // The search index once it holds the whole map, or null while a new one is being built
+    // (searches then walk the records). Starts a build when none runs.
+    std::shared_ptr<TrackSearchIndex> searchIndex();
+    // Builds a new index from the map on a worker; the map's changes made meanwhile are
+    // kept in the journal below and applied to it before it is handed over, under
+    // m_allTracksMutex, so a search only ever sees a whole index.
+    void prepareSearchIndex();
+    void startSearchIndexBuild(); // under m_allTracksMutex
+    // Tells the index (and a running build's journal) of a map change; null: removed.
+    // Called under m_allTracksMutex.
+    void indexChanged(const QString& path, const TrackPtr& track);
+    // Mirrors m_allTracks (changed under m_allTracksMutex).
+    std::shared_ptr<TrackSearchIndex> m_searchIndex = std::make_shared<TrackSearchIndex>();
+    bool m_searchIndexStale = true;   // m_searchIndex does not hold the map (yet)
+    quint64 m_searchIndexBuild = 0;   // the build that may hand over its index; 0 none
+    QSet<QString> m_journalPaths;     // paths inserted or removed while a build runs
+    QSet<const Track*> m_journalTouched;
+    QFuture<void> m_searchIndexFuture; // the last build (each waits for the one before)
+    std::function<void()> m_searchIndexBuildHook;
     QHash<QString, QString> m_settingsCache;
     QList<int> m_visibleColumns;
     mutable QMutex m_listsMutex; // m_samples, m_recordings, m_musicFileTypes

@@ -419,8 +419,9 @@ void VPlaylistDatabase::storeLoaded(LoadedTracks& loaded)
             genres.insert(r.second->columns[Genre]);
             artists.insert(r.second->columns[Artist]);
         }
-        // The index takes the whole map at the next search.
+        // The index is built again from the whole map (a build running missed these).
         m_searchIndexStale = true;
+        m_searchIndexBuild = 0;
     }
     // The browser rebuilds its lists when an artist it does not list came in.
     for (const QString& a : artists)
@@ -511,6 +512,9 @@ void VPlaylistDatabase::LoadTracksFromDb(ProgressProc callback, void* user)
         LoadedTracks loaded = f.result();
         storeLoaded(loaded);
     }
+    // The search index is built from the whole map on a worker; searches walk the records
+    // until it is handed over.
+    prepareSearchIndex();
 }
 
 QFuture<void> VPlaylistDatabase::UpdateDataBaseMap()

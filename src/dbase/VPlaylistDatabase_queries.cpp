@@ -41,15 +41,79 @@ double lengthOf(const Track& t)
 
 // ----- queries -----------------------------------------------------------------------------
 
-TrackSearchIndex& VPlaylistDatabase::searchIndex()
+std::shared_ptr<TrackSearchIndex> VPlaylistDatabase::searchIndex()
 {
-    // After a bulk load the index takes the whole map; later changes reach it one by one.
     QMutexLocker lock(&m_allTracksMutex);
-    if (m_searchIndexStale) {
-        m_searchIndex.reset(m_allTracks);
+    if (!m_searchIndexStale)
+        return m_searchIndex;
+    // A map filled record by record, or a bulk load that superseded a build: the index is
+    // built now, and this search walks the records.
+    if (m_searchIndexBuild == 0)
+        startSearchIndexBuild();
+    return nullptr;
+}
+
+void VPlaylistDatabase::prepareSearchIndex()
+{
+    QMutexLocker lock(&m_allTracksMutex);
+    startSearchIndexBuild();
+}
+
+void VPlaylistDatabase::startSearchIndexBuild()
+{
+    static quint64 lastBuild = 0;
+    const quint64 build = ++lastBuild;
+    m_searchIndexBuild = build;
+    m_searchIndexStale = true;
+    m_journalPaths.clear();
+    m_journalTouched.clear();
+    // A build still running is superseded: it finds its number gone and drops its index.
+    // Each build waits for the one before, so waiting for the last waits for all.
+    QFuture<void> previous = m_searchIndexFuture;
+    m_searchIndexFuture = QtConcurrent::run([this, snapshot = m_allTracks, build, previous]() mutable {
+        previous.waitForFinished();
+        auto fresh = std::make_shared<TrackSearchIndex>();
+        fresh->reset(snapshot);
+        snapshot.clear();
+        fresh->prepare();
+        if (m_searchIndexBuildHook)
+            m_searchIndexBuildHook();
+        QMutexLocker lock(&m_allTracksMutex);
+        if (m_searchIndexBuild != build)
+            return;
+        // What changed since the snapshot reaches the new index before anyone sees it; its
+        // records are read at the next search.
+        for (const QString& path : std::as_const(m_journalPaths)) {
+            const auto it = m_allTracks.constFind(path);
+            if (it != m_allTracks.constEnd())
+                fresh->insert(path, it.value());
+            else
+                fresh->remove(path);
+        }
+        for (const Track* t : std::as_const(m_journalTouched))
+            fresh->touch(t);
+        m_journalPaths.clear();
+        m_journalTouched.clear();
+        m_searchIndex = std::move(fresh);
         m_searchIndexStale = false;
+        m_searchIndexBuild = 0;
+    });
+}
+
+bool VPlaylistDatabase::searchIndexReady()
+{
+    QMutexLocker lock(&m_allTracksMutex);
+    return !m_searchIndexStale;
+}
+
+void VPlaylistDatabase::waitForSearchIndex()
+{
+    QFuture<void> build;
+    {
+        QMutexLocker lock(&m_allTracksMutex);
+        build = m_searchIndexFuture;
     }
-    return m_searchIndex;
+    build.waitForFinished();
 }
 
 int VPlaylistDatabase::SearchTrack(TrackList& result, const QString& text, int mask)
@@ -57,7 +121,11 @@ int VPlaylistDatabase::SearchTrack(TrackList& result, const QString& text, int m
     const TrackMatcher matcher(text, mask);
     if (matcher.mask() == 0)
         return 0;
-    const qint64 total = searchIndex().search(matcher, result);
+    qint64 total = 0;
+    if (const auto index = searchIndex())
+        total = index->search(matcher, result);
+    else
+        total = TrackSearchIndex::walk(m_allTracksValues(), matcher, result);
     return int(qMin<qint64>(total, std::numeric_limits<int>::max()));
 }
 
@@ -66,7 +134,11 @@ int VPlaylistDatabase::SearchTrackIn(const TrackList& list, TrackList& result, c
     const TrackMatcher matcher(text, mask);
     if (matcher.mask() == 0)
         return 0;
-    const qint64 total = searchIndex().searchIn(list, matcher, result);
+    qint64 total = 0;
+    if (const auto index = searchIndex())
+        total = index->searchIn(list, matcher, result);
+    else
+        total = TrackSearchIndex::walk(list, matcher, result);
     return int(qMin<qint64>(total, std::numeric_limits<int>::max()));
 }
 
@@ -94,8 +166,12 @@ int VPlaylistDatabase::SearchTrackPlain(TrackList& result, const QString& text, 
 
 void VPlaylistDatabase::trackTextChanged(const TrackPtr& track)
 {
-    if (track)
-        m_searchIndex.touch(track.data());
+    if (!track)
+        return;
+    QMutexLocker lock(&m_allTracksMutex);
+    m_searchIndex->touch(track.data());
+    if (m_searchIndexBuild != 0)
+        m_journalTouched.insert(track.data());
 }
 
 int VPlaylistDatabase::m_allTracksSelectAccordingToDate(TrackList& result, int& total, const QDateTime& from,

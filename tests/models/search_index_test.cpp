@@ -1,11 +1,12 @@
 // The library's search index finds what walking every record finds: after insertions,
-// removals, replaced and changed records, a reload from disk, with hostile texts, and while
-// another thread inserts.
+// removals, replaced and changed records, a reload from disk, with hostile texts, while
+// another thread inserts, and while the index is still being built.
 
 #include "models_support.h"
 
 #include "dbase/TrackSearch.h"
 
+#include <QSemaphore>
 #include <QSet>
 #include <QThread>
 
@@ -226,4 +227,61 @@ TEST_F(SearchIndex, ListSearchIsAFilterOfTheListInOrder)
     }
     db->trackTextChanged(list.at(300));
     expectFilter("record changed");
+}
+
+// The index is built on a worker. Until it is handed over, searches walk the records and
+// find the same hits; what changed in the library meanwhile is in the index it hands over.
+TEST_F(SearchIndex, SearchesWhileTheIndexIsBuiltFindWhatAPlainScanFinds)
+{
+    TrackList all;
+    for (int i = 0; i < 3000; ++i) {
+        all << numbered(i);
+        db->m_allTracksInsert(all.last()->columns[AbsolutePath], all.last());
+    }
+    QSemaphore entered, release;
+    db->setSearchIndexBuildHook([&] {
+        entered.release();
+        release.acquire();
+    });
+    struct Release {
+        QSemaphore& s;
+        ~Release() { s.release(1000); }
+    } guard{release};
+
+    // The first search starts the build and is answered without the index.
+    expectSame("song 1", 0x7FF, "build started");
+    ASSERT_TRUE(entered.tryAcquire(1, 60000));
+    EXPECT_FALSE(db->searchIndexReady());
+    expectAllSame("while building");
+
+    // Changes during the build: inserted, removed, replaced and edited records.
+    for (int i = 3000; i < 3100; ++i) {
+        all << numbered(i);
+        db->m_allTracksInsert(all.last()->columns[AbsolutePath], all.last());
+    }
+    for (int i = 0; i < 300; i += 3)
+        db->m_allTracksRemove(all.at(i)->columns[AbsolutePath]);
+    TrackPtr replacement = numbered(7);
+    replacement->columns[Title] = "Replaced Deep House";
+    db->m_allTracksInsert(all.at(7)->columns[AbsolutePath], replacement);
+    {
+        QMutexLocker lock(&all.at(8)->mutex);
+        all.at(8)->columns[Title] = "Zzyzx";
+    }
+    db->trackTextChanged(all.at(8));
+    EXPECT_FALSE(db->searchIndexReady());
+    expectAllSame("changed while building");
+    TrackList list = all.mid(0, 400);
+    TrackList inList;
+    db->SearchTrackIn(list, inList, "zz", 0x7FF);
+    EXPECT_EQ(inList, TrackList{all.at(8)});
+
+    release.release();
+    db->waitForSearchIndex();
+    EXPECT_TRUE(db->searchIndexReady());
+    expectAllSame("handed over");
+    TrackList hits;
+    db->SearchTrack(hits, "zzyzx", 0x001);
+    EXPECT_EQ(hits, TrackList{all.at(8)});
+    db->setSearchIndexBuildHook(nullptr);
 }
