@@ -188,6 +188,10 @@ private:
                            const QString& text, bool emptyFirst);
     // A selection from the in-memory library replaces the current table list.
     void beginSelection();
+    // Shows the library's records whose key (of the record and the two values) is at least
+    // `least`, highest first; walked on a worker for a large library.
+    void selectFromLibrary(int least, int (*key)(Track&, qint64, qint64), qint64 from, qint64 to);
+    static constexpr int kBackgroundSelectionRecords = 20000;
     void selectByDate(const QDateTime& from, const QDateTime& to, int type, const QString& text);
 
     // Sorting.

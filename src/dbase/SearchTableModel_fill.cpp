@@ -6,13 +6,17 @@
 
 #include "app/nametables.h"
 #include "dbase/VPlaylistDatabase.h"
+#include "dbase/in_parts.h"
 #include "dbase/track_values.h"
 #include "dbase/workers/ScanTracksFolderWorker.h"
 
 #include <QDir>
+#include <QFutureWatcher>
+#include <QtConcurrent>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <vector>
 
 namespace dj {
 namespace dbase {
@@ -157,40 +161,114 @@ void SearchTableModel::filterRecentlyAdded()
     selectByDate(midnightOf(now.date().addDays(-5)), QDateTime::currentDateTime(), SEARCH_FIRST_SEEN, QString());
 }
 
-void SearchTableModel::filterMostPlayed()
+namespace {
+
+// The records of the map, in its order, for which `key` gives a value of at least `least`,
+// ordered by that value, highest first. Each record's value is read once (the records in
+// parts on several threads) and the sort compares the values read: std::sort makes the same
+// moves as when it compared the records themselves.
+TrackList selectByValue(const QHash<QString, TrackPtr>& map, int least, int (*key)(Track&, qint64, qint64),
+                        qint64 from, qint64 to)
+{
+    TrackList all;
+    all.reserve(map.size());
+    for (const TrackPtr& t : map)
+        all.append(t);
+    const qsizetype n = all.size();
+    QVector<int> values(n, 0);
+    inParts(n, [&](qsizetype first, qsizetype last) {
+        for (qsizetype i = first; i < last; ++i)
+            values[i] = all.at(i) ? key(*all.at(i), from, to) : least - 1;
+    });
+    struct Entry {
+        int value;
+        qsizetype at;
+    };
+    std::vector<Entry> kept;
+    for (qsizetype i = 0; i < n; ++i)
+        if (values.at(i) >= least)
+            kept.push_back({values.at(i), i});
+    std::sort(kept.begin(), kept.end(), [](const Entry& a, const Entry& b) { return a.value > b.value; });
+    TrackList out;
+    out.reserve(qsizetype(kept.size()));
+    for (const Entry& e : kept)
+        out.append(all.at(e.at));
+    return out;
+}
+
+// The play count of a track played between the two times (with a valid date), else 0.
+int playCountIfPlayed(Track& t, qint64 fromMs, qint64 toMs)
+{
+    QMutexLocker lock(&t.mutex);
+    const QDateTime played = t.getPlayedTime();
+    if (!played.isValid() || played.toMSecsSinceEpoch() < fromMs || played.toMSecsSinceEpoch() > toMs)
+        return 0;
+    return t.getPlayCount();
+}
+
+// The rating of a song (no sample, no recording), else 0.
+int songRating(Track& t, qint64, qint64)
+{
+    if (t.isSample || t.isRecording)
+        return 0;
+    QMutexLocker lock(&t.mutex);
+    return intOf(t.columns[Rating]);
+}
+
+struct Selection {
+    TrackList tracks;
+    int seconds = 0;
+};
+
+Selection select(const QHash<QString, TrackPtr>& map, int least, int (*key)(Track&, qint64, qint64), qint64 from,
+                 qint64 to)
+{
+    Selection s;
+    s.tracks = selectByValue(map, least, key, from, to);
+    s.seconds = wholeSecondsInt(s.tracks);
+    return s;
+}
+
+} // namespace
+
+void SearchTableModel::selectFromLibrary(int least, int (*key)(Track&, qint64, qint64), qint64 from, qint64 to)
 {
     beginSelection();
-    TrackList all;
-    int total = 0;
-    const QDateTime now = QDateTime::currentDateTime();
-    VPlaylistDatabase::getInstance()->m_allTracksSelectAccordingToDate(all, total, now.addYears(-100), now,
-                                                                       SEARCH_PLAYED, QString());
-    TrackList kept;
-    for (const TrackPtr& t : all) {
-        QMutexLocker lock(&t->mutex);
-        if (t->getPlayCount() > 0)
-            kept.append(t);
+    // A list of an earlier request (a selection or a sort still under way) is not taken.
+    listChanged();
+    const QHash<QString, TrackPtr> map = VPlaylistDatabase::getInstance()->m_allTracksSnapshot();
+    if (map.size() < kBackgroundSelectionRecords) {
+        const Selection s = select(map, least, key, from, to);
+        m_totalSeconds = s.seconds;
+        setCurrentList(s.tracks);
+        return;
     }
-    std::sort(kept.begin(), kept.end(), &SearchTableModel::PlayCountLessThan);
-    m_totalSeconds = wholeSecondsInt(kept);
-    setCurrentList(kept);
+    // A large library is walked on a worker; the list is taken if nothing else changed the
+    // table's list meanwhile.
+    const quint64 generation = m_generation;
+    auto* watcher = new QFutureWatcher<Selection>(this);
+    connect(watcher, &QFutureWatcher<Selection>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != m_generation)
+            return;
+        const Selection s = watcher->result();
+        m_totalSeconds = s.seconds;
+        setCurrentList(s.tracks);
+    });
+    watcher->setFuture(QtConcurrent::run(select, map, least, key, from, to));
+}
+
+void SearchTableModel::filterMostPlayed()
+{
+    // Tracks played in the last hundred years and more than once, the most played first.
+    const QDateTime now = QDateTime::currentDateTime();
+    selectFromLibrary(1, &playCountIfPlayed, now.addYears(-100).toMSecsSinceEpoch(), now.toMSecsSinceEpoch());
 }
 
 void SearchTableModel::filterTopRated()
 {
-    beginSelection();
-    TrackList all;
-    int total = 0;
-    const QDateTime now = QDateTime::currentDateTime();
-    VPlaylistDatabase::getInstance()->m_allTracksSelectAccordingToDate(all, total, now.addYears(-100), now,
-                                                                       SEARCH_SONGS, QString());
-    TrackList kept;
-    for (const TrackPtr& t : all)
-        if (intOf(columnOf(t, Rating)) >= 4)
-            kept.append(t);
-    std::sort(kept.begin(), kept.end(), &SearchTableModel::RatingLessThan);
-    m_totalSeconds = wholeSecondsInt(kept);
-    setCurrentList(kept);
+    // Songs rated 4 or more, the highest first.
+    selectFromLibrary(4, &songRating, 0, 0);
 }
 
 void SearchTableModel::GetTodayHistory()

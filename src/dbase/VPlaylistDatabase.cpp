@@ -473,6 +473,12 @@ TrackList VPlaylistDatabase::m_allTracksValues()
     return m_allTracks.values();
 }
 
+QHash<QString, TrackPtr> VPlaylistDatabase::m_allTracksSnapshot()
+{
+    QMutexLocker lock(&m_allTracksMutex);
+    return m_allTracks;
+}
+
 void VPlaylistDatabase::m_allTracksClear()
 {
     QMutexLocker lock(&m_allTracksMutex);

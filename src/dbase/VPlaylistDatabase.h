@@ -199,6 +199,8 @@ public:
                                      bool* created = nullptr);
     TrackPtr m_allTracksValue(const QString& path);
     TrackList m_allTracksValues();
+    // The map as it stands (shared, not copied): any thread may walk it.
+    QHash<QString, TrackPtr> m_allTracksSnapshot();
     void m_allTracksClear();
     void m_allTracksRemove(const QString& path);
     bool m_allTracksContainsKey(const QString& path);
