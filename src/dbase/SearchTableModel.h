@@ -83,6 +83,8 @@ public:
     static bool RatingLessThan(TrackPtr a, TrackPtr b);
     // True while a sort runs on its worker thread.
     bool sortPending() const { return m_sortRequest.column != 0; }
+    // Top Rated and Most Played walk a library of at least this many records on a worker.
+    static constexpr int kBackgroundSelectionRecords = 20000;
     // Lists with at least this many rows are sorted on a worker thread (tests and
     // benchmarks change it).
     static void setBackgroundSortThreshold(int rows);
@@ -191,7 +193,6 @@ private:
     // Shows the library's records whose key (of the record and the two values) is at least
     // `least`, highest first; walked on a worker for a large library.
     void selectFromLibrary(int least, int (*key)(Track&, qint64, qint64), qint64 from, qint64 to);
-    static constexpr int kBackgroundSelectionRecords = 20000;
     void selectByDate(const QDateTime& from, const QDateTime& to, int type, const QString& text);
 
     // Sorting.
