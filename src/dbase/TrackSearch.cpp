@@ -437,6 +437,16 @@ void appendInParts(TrackList& out, const QVector<int>& positions, Source source)
     });
 }
 
+// Appends the list's entries at the hit positions; every entry a hit: the hits are the list
+// itself, shared.
+static void appendListHits(TrackList& out, const TrackList& list, const QVector<int>& hits)
+{
+    if (out.isEmpty() && hits.size() == list.size())
+        out = list;
+    else
+        appendInParts(out, hits, [&](int i) { return list.at(i); });
+}
+
 qint64 TrackSearchIndex::walk(const TrackList& list, const TrackMatcher& m, TrackList& out)
 {
     if (m.mask() == 0)
@@ -457,10 +467,7 @@ qint64 TrackSearchIndex::walk(const TrackList& list, const TrackMatcher& m, Trac
             hits.append(int(i));
             total += seconds.at(i);
         }
-    if (out.isEmpty() && hits.size() == n)
-        out = list;
-    else
-        appendInParts(out, hits, [&](int i) { return list.at(i); });
+    appendListHits(out, list, hits);
     return total;
 }
 
@@ -580,11 +587,7 @@ qint64 TrackSearchIndex::searchIn(const TrackList& list, const TrackMatcher& m, 
             total += seconds.at(i);
         }
     }
-    // Every entry a hit: the hits are the list itself, shared.
-    if (out.isEmpty() && hits.size() == n)
-        out = list;
-    else
-        appendInParts(out, hits, [&](int i) { return list.at(i); });
+    appendListHits(out, list, hits);
     return total;
 }
 
