@@ -7,6 +7,8 @@
 #include "dbase/VPlaylistDatabase.h"
 #include "dbase/ui/ExportFormatPopup.h"
 #include "dbase/ui/PlaylistView.h"
+#include "dbase/BrowserModel.h"
+#include "dbase/ui/ExplorerTreeView.h"
 #include "testkit/testkit.h"
 
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -255,6 +258,101 @@ TEST(TemporaryPlaylist, DropsAppendFilesAndADoubleClickMarksThePlayedRow)
     EXPECT_EQ(shownPaths(v), QStringList{"c.wav"});
     v.clear();
     EXPECT_EQ(v.playlistModel()->rowCount(), 0);
+}
+
+dj::dbase::TrackPtr historyTrack(const QString& path, const QString& length, const QString& artist, const QString& title)
+{
+    dj::dbase::TrackPtr t(new dj::dbase::Track(QFileInfo(path), false, false));
+    t->columns[dj::dbase::AbsolutePath] = path;
+    t->columns[dj::dbase::Length] = length;
+    t->columns[dj::dbase::Artist] = artist;
+    t->columns[dj::dbase::Title] = title;
+    return t;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+TEST(HistoryExport, PlayedTracksBecomeAnM3UFileWrittenWhole)
+{
+    kt::TempHome home;
+    using dj::view::ExplorerTreeView;
+    // Nothing played: the header alone, in the user folder.
+    const QString path = ExplorerTreeView::writeHistoryM3U(QStringLiteral("history.m3u"), {});
+    EXPECT_EQ(path, dj::get_user_directory() + QStringLiteral("/history.m3u"));
+    EXPECT_EQ(readAll(path), QByteArray("#EXTM3U\n"));
+
+    const dj::dbase::TrackList played = {
+        historyTrack(QStringLiteral("/m/a.mp3"), QStringLiteral("215.9"), QStringLiteral("Bob"), QStringLiteral("Song")),
+        historyTrack(QStringLiteral("/m/b c.flac"), QStringLiteral("3"), QString(), QStringLiteral("Solo")),
+        historyTrack(QStringLiteral("/m/ü.wav"), QStringLiteral("n/a"), QStringLiteral("Sigur Rós"), QString()),
+    };
+    ASSERT_EQ(ExplorerTreeView::writeHistoryM3U(QStringLiteral("history.m3u"), played), path);
+    EXPECT_EQ(readAll(path), QString::fromUtf8("#EXTM3U\n"
+                                               "\n#EXTINF:215, Bob - Song\n/m/a.mp3\n"
+                                               "\n#EXTINF:3,  - Solo\n/m/b c.flac\n"
+                                               "\n#EXTINF:0, Sigur Rós - \n/m/ü.wav\n")
+                                 .toUtf8());
+
+    // A folder that cannot be made (a file stands in its place): nothing written, the old file kept.
+    QFile blocker(dj::get_user_directory() + QStringLiteral("/blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_TRUE(ExplorerTreeView::writeHistoryM3U(QStringLiteral("blocked/history.m3u"), played).isEmpty());
+    EXPECT_EQ(readAll(path).count('\n'), 10);
+}
+
+TEST(HistoryExport, TheTreeOffersImportOnFoldersAndExportOnHistoryOnly)
+{
+    bt::Fixture fx;
+    dj::view::LibraryBrowser panel(nullptr, bt::fullLook());
+    dj::view::ExplorerTreeView* tree = panel.treeView();
+    auto entries = [tree](int category) {
+        QStringList out;
+        std::unique_ptr<QMenu> menu(tree->contextMenuFor(category));
+        if (menu)
+            for (QAction* a : menu->actions())
+                out << a->text();
+        return out;
+    };
+    const QStringList import{QStringLiteral("Import to Song Library"), QStringLiteral("Import to Library and Analyze")};
+    for (int c = 0; c < 40; ++c) {
+        QStringList expected;
+        if (c == dj::dbase::CATEGORY_COMPUTER || c == dj::dbase::CATEGORY_DESKTOP || c == dj::dbase::CATEGORY_FOLDER)
+            expected = import;
+        else if (c == dj::dbase::CATEGORY_HISTORY)
+            expected = QStringList{QStringLiteral("Export to M3U file")};
+        EXPECT_EQ(entries(c), expected) << c;
+    }
+
+    // A cancelled name writes nothing; the chosen name gets the played tracks.
+    QStringList kinds;
+    std::optional<std::pair<QString, int>> answer;
+    dj::view::ExplorerTreeView::setNameAsker([&](QWidget*, const QString& kind) {
+        kinds << kind;
+        return answer;
+    });
+    tree->ExportHistoryM3U();
+    answer = std::make_pair(QStringLiteral("set.m3u"), 0);
+    tree->ExportHistoryM3U();
+    EXPECT_TRUE(readAll(dj::get_user_directory() + QStringLiteral("/set.m3u")).startsWith("#EXTM3U\n"));
+
+    // Tracks dropped on "Playlists" become a playlist of the name asked.
+    const auto t = fx.addTrack(QStringLiteral("drop/a.wav"));
+    QModelIndex playlists;
+    for (int r = 0; r < tree->model()->rowCount(); ++r)
+        if (tree->model()->index(r, 0).data(dj::dbase::BrowserModel::BrowserCategoryRole).toInt() == dj::dbase::CATEGORY_PLAYLISTS)
+            playlists = tree->model()->index(r, 0);
+    ASSERT_TRUE(playlists.isValid());
+    answer = std::make_pair(QStringLiteral("dropped"), 0);
+    EXPECT_TRUE(tree->browserModel()->DropOnPlaylist(playlists, {QUrl::fromLocalFile(t->columns[dj::dbase::AbsolutePath])}));
+    dj::view::ExplorerTreeView::setNameAsker({});
+    EXPECT_EQ(kinds, (QStringList{"History", "History", "Playlist"}));
+    const QString written = dj::get_user_directory() + QStringLiteral("/Playlist/dropped.m3u");
+    EXPECT_TRUE(readAll(written).contains("a.wav")) << written.toStdString();
 }
 
 } // namespace
