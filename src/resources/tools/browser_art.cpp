@@ -3,6 +3,8 @@
 // check boxes and the horizontal scroll bar) in the skin's dark look with its orange
 // accent, and writes them with a resource list for rcc.
 // Usage: kelvra_browser_art <output folder>
+#include "image_set.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -236,14 +238,6 @@ QImage checkbox(bool checked)
     return img;
 }
 
-bool save(const QImage& img, const QString& path)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || !img.save(&f, "PNG"))
-        return false;
-    return f.commit();
-}
 
 } // namespace
 
@@ -290,22 +284,5 @@ int main(int argc, char** argv)
     items.emplace_back("sampler/checkbox_normal_settings.png", checkbox(false));
     items.emplace_back("sampler/checkbox_selected_settings.png", checkbox(true));
 
-    QString qrc;
-    QTextStream ts(&qrc);
-    ts << "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/\">\n";
-    for (const auto& [alias, image] : items) {
-        if (!save(image, out + QLatin1Char('/') + alias)) {
-            std::fprintf(stderr, "kelvra_browser_art: cannot write %s\n", qPrintable(alias));
-            return 1;
-        }
-        ts << "  <file alias=\"" << alias << "\">" << alias << "</file>\n";
-    }
-    ts << "</qresource>\n</RCC>\n";
-    ts.flush();
-    QSaveFile f(out + QStringLiteral("/kelvra_browser_images.qrc"));
-    if (!f.open(QIODevice::WriteOnly) || f.write(qrc.toUtf8()) < 0 || !f.commit()) {
-        std::fprintf(stderr, "kelvra_browser_art: cannot write the resource list\n");
-        return 1;
-    }
-    return 0;
+    return resgen::writeImageSet("kelvra_browser_art", out, QStringLiteral("kelvra_browser_images.qrc"), items);
 }
