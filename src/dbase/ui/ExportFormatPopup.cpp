@@ -1,6 +1,7 @@
 #include "dbase/ui/ExportFormatPopup.h"
 
 #include "app/FileUtils.h"
+#include "app/dialog_styles.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -10,23 +11,6 @@
 
 namespace dj {
 namespace view {
-
-namespace {
-
-const char* const kButtonStyle =
-    "QPushButton {border-image:url(:/closeDialog/res/btn_normal.png);}"
-    "QPushButton:normal {border-image:url(:/closeDialog/res/btn_normal.png);}"
-    "QPushButton:disabled {border-image:url(:/closeDialog/res/btn_disabled.png);}"
-    "QPushButton:hover {border-image:url(:/closeDialog/res/btn_hover.png);}"
-    "QPushButton:pressed {border-image:url(:/closeDialog/res/btn_pressed.png);}"
-    "QPushButton::menu-indicator{background: transparent;}"
-    "QPushButton { height:23; width: 75;}";
-
-const char* const kLineEditStyle =
-    "QLineEdit {background:#666666; color:#E6E6E6; border: 1px solid #595959;}"
-    "QLineEdit:disabled{background:#8C8C8C; color:#BFBFBF; border: 1px solid #595959;}";
-
-} // namespace
 
 ExportFormatPopup::ExportFormatPopup(QWidget* parent, QString kind)
     : QDialog(parent, Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
@@ -38,9 +22,9 @@ ExportFormatPopup::ExportFormatPopup(QWidget* parent, QString kind)
     m_lineEdit = new QLineEdit(this);
     m_ok = new QPushButton(tr("Ok"), this);
     m_cancel = new QPushButton(tr("Cancel"), this);
-    m_ok->setStyleSheet(QString::fromLatin1(kButtonStyle));
-    m_cancel->setStyleSheet(QString::fromLatin1(kButtonStyle));
-    m_lineEdit->setStyleSheet(QString::fromLatin1(kLineEditStyle));
+    m_ok->setStyleSheet(dialogButtonStyle());
+    m_cancel->setStyleSheet(dialogButtonStyle());
+    m_lineEdit->setStyleSheet(dialogLineEditStyle());
     m_lineEdit->setValidator(&m_validator);
     m_lineEdit->setFixedWidth(200);
 
@@ -57,7 +41,7 @@ ExportFormatPopup::ExportFormatPopup(QWidget* parent, QString kind)
 
 int ExportFormatPopup::runBox(QMessageBox& box)
 {
-    box.setStyleSheet(QStringLiteral("QDialog {background:#1F1F1D;color:white;}") + QString::fromLatin1(kButtonStyle));
+    box.setStyleSheet(QStringLiteral("QDialog {background:#1F1F1D;color:white;}") + dialogButtonStyle());
     return m_runBox ? m_runBox(box) : box.exec();
 }
 
