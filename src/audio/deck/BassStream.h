@@ -552,12 +552,13 @@ private slots:
 
 private:
     bool canSound();
+    void pauseSplitsTogether(bool paused);
     static void RestWatchDSP(snd::Handle dsp, snd::Handle channel, float* buffer, int frames, int channels,
                              void* user);
     snd::Handle m_restDsp = 0;
     std::atomic<int64_t> m_silentFrames{0}; // written by the render thread: the deck's output silent so long
     bool m_resting = false;
-    double m_wokenAt = 0;
+    int64_t m_silentAtWake = 0; // m_silentFrames as the last wake() read it
 
 private:
     void emitProperty(AUDIOEnum property, const QVariant& value)

@@ -11,14 +11,16 @@
 #include "audio/deck/Scratcher.h"
 #include "audio/sampler/BassSample3.h"
 
-#include "app/sysutils.h"
+#include <cmath>
 
 namespace dj::audio {
 
 namespace {
-// Longer than the longest delay line (8 s), so that no echo is still on its way when the
-// deck comes to rest, and than any glide of a knob.
+// Silence for longer than the longest delay line (8 s) since the last action, so that no
+// echo is still on its way and every knob has had its glide when the deck comes to rest.
 constexpr double kRestAfterSeconds = 10.0;
+// Silent: below -160 dB (the filters' anti-denormal noise stays far below it).
+constexpr float kQuietLevel = 1e-8f;
 } // namespace
 
 void BassStream::RestWatchDSP(snd::Handle, snd::Handle, float* buffer, int frames, int channels, void* user)
@@ -26,7 +28,7 @@ void BassStream::RestWatchDSP(snd::Handle, snd::Handle, float* buffer, int frame
     auto* self = static_cast<BassStream*>(user);
     const int values = frames * channels;
     for (int i = 0; i < values; ++i)
-        if (buffer[i] != 0.f) {
+        if (!(std::abs(buffer[i]) < kQuietLevel)) {
             self->m_silentFrames.store(0, std::memory_order_relaxed);
             return;
         }
@@ -57,24 +59,34 @@ void BassStream::updateRest()
     }
     if (canSound() || splitters().empty() || !SplitterArePlaying())
         return;
-    if (Sys::GetSeconds() - m_wokenAt < kRestAfterSeconds)
+    // Silence counted since the last wake: a knob moved then has had its glide.
+    const int64_t silent = m_silentFrames.load(std::memory_order_relaxed);
+    const int64_t since = silent >= m_silentAtWake ? silent - m_silentAtWake : silent;
+    if (double(since) < kRestAfterSeconds * m_mixerRate)
         return;
-    if (double(m_silentFrames.load(std::memory_order_relaxed)) < kRestAfterSeconds * m_mixerRate)
-        return;
-    for (const AudioSplitter& s : splitters())
-        snd::sourceFlags(s.split, snd::SourcePaused, snd::SourcePaused);
+    pauseSplitsTogether(true);
     m_resting = true;
 }
 
 void BassStream::wake()
 {
-    m_wokenAt = Sys::GetSeconds();
+    m_silentAtWake = m_silentFrames.load(std::memory_order_relaxed);
     if (!m_resting)
         return;
     m_resting = false;
-    m_silentFrames.store(0, std::memory_order_relaxed);
+    pauseSplitsTogether(false);
+}
+
+// All splits in one render cycle, under the output mixers' lock: a split paused a block
+// before another would read the deck a block late ever after.
+void BassStream::pauseSplitsTogether(bool paused)
+{
     for (const AudioSplitter& s : splitters())
-        snd::sourceFlags(s.split, 0, snd::SourcePaused);
+        snd::lockChannel(s.mixer->stream, true);
+    for (const AudioSplitter& s : splitters())
+        snd::sourceFlags(s.split, paused ? snd::SourcePaused : 0, snd::SourcePaused);
+    for (const AudioSplitter& s : splitters())
+        snd::lockChannel(s.mixer->stream, false);
 }
 
 } // namespace dj::audio
