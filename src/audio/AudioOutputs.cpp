@@ -8,6 +8,8 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
+
 namespace dj::audio {
 
 namespace {
@@ -21,6 +23,8 @@ QString g_preferred;
 
 const QString kDefaultOutput = QStringLiteral("default-output");
 const QString kElementsNum = QStringLiteral("audio-elements-num");
+// More output records than any card has channel pairs for.
+constexpr int kMaxStoredElements = 64;
 const QString kSampleRate = QStringLiteral("outputs-samplerate");
 
 // The attribute element of stored record `n` (from 1).
@@ -238,7 +242,9 @@ UIDJError AudioOutputs::readAudioElements(std::vector<AudioElement>& elements, b
         } else if (foundStored) {
             // Stored records belong to the stored card only.
             auto* s = store();
-            const int n = s ? s->get_property(SETTINGS_AUDIO, kElementsNum).toInt() : 0;
+            // A hand-edited count cannot make the start-up read millions of records.
+            const int n = s ? std::clamp(s->get_property(SETTINGS_AUDIO, kElementsNum).toInt(), 0, kMaxStoredElements)
+                            : 0;
             for (int i = 1; i <= n; ++i) {
                 const QMap<QString, QString> map =
                     s->get_advanced_property(SETTINGS_AUDIO, elementKey(i), false, QString(), QString());
@@ -283,7 +289,7 @@ UIDJError AudioOutputs::readAudioElements(std::vector<AudioElement>& elements, b
         if (auto* s = store()) {
             bool ok = false;
             const double wanted = s->get_property(SETTINGS_AUDIO, kSampleRate).toDouble(&ok);
-            if (ok && wanted >= 8000 && int(wanted) != device::GetSamplingRate(*device))
+            if (ok && wanted >= 8000 && wanted <= 384000 && int(wanted) != device::GetSamplingRate(*device))
                 device::SetSamplingRate(*device, int(wanted));
         }
         const int rate = device::GetSamplingRate(*device);

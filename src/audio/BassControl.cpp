@@ -17,6 +17,7 @@
 #include <QDebug>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 
 namespace dj::audio {
@@ -26,13 +27,16 @@ namespace {
 // affinity.
 BassRecordStream* g_recorder = nullptr;
 
-bool readFloat(const QString& text, double& out)
+// A stored level: a number within the property's range replaces its value; a hand-edited
+// one beyond the range is held at its end, and one that is no finite number is ignored.
+bool readLevel(const QString& text, AudioProperty& property)
 {
     bool ok = false;
-    const double v = text.toDouble(&ok);
-    if (ok)
-        out = v;
-    return ok;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    property.value = std::clamp(v, property.min, property.max);
+    return true;
 }
 } // namespace
 
@@ -119,10 +123,8 @@ BassControl::BassControl()
 
     if (settings_manager::exists()) {
         auto* store = settings_manager::instance();
-        readFloat(store->get_property(SETTINGS_AUDIO, QStringLiteral("headphone-volume")),
-                  m_headphoneVolume.value);
-        readFloat(store->get_property(SETTINGS_AUDIO, QStringLiteral("master-volume")),
-                  m_masterVolume.value);
+        readLevel(store->get_property(SETTINGS_AUDIO, QStringLiteral("headphone-volume")), m_headphoneVolume);
+        readLevel(store->get_property(SETTINGS_AUDIO, QStringLiteral("master-volume")), m_masterVolume);
     }
     m_masterFactor.store(float(m_masterVolume.value), std::memory_order_relaxed);
 

@@ -8,9 +8,13 @@
 #include "dbase/wav_tempo.h"
 #include "app/bus/AudioAnalyzeData.h"
 #include "dbase/workers/BassDetectBPMThread.h"
+#include "sound/decode/decoder.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
+
+#include <memory>
 
 namespace dj {
 namespace dbase {
@@ -29,6 +33,16 @@ dj::AUDIOTrackInfo emptyInfo()
     return info;
 }
 
+// The length in seconds of a file that opens as audio; 0 for any other.
+double audioLength(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return 0;
+    const std::unique_ptr<snd::FileDecoder> decoder =
+        snd::FileDecoder::open(QFile::encodeName(path).toStdString(), snd::FileDecoder::Options{true});
+    return decoder && decoder->lengthFrames() > 0 ? decoder->lengthSeconds() : 0;
+}
+
 } // namespace
 
 dj::AUDIOTrackInfo VPlaylistDatabase::GetMediaInfo(QString path, bool analyze, int channel,
@@ -45,8 +59,21 @@ dj::AUDIOTrackInfo VPlaylistDatabase::GetMediaInfo(QString path, bool analyze, i
     TrackPtr track = m_allTracksValue(universal);
     const float acid = track ? getWavAcidBpm(path) : 0.0f;
     // A record for a new file is made (which reads the file's size and date) before
-    // the lock is taken.
-    const TrackPtr fresh = track ? TrackPtr() : TrackPtr(new Track(QFileInfo(universal), false, false));
+    // the lock is taken. Only a file that opens as audio, with at least one frame, enters
+    // the library, and it enters with its length; anything else (a folder, a text file,
+    // random bytes, a header without samples) is not a track: the caller gets its path
+    // and name only, and its own open of the file fails.
+    TrackPtr fresh;
+    if (!track) {
+        const double length = audioLength(path);
+        if (!(length > 0)) {
+            info.path = universal;
+            info.fileName = QFileInfo(universal).fileName();
+            return info;
+        }
+        fresh = TrackPtr(new Track(QFileInfo(universal), false, false));
+        fresh->columns[Length] = QString::number(length, 'g', 10);
+    }
 
     QMutexLocker lock(&m_analyzeMutex);
     if (!track)

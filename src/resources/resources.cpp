@@ -5,6 +5,7 @@
 static void initImages()
 {
     Q_INIT_RESOURCE(kelvra_images);
+    Q_INIT_RESOURCE(kelvra_browser_images);
     // The resource lists kept in this folder.
 #include "resources_init.inc"
 }

@@ -28,6 +28,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 namespace dj {
 
 namespace {
@@ -419,7 +422,7 @@ void settings_browser::open_settings()
     {
         bool ok = false;
         const int n = read("track-cover").toInt(&ok, 10);
-        if (ok)
+        if (ok && n >= 0 && n <= 2)
             m_values.track_cover = n;
         else
             write("track-cover", QString::number(m_defaults.track_cover));
@@ -458,15 +461,17 @@ void settings_browser::open_settings()
     }
     {
         bool ok = false;
+        // Held to the page's range: the intensity slider's 0 to 1, the offered pre-listen
+        // times; anything else a hand-edited document holds keeps the default.
         const float intensity = read("color-intensity").toFloat(&ok);
-        if (ok) {
+        if (ok && std::isfinite(intensity) && intensity >= 0.0f && intensity <= 1.0f) {
             m_values.color_intensity = intensity;
         } else {
             m_values.color_intensity = m_defaults.color_intensity;
             write("color-intensity", QString::number(double(m_values.color_intensity), 'g', 6));
         }
         const uint seconds = read("pre-listen-time").toUInt(&ok, 10);
-        if (ok) {
+        if (ok && std::find(std::begin(prelisten_time), std::end(prelisten_time), int(seconds)) != std::end(prelisten_time)) {
             m_values.prelisten_time = seconds;
         } else {
             m_values.prelisten_time = m_defaults.prelisten_time;

@@ -210,11 +210,13 @@ bool settings_mixer_ui::highPerformanceOn() const
     return !hp.isValid() || hp.toBool();
 }
 
-int settings_mixer_ui::readPlain(const char* key, int factory, bool flag)
+int settings_mixer_ui::readPlain(const char* key, int factory, bool flag, int minimum, int maximum)
 {
     bool ok = false;
     const int value = store()->get_property(SETTINGS_MIXER, QLatin1String(key)).toInt(&ok, 10);
-    if (ok)
+    // A hand-edited value beyond the setting's range is not handed on: it keeps the
+    // factory value (a flag is any number).
+    if (ok && (flag || (value >= minimum && value <= maximum)))
         return value;
     store()->set_property(SETTINGS_MIXER, QLatin1String(key),
                           flag ? QLatin1String(factory ? "1" : "0") : QString::number(factory));
@@ -224,13 +226,14 @@ int settings_mixer_ui::readPlain(const char* key, int factory, bool flag)
 void settings_mixer_ui::open_settings()
 {
     m_current = m_defaults;
+    // A type the radio buttons do not know is held below: Custom with stored curves, else Mix.
     m_current.crossfader_type = readPlain("crossfader_type", m_defaults.crossfader_type);
-    m_current.eq_type = readPlain("eq_type", m_defaults.eq_type);
+    m_current.eq_type = readPlain("eq_type", m_defaults.eq_type, false, 0, 3);
     m_current.autogain = readPlain("autogain", m_defaults.autogain ? 1 : 0, true) != 0;
     // The lower limit holds the slider's position. Earlier versions stored its negation:
     // read either as the position, so the stored value keeps its sign from now on.
-    m_current.gain_lower_limit = std::abs(readPlain("gain_lower_limit", m_defaults.gain_lower_limit));
-    m_current.gain_upper_limit = readPlain("gain_upper_limit", m_defaults.gain_upper_limit);
+    m_current.gain_lower_limit = std::abs(readPlain("gain_lower_limit", m_defaults.gain_lower_limit, false, -100, 100));
+    m_current.gain_upper_limit = readPlain("gain_upper_limit", m_defaults.gain_upper_limit, false, 0, 100);
 
     const QMap<QString, QString> storedA =
         store()->get_advanced_property(SETTINGS_MIXER, QStringLiteral("crossfader_deck_a"), false, QString(), QString());

@@ -1,13 +1,13 @@
 #pragma once
-// MINIMAL STAND-IN of the library browser panel: placed and scaled with the skin, no behaviour yet.
+// The widget of the skin's browser element: the library browser panel placed and scaled
+// with the skin. A deck browser (the element's "deck-browser" flag) is the small track list
+// beside one deck; otherwise it is the full browser of channel 0.
+
+#include "dbase/ui/LibraryBrowser.h"
 
 #include <QImage>
-#include <QWidget>
-
-#include "app/bus/audio_enum.h"
-#include "app/bus/control_value.h"
-#include "app/bus/error_enum.h"
-#include "app/bus/ui_actions.h"
+#include <QPoint>
+#include <QSize>
 
 namespace dj::model {
 class browser;
@@ -15,23 +15,20 @@ class browser;
 
 namespace dj::view {
 
-class browser_view : public QWidget {
+class browser_view : public LibraryBrowser {
     Q_OBJECT
 public:
-    browser_view(QWidget* parent, const dj::model::browser* model, QImage* texture);
+    browser_view(QWidget* parent, const dj::model::browser* element, QImage* texture);
 
-signals:
-    void do_action(UIActionEnum action, int channel, control_value value);
-    void send_error(DJErrorEnum error, int channel, QVariant value);
+    // What the skin element says of the panel's kind and look.
+    static BrowserLook lookOf(QWidget* parent, const dj::model::browser* element);
 
 public slots:
     void resize_received(float x_scale, float y_scale);
-    void received_audio_property_changed(AUDIOEnum, int, QVariant) {}
-    void received_ui_action(UIActionEnum, int, control_value) {}
 
 private:
-    QSize skin_size;
-    QPoint skin_pos;
+    QSize m_baseSize;
+    QPoint m_basePos;
 };
 
 } // namespace dj::view

@@ -1,5 +1,12 @@
 #include "e2e_support.h"
 
+#include "audio/AudioOutputs.h"
+#include "resources/resources.h"
+#include "shell/LibraryPort.h"
+#include "shell/MainController.h"
+#include "shell/sound_hooks.h"
+#include "sound/core/sound.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -160,6 +167,49 @@ double blackShare(const QImage& image)
         for (int x = 0; x < image.width(); x += 5, ++all)
             black += (image.pixel(x, y) & 0xFFFFFF) == 0;
     return all ? double(black) / all : 1.0;
+}
+
+QString jackOutputDevice()
+{
+    const int count = snd::outputDeviceCount();
+    for (int i = 1; i <= count; ++i) {
+        snd::DeviceInfo info;
+        if (!snd::outputDeviceInfo(i, info) || info.isNull)
+            continue;
+        const QString id = QString::fromStdString(info.id);
+        const QString name = QString::fromStdString(info.name);
+        if (id.contains(QStringLiteral("jack"), Qt::CaseInsensitive)
+            || name.contains(QStringLiteral("jack"), Qt::CaseInsensitive))
+            return id;
+    }
+    return QString();
+}
+
+QString startProgramServices()
+{
+    qputenv("KELVRA_AUTO_ANSWER_DIALOGS", "1");
+    kelvra::initResources();
+    dj::main::registerBusTypes();
+    dj::main::installSoundHooks();
+    dj::main::setLibraryPort(dj::main::defaultLibraryPort());
+    // The sound layer (started by the hooks, as in the program) sees the JACK server;
+    // the engine is told to play there.
+    if (!snd::isInitialised() && !snd::init())
+        return QStringLiteral("the sound layer did not start");
+    const QString device = jackOutputDevice();
+    if (device.isEmpty()) {
+        snd::shutdown();
+        return QStringLiteral("the sound layer lists no JACK device");
+    }
+    dj::audio::AudioOutputs::setPreferredDevice(device);
+    return QString();
+}
+
+void stopProgramServices()
+{
+    dj::main::removeSoundHooks();
+    dj::main::setLibraryPort({});
+    snd::shutdown();
 }
 
 } // namespace e2e

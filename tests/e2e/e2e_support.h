@@ -24,6 +24,16 @@ struct Servers {
 };
 extern Servers g_servers;
 
+// The sound layer's id of the JACK output device, empty when it lists none.
+QString jackOutputDevice();
+
+// Starts what the program starts before its window (pictures, bus types, sound hooks, the
+// library port, the sound layer) and points the engine at the JACK server. Empty when all
+// went well, else why not (the sound layer is then shut down again).
+QString startProgramServices();
+// Undoes startProgramServices once the program's objects are gone.
+void stopProgramServices();
+
 template <typename W, typename Pred>
 W* findWidget(QWidget* root, Pred pred)
 {

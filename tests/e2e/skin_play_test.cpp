@@ -10,6 +10,7 @@
 // kernel ends them too should the program die first).
 
 #include "e2e_support.h"
+#include "program_rig.h"
 
 #include "app/bus/AudioProperty.h"
 #include "shell/MainController.h"
@@ -24,7 +25,6 @@
 #include "testkit/audio_fixtures.h"
 #include "testkit/testkit.h"
 #include "view/button_view.h"
-#include "view/dropzone_view.h"
 #include "view/rhythm_view.h"
 #include "view/skin_view.h"
 #include "view/slider_view.h"
@@ -33,10 +33,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -58,23 +56,6 @@ using namespace dj;
 using namespace e2e;
 
 namespace {
-
-
-QString jackOutputDevice()
-{
-    const int count = snd::outputDeviceCount();
-    for (int i = 1; i <= count; ++i) {
-        snd::DeviceInfo info;
-        if (!snd::outputDeviceInfo(i, info) || info.isNull)
-            continue;
-        const QString id = QString::fromStdString(info.id);
-        const QString name = QString::fromStdString(info.name);
-        if (id.contains(QStringLiteral("jack"), Qt::CaseInsensitive)
-            || name.contains(QStringLiteral("jack"), Qt::CaseInsensitive))
-            return id;
-    }
-    return QString();
-}
 
 // Fifty seconds of the test kit's music (kicks, a quiet break, a loud wide part, left and
 // right apart): long enough that the song-end alert stays off while the test looks.
@@ -182,20 +163,7 @@ TEST(EndToEnd, DroppedTrackPlaysFromTheSkinAndTheWindowIsDrawnWhole)
     };
 
     // Drop the file on deck 1's zone, as a drag ending over the window there arrives.
-    auto* zone = findWidget<dj::view::dropzone_view>(window, [](auto* z) { return z->channel() == 1; });
-    ASSERT_NE(zone, nullptr);
-    const QPoint inWindow = zone->mapTo(window, zone->rect().center());
-    QWidget* target = window->childAt(inWindow);
-    if (!target)
-        target = window;
-    const QPoint at = target->mapFrom(window, inWindow);
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(track)});
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &dropped);
-    EXPECT_TRUE(dropped.isAccepted());
+    EXPECT_TRUE(rig::dropOnDeck(window, 1, track));
     ASSERT_TRUE(QTest::qWaitFor([&] { return reported(AUDIO_loaded_file, 1); }, 20000)) << "deck 1 did not load the file";
 
     // Click deck 1's play button.

@@ -78,9 +78,9 @@ TEST(BrowserPage, GarbledKeysAreRepairedOrKeptAsTheirKindReads)
     struct Case { const char* key; const char* stored; const char* afterStart; };
     const Case cases[] = {
         {"show-history", "abc", "1"}, {"show-history", "5", "1"}, {"show-history", "0", "0"},
-        {"show-history", "", "1"},    {"track-cover", "7", "7"},  {"track-cover", "1.5", "2"},
-        {"pre-listen-time", "7", "2"}, {"pre-listen-time", "-3", "10"}, {"color-intensity", "0.157", "0.15"},
-        {"color-intensity", "3", "3"}, {"color-intensity", "x", "0.15"}, {"highlight-color", "notacolour", "#222221"},
+        {"show-history", "", "1"},    {"track-cover", "7", "2"},  {"track-cover", "1.5", "2"},
+        {"pre-listen-time", "7", "10"}, {"pre-listen-time", "-3", "10"}, {"color-intensity", "0.157", "0.15"}, {"color-intensity", "nan", "0.15"},
+        {"color-intensity", "3", "0.15"}, {"color-intensity", "x", "0.15"}, {"highlight-color", "notacolour", "#222221"},
         {"highlight-color", "red", "red"}, {"database-path", "/no/such/file.db", nullptr},
     };
     for (const Case& c : cases) {

@@ -159,10 +159,11 @@ TEST_F(SpineController, StartUpRunsEveryStepInOrderAndWiresTheBus)
     EXPECT_TRUE(dj::midi::MidiController::getInstance()->isStarted());
 
     // A UI action of the window reaches the engine (queued, in its thread); the controller
-    // ignores everything but "close".
+    // ignores everything but "close". The window may send actions of its own meanwhile, so
+    // only the arrival is checked.
     const int before = engine->uiActionsReceived();
     emit window->send_ui_action(dj::UI_about, 1, dj::control_value());
-    EXPECT_TRUE(waitFor([&] { return engine->uiActionsReceived() == before + 1; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return engine->uiActionsReceived() >= before + 1; }, 2000));
     kt::spin(50);
     EXPECT_TRUE(store->get_property(dj::SETTINGS_GENERAL, QStringLiteral("resolution")).isEmpty());
 

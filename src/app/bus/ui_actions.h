@@ -282,10 +282,14 @@ QString get_category_name(int category);
 // Actions that only the program itself sends (its skin buttons, dialogs and library): a
 // controller mapping or a keyboard file that names one is not obeyed, so an imported file
 // can never continue automix, rename samples, open the recording dialog, start or delete
-// recordings, or drive the jog lights.
+// recordings, drive the jog lights, or add, rename or delete a browser's favourites and
+// playlists.
 inline bool is_internal_only_action(int action)
 {
     switch (action) {
+    case UI_browser_additem:
+    case UI_browser_deleteitem:
+    case UI_browser_renameitem:
     case UI_automix_continue:
     case UI_sample_renamed:
     case UI_record_save_dialog:

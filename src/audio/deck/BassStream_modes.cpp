@@ -208,7 +208,7 @@ void BassStream::readSamples()
         const int ui = map.value(QStringLiteral("volume")).toInt(&ok);
         // A load starts at 50 % with loop off: the stored values come after it.
         sample->open(file, false);
-        sample->setVolume(ok ? float(UIValue2AudioValue(ui, 0, 1)) : 0.5f);
+        sample->setVolume(ok ? float(UIValue2AudioValue(std::clamp(ui, 0, UI_SCALE_MAX), 0, 1)) : 0.5f);
         sample->setLoop(map.value(QStringLiteral("loop")) == QLatin1String("1"));
         sample->mixerHandle = m_deckMixer;
         if (m_deckMixer)

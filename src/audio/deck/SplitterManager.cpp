@@ -29,7 +29,8 @@ SplitterManager::SplitterManager(QObject* parent)
             SETTINGS_GENERAL, QStringLiteral("vumeter-scale-factor"));
         bool ok = false;
         const double factor = text.toDouble(&ok);
-        if (ok && std::isfinite(factor))
+        // A meter's scale: a hand-edited value beyond any sensible scale keeps the default.
+        if (ok && std::isfinite(factor) && factor >= 0.1 && factor <= 100.0)
             g_levelScale.store(factor);
     }
 }

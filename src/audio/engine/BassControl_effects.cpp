@@ -132,8 +132,11 @@ void BassControl::restoreEffectSlots()
                 if (i <= 2 && parts.size() == 3) {
                     const double lower = parts[1].toDouble();
                     const double upper = parts[2].toDouble();
-                    m_fxKnobLower[b][i].value = std::clamp(lower, 0.0, kScale);
-                    m_fxKnobUpper[b][i].value = std::clamp(upper, 0.0, kScale);
+                    // Not a number (nan, inf) keeps the limit's default.
+                    if (std::isfinite(lower))
+                        m_fxKnobLower[b][i].value = std::clamp(lower, 0.0, kScale);
+                    if (std::isfinite(upper))
+                        m_fxKnobUpper[b][i].value = std::clamp(upper, 0.0, kScale);
                 }
             }
         }

@@ -8,6 +8,7 @@
 #include "sound/core/sound.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace dj::audio {
 
@@ -96,6 +97,9 @@ bool BassControl::setDeckVolumes(float factor)
 
 bool BassControl::setMasterVolume(float volume)
 {
+    // Never past full scale, whoever asks.
+    volume = std::isfinite(volume) ? std::clamp(volume, float(m_masterVolume.min), float(m_masterVolume.max))
+                                   : float(m_masterVolume.value);
     const bool a = static_cast<Deck*>(m_deck1)->setMasterDeckVolume(1.0f);
     const bool b = static_cast<Deck*>(m_deck2)->setMasterDeckVolume(1.0f);
     m_masterFactor.store(volume, std::memory_order_relaxed);

@@ -2,6 +2,8 @@
 // generic controller, rating star and match levels, the settings window's buttons and
 // marks) and writes them with a resource list for rcc.
 // Usage: kelvra_resgen <output folder>
+#include "image_set.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFont>
@@ -450,16 +452,6 @@ QImage comboArrow()
     return img;
 }
 
-bool save(const QImage& img, const QString& path)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (!img.save(&f, "PNG"))
-        return false;
-    return f.commit();
-}
 
 } // namespace
 
@@ -514,23 +506,8 @@ int main(int argc, char** argv)
         {"sampler/arrow_combo_settings.png", comboArrow()},
         {"sampler/btn_disabled_settings.png", settingsButton(SettingsButton::Ok, ButtonState::Disabled)},
     };
-    QString qrc;
-    QTextStream ts(&qrc);
-    ts << "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/\">\n";
-    for (const auto& it : items) {
-        const QString alias = QString::fromLatin1(it.alias);
-        if (!save(it.image, out + QLatin1Char('/') + alias)) {
-            std::fprintf(stderr, "kelvra_resgen: cannot write %s\n", it.alias);
-            return 1;
-        }
-        ts << "  <file alias=\"" << alias << "\">" << alias << "</file>\n";
-    }
-    ts << "</qresource>\n</RCC>\n";
-    ts.flush();
-    QSaveFile f(out + QStringLiteral("/kelvra_images.qrc"));
-    if (!f.open(QIODevice::WriteOnly) || f.write(qrc.toUtf8()) < 0 || !f.commit()) {
-        std::fprintf(stderr, "kelvra_resgen: cannot write the resource list\n");
-        return 1;
-    }
-    return 0;
+    resgen::ImageSet set;
+    for (const auto& it : items)
+        set.emplace_back(QString::fromLatin1(it.alias), it.image);
+    return resgen::writeImageSet("kelvra_resgen", out, QStringLiteral("kelvra_images.qrc"), set);
 }

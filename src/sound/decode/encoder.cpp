@@ -312,17 +312,27 @@ Encoder::Counts Encoder::counts() const
 bool Encoder::isAlive() const { return s_->alive.load(); }
 const PcmFormat& Encoder::format() const { return s_->format; }
 
-bool Encoder::stop()
+// Tells the thread what to do next and takes new data no more; whether it was running.
+static bool endAccepting(Encoder::State& s, bool drain)
 {
-    State& s = *s_;
-    if (!s.thread.joinable()) return false;
     const bool wasRunning = s.alive.load() && !s.stopped;
     s.accepting.store(false);
     {
         std::lock_guard<std::mutex> l(s.m);
-        s.command = State::Command::StopNow;
+        if (!drain)
+            s.command = Encoder::State::Command::StopNow;
+        else if (s.command == Encoder::State::Command::None)
+            s.command = Encoder::State::Command::Drain;
         s.stopped = true;
     }
+    return wasRunning;
+}
+
+bool Encoder::stop()
+{
+    State& s = *s_;
+    if (!s.thread.joinable()) return false;
+    const bool wasRunning = endAccepting(s, false);
     s.cv.notify_all();
     s.thread.join();
     return wasRunning;
@@ -332,13 +342,7 @@ bool Encoder::stopAfterQueue()
 {
     State& s = *s_;
     if (!s.thread.joinable()) return false;
-    const bool wasRunning = s.alive.load() && !s.stopped;
-    s.accepting.store(false);
-    {
-        std::lock_guard<std::mutex> l(s.m);
-        if (s.command == State::Command::None) s.command = State::Command::Drain;
-        s.stopped = true;
-    }
+    const bool wasRunning = endAccepting(s, true);
     // Hand the thread over: it keeps the state alive until it has finished.
     bool alone = false;
     {
@@ -359,13 +363,7 @@ bool Encoder::finish()
 {
     State& s = *s_;
     if (!s.thread.joinable()) return false;
-    const bool wasRunning = s.alive.load() && !s.stopped;
-    s.accepting.store(false);
-    {
-        std::lock_guard<std::mutex> l(s.m);
-        if (s.command == State::Command::None) s.command = State::Command::Drain;
-        s.stopped = true;
-    }
+    const bool wasRunning = endAccepting(s, true);
     s.cv.notify_all();
     s.thread.join();
     return wasRunning;

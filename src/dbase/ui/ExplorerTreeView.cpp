@@ -1,0 +1,230 @@
+#include "dbase/ui/ExplorerTreeView.h"
+
+#include "app/FileUtils.h"
+#include "app/helpers.h"
+#include "dbase/BrowserModel.h"
+#include "dbase/BrowserTreeItem.h"
+
+#include <QFutureWatcher>
+#include <QHeaderView>
+#include <QtConcurrent>
+#include <QStandardPaths>
+
+namespace dj {
+namespace view {
+
+using namespace dj::dbase;
+
+ExplorerTreeView::ExplorerTreeView(const QFont& font, QWidget* parent, int channel, bool changeableSkin)
+    : QTreeView(parent)
+    , m_channel(channel)
+{
+    setFont(font);
+    m_model = new BrowserModel(this, channel);
+    setModel(m_model);
+    setHeaderHidden(true);
+    setUniformRowHeights(true);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    if (changeableSkin)
+        setStyleSheet(QStringLiteral("QTreeView {background:#1F1F1D; color:white;}"));
+    m_pause.setSingleShot(true);
+    m_pause.setInterval(kSelectionPauseMs);
+    connect(&m_pause, &QTimer::timeout, this, [this] {
+        if (m_pending.isValid())
+            sendSelection(m_pending);
+    });
+    connect(this, &QTreeView::expanded, this, &ExplorerTreeView::addIndexToBeExpanded);
+}
+
+void ExplorerTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTreeView::currentChanged(current, previous);
+    if (current.isValid())
+        SelectBrowserRow(current);
+}
+
+void ExplorerTreeView::SelectBrowserRow(const QModelIndex& index)
+{
+    m_pending = index;
+    m_pause.start();
+}
+
+void ExplorerTreeView::sendSelection(const QModelIndex& index)
+{
+    m_pause.stop();
+    if (!index.isValid())
+        return;
+    const auto category = CATEGORY(index.data(BrowserModel::BrowserCategoryRole).toInt());
+    QString path = index.data(BrowserModel::BrowserFilePathRole).toString();
+    QVariant value;
+    switch (int(category)) {
+    case CATEGORY_COMPUTER:
+    case CATEGORY_DESKTOP:
+        path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        break;
+    case CATEGORY_ITUNES_PLAYLIST: {
+        TrackList tracks;
+        m_model->GetCurrentItunesTrackList(index, tracks);
+        value = QVariant::fromValue(tracks);
+        break;
+    }
+    case CATEGORY_PARTY_PLAYLIST:
+        path = get_party_playlist_path();
+        break;
+    default:
+        break;
+    }
+    emit updateTracksTable(path, category, value);
+}
+
+QString ExplorerTreeView::GetItemPath() const
+{
+    const QModelIndex index = currentIndex();
+    if (!index.isValid())
+        return {};
+    if (index.data(BrowserModel::BrowserCategoryRole).toInt() == CATEGORY_PARTY_PLAYLIST)
+        return get_party_playlist_path();
+    return index.data(BrowserModel::BrowserFilePathRole).toString();
+}
+
+int ExplorerTreeView::GetCurrentCategory() const
+{
+    const QModelIndex index = currentIndex();
+    return index.isValid() ? index.data(BrowserModel::BrowserCategoryRole).toInt() : 0;
+}
+
+void ExplorerTreeView::addIndexToBeExpanded(const QModelIndex& index)
+{
+    BrowserTreeItem* node = m_model->nodeOf(index);
+    if (!node)
+        return;
+    if (node->m_populating) {
+        node->m_expandWhenPopulated = true;
+        connect(node, &BrowserTreeItem::expandItemAfterPopulating, this, &ExplorerTreeView::expandIndexofItem,
+                Qt::UniqueConnection);
+    }
+    if (node->m_category == CATEGORY_ARTISTS && BrowserTreeItem::repopulate_artists.exchange(false))
+        node->m_populated = false;
+    if (node->m_category == CATEGORY_GENRES && BrowserTreeItem::repopulate_genres.exchange(false))
+        node->m_populated = false;
+    if (node->m_populated && !node->m_path.isEmpty())
+        checkFolder(index);
+}
+
+void ExplorerTreeView::checkFolder(const QModelIndex& index)
+{
+    BrowserTreeItem* node = m_model->nodeOf(index);
+    if (!node)
+        return;
+    // Each check answers for its own node, found again by a persistent index: a node the
+    // tree dropped meanwhile is simply not there any more.
+    const QPersistentModelIndex target(index);
+    const QString path = node->m_path;
+    const QDateTime known = node->m_lastModified;
+    auto* watcher = new QFutureWatcher<bool>(this);
+    ++m_pendingChecks;
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, target] {
+        const bool changed = watcher->result();
+        watcher->deleteLater();
+        --m_pendingChecks;
+        BrowserTreeItem* n = target.isValid() ? m_model->nodeOf(target) : nullptr;
+        if (changed && n && !n->m_populating) {
+            n->m_populated = false;
+            m_model->UpdateLayout();
+        }
+        emit folderChecked(target, changed);
+    });
+    watcher->setFuture(QtConcurrent::run([path, known] { return QFileInfo(path).lastModified() != known; }));
+}
+
+void ExplorerTreeView::expandIndexofItem(BrowserTreeItem* item)
+{
+    const QModelIndex index = m_model->indexOf(item);
+    if (index.isValid())
+        expand(index);
+}
+
+int ExplorerTreeView::GetNextVisibleIndex(int row, bool up) const
+{
+    const int rows = m_model->rowCount();
+    for (int r = up ? row - 1 : row + 1; r >= 0 && r < rows; r += up ? -1 : 1)
+        if (!isRowHidden(r, QModelIndex()))
+            return r;
+    return -1;
+}
+
+QModelIndex ExplorerTreeView::GetIndexForRow(int row) const
+{
+    return row < 0 ? QModelIndex() : m_model->index(row, 0);
+}
+
+QModelIndex ExplorerTreeView::favoriteIndex(const QString& folderId) const
+{
+    if (folderId.isEmpty())
+        return {};
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        BrowserTreeItem* node = m_model->root()->child(r);
+        if (node && node->m_category == CATEGORY_FAVORITE_FOLDER && node->m_id == folderId)
+            return m_model->index(r, 0);
+    }
+    return {};
+}
+
+bool ExplorerTreeView::AddFavoriteFolder(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isDir())
+        return false;
+    const QString folder = dj::toUniversalSeparators(path);
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        BrowserTreeItem* node = m_model->root()->child(r);
+        if (node && node->m_category == CATEGORY_FAVORITE_FOLDER
+            && dj::toUniversalSeparators(node->m_fileInfo.absoluteFilePath()) == folder)
+            return false; // already a favourite here
+    }
+    m_model->AppendFavoriteFolder(folder);
+    return true;
+}
+
+bool ExplorerTreeView::DeleteFavoriteFolder(const QString& folderId)
+{
+    const QModelIndex index = favoriteIndex(folderId);
+    if (!index.isValid())
+        return false;
+    m_model->RemoveFavoriteFolder(index);
+    return true;
+}
+
+bool ExplorerTreeView::RenameFavoriteFolder(const QString& folderId, const QString& displayName)
+{
+    const QModelIndex index = favoriteIndex(folderId);
+    if (!index.isValid() || displayName.isEmpty())
+        return false;
+    m_model->RenameFavoriteFolder(displayName, index, true);
+    return true;
+}
+
+QModelIndex ExplorerTreeView::playlistIndex(const QString& path) const
+{
+    if (path.isEmpty())
+        return {};
+    const QModelIndexList hits = m_model->match(m_model->index(0, 0), BrowserModel::BrowserFilePathRole, path, 1,
+                                                Qt::MatchExactly | Qt::MatchRecursive);
+    for (const QModelIndex& hit : hits)
+        if (hit.data(BrowserModel::BrowserCategoryRole).toInt() == CATEGORY_PLAYLIST)
+            return hit;
+    return {};
+}
+
+bool ExplorerTreeView::DeletePlaylist(const QString& path)
+{
+    const QModelIndex index = playlistIndex(path);
+    if (!index.isValid())
+        return false;
+    m_model->DeletePlaylistFile(index.parent(), index);
+    return true;
+}
+
+} // namespace view
+} // namespace dj

@@ -1,0 +1,81 @@
+#pragma once
+// The library browser's folder tree: a tree view over its own BrowserModel. Choosing a node
+// tells the browser, after a short pause that lets quick key steps through the tree pass
+// without filling the table for every node they cross, which node the table should show.
+// GUI thread.
+
+#include "app/bus/browser_categories.h"
+
+#include <QFont>
+#include <QModelIndex>
+#include <QPersistentModelIndex>
+#include <QString>
+#include <QTimer>
+#include <QTreeView>
+#include <QVariant>
+
+namespace dj {
+namespace dbase {
+class BrowserModel;
+class BrowserTreeItem;
+} // namespace dbase
+
+namespace view {
+
+class ExplorerTreeView : public QTreeView {
+    Q_OBJECT
+public:
+    ExplorerTreeView(const QFont& font, QWidget* parent, int channel, bool changeableSkin);
+
+    dj::dbase::BrowserModel* browserModel() const { return m_model; }
+
+    // Hands the node's path, category and value to the table after the pause.
+    void SelectBrowserRow(const QModelIndex& index);
+    // The node's table request at once (what the pause would send).
+    void sendSelection(const QModelIndex& index);
+    QString GetItemPath() const;
+    int GetCurrentCategory() const;
+    // Asks a node that is still filling to expand once it is filled.
+    void addIndexToBeExpanded(const QModelIndex& index);
+    // The nearest top-level row in the direction that is not hidden, -1 when none.
+    int GetNextVisibleIndex(int row, bool up) const;
+    QModelIndex GetIndexForRow(int row) const;
+
+    // Favourite folders, named by their folder id (stable across views).
+    bool AddFavoriteFolder(const QString& path);
+    bool DeleteFavoriteFolder(const QString& folderId);
+    bool RenameFavoriteFolder(const QString& folderId, const QString& displayName);
+    QModelIndex favoriteIndex(const QString& folderId) const;
+    // Playlist nodes under "Playlists", named by their file path.
+    QModelIndex playlistIndex(const QString& path) const;
+    bool DeletePlaylist(const QString& path);
+
+    // Compares the folder's modification time with the node's, off the GUI thread; a
+    // changed folder is listed again when next shown.
+    void checkFolder(const QModelIndex& index);
+    int pendingFolderChecks() const { return m_pendingChecks; }
+
+    static constexpr int kSelectionPauseMs = 250;
+
+signals:
+    void updateTracksTable(QString path, dj::dbase::CATEGORY category, QVariant value);
+    void deleteTreeItem(QModelIndex index, bool playlist);
+    // A background check of a folder node's modification time ended.
+    void folderChecked(QPersistentModelIndex index, bool changed);
+
+public slots:
+    void expandIndexofItem(dj::dbase::BrowserTreeItem* item);
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    dj::dbase::BrowserModel* m_model = nullptr;
+    int m_channel = 0;
+    QTimer m_pause;
+    QPersistentModelIndex m_pending;
+    int m_pendingChecks = 0;
+};
+
+} // namespace view
+} // namespace dj

@@ -1,0 +1,347 @@
+#pragma once
+// The library browser panel, in its two kinds: the full browser (channel 0) with the folder
+// tree, its tool-button column, the track table, the search column and the cover picture;
+// and a deck browser (a deck's channel) with a track table, a bottom bar and a search line.
+// The DJ finds tracks here, loads and pre-listens them, searches as they type, and renames,
+// removes, deletes, moves and copies their files. Requests to the engine, the skin window
+// and the other browser panels leave as UI actions through do_action; the library is called
+// directly. Every browser panel receives the skin window's broadcast of UI actions and
+// ignores the ones it sent itself.
+//
+// File moves, copies and the Trash run on a worker thread; their outcomes are taken in the
+// GUI thread, record by record. GUI thread.
+
+#include "app/Track.h"
+#include "app/bus/audio_enum.h"
+#include "app/bus/browser_categories.h"
+#include "app/bus/control_value.h"
+#include "app/bus/error_enum.h"
+#include "app/bus/settings_categories.h"
+#include "app/bus/ui_actions.h"
+#include "dbase/ui/TrackFileJob.h"
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QModelIndex>
+#include <QPersistentModelIndex>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class QAction;
+class QActionGroup;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QResizeEvent;
+class QSlider;
+class QSplitter;
+class QVBoxLayout;
+
+namespace dj {
+namespace dbase {
+class FileInfosDialog;
+}
+
+namespace view {
+
+class CheckLibWidget;
+class ExplorerTreeView;
+class IconButton;
+class TrackListView;
+
+// What the skin says of one browser element.
+struct BrowserLook {
+    int channel = 0;
+    bool deckBrowser = false;
+    QFont mainFont;
+    QColor selectedOptionsColor = Qt::white;
+    int thumbWidth = 14;
+    int thumbHeight = 6;
+    QString parentName; // a deck browser beside a "left" panel shows the left panels
+};
+
+// The questions the panel asks the user; tests answer them.
+struct BrowserPrompts {
+    std::function<bool(const QString& title, const QString& text)> question;
+    std::function<QString(const QString& caption, const QString& start)> chooseFolder;
+    std::function<std::optional<QString>(const QString& title, const QString& current)> askName;
+    std::function<QString(const QString& caption, const QString& start)> chooseFile;
+};
+
+class LibraryBrowser : public QWidget {
+    Q_OBJECT
+public:
+    LibraryBrowser(QWidget* parent, const BrowserLook& look);
+    ~LibraryBrowser() override;
+
+    static void setPrompts(const BrowserPrompts& prompts);
+    static BrowserPrompts& prompts();
+
+    // Reads "FADE LENGTH": the seconds of the stored text ("8s" or "8"), matched exactly
+    // against the offered lengths; anything else is 0.
+    static int fadeSecondsFromStored(const QString& stored);
+
+    int channel() const { return m_channel; }
+    QString uuid() const { return m_uuid; }
+    TrackListView* trackTable() const { return m_trackTable; }
+    ExplorerTreeView* treeView() const { return m_treeView; }
+    QLineEdit* searchEdit() const { return m_searchEdit; }
+    bool treeFocused() const { return m_treeFocused; }
+    bool fileJobRunning() const { return m_fileJobRunning; }
+    QList<QAction*> searchFieldActions() const { return m_searchFieldActions; }
+    QList<QAction*> fadeLengthActions() const { return m_fadeActions; }
+    QAction* repeatAction() const { return m_repeatAction; }
+    QAction* autoRemovePlayedAction() const { return m_autoRemovePlayedAction; }
+    QAction* automixAction() const { return m_automixAction; }
+    QAction* continueAutomixAction() const { return m_continueAutomixAction; }
+    IconButton* favoriteButton() const { return m_favoriteButton; }
+    IconButton* playlistMgmtButton() const { return m_playlistMgmtButton; }
+    IconButton* partyButton() const { return m_partyButton; }
+    IconButton* createPlaylistButton() const { return m_createPlaylistButton; }
+    IconButton* clearPlayedButton() const { return m_clearPlayedButton; }
+    IconButton* stopAnalyzeButton() const { return m_stopAnalyzeButton; }
+    QWidget* checkPanel() const;
+    QWidget* tracksPanel() const { return m_tracksPanel; }
+    // Entries of the tracks menu as they stand for the current selection (empty when the
+    // menu would not open).
+    QList<QAction*> prepareTracksMenu();
+
+signals:
+    void do_action(dj::UIActionEnum action, int channel, dj::control_value value);
+    void send_error(dj::DJErrorEnum error, int channel, QVariant value);
+    // A move, copy or Trash job handed back its outcomes.
+    void fileJobFinished();
+
+public slots:
+    // ----- category switch, search and totals ------------------------------------------------
+    void UpdateTracksTables(const QString& path, dj::dbase::CATEGORY category, const QVariant& value);
+    void UpdateTrackList(const QString& path, bool listFinished);
+    void UpdateTrackList(const dj::dbase::TrackList& tracks, bool flag);
+    void SearchTrack();
+    void ClearSearchText();
+    void global_search_option_changed(bool on);
+    void updateTotalTime();
+    void LoadingFilesMessageSlot(const QString& message);
+    void received_update_current_tracks_table();
+    void updateTableViewSlot();
+
+    // ----- loading and selection ----------------------------------------------------------------
+    void LoadFile(const QModelIndex& index);
+    void PreListenTrack();
+    void TracklistItemSelected(const QModelIndex& index);
+    void MixSong(const QModelIndex& index, dj::UIChannelIdEnum channel, bool mix);
+
+    // ----- bus -------------------------------------------------------------------------------
+    void received_ui_action(dj::UIActionEnum action, int channel, dj::control_value value);
+    void received_audio_property_changed(dj::AUDIOEnum property, int channel, QVariant value);
+    void received_settings_changed(dj::SettingsCategory_enum category);
+
+    // ----- tool buttons and menus ----------------------------------------------------------
+    void ClearPlayedTracks();
+    void MenuSearchOptions();
+    void MenuTracklist(const QPoint& point);
+    void FadeDurationChanged();
+    void RepeatPlaylist();
+    void StartAutomix();
+    void ContinueAutomix();
+    void AddFavoritefolder();
+    // Makes a folder a favourite here and in every other browser panel.
+    bool addFavorite(const QString& path);
+    void RenameFavFolder();
+    void DeleteFavFolder();
+    void DeletePlaylist();
+    void RenamePlaylist();
+    // A new playlist file of the selected rows, shown in every panel's tree.
+    void CreatePlaylist();
+    void FocusChanged(bool treeFocused);
+    // The deck browser's show-panel button: the panels beside its deck.
+    void ShowDeckPanel();
+
+    // ----- track information and analysis ---------------------------------------------------
+    void FileInfos();
+    void ManualEditBPM();
+    void ReAnalyzeBPM();
+    void RelocateTrack();
+
+    // ----- library maintenance ------------------------------------------------------------------
+    void checkLib();
+    void analyze();
+    void import_folder();
+    void import_lib();
+    void CloseCheckLibPanel();
+    void RefreshFavFolder();
+    void StopAnalyze();
+    void ShowStopAnalyze(bool show);
+    void HideStopAnalyze();
+    void ProcessCoverForSelectedTrack(const QModelIndex& index);
+    void updateCoverForTrack(const QString& path, const QSize& size, const QVariant& value);
+
+    // ----- track files ------------------------------------------------------------------------
+    void RenameFile();
+    void RemoveFile();
+    void DeleteFile();
+    void RemoveSong();
+    void MoveToFile();
+    void CopyToFile();
+    void OpenInExplorer();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+public:
+    // Takes an edited record: saves it, writes its tags when the settings allow (a failed
+    // write is reported) and tells the decks holding the file. False when the tags were
+    // not written.
+    bool applyTrackEdit(const dj::dbase::TrackPtr& track);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Stored options (the library's settings table, group "BROWSER").
+    void SaveSearchOptionsToDB();
+    void SavePlaylistMgmtMenuOptionsToDB();
+    void SaveFadeDurationToDb();
+    void LoadSearchOptionsFromDB();
+    void LoadPlaylistMgmtMenuOptionsFromDB();
+    void LoadFadeDurationFromDB();
+
+    // Shows or hides a tool button of the left column by its priority: when the column has
+    // no room, a button of lower priority gives way, else the button waits for room.
+    void TrySetButtonVisibilityWithPriority(IconButton* button, bool visible);
+    int visibleColumnButtons() const;
+    void setMaxVisibleButtons(int count) { m_maxVisibleButtons = count; }
+    int maxVisibleButtons() const { return m_maxVisibleButtons; }
+    // Gives every button of the left column the side 22 (small) or 35 pixels.
+    void SetSizeForLButtons(bool small);
+
+private:
+    void initView(bool deckBrowser);
+    void buildMenus();
+    void sendAction(dj::UIActionEnum action, int channel, const dj::control_value& value, bool learnable);
+    void sendBrowserError(const QString& text);
+    dj::dbase::TrackPtr trackOf(const QModelIndex& index) const;
+    dj::dbase::TrackList selectedTracks() const;
+    int treeCategory() const;
+    void removeFromCurrentList(const dj::dbase::TrackList& tracks);
+    QString playlistName(const QString& path) const;
+    void addPlaylistNode(const QString& path);
+    // The tree's current node when it is a playlist file, else invalid.
+    QModelIndex currentPlaylistNode() const;
+    // The tracks a move or copy acts on: the selected rows, or the current row alone.
+    dj::dbase::TrackList moveOrCopyTracks() const;
+    void chooseFolderAndRun(TrackFileOperation operation, const QString& caption);
+    bool openCheckPanel();
+    void StartAnalyzeTrack();
+    void startFileJob(TrackFileOperation operation, const dj::dbase::TrackList& tracks, const QString& folder);
+    void takeFileJob(TrackFileOperation operation, const dj::dbase::TrackList& tracks,
+                     const QList<TrackFileOutcome>& outcomes);
+    void broadcastTreeChange(dj::UIActionEnum action, const QString& key, bool playlist, const QString& name = {});
+    void switchToTable();
+    void toggleCurrentFolder();
+    void tableStep(int direction);
+    void treeStep(int direction);
+    void loadOntoDeck(int deck);
+    static QColor brightAlternateColour();
+    bool HideALessPriorityButton(int priority);
+    void ShowATempHiddenButton();
+
+    int m_channel = 0;
+    QString m_uuid;
+    QString m_deckPanelNames;
+    std::array<bool, 2> m_deckPlaying{{false, false}};
+    bool m_treeFocused = false;
+    bool m_writeTags = true;
+    bool m_analyzeStarted = false;
+    bool m_fileJobRunning = false;
+    bool m_switching = false;
+    bool m_searching = false;
+    int m_maxVisibleButtons = 4;
+    int m_thumbWidth = 14;
+    int m_thumbHeight = 6;
+    QModelIndex m_lastTrackIndex;
+    dj::dbase::FileInfosDialog* m_fileInfosDialog = nullptr;
+    CheckLibWidget* m_checkLibPanel = nullptr;
+    QStringList m_analyzeQueue;
+    int m_analyzeIndex = 0; // open while it waits for its cover
+    // The category switches this panel broadcast and will hear back once.
+    QList<QPair<int, QString>> m_pendingEchoes;
+    // The switch of another panel that this one follows next.
+    struct FollowedView {
+        QString path;
+        int category = 0;
+        QVariant value;
+    } m_followedView;
+    bool m_followScheduled = false;
+
+    QSplitter* m_splitter = nullptr;
+    QHBoxLayout* m_mainLayout = nullptr;
+    QVBoxLayout* m_deckMainLayout = nullptr;
+    QWidget* m_leftPanel = nullptr;
+    QWidget* m_buttonsPanel = nullptr;
+    QWidget* m_foldersPanel = nullptr;
+    QWidget* m_tracksPanel = nullptr;
+    QWidget* m_searchPanel = nullptr;
+    QWidget* m_deckBottomBar = nullptr;
+    QLabel* m_foldersLabel = nullptr;
+    QLabel* m_searchLabel = nullptr;
+    QLabel* m_coverLabel = nullptr;
+    QLineEdit* m_searchEdit = nullptr;
+    QSlider* m_treeVertSlider = nullptr;
+    QSlider* m_tableVertSlider = nullptr;
+    ExplorerTreeView* m_treeView = nullptr;
+    TrackListView* m_trackTable = nullptr;
+
+    IconButton* m_favoriteButton = nullptr;
+    IconButton* m_createPlaylistButton = nullptr;
+    IconButton* m_clearPlayedButton = nullptr;
+    IconButton* m_showDeckPanelButton = nullptr;
+    IconButton* m_manageLibraryButton = nullptr;
+    IconButton* m_playlistMgmtButton = nullptr;
+    IconButton* m_partyButton = nullptr;
+    IconButton* m_stopAnalyzeButton = nullptr;
+    IconButton* m_automixButton = nullptr;
+    IconButton* m_clearSearchButton = nullptr;
+    IconButton* m_searchOptionsButton = nullptr;
+    QList<IconButton*> m_columnButtons;
+    QList<IconButton*> m_tempHiddenButtons;
+
+    QMenu* m_tracksMenu = nullptr;
+    QMenu* m_fileOperationsMenu = nullptr;
+    QAction* m_preListenAction = nullptr;
+    QAction* m_fileInfosAction = nullptr;
+    QAction* m_relocateAction = nullptr;
+    QAction* m_reAnalyzeAction = nullptr;
+    QAction* m_manualBpmAction = nullptr;
+    QMenu* m_bpmMenu = nullptr;
+    QAction* m_renameFileAction = nullptr;
+    QAction* m_removeFileAction = nullptr;
+    QAction* m_deleteFileAction = nullptr;
+    QAction* m_copyToAction = nullptr;
+    QAction* m_moveToAction = nullptr;
+    QAction* m_revealAction = nullptr;
+    QAction* m_mixNowAction = nullptr;
+    QAction* m_removeFromPlaylistAction = nullptr;
+    QMenu* m_searchOptionsMenu = nullptr;
+    QActionGroup* m_searchOptionsGroup = nullptr;
+    QList<QAction*> m_searchFieldActions;
+    QAction* m_allSongsAction = nullptr;
+    QMenu* m_playlistMgmtMenu = nullptr;
+    QMenu* m_fadeLengthMenu = nullptr;
+    QActionGroup* m_fadeLengthGroup = nullptr;
+    QList<QAction*> m_fadeActions;
+    QAction* m_automixAction = nullptr;
+    QAction* m_continueAutomixAction = nullptr;
+    QAction* m_repeatAction = nullptr;
+    QAction* m_autoRemovePlayedAction = nullptr;
+    QMenu* m_favoriteMenu = nullptr;
+    QMenu* m_dbManagementMenu = nullptr;
+};
+
+} // namespace view
+} // namespace dj

@@ -1,0 +1,565 @@
+// The load road, pre-listening, the browser controls that controllers and the keyboard map
+// (engine properties), and the UI actions that keep several browser panels in step.
+
+#include "dbase/ui/LibraryBrowser.h"
+
+#include "app/app_settings.h"
+#include "app/bus/UIDJError.h"
+#include "dbase/BrowserModel.h"
+#include "dbase/BrowserTreeItem.h"
+#include "dbase/SearchTableModel.h"
+#include "dbase/VPlaylistDatabase.h"
+#include "dbase/ui/ExplorerTreeView.h"
+#include "dbase/ui/IconButton.h"
+#include "dbase/ui/TrackListView.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTimer>
+
+namespace dj {
+namespace view {
+
+using namespace dj::dbase;
+
+TrackPtr LibraryBrowser::trackOf(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return {};
+    return m_trackTable->searchModel()->index(index.row(), 0).data(Qt::UserRole).value<TrackPtr>();
+}
+
+void LibraryBrowser::sendBrowserError(const QString& text)
+{
+    control_value v;
+    v.kind = VALUE_string;
+    v.text = text;
+    sendAction(UI_browser_error, 0, v, true);
+}
+
+void LibraryBrowser::LoadFile(const QModelIndex& index)
+{
+    if (!index.isValid() || !index.model())
+        return;
+    const QString path = index.sibling(index.row(), 0).data(Qt::UserRole + 1).toString();
+    if (path.isEmpty())
+        return;
+    if (!QFile::exists(path)) {
+        sendBrowserError(tr("File %1 does not exist. Please relocate.").arg(path));
+        return;
+    }
+    if (m_deckPlaying[0] && m_deckPlaying[1]) {
+        UIDJError error;
+        error.code = DJErrorEnum(8);
+        error.text = tr("All decks are playing. Stop one deck to load a new Track!");
+        error.priority = 95;
+        error.channel = m_channel;
+        emit send_error(DJErrorEnum(8), m_channel, QVariant::fromValue(error));
+        return;
+    }
+    control_value v;
+    v.kind = VALUE_string;
+    v.text = path;
+    v.extra = m_uuid;
+    sendAction(UI_load, m_channel, v, true);
+}
+
+void LibraryBrowser::PreListenTrack()
+{
+    const TrackPtr track = trackOf(m_trackTable->currentIndex());
+    if (!track || track->columns[AbsolutePath].isEmpty())
+        return;
+    control_value v;
+    v.kind = VALUE_string;
+    v.text = track->columns[AbsolutePath];
+    sendAction(UI_file_prelisten, m_channel, v, true);
+}
+
+void LibraryBrowser::TracklistItemSelected(const QModelIndex&)
+{
+    if (m_channel != 0)
+        return;
+    const QModelIndexList rows = m_trackTable->GetSelectedIndexes();
+    if (rows.isEmpty()) {
+        if (m_coverLabel)
+            m_coverLabel->clear();
+        TrySetButtonVisibilityWithPriority(m_createPlaylistButton, false);
+        return;
+    }
+    if (rows.size() == 1)
+        ProcessCoverForSelectedTrack(m_trackTable->currentIndex());
+    const int category = treeCategory();
+    TrySetButtonVisibilityWithPriority(m_createPlaylistButton,
+                                       category != CATEGORY_PLAYLIST && category != CATEGORY_PARTY_PLAYLIST);
+}
+
+void LibraryBrowser::MixSong(const QModelIndex& index, UIChannelIdEnum, bool mix)
+{
+    const TrackPtr track = trackOf(index);
+    if (!track)
+        return;
+    control_value v;
+    v.kind = VALUE_string;
+    v.text = track->columns[AbsolutePath];
+    v.extra = m_uuid;
+    ++track->mixAdviceCount;
+    sendAction(mix ? UI_mix : UI_mix_load, m_channel, v, true);
+}
+
+// ----- engine properties ----------------------------------------------------------------------
+
+void LibraryBrowser::loadOntoDeck(int deck)
+{
+    const QModelIndexList selected = m_trackTable->GetSelectedIndexes();
+    if (selected.isEmpty())
+        return;
+    const QModelIndex first = selected.first();
+    const int saved = m_channel;
+    m_channel = deck;
+    if (first.row() >= 0 && first.row() < m_trackTable->searchModel()->rowCount())
+        LoadFile(first);
+    m_channel = saved;
+}
+
+void LibraryBrowser::switchToTable()
+{
+    FocusChanged(false);
+    SearchTableModel* model = m_trackTable->searchModel();
+    QModelIndex target = m_lastTrackIndex;
+    if (!target.isValid() && model->rowCount() > 0)
+        target = model->index(0, 0);
+    if (target.isValid() && (target.row() < 0 || target.row() >= model->rowCount()))
+        target = model->index(0, target.column());
+    if (!m_trackTable->GetVisibleIndexes().isEmpty() && target.isValid()) {
+        m_trackTable->setCurrentIndex(target);
+        m_trackTable->selectRow(target.row());
+        TracklistItemSelected(target);
+    }
+}
+
+void LibraryBrowser::toggleCurrentFolder()
+{
+    if (!m_treeView)
+        return;
+    const QModelIndex current = m_treeView->currentIndex();
+    m_treeView->addIndexToBeExpanded(current);
+    if (!current.isValid() || !m_treeView->model()->index(0, 0, current).isValid())
+        return;
+    m_treeView->setExpanded(current, !m_treeView->isExpanded(current));
+}
+
+void LibraryBrowser::tableStep(int d)
+{
+    SearchTableModel* model = m_trackTable->searchModel();
+    const QModelIndexList selected = m_trackTable->GetSelectedIndexes();
+    if (selected.isEmpty() || model->rowCount() == 0)
+        return;
+    QModelIndex f = selected.first();
+    const QModelIndexList visible = m_trackTable->GetVisibleIndexes();
+    if (m_trackTable->isRowHidden(f.row()) && !visible.isEmpty())
+        f = visible.first();
+    const bool inVisible = visible.contains(selected.first());
+    QModelIndex target;
+    if (d < 0 && f.row() >= 1)
+        target = inVisible ? m_trackTable->GetTargetIndex(f.row(), true) : f;
+    else if (d > 0 && f.row() < model->rowCount() - 1)
+        target = inVisible ? m_trackTable->GetTargetIndex(f.row(), false) : f;
+    if (target.isValid()) {
+        m_trackTable->setCurrentIndex(target);
+        m_lastTrackIndex = target;
+        m_trackTable->selectRow(target.row());
+    }
+    TracklistItemSelected(target);
+}
+
+void LibraryBrowser::treeStep(int d)
+{
+    QAbstractItemModel* model = m_treeView->model();
+    const QModelIndex k = m_treeView->currentIndex();
+    if (!k.isValid())
+        return;
+    const QModelIndex p = k.parent();
+    const int targetRow = !p.isValid() ? m_treeView->GetNextVisibleIndex(k.row(), d < 0) : k.row() + d;
+    const QModelIndex s = targetRow < 0 ? QModelIndex() : (targetRow == k.row() ? k : model->index(targetRow, 0, p));
+    if (s.isValid() && d < 0 && m_treeView->isExpanded(s) && model->rowCount(s) > 0) {
+        m_treeView->setCurrentIndex(model->index(model->rowCount(s) - 1, 0, s));
+        return;
+    }
+    if (d > 0 && m_treeView->isExpanded(k)) {
+        const QModelIndex child = model->index(0, 0, k);
+        if (child.isValid())
+            m_treeView->setCurrentIndex(child);
+        return;
+    }
+    if (s.isValid()) {
+        m_treeView->setCurrentIndex(s);
+        return;
+    }
+    if (!p.isValid())
+        return;
+    if (d < 0 && k.row() == 0) {
+        m_treeView->setCurrentIndex(p);
+        return;
+    }
+    const QModelIndex next = p.sibling(p.row() + 1, 0);
+    if (d > 0 && next.isValid())
+        m_treeView->setCurrentIndex(next);
+}
+
+void LibraryBrowser::received_audio_property_changed(AUDIOEnum property, int channel, QVariant value)
+{
+    const bool full = m_channel == 0;
+    switch (int(property)) {
+    case AUDIO_loaded_file: {
+        if (channel > 1000)
+            return;
+        const QString path = value.toString();
+        if (path.isEmpty())
+            break;
+        if (channel == 1 || channel == 2)
+            m_deckPlaying[channel - 1] = false;
+        VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
+        const TrackPtr track = db->m_allTracksContains(path) ? db->m_allTracksValue(path) : TrackPtr();
+        if (!track || !track->tagsRead)
+            db->ProcessTracks({path}, false);
+        m_trackTable->SmartAdvise(path, UIChannelIdEnum(channel));
+        break;
+    }
+    case AUDIO_play:
+        if (channel == 1 || channel == 2)
+            m_deckPlaying[channel - 1] = true;
+        break;
+    case AUDIO_pause:
+    case AUDIO_stop:
+    case AUDIO_track_unloaded:
+        if (channel == 1 || channel == 2)
+            m_deckPlaying[channel - 1] = false;
+        break;
+    case AUDIO_bpm_results:
+        if (value.canConvert<AUDIOBPMResults>())
+            m_trackTable->SmartAdvise(value.value<AUDIOBPMResults>().path, UIChannelIdEnum(channel));
+        break;
+    case AUDIO_automix_state: {
+        const bool on = value.toInt() != 0;
+        m_automixAction->setText(on ? tr("Stop Automix") : tr("Start Automix"));
+        m_continueAutomixAction->setVisible(!on);
+        break;
+    }
+    case AUDIO_browser_up_down:
+        if (!full)
+            return;
+        if (m_treeFocused && m_treeView)
+            treeStep(value.toInt() > 0 ? 1 : -1);
+        else
+            tableStep(value.toInt() > 0 ? 1 : -1);
+        break;
+    case AUDIO_browser_folder_files: {
+        if (!full)
+            return;
+        const int v = value.toInt();
+        if (v == 1) {
+            switchToTable();
+        } else if (v == 0) {
+            if (!m_treeFocused) {
+                FocusChanged(true);
+                m_trackTable->clearSelection();
+            }
+            toggleCurrentFolder();
+        }
+        break;
+    }
+    case AUDIO_browser_load_deck:
+    case AUDIO_browser_load_deck_or_expand: {
+        if (!full)
+            return;
+        if (property == AUDIO_browser_load_deck_or_expand && m_treeFocused) {
+            toggleCurrentFolder();
+            break;
+        }
+        if ((channel == 1 || channel == 2) && m_deckPlaying[channel - 1]) {
+            UIDJError error;
+            error.code = DJErrorEnum(8);
+            error.text = tr("Playing Deck %1, Stop deck to load a new Track!").arg(channel);
+            error.priority = 95;
+            error.channel = m_channel;
+            emit send_error(DJErrorEnum(8), m_channel, QVariant::fromValue(error));
+            return;
+        }
+        loadOntoDeck(property == AUDIO_browser_load_deck ? value.toInt() : channel);
+        break;
+    }
+    case AUDIO_track_played: {
+        const QString path = value.toString();
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            break;
+        VPlaylistDatabase::getInstance()->UpdatePlayedTrack(path);
+        m_trackTable->UpdateData();
+        TrySetButtonVisibilityWithPriority(m_clearPlayedButton, true);
+        break;
+    }
+    case AUDIO_browser_toggle_folder_or_files:
+        if (!full)
+            return;
+        if (m_treeFocused) {
+            switchToTable();
+        } else {
+            FocusChanged(true);
+            m_trackTable->clearSelection();
+        }
+        break;
+    case AUDIO_file_prelisten:
+        if (!full)
+            return;
+        PreListenTrack();
+        break;
+    case AUDIO_mix_best_song:
+        MixSong(m_trackTable->GetSongToMixIndex(UIChannelIdEnum(channel), true), UIChannelIdEnum(m_channel), true);
+        break;
+    case AUDIO_load_best_song:
+        MixSong(m_trackTable->GetSongToMixIndex(UIChannelIdEnum(channel), true), UIChannelIdEnum(channel), false);
+        break;
+    default:
+        break;
+    }
+    VPlaylistDatabase::getInstance()->SetAutomixRepeat(m_repeatAction->isChecked());
+}
+
+// ----- UI actions from the other panels -------------------------------------------------------
+
+void LibraryBrowser::broadcastTreeChange(UIActionEnum action, const QString& key, bool playlist, const QString& name)
+{
+    control_value v;
+    v.text = m_uuid;
+    v.temporary = playlist;
+    v.extra = QStringList{key, name};
+    emit do_action(action, m_channel, v);
+}
+
+void LibraryBrowser::received_ui_action(UIActionEnum action, int channel, control_value value)
+{
+    const bool own = value.text == m_uuid;
+    const QStringList item = value.extra.toStringList();
+    const QString key = item.value(0);
+    switch (action) {
+    case UI_browser_updateview: {
+        if (own)
+            return;
+        const QString fade = value.extra.toString();
+        if (fade.isEmpty()) {
+            m_repeatAction->setChecked(value.recognised);
+            return;
+        }
+        for (QAction* a : m_fadeActions)
+            if (QStringLiteral("%1s").arg(a->data().toInt()) == fade) {
+                a->setChecked(true);
+                break;
+            }
+        return;
+    }
+    case UI_browser_additem:
+        if (own || !m_treeView)
+            return;
+        if (value.temporary)
+            addPlaylistNode(key);
+        else
+            m_treeView->AddFavoriteFolder(key);
+        return;
+    case UI_browser_deleteitem:
+        if (own || !m_treeView)
+            return;
+        if (value.temporary)
+            m_treeView->DeletePlaylist(key);
+        else
+            m_treeView->DeleteFavoriteFolder(key);
+        return;
+    case UI_browser_renameitem:
+        if (own || !m_treeView)
+            return;
+        if (!value.temporary) {
+            m_treeView->RenameFavoriteFolder(key, item.value(1));
+        } else {
+            const QModelIndex index = m_treeView->playlistIndex(key);
+            if (index.isValid() && !item.value(1).isEmpty())
+                m_treeView->browserModel()->RenamePlaylistFile(index.parent(), index, item.value(1));
+        }
+        return;
+    case UI_edit_bpm:
+        m_trackTable->SmartAdvise(value.text, UIChannelIdEnum(channel));
+        m_trackTable->UpdateData();
+        return;
+    case UI_show_panel:
+        m_trackTable->UpdateData();
+        return;
+    case UI_double_bpm:
+    case UI_divide_bpm:
+    case UI_modify_bpm:
+        if (value.kind == VALUE_string) {
+            m_trackTable->SmartAdvise(value.text, UIChannelIdEnum(channel));
+            m_trackTable->UpdateData();
+        }
+        return;
+    case UI_update_all_tracks_tables: {
+        const int category = int(value.number);
+        if (value.number < 0 || category >= kCategoryCount || double(category) != value.number)
+            return;
+        const auto echo = qMakePair(category, value.text);
+        if (m_pendingEchoes.removeOne(echo))
+            return; // this panel filled its table when it sent the switch
+        // Filled on the next pass of the event loop, so that the sender's own fill and this
+        // one never add up to one long stretch; of several quick switches the last counts.
+        m_followedView = {value.text, category, value.extra};
+        if (!m_followScheduled) {
+            m_followScheduled = true;
+            QTimer::singleShot(0, this, [this] {
+                m_followScheduled = false;
+                m_trackTable->UpdateView(m_followedView.path, CATEGORY(m_followedView.category),
+                                         m_followedView.value);
+            });
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+// ----- favourite folders and playlists -----------------------------------------------------------
+
+QString LibraryBrowser::playlistName(const QString& path) const
+{
+    // The library names its playlists; the tree knows their files.
+    const QStringList rows = VPlaylistDatabase::getInstance()->GetPlayLists();
+    for (int i = 0; i + 2 < rows.size(); i += 3)
+        if (rows.at(i + 2) == path)
+            return rows.at(i + 1);
+    return QFileInfo(path).fileName();
+}
+
+QModelIndex LibraryBrowser::currentPlaylistNode() const
+{
+    if (!m_treeView)
+        return {};
+    const QModelIndex current = m_treeView->currentIndex();
+    return current.data(BrowserModel::BrowserCategoryRole).toInt() == CATEGORY_PLAYLIST ? current : QModelIndex();
+}
+
+void LibraryBrowser::addPlaylistNode(const QString& path)
+{
+    if (!m_treeView || path.isEmpty() || m_treeView->playlistIndex(path).isValid())
+        return;
+    QAbstractItemModel* m = m_treeView->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        const QModelIndex node = m->index(r, 0);
+        if (node.data(BrowserModel::BrowserCategoryRole).toInt() == CATEGORY_PLAYLISTS) {
+            m_treeView->browserModel()->AppendNewPlaylistFile(path, node);
+            return;
+        }
+    }
+}
+
+void LibraryBrowser::CreatePlaylist()
+{
+    const QModelIndexList rows = m_trackTable->selectedRows();
+    if (rows.isEmpty())
+        return;
+    const std::optional<QString> name = prompts().askName(tr("Create Playlist"), QStringLiteral("Playlist"));
+    if (!name || name->trimmed().isEmpty())
+        return;
+    const QString path = m_trackTable->searchModel()->createPlaylist(*name, 0, rows);
+    if (path.isEmpty()) {
+        sendBrowserError(tr("The playlist %1 could not be written.").arg(*name));
+        return;
+    }
+    addPlaylistNode(path);
+    broadcastTreeChange(UI_browser_additem, path, true);
+}
+
+void LibraryBrowser::RenamePlaylist()
+{
+    const QModelIndex current = currentPlaylistNode();
+    if (!current.isValid())
+        return;
+    const QString path = current.data(BrowserModel::BrowserFilePathRole).toString();
+    const QFileInfo file(path);
+    const std::optional<QString> typed = prompts().askName(tr("Rename Playlist"), file.completeBaseName());
+    if (!typed || *typed == file.completeBaseName() || typed->trimmed().isEmpty() || typed->contains(QLatin1Char('/'))
+        || *typed == QLatin1String(".."))
+        return;
+    // The playlist keeps its kind: the suffix stays.
+    const QString newFile = file.suffix().isEmpty() ? *typed : *typed + QLatin1Char('.') + file.suffix();
+    if (QFileInfo::exists(file.absolutePath() + QLatin1Char('/') + newFile)) {
+        sendBrowserError(tr("A playlist named %1 exists already.").arg(newFile));
+        return;
+    }
+    m_trackTable->searchModel()->renamePlaylist(playlistName(path), newFile);
+    m_treeView->browserModel()->RenamePlaylistFile(current.parent(), current, newFile);
+    broadcastTreeChange(UI_browser_renameitem, path, true, newFile);
+}
+
+void LibraryBrowser::AddFavoritefolder()
+{
+    if (!m_treeView)
+        return;
+    const QModelIndex current = m_treeView->currentIndex();
+    if (current.data(BrowserModel::BrowserCategoryRole).toInt() != CATEGORY_FOLDER)
+        return;
+    addFavorite(current.data(BrowserModel::BrowserFilePathRole).toString());
+}
+
+bool LibraryBrowser::addFavorite(const QString& path)
+{
+    if (!m_treeView || !m_treeView->AddFavoriteFolder(path))
+        return false;
+    broadcastTreeChange(UI_browser_additem, path, false);
+    return true;
+}
+
+void LibraryBrowser::RenameFavFolder()
+{
+    if (!m_treeView)
+        return;
+    const QModelIndex current = m_treeView->currentIndex();
+    BrowserTreeItem* node = m_treeView->browserModel()->nodeOf(current);
+    if (!node || node->m_category != CATEGORY_FAVORITE_FOLDER)
+        return;
+    const std::optional<QString> name = prompts().askName(tr("Rename Favorite Folder"), node->m_displayName);
+    if (!name || name->trimmed().isEmpty() || *name == node->m_displayName)
+        return;
+    const QString id = node->m_id;
+    VPlaylistDatabase::getInstance()->RenameFavoriteFolder(node->m_fileInfo.absoluteFilePath(), *name);
+    m_treeView->RenameFavoriteFolder(id, *name);
+    broadcastTreeChange(UI_browser_renameitem, id, false, *name);
+}
+
+void LibraryBrowser::DeleteFavFolder()
+{
+    if (!m_treeView)
+        return;
+    BrowserTreeItem* node = m_treeView->browserModel()->nodeOf(m_treeView->currentIndex());
+    if (!node || node->m_category != CATEGORY_FAVORITE_FOLDER)
+        return;
+    if (!prompts().question(tr("Are you sure?"), tr("Delete the favorite folder \"%1\"?").arg(node->m_displayName)))
+        return;
+    const QString id = node->m_id;
+    if (m_treeView->DeleteFavoriteFolder(id))
+        broadcastTreeChange(UI_browser_deleteitem, id, false);
+}
+
+void LibraryBrowser::DeletePlaylist()
+{
+    const QModelIndex current = currentPlaylistNode();
+    if (!current.isValid())
+        return;
+    const QString path = current.data(BrowserModel::BrowserFilePathRole).toString();
+    if (!prompts().question(tr("Are you sure?"), tr("Delete the playlist \"%1\"?").arg(QFileInfo(path).fileName())))
+        return;
+    m_trackTable->searchModel()->deletePlaylist(playlistName(path));
+    if (m_treeView->DeletePlaylist(path))
+        broadcastTreeChange(UI_browser_deleteitem, path, true);
+}
+
+} // namespace view
+} // namespace dj

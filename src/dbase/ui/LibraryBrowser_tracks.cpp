@@ -1,0 +1,139 @@
+// Track information, manual and analysed BPM, relocation of a missing file, and the cover
+// of the selected track.
+
+#include "dbase/ui/LibraryBrowser.h"
+
+#include "dbase/CoverImageManager.h"
+#include "dbase/TagsManagement.h"
+#include "dbase/VPlaylistDatabase.h"
+#include "dbase/ui/EditBPMDialog.h"
+#include "dbase/ui/FileInfosDialog.h"
+#include "dbase/ui/TrackListView.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPixmap>
+
+namespace dj {
+namespace view {
+
+using namespace dj::dbase;
+
+bool LibraryBrowser::applyTrackEdit(const TrackPtr& track)
+{
+    if (!track)
+        return false;
+    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
+    const QString path = track->columns[AbsolutePath];
+    db->m_allTracksInsert(path, track);
+    db->UpdateTracksToSave({track});
+    bool written = true;
+    if (m_writeTags) {
+        dj::audio::TagsManagement tags;
+        written = tags.writeTags(path, track->columns);
+        if (!written)
+            sendBrowserError(tr("The tags of %1 could not be written to the file.").arg(QFileInfo(path).fileName()));
+    }
+    control_value v;
+    v.kind = VALUE_string;
+    v.text = path;
+    sendAction(UI_database, m_channel, v, false); // the decks holding the file take the change
+    m_trackTable->UpdateData();
+    return written;
+}
+
+void LibraryBrowser::FileInfos()
+{
+    const TrackPtr track = trackOf(m_trackTable->currentIndex());
+    if (!track)
+        return;
+    FileInfosDialog dialog(track, m_writeTags, this);
+    m_fileInfosDialog = &dialog;
+    const QImage cover = CoverImageManager::getInstance()->getImage(track->columns[Coverimage],
+                                                                    track->columns[AbsolutePath],
+                                                                    dialog.GetCoverArtSize());
+    if (!cover.isNull())
+        dialog.SetCoverArt(cover);
+    else
+        VPlaylistDatabase::getInstance()->ProcessTracksCover(track, dialog.GetCoverArtSize(), QVariant());
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    m_fileInfosDialog = nullptr;
+    if (accepted)
+        applyTrackEdit(track);
+}
+
+void LibraryBrowser::ManualEditBPM()
+{
+    const TrackPtr track = trackOf(m_trackTable->currentIndex());
+    if (!track)
+        return;
+    EditBPMDialog dialog(track, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    VPlaylistDatabase::getInstance()->UpdateTrackBPM(track->columns[AbsolutePath], track->getFloatBpm(),
+                                                     track->getKey());
+    applyTrackEdit(track);
+}
+
+void LibraryBrowser::RelocateTrack()
+{
+    const TrackPtr track = trackOf(m_trackTable->currentIndex());
+    if (!track || !prompts().chooseFile)
+        return;
+    const QString chosen = prompts().chooseFile(tr("Relocate"), QFileInfo(track->columns[AbsolutePath]).absolutePath());
+    if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
+        return;
+    VPlaylistDatabase::getInstance()->RelocateTrack(track, chosen);
+    m_trackTable->UpdateData();
+}
+
+void LibraryBrowser::ProcessCoverForSelectedTrack(const QModelIndex& index)
+{
+    if (m_channel != 0 || !m_coverLabel)
+        return;
+    const TrackPtr track = trackOf(index);
+    if (!track) {
+        m_coverLabel->clear();
+        return;
+    }
+    const QSize size = m_coverLabel->size();
+    const QImage image =
+        CoverImageManager::getInstance()->getImage(track->columns[Coverimage], track->columns[AbsolutePath], size);
+    if (image.isNull()) {
+        m_coverLabel->clear();
+        VPlaylistDatabase::getInstance()->ProcessTracksCover(track, size, QVariant());
+        return;
+    }
+    m_coverLabel->setPixmap(QPixmap::fromImage(image));
+}
+
+void LibraryBrowser::updateCoverForTrack(const QString& path, const QSize& size, const QVariant&)
+{
+    if (m_fileInfosDialog && size == m_fileInfosDialog->GetCoverArtSize()) {
+        const TrackPtr track = trackOf(m_trackTable->currentIndex());
+        if (track) {
+            const QImage image = CoverImageManager::getInstance()->getImage(track->columns[Coverimage],
+                                                                            track->columns[AbsolutePath], size);
+            if (!image.isNull())
+                m_fileInfosDialog->SetCoverArt(image);
+        }
+        return;
+    }
+    if (m_channel != 0 || !m_coverLabel || size != m_coverLabel->size())
+        return;
+    const QModelIndexList rows = m_trackTable->GetSelectedIndexes();
+    if (rows.size() != 1 || path.isEmpty())
+        return;
+    const TrackPtr record = VPlaylistDatabase::getInstance()->m_allTracksValue(path);
+    if (!record || trackOf(rows.first()) != record)
+        return;
+    const QImage image =
+        CoverImageManager::getInstance()->getImage(record->columns[Coverimage], record->columns[AbsolutePath], size);
+    if (image.isNull())
+        m_coverLabel->clear();
+    else
+        m_coverLabel->setPixmap(QPixmap::fromImage(image));
+}
+
+} // namespace view
+} // namespace dj

@@ -1,0 +1,513 @@
+#include "dbase/ui/TrackListView.h"
+
+#include "dbase/SearchTableModel.h"
+#include "dbase/VPlaylistDatabase.h"
+#include "dbase/ui/TrackHeaderView.h"
+#include "dbase/ui/TrackItemDelegate.h"
+
+#include "app/formats.h"
+#include "app/helpers.h"
+#include "app/nametables.h"
+#include "dbase/TrackItemPainter.h"
+#include "dbase/ui/TrackItemEditor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QDebug>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QUrl>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSet>
+
+#include <algorithm>
+
+namespace dj {
+namespace view {
+
+using namespace dj::dbase;
+
+ColumnLayout parseColumnLayout(const QString& value, int column)
+{
+    const QStringList parts = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    ColumnLayout out;
+    out.flag = parts.isEmpty() ? 0 : parts.at(0).toInt();
+    out.position = parts.size() >= 2 ? parts.at(1).toInt() : column;
+    const int width = parts.size() == 3 ? parts.at(2).toInt() : 0;
+    out.width = width != 0 ? width : 100;
+    return out;
+}
+
+QString columnLayoutText(const ColumnLayout& layout)
+{
+    return QStringLiteral("%1 %2 %3").arg(layout.flag).arg(layout.position).arg(layout.width);
+}
+
+TrackListView::TrackListView(QWidget* parent, int channel, bool changeableSkin)
+    : QTableView(parent)
+    , m_channel(channel)
+{
+    m_model = new SearchTableModel(this, channel);
+    setModel(m_model);
+    m_delegate = new TrackItemDelegate(this, -1, QColor(Qt::transparent), channel, changeableSkin);
+    setItemDelegate(m_delegate);
+    setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setShowGrid(false);
+    setAlternatingRowColors(changeableSkin);
+    auto* header = new TrackHeaderView(this, changeableSkin);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false);
+    header->setHighlightSections(false); // a selected row must not light every section
+    setHorizontalHeader(header);
+    verticalHeader()->hide();
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+    setMouseTracking(true);
+    verticalHeader()->setDefaultSectionSize(verticalHeader()->fontMetrics().height() + 4);
+    connect(m_delegate, &QAbstractItemDelegate::commitData, this, &TrackListView::commitItemDelegateData);
+    connect(header, &QHeaderView::sectionClicked, this, &TrackListView::sortBySection);
+    connect(header, &QHeaderView::sectionMoved, this, &TrackListView::OnHeaderSectionMoved);
+    connect(header, &QHeaderView::sectionResized, this, &TrackListView::OnHeaderSectionResized);
+    restoreColumns();
+    m_headerMenu = new QMenu(this);
+    m_headerMenu->setStyleSheet(QStringLiteral(
+        "QMenu {background:#1f1c1e;color:white;}QMenu::item{background:#1f1c1e;color:white;}"
+        "QMenu::item:selected{background:qlineargradient(x1:0,y1:1,x2:1, y2:1, stop:0 #1f1c1e, stop:1 #b3b3b3);}"
+        "QMenu::item:disabled{background:gray;}"
+        "QMenu::indicator:non-exclusive:unchecked {image: url(:/sampler/checkbox_normal_settings.png);}"
+        "QMenu::indicator:non-exclusive:checked {image: url(:/sampler/checkbox_selected_settings.png);}"));
+    for (int i = 0; i < kTrackColumnCount && i < columnNames.size(); ++i) {
+        QAction* a = m_headerMenu->addAction(QCoreApplication::translate("ActionString", qPrintable(columnNames.at(i))));
+        a->setCheckable(true);
+        a->setChecked(m_columnFlags.value(i) != 0);
+        a->setData(i);
+        connect(a, &QAction::triggered, this, [this, a] {
+            const int column = a->data().toInt();
+            setColumnShown(column, m_columnFlags.value(column) == 0);
+            a->setChecked(m_columnFlags.value(column) != 0); // the last shown column stays checked
+        });
+    }
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this, &TrackListView::OnClickHeader);
+    connect(m_model, &SearchTableModel::updateTable, this, &TrackListView::updateTotalTime);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TrackListView::updateTotalTime);
+}
+
+void TrackListView::UpdateData()
+{
+    m_model->UpdateData();
+}
+
+void TrackListView::UpdateData(const TrackList& tracks)
+{
+    m_model->UpdateData(tracks);
+}
+
+void TrackListView::UpdateView(const QString& path, CATEGORY category, const QVariant& value)
+{
+    scrollToTop();
+    switch (int(category)) {
+    case CATEGORY_COMPUTER:
+    case CATEGORY_DESKTOP:
+    case CATEGORY_FOLDER:
+    case CATEGORY_FAVORITE_FOLDER:
+    case CATEGORY_RESERVED_13:
+    case CATEGORY_RESERVED_24:
+        m_model->filterDir(path);
+        break;
+    case CATEGORY_HISTORY:
+    case CATEGORY_ITUNES:
+    case CATEGORY_PLAYLISTS:
+    case CATEGORY_GENRES:
+    case CATEGORY_SOUND_LIBRARIES:
+    case CATEGORY_RECORDINGS:
+    case CATEGORY_ARTISTS:
+    case CATEGORY_EXPLORER:
+        // A group node shows nothing; a list automix plays stays as it is.
+        m_model->clear();
+        break;
+    case CATEGORY_ITUNES_PLAYLIST:
+        m_model->ReplaceTracks(value.value<TrackList>());
+        break;
+    case CATEGORY_PLAYLIST:
+    case CATEGORY_PARTY_PLAYLIST:
+        m_model->LoadPlaylist(path);
+        break;
+    case CATEGORY_MOST_PLAYED:
+        m_model->filterMostPlayed();
+        break;
+    case CATEGORY_LAST_ADDED:
+        m_model->filterRecentlyAdded();
+        break;
+    case CATEGORY_GENRE:
+        m_model->filterGenres(path);
+        break;
+    case CATEGORY_HISTORY_PERIOD:
+        m_model->filterHistory(path);
+        break;
+    case CATEGORY_ALL_SONGS:
+        m_model->filterAllSongs();
+        break;
+    case CATEGORY_ALL_SAMPLES:
+        m_model->filterAllSamples();
+        break;
+    case CATEGORY_ARTIST:
+        m_model->filterArtists(path);
+        break;
+    case CATEGORY_MIX:
+        m_model->filterRecordings();
+        break;
+    case CATEGORY_SAMPLES:
+        m_model->filterLoopSamples();
+        break;
+    case CATEGORY_TOP_RATED:
+        m_model->filterTopRated();
+        break;
+    default:
+        qDebug() << "unhandeled category" << int(category);
+        break;
+    }
+}
+
+void TrackListView::SearchTrack(const QString& text, int mask)
+{
+    m_model->SearchTrack(text, mask);
+}
+
+void TrackListView::filterDir(const QString& path)
+{
+    m_model->filterDir(path);
+}
+
+void TrackListView::RemoveItem()
+{
+    QList<int> rows;
+    for (const QModelIndex& index : selectedRows())
+        rows << index.row();
+    m_model->RemoveItem(rows, false);
+}
+
+void TrackListView::SmartAdvise(const QString& path, dj::UIChannelIdEnum channel)
+{
+    m_model->SmartAdvise(path, channel);
+}
+
+QModelIndexList TrackListView::selectedRows() const
+{
+    if (!selectionModel())
+        return {};
+    return selectionModel()->selectedRows(0);
+}
+
+QModelIndexList TrackListView::GetVisibleIndexes() const
+{
+    QModelIndexList out;
+    for (int r = 0; r < m_model->rowCount(); ++r)
+        if (!isRowHidden(r))
+            out << m_model->index(r, 0);
+    return out;
+}
+
+QModelIndex TrackListView::GetTargetIndex(int row, bool up) const
+{
+    const int rows = m_model->rowCount();
+    for (int r = up ? row - 1 : row + 1; r >= 0 && r < rows; r += up ? -1 : 1)
+        if (!isRowHidden(r))
+            return m_model->index(r, 0);
+    return m_model->index(row, 0);
+}
+
+QModelIndex TrackListView::GetSongToMixIndex(dj::UIChannelIdEnum channel, bool)
+{
+    const int row = m_model->getBestTrackForMix(channel);
+    if (row < 0 || row >= m_model->rowCount())
+        return {};
+    return m_model->index(row, 0);
+}
+
+bool TrackListView::moveRows(const QList<int>& rows, int targetRow)
+{
+    if (m_model->inSearchMode() || rows.isEmpty())
+        return false;
+    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
+    TrackList list = db->m_playlistTracks.value(0);
+    QList<int> sorted = QSet<int>(rows.begin(), rows.end()).values();
+    std::sort(sorted.begin(), sorted.end());
+    TrackList moving;
+    for (int r : sorted)
+        if (r >= 0 && r < list.size())
+            moving << list.at(r);
+    if (moving.isEmpty())
+        return false;
+    TrackList rest;
+    for (int r = 0; r < list.size(); ++r)
+        if (!std::binary_search(sorted.begin(), sorted.end(), r))
+            rest << list.at(r);
+    const int at = (targetRow < 0 || targetRow > rest.size()) ? int(rest.size()) : targetRow;
+    TrackList result = rest.mid(0, at) + moving + rest.mid(at);
+    if (result == list)
+        return false;
+    db->m_playlistTracks.insert(0, result);
+    db->UpdateAutomixTracks(0);
+    db->UpdateCurrentPlaylist(0);
+    m_model->UpdateData();
+    clearSelection();
+    for (int i = 0; i < moving.size(); ++i)
+        selectionModel()->select(m_model->index(at + i, 0),
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    return true;
+}
+
+void TrackListView::sortBySection(int section)
+{
+    if (section == m_sortSection)
+        m_sortOrder = m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    else
+        m_sortOrder = Qt::AscendingOrder;
+    m_sortSection = section;
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(section, m_sortOrder);
+    if (!VPlaylistDatabase::getInstance()->m_columnPositions.isEmpty()) {
+        m_model->SortTable(section, m_sortOrder);
+        VPlaylistDatabase::getInstance()->UpdateCurrentPlaylist(0);
+    }
+}
+
+void TrackListView::OnClickHeader(const QPoint&)
+{
+    m_headerMenu->exec(QCursor::pos() - QPoint(10, 100));
+}
+
+void TrackListView::restoreColumns()
+{
+    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
+    m_restoring = true;
+    db->m_columnPositions.clear();
+    m_columnFlags.clear();
+    QList<ColumnLayout> layouts;
+    for (int i = 0; i < kTrackColumnCount; ++i) {
+        const ColumnLayout l = parseColumnLayout(db->GetSettingsKeyValue(QStringLiteral("SHOWCOL%1").arg(i)), i);
+        layouts << l;
+        m_columnFlags << l.flag;
+        db->m_columnPositions << l.position;
+    }
+    // Placing the columns in the order of their stored positions gives each its place
+    // (earlier moves would otherwise shift the columns already placed).
+    QHeaderView* header = horizontalHeader();
+    QList<int> order;
+    for (int i = 0; i < layouts.size(); ++i)
+        order << i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int x, int y) { return layouts.at(x).position < layouts.at(y).position; });
+    for (int i : order) {
+        const int from = header->visualIndex(i);
+        const int to = layouts.at(i).position;
+        if (from >= 0 && to >= 0 && to < header->count() && from != to)
+            header->moveSection(from, to);
+    }
+    for (int i = 0; i < layouts.size(); ++i)
+        setColumnWidth(i, layouts.at(i).width);
+    showhideAllcolumns();
+    m_restoring = false;
+}
+
+void TrackListView::showhideAllcolumns()
+{
+    const int n = int(VPlaylistDatabase::getInstance()->m_columnPositions.size());
+    for (int i = 0; i < n && i < m_columnFlags.size(); ++i)
+        setColumnHidden(i, m_columnFlags.at(i) == 0);
+    clearSpans();
+}
+
+void TrackListView::storeColumn(int column)
+{
+    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
+    if (column < 0 || column >= m_columnFlags.size() || column >= db->m_columnPositions.size())
+        return;
+    ColumnLayout l;
+    l.flag = m_columnFlags.at(column);
+    l.position = db->m_columnPositions.at(column);
+    l.width = isColumnHidden(column) ? 0 : columnWidth(column);
+    db->SetSettingsKeyValues(QStringLiteral("SHOWCOL%1").arg(column), columnLayoutText(l), QStringLiteral("BROWSER"));
+}
+
+void TrackListView::setColumnShown(int column, bool shown)
+{
+    if (column < 0 || column >= m_columnFlags.size())
+        return;
+    int visible = 0;
+    for (int f : m_columnFlags)
+        visible += f != 0;
+    if (!shown && visible < 2 && m_columnFlags.at(column) != 0)
+        return; // the only shown column stays
+    m_columnFlags[column] = shown ? 1 : 0;
+    storeColumn(column);
+    setColumnHidden(column, !shown);
+}
+
+void TrackListView::OnHeaderSectionMoved(int, int, int)
+{
+    if (m_restoring)
+        return;
+    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
+    for (int i = 0; i < db->m_columnPositions.size(); ++i)
+        db->m_columnPositions[i] = horizontalHeader()->visualIndex(i);
+    for (int i = 0; i < db->m_columnPositions.size(); ++i)
+        storeColumn(i);
+    m_model->UpdateData();
+}
+
+void TrackListView::OnHeaderSectionResized(int column, int, int newSize)
+{
+    if (m_restoring || newSize == 0)
+        return;
+    storeColumn(column);
+}
+
+void TrackListView::commitItemDelegateData(QWidget* editor)
+{
+    auto* starEditor = qobject_cast<TrackItemEditor*>(editor);
+    if (!starEditor)
+        return;
+    const QModelIndex index = starEditor->index();
+    const QString path = index.model() ? index.sibling(index.row(), 0).data(Qt::UserRole + 1).toString() : QString();
+    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
+    const TrackPtr track = path.isEmpty() ? TrackPtr() : db->m_allTracksValue(path);
+    if (!track)
+        return;
+    track->columns[Rating] = QString::number(starEditor->painter().starCount());
+    db->UpdateTracksToSave({track});
+}
+
+void TrackListView::removeSelection()
+{
+    const QModelIndexList rows = selectedRows();
+    if (rows.isEmpty())
+        return;
+    int target = rows.first().row();
+    for (const QModelIndex& r : rows)
+        target = std::min(target, r.row());
+    if (m_model->rowCount() <= target)
+        target = std::max(0, m_model->rowCount() - 1);
+    const QModelIndex index = m_model->index(target, 0);
+    setCurrentIndex(index);
+    selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void TrackListView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Delete)) {
+        removeSelection();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Return) {
+        event->accept(); // no editor opens; loading by key goes through the browser controls
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TrackListView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_dragStart = event->position().toPoint();
+    QTableView::mousePressEvent(event);
+}
+
+void TrackListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    emit doubleClicked(indexAt(event->position().toPoint()));
+}
+
+QMimeData* TrackListView::mimeForSelection() const
+{
+    QList<QUrl> urls;
+    QString first;
+    for (const QModelIndex& r : selectedRows()) {
+        const QString path = r.data(Qt::UserRole + 1).toString();
+        if (path.isEmpty())
+            continue;
+        urls << QUrl::fromLocalFile(path);
+        if (first.isEmpty())
+            first = path;
+    }
+    if (urls.isEmpty())
+        return nullptr;
+    auto* mime = new QMimeData;
+    mime->setUrls(urls);
+    mime->setText(QFileInfo(first).baseName());
+    return mime;
+}
+
+void TrackListView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!indexAt(event->position().toPoint()).isValid() || event->buttons() != Qt::LeftButton
+        || (event->position().toPoint() - m_dragStart).manhattanLength() <= QApplication::startDragDistance())
+        return;
+    QMimeData* mime = mimeForSelection();
+    if (!mime)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->exec(Qt::MoveAction);
+}
+
+void TrackListView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->source() == this) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        return;
+    }
+    QTableView::dragEnterEvent(event);
+}
+
+void TrackListView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->source() == this) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        return;
+    }
+    QTableView::dragMoveEvent(event);
+}
+
+void TrackListView::dropEvent(QDropEvent* event)
+{
+    if (event->source() != this) {
+        QTableView::dropEvent(event);
+        return;
+    }
+    const QModelIndex target = indexAt(event->position().toPoint());
+    QList<int> rows;
+    const TrackList list = VPlaylistDatabase::getInstance()->m_playlistTracks.value(0);
+    for (const QUrl& url : event->mimeData()->urls()) {
+        const QString path = dj::toUniversalSeparators(url.toLocalFile());
+        if (!dj::dbase::isTrack(path))
+            continue;
+        const TrackPtr t = VPlaylistDatabase::getInstance()->m_allTracksValue(path);
+        const qsizetype at = t ? list.indexOf(t) : -1;
+        if (at >= 0)
+            rows << int(at);
+    }
+    // A drop below the last row appends.
+    moveRows(rows, target.isValid() ? target.row() : -1);
+    event->setDropAction(Qt::IgnoreAction); // the rows moved here; the drag deletes nothing
+    event->accept();
+}
+
+} // namespace view
+} // namespace dj

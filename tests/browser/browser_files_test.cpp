@@ -1,0 +1,328 @@
+// The panel's file commands on a temporary library: deleting, moving and copying with a
+// file that fails, renaming (samples report it), favourites mirrored between two panels,
+// and the arguments that reveal a file in the file manager.
+
+#include "browser_support.h"
+
+#include "app/app_settings.h"
+#include "dbase/BrowserModel.h"
+#include "dbase/VPlaylistDatabase.h"
+#include "dbase/ui/ExplorerTreeView.h"
+#include "dbase/ui/FileReveal.h"
+#include "dbase/ui/TrackListView.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace dj;
+using namespace dj::dbase;
+using namespace dj::view;
+
+namespace {
+
+class Files : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fx = std::make_unique<bt::Fixture>();
+        a = fx->addTrack("one/a kick.wav", 3000);
+        b = fx->addTrack("two/b \"quoted\" snare.wav", 5000);
+        c = fx->addTrack("three/c ünï.wav", 7000);
+        panel = std::make_unique<LibraryBrowser>(nullptr, bt::fullLook());
+        rec = std::make_unique<bt::Recorder>(panel.get());
+        fx->show(panel.get(), {a, b, c});
+        questions = 0;
+        BrowserPrompts p;
+        p.question = [this](const QString&, const QString& text) {
+            ++questions;
+            lastQuestion = text;
+            return answer;
+        };
+        p.chooseFolder = [this](const QString&, const QString&) { return folder; };
+        p.askName = [this](const QString&, const QString& current) -> std::optional<QString> {
+            offered = current;
+            return typed;
+        };
+        LibraryBrowser::setPrompts(p);
+    }
+    void TearDown() override
+    {
+        LibraryBrowser::setPrompts({});
+        rec.reset();
+        panel.reset();
+        fx.reset();
+    }
+    void selectAll() { panel->trackTable()->selectAll(); }
+    bool waitJob()
+    {
+        QSignalSpy done(panel.get(), &LibraryBrowser::fileJobFinished);
+        return done.wait(30000);
+    }
+    VPlaylistDatabase* db() { return fx->lib().db(); }
+
+    std::unique_ptr<bt::Fixture> fx;
+    std::unique_ptr<LibraryBrowser> panel;
+    std::unique_ptr<bt::Recorder> rec;
+    TrackPtr a, b, c;
+    int questions = 0;
+    QString lastQuestion;
+    bool answer = true;
+    QString folder;
+    std::optional<QString> offered;
+    std::optional<QString> typed;
+};
+
+TEST_F(Files, DeleteAsksOnceNamingTheFilesAndKeepsTheRecordOfAFailedFile)
+{
+    const QString bPath = b->columns[AbsolutePath];
+    selectAll();
+    // b's file goes away behind the panel's back: it cannot go to the Trash.
+    QFile::remove(bPath);
+    panel->DeleteFile();
+    ASSERT_TRUE(waitJob());
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(lastQuestion.contains(QStringLiteral("a kick.wav")));
+    EXPECT_TRUE(lastQuestion.contains(QStringLiteral("c ünï.wav")));
+    EXPECT_FALSE(QFile::exists(a->columns[AbsolutePath]));
+    EXPECT_FALSE(QFile::exists(c->columns[AbsolutePath]));
+    EXPECT_FALSE(db()->m_allTracksContains(a->columns[AbsolutePath]));
+    EXPECT_FALSE(db()->m_allTracksContains(c->columns[AbsolutePath]));
+    EXPECT_TRUE(db()->m_allTracksContains(bPath));
+    EXPECT_EQ(db()->playlistTracks(0), TrackList{b});
+    ASSERT_EQ(rec->of(UI_browser_error).size(), 1);
+    EXPECT_TRUE(rec->of(UI_browser_error).first().value.text.contains(QStringLiteral("b \"quoted\" snare.wav")));
+}
+
+TEST_F(Files, DeleteWithNothingSelectedOrAnsweredNoChangesNothing)
+{
+    panel->trackTable()->clearSelection();
+    panel->DeleteFile();
+    EXPECT_EQ(questions, 0);
+    selectAll();
+    answer = false;
+    panel->DeleteFile();
+    EXPECT_EQ(questions, 1);
+    EXPECT_FALSE(panel->fileJobRunning());
+    EXPECT_TRUE(QFile::exists(a->columns[AbsolutePath]));
+    EXPECT_EQ(db()->playlistTracks(0).size(), 3);
+}
+
+TEST_F(Files, MoveLeavesEveryRecordWhereItsFileIsAndOverwritesNothing)
+{
+    folder = QDir(fx->lib().music()).filePath(QStringLiteral("dest"));
+    QDir().mkpath(folder);
+    // A file of b's name is there already: b must not replace it.
+    const QString clash = folder + QStringLiteral("/b \"quoted\" snare.wav");
+    lt::makeFile(clash, 11);
+    const QString bOld = b->columns[AbsolutePath];
+    selectAll();
+    panel->MoveToFile();
+    EXPECT_TRUE(panel->fileJobRunning());
+    ASSERT_TRUE(waitJob());
+    EXPECT_EQ(a->columns[AbsolutePath], folder + QStringLiteral("/a kick.wav"));
+    EXPECT_EQ(c->columns[AbsolutePath], folder + QStringLiteral("/c ünï.wav"));
+    EXPECT_TRUE(QFile::exists(a->columns[AbsolutePath]));
+    EXPECT_TRUE(QFile::exists(c->columns[AbsolutePath]));
+    EXPECT_EQ(b->columns[AbsolutePath], bOld);
+    EXPECT_TRUE(QFile::exists(bOld));
+    EXPECT_EQ(QFileInfo(clash).size(), 11);
+    EXPECT_TRUE(db()->m_allTracksContains(a->columns[AbsolutePath]));
+    // The moved records leave the shown list, the one that stayed is still there.
+    EXPECT_EQ(db()->playlistTracks(0), TrackList{b});
+    ASSERT_EQ(rec->of(UI_browser_error).size(), 1);
+    EXPECT_TRUE(rec->of(UI_browser_error).first().value.text.contains(QStringLiteral("b \"quoted\" snare.wav")));
+}
+
+TEST_F(Files, MoveIntoAReadOnlyFolderFailsEveryFileAndKeepsTheRecords)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the superuser";
+    folder = QDir(fx->lib().music()).filePath(QStringLiteral("locked"));
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QString aOld = a->columns[AbsolutePath];
+    selectAll();
+    panel->MoveToFile();
+    ASSERT_TRUE(waitJob());
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(a->columns[AbsolutePath], aOld);
+    EXPECT_TRUE(QFile::exists(aOld));
+    EXPECT_EQ(db()->playlistTracks(0).size(), 3);
+}
+
+TEST_F(Files, CopyAddsRecordsForTheCopiesOnly)
+{
+    folder = QDir(fx->lib().music()).filePath(QStringLiteral("copies"));
+    QDir().mkpath(folder);
+    const QString aOld = a->columns[AbsolutePath];
+    panel->trackTable()->setCurrentIndex(panel->trackTable()->model()->index(0, 0));
+    panel->trackTable()->selectRow(0);
+    panel->CopyToFile();
+    ASSERT_TRUE(waitJob());
+    EXPECT_EQ(a->columns[AbsolutePath], aOld);
+    EXPECT_TRUE(QFile::exists(aOld));
+    EXPECT_TRUE(db()->m_allTracksContains(folder + QStringLiteral("/a kick.wav")));
+}
+
+TEST_F(Files, RenameOffersTheNameAsItStandsAndReportsASample)
+{
+    c->SetIsSample(true);
+    const QString old = c->columns[AbsolutePath];
+    panel->trackTable()->setCurrentIndex(panel->trackTable()->model()->index(2, 0));
+
+    typed = QStringLiteral("c ünï"); // unchanged: nothing happens
+    panel->RenameFile();
+    ASSERT_TRUE(offered.has_value());
+    EXPECT_EQ(*offered, QStringLiteral("c ünï"));
+    EXPECT_TRUE(rec->of(UI_sample_renamed).isEmpty());
+    EXPECT_TRUE(QFile::exists(old));
+
+    typed = QStringLiteral("../escape");
+    panel->RenameFile();
+    EXPECT_TRUE(QFile::exists(old));
+    EXPECT_TRUE(rec->of(UI_sample_renamed).isEmpty());
+    EXPECT_EQ(rec->of(UI_browser_error).size(), 1);
+
+    typed = QStringLiteral("loop ß 2");
+    panel->RenameFile();
+    const QString now = QFileInfo(old).absolutePath() + QStringLiteral("/loop ß 2.wav");
+    EXPECT_TRUE(QFile::exists(now));
+    EXPECT_FALSE(QFile::exists(old));
+    ASSERT_EQ(rec->of(UI_sample_renamed).size(), 1);
+    const control_value v = rec->of(UI_sample_renamed).first().value;
+    EXPECT_EQ(v.text, now);
+    EXPECT_EQ(v.extra.toStringList(), (QStringList{old, now}));
+
+    // A track that is not a sample sends nothing.
+    rec->clear();
+    panel->trackTable()->setCurrentIndex(panel->trackTable()->model()->index(0, 0));
+    typed = QStringLiteral("renamed kick");
+    panel->RenameFile();
+    EXPECT_TRUE(QFile::exists(QFileInfo(old).absolutePath() + QStringLiteral("/../one/renamed kick.wav")));
+    EXPECT_TRUE(rec->of(UI_sample_renamed).isEmpty());
+}
+
+TEST_F(Files, ANewPlaylistOfTheSelectedRowsAppearsInEveryTree)
+{
+    LibraryBrowser other(nullptr, bt::fullLook());
+    QObject::connect(panel.get(), &LibraryBrowser::do_action, &other, &LibraryBrowser::received_ui_action);
+    panel->trackTable()->selectRow(0);
+    panel->trackTable()->selectionModel()->select(panel->trackTable()->model()->index(2, 0),
+                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    typed = QStringLiteral("warm up");
+    panel->CreatePlaylist();
+    ASSERT_EQ(rec->of(UI_browser_additem).size(), 1);
+    const QString path = rec->of(UI_browser_additem).first().value.extra.toStringList().value(0);
+    ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("a kick.wav")));
+    EXPECT_TRUE(text.contains(QStringLiteral("c ünï.wav")));
+    EXPECT_FALSE(text.contains(QStringLiteral("snare")));
+    EXPECT_TRUE(panel->treeView()->playlistIndex(path).isValid());
+    EXPECT_TRUE(other.treeView()->playlistIndex(path).isValid());
+    // Nothing selected: nothing asked, nothing written.
+    offered.reset();
+    panel->trackTable()->clearSelection();
+    panel->CreatePlaylist();
+    EXPECT_FALSE(offered.has_value());
+}
+
+TEST(TrackEdit, AFailedTagWriteIsReportedAndTheDecksAreTold)
+{
+    bt::Fixture fx;
+    const bool before = global_settings.browser.write_tags;
+    global_settings.browser.write_tags = true;
+    LibraryBrowser panel(nullptr, bt::fullLook());
+    bt::Recorder rec(&panel);
+    // The file went away: no tag can be written into it.
+    const TrackPtr t = fx.addTrack(QStringLiteral("bad/not audio.mp3"), 500);
+    QFile::remove(t->columns[AbsolutePath]);
+    t->columns[Title] = QStringLiteral("Edited");
+    EXPECT_FALSE(panel.applyTrackEdit(t));
+    global_settings.browser.write_tags = before;
+    ASSERT_EQ(rec.of(UI_browser_error).size(), 1);
+    EXPECT_TRUE(rec.of(UI_browser_error).first().value.text.contains(QStringLiteral("not audio.mp3")));
+    ASSERT_EQ(rec.of(UI_database).size(), 1);
+    EXPECT_EQ(rec.of(UI_database).first().value.text, t->columns[AbsolutePath]);
+    EXPECT_EQ(fx.lib().db()->m_allTracksValue(t->columns[AbsolutePath])->columns[Title], QStringLiteral("Edited"));
+}
+
+TEST(Reveal, ArgumentsCarryThePathUnchanged)
+{
+    for (const QString& path : {QStringLiteral("/music/it's \"live\".wav"), QStringLiteral("/music/back\\slash.mp3"),
+                                QStringLiteral("/music/two  blanks & $(rm -rf).flac"),
+                                QStringLiteral("/music/new\nline.ogg"), QStringLiteral("/music/ünï #1 ?.wav")}) {
+        SCOPED_TRACE(path.toStdString());
+        const QVariantList args = showItemsArguments(path);
+        ASSERT_EQ(args.size(), 2);
+        const QStringList uris = args.at(0).toStringList();
+        ASSERT_EQ(uris.size(), 1);
+        EXPECT_TRUE(uris.first().startsWith(QStringLiteral("file:///")));
+        EXPECT_FALSE(uris.first().contains(QLatin1Char('\n')));
+        EXPECT_EQ(QUrl(uris.first()).toLocalFile(), path);
+        EXPECT_EQ(args.at(1).toString(), QString());
+    }
+}
+
+TEST(TwoPanels, AFavouriteAddedRenamedOrDeletedInOneChangesTheOtherOnce)
+{
+    bt::Fixture fx;
+    const QString dir = QDir(fx.lib().music()).filePath(QStringLiteral("crate"));
+    QDir().mkpath(dir);
+    LibraryBrowser one(nullptr, bt::fullLook());
+    LibraryBrowser two(nullptr, bt::fullLook());
+    QObject::connect(&one, &LibraryBrowser::do_action, &two, &LibraryBrowser::received_ui_action);
+    QObject::connect(&two, &LibraryBrowser::do_action, &one, &LibraryBrowser::received_ui_action);
+    // Each panel also hears its own broadcasts, as through the skin window.
+    QObject::connect(&one, &LibraryBrowser::do_action, &one, &LibraryBrowser::received_ui_action);
+    QObject::connect(&two, &LibraryBrowser::do_action, &two, &LibraryBrowser::received_ui_action);
+    auto favourites = [](LibraryBrowser& p) {
+        QStringList ids;
+        BrowserModel* m = p.treeView()->browserModel();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            BrowserTreeItem* n = m->root()->child(r);
+            if (n->m_category == CATEGORY_FAVORITE_FOLDER)
+                ids << n->m_id + QLatin1Char('=') + n->m_displayName;
+        }
+        return ids;
+    };
+
+    ASSERT_TRUE(one.addFavorite(dir));
+    EXPECT_FALSE(one.addFavorite(dir)); // already there
+    ASSERT_EQ(favourites(one).size(), 1);
+    EXPECT_EQ(favourites(two), favourites(one));
+    EXPECT_EQ(fx.lib().db()->GetFavoriteFolderList().size(), 3);
+
+    const QString id = favourites(one).first().section(QLatin1Char('='), 0, 0);
+    int asked = 0;
+    BrowserPrompts prompts;
+    prompts.askName = [](const QString&, const QString&) -> std::optional<QString> { return QStringLiteral("Warm-up"); };
+    prompts.question = [&asked](const QString&, const QString&) {
+        ++asked;
+        return true;
+    };
+    LibraryBrowser::setPrompts(prompts);
+    two.treeView()->setCurrentIndex(two.treeView()->favoriteIndex(id));
+    two.RenameFavFolder();
+    EXPECT_EQ(favourites(one), QStringList{id + QStringLiteral("=Warm-up")});
+    EXPECT_EQ(favourites(two), favourites(one));
+
+    one.treeView()->setCurrentIndex(one.treeView()->favoriteIndex(id));
+    one.DeleteFavFolder();
+    LibraryBrowser::setPrompts({});
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(favourites(one).isEmpty());
+    EXPECT_TRUE(favourites(two).isEmpty());
+    EXPECT_TRUE(fx.lib().db()->GetFavoriteFolderList().isEmpty());
+}
+
+} // namespace

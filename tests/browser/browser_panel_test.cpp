@@ -1,0 +1,681 @@
+// The library browser panel on a temporary library: the load road, the category switch,
+// the engine's browser controls, the stored options, reordering by drag, and the panels
+// keeping each other in step.
+
+#include "browser_support.h"
+
+#include "app/app_settings.h"
+#include "app/settings_manager.h"
+#include "app/bus/UIDJError.h"
+#include "app/bus/audio_enum.h"
+#include "dbase/SearchTableModel.h"
+#include "dbase/VPlaylistDatabase.h"
+#include "dbase/BrowserModel.h"
+#include "dbase/BrowserTreeItem.h"
+#include "dbase/ui/ExplorerTreeView.h"
+#include "dbase/ui/IconButton.h"
+#include "dbase/ui/TrackListView.h"
+
+#include <QAction>
+#include <QResizeEvent>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace dj;
+using namespace dj::dbase;
+using namespace dj::view;
+
+namespace {
+
+class Panel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fx = std::make_unique<bt::Fixture>();
+        a = fx->addTrack("set/a kick.wav");
+        b = fx->addTrack("set/b snare.wav", 8000);
+        c = fx->addTrack("set/c ünïcode name.wav", 12000);
+        d = fx->addTrack("set/d.wav", 2000);
+        panel = std::make_unique<LibraryBrowser>(nullptr, bt::fullLook());
+        rec = std::make_unique<bt::Recorder>(panel.get());
+        fx->show(panel.get(), {a, b, c, d});
+    }
+    void TearDown() override
+    {
+        rec.reset();
+        panel.reset();
+        fx.reset();
+    }
+    QModelIndex row(int r) { return panel->trackTable()->model()->index(r, 0); }
+    QStringList shownTitles()
+    {
+        QStringList out;
+        auto* m = panel->trackTable()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->index(r, 0).data(Qt::UserRole).value<TrackPtr>()->columns[Title];
+        return out;
+    }
+    void play(int deck, bool on)
+    {
+        panel->received_audio_property_changed(on ? AUDIO_play : AUDIO_pause, deck, QVariant());
+    }
+
+    std::unique_ptr<bt::Fixture> fx;
+    std::unique_ptr<LibraryBrowser> panel;
+    std::unique_ptr<bt::Recorder> rec;
+    TrackPtr a, b, c, d;
+};
+
+// File present or missing, none, one or both decks playing, learn off or on: exactly one
+// of "load", "browser_error" on channel 0 or error 8, to the engine or to the learning editor.
+TEST_F(Panel, LoadRoadTable)
+{
+    enum Outcome { Load, Missing, Busy };
+    for (bool missing : {false, true})
+        for (int playing : {0, 1, 2})
+            for (bool learn : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "missing " << missing << " playing " << playing << " learn " << learn);
+                fx->show(panel.get(), {a, b, c, d});
+                const QString path = b->columns[AbsolutePath];
+                if (missing)
+                    QFile::rename(path, path + ".gone");
+                play(1, playing >= 1);
+                play(2, playing >= 2);
+                global_settings.setLearnMode(learn);
+                rec->clear();
+                panel->LoadFile(row(1));
+                global_settings.setLearnMode(false);
+                if (missing)
+                    QFile::rename(path + ".gone", path);
+
+                const Outcome expected = missing ? Missing : playing == 2 ? Busy : Load;
+                const QList<bt::Sent>& road = learn ? rec->learned : rec->sent;
+                const QList<bt::Sent>& other = learn ? rec->sent : rec->learned;
+                EXPECT_TRUE(other.isEmpty());
+                if (expected == Busy) {
+                    EXPECT_TRUE(road.isEmpty());
+                    ASSERT_EQ(rec->errors.size(), 1);
+                    const UIDJError e = rec->errors.first().value<UIDJError>();
+                    EXPECT_EQ(int(e.code), 8);
+                    EXPECT_EQ(e.priority, 95);
+                    EXPECT_EQ(e.text, QStringLiteral("All decks are playing. Stop one deck to load a new Track!"));
+                    continue;
+                }
+                EXPECT_TRUE(rec->errors.isEmpty());
+                ASSERT_EQ(road.size(), 1);
+                if (expected == Missing) {
+                    EXPECT_EQ(road.first().action, UI_browser_error);
+                    EXPECT_EQ(road.first().channel, 0);
+                    EXPECT_EQ(road.first().value.text,
+                              QStringLiteral("File %1 does not exist. Please relocate.").arg(path));
+                } else {
+                    EXPECT_EQ(road.first().action, UI_load);
+                    EXPECT_EQ(road.first().channel, 0);
+                    EXPECT_EQ(road.first().value.text, path);
+                    EXPECT_EQ(road.first().value.extra.toString(), panel->uuid());
+                }
+            }
+}
+
+TEST_F(Panel, LoadDeckPropertyRefusesAPlayingDeckAndLoadsAfterStop)
+{
+    panel->trackTable()->selectRow(2);
+    play(1, true);
+    rec->clear();
+    panel->received_audio_property_changed(AUDIO_browser_load_deck, 1, 1);
+    EXPECT_TRUE(rec->of(UI_load).isEmpty());
+    ASSERT_EQ(rec->errors.size(), 1);
+    EXPECT_EQ(rec->errors.first().value<UIDJError>().text,
+              QStringLiteral("Playing Deck 1, Stop deck to load a new Track!"));
+
+    panel->received_audio_property_changed(AUDIO_stop, 1, QVariant());
+    rec->clear();
+    panel->received_audio_property_changed(AUDIO_browser_load_deck, 1, 1);
+    ASSERT_EQ(rec->of(UI_load).size(), 1);
+    EXPECT_EQ(rec->of(UI_load).first().channel, 1);
+    EXPECT_EQ(rec->of(UI_load).first().value.text, c->columns[AbsolutePath]);
+    // The panel's own channel comes back after the request.
+    rec->clear();
+    panel->LoadFile(row(0));
+    EXPECT_EQ(rec->of(UI_load).first().channel, 0);
+}
+
+TEST_F(Panel, TableStepsAndFocusSwitchFollowTheEngine)
+{
+    panel->received_audio_property_changed(AUDIO_browser_folder_files, 0, 1);
+    EXPECT_FALSE(panel->treeFocused());
+    ASSERT_EQ(panel->trackTable()->selectedRows().size(), 1);
+    EXPECT_EQ(panel->trackTable()->selectedRows().first().row(), 0);
+
+    panel->received_audio_property_changed(AUDIO_browser_up_down, 0, 1);
+    panel->received_audio_property_changed(AUDIO_browser_up_down, 0, 1);
+    EXPECT_EQ(panel->trackTable()->selectedRows().first().row(), 2);
+    panel->received_audio_property_changed(AUDIO_browser_up_down, 0, -1);
+    EXPECT_EQ(panel->trackTable()->selectedRows().first().row(), 1);
+
+    // Focus reports of the panel itself come back as 2 or 3 and change nothing.
+    panel->received_audio_property_changed(AUDIO_browser_folder_files, 0, 2);
+    EXPECT_FALSE(panel->treeFocused());
+    panel->received_audio_property_changed(AUDIO_browser_toggle_folder_or_files, 0, 0);
+    EXPECT_TRUE(panel->treeFocused());
+    EXPECT_TRUE(panel->trackTable()->selectedRows().isEmpty());
+}
+
+TEST_F(Panel, FocusSwitchReportsTheSideTwice)
+{
+    auto numbers = [&] {
+        QList<int> out;
+        for (const bt::Sent& s : rec->of(UI_browser_folder_files))
+            out << int(s.value.number);
+        return out;
+    };
+    rec->clear();
+    panel->FocusChanged(false);
+    EXPECT_EQ(numbers(), (QList<int>{0, 2}));
+    rec->clear();
+    panel->FocusChanged(true);
+    EXPECT_EQ(numbers(), (QList<int>{1, 1}));
+    // Learn mode hands the reports to the learning editor.
+    global_settings.setLearnMode(true);
+    rec->clear();
+    panel->FocusChanged(false);
+    global_settings.setLearnMode(false);
+    EXPECT_TRUE(numbers().isEmpty());
+    EXPECT_EQ(rec->learned.size(), 2);
+}
+
+TEST_F(Panel, GenreColoursAreReplacedWhole)
+{
+    VPlaylistDatabase* db = fx->lib().db();
+    db->m_genreColors.insert(QStringLiteral("Polka"), QColor(Qt::red));
+    const auto before = global_settings.browser.genre_colors;
+    global_settings.browser.genre_colors = {{QStringLiteral("House"), QStringLiteral("#80112233")},
+                                            {QStringLiteral("Techno"), QStringLiteral("#00ff00")}};
+    panel->received_settings_changed(SETTINGS_BROWSER);
+    global_settings.browser.genre_colors = before;
+    EXPECT_EQ(db->m_genreColors.size(), 2);
+    EXPECT_FALSE(db->m_genreColors.contains(QStringLiteral("Polka")));
+    EXPECT_EQ(db->m_genreColors.value(QStringLiteral("House")), QColor(0x11, 0x22, 0x33));
+}
+
+TEST_F(Panel, CheckPanelTakesThePlaceAndWidthOfTheTracksPanel)
+{
+    panel->resize(1200, 400);
+    panel->show();
+    QTest::qWait(50);
+    const int width = panel->tracksPanel()->width();
+    ASSERT_GT(width, 200);
+    panel->checkLib();
+    QWidget* check = panel->checkPanel();
+    ASSERT_NE(check, nullptr);
+    QTest::qWait(50);
+    EXPECT_TRUE(panel->tracksPanel()->isHidden());
+    EXPECT_FALSE(check->isHidden());
+    EXPECT_NEAR(check->width(), width, 2);
+    panel->CloseCheckLibPanel();
+    QTest::qWait(50);
+    EXPECT_TRUE(check->isHidden());
+    EXPECT_FALSE(panel->tracksPanel()->isHidden());
+    EXPECT_NEAR(panel->tracksPanel()->width(), width, 2);
+}
+
+TEST_F(Panel, AGroupNodeLeavesTheAutomixListAlone)
+{
+    VPlaylistDatabase* db = fx->lib().db();
+    db->SetPlaylist(QDir(fx->lib().music()).filePath(QStringLiteral("set.m3u")), true);
+    db->StartAutomix(0, false);
+    ASSERT_EQ(db->NumberOfAutomixTracks(), 4);
+    panel->UpdateTracksTables(QString(), CATEGORY_HISTORY, QVariant());
+    EXPECT_EQ(panel->trackTable()->model()->rowCount(), 0);
+    EXPECT_EQ(db->NumberOfAutomixTracks(), 4);
+}
+
+TEST_F(Panel, StopAnalyzeButtonFollowsTheLibrary)
+{
+    panel->ShowStopAnalyze(true);
+    EXPECT_FALSE(panel->stopAnalyzeButton()->isHidden());
+    panel->HideStopAnalyze();
+    EXPECT_TRUE(panel->stopAnalyzeButton()->isHidden());
+    LibraryBrowser deck(nullptr, bt::deckLook(1));
+    deck.ShowStopAnalyze(true); // a deck browser has no such button
+}
+
+TEST_F(Panel, DeckBrowserIgnoresBrowserControlsButTakesPlayState)
+{
+    LibraryBrowser deck(nullptr, bt::deckLook(2));
+    bt::Recorder r(&deck);
+    deck.trackTable()->selectRow(0);
+    for (AUDIOEnum p : {AUDIO_browser_up_down, AUDIO_browser_folder_files, AUDIO_browser_load_deck,
+                        AUDIO_browser_load_deck_or_expand, AUDIO_file_prelisten})
+        deck.received_audio_property_changed(p, 2, 1);
+    EXPECT_TRUE(r.sent.isEmpty());
+    EXPECT_TRUE(r.errors.isEmpty());
+    EXPECT_EQ(deck.treeView(), nullptr);
+}
+
+TEST_F(Panel, AutomixStateRenamesTheEntries)
+{
+    panel->received_audio_property_changed(AUDIO_automix_state, 0, 1);
+    EXPECT_EQ(panel->automixAction()->text(), QStringLiteral("Stop Automix"));
+    EXPECT_FALSE(panel->continueAutomixAction()->isVisible());
+    panel->received_audio_property_changed(AUDIO_automix_state, 0, 0);
+    EXPECT_EQ(panel->automixAction()->text(), QStringLiteral("Start Automix"));
+}
+
+TEST_F(Panel, PlayedTrackShowsTheClearButtonOnlyForAnExistingFile)
+{
+    panel->received_audio_property_changed(AUDIO_track_played, 1, QStringLiteral("/nowhere/x.wav"));
+    EXPECT_TRUE(panel->clearPlayedButton()->isHidden());
+    panel->received_audio_property_changed(AUDIO_track_played, 1, a->columns[AbsolutePath]);
+    EXPECT_FALSE(panel->clearPlayedButton()->isHidden());
+}
+
+// Categories 0 to 29 and beyond: one "update all tracks tables" per switch with the node
+// carried along, the count sent after it, and the category's buttons.
+TEST_F(Panel, CategorySwitchSendsOneUpdateAndShowsItsButtons)
+{
+    for (int category = 0; category < kCategoryCount; ++category) {
+        SCOPED_TRACE(category);
+        rec->clear();
+        panel->UpdateTracksTables(QStringLiteral("/x"), CATEGORY(category), QVariant());
+        ASSERT_EQ(rec->of(UI_update_all_tracks_tables).size(), 1);
+        EXPECT_EQ(int(rec->of(UI_update_all_tracks_tables).first().value.number), category);
+        EXPECT_EQ(rec->of(UI_browser_displayTracks_number_duration).size(), 1);
+        EXPECT_EQ(!panel->playlistMgmtButton()->isHidden(),
+                  category == CATEGORY_PLAYLIST || category == CATEGORY_FAVORITE_FOLDER);
+        EXPECT_EQ(!panel->favoriteButton()->isHidden(), category == CATEGORY_FOLDER);
+    }
+    panel->UpdateTracksTables(QStringLiteral("/x"), CATEGORY_FAVORITE_FOLDER, QVariant());
+    EXPECT_EQ(panel->playlistMgmtButton()->toolTip(), QStringLiteral("Favorite Folder Management"));
+    panel->UpdateTracksTables(QStringLiteral("/x"), CATEGORY_PLAYLIST, QVariant());
+    EXPECT_EQ(panel->playlistMgmtButton()->toolTip(), QStringLiteral("Playlist Management"));
+
+    // Learn mode: the switch is reported to the learning editor, the count still goes out.
+    global_settings.setLearnMode(true);
+    rec->clear();
+    panel->UpdateTracksTables(QStringLiteral("/x"), CATEGORY_ALL_SONGS, QVariant());
+    global_settings.setLearnMode(false);
+    EXPECT_TRUE(rec->of(UI_update_all_tracks_tables).isEmpty());
+    EXPECT_EQ(rec->learned.size(), 1);
+    EXPECT_EQ(rec->of(UI_browser_displayTracks_number_duration).size(), 1);
+}
+
+TEST_F(Panel, ReceivedUpdateIsCheckedAndTheSenderDoesNotFillTwice)
+{
+    LibraryBrowser other(nullptr, bt::fullLook());
+    QObject::connect(panel.get(), &LibraryBrowser::do_action, &other, &LibraryBrowser::received_ui_action);
+    QObject::connect(panel.get(), &LibraryBrowser::do_action, panel.get(), &LibraryBrowser::received_ui_action);
+    fx->show(panel.get(), {a, b, c, d});
+    other.trackTable()->UpdateData();
+    QSignalSpy resets(other.trackTable()->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy ownResets(panel->trackTable()->model(), &QAbstractItemModel::modelReset);
+    panel->UpdateTracksTables(QString(), CATEGORY_HISTORY, QVariant()); // empties the table
+    EXPECT_EQ(ownResets.size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return resets.size() >= 1; }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(ownResets.size(), 1);
+    EXPECT_EQ(resets.size(), 1);
+    EXPECT_EQ(other.trackTable()->model()->rowCount(), 0);
+
+    // Outside 0 to 29, or not a whole number: ignored.
+    fx->show(&other, {a, b});
+    for (double bad : {-1.0, 30.0, 3.5, 1e9}) {
+        control_value v;
+        v.number = bad;
+        other.received_ui_action(UI_update_all_tracks_tables, 0, v);
+    }
+    QTest::qWait(50);
+    EXPECT_EQ(other.trackTable()->model()->rowCount(), 2);
+}
+
+TEST_F(Panel, SearchWithNoFieldsChecksTitleAndClearingRestoresTheList)
+{
+    for (QAction* f : panel->searchFieldActions())
+        f->setChecked(false);
+    global_settings.browser.global_search = false;
+    panel->searchEdit()->setText(QStringLiteral("snare"));
+    EXPECT_TRUE(panel->searchFieldActions().first()->isChecked());
+    EXPECT_EQ(shownTitles(), QStringList{QStringLiteral("b snare")});
+    panel->ClearSearchText();
+    EXPECT_EQ(shownTitles().size(), 4);
+}
+
+TEST_F(Panel, GlobalSearchKeepsTheStoredChoiceAndMissingMeansOn)
+{
+    settings_manager* store = settings_manager::instance();
+    store->set_property(SETTINGS_BROWSER, QStringLiteral("global-search"), QStringLiteral("0"));
+    {
+        LibraryBrowser again(nullptr, bt::fullLook());
+        EXPECT_FALSE(global_settings.browser.global_search);
+        // Checking "&All Songs" stores the choice at once.
+        again.global_search_option_changed(true);
+        EXPECT_EQ(store->get_property(SETTINGS_BROWSER, QStringLiteral("global-search")), QStringLiteral("1"));
+    }
+    store->set_property(SETTINGS_BROWSER, QStringLiteral("global-search"), QString());
+    LibraryBrowser fresh(nullptr, bt::fullLook());
+    EXPECT_TRUE(global_settings.browser.global_search);
+    EXPECT_EQ(store->get_property(SETTINGS_BROWSER, QStringLiteral("global-search")), QStringLiteral("1"));
+}
+
+TEST_F(Panel, FadeLengthIsReadByExactSeconds)
+{
+    const struct {
+        const char* stored;
+        int seconds;
+    } cases[] = {{"16s", 16}, {"1s", 1}, {"6", 0}, {"6s", 0}, {"", 0}, {"8", 8}, {"abc", 0}, {"16 s", 16}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.stored);
+        EXPECT_EQ(LibraryBrowser::fadeSecondsFromStored(QString::fromUtf8(k.stored)), k.seconds);
+    }
+}
+
+TEST_F(Panel, StoredOptionsRoundTrip)
+{
+    VPlaylistDatabase* db = fx->lib().db();
+    for (const char* stored : {"16s", "1s", "6", ""}) {
+        SCOPED_TRACE(stored);
+        db->SetSettingsKeyValues(QStringLiteral("FADE LENGTH"), QString::fromUtf8(stored), QStringLiteral("BROWSER"));
+        auto p = std::make_unique<LibraryBrowser>(nullptr, bt::fullLook());
+        int checked = -1;
+        for (QAction* f : p->fadeLengthActions())
+            if (f->isChecked())
+                checked = f->data().toInt();
+        EXPECT_EQ(checked, LibraryBrowser::fadeSecondsFromStored(QString::fromUtf8(stored)));
+        p.reset();
+        EXPECT_EQ(db->GetSettingsKeyValue(QStringLiteral("FADE LENGTH")), QStringLiteral("%1s").arg(checked));
+    }
+
+    {
+        LibraryBrowser p(nullptr, bt::fullLook());
+        p.searchFieldActions().at(5)->setChecked(true); // Year
+        p.searchFieldActions().at(0)->setChecked(false);
+        p.repeatAction()->setChecked(true);
+        p.fadeLengthActions().at(4)->setChecked(true); // 8s
+    }
+    EXPECT_EQ(db->GetSettingsKeyValue(QStringLiteral("SEARCHBY&YEAR")), QStringLiteral("1"));
+    EXPECT_EQ(db->GetSettingsKeyValue(QStringLiteral("SEARCHBY&TITLE")), QStringLiteral("0"));
+    EXPECT_EQ(db->GetSettingsKeyValue(QStringLiteral("REPEAT")), QStringLiteral("1"));
+    EXPECT_EQ(db->GetSettingsKeyValue(QStringLiteral("FADE LENGTH")), QStringLiteral("8s"));
+    fx->lib().reopen();
+    db = fx->lib().db();
+    LibraryBrowser back(nullptr, bt::fullLook());
+    EXPECT_TRUE(back.searchFieldActions().at(5)->isChecked());
+    EXPECT_FALSE(back.searchFieldActions().at(0)->isChecked());
+    EXPECT_TRUE(back.repeatAction()->isChecked());
+    EXPECT_TRUE(back.fadeLengthActions().at(4)->isChecked());
+
+    // Only "1" checks a field.
+    db->SetSettingsKeyValues(QStringLiteral("SEARCHBY&YEAR"), QStringLiteral("true"), QStringLiteral("BROWSER"));
+    LibraryBrowser strict(nullptr, bt::fullLook());
+    EXPECT_FALSE(strict.searchFieldActions().at(5)->isChecked());
+}
+
+TEST_F(Panel, DragReorderAndDropBelowTheLastRowAppends)
+{
+    EXPECT_TRUE(panel->trackTable()->moveRows({0}, 2));
+    EXPECT_EQ(shownTitles(), (QStringList{"b snare", "c ünïcode name", "a kick", "d"}));
+    EXPECT_TRUE(panel->trackTable()->moveRows({0}, -1));
+    EXPECT_EQ(shownTitles(), (QStringList{"c ünïcode name", "a kick", "d", "b snare"}));
+    EXPECT_EQ(fx->lib().db()->playlistTracks(0).first(), c);
+}
+
+TEST_F(Panel, HeaderClickSortsAndAgainReverses)
+{
+    SearchTableModel::setBackgroundSortThreshold(1000000);
+    panel->trackTable()->sortBySection(Title);
+    EXPECT_EQ(shownTitles(), (QStringList{"a kick", "b snare", "c ünïcode name", "d"}));
+    panel->trackTable()->sortBySection(Title);
+    EXPECT_EQ(shownTitles(), (QStringList{"d", "c ünïcode name", "b snare", "a kick"}));
+    EXPECT_TRUE(panel->trackTable()->horizontalHeader()->isSortIndicatorShown());
+    // A category switch hides the indicator again.
+    panel->UpdateTracksTables(QString(), CATEGORY_HISTORY, QVariant());
+    EXPECT_FALSE(panel->trackTable()->horizontalHeader()->isSortIndicatorShown());
+    SearchTableModel::setBackgroundSortThreshold(5000);
+}
+
+TEST_F(Panel, TracksMenuNeedsASelectionAndOffersPlaylistEntriesOnlyThere)
+{
+    panel->trackTable()->clearSelection();
+    EXPECT_TRUE(panel->prepareTracksMenu().isEmpty());
+    panel->trackTable()->selectRow(0);
+    const QList<QAction*> entries = panel->prepareTracksMenu();
+    ASSERT_FALSE(entries.isEmpty());
+    for (QAction* e : entries) {
+        if (e->text() == QStringLiteral("&Remove From Playlist") || e->text() == QStringLiteral("&Mix now")) {
+            EXPECT_FALSE(e->isEnabled());
+        }
+    }
+}
+
+TEST(ButtonRoom, TheLessImportantButtonGivesWayAndComesBack)
+{
+    bt::Fixture fx;
+    LibraryBrowser p(nullptr, bt::fullLook());
+    p.UpdateTracksTables(QString(), CATEGORY_HISTORY, QVariant());
+    p.setMaxVisibleButtons(2);
+    // Only "Manage Library" (5) is left; "Create Playlist" (6) fills the column.
+    EXPECT_EQ(p.visibleColumnButtons(), 1);
+    p.TrySetButtonVisibilityWithPriority(p.createPlaylistButton(), true);
+    EXPECT_EQ(p.visibleColumnButtons(), 2);
+    // The favourite button (4) is more important than 6: "Create Playlist" gives way.
+    p.TrySetButtonVisibilityWithPriority(p.favoriteButton(), true);
+    EXPECT_FALSE(p.favoriteButton()->isHidden());
+    EXPECT_TRUE(p.createPlaylistButton()->isHidden());
+    // "Clear Played Tracks" (7) finds nothing less important: it waits.
+    p.TrySetButtonVisibilityWithPriority(p.clearPlayedButton(), true);
+    EXPECT_TRUE(p.clearPlayedButton()->isHidden());
+    // The favourite goes: the most important waiting button, 6 before 7, takes its place.
+    p.TrySetButtonVisibilityWithPriority(p.favoriteButton(), false);
+    EXPECT_FALSE(p.createPlaylistButton()->isHidden());
+    EXPECT_TRUE(p.clearPlayedButton()->isHidden());
+    EXPECT_EQ(p.visibleColumnButtons(), 2);
+}
+
+TEST(ButtonRoom, PanelHeightSetsHowManyButtonsFitAndTheirSize)
+{
+    bt::Fixture fx;
+    LibraryBrowser p(nullptr, bt::fullLook());
+    for (const auto& [h, fit, side] : {std::tuple{300, 8, 35}, {171, 4, 35}, {170, 7, 22}, {100, 4, 22}}) {
+        SCOPED_TRACE(h);
+        p.resize(800, h);
+        QResizeEvent e(QSize(800, h), QSize(800, h + 1));
+        QCoreApplication::sendEvent(&p, &e);
+        EXPECT_EQ(p.maxVisibleButtons(), fit);
+        EXPECT_EQ(p.favoriteButton()->width(), side);
+    }
+}
+
+TEST(ButtonRoom, ShowPanelNamesTheDeckSidePanels)
+{
+    bt::Fixture fx;
+    for (const auto& [parent, names, channel] :
+         {std::tuple{"left_deck", "left_browser_arr^left_disk", 1}, {"deck two", "right_browser_arr^right_disk", 2}}) {
+        BrowserLook look = bt::deckLook(channel);
+        look.parentName = QString::fromLatin1(parent);
+        LibraryBrowser deck(nullptr, look);
+        bt::Recorder rec(&deck);
+        deck.ShowDeckPanel();
+        ASSERT_EQ(rec.of(UI_show_panel).size(), 1);
+        EXPECT_EQ(rec.of(UI_show_panel).first().value.text, QString::fromLatin1(names));
+        EXPECT_EQ(rec.of(UI_show_panel).first().channel, channel);
+    }
+}
+
+} // namespace
+
+namespace {
+
+QModelIndex findTopLevel(QAbstractItemModel* m, int category)
+{
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->index(r, 0).data(BrowserModel::BrowserCategoryRole).toInt() == category)
+            return m->index(r, 0);
+    return {};
+}
+
+TEST(ColumnLayoutValue, ParseCases)
+{
+    const struct {
+        const char* value;
+        int column, flag, position, width;
+    } cases[] = {
+        {"1 5", 3, 1, 5, 100},   {"1 5 0", 3, 1, 5, 100}, {"1 5 120 7", 3, 1, 5, 100}, {"0 2 80", 3, 0, 2, 80},
+        {"", 7, 0, 7, 100},      {"x y z", 4, 0, 0, 100}, {"  1   9  60 ", 2, 1, 9, 60}, {"1", 6, 1, 6, 100},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.value);
+        const ColumnLayout l = parseColumnLayout(QString::fromUtf8(k.value), k.column);
+        EXPECT_EQ(l.flag, k.flag);
+        EXPECT_EQ(l.position, k.position);
+        EXPECT_EQ(l.width, k.width);
+    }
+}
+
+TEST(ColumnLayoutValue, StoredLayoutIsRestoredAndTheLastColumnStays)
+{
+    bt::Fixture fx;
+    VPlaylistDatabase* db = fx.lib().db();
+    for (int i = 0; i < kTrackColumnCount; ++i)
+        db->SetSettingsKeyValues(QStringLiteral("SHOWCOL%1").arg(i), QStringLiteral("0 %1 50").arg(i),
+                                 QStringLiteral("BROWSER"));
+    db->SetSettingsKeyValues(QStringLiteral("SHOWCOL%1").arg(int(Title)), QStringLiteral("1 4 140"),
+                             QStringLiteral("BROWSER"));
+    db->SetSettingsKeyValues(QStringLiteral("SHOWCOL%1").arg(int(Length)), QStringLiteral("0 1 50"),
+                             QStringLiteral("BROWSER"));
+    {
+        TrackListView table(nullptr, 0, true);
+        EXPECT_FALSE(table.isColumnHidden(Title));
+        EXPECT_TRUE(table.isColumnHidden(Artist));
+        EXPECT_EQ(table.horizontalHeader()->visualIndex(Title), 4);
+        EXPECT_EQ(table.horizontalHeader()->visualIndex(Length), 1);
+        EXPECT_EQ(table.horizontalHeader()->visualIndex(Key), 7);
+        EXPECT_EQ(table.columnWidth(Title), 140);
+        // The only shown column cannot be hidden from the header menu, and nothing is stored.
+        QAction* titleEntry = table.headerMenu()->actions().at(Title);
+        EXPECT_TRUE(titleEntry->isChecked());
+        titleEntry->trigger();
+        EXPECT_FALSE(table.isColumnHidden(Title));
+        EXPECT_TRUE(titleEntry->isChecked());
+        table.setColumnShown(Artist, true);
+        EXPECT_FALSE(table.isColumnHidden(Artist));
+    }
+    EXPECT_TRUE(db->GetSettingsKeyValue(QStringLiteral("SHOWCOL%1").arg(int(Artist))).startsWith(QStringLiteral("1 ")));
+    EXPECT_EQ(db->GetSettingsKeyValue(QStringLiteral("SHOWCOL%1").arg(int(Title))), QStringLiteral("1 4 140"));
+}
+
+TEST(ColumnLayoutValue, DeleteKeyMakesTheSmallestSelectedRowCurrent)
+{
+    bt::Fixture fx;
+    LibraryBrowser panel(nullptr, bt::fullLook());
+    TrackList tracks;
+    for (int i = 0; i < 5; ++i)
+        tracks << fx.addTrack(QStringLiteral("k/%1.wav").arg(i));
+    fx.show(&panel, tracks);
+    TrackListView* t = panel.trackTable();
+    t->selectRow(3);
+    t->selectionModel()->select(t->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(t, Qt::Key_Delete);
+    EXPECT_EQ(t->currentIndex().row(), 1);
+    EXPECT_EQ(fx.lib().db()->playlistTracks(0).size(), 5); // nothing removed
+}
+
+TEST(Tree, ControllerStepsWalkTheTreeAndItsOpenFolders)
+{
+    bt::Fixture fx;
+    LibraryBrowser panel(nullptr, bt::fullLook());
+    ExplorerTreeView* tree = panel.treeView();
+    QAbstractItemModel* m = tree->model();
+    panel.FocusChanged(true);
+    auto step = [&](int d) { panel.received_audio_property_changed(AUDIO_browser_up_down, 0, d); };
+    auto currentText = [&] { return tree->currentIndex().data(Qt::DisplayRole).toString(); };
+    // "Sound Libraries" holds fixed groups and lists.
+    const QModelIndex sound = findTopLevel(m, CATEGORY_SOUND_LIBRARIES);
+    ASSERT_TRUE(sound.isValid());
+    ASSERT_GT(m->rowCount(sound), 2);
+    tree->setCurrentIndex(sound);
+    tree->expand(sound);
+    step(1); // into the open folder
+    EXPECT_EQ(tree->currentIndex(), m->index(0, 0, sound));
+    step(1);
+    EXPECT_EQ(tree->currentIndex(), m->index(1, 0, sound));
+    step(-1);
+    step(-1); // up from the first child: the folder
+    EXPECT_EQ(tree->currentIndex(), sound);
+    // Down past the last child: the folder's next sibling.
+    tree->setCurrentIndex(m->index(m->rowCount(sound) - 1, 0, sound));
+    step(1);
+    EXPECT_EQ(tree->currentIndex(), sound.sibling(sound.row() + 1, 0));
+    // Up onto the open folder from its next sibling: its last child.
+    step(-1);
+    EXPECT_EQ(tree->currentIndex(), m->index(m->rowCount(sound) - 1, 0, sound));
+    // At the first top-level row nothing moves up.
+    tree->collapse(sound);
+    tree->setCurrentIndex(m->index(0, 0));
+    const QString first = currentText();
+    step(-1);
+    EXPECT_EQ(currentText(), first);
+}
+
+TEST(Tree, EveryFolderCheckIsTakenAndADroppedNodeIsLeftAlone)
+{
+    bt::Fixture fx;
+    LibraryBrowser panel(nullptr, bt::fullLook());
+    ExplorerTreeView* tree = panel.treeView();
+    BrowserModel* model = tree->browserModel();
+    QStringList ids;
+    for (const char* name : {"crate a", "crate b", "crate c"}) {
+        const QString dir = QDir(fx.lib().music()).filePath(QString::fromLatin1(name));
+        QDir().mkpath(dir);
+        ASSERT_TRUE(panel.addFavorite(dir));
+        BrowserTreeItem* node = model->root()->child(model->rowCount() - 1);
+        node->m_path = dir;
+        node->m_populated = true;
+        node->m_lastModified = QDateTime(QDate(2001, 1, 1), QTime(0, 0)); // the folder changed since
+        ids << node->m_id;
+    }
+    QSignalSpy checked(tree, &ExplorerTreeView::folderChecked);
+    for (const QString& id : ids)
+        tree->checkFolder(tree->favoriteIndex(id));
+    // The third node goes before its answer comes.
+    ASSERT_TRUE(tree->DeleteFavoriteFolder(ids.at(2)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->pendingFolderChecks() == 0; }, 10000));
+    ASSERT_EQ(checked.size(), 3);
+    int changedLive = 0, dropped = 0;
+    for (const QList<QVariant>& answer : checked) {
+        const auto index = answer.at(0).value<QPersistentModelIndex>();
+        if (!index.isValid())
+            ++dropped;
+        else if (answer.at(1).toBool())
+            ++changedLive;
+    }
+    EXPECT_EQ(changedLive, 2);
+    EXPECT_EQ(dropped, 1);
+}
+
+TEST(Tree, QuickSelectionsMakeOneRequest)
+{
+    bt::Fixture fx;
+    LibraryBrowser panel(nullptr, bt::fullLook());
+    ExplorerTreeView* tree = panel.treeView();
+    ASSERT_GE(tree->model()->rowCount(), 2);
+    QSignalSpy requests(tree, &ExplorerTreeView::updateTracksTable);
+    QTest::qWait(ExplorerTreeView::kSelectionPauseMs * 2); // the first node chosen at start
+    requests.clear();
+    for (int i = 0; i < 5; ++i)
+        tree->setCurrentIndex(tree->model()->index(i % tree->model()->rowCount(), 0));
+    EXPECT_TRUE(requests.isEmpty());
+    ASSERT_TRUE(requests.wait(5000));
+    QTest::qWait(ExplorerTreeView::kSelectionPauseMs * 2);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests.first().at(1).value<CATEGORY>(),
+              CATEGORY(tree->currentIndex().data(BrowserModel::BrowserCategoryRole).toInt()));
+}
+
+} // namespace
