@@ -1,5 +1,7 @@
 #include "app/MessageBoxProvider.h"
 
+#include "app/dialog_styles.h"
+
 #include <QPointer>
 
 namespace dj {
@@ -38,17 +40,10 @@ void MessageBoxProvider::SetParent(QWidget* parent)
 
 QString MessageBoxProvider::styleSheet()
 {
-    return QStringLiteral(
-        "QDialog{background:#1F1F1D; }"
-        "QAbstractButton{font-weight: bold;text-align: center;color:white;}"
-        "QLabel{font-weight: bold;color:white;}"
-        "QPushButton {border-image:url(:/closeDialog/res/btn_normal.png);}"
-        "QPushButton:normal {border-image:url(:/closeDialog/res/btn_normal.png);}"
-        "QPushButton:disabled {border-image:url(:/closeDialog/res/btn_disabled.png);}"
-        "QPushButton:hover {border-image:url(:/closeDialog/res/btn_hover.png);}"
-        "QPushButton:pressed {border-image:url(:/closeDialog/res/btn_pressed.png);}"
-        "QPushButton::menu-indicator{background: transparent;}"
-        "QPushButton { height:23; width: 75;}");
+    return QStringLiteral("QDialog{background:#1F1F1D; }"
+                          "QAbstractButton{font-weight: bold;text-align: center;color:white;}"
+                          "QLabel{font-weight: bold;color:white;}")
+        + dialogButtonStyle();
 }
 
 void MessageBoxProvider::show_message_box(QMessageBox::Icon icon, QString title, QString text,

@@ -621,6 +621,8 @@ void BassControl::setCurves(const QList<QPointF>& a, const QList<QPointF>& b)
 
 void BassControl::onMonitorTimer()
 {
+    m_deck1->updateRest();
+    m_deck2->updateRest();
     m_deck1->sendCurrentBeatId();
     m_deck2->sendCurrentBeatId();
     const bool smooth = global_settings.smoothAnimationNow();

@@ -50,6 +50,12 @@ protected:
             offered = current;
             return typed;
         };
+        p.askExport = [this](QWidget*, const QString& kind) -> std::optional<ExportChoice> {
+            offered = kind;
+            if (!typed)
+                return std::nullopt;
+            return ExportChoice{*typed, 0};
+        };
         LibraryBrowser::setPrompts(p);
     }
     void TearDown() override
@@ -216,8 +222,9 @@ TEST_F(Files, ANewPlaylistOfTheSelectedRowsAppearsInEveryTree)
     panel->trackTable()->selectRow(0);
     panel->trackTable()->selectionModel()->select(panel->trackTable()->model()->index(2, 0),
                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    typed = QStringLiteral("warm up");
+    typed = QStringLiteral("warm-up");
     panel->CreatePlaylist();
+    EXPECT_EQ(offered, QStringLiteral("Playlist"));
     ASSERT_EQ(rec->of(UI_browser_additem).size(), 1);
     const QString path = rec->of(UI_browser_additem).first().value.extra.toStringList().value(0);
     ASSERT_TRUE(QFile::exists(path)) << path.toStdString();

@@ -135,7 +135,10 @@ TEST_F(BrowserTree, FoldersListLazilyAndTwoNodesOfOnePathAreBothFilled)
     EXPECT_EQ(expand.count(), 1);
     EXPECT_EQ(model->index(0, 0, one).data().toString(), "x");
     EXPECT_EQ(model->index(1, 0, two).data(BrowserModel::BrowserFilePathRole).toString(), root + "/a/y");
-    EXPECT_EQ(BrowserTreeItem::treeItemHash.value(root + "/a").size(), 2);
+    // Each favourite node is registered once under its path (a node of the computer's
+    // folders listing the same folder may be registered there too).
+    EXPECT_EQ(BrowserTreeItem::treeItemHash.value(root + "/a").count(nodeOne), 1);
+    EXPECT_EQ(BrowserTreeItem::treeItemHash.value(root + "/a").count(nodeTwo), 1);
 
     // A hundred row counts make no further connection and register nothing twice.
     const QModelIndex x = model->index(0, 0, one);

@@ -13,6 +13,7 @@
 #include <QDebug>
 
 #include <cmath>
+#include <limits>
 
 namespace dj::audio {
 
@@ -182,6 +183,9 @@ bool BassStream::createDeckMixer()
     m_gainParams.target.store(1.0f);
     m_gainParams.current = 1.0f;
     m_gainDsp = snd::addDsp(m_deckMixer, &BassStream::GainDSP, &m_gainParams, 10);
+    // Last in the chain: it sees what the deck gives the outputs.
+    m_silentFrames.store(0);
+    m_restDsp = snd::addDsp(m_deckMixer, &BassStream::RestWatchDSP, this, std::numeric_limits<int>::min());
 
     Deck* deck = this;
     deck->setMasterDeckVolume(float(m_masterDeckVolume.value));
@@ -253,6 +257,10 @@ void BassStream::closeDeckMixer()
     if (m_gainDsp && m_deckMixer)
         snd::removeDsp(m_deckMixer, m_gainDsp);
     m_gainDsp = 0;
+    if (m_restDsp && m_deckMixer)
+        snd::removeDsp(m_deckMixer, m_restDsp);
+    m_restDsp = 0;
+    m_resting = false;
     if (m_deckMixer)
         snd::freeChannel(m_deckMixer);
     m_deckMixer = 0;

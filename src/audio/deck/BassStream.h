@@ -536,8 +536,29 @@ signals:
     void scan_peaks_thread_seek_send(double seconds);
     void MultiplyStepsPerBeat(double factor);
 
+public:
+    // Rest: a deck that cannot sound (not playing, scratching or cueing, no sample or
+    // sequence sounding or recording, in player mode) and whose output has been silent for
+    // a while is no longer pulled by the outputs, so that its chain (EQ, effects) costs
+    // nothing. updateRest() decides on the engine's tick; wake() lets it be pulled again
+    // at once and is called before anything that could make it sound. Nothing moves on a
+    // resting deck, so the first block after wake() goes on where the chain stopped.
+    void updateRest();
+    void wake();
+    bool isResting() const { return m_resting; }
+
 private slots:
     void deliverNotices();
+
+private:
+    bool canSound();
+    void pauseSplitsTogether(bool paused);
+    static void RestWatchDSP(snd::Handle dsp, snd::Handle channel, float* buffer, int frames, int channels,
+                             void* user);
+    snd::Handle m_restDsp = 0;
+    std::atomic<int64_t> m_silentFrames{0}; // written by the render thread: the deck's output silent so long
+    bool m_resting = false;
+    int64_t m_silentAtWake = 0; // m_silentFrames as the last wake() read it
 
 private:
     void emitProperty(AUDIOEnum property, const QVariant& value)

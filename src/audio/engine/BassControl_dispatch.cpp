@@ -114,6 +114,11 @@ void BassControl::dispatchAction(UIActionEnum action, int channel, control_value
         return;
     if (action <= UI_nothing || int(action) >= UIActionCount)
         return;
+    // Whatever the action, the decks are pulled again before it takes effect: a deck
+    // that starts sounding gives its first block in the next render cycle.
+    for (BassStream* d : {m_deck1, m_deck2})
+        if (d)
+            d->wake();
     runAction(action, deck, channel, value);
 }
 

@@ -4,6 +4,21 @@
 #include "app/helpers.h"
 #include "dbase/BrowserModel.h"
 #include "dbase/BrowserTreeItem.h"
+#include "dbase/VPlaylistDatabase.h"
+#include "dbase/library_types.h"
+#include "dbase/ui/ExportFormatPopup.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSaveFile>
+
+#include <memory>
 
 #include <QFutureWatcher>
 #include <QHeaderView>
@@ -36,6 +51,145 @@ ExplorerTreeView::ExplorerTreeView(const QFont& font, QWidget* parent, int chann
             sendSelection(m_pending);
     });
     connect(this, &QTreeView::expanded, this, &ExplorerTreeView::addIndexToBeExpanded);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &ExplorerTreeView::treeContextMenu);
+    connect(m_model, &BrowserModel::showSavePlaylistDlg, this, &ExplorerTreeView::SavePlaylist);
+}
+
+void ExplorerTreeView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton)
+        m_contextIndex = indexAt(event->position().toPoint());
+    QTreeView::mousePressEvent(event);
+}
+
+QMenu* ExplorerTreeView::contextMenuFor(int category)
+{
+    switch (category) {
+    case CATEGORY_COMPUTER:
+    case CATEGORY_DESKTOP:
+    case CATEGORY_FOLDER: {
+        auto* menu = new QMenu(this);
+        connect(menu->addAction(tr("Import to Song Library")), &QAction::triggered, this, &ExplorerTreeView::importFiles);
+        connect(menu->addAction(tr("Import to Library and Analyze")), &QAction::triggered, this,
+                &ExplorerTreeView::AnalyzeFolder);
+        return menu;
+    }
+    case CATEGORY_HISTORY: {
+        auto* menu = new QMenu(this);
+        menu->setStyleSheet(QStringLiteral(
+            "QMenu {background:#1f1c1e;color:white;border: 2px solid white;}QMenu::item{background:#1f1c1e;color:white;}"
+            "QMenu::item:selected{background:qlineargradient(x1:0,y1:1,x2:1, y2:1, stop:0 #1f1c1e, stop:1 #b3b3b3);}"
+            "QMenu::item:disabled{background:gray;}"));
+        connect(menu->addAction(tr("Export to M3U file")), &QAction::triggered, this, &ExplorerTreeView::ExportHistoryM3U);
+        return menu;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+void ExplorerTreeView::treeContextMenu(const QPoint&)
+{
+    if (!m_contextIndex.isValid())
+        return;
+    std::unique_ptr<QMenu> menu(contextMenuFor(m_contextIndex.data(BrowserModel::BrowserCategoryRole).toInt()));
+    if (menu)
+        menu->exec(QCursor::pos());
+}
+
+void ExplorerTreeView::importFiles()
+{
+    const QString path = m_contextIndex.data(BrowserModel::BrowserFilePathRole).toString();
+    if (!path.isEmpty())
+        VPlaylistDatabase::getInstance()->PopulateFilesInDirs(path, true);
+}
+
+void ExplorerTreeView::AnalyzeFolder()
+{
+    GetAllFilesInPath(m_contextIndex.data(BrowserModel::BrowserFilePathRole).toString());
+}
+
+void ExplorerTreeView::GetAllFilesInPath(const QString& path)
+{
+    if (!path.isEmpty())
+        VPlaylistDatabase::getInstance()->PopulateFilesInDirs(path, false);
+}
+
+namespace {
+
+ExplorerTreeView::NameAsker& nameAsker()
+{
+    static ExplorerTreeView::NameAsker asker;
+    return asker;
+}
+
+std::optional<std::pair<QString, int>> askName(QWidget* parent, const QString& kind)
+{
+    if (nameAsker())
+        return nameAsker()(parent, kind);
+    ExportFormatPopup dialog(parent, kind);
+    if (dialog.exec() != 1)
+        return std::nullopt;
+    return std::make_pair(dialog.GetFileName(), dialog.GetFormat());
+}
+
+} // namespace
+
+void ExplorerTreeView::setNameAsker(NameAsker asker)
+{
+    nameAsker() = std::move(asker);
+}
+
+void ExplorerTreeView::SavePlaylist()
+{
+    if (const auto chosen = askName(this, QStringLiteral("Playlist"))) {
+        m_model->m_playlistName = chosen->first;
+        m_model->m_playlistFormat = chosen->second;
+    }
+}
+
+void ExplorerTreeView::ExportHistoryM3U()
+{
+    const auto chosen = askName(this, QStringLiteral("History"));
+    if (!chosen)
+        return;
+    const QString* name = &chosen->first;
+    TrackList played;
+    int total = 0;
+    const QDateTime now = QDateTime::currentDateTime();
+    VPlaylistDatabase::getInstance()->m_allTracksSelectAccordingToDate(played, total, now.addYears(-100), now,
+                                                                       SEARCH_PLAYED, QString());
+    writeHistoryM3U(*name, played);
+}
+
+QString ExplorerTreeView::writeHistoryM3U(const QString& name, const TrackList& tracks)
+{
+    QString fileName = name;
+    if (QFileInfo(fileName).fileName().isEmpty())
+        fileName += QStringLiteral("history.m3u");
+    const QString path = QDir::isRelativePath(fileName) ? QDir(get_user_directory()).filePath(fileName) : fileName;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Written aside and renamed: a crash or a full disk leaves the old file or the new one.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qDebug() << "Unable to export history to file " << path << file.error();
+        return QString();
+    }
+    QByteArray out("#EXTM3U\n");
+    for (const TrackPtr& t : tracks) {
+        if (!t)
+            continue;
+        bool ok = false;
+        const double seconds = t->columns[Length].toDouble(&ok);
+        out += "\n#EXTINF:" + QByteArray::number(ok ? qint64(seconds) : 0) + ", " + t->getArtist().toUtf8() + " - "
+            + t->getTitle().toUtf8() + "\n" + t->getFilename().filePath().toUtf8() + "\n";
+    }
+    if (file.write(out) != out.size() || !file.commit()) {
+        qDebug() << "Unable to export history to file " << path << file.error();
+        return QString();
+    }
+    return path;
 }
 
 void ExplorerTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous)

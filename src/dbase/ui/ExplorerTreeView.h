@@ -4,6 +4,7 @@
 // without filling the table for every node they cross, which node the table should show.
 // GUI thread.
 
+#include "app/Track.h"
 #include "app/bus/browser_categories.h"
 
 #include <QFont>
@@ -13,6 +14,11 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QVariant>
+
+#include <functional>
+#include <optional>
+
+class QMenu;
 
 namespace dj {
 namespace dbase {
@@ -57,6 +63,20 @@ public:
 
     static constexpr int kSelectionPauseMs = 250;
 
+    // The node the last right-button press was on.
+    QModelIndex contextIndex() const { return m_contextIndex; }
+    void setContextIndex(const QModelIndex& index) { m_contextIndex = index; }
+    // The context menu of a node's category (owned by the caller): the two import entries
+    // on the computer, Desktop and folder nodes, the history export on "History", else none.
+    QMenu* contextMenuFor(int category);
+    // Asks a name of the kind "Playlist" or "History": the entered name and the format
+    // number, nothing when cancelled. Unset, the name dialog is shown.
+    using NameAsker = std::function<std::optional<std::pair<QString, int>>(QWidget* parent, const QString& kind)>;
+    static void setNameAsker(NameAsker asker);
+    // Writes the played tracks as an M3U file under name (relative names in the user
+    // folder), replacing the file whole; the written path, empty on failure.
+    static QString writeHistoryM3U(const QString& name, const dj::dbase::TrackList& tracks);
+
 signals:
     void updateTracksTable(QString path, dj::dbase::CATEGORY category, QVariant value);
     void deleteTreeItem(QModelIndex index, bool playlist);
@@ -65,9 +85,19 @@ signals:
 
 public slots:
     void expandIndexofItem(dj::dbase::BrowserTreeItem* item);
+    void treeContextMenu(const QPoint& point);
+    // Import the context folder into the library, without or with analysis.
+    void importFiles();
+    void AnalyzeFolder();
+    void GetAllFilesInPath(const QString& path);
+    // Asks a name and writes every played track as an M3U file.
+    void ExportHistoryM3U();
+    // Asks the name of the playlist that tracks dropped on "Playlists" become.
+    void SavePlaylist();
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     dj::dbase::BrowserModel* m_model = nullptr;
@@ -75,6 +105,7 @@ private:
     QTimer m_pause;
     QPersistentModelIndex m_pending;
     int m_pendingChecks = 0;
+    QPersistentModelIndex m_contextIndex;
 };
 
 } // namespace view

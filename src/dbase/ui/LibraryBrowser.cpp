@@ -9,6 +9,7 @@
 #include "dbase/VPlaylistDatabase.h"
 #include "dbase/ui/CheckLibWidget.h"
 #include "dbase/ui/ExplorerTreeView.h"
+#include "dbase/ui/ExportFormatPopup.h"
 #include "dbase/ui/IconButton.h"
 #include "dbase/ui/TrackItemDelegate.h"
 #include "dbase/ui/TrackListView.h"
@@ -93,6 +94,12 @@ BrowserPrompts defaultPrompts()
             return std::nullopt;
         return text;
     };
+    p.askExport = [](QWidget* parent, const QString& kind) -> std::optional<ExportChoice> {
+        ExportFormatPopup dialog(parent, kind);
+        if (dialog.exec() != 1)
+            return std::nullopt;
+        return ExportChoice{dialog.GetFileName(), dialog.GetFormat()};
+    };
     return p;
 }
 
@@ -111,6 +118,7 @@ void LibraryBrowser::setPrompts(const BrowserPrompts& p)
     prompts().chooseFolder = p.chooseFolder ? p.chooseFolder : d.chooseFolder;
     prompts().askName = p.askName ? p.askName : d.askName;
     prompts().chooseFile = p.chooseFile ? p.chooseFile : d.chooseFile;
+    prompts().askExport = p.askExport ? p.askExport : d.askExport;
 }
 
 LibraryBrowser::LibraryBrowser(QWidget* parent, const BrowserLook& look)

@@ -67,12 +67,20 @@ struct BrowserLook {
     QString parentName; // a deck browser beside a "left" panel shows the left panels
 };
 
+struct ExportChoice {
+    QString name;
+    int format = 0;
+};
+
 // The questions the panel asks the user; tests answer them.
 struct BrowserPrompts {
     std::function<bool(const QString& title, const QString& text)> question;
     std::function<QString(const QString& caption, const QString& start)> chooseFolder;
     std::function<std::optional<QString>(const QString& title, const QString& current)> askName;
     std::function<QString(const QString& caption, const QString& start)> chooseFile;
+    // The name dialog of a new playlist or a history export ("Playlist" or "History"):
+    // the entered name and the format number, nothing when it was cancelled.
+    std::function<std::optional<ExportChoice>(QWidget* parent, const QString& kind)> askExport;
 };
 
 class LibraryBrowser : public QWidget {

@@ -465,12 +465,12 @@ void LibraryBrowser::CreatePlaylist()
     const QModelIndexList rows = m_trackTable->selectedRows();
     if (rows.isEmpty())
         return;
-    const std::optional<QString> name = prompts().askName(tr("Create Playlist"), QStringLiteral("Playlist"));
-    if (!name || name->trimmed().isEmpty())
+    const std::optional<ExportChoice> choice = prompts().askExport(this, QStringLiteral("Playlist"));
+    if (!choice || choice->name.trimmed().isEmpty())
         return;
-    const QString path = m_trackTable->searchModel()->createPlaylist(*name, 0, rows);
+    const QString path = m_trackTable->searchModel()->createPlaylist(choice->name, choice->format, rows);
     if (path.isEmpty()) {
-        sendBrowserError(tr("The playlist %1 could not be written.").arg(*name));
+        sendBrowserError(tr("The playlist %1 could not be written.").arg(choice->name));
         return;
     }
     addPlaylistNode(path);

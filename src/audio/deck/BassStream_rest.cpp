@@ -1,0 +1,92 @@
+// A deck at rest: while it cannot sound and its output has died away, the outputs stop
+// pulling it (its splits are paused), so neither its sources nor its chain run.
+//
+// The render thread only counts how long the deck's output has been silent
+// (RestWatchDSP, the last stage of the chain); the engine thread pauses and resumes the
+// splits. A paused deck moves nowhere: the first block after wake() is the block it
+// would have given next, from the state its filters and effects were left in.
+
+#include "audio/deck/BassStream.h"
+
+#include "audio/deck/Scratcher.h"
+#include "audio/sampler/BassSample3.h"
+
+#include <cmath>
+
+namespace dj::audio {
+
+namespace {
+// Silence for longer than the longest delay line (8 s) since the last action, so that no
+// echo is still on its way and every knob has had its glide when the deck comes to rest.
+constexpr double kRestAfterSeconds = 10.0;
+// Silent: below -160 dB (the filters' anti-denormal noise stays far below it).
+constexpr float kQuietLevel = 1e-8f;
+} // namespace
+
+void BassStream::RestWatchDSP(snd::Handle, snd::Handle, float* buffer, int frames, int channels, void* user)
+{
+    auto* self = static_cast<BassStream*>(user);
+    const int values = frames * channels;
+    for (int i = 0; i < values; ++i)
+        if (!(std::abs(buffer[i]) < kQuietLevel)) {
+            self->m_silentFrames.store(0, std::memory_order_relaxed);
+            return;
+        }
+    self->m_silentFrames.store(self->m_silentFrames.load(std::memory_order_relaxed) + frames,
+                               std::memory_order_relaxed);
+}
+
+bool BassStream::canSound()
+{
+    if (!m_ready || !m_deckMixer || !m_restDsp)
+        return true;
+    if (m_deckMode != dj::DECK_MODE_PLAYER || isDirectRecordingEnabled())
+        return true;
+    if (isPlaying() || isCueing() || m_proxy.isScratching() || m_arranger.isPlaying())
+        return true;
+    for (BassSample3* s : m_samples)
+        if (s && (s->isPlaying() || s->encoderHandle()))
+            return true;
+    return false;
+}
+
+void BassStream::updateRest()
+{
+    if (m_resting) {
+        if (canSound())
+            wake();
+        return;
+    }
+    if (canSound() || splitters().empty() || !SplitterArePlaying())
+        return;
+    // Silence counted since the last wake: a knob moved then has had its glide.
+    const int64_t silent = m_silentFrames.load(std::memory_order_relaxed);
+    const int64_t since = silent >= m_silentAtWake ? silent - m_silentAtWake : silent;
+    if (double(since) < kRestAfterSeconds * m_mixerRate)
+        return;
+    pauseSplitsTogether(true);
+    m_resting = true;
+}
+
+void BassStream::wake()
+{
+    m_silentAtWake = m_silentFrames.load(std::memory_order_relaxed);
+    if (!m_resting)
+        return;
+    m_resting = false;
+    pauseSplitsTogether(false);
+}
+
+// All splits in one render cycle, under the output mixers' lock: a split paused a block
+// before another would read the deck a block late ever after.
+void BassStream::pauseSplitsTogether(bool paused)
+{
+    for (const AudioSplitter& s : splitters())
+        snd::lockChannel(s.mixer->stream, true);
+    for (const AudioSplitter& s : splitters())
+        snd::sourceFlags(s.split, paused ? snd::SourcePaused : 0, snd::SourcePaused);
+    for (const AudioSplitter& s : splitters())
+        snd::lockChannel(s.mixer->stream, false);
+}
+
+} // namespace dj::audio
