@@ -215,20 +215,28 @@ TEST_F(Hosting, MappingModeEditorTakesTheFullBrowsersPlaceAndEndsOnce)
     EXPECT_TRUE(shown());
 }
 
-// Of two full browsers the older hosts the editor; when it goes, the other one does.
+// Of two full browsers the older hosts the editor; when it goes, its open editor ends
+// mapping mode as cancelled and the other browser hosts the next one.
 TEST_F(Hosting, OneFullBrowserHostsTheMappingEditor)
 {
     Services services;
     auto second = std::make_unique<LibraryBrowser>(nullptr, bt::fullLook());
+    QList<bool> ends;
+    QObject context;
+    QObject::connect(&global_settings, &app_settings::mapping_mode_finished, &context, [&](bool ok) { ends << ok; });
     MappingData data;
     emit global_settings.mapping_mode_changed(&data);
     ASSERT_EQ(services.editors.size(), 1);
     EXPECT_EQ(panel->mappingEditor(), services.editors.first().data());
     EXPECT_EQ(second->mappingEditor(), nullptr);
     panel.reset();
+    EXPECT_EQ(ends, QList<bool>{false});
+    EXPECT_TRUE(services.editors.first().isNull());
     EXPECT_EQ(LibraryBrowser::mappingEditorHost(), second.get());
     emit global_settings.mapping_mode_changed(&data);
     EXPECT_NE(second->mappingEditor(), nullptr);
+    second.reset();
+    EXPECT_EQ(ends, (QList<bool>{false, false}));
 }
 
 // The party menu: creating needs tracks (else the warning and no dialog); the info runs the

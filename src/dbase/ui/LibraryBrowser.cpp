@@ -317,6 +317,11 @@ QWidget* LibraryBrowser::checkPanel() const
 LibraryBrowser::~LibraryBrowser()
 {
     unregisterMappingHost(this);
+    if (m_mappingWidget) {
+        // Mapping mode does not outlive its editor: it ends as cancelled.
+        dropMappingEditor();
+        emit global_settings.mapping_mode_finished(false);
+    }
     delete m_checkLibPanel;
     m_checkLibPanel = nullptr;
     // The options are read from the actions, so they are stored before anything goes.
