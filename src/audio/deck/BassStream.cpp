@@ -185,7 +185,10 @@ bool BassStream::createDeckMixer()
     m_gainDsp = snd::addDsp(m_deckMixer, &BassStream::GainDSP, &m_gainParams, 10);
     // Last in the chain: it sees what the deck gives the outputs.
     m_silentFrames.store(0);
+    m_heardInput.store(false);
     m_restDsp = snd::addDsp(m_deckMixer, &BassStream::RestWatchDSP, this, std::numeric_limits<int>::min());
+    // First in the chain: whether sound ever came in (a chain that never heard any holds no tail).
+    m_heardDsp = snd::addDsp(m_deckMixer, &BassStream::HeardWatchDSP, this, std::numeric_limits<int>::max());
 
     Deck* deck = this;
     deck->setMasterDeckVolume(float(m_masterDeckVolume.value));
@@ -260,6 +263,9 @@ void BassStream::closeDeckMixer()
     if (m_restDsp && m_deckMixer)
         snd::removeDsp(m_deckMixer, m_restDsp);
     m_restDsp = 0;
+    if (m_heardDsp && m_deckMixer)
+        snd::removeDsp(m_deckMixer, m_heardDsp);
+    m_heardDsp = 0;
     setResting(false);
     if (m_deckMixer)
         snd::freeChannel(m_deckMixer);

@@ -543,8 +543,17 @@ public:
     // nothing. updateRest() decides on the engine's tick; wake() lets it be pulled again
     // at once and is called before anything that could make it sound. Nothing moves on a
     // resting deck, so the first block after wake() goes on where the chain stopped.
+    //
+    // A wake holds the deck awake for `holdSeconds` of silence (kWakeHoldSeconds covers
+    // what an action can start: a pause's fade, a knob's glide, a cue preview, a
+    // scratch's release). Once sound went into the chain the deck also waits out
+    // kTailSeconds of silence at its output (the longest delay line is 8 s); an action
+    // that can bring a held tail to the output (an effect switched on, a kill let go)
+    // holds for kTailSeconds after it. A deck whose chain never heard sound holds none.
+    static constexpr double kWakeHoldSeconds = 2.0;
+    static constexpr double kTailSeconds = 10.0;
     void updateRest();
-    void wake();
+    void wake(double holdSeconds = kWakeHoldSeconds);
     bool isResting() const { return m_resting; }
     // Whether the deck's notice timers run: its own, its scratchers' and its sample
     // slots'. They stop while it rests and start when it wakes.
@@ -559,10 +568,15 @@ private:
     void setResting(bool resting);
     static void RestWatchDSP(snd::Handle dsp, snd::Handle channel, float* buffer, int frames, int channels,
                              void* user);
+    static void HeardWatchDSP(snd::Handle dsp, snd::Handle channel, float* buffer, int frames, int channels,
+                              void* user);
     snd::Handle m_restDsp = 0;
+    snd::Handle m_heardDsp = 0;
     std::atomic<int64_t> m_silentFrames{0}; // written by the render thread: the deck's output silent so long
+    std::atomic<bool> m_heardInput{false};  // set by the render thread: sound came into the chain
     bool m_resting = false;
     int64_t m_silentAtWake = 0; // m_silentFrames as the last wake() read it
+    double m_wakeHold = kTailSeconds; // the hold the last wake() asked for
 
 private:
     void emitProperty(AUDIOEnum property, const QVariant& value)

@@ -11,27 +11,40 @@
 #include "audio/deck/Scratcher.h"
 #include "audio/sampler/BassSample3.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace dj::audio {
 
 namespace {
-// Silence for longer than the longest delay line (8 s) since the last action, so that no
-// echo is still on its way and every knob has had its glide when the deck comes to rest.
-constexpr double kRestAfterSeconds = 10.0;
 // Silent: below -160 dB (the filters' anti-denormal noise stays far below it).
 constexpr float kQuietLevel = 1e-8f;
+
+bool quietBlock(const float* buffer, int values)
+{
+    for (int i = 0; i < values; ++i)
+        if (!(std::abs(buffer[i]) < kQuietLevel))
+            return false;
+    return true;
+}
 } // namespace
+
+void BassStream::HeardWatchDSP(snd::Handle, snd::Handle, float* buffer, int frames, int channels, void* user)
+{
+    auto* self = static_cast<BassStream*>(user);
+    if (self->m_heardInput.load(std::memory_order_relaxed))
+        return;
+    if (!quietBlock(buffer, frames * channels))
+        self->m_heardInput.store(true, std::memory_order_relaxed);
+}
 
 void BassStream::RestWatchDSP(snd::Handle, snd::Handle, float* buffer, int frames, int channels, void* user)
 {
     auto* self = static_cast<BassStream*>(user);
-    const int values = frames * channels;
-    for (int i = 0; i < values; ++i)
-        if (!(std::abs(buffer[i]) < kQuietLevel)) {
-            self->m_silentFrames.store(0, std::memory_order_relaxed);
-            return;
-        }
+    if (!quietBlock(buffer, frames * channels)) {
+        self->m_silentFrames.store(0, std::memory_order_relaxed);
+        return;
+    }
     self->m_silentFrames.store(self->m_silentFrames.load(std::memory_order_relaxed) + frames,
                                std::memory_order_relaxed);
 }
@@ -59,10 +72,16 @@ void BassStream::updateRest()
     }
     if (canSound() || splitters().empty() || !SplitterArePlaying())
         return;
-    // Silence counted since the last wake: a knob moved then has had its glide.
+    // Silence counted since the last wake: what that wake started (a glide, a fade, a
+    // cue preview, a scratch's release) has had its time. And silence for longer than any
+    // tail: once sound went into the chain, an echo may still be on its way.
     const int64_t silent = m_silentFrames.load(std::memory_order_relaxed);
     const int64_t since = silent >= m_silentAtWake ? silent - m_silentAtWake : silent;
-    if (double(since) < kRestAfterSeconds * m_mixerRate)
+    const bool heard = m_heardInput.load(std::memory_order_relaxed);
+    const double hold = heard ? m_wakeHold : std::min(m_wakeHold, kWakeHoldSeconds);
+    if (double(since) < hold * m_mixerRate)
+        return;
+    if (heard && double(silent) < kTailSeconds * m_mixerRate)
         return;
     pauseSplitsTogether(true);
     setResting(true);
@@ -99,9 +118,10 @@ bool BassStream::noticeTimersRunning() const
     return any;
 }
 
-void BassStream::wake()
+void BassStream::wake(double holdSeconds)
 {
     m_silentAtWake = m_silentFrames.load(std::memory_order_relaxed);
+    m_wakeHold = holdSeconds;
     if (!m_resting)
         return;
     setResting(false);
