@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <functional>
+
 using namespace enginetest;
 
 namespace {
@@ -50,15 +52,37 @@ protected:
         onEngine([&] { rig->deck(1)->updateRest(); });
     }
 
-    // Stops deck 1 at 2 s, lets it stand `seconds`, starts it and captures what follows.
-    std::vector<float> startAfter(double seconds, bool keepAwake, bool& rested)
+    // Stops deck 1 at 2 s and lets it stand `seconds`.
+    bool standStill(double seconds, bool keepAwake)
     {
         rig->action(dj::UI_pause, 1);
         onEngine([&] { rig->deck(1)->setSecPosition(2.0, 0); });
         EXPECT_TRUE(waitFor([&] { return fromEngine([&] { return !rig->deck(1)->is_timer_seeking(); }); }, 5000));
         EXPECT_TRUE(rig->deck(1)->playBuffer()->waitForData(8192, 5000));
         idle(seconds, keepAwake);
-        rested = fromEngine([&] { return rig->deck(1)->isResting(); });
+        return fromEngine([&] { return rig->deck(1)->isResting(); });
+    }
+
+    // Captures `seconds` of the four device channels (Master, Headphones), calling
+    // `act(block)` before each block is rendered.
+    static std::vector<float> capture(double seconds, const std::function<void(int)>& act)
+    {
+        const int frames = int(seconds * kRate);
+        snd::setNullCapture(frames);
+        for (int done = 0, block = 0; done < frames; done += kBlock, ++block) {
+            act(block);
+            snd::renderNull(kBlock);
+            QThread::usleep(200); // the decoder keeps up as it would in real time
+        }
+        std::vector<float> captured = snd::takeNullCapture();
+        snd::setNullCapture(0);
+        return captured;
+    }
+
+    // Stops deck 1 at 2 s, lets it stand `seconds`, starts it and captures what follows.
+    std::vector<float> startAfter(double seconds, bool keepAwake, bool& rested)
+    {
+        rested = standStill(seconds, keepAwake);
         rig->action(dj::UI_play, 1);
         return kt::renderCaptured(kRate / 2, kBlock, 200);
     }
@@ -119,4 +143,151 @@ TEST_F(Rest, PlayingOrSoundingDeckNeverRests)
     rig->action(dj::UI_play, 1);
     EXPECT_FALSE(fromEngine([&] { return rig->deck(1)->isResting(); }));
     EXPECT_GT(rig->measure(4096).master(), 0.01);
+}
+
+// What comes after a rest, from the first block: a start, a sampler one-shot, a cue
+// preview and an echo's tail give on Master and Headphones the samples of a deck that
+// was kept awake all along.
+namespace {
+struct AfterRest {
+    const char* name;
+    double stand;                            // seconds standing still before
+    double seconds;                          // seconds captured
+    std::function<void(Rest&)> setUp;        // once, before the runs
+    std::function<void(Rest&, int)> act;     // before each captured block
+};
+
+class RestCases : public Rest, public ::testing::WithParamInterface<AfterRest> {
+public:
+    using Rest::capture;
+    using Rest::rig;
+    using Rest::standStill;
+    QString hitFile() const { return dir.path() + QStringLiteral("/hit.wav"); }
+};
+
+dj::control_value pressed(bool down, double number = 0)
+{
+    dj::control_value v = valueOf(dj::VALUE_set, number, down);
+    return v;
+}
+
+const AfterRest kAfterRest[] = {
+    {"Start", 12, 0.5, [](Rest&) {},
+     [](Rest& t, int block) {
+         if (block == 0)
+             static_cast<RestCases&>(t).rig->action(dj::UI_play, 1);
+     }},
+    {"SamplerOneShot", 12, 0.6,
+     [](Rest& t) {
+         auto& c = static_cast<RestCases&>(t);
+         // A hit with a sharp attack, louder on the left.
+         std::vector<float> s(size_t(kRate / 2) * 2, 0.0f);
+         for (size_t i = 0; i < 6000; ++i) {
+             s[2 * i] = 0.7f * float(std::exp(-double(i) / 900.0) * std::sin(double(i) * 0.21));
+             s[2 * i + 1] = 0.4f * s[2 * i];
+         }
+         ASSERT_TRUE(kt::writeTestWav(c.hitFile(), s, kRate, 2, true));
+         onEngine([&] { c.rig->deck(1)->loadSample(1, c.hitFile()); });
+     },
+     [](Rest& t, int block) {
+         if (block == 0)
+             static_cast<RestCases&>(t).rig->action(dj::UI_sample_play, 1001);
+     }},
+    {"CuePreview", 12, 0.6,
+     [](Rest& t) {
+         auto& c = static_cast<RestCases&>(t);
+         c.standStill(0.5, true);
+         // At 2 s, away from any cue: the press sets the cue there.
+         c.rig->action(dj::UI_cue_stop, 1, pressed(true));
+         c.rig->action(dj::UI_cue_stop, 1, pressed(false));
+     },
+     [](Rest& t, int block) {
+         auto& c = static_cast<RestCases&>(t);
+         if (block == 0)
+             c.rig->action(dj::UI_cue_stop, 1, pressed(true)); // held: the preview plays
+         if (block == 30)
+             c.rig->action(dj::UI_cue_stop, 1, pressed(false)); // back to the cue
+     }},
+    {"EchoTail", 25, 3.0,
+     [](Rest& t) {
+         auto& c = static_cast<RestCases&>(t);
+         c.rig->action(dj::UI_bank_wetness, 1, valueOf(dj::VALUE_set, 32766));
+         c.rig->action(dj::UI_enable_effect, 1, valueOf(dj::VALUE_set, 1));
+     },
+     [](Rest& t, int block) {
+         auto& c = static_cast<RestCases&>(t);
+         if (block == 0)
+             c.rig->action(dj::UI_play, 1);
+         if (block == 20)
+             c.rig->action(dj::UI_pause, 1); // the echo rings on after the stop
+     }},
+};
+
+double channelPeak(const std::vector<float>& v, int channel)
+{
+    double m = 0;
+    for (size_t i = size_t(channel); i < v.size(); i += 4)
+        m = std::max(m, double(std::abs(v[i])));
+    return m;
+}
+} // namespace
+
+TEST_P(RestCases, GivesTheSamplesOfADeckKeptAwake)
+{
+    const AfterRest& c = GetParam();
+    c.setUp(*this);
+    if (HasFatalFailure())
+        return;
+    auto act = [&](int block) { c.act(*this, block); };
+    standStill(c.stand, true); // the same history before both runs
+    capture(c.seconds, act);
+    EXPECT_FALSE(standStill(c.stand, true));
+    const std::vector<float> awake = capture(c.seconds, act);
+    EXPECT_TRUE(standStill(c.stand, false)) << "the deck did not come to rest";
+    const std::vector<float> afterRest = capture(c.seconds, act);
+
+    ASSERT_EQ(awake.size(), afterRest.size());
+    ASSERT_GT(channelPeak(awake, 0), 0.05) << "nothing sounded on Master";
+    ASSERT_GT(channelPeak(awake, 2), 0.01) << "nothing sounded on Headphones";
+    if (std::string(c.name) == "EchoTail") {
+        // The tail after the stop (and its fade): the echo, not the track.
+        const size_t after = size_t(kRate) * 4 * 6 / 10;
+        ASSERT_GT(peak(awake, after, awake.size()), 1e-3) << "no echo after the stop";
+    }
+    for (size_t i = 0; i < awake.size(); ++i)
+        ASSERT_NEAR(afterRest[i], awake[i], 1e-6) << (i % 4 < 2 ? "Master" : "Headphones") << ", frame " << i / 4;
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterRest, RestCases, ::testing::ValuesIn(kAfterRest),
+                         [](const ::testing::TestParamInfo<AfterRest>& info) { return std::string(info.param.name); });
+
+// How soon a deck rests: a chain that never heard sound at once; after sound, once its
+// output has been silent longer than any tail; after an action that cannot sound, a
+// short hold; after an effect or mixer action, which can let a held tail out, a whole one.
+TEST_F(Rest, RestsSoonAfterAnActionThatCannotSound)
+{
+    auto resting = [&] { return fromEngine([&] { return rig->deck(1)->isResting(); }); };
+    idle(3, false);
+    EXPECT_TRUE(resting()) << "a deck that never sounded waits for no tail";
+
+    rig->action(dj::UI_play, 1);
+    idle(1, false);
+    rig->action(dj::UI_pause, 1);
+    idle(6, false);
+    EXPECT_FALSE(resting()) << "an echo may still be on its way";
+    idle(5, false);
+    EXPECT_TRUE(resting());
+
+    rig->action(dj::UI_refresh_ui, 0);
+    EXPECT_FALSE(resting());
+    idle(1, false);
+    EXPECT_FALSE(resting()) << "what the action started has its time";
+    idle(1.5, false);
+    EXPECT_TRUE(resting()) << "a report that cannot sound held the deck awake for long";
+
+    rig->action(dj::UI_bank_wetness, 1, valueOf(dj::VALUE_set, 16383));
+    idle(4, false);
+    EXPECT_FALSE(resting()) << "an effect change can let a held echo out";
+    idle(7, false);
+    EXPECT_TRUE(resting());
 }
