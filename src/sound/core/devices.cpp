@@ -249,6 +249,15 @@ std::vector<std::string> g_lastCards;
 // generation and wakes it; its next block comes at once.
 constexpr double kNullRestSeconds = 10.0;
 std::atomic<uint32_t> g_renderGen{0};
+std::atomic<int> g_sleepers{0};     // paced devices asleep (or about to be) at rest
+// Set while this thread renders a block: a control call made from the render side
+// (a DSP, a stream procedure, a sync) needs no wake, and must make no system call.
+thread_local bool t_rendering = false;
+struct RenderingScope {
+    bool was = t_rendering;
+    RenderingScope() { t_rendering = true; }
+    ~RenderingScope() { t_rendering = was; }
+};
 
 OutputDevice* outputAt(int index)
 {
@@ -335,6 +344,7 @@ void OutputDevice::renderChunk(float* out, int frames)
 
 void OutputDevice::render(float* out, int frames)
 {
+    RenderingScope rendering;
     ReadSection rs;
     inBlock.store(true, std::memory_order_seq_cst);
     if (lockCount.load(std::memory_order_seq_cst) > 0 || !present.load(std::memory_order_relaxed)) {
@@ -437,7 +447,8 @@ void pacedLoop(OutputDevice* d)
     const int64_t periodNs = int64_t(d->period) * 1000000000LL / d->rate;
     int64_t carry = int64_t(d->period) * 1000000000LL % d->rate;
     int64_t acc = 0;
-    const int64_t restFrames = int64_t(kNullRestSeconds * d->rate);
+    const double restSeconds = g_options.nullRestSeconds > 0 ? g_options.nullRestSeconds : kNullRestSeconds;
+    const int64_t restFrames = int64_t(restSeconds * d->rate);
     while (d->run.load(std::memory_order_relaxed)) {
         const bool present = d->present.load(std::memory_order_relaxed);
         if (present != !d->stalled.load(std::memory_order_relaxed)) {
@@ -450,10 +461,14 @@ void pacedLoop(OutputDevice* d)
         if (present && d->lockCount.load() == 0 && d->graphIdle && d->silentFrames >= restFrames
             && d->cap.empty()) {
             // At rest: asleep until a control call or the close; the clock starts afresh.
+            // Counted as a sleeper before the generation is read again: a waker bumps
+            // the generation before it reads the count, so one of the two sees the other.
+            g_sleepers.fetch_add(1, std::memory_order_seq_cst);
             d->resting.store(true, std::memory_order_relaxed);
             while (g_renderGen.load(std::memory_order_seq_cst) == gen && d->run.load())
                 g_renderGen.wait(gen, std::memory_order_seq_cst);
             d->resting.store(false, std::memory_order_relaxed);
+            g_sleepers.fetch_sub(1, std::memory_order_seq_cst);
             clock_gettime(CLOCK_MONOTONIC, &next);
             acc = 0;
             continue;
@@ -808,9 +823,14 @@ bool deviceAttachOutputMixer(MixerNode* m, int index)
 
 void wakeRenderers()
 {
+    if (t_rendering)
+        return; // the render side is awake anyway
     g_renderGen.fetch_add(1, std::memory_order_seq_cst);
+    if (g_sleepers.load(std::memory_order_seq_cst) == 0)
+        return; // nobody sleeps: no system call
     g_renderGen.notify_all();
 }
+
 
 void deviceLockChanged(int index, bool lock)
 {
@@ -853,6 +873,17 @@ int deviceRateOpen(int index, int* channels)
 } // namespace detail
 
 using namespace detail;
+
+uint64_t renderWakeCount() { return g_renderGen.load(std::memory_order_relaxed); }
+
+bool nullOutputResting()
+{
+    std::lock_guard<std::mutex> g(g_devMutex);
+    for (auto& d : g_outputs)
+        if (d->isNull)
+            return d->resting.load(std::memory_order_relaxed);
+    return false;
+}
 
 // ---- public device API ---------------------------------------------------------------------
 

@@ -47,6 +47,9 @@ struct InitOptions {
     bool nullPaced = true;
     // Period of the paced null device and of the null input, in frames.
     int nullPeriodFrames = 256;
+    // The paced null device sleeps once it has given exact silence this long from a
+    // graph that cannot sound without a control call (0 = 10 s, past the longest tail).
+    double nullRestSeconds = 0;
     // The name this program goes by on a sound server (the JACK client name); empty = the
     // process's own name.
     std::string clientName;
@@ -160,6 +163,10 @@ int64_t renderNull(int frames);
 // Keeps up to maxFrames of the rendered output for takeNullCapture (0 = off).
 void setNullCapture(int64_t maxFrames);
 std::vector<float> takeNullCapture(); // interleaved, device channel count
+// Whether the paced null output sleeps at rest (until a control call or its close).
+bool nullOutputResting();
+// Wakes asked for by control calls so far; a call made while rendering asks none.
+uint64_t renderWakeCount();
 // Simulated unplug (false) and replug (true): the device disappears from the list and
 // stops rendering (stall syncs fire), then comes back.
 void setNullPresent(bool present);
