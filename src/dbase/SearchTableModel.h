@@ -20,6 +20,7 @@
 #include <QList>
 #include <QModelIndex>
 #include <QPointer>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QVariant>
@@ -162,7 +163,8 @@ signals:
     void loadFailed(QString message);
 
 public slots:
-    void updateTrackFiles(TrackList tracks, QString source);
+    // A fill worker's list, with the whole seconds of its rows (counted here when negative).
+    void updateTrackFiles(TrackList tracks, QString source, int seconds = -1);
     void playlistLoadFailed(QString source, QString message);
     void filterDirThreadFinished();
     void sendLoadingNotif(QString text);
@@ -225,6 +227,7 @@ private:
     quint64 m_sortGeneration = 0;
     mutable QHash<const Track*, int> m_rowOfTrack; // last row of each record, built on demand
     mutable bool m_rowOfTrackValid = false;
+    mutable QSet<QString> m_coverAsked; // tracks whose cover was asked for and not found (yet)
 };
 
 } // namespace dbase

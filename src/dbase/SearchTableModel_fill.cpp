@@ -100,14 +100,14 @@ void SearchTableModel::playlistLoadFailed(QString source, QString message)
         emit loadFailed(message);
 }
 
-void SearchTableModel::updateTrackFiles(TrackList tracks, QString source)
+void SearchTableModel::updateTrackFiles(TrackList tracks, QString source, int seconds)
 {
     // A result for an earlier request, or for one a later selection made stale, is
     // dropped.
     if (!answersRequest(source))
         return;
     emit sendLoadingMessage(QString());
-    m_totalSeconds = wholeSecondsInt(tracks);
+    m_totalSeconds = seconds >= 0 ? seconds : wholeSecondsInt(tracks);
     setCurrentList(tracks);
     emit updateTable();
 }
@@ -368,7 +368,9 @@ void SearchTableModel::UpdateData(const TrackList& tracks)
         if (!given)
             continue;
         // The tag thread hands over its own copies: the row shows the library's record.
-        const TrackPtr stored = db->m_allTracksValue(columnOf(given, AbsolutePath));
+        const QString path = columnOf(given, AbsolutePath);
+        m_coverAsked.remove(path); // the tags may hold a cover now
+        const TrackPtr stored = db->m_allTracksValue(path);
         auto it = m_rowOfTrack.constFind(stored ? stored.data() : given.data());
         if (it == m_rowOfTrack.constEnd())
             continue;
@@ -383,6 +385,7 @@ void SearchTableModel::UpdateData()
 {
     // A current table list stored by someone else (a drop on the table, the browser) is
     // taken over now; otherwise the rows are only painted again.
+    m_coverAsked.clear();
     if (!inSearchMode() && !m_rows.isSharedWith(currentList())) {
         listChanged();
         m_totalSeconds = wholeSecondsInt(currentList());
