@@ -201,19 +201,27 @@ bool dateMs(const QString& text, qint64* ms)
 
 struct VPlaylistDatabase::SelectionWalk {
     QHash<QString, TrackPtr> snapshot; // the map walked
+    searchType selection = SEARCH_SONGS;
+    QString text;
     TrackList tracks;
-    long long total = 0;
-    qint64 seconds = 0;
-    bool done = false; // under m_songsWalkMutex
+    int total = 0;
+    int seconds = 0;
+    bool done = false; // under m_selectionWalksMutex
     QWaitCondition finished;
 };
 
-void VPlaylistDatabase::walkSelection(SelectionWalk& walk, const QDateTime& from, const QDateTime& to,
-                                      searchType selection, const QString& text)
+TrackList VPlaylistDatabase::selectRecords(const QHash<QString, TrackPtr>& snapshot, const QDateTime& from,
+                                           const QDateTime& to, searchType selection, const QString& text, int* total,
+                                           int* wholeSeconds)
 {
+    if (total)
+        *total = 0;
+    if (wholeSeconds)
+        *wholeSeconds = 0;
+    if (selection < SEARCH_PLAYED || selection > SEARCH_ARTIST)
+        return {};
     // The records in the map's order; each is read once, the map in parts on several
     // threads, and the parts' picks are joined in that order.
-    const QHash<QString, TrackPtr>& snapshot = walk.snapshot;
     std::vector<const TrackPtr*> records;
     records.reserve(size_t(snapshot.size()));
     for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it)
@@ -298,9 +306,11 @@ void VPlaylistDatabase::walkSelection(SelectionWalk& walk, const QDateTime& from
         for (qsizetype i = first; i < last; ++i)
             rows[i] = *records[size_t(picks[size_t(i)].at)];
     });
-    walk.tracks = std::move(tracks);
-    walk.total = sum;
-    walk.seconds = seconds;
+    if (total)
+        *total = int(sum);
+    if (wholeSeconds)
+        *wholeSeconds = int(qMin<qint64>(seconds, std::numeric_limits<int>::max()));
+    return tracks;
 }
 
 int VPlaylistDatabase::m_allTracksSelectAccordingToDate(TrackList& result, int& total, const QDateTime& from,
@@ -317,43 +327,51 @@ int VPlaylistDatabase::m_allTracksSelectAccordingToDate(TrackList& result, int& 
         QMutexLocker lock(&m_allTracksMutex);
         snapshot = m_allTracks;
     }
+    // The songs asked for while a walk for them runs over the same map come from that walk:
+    // a deck browser's table asks at the same moment as the full one's.
+    const bool shared = selection == SEARCH_SONGS;
     std::shared_ptr<SelectionWalk> walk;
     bool mine = true;
-    if (selection == SEARCH_SONGS) {
-        // Two tables that ask for the songs at once (a deck browser follows the full one)
-        // share one walk of the same map.
-        QMutexLocker lock(&m_songsWalkMutex);
-        if (m_songsWalk && m_songsWalk->snapshot.isSharedWith(snapshot)) {
-            walk = m_songsWalk;
-            mine = false;
-        } else {
+    if (shared) {
+        QMutexLocker lock(&m_selectionWalksMutex);
+        for (const std::shared_ptr<SelectionWalk>& w : std::as_const(m_selectionWalks))
+            if (w->selection == selection && w->text == text && w->snapshot.isSharedWith(snapshot)) {
+                walk = w;
+                mine = false;
+                break;
+            }
+        if (!walk) {
             walk = std::make_shared<SelectionWalk>();
             walk->snapshot = snapshot;
-            m_songsWalk = walk;
+            walk->selection = selection;
+            walk->text = text;
+            m_selectionWalks.append(walk);
         }
-    } else {
-        walk = std::make_shared<SelectionWalk>();
-        walk->snapshot = snapshot;
+    }
+    if (!shared) {
+        const TrackList tracks = selectRecords(snapshot, from, to, selection, text, &total, seconds);
+        result += tracks;
+        return int(tracks.size());
     }
     if (mine) {
-        walkSelection(*walk, from, to, selection, text);
-        QMutexLocker lock(&m_songsWalkMutex);
+        TrackList tracks = selectRecords(snapshot, from, to, selection, text, &walk->total, &walk->seconds);
+        QMutexLocker lock(&m_selectionWalksMutex);
+        walk->tracks = std::move(tracks);
         walk->done = true;
-        if (m_songsWalk == walk)
-            m_songsWalk.reset();
+        m_selectionWalks.removeOne(walk);
         walk->finished.wakeAll();
     } else {
-        QMutexLocker lock(&m_songsWalkMutex);
+        QMutexLocker lock(&m_selectionWalksMutex);
         while (!walk->done)
-            walk->finished.wait(&m_songsWalkMutex);
+            walk->finished.wait(&m_selectionWalksMutex);
     }
     if (result.isEmpty())
         result = walk->tracks;
     else
         result += walk->tracks;
-    total = int(walk->total);
+    total = walk->total;
     if (seconds)
-        *seconds = int(qMin<qint64>(walk->seconds, std::numeric_limits<int>::max()));
+        *seconds = walk->seconds;
     return int(walk->tracks.size());
 }
 
