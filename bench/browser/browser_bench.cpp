@@ -8,6 +8,7 @@
 //   sort_shown_ms        the header click to the sorted rows painted
 //   switch_frame_max_ms  the same as scroll for a category switch that the deck browser
 //                        follows
+//   filter_frame_max_ms  the same for the artist, genre and history nodes
 //   search_key_ms        the slowest keystroke of "deep house" (global search) to its
 //                        first screen painted
 // one "name value unit" line each.
@@ -235,6 +236,27 @@ int main(int argc, char** argv)
     waitFor([&] { return table->model()->rowCount() >= 100000; });
     pump(100);
     bench::figure("switch_frame_max_ms", watch.stopMs(), "ms");
+
+    // The artist, genre and history nodes (each list walked over the whole library), the
+    // deck browser following, then All Songs again.
+    watch.start();
+    const struct {
+        CATEGORY category;
+        const char* path;
+        int rows;
+    } filters[] = {{CATEGORY_ARTIST, "Artist 7", 50},
+                   {CATEGORY_GENRE, "house", 33334},
+                   {CATEGORY_HISTORY_PERIOD, "Older", 100000}};
+    for (const auto& f : filters) {
+        full->UpdateTracksTables(QString::fromLatin1(f.path), f.category, QVariant());
+        if (!waitFor([&] { return table->model()->rowCount() == f.rows; }, 20000))
+            std::fprintf(stderr, "%s shows %d rows\n", f.path, table->model()->rowCount());
+        pump(50);
+    }
+    full->UpdateTracksTables(QString(), CATEGORY_ALL_SONGS, QVariant());
+    waitFor([&] { return table->model()->rowCount() >= 100000; });
+    pump(100);
+    bench::figure("filter_frame_max_ms", watch.stopMs(), "ms");
 
     if (qEnvironmentVariableIsSet("BROWSER_BENCH_PHASES")) {
         QElapsedTimer ph;
