@@ -291,3 +291,19 @@ TEST_F(Rest, RestsSoonAfterAnActionThatCannotSound)
     idle(7, false);
     EXPECT_TRUE(resting());
 }
+
+// The deck's notice timers (its own, its scratchers' deliveries, its sample slots') stop
+// while it rests and run again as soon as a play or a scratch starts it.
+TEST_F(Rest, NoticeTimersStopAtRestAndRunAgainWhenTheDeckStarts)
+{
+    const dj::UIActionEnum starts[] = {dj::UI_play, dj::UI_scratch};
+    for (dj::UIActionEnum start : starts) {
+        SCOPED_TRACE(int(start));
+        ASSERT_TRUE(standStill(12, false));
+        EXPECT_FALSE(fromEngine([&] { return rig->deck(1)->noticeTimersRunning(); }));
+        rig->action(start, 1, valueOf(dj::VALUE_set, 50, true)); // a play, or a jog touched
+        EXPECT_FALSE(fromEngine([&] { return rig->deck(1)->isResting(); }));
+        EXPECT_TRUE(fromEngine([&] { return rig->deck(1)->noticeTimersRunning(); }));
+        rig->action(start == dj::UI_play ? dj::UI_pause : dj::UI_scratch, 1, valueOf(dj::VALUE_set, 0, false));
+    }
+}
