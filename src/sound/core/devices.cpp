@@ -316,7 +316,8 @@ void OutputDevice::renderChunk(float* out, int frames)
             MixerNode* m = s->mixer;
             if (m->playState.load(std::memory_order_acquire) != int(Active::Playing))
                 continue;
-            if (!m->idle() || m->taps.load(std::memory_order_acquire)) {
+            const TapList* taps = m->taps.load(std::memory_order_acquire);
+            if (!m->idle() || (taps && !taps->items.empty())) { // a stopped recording leaves an empty list
                 idle = false;
                 break;
             }

@@ -5,6 +5,8 @@
 
 #include "core_support.h"
 
+#include <QTemporaryDir>
+
 #include <chrono>
 #include <functional>
 #include <future>
@@ -126,6 +128,29 @@ TEST_F(PacedRest, CloseWhileAsleepReturns)
     auto closing = std::async(std::launch::async, [this] { return closeOutputDevice(dev); });
     ASSERT_EQ(closing.wait_for(10s), std::future_status::ready) << "the close waits on the sleeping device";
     EXPECT_TRUE(closing.get());
+}
+
+// A recording taps the output: the device stays awake while it runs, silence or not,
+// and the recording grows with the clock.
+TEST_F(PacedRest, ARecordingKeepsTheDeviceAwakeAndFollowsTheClock)
+{
+    expectAsleep();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto t0 = std::chrono::steady_clock::now();
+    Handle enc = startEncoderFile(out, dir.filePath("rest.wav").toStdString());
+    ASSERT_NE(enc, 0u);
+    EXPECT_TRUE(waitUntil([] { return !nullOutputResting(); }, 5000));
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(nullOutputResting()) << "the device slept under a running recording";
+    Encoder::Counts c;
+    ASSERT_TRUE(encoderCounts(enc, c));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double recorded = double(c.in) / (2 * sizeof(float)) / 44100;
+    EXPECT_GT(recorded, seconds * 0.6) << "the recording fell behind the clock";
+    EXPECT_LT(recorded, seconds * 1.1);
+    ASSERT_TRUE(stopEncoder(enc));
+    expectAsleep();
 }
 
 // A control call made while rendering (here a DSP's) asks for no wake: the render side
