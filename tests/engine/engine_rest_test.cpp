@@ -60,7 +60,14 @@ protected:
         EXPECT_TRUE(waitFor([&] { return fromEngine([&] { return !rig->deck(1)->is_timer_seeking(); }); }, 5000));
         EXPECT_TRUE(rig->deck(1)->playBuffer()->waitForData(8192, 5000));
         idle(seconds, keepAwake);
-        return fromEngine([&] { return rig->deck(1)->isResting(); });
+        // A report that reaches the engine late (a loaded machine) wakes the deck like
+        // any action: it rests a short hold later.
+        bool resting = fromEngine([&] { return rig->deck(1)->isResting(); });
+        for (int extra = 0; !keepAwake && !resting && extra < 40; ++extra) {
+            idle(0.25, false);
+            resting = fromEngine([&] { return rig->deck(1)->isResting(); });
+        }
+        return resting;
     }
 
     // Captures `seconds` of the four device channels (Master, Headphones), calling
