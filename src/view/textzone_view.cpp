@@ -14,15 +14,38 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <utility>
+
 namespace dj::view {
 
 namespace {
 
-// One timer moves the long lines of every zone.
-QTimer& scrollTimer()
+// One timer moves the long lines of every zone; it runs while a zone has one.
+struct ScrollClock {
+    QTimer timer;
+    int zones = 0;
+    ScrollClock()
+    {
+        timer.setSingleShot(false);
+        timer.setInterval(132);
+    }
+};
+
+ScrollClock& scrollClock()
 {
-    static QTimer* timer = new QTimer;
-    return *timer;
+    static ScrollClock* clock = new ScrollClock;
+    return *clock;
+}
+
+// How far a line `overflow` pixels too wide is moved at scroll step `offset`: it waits
+// at either end, then moves two pixels a step.
+int scrollShift(int overflow, int offset)
+{
+    const int period = 2 * overflow + 14;
+    const int r = offset % period;
+    const int t = r <= overflow + 7 ? r : period - r;
+    return std::clamp(t - 3, 0, overflow);
 }
 
 QString decodeEscapes(QString text)
@@ -81,7 +104,37 @@ textzone_view::textzone_view(QWidget* parent, QString descriptor)
     }
 }
 
-textzone_view::~textzone_view() = default;
+textzone_view::~textzone_view()
+{
+    leaveScroll();
+}
+
+bool textzone_view::scrollTimerRunning()
+{
+    return scrollClock().timer.isActive();
+}
+
+void textzone_view::joinScroll()
+{
+    if (_scroll_connected)
+        return;
+    ScrollClock& clock = scrollClock();
+    connect(&clock.timer, &QTimer::timeout, this, &textzone_view::scroll_timer_timedout);
+    _scroll_connected = true;
+    if (++clock.zones == 1)
+        clock.timer.start();
+}
+
+void textzone_view::leaveScroll()
+{
+    if (!_scroll_connected)
+        return;
+    ScrollClock& clock = scrollClock();
+    disconnect(&clock.timer, &QTimer::timeout, this, &textzone_view::scroll_timer_timedout);
+    _scroll_connected = false;
+    if (--clock.zones == 0)
+        clock.timer.stop();
+}
 
 void textzone_view::build(QWidget* parent, const dj::model::textzone* model)
 {
@@ -108,12 +161,8 @@ void textzone_view::build(QWidget* parent, const dj::model::textzone* model)
                  _texts.end());
     _current_text = _texts.isEmpty() ? -1 : 0;
 
-    QTimer& shared = scrollTimer();
-    if (!shared.isActive()) {
-        shared.setSingleShot(false);
-        shared.start(132);
-    }
     _clock_timer.setSingleShot(true);
+    _clock_timer.setTimerType(Qt::PreciseTimer);  // a clock turns on its second, not before
     _clock_timer.setInterval(1000);
     connect(&_clock_timer, &QTimer::timeout, this, &textzone_view::update_time_timedout);
     setObjectName(QStringLiteral("textzone_view"));
@@ -166,7 +215,7 @@ void textzone_view::build(QWidget* parent, const dj::model::textzone* model)
     init_tooltip(currentFormat());
     _text_image = QImage(_base_size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     _text_image.fill(Qt::transparent);
-    _needs_render = true;
+    markDirty();
 
     _recording_timer.setSingleShot(false);
     _recording_timer.setInterval(1000);
@@ -233,9 +282,8 @@ void textzone_view::resetBools()
                    &textzone_view::received_audio_position_changed);
     _position_connected = false;
     if (_uses_position) {
-        connect(engine_feed::instance(), &engine_feed::send_audio_position_changed, this,
-                &textzone_view::received_audio_position_changed);
         _position_connected = true;
+        engine_feed::instance()->followPositions(this, &textzone_view::received_audio_position_changed);
     }
 }
 
@@ -261,16 +309,43 @@ void textzone_view::init_tooltip(const QString& format)
     setToolTip(tip);
 }
 
+bool textzone_view::textChanged()
+{
+    const dj::text_info* segment = current();
+    const QString text = segment ? parse_text(segment->text) : QString();
+    if (!_needs_render && text == _shown_text)
+        return false;
+    _pending_text = text;
+    _needs_render = true;
+    return true;
+}
+
 void textzone_view::renderAndUpdate()
 {
-    _needs_render = true;
-    update();
+    if (textChanged())
+        update();
 }
 
 void textzone_view::renderAndRepaint()
 {
+    if (textChanged())
+        repaint();
+}
+
+void textzone_view::forceRender(bool now)
+{
+    _pending_text.reset();
     _needs_render = true;
-    repaint();
+    if (now)
+        repaint();
+    else
+        update();
+}
+
+void textzone_view::markDirty()
+{
+    _pending_text.reset();
+    _needs_render = true;
 }
 
 // ---- rendering -------------------------------------------------------------------------
@@ -280,14 +355,19 @@ void textzone_view::update_transparent_text()
     _text_image.fill(Qt::transparent);
     _needs_render = false;
     const dj::text_info* segment = current();
-    if (!segment)
+    const std::optional<QString> pending = std::exchange(_pending_text, std::nullopt);
+    _scroll_overflows.clear();
+    if (!segment) {
+        _shown_text.clear();
         return;
+    }
     ++_renders;
+    _shown_text = pending ? *pending : parse_text(segment->text);
     QPainter p(&_text_image);
     p.setPen(segment->color.isValid() ? segment->color : QColor(Qt::white));
     p.setFont(segment->font);
     const Qt::Alignment align = alignmentOf(segment->align);
-    const QStringList lines = parse_text(segment->text).split(QLatin1Char('\n'));
+    const QStringList lines = _shown_text.split(QLatin1Char('\n'));
     const QFontMetrics metrics(segment->font);
     const int lh = metrics.height();
     const int W = _base_size.width(), H = _base_size.height();
@@ -297,17 +377,11 @@ void textzone_view::update_transparent_text()
         const int lineWidth = metrics.horizontalAdvance(line);
         QRect box(0, lh * i, W, H);
         if (segment->scroll && lineWidth > W) {
-            if (!_scroll_connected) {
-                connect(&scrollTimer(), &QTimer::timeout, this, &textzone_view::scroll_timer_timedout);
-                _scroll_connected = true;
-            }
+            joinScroll();
             scrolled = true;
             const int overflow = lineWidth - W;
-            const int period = 2 * overflow + 14;
-            const int r = _scroll_offset % period;
-            const int t = r <= overflow + 7 ? r : period - r;
-            const int shift = std::clamp(t - 3, 0, overflow);
-            box = QRect(-shift, lh * i, lineWidth, H);
+            _scroll_overflows.append(overflow);
+            box = QRect(-scrollShift(overflow, _scroll_offset), lh * i, lineWidth, H);
         }
         if (_uses_bpm) {
             if (lines.size() > 1 && i == lines.size() - 1) {
@@ -325,9 +399,7 @@ void textzone_view::update_transparent_text()
         }
     }
     if (!scrolled) {
-        if (_scroll_connected)
-            disconnect(&scrollTimer(), &QTimer::timeout, this, &textzone_view::scroll_timer_timedout);
-        _scroll_connected = false;
+        leaveScroll();
         _scroll_offset = 0;
     }
 }
@@ -355,8 +427,14 @@ void textzone_view::resize_received(float x_scale, float y_scale)
 
 void textzone_view::scroll_timer_timedout()
 {
+    const int before = _scroll_offset;
     _scroll_offset += 2;
-    renderAndRepaint();
+    // A step at either end, where the line waits, shows nothing new.
+    bool moved = _needs_render || _scroll_overflows.isEmpty();
+    for (int overflow : std::as_const(_scroll_overflows))
+        moved = moved || scrollShift(overflow, before) != scrollShift(overflow, _scroll_offset);
+    if (moved)
+        forceRender(true);
 }
 
 void textzone_view::update_time_timedout()
@@ -390,6 +468,7 @@ void textzone_view::mousePressEvent(QMouseEvent* event)
     } else if (!_texts.isEmpty()) {
         _current_text = (_current_text + 1) % int(_texts.size());
         resetBools();
+        markDirty();  // another segment: its font, colour and alignment
     }
     renderAndUpdate();
     if (_texts.size() <= 1)

@@ -31,6 +31,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 
@@ -93,6 +94,11 @@ public:
     bool positionFeedConnected() const { return _position_connected; }
     bool meterFeedConnected() const { return _visual_connected; }
     bool clockTimerRunning() const { return _clock_timer.isActive(); }
+    int clockTimerRemaining() const { return _clock_timer.remainingTime(); }
+    // The timer that moves the long lines of every zone runs while a zone's line is too
+    // wide for it.
+    static bool scrollTimerRunning();
+    bool scrolls() const { return _scroll_connected; }
     bool recordingTimerRunning() const { return _recording_timer.isActive(); }
     // Renders counted since construction (each repaint of a changed text renders once).
     int renderCount() const { return _renders; }
@@ -134,8 +140,21 @@ private:
     bool has(int id) const { return _has_placeholder[size_t(id)]; }
     bool segmentHolds(const char* text) const;
     const dj::text_info* current() const;
+    // A value changed: the text is built again and the zone painted (at the next paint,
+    // or at once) only when it differs from the text shown.
     void renderAndUpdate();
     void renderAndRepaint();
+    bool textChanged();
+    // The look changed otherwise (the segment, the scroll step): painted whatever the text.
+    void forceRender(bool now);
+    // A value that the next paint takes was changed without a paint.
+    void markDirty();
+    void joinScroll();
+    void leaveScroll();
+    // The milliseconds until a clock placeholder of the zone shows another text.
+    int msToClockChange() const;
+    // The alert timer started; a blink that waited for it resumes.
+    void startAlertTimer();
 
     // Placeholder helpers.
     QString cueText(int row, int number) const;
@@ -169,8 +188,11 @@ private:
     int _current_text = -1;
     int _scroll_offset = 0;
     bool _scroll_connected = false;
+    QVector<int> _scroll_overflows;  // of the lines that scroll, at the last render
     QImage _text_image;
     bool _needs_render = true;
+    std::optional<QString> _pending_text;  // built by a refresh for the paint it schedules
+    QString _shown_text;                    // the text of the last render
     std::array<bool, TF_count> _has_placeholder{};
     bool _uses_samples = false, _uses_effect_name = false, _uses_position = false, _uses_stretch = false,
          _uses_bpm = false, _uses_pitch = false, _uses_key = false;
@@ -226,6 +248,7 @@ private:
     QTimer _alert_timer;
     QTimer _blink_timer;
     bool _blink_on = false;
+    bool _blink_parked = false;  // a blink waits for an alert timer or an urgent alert
 
     // Editors.
     QLineEdit* _editor = nullptr;
