@@ -98,6 +98,8 @@ public:
     // The timer that moves the long lines of every zone runs while a zone's line is too
     // wide for it.
     static bool scrollTimerRunning();
+    // The scroll timer's wake (called by the timer).
+    static void scrollClockTick();
     bool scrolls() const { return _scroll_connected; }
     bool recordingTimerRunning() const { return _recording_timer.isActive(); }
     // Renders counted since construction (each repaint of a changed text renders once).
@@ -137,6 +139,9 @@ private:
     void resetBools();
     void init_tooltip(const QString& format);
     void update_transparent_text();
+    void drawText(const dj::text_info& segment, const QString& text);
+    // The text shows the time of day or the stopwatch, which run on by themselves.
+    bool showsTime() const { return has(TF_counter) || has(TF_fullhour) || has(TF_hour); }
     bool has(int id) const { return _has_placeholder[size_t(id)]; }
     bool segmentHolds(const char* text) const;
     const dj::text_info* current() const;
@@ -151,6 +156,10 @@ private:
     void markDirty();
     void joinScroll();
     void leaveScroll();
+    // The shared scroll timer: its step, its next wake, a zone's next step that shows.
+    static void planScroll(qint64 shown = 0);
+    qint64 nextScrollStep(qint64 from) const;
+    void scrollTo(qint64 step);
     // The milliseconds until a clock placeholder of the zone shows another text.
     int msToClockChange() const;
     // The alert timer started; a blink that waited for it resumes.
@@ -187,8 +196,18 @@ private:
     QVector<dj::text_info> _texts;
     int _current_text = -1;
     int _scroll_offset = 0;
+    qint64 _scroll_start = 0;  // the shared step at which this zone's scrolling started
     bool _scroll_connected = false;
     QVector<int> _scroll_overflows;  // of the lines that scroll, at the last render
+    // The lines of the text shown, each drawn once: its picture, where it goes, and how
+    // far it is too wide for the zone when it scrolls (-1 when it does not).
+    struct TextLine {
+        QImage image;
+        QPoint at;
+        int overflow = -1;
+    };
+    QVector<TextLine> _lines;
+    int _lines_segment = -1;
     QImage _text_image;
     bool _needs_render = true;
     std::optional<QString> _pending_text;  // built by a refresh for the paint it schedules
