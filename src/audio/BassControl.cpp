@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QMetaMethod>
 
 #include <algorithm>
 #include <cmath>
@@ -166,7 +167,7 @@ BassControl::BassControl()
         if (app->metaObject()->indexOfSignal("deviceTreeChanged()") >= 0)
             connect(app, SIGNAL(deviceTreeChanged()), this, SLOT(received_WMDeviceChange()));
     }
-    m_monitorTimer->start(33);
+    m_monitorTimer->start(kMonitorTickMs);
 
     connect(&global_settings, &app_settings::settings_changed, this,
             &BassControl::receive_settings_changed);
@@ -619,14 +620,41 @@ void BassControl::setCurves(const QList<QPointF>& a, const QList<QPointF>& b)
 
 // ---- monitor timer -----------------------------------------------------------------
 
+void BassControl::connectNotify(const QMetaMethod& signal)
+{
+    if (signal == QMetaMethod::fromSignal(&BassControl::send_audio_position_changed)
+        || signal == QMetaMethod::fromSignal(&BassControl::send_audio_visuals_changed))
+        m_monitorResend.store(true);
+    QObject::connectNotify(signal);
+}
+
+int BassControl::monitorInterval() const
+{
+    return m_monitorTimer ? m_monitorTimer->interval() : 0;
+}
+
+void BassControl::updateMonitorPace()
+{
+    if (!m_monitorTimer || QThread::currentThread() != thread())
+        return;
+    const bool resting = m_deck1 && m_deck2 && m_deck1->isResting() && m_deck2->isResting();
+    const int interval = resting ? kRestTickMs : kMonitorTickMs;
+    if (m_monitorTimer->interval() != interval)
+        m_monitorTimer->start(interval);
+}
+
 void BassControl::onMonitorTimer()
 {
     m_deck1->updateRest();
     m_deck2->updateRest();
+    updateMonitorPace();
+    const bool slow = m_monitorTimer && m_monitorTimer->interval() >= kRestTickMs;
+    if (m_monitorResend.exchange(false))
+        m_resendPositions = m_resendMeters = true;
     m_deck1->sendCurrentBeatId();
     m_deck2->sendCurrentBeatId();
     const bool smooth = global_settings.smoothAnimationNow();
-    if (!smooth || m_positionTicks % 4 == 0) {
+    if (!smooth || m_positionTicks % 4 == 0 || slow) {
         AudioSongPos pos;
         int i = 0;
         for (BassStream* deck : {m_deck1, m_deck2}) {
@@ -652,11 +680,15 @@ void BassControl::onMonitorTimer()
             ++i;
         }
         updateBeatsInSync(pos.v[0], pos.v[1]);
-        emit send_audio_position_changed(AUDIO_song_position, 1, QVariant::fromValue(pos));
+        if (m_resendPositions || pos.v != m_lastPositions.v) {
+            m_resendPositions = false;
+            m_lastPositions = pos;
+            emit send_audio_position_changed(AUDIO_song_position, 1, QVariant::fromValue(pos));
+        }
     }
     ++m_positionTicks;
 
-    if (++m_loadTicks >= 16) {
+    if (++m_loadTicks >= 16 || slow) {
         m_loadTicks = 0;
         // Processor load from the system's tick counts since the last sample.
         QFile stat(QStringLiteral("/proc/stat"));
@@ -686,7 +718,11 @@ void BassControl::onMonitorTimer()
     m_deck2->GetCurrentOutputLevel(left, right);
     meters.v[4] = left;
     meters.v[6] = right;
-    emit send_audio_visuals_changed(AUDIO_visuals, 1, QVariant::fromValue(meters));
+    if (m_resendMeters || meters.v != m_lastMeters.v) {
+        m_resendMeters = false;
+        m_lastMeters = meters;
+        emit send_audio_visuals_changed(AUDIO_visuals, 1, QVariant::fromValue(meters));
+    }
 }
 
 void BassControl::updateBeatsInSync(double position1, double position2)

@@ -35,6 +35,7 @@ MidiMonitorThread::~MidiMonitorThread()
 void MidiMonitorThread::stop()
 {
     stopRequested.store(true);
+    m_clock->wakeSleepers();
     wait();
 }
 

@@ -47,6 +47,8 @@ void MidiInputThread::SetUseShadow(bool on)
 void MidiInputThread::stop()
 {
     m_stop.store(true);
+    if (m_backends.clock)
+        m_backends.clock->wakeSleepers();
     if (isRunning() || !isFinished()) {
         wait();
         qDebug() << "Midi Input Thread " << this << "stopped!";

@@ -35,7 +35,7 @@ class EffectConfig;
 
 namespace dj::main {
 
-class MappingModeHost;
+class MappingEditorFallback;
 
 class MainController : public QThread {
     Q_OBJECT
@@ -73,7 +73,7 @@ public:
     // The hardware-controller page (it exists in every run; the settings window shows it only
     // with "-debug") and the host of the mapping-mode editor.
     dj::settings_hardware_control* hardwarePage() const;
-    MappingModeHost* mappingModeHost() const { return m_mappingHost; }
+    MappingEditorFallback* mappingEditorFallback() const { return m_mappingFallback; }
     ShutdownProgress& shutdownDialog() { return m_shutdown; }
     dj::common::updateChecker* updateCheckerObject() const { return m_checker; }
     // The close handler ran: the window size is stored and the event loop asked to end.
@@ -120,7 +120,7 @@ private:
     ShutdownProgress m_shutdown;
 
     QPointer<dj::settings_hardware_control> m_hardwarePage;
-    MappingModeHost* m_mappingHost = nullptr;
+    MappingEditorFallback* m_mappingFallback = nullptr;
     bool m_hardwareRegistered = false;
     bool m_debugOption = false;
     bool m_closePending = false;

@@ -52,13 +52,18 @@ protected:
     }
     // `count` ticks at once; what they sent goes to positions and meters, and the alerts
     // since the step began (the engine's own timer may have raised them) to alerts.
-    void tick(int count = 1)
+    // `whole`: each tick sends both records whatever they hold (as for a new listener);
+    // otherwise a record goes out only when it changed since the last one sent.
+    void tick(int count = 1, bool whole = true)
     {
         onEngine([&] {
             positionSink.clear();
             meterSink.clear();
-            for (int i = 0; i < count; ++i)
+            for (int i = 0; i < count; ++i) {
+                if (whole)
+                    rig->engine->resendMonitorReports();
                 rig->engine->onMonitorTimer();
+            }
             positions = positionSink;
             meters = meterSink;
             alerts.clear();
@@ -167,6 +172,33 @@ TEST_F(MonitorTick, PositionsSongEndAlertAndMeters)
     EXPECT_EQ(positions.size(), 2u);
     ASSERT_EQ(meters.size(), 8u);
     EXPECT_EQ(meters[0].v[2], 1.0f);
+}
+
+// A record goes out only when it differs from the last one sent; a new listener gets the
+// next one whole.
+TEST_F(MonitorTick, SendsOnlyWhatChangedAndAWholeRecordToANewListener)
+{
+    dj::global_settings.update([](dj::app_settings_values& v) { v.smooth_animation = false; });
+    tick();
+    ASSERT_EQ(positions.size(), 1u);
+    ASSERT_EQ(meters.size(), 1u);
+    tick(3, false);
+    EXPECT_TRUE(positions.empty()) << "unchanged positions sent again";
+    EXPECT_LE(meters.size(), 1u) << "unchanged meters sent again (only the load may move)";
+
+    ASSERT_TRUE(rig->load(1, rig->sineFile(20)));
+    onEngine([&] { rig->deck(1)->setSecPosition(3.0, 0); });
+    ASSERT_TRUE(waitFor([&] { return fromEngine([&] { return !rig->deck(1)->is_timer_seeking(); }); }, 5000));
+    tick(1, false);
+    ASSERT_EQ(positions.size(), 1u) << "a moved position is sent";
+    EXPECT_NEAR(positions[0].v[0], 3.0, 0.05);
+
+    // A listener connected now gets both records on the next tick.
+    QObject::connect(rig->engine, &BassControl::send_audio_visuals_changed, rig->engine, [](dj::AUDIOEnum, int, QVariant) {},
+                     Qt::DirectConnection);
+    tick(1, false);
+    EXPECT_EQ(positions.size(), 1u);
+    EXPECT_EQ(meters.size(), 1u);
 }
 
 // The stored latency counts frames at the output rate; the devices take milliseconds.

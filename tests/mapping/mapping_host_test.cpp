@@ -1,5 +1,6 @@
-// Mapping mode as the start-up hosts it: the editor opens over the browser's area of the main
-// window on the working set the mapping manager hands over, and its end is announced.
+// Mapping mode as the program hosts it: the full browser of the main window shows the editor
+// in its own layout on the working set the mapping manager hands over; a window without a
+// full browser gets the editor as a window of its own. Either way its end is announced once.
 
 #include "mapping_support.h"
 
@@ -7,7 +8,8 @@
 #include "model/browser.h"
 #include "settings/mapping_actions.h"
 #include "settings/midi_mapping_widget.h"
-#include "shell/MappingModeHost.h"
+#include "shell/MappingEditorFallback.h"
+#include "shell/browser_services.h"
 #include "view/browser_view.h"
 
 #include <QPushButton>
@@ -19,50 +21,55 @@ using namespace dj;
 
 namespace {
 
-TEST(MappingModeHost, OpensTheEditorOverTheBrowserAndAnnouncesItsEnd)
+void fillOneCommand(MappingData& data)
 {
-    mt::Rig rig;
-    QWidget window;
-    window.resize(800, 600);
-    model::browser model;
-    QImage texture(8, 8, QImage::Format_ARGB32);
-    auto* browser = new view::browser_view(&window, &model, &texture);
-    browser->setGeometry(0, 300, 800, 300);
-    window.show();
-    main::MappingModeHost host(&window);
-
-    MappingData data;
     data.device = mt::testDevice();
     ConsoleAction command;
     command.control.name = QStringLiteral("PLAY");
     data.actions << command;
+}
+
+TEST(MappingModeHosting, TheFullBrowserHostsTheEditorAndTheWindowWithoutOneGetsItsOwn)
+{
+    mt::Rig rig;
+    main::installBrowserServices();
+    main::MappingEditorFallback fallback;
+    MappingData data;
+    fillOneCommand(data);
     QList<bool> ends;
     QObject context;
     QObject::connect(&global_settings, &app_settings::mapping_mode_finished, &context, [&](bool ok) { ends << ok; });
 
-    emit global_settings.mapping_mode_changed(&data);
-    midi_mapping_widget* editor = host.editor();
-    ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->parentWidget(), browser);
-    EXPECT_EQ(editor->geometry(), browser->rect());
-    EXPECT_EQ(editor->form()->_midiCommandListTableWidget->rowCount(), 1);
-    emit global_settings.mapping_mode_changed(&data);
-    EXPECT_EQ(host.editor(), editor) << "one editor at a time";
+    {
+        QWidget window;
+        window.resize(800, 600);
+        model::browser model;
+        QImage texture(8, 8, QImage::Format_ARGB32);
+        auto* browser = new view::browser_view(&window, &model, &texture);
+        browser->setGeometry(0, 300, 800, 300);
+        window.show();
 
-    browser->resize(640, 200);
-    EXPECT_EQ(editor->geometry(), browser->rect()) << "the editor follows the browser's area";
+        emit global_settings.mapping_mode_changed(&data);
+        auto* editor = qobject_cast<midi_mapping_widget*>(browser->mappingEditor());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->parentWidget(), browser);
+        EXPECT_EQ(fallback.editor(), nullptr) << "one editor, in the browser";
+        EXPECT_EQ(editor->form()->_midiCommandListTableWidget->rowCount(), 1) << "started on the working set";
+        EXPECT_FALSE(browser->splitter()->isVisible());
 
-    editor->form()->_okPushButton->click();
-    EXPECT_EQ(ends, QList<bool>{true});
-    EXPECT_EQ(host.editor(), nullptr);
+        editor->form()->_okPushButton->click();
+        EXPECT_EQ(ends, QList<bool>{true});
+        EXPECT_EQ(browser->mappingEditor(), nullptr);
+        EXPECT_TRUE(browser->splitter()->isVisible());
+    }
 
-    // A window without a browser: the editor is a window of its own; Cancel ends it.
-    main::MappingModeHost alone(nullptr);
+    // No full browser: the editor is a window of its own; Cancel ends it.
     emit global_settings.mapping_mode_changed(&data);
-    ASSERT_NE(alone.editor(), nullptr);
-    EXPECT_TRUE(alone.editor()->isWindow());
-    alone.editor()->form()->_cancelPushButton->click();
-    EXPECT_EQ(ends.last(), false);
+    ASSERT_NE(fallback.editor(), nullptr);
+    EXPECT_TRUE(fallback.editor()->isWindow());
+    fallback.editor()->form()->_cancelPushButton->click();
+    EXPECT_EQ(ends, (QList<bool>{true, false}));
+    EXPECT_EQ(fallback.editor(), nullptr);
 }
 
 } // namespace

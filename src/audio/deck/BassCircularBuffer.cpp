@@ -8,9 +8,12 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
+
+#include <time.h>
 
 namespace dj::audio {
 
@@ -22,6 +25,7 @@ const char* const kFile = "basscircularbuffer";
 BassCircularBuffer::BassCircularBuffer(const QString& path, QObject* parent)
     : QThread(parent), m_path(path)
 {
+    sem_init(&m_wake, 0, 0);
     snd::Error error = snd::Error::Ok;
     snd::FileDecoder::Options options;
     options.asFloat = true;
@@ -57,15 +61,20 @@ BassCircularBuffer::BassCircularBuffer(const QString& name, RecordBufferSource* 
     : QThread(parent), m_path(name), m_record(source), m_sampleRate(sampleRate > 0 ? sampleRate : 44100),
       m_channels(2)
 {
+    sem_init(&m_wake, 0, 0);
+    m_recordTellsGrowth = m_record && m_record->watchGrowth(&BassCircularBuffer::recordGrown, this);
     allocateAndStart();
 }
 
 BassCircularBuffer::~BassCircularBuffer()
 {
     m_stop = true;
-    wake();
+    if (m_recordTellsGrowth)
+        m_record->watchGrowth(nullptr, nullptr);
+    sem_post(&m_wake);
     if (isRunning())
         wait();
+    sem_destroy(&m_wake);
     delete[] m_spare;
     delete[] m_fast;
     for (Block& b : m_blockStore)
@@ -127,10 +136,15 @@ int BassCircularBuffer::fastBufferCount() const
     return m_fastCount;
 }
 
+void BassCircularBuffer::recordGrown(void* self)
+{
+    static_cast<BassCircularBuffer*>(self)->wake();
+}
+
 void BassCircularBuffer::wake()
 {
-    m_wakePending.store(true, std::memory_order_release);
-    m_wake.wakeAll();
+    if (!m_wakePending.exchange(true, std::memory_order_acq_rel))
+        sem_post(&m_wake);
 }
 
 void BassCircularBuffer::widenMono(float* data, long long frames)
@@ -241,6 +255,7 @@ void BassCircularBuffer::run()
         // Logging and file checks wait until the window mutex is released, so that the
         // render thread never waits on them.
         bool readError = false, checkGone = false;
+        bool retry = false; // a block left empty that nothing will wake the decoder for
         m_windowMutex.lock();
         for (int i = 0; i < toFill && !m_stop.load(); ++i) {
             if (!m_blocks[i]->empty.load())
@@ -255,6 +270,7 @@ void BassCircularBuffer::run()
                 const long long pos = getSourcePosition() / frameBytes();
                 if (pos != target && !setSourcePosition(target * frameBytes())) {
                     sought = false;
+                    retry = true;
                     if (m_record)
                         QThread::msleep(1);
                     else
@@ -273,8 +289,11 @@ void BassCircularBuffer::run()
             // decoder would read from where it stands is not this block's audio.
             if (!sought)
                 continue;
-            if (m_record && got < B * frameBytes())
+            if (m_record && got < B * frameBytes()) {
+                if (!m_recordTellsGrowth)
+                    retry = true;
                 continue;
+            }
             if (got < 0) {
                 readError = true;
                 continue;
@@ -294,10 +313,23 @@ void BassCircularBuffer::run()
             emit sendFileError(tr("File %1 could not be read").arg(m_path));
         }
 
-        QMutexLocker lock(&m_waitMutex);
-        if (!m_wakePending.exchange(false) && !m_stop.load())
-            m_wake.wait(&m_waitMutex, kDecoderWaitMs);
-        m_wakePending.store(false);
+        const bool settled = !retry && !readError;
+        if (!m_stop.load()) {
+            if (settled) {
+                while (sem_wait(&m_wake) != 0 && errno == EINTR) {
+                }
+            } else {
+                timespec until;
+                clock_gettime(CLOCK_REALTIME, &until);
+                until.tv_nsec += long(kDecoderWaitMs) * 1000000L;
+                if (until.tv_nsec >= 1000000000L) {
+                    until.tv_nsec -= 1000000000L;
+                    ++until.tv_sec;
+                }
+                sem_timedwait(&m_wake, &until);
+            }
+        }
+        m_wakePending.store(false, std::memory_order_release);
     }
 }
 

@@ -16,10 +16,11 @@
 #include <QMutex>
 #include <QString>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
 #include <memory>
+
+#include <semaphore.h>
 
 namespace snd {
 class FileDecoder;
@@ -133,9 +134,14 @@ private:
     Block m_blockStore[kBlockCount];
     Block* m_blocks[kBlockCount] = {};
     mutable QMutex m_windowMutex;
-    QWaitCondition m_wake;
-    QMutex m_waitMutex;
+    // The decoder's wake: posted once per wake (a post never blocks, so the render
+    // thread may wake it). With every block filled the decoder sleeps until woken;
+    // a record source (which grows) or a block left empty is looked at again in
+    // kDecoderWaitMs.
+    sem_t m_wake;
     std::atomic<bool> m_wakePending{false};
+    bool m_recordTellsGrowth = false; // the record source wakes the decoder as it grows
+    static void recordGrown(void* self);
     float* m_spare = nullptr;
 
     int m_sampleRate = 44100;

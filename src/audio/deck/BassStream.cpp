@@ -260,7 +260,7 @@ void BassStream::closeDeckMixer()
     if (m_restDsp && m_deckMixer)
         snd::removeDsp(m_deckMixer, m_restDsp);
     m_restDsp = 0;
-    m_resting = false;
+    setResting(false);
     if (m_deckMixer)
         snd::freeChannel(m_deckMixer);
     m_deckMixer = 0;

@@ -546,6 +546,9 @@ public:
     void updateRest();
     void wake();
     bool isResting() const { return m_resting; }
+    // Whether the deck's notice timers run: its own, its scratchers' and its sample
+    // slots'. They stop while it rests and start when it wakes.
+    bool noticeTimersRunning() const;
 
 private slots:
     void deliverNotices();
@@ -553,6 +556,7 @@ private slots:
 private:
     bool canSound();
     void pauseSplitsTogether(bool paused);
+    void setResting(bool resting);
     static void RestWatchDSP(snd::Handle dsp, snd::Handle channel, float* buffer, int frames, int channels,
                              void* user);
     snd::Handle m_restDsp = 0;

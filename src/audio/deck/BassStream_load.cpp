@@ -103,6 +103,7 @@ bool BassStream::OpenStream(QString path, dj::AUDIOTrackInfo info)
         m_playScratcher = scratcher;
         m_playBuffer = buffer;
         m_proxy.SetPlayScratcher(scratcher, buffer);
+        scratcher->setDelivering(!m_resting);
         if (!prepared && !scratcher->initElastique(2, fileRate))
             qDebug() << "Elastique initialization failed";
     }
@@ -196,6 +197,7 @@ void BassStream::prepareSpareScratcher(int rate)
         if (m_spareScratcher && m_spareRate == rate)
             return;
         auto spare = std::make_unique<Scratcher>();
+        spare->setDelivering(false); // nothing pulls a spare: its timer starts with the load
         if (!spare->initElastique(2, rate))
             return;
         m_spareScratcher = std::move(spare);

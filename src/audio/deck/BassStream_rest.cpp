@@ -65,7 +65,38 @@ void BassStream::updateRest()
     if (double(since) < kRestAfterSeconds * m_mixerRate)
         return;
     pauseSplitsTogether(true);
-    m_resting = true;
+    setResting(true);
+}
+
+void BassStream::setResting(bool resting)
+{
+    m_resting = resting;
+    // Nothing of the deck is pulled while it rests: no notice can come from the render
+    // thread, so the timers that carry them stop (after a last delivery) until it wakes.
+    const bool on = !resting;
+    for (Scratcher* s : {m_proxy.playScratcher(), m_proxy.recordScratcher()})
+        if (s)
+            s->setDelivering(on);
+    for (BassSample3* s : m_samples)
+        if (s)
+            s->setNoticing(on);
+    if (on) {
+        if (!m_noticeTimer.isActive())
+            m_noticeTimer.start();
+    } else {
+        m_noticeTimer.stop();
+        deliverNotices();
+    }
+}
+
+bool BassStream::noticeTimersRunning() const
+{
+    bool any = m_noticeTimer.isActive();
+    for (Scratcher* s : {m_proxy.playScratcher(), m_proxy.recordScratcher()})
+        any = any || (s && s->delivering());
+    for (BassSample3* s : m_samples)
+        any = any || (s && s->noticing());
+    return any;
 }
 
 void BassStream::wake()
@@ -73,7 +104,7 @@ void BassStream::wake()
     m_silentAtWake = m_silentFrames.load(std::memory_order_relaxed);
     if (!m_resting)
         return;
-    m_resting = false;
+    setResting(false);
     pauseSplitsTogether(false);
 }
 

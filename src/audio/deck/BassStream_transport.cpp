@@ -59,7 +59,7 @@ bool BassStream::restart()
 
 void BassStream::plugToMixer(int)
 {
-    m_resting = false; // new splits: pulled from the start
+    setResting(false); // new splits: pulled from the start
     m_arranger.plugToMixer(1);
     CreateSplitters(m_deckMixer, m_outputMixers ? *m_outputMixers : QVector<AudioMixer*>(),
                     AudioElementType(m_deckNumber + 1));

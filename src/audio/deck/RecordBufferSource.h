@@ -24,6 +24,15 @@ public:
     // it: the smaller of `count` and what the copy holds from there; 0 otherwise.
     // Called on the render thread: it must not wait for slow work.
     virtual long long getFastBuffer(char* dst, long long position, long long count) = 0;
+    // Has `grown(user)` called (on the recording's own thread, never the render thread)
+    // each time more is recorded or the recording starts afresh, until it is set to null.
+    // False when the source cannot tell: its readers then look again from time to time.
+    virtual bool watchGrowth(void (*grown)(void*), void* user)
+    {
+        (void)grown;
+        (void)user;
+        return false;
+    }
 };
 
 } // namespace dj::audio

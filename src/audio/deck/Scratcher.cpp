@@ -246,6 +246,17 @@ bool Scratcher::removeSyncSignal(int handle)
     return true;
 }
 
+void Scratcher::setDelivering(bool on)
+{
+    if (on) {
+        if (!m_deliveryTimer.isActive())
+            m_deliveryTimer.start();
+        return;
+    }
+    m_deliveryTimer.stop();
+    deliverSyncSignals();
+}
+
 void Scratcher::deliverSyncSignals()
 {
     unsigned r = m_firedRead.load(std::memory_order_relaxed);

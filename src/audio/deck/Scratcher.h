@@ -93,6 +93,11 @@ public:
     bool removeSyncSignal(int handle);
     // Emits syncSignal for each mark fired since the last call (scratcher's thread).
     void deliverSyncSignals();
+    // Whether the delivery timer runs (scratcher's thread). The deck stops it while it
+    // rests (nothing pulls the scratcher then, so no mark can fire) after a last delivery,
+    // and starts it again when it wakes.
+    void setDelivering(bool on);
+    bool delivering() const { return m_deliveryTimer.isActive(); }
 
     // The beat grid (engine thread).
     void setBeatInfo(const dj::AUDIOBPMResults& results, double sampleRate);

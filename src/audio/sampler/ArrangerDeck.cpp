@@ -59,6 +59,9 @@ ArrangerDeck::~ArrangerDeck()
 void ArrangerDeck::attachClock(TempoProvider* clock)
 {
     auto* receiver = static_cast<TickReceiver*>(m_receiver);
+    m_clock = clock;
+    if (m_clock)
+        m_clock->setListening(m_playing.load());
     connect(clock, &TempoProvider::beatSignal, receiver, &TickReceiver::tick, Qt::QueuedConnection);
 }
 
@@ -156,6 +159,9 @@ bool ArrangerDeck::playArranger(float)
     m_started.store(false);
     m_currentStep.store(0);
     m_playing.store(true);
+    // The clock ticks from where it stands: its next beat starts the pattern.
+    if (m_clock)
+        m_clock->setListening(true);
     emit arranger_property_changed(AUDIO_sequencer_playing, m_id, true);
     return true;
 }
@@ -163,6 +169,8 @@ bool ArrangerDeck::playArranger(float)
 bool ArrangerDeck::stopArranger()
 {
     m_playing.store(false);
+    if (m_clock)
+        m_clock->setListening(false);
     m_currentStep.store(0);
     // Every sounding hit and every hit sent so far is cut; a hit of a start that follows
     // before the render thread noticed the stop still sounds.

@@ -99,6 +99,7 @@ private:
 
     QThread m_thread;
     QObject* m_receiver = nullptr; // lives in m_thread
+    TempoProvider* m_clock = nullptr; // the attached clock, which outlives the sequencer
     std::array<BassArrangerSample*, kSamples> m_samples{};
     int m_id = 0;
     snd::Handle m_deckMixer = 0;

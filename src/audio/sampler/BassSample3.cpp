@@ -396,6 +396,17 @@ void BassSample3::onRecordTimeout()
     emit sample_property_changed(AUDIO_sample_record_timeout, channel(), m_slot);
 }
 
+void BassSample3::setNoticing(bool on)
+{
+    if (on) {
+        if (!m_noticeTimer.isActive())
+            m_noticeTimer.start();
+        return;
+    }
+    m_noticeTimer.stop();
+    deliverNotices();
+}
+
 void BassSample3::deliverNotices()
 {
     if (m_endedNotice.exchange(false))

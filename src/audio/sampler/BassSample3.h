@@ -119,6 +119,11 @@ public:
     // The deck's mixer, written by the deck before open and plugToMixer.
     snd::Handle mixerHandle = 0;
 
+    // Whether the notice timer runs (the sample's thread). Stopped after a last
+    // delivery while the deck rests (nothing pulls the slot then), started when it wakes.
+    void setNoticing(bool on);
+    bool noticing() const { return m_noticeTimer.isActive(); }
+
 signals:
     void sample_property_changed(dj::AUDIOEnum property, int channel, QVariant value);
     void sample_error(dj::DJErrorEnum error, int channel, QVariant value);

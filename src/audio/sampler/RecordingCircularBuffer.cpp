@@ -6,8 +6,12 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+
+#include <pthread.h>
+#include <time.h>
 
 namespace {
 constexpr size_t kHandoverBytes = size_t(4) << 20;
@@ -19,14 +23,16 @@ RecordingCircularBuffer::RecordingCircularBuffer(QString name, BlockCallback cal
       m_piece(size_t(kPieceBytes)), m_fast(size_t(kFastBytes)), m_handover(kHandoverBytes)
 {
     setObjectName(m_name);
+    sem_init(&m_wake, 0, 0);
     m_writer = std::thread([this] { writerLoop(); });
 }
 
 RecordingCircularBuffer::~RecordingCircularBuffer()
 {
     m_stop.store(true);
-    m_wake.notify_all();
+    sem_post(&m_wake);
     m_writer.join();
+    sem_destroy(&m_wake);
     // The QTemporaryFile removes the file with itself.
 }
 
@@ -62,6 +68,7 @@ void RecordingCircularBuffer::resetBuffer()
         m_fastStart = 0;
         m_fastFill = 0;
     }
+    tellGrowth();
     if (was)
         emit recordingCanceled();
     emit recordingBufferLevel(0.0);
@@ -75,7 +82,8 @@ void RecordingCircularBuffer::queueRecordingBuffer(const QByteArray& data)
         std::lock_guard<std::mutex> lock(m_queueMutex);
         m_queued.push_back(data);
     }
-    m_wake.notify_all();
+    m_deepSleep.store(false);
+    sem_post(&m_wake);
 }
 
 bool RecordingCircularBuffer::openFile()
@@ -103,6 +111,21 @@ void RecordingCircularBuffer::cancelLocked(bool& canceled)
 {
     if (recording.exchange(false))
         canceled = true;
+}
+
+bool RecordingCircularBuffer::watchGrowth(void (*grown)(void*), void* user)
+{
+    std::lock_guard<std::mutex> lock(m_growthMutex);
+    m_grown = grown;
+    m_grownUser = user;
+    return true;
+}
+
+void RecordingCircularBuffer::tellGrowth()
+{
+    std::lock_guard<std::mutex> lock(m_growthMutex);
+    if (m_grown)
+        m_grown(m_grownUser);
 }
 
 void RecordingCircularBuffer::storeBlock(const char* data, long long n)
@@ -151,6 +174,8 @@ void RecordingCircularBuffer::storeBlock(const char* data, long long n)
         }
         pieceFill = int(m_pieceFill);
     }
+    if (level >= 0)
+        tellGrowth(); // something was recorded
     if (canceled)
         emit recordingCanceled();
     if (level >= 0)
@@ -171,7 +196,9 @@ void RecordingCircularBuffer::storeBlock(const char* data, long long n)
 
 void RecordingCircularBuffer::writerLoop()
 {
+    pthread_setname_np(pthread_self(), "record buffer");
     std::vector<char> chunk;
+    int emptyLooks = 0;
     while (!m_stop.load()) {
         const unsigned long long tail = m_tail.load(std::memory_order_relaxed);
         const unsigned long long head = m_head.load(std::memory_order_acquire);
@@ -181,12 +208,35 @@ void RecordingCircularBuffer::writerLoop()
             queued.swap(m_queued);
         }
         if (head == tail && queued.empty()) {
-            std::unique_lock<std::mutex> lock(m_wakeMutex);
             // The render side hands over without waking this thread: a look every 20 ms
-            // (the hand-over ring holds seconds) costs a resting deck nearly nothing.
-            m_wake.wait_for(lock, std::chrono::milliseconds(20));
+            // (the hand-over ring holds seconds) while blocks come; after a second of
+            // nothing the writer sleeps until a block wakes it.
+            if (++emptyLooks < 50) {
+                timespec until;
+                clock_gettime(CLOCK_REALTIME, &until);
+                until.tv_nsec += 20 * 1000000L;
+                if (until.tv_nsec >= 1000000000L) {
+                    until.tv_nsec -= 1000000000L;
+                    ++until.tv_sec;
+                }
+                sem_timedwait(&m_wake, &until);
+                continue;
+            }
+            m_deepSleep.store(true); // seq_cst: the render side's head store or this flag is seen
+            if (m_head.load() == tail && !m_stop.load()) {
+                bool none;
+                {
+                    std::lock_guard<std::mutex> lock(m_queueMutex);
+                    none = m_queued.empty();
+                }
+                if (none)
+                    while (sem_wait(&m_wake) != 0 && errno == EINTR) {
+                    }
+            }
+            m_deepSleep.store(false);
             continue;
         }
+        emptyLooks = 0;
         m_busy.fetch_add(1);
         if (head != tail) {
             // At most one fast buffer's worth at a time, so a block always fits it.

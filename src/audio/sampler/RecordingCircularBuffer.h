@@ -31,11 +31,12 @@
 #include <QString>
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <semaphore.h>
 
 class QTemporaryFile;
 
@@ -79,6 +80,7 @@ public:
     long long getRecordingBuffer(char* destination, long long bytes) override;
     long long getDataAvailableUntilTheEndOfBuffer() override;
     long long getFastBuffer(char* destination, long long position, long long count) override;
+    bool watchGrowth(void (*grown)(void*), void* user) override;
 
     // Waits until the writer thread has stored every block handed over so far (tests).
     bool waitIdle(int timeoutMs);
@@ -124,7 +126,14 @@ private:
 
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_busy{0};
-    std::mutex m_wakeMutex;
-    std::condition_variable m_wake;
+    void tellGrowth();
+    std::mutex m_growthMutex; // the reader's wake (writer and engine threads)
+    void (*m_grown)(void*) = nullptr;
+    void* m_grownUser = nullptr;
+    // The writer's wake. While blocks come it looks every 20 ms; after a second with
+    // nothing it sleeps until woken (m_deepSleep set): the render side posts then (a
+    // semaphore post never blocks), as do other threads' blocks and the stop.
+    sem_t m_wake;
+    std::atomic<bool> m_deepSleep{false};
     std::thread m_writer;
 };

@@ -24,7 +24,10 @@ void RecordingCircularBuffer::queueRealtime(const void* data, int bytes)
         std::memcpy(&m_handover[at], src + i, run);
         i += int(run);
     }
-    m_head.store(head + (unsigned long long)bytes, std::memory_order_release);
+    m_head.store(head + (unsigned long long)bytes, std::memory_order_seq_cst);
+    // A writer gone to sleep after a long pause is woken once (never blocks).
+    if (m_deepSleep.load() && m_deepSleep.exchange(false))
+        sem_post(&m_wake);
 }
 
 long long RecordingCircularBuffer::getPseudoLength()

@@ -65,42 +65,93 @@ TempoProvider::TempoProvider(QObject* parent) : QObject(parent)
 TempoProvider::~TempoProvider()
 {
     m_stop.store(true);
-    m_wake.wakeAll();
+    wakeLoop();
     m_thread.join();
+}
+
+void TempoProvider::wakeLoop()
+{
+    // Under the loop's lock, so that a loop about to sleep sees the change or the wake.
+    QMutexLocker lock(&m_waitLock);
+    m_wake.wakeAll();
+}
+
+TempoProvider::Inputs TempoProvider::inputs() const
+{
+    Inputs in;
+    in.lastTick = m_lastTick.load();
+    in.trackBeatIndex = m_trackBeatIndex.load(std::memory_order_acquire);
+    in.trackBeatTime = m_trackBeatTime.load(std::memory_order_relaxed);
+    in.manual = m_manual.load();
+    in.tickInterval = m_tickInterval.load();
+    in.tempoRatio = m_tempoRatio.load();
+    return in;
+}
+
+void TempoProvider::catchUp(Loop& loop, double now)
+{
+    if (m_lastTick.load() == 0.0)
+        return; // restarted: the first tick starts from its own moment
+    for (;;) {
+        const Inputs in = inputs();
+        if (!(in.tickInterval > 0))
+            return;
+        const double ratio = in.tempoRatio > 0.01 ? in.tempoRatio : 1.0;
+        double correction = 0.0;
+        qint64 tick = 0;
+        Loop probe = loop;
+        turn(probe, in, in.lastTick, tick, &correction); // only the correction of the next tick
+        const double due = in.lastTick + in.tickInterval / ratio - correction;
+        if (!(due <= now))
+            return;
+        double at = 0.0;
+        if (!turn(loop, in, due + 1e-9, tick, nullptr, &at))
+            return;
+        m_lastTick.store(at);
+    }
 }
 
 void TempoProvider::run()
 {
+    pthread_setname_np(pthread_self(), "beat clock");
     // The clock runs at the highest priority the process may take.
     sched_param p{};
     p.sched_priority = sched_get_priority_min(SCHED_RR);
     if (pthread_setschedparam(pthread_self(), SCHED_RR, &p) != 0)
         pthread_setschedparam(pthread_self(), SCHED_OTHER, &(p = sched_param{}));
     Loop loop;
+    bool slept = false;
     while (!m_stop.load()) {
         const bool manual = m_manual.load();
-        // Asleep until the next tick is due, not in short polls (changes wake the loop).
-        int waitMs = kMaxWaitMs;
-        if (!manual || m_started.load()) {
-            Inputs in;
-            in.lastTick = m_lastTick.load();
-            in.trackBeatIndex = m_trackBeatIndex.load(std::memory_order_acquire);
-            in.trackBeatTime = m_trackBeatTime.load(std::memory_order_relaxed);
-            in.manual = manual;
-            in.tickInterval = m_tickInterval.load();
-            in.tempoRatio = m_tempoRatio.load();
-            double (*clock)() = m_clock.load();
-            qint64 tick = 0;
-            double due = 0.0;
-            double correction = 0.0;
-            if (turn(loop, in, clock(), tick, &correction, &due)) {
-                m_lastTick.store(due);
-                emit beatSignal(tick, due);
-            }
-            const double ratio = in.tempoRatio > 0.01 ? in.tempoRatio : 1.0;
-            const double next = m_lastTick.load() + in.tickInterval / ratio - correction;
-            waitMs = int(std::clamp((next - clock()) * 1000.0, 1.0, double(kMaxWaitMs)));
+        const bool wanted = manual ? m_started.load() : m_listening.load();
+        if (!wanted) {
+            // Nobody needs the ticks: asleep until that changes.
+            QMutexLocker lock(&m_waitLock);
+            const bool stillUnwanted = m_manual.load() ? !m_started.load() : !m_listening.load();
+            if (!m_stop.load() && stillUnwanted)
+                m_wake.wait(&m_waitLock);
+            slept = true;
+            continue;
         }
+        if (slept) {
+            slept = false;
+            if (!manual)
+                catchUp(loop, m_clock.load()());
+        }
+        // Asleep until the next tick is due, not in short polls (changes wake the loop).
+        Inputs in = inputs();
+        in.manual = manual;
+        double (*clock)() = m_clock.load();
+        qint64 tick = 0;
+        double due = 0.0;
+        double correction = 0.0;
+        if (turn(loop, in, clock(), tick, &correction, &due)) {
+            m_lastTick.store(due);
+            emit beatSignal(tick, due);
+        }
+        const double ratio = in.tempoRatio > 0.01 ? in.tempoRatio : 1.0;
+        const double next = m_lastTick.load() + in.tickInterval / ratio - correction;
+        const int waitMs = int(std::clamp((next - clock()) * 1000.0, 1.0, double(kMaxWaitMs)));
         QMutexLocker lock(&m_waitLock);
         if (!m_stop.load())
             m_wake.wait(&m_waitLock, waitMs);
@@ -139,6 +190,13 @@ void TempoProvider::setManualBeats(bool manual)
 {
     m_manual.store(manual);
     restart();
+    wakeLoop();
+}
+
+void TempoProvider::setListening(bool listening)
+{
+    if (m_listening.exchange(listening) != listening)
+        wakeLoop();
 }
 
 void TempoProvider::startBeats(bool start)
@@ -147,7 +205,7 @@ void TempoProvider::startBeats(bool start)
         return;
     m_started.store(start);
     restart();
-    m_wake.wakeAll();
+    wakeLoop();
 }
 
 void TempoProvider::receiveBeatFromTrack(long long index, double time)
@@ -156,7 +214,9 @@ void TempoProvider::receiveBeatFromTrack(long long index, double time)
         return;
     m_trackBeatTime.store(time, std::memory_order_relaxed);
     m_trackBeatIndex.store(int(index), std::memory_order_release);
-    m_wake.wakeAll();
+    // An unheard clock sleeps and reads the last beat when it wakes.
+    if (m_listening.load(std::memory_order_relaxed))
+        m_wake.wakeAll();
 }
 
 bool TempoProvider::manualBeats() const

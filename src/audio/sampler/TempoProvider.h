@@ -13,8 +13,9 @@
 // Tick numbers: track beat index × 8 + sub-beat counter while a deck beat is known,
 // sub-beat counter − 8 otherwise; a multiple of 8 starts a beat of the clock.
 //
-// Threads: the clock's own thread (highest priority) runs the loop, a 5 ms timed wait
-// that a reported beat cuts short; receiveBeatFromTrack runs on the render thread (one
+// Threads: the clock's own thread (highest priority) runs the loop, a timed wait up to
+// the next tick that a reported beat cuts short, and an untimed one while nobody needs
+// the ticks (track beats unheard, manual beats not started); receiveBeatFromTrack runs on the render thread (one
 // lock-free store and a wake); the rest on the deck's thread.
 
 #include "audio/deck/IBeatNotify.h"
@@ -65,6 +66,11 @@ public:
     float bpm() const { return m_bpm.load(); }
     void setManualBeats(bool manual);
     void startBeats(bool start);
+    // Whether anyone counts the track-beat ticks (the sequencer while it plays). Unheard,
+    // the clock's thread sleeps; heard again, it first moves on by the ticks that fell
+    // due meanwhile, so that it stands where a clock that never slept would stand.
+    void setListening(bool listening);
+    bool listening() const { return m_listening.load(); }
     // Render thread.
     void receiveBeatFromTrack(long long index, double time) override;
 
@@ -84,6 +90,10 @@ private:
     static double defaultClock();
     void run();
     void restart();
+    void wakeLoop();
+    // Moves the loop on by the ticks due up to `now`, without announcing them.
+    void catchUp(Loop& loop, double now);
+    Inputs inputs() const;
 
     std::atomic<double> m_tickInterval{1.0 / 12.0};
     std::atomic<double> m_tempoRatio{1.0};
@@ -97,6 +107,7 @@ private:
     QWaitCondition m_wake;
     std::atomic<bool> m_manual{false};
     std::atomic<bool> m_started{false};
+    std::atomic<bool> m_listening{false};
     std::atomic<bool> m_stop{false};
     std::atomic<double (*)()> m_clock{&defaultClock};
     std::thread m_thread;

@@ -1,6 +1,7 @@
 #include "dbase/ui/ExplorerTreeView.h"
 
 #include "app/FileUtils.h"
+#include "app/app_settings.h"
 #include "app/helpers.h"
 #include "dbase/BrowserModel.h"
 #include "dbase/BrowserTreeItem.h"
@@ -54,6 +55,108 @@ ExplorerTreeView::ExplorerTreeView(const QFont& font, QWidget* parent, int chann
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &ExplorerTreeView::treeContextMenu);
     connect(m_model, &BrowserModel::showSavePlaylistDlg, this, &ExplorerTreeView::SavePlaylist);
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        m_rootVisibility.insert(row, true);
+    connect(&m_volumesWatcher, &QFileSystemWatcher::directoryChanged, this, &ExplorerTreeView::MacVolumesChanged);
+    connect(&m_volumesUpdate, &QFutureWatcher<void>::finished, this, &ExplorerTreeView::volumesUpdated);
+    watchVolumes();
+}
+
+// ----- removable volumes ----------------------------------------------------------------------
+
+void ExplorerTreeView::watchVolumes()
+{
+    // Each volumes root, or while it does not exist yet its parent, so that the root's
+    // first appearance (the first volume mounted) is seen too.
+    const QStringList watched = m_volumesWatcher.directories();
+    for (const QString& root : volumesRoots()) {
+        QString folder = QDir::cleanPath(root);
+        if (!QFileInfo(folder).isDir())
+            folder = QFileInfo(folder).absolutePath();
+        if (folder.isEmpty() || folder == QLatin1String("/") || !QFileInfo(folder).isDir()
+            || watched.contains(folder))
+            continue;
+        m_volumesWatcher.addPath(folder);
+    }
+}
+
+void ExplorerTreeView::MacVolumesChanged(const QString&)
+{
+    if (m_volumesUpdate.isRunning()) {
+        m_volumesAgain = true; // taken once the running update is done
+        return;
+    }
+    watchVolumes();
+    // New volumes' databases are read on the library's workers; the tree is told when
+    // they are in, never by waiting here.
+    const QFuture<void> update = VPlaylistDatabase::getInstance()->UpdateDataBaseMap();
+    if (update.isFinished())
+        volumesUpdated();
+    else
+        m_volumesUpdate.setFuture(update);
+}
+
+void ExplorerTreeView::volumesUpdated()
+{
+    m_model->UpdateDrives(false);
+    emit volumesChanged();
+    if (m_volumesAgain) {
+        m_volumesAgain = false;
+        MacVolumesChanged(QString());
+    }
+}
+
+// ----- root rows and the library's lists -----------------------------------------------------
+
+void ExplorerTreeView::UpdateSettings()
+{
+    const cfg_browser& browser = global_settings.browser;
+    const struct {
+        int category;
+        bool shown;
+    } roots[] = {
+        {CATEGORY_EXPLORER, browser.show_explorer},     {CATEGORY_SOUND_LIBRARIES, browser.show_sound_libraries},
+        {CATEGORY_PLAYLISTS, browser.show_playlists},   {CATEGORY_RECORDINGS, browser.show_recordings},
+        {CATEGORY_ITUNES, browser.show_itunes},         {CATEGORY_HISTORY, browser.show_history},
+    };
+    // Found by kind, not by their (translated) names, so a favourite folder named like a
+    // root node is never taken for it.
+    for (const auto& r : roots) {
+        int row = -1;
+        for (int i = 0; i < m_model->rowCount(); ++i)
+            if (BrowserTreeItem* node = m_model->root()->child(i); node && node->m_category == r.category) {
+                row = i;
+                break;
+            }
+        if (row >= 0)
+            setRowHidden(row, QModelIndex(), !r.shown);
+        m_rootVisibility.insert(row, r.shown);
+    }
+}
+
+void ExplorerTreeView::reloadFromLibrary()
+{
+    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
+    m_model->ClearFavoriteFolders();
+    const QStringList favourites = db->GetFavoriteFolderList();
+    for (int i = 0; i + 2 < favourites.size(); i += 3) {
+        m_model->AppendFavoriteFolder(favourites.at(i + 1));
+        // The stored display name, as the user renamed it.
+        const QModelIndex added = m_model->index(m_model->rowCount() - 1, 0);
+        if (!favourites.at(i + 2).isEmpty())
+            m_model->RenameFavoriteFolder(favourites.at(i + 2), added, true);
+        m_rootVisibility.insert(added.row(), true);
+    }
+    m_model->ClearPlaylistFiles(QString());
+    QModelIndex playlists;
+    for (int i = 0; i < m_model->rowCount(); ++i)
+        if (m_model->root()->child(i)->m_category == CATEGORY_PLAYLISTS)
+            playlists = m_model->index(i, 0);
+    const QStringList stored = db->GetPlayLists();
+    if (playlists.isValid())
+        for (int i = 0; i + 2 < stored.size(); i += 3)
+            m_model->AppendNewPlaylistFile(stored.at(i + 2), playlists);
+    UpdateSettings();
 }
 
 void ExplorerTreeView::mousePressEvent(QMouseEvent* event)
@@ -338,6 +441,8 @@ bool ExplorerTreeView::AddFavoriteFolder(const QString& path)
             return false; // already a favourite here
     }
     m_model->AppendFavoriteFolder(folder);
+    m_rootVisibility.insert(m_model->rowCount() - 1, true);
+    UpdateSettings();
     return true;
 }
 
@@ -347,6 +452,7 @@ bool ExplorerTreeView::DeleteFavoriteFolder(const QString& folderId)
     if (!index.isValid())
         return false;
     m_model->RemoveFavoriteFolder(index);
+    UpdateSettings();
     return true;
 }
 
@@ -377,6 +483,7 @@ bool ExplorerTreeView::DeletePlaylist(const QString& path)
     if (!index.isValid())
         return false;
     m_model->DeletePlaylistFile(index.parent(), index);
+    UpdateSettings();
     return true;
 }
 

@@ -2,12 +2,16 @@
 // The library browser's folder tree: a tree view over its own BrowserModel. Choosing a node
 // tells the browser, after a short pause that lets quick key steps through the tree pass
 // without filling the table for every node they cross, which node the table should show.
-// GUI thread.
+// It follows the mounted removable volumes (the library's volumes roots) and hides the root
+// nodes the user switched off in the browser settings. GUI thread.
 
 #include "app/Track.h"
 #include "app/bus/browser_categories.h"
 
+#include <QFileSystemWatcher>
 #include <QFont>
+#include <QFutureWatcher>
+#include <QMap>
 #include <QModelIndex>
 #include <QPersistentModelIndex>
 #include <QString>
@@ -63,6 +67,18 @@ public:
 
     static constexpr int kSelectionPauseMs = 250;
 
+    // Hides the root nodes whose browser setting ("show-explorer", "show-sound-lib",
+    // "show-playlists", "show-recordings", "show-itunes", "show-history") is off and shows
+    // the others; favourite-folder rows are left as they are.
+    void UpdateSettings();
+    // Root row to shown, as the last UpdateSettings left it.
+    QMap<int, bool> rootVisibility() const { return m_rootVisibility; }
+    // The favourite folders and the playlists of the library as it now stands replace the
+    // tree's (after the library was loaded from another database).
+    void reloadFromLibrary();
+    // True while the library is bringing its volume databases in line after a change.
+    bool volumesUpdating() const { return m_volumesUpdate.isRunning() || m_volumesAgain; }
+
     // The node the last right-button press was on.
     QModelIndex contextIndex() const { return m_contextIndex; }
     void setContextIndex(const QModelIndex& index) { m_contextIndex = index; }
@@ -79,12 +95,17 @@ public:
 
 signals:
     void updateTracksTable(QString path, dj::dbase::CATEGORY category, QVariant value);
+    // "Explorer" was marked for listing again after the mounted volumes changed.
+    void volumesChanged();
     void deleteTreeItem(QModelIndex index, bool playlist);
     // A background check of a folder node's modification time ended.
     void folderChecked(QPersistentModelIndex index, bool changed);
 
 public slots:
     void expandIndexofItem(dj::dbase::BrowserTreeItem* item);
+    // A change inside a volumes root: the library opens the databases of new volumes and
+    // drops those of vanished ones (on its workers), then "Explorer" is listed again.
+    void MacVolumesChanged(const QString& path);
     void treeContextMenu(const QPoint& point);
     // Import the context folder into the library, without or with analysis.
     void importFiles();
@@ -100,7 +121,14 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void watchVolumes();
+    void volumesUpdated();
+
     dj::dbase::BrowserModel* m_model = nullptr;
+    QFileSystemWatcher m_volumesWatcher;
+    QFutureWatcher<void> m_volumesUpdate;
+    bool m_volumesAgain = false; // a change came while an update ran
+    QMap<int, bool> m_rootVisibility;
     int m_channel = 0;
     QTimer m_pause;
     QPersistentModelIndex m_pending;

@@ -225,6 +225,8 @@ LibraryBrowser::LibraryBrowser(QWidget* parent, const BrowserLook& look)
     m_searchOptionsButton->setMenu(m_searchOptionsMenu);
     connect(m_searchOptionsButton, &QToolButton::clicked, this, &LibraryBrowser::MenuSearchOptions);
     connect(&global_settings, &app_settings::settings_changed, this, &LibraryBrowser::received_settings_changed);
+    connect(&global_settings, &app_settings::mapping_mode_changed, this,
+            &LibraryBrowser::received_mapping_mode_changed);
 
     m_trackTable = new TrackListView(this, m_channel, true);
     m_trackTable->setObjectName(QStringLiteral("browserTracks"));
@@ -314,6 +316,12 @@ QWidget* LibraryBrowser::checkPanel() const
 
 LibraryBrowser::~LibraryBrowser()
 {
+    unregisterMappingHost(this);
+    if (m_mappingWidget) {
+        // Mapping mode does not outlive its editor: it ends as cancelled.
+        dropMappingEditor();
+        emit global_settings.mapping_mode_finished(false);
+    }
     delete m_checkLibPanel;
     m_checkLibPanel = nullptr;
     // The options are read from the actions, so they are stored before anything goes.
@@ -325,6 +333,7 @@ LibraryBrowser::~LibraryBrowser()
     delete m_playlistMgmtMenu;
     delete m_favoriteMenu;
     delete m_dbManagementMenu;
+    delete m_partyMenu;
 }
 
 void LibraryBrowser::initView(bool deckBrowser)
@@ -373,6 +382,7 @@ void LibraryBrowser::initView(bool deckBrowser)
     }
 
     m_mainLayout = new QHBoxLayout(this);
+    registerMappingHost(this);
     m_mainLayout->setSpacing(1);
     m_mainLayout->setContentsMargins(0, 0, 0, 0);
     m_mainLayout->addWidget(m_splitter);
@@ -414,20 +424,8 @@ void LibraryBrowser::initView(bool deckBrowser)
     m_dbManagementMenu->addAction(tr("Import Folder"), this, &LibraryBrowser::import_folder);
     m_dbManagementMenu->addAction(tr("Import Library"), this, &LibraryBrowser::import_lib);
     connect(m_manageLibraryButton, &QToolButton::clicked, this, [this] { m_dbManagementMenu->exec(QCursor::pos()); });
-    auto showMenu = [this] {
-        // The menu follows the selected node; with none, there is nothing to manage.
-        const QModelIndexList selected = m_treeView->selectionModel()->selectedIndexes();
-        if (selected.isEmpty())
-            return;
-        const int category = selected.first().data(BrowserModel::BrowserCategoryRole).toInt();
-        QMenu* menu = category == CATEGORY_FAVORITE_FOLDER ? m_favoriteMenu
-                      : category == CATEGORY_PLAYLIST      ? m_playlistMgmtMenu
-                                                           : nullptr;
-        if (menu)
-            menu->exec(QCursor::pos());
-    };
-    connect(m_playlistMgmtButton, &QToolButton::clicked, this, showMenu);
-    connect(m_partyButton, &QToolButton::clicked, this, showMenu);
+    connect(m_playlistMgmtButton, &QToolButton::clicked, this, &LibraryBrowser::ShowFavPlaylistMenu);
+    connect(m_partyButton, &QToolButton::clicked, this, &LibraryBrowser::ShowFavPlaylistMenu);
     m_columnButtons = {m_favoriteButton,     m_createPlaylistButton, m_clearPlayedButton,
                        m_playlistMgmtButton, m_partyButton,          m_manageLibraryButton};
     for (IconButton* b : m_columnButtons)
@@ -504,6 +502,8 @@ void LibraryBrowser::buildMenus()
     m_autoRemovePlayedAction = new QAction(tr("Auto remove played"), this);
     m_autoRemovePlayedAction->setCheckable(true);
     LoadPlaylistMgmtMenuOptionsFromDB();
+    BuildMenuPartyMgmt();
+    m_partyMenu->setStyleSheet(QLatin1String(kMenuStyle));
 
     // Search options.
     m_searchOptionsMenu = new QMenu;
@@ -723,6 +723,7 @@ void LibraryBrowser::UpdateTracksTables(const QString& path, CATEGORY category, 
     default:
         break;
     }
+    m_shownCategory = int(category);
     // The table's own count during the fill is the one sent below.
     m_switching = true;
     m_trackTable->UpdateView(path, category, value);
@@ -852,12 +853,12 @@ void LibraryBrowser::received_settings_changed(SettingsCategory_enum category)
         && db->LoadDatabase(dj::toUniversalSeparators(browser.database_path))) {
         // Another library file: its tracks, favourites and playlists replace the old ones.
         db->LoadTracksFromDb(nullptr, nullptr);
-        BrowserModel* model = m_treeView->browserModel();
-        model->ClearFavoriteFolders();
-        const QStringList favourites = db->GetFavoriteFolderList();
-        for (int i = 0; i + 2 < favourites.size(); i += 3)
-            model->AppendFavoriteFolder(favourites.at(i + 1));
+        m_treeView->reloadFromLibrary();
+        // The table showed records of the old library: the current node is shown again.
+        received_update_current_tracks_table();
     }
+    if (m_channel == 0 && m_treeView)
+        m_treeView->UpdateSettings();
     m_writeTags = browser.write_tags;
     // The genre colours are the settings' colours, whole: a genre taken out of the
     // settings loses its colour.

@@ -25,6 +25,7 @@
 #include <QList>
 #include <QModelIndex>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
@@ -45,6 +46,8 @@ class QSplitter;
 class QVBoxLayout;
 
 namespace dj {
+class MappingData;
+
 namespace dbase {
 class FileInfosDialog;
 }
@@ -121,6 +124,20 @@ public:
     // menu would not open).
     QList<QAction*> prepareTracksMenu();
 
+    // Mapping mode: the editor the full browser hosts in place of its tree, table and
+    // search column while mapping mode runs (null otherwise). One full browser hosts it,
+    // the oldest one alive; null when the window has none.
+    QWidget* mappingEditor() const { return m_mappingWidget.data(); }
+    static LibraryBrowser* mappingEditorHost();
+    QWidget* splitter() const;
+    QWidget* searchPanel() const { return m_searchPanel; }
+    // The party menu ("&Create a party", "&Get party info", "&Empty party").
+    QMenu* partyMenu() const { return m_partyMenu; }
+    // The menu the playlist management and party buttons open now: the party menu while
+    // the table shows the party, else the menu of the tree's selected node's kind; null
+    // when there is none.
+    QMenu* favPlaylistMenu() const;
+
 signals:
     void do_action(dj::UIActionEnum action, int channel, dj::control_value value);
     void send_error(dj::DJErrorEnum error, int channel, QVariant value);
@@ -171,6 +188,14 @@ public slots:
     void FocusChanged(bool treeFocused);
     // The deck browser's show-panel button: the panels beside its deck.
     void ShowDeckPanel();
+    void ShowFavPlaylistMenu();
+
+    // ----- mapping mode and party ---------------------------------------------------------
+    void received_mapping_mode_changed(dj::MappingData* data);
+    void received_mapping_mode_finished(bool accepted);
+    void UploadPartyToServer();
+    void GetPartyInfoFromServer();
+    void EmptyCurrentParty();
 
     // ----- track information and analysis ---------------------------------------------------
     void FileInfos();
@@ -231,6 +256,10 @@ public:
 private:
     void initView(bool deckBrowser);
     void buildMenus();
+    void BuildMenuPartyMgmt();
+    void dropMappingEditor();
+    static void registerMappingHost(LibraryBrowser* panel);
+    static void unregisterMappingHost(LibraryBrowser* panel);
     void sendAction(dj::UIActionEnum action, int channel, const dj::control_value& value, bool learnable);
     void sendBrowserError(const QString& text);
     dj::dbase::TrackPtr trackOf(const QModelIndex& index) const;
@@ -270,6 +299,7 @@ private:
     bool m_switching = false;
     bool m_searching = false;
     int m_maxVisibleButtons = 4;
+    int m_shownCategory = -1; // the category of the table's last switch
     int m_thumbWidth = 14;
     int m_thumbHeight = 6;
     QModelIndex m_lastTrackIndex;
@@ -349,6 +379,8 @@ private:
     QAction* m_autoRemovePlayedAction = nullptr;
     QMenu* m_favoriteMenu = nullptr;
     QMenu* m_dbManagementMenu = nullptr;
+    QMenu* m_partyMenu = nullptr;
+    QPointer<QWidget> m_mappingWidget;
 };
 
 } // namespace view

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 
 namespace dj::midi {
 
@@ -60,16 +61,28 @@ void SystemControllerClock::sleepMicros(qint64 micros, const std::atomic<bool>* 
 {
     if (!abort)
         abort = threadAbortFlag();
-    // Sleeps in slices so that a stop request is honoured within 50 ms (shorter slices
-    // cost a waiting thread a wake-up every few milliseconds for nothing).
-    constexpr qint64 slice = 50000;
-    const double end = seconds() + double(micros) / 1e6;
-    while (micros > 0) {
+    // Asleep on a condition that wakeSleepers() signals, so that a stop request is honoured
+    // at once without waking the thread for nothing; a flag set without that call is still
+    // seen within half a second.
+    constexpr auto slice = std::chrono::milliseconds(500);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(std::max<qint64>(micros, 0));
+    std::unique_lock<std::mutex> lock(m_sleepMutex);
+    for (;;) {
         if (abort && abort->load(std::memory_order_relaxed))
             return;
-        QThread::usleep(std::uint64_t(std::min(micros, slice)));
-        micros = qint64((end - seconds()) * 1e6);
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end)
+            return;
+        m_sleepWake.wait_until(lock, std::min(end, now + slice));
     }
+}
+
+void SystemControllerClock::wakeSleepers()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_sleepMutex); // a sleeper looks at its flag under it
+    }
+    m_sleepWake.notify_all();
 }
 
 void SystemControllerClock::singleShot(int ms, QObject* context, std::function<void()> fn)

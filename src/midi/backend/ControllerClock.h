@@ -11,7 +11,9 @@
 #include <QPointer>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 namespace dj::midi {
 
@@ -24,10 +26,13 @@ public:
     // Milliseconds since the clock's start.
     qint64 msecs() { return qint64(seconds() * 1000.0); }
 
-    // Sleeps for `micros` microseconds. Returns early once *abort is set (the flag is looked at
-    // at least every few milliseconds); without a flag of its own the call uses the flag that the
-    // calling thread registered with ClockThreadScope, if any.
+    // Sleeps for `micros` microseconds. Returns early once *abort is set and wakeSleepers() is
+    // called (a flag set without the call is looked at every half second at least); without a
+    // flag of its own the call uses the flag that the calling thread registered with
+    // ClockThreadScope, if any.
     virtual void sleepMicros(qint64 micros, const std::atomic<bool>* abort = nullptr) = 0;
+    // Wakes every sleeper of this clock to look at its abort flag (after the flag was set).
+    virtual void wakeSleepers() {}
     void sleepMs(int ms, const std::atomic<bool>* abort = nullptr) { sleepMicros(qint64(ms) * 1000, abort); }
 
     // Calls `fn` once, in the thread of `context`, `ms` milliseconds from now; nothing happens
@@ -72,7 +77,12 @@ class SystemControllerClock : public ControllerClock {
 public:
     double seconds() override;
     void sleepMicros(qint64 micros, const std::atomic<bool>* abort = nullptr) override;
+    void wakeSleepers() override;
     void singleShot(int ms, QObject* context, std::function<void()> fn) override;
+
+private:
+    std::mutex m_sleepMutex;
+    std::condition_variable m_sleepWake;
 };
 
 } // namespace dj::midi

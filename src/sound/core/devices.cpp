@@ -171,6 +171,7 @@ struct OutputDevice {
     PaStream* pa = nullptr;
     std::thread paced;
     std::atomic<bool> run{false};
+    std::atomic<bool> resting{false}; // the paced null device sleeps at rest
 
     // Shared with the render side.
     std::atomic<OutList*> outputs{nullptr};
@@ -190,6 +191,10 @@ struct OutputDevice {
     float curGlobal = 1.f;
     bool firstBlock = true;
     std::vector<float> mix;
+    // Render side: frames in a row that came out exactly silent, and whether the last
+    // block's graph could give nothing until a control call (see restsNow).
+    int64_t silentFrames = 0;
+    bool graphIdle = false;
 
     // Render-ahead buffer of a hardware device: a feeder thread renders update-period
     // chunks into it, the device callback only copies out (empty: the callback renders).
@@ -237,6 +242,13 @@ udev* g_udev = nullptr;
 udev_monitor* g_monitor = nullptr;
 std::string g_nullInputFile;
 std::vector<std::string> g_lastCards;
+
+// The paced null device sleeps at rest: when, for longer than any tail the output stages
+// can hold (the longest delay line is 8 s), it has given exact silence and nothing that
+// plays on it can give sound without a control call. Every such call bumps the
+// generation and wakes it; its next block comes at once.
+constexpr double kNullRestSeconds = 10.0;
+std::atomic<uint32_t> g_renderGen{0};
 
 OutputDevice* outputAt(int index)
 {
@@ -288,6 +300,27 @@ void OutputDevice::renderChunk(float* out, int frames)
         }
     }
     curGlobal = target;
+    // Rest bookkeeping: an exactly silent block from a graph that can give nothing now.
+    bool idle = true;
+    if (list)
+        for (OutSlot* s : list->items) {
+            MixerNode* m = s->mixer;
+            if (m->playState.load(std::memory_order_acquire) != int(Active::Playing))
+                continue;
+            if (!m->idle() || m->taps.load(std::memory_order_acquire)) {
+                idle = false;
+                break;
+            }
+        }
+    graphIdle = idle;
+    bool silent = true;
+    const size_t values = size_t(frames) * ch;
+    for (size_t i = 0; i < values; ++i)
+        if (out[i] != 0.f) {
+            silent = false;
+            break;
+        }
+    silentFrames = silent ? silentFrames + frames : 0;
     // Keep the rendered output for tests, dropping what does not fit.
     if (!cap.empty()) {
         const int64_t capacity = int64_t(cap.size()) / ch;
@@ -404,13 +437,27 @@ void pacedLoop(OutputDevice* d)
     const int64_t periodNs = int64_t(d->period) * 1000000000LL / d->rate;
     int64_t carry = int64_t(d->period) * 1000000000LL % d->rate;
     int64_t acc = 0;
+    const int64_t restFrames = int64_t(kNullRestSeconds * d->rate);
     while (d->run.load(std::memory_order_relaxed)) {
         const bool present = d->present.load(std::memory_order_relaxed);
         if (present != !d->stalled.load(std::memory_order_relaxed)) {
             d->stalled.store(!present, std::memory_order_relaxed);
             postEvent(EventType::Stall, d->info.index, present ? 0 : 1);
         }
+        // Read before the block: a change published during it keeps the device awake.
+        const uint32_t gen = g_renderGen.load(std::memory_order_seq_cst);
         d->render(buf.data(), d->period);
+        if (present && d->lockCount.load() == 0 && d->graphIdle && d->silentFrames >= restFrames
+            && d->cap.empty()) {
+            // At rest: asleep until a control call or the close; the clock starts afresh.
+            d->resting.store(true, std::memory_order_relaxed);
+            while (g_renderGen.load(std::memory_order_seq_cst) == gen && d->run.load())
+                g_renderGen.wait(gen, std::memory_order_seq_cst);
+            d->resting.store(false, std::memory_order_relaxed);
+            clock_gettime(CLOCK_MONOTONIC, &next);
+            acc = 0;
+            continue;
+        }
         next.tv_nsec += periodNs;
         acc += carry;
         if (acc >= d->rate) {
@@ -577,6 +624,7 @@ void closeDeviceLocked(OutputDevice* d)
     d->ahead.clear();
     if (d->paced.joinable()) {
         d->run = false;
+        wakeRenderers();
         d->paced.join();
     }
     d->open = false;
@@ -756,6 +804,12 @@ bool deviceAttachOutputMixer(MixerNode* m, int index)
     d->outputs.store(nl, std::memory_order_release);
     retireObject(old);
     return true;
+}
+
+void wakeRenderers()
+{
+    g_renderGen.fetch_add(1, std::memory_order_seq_cst);
+    g_renderGen.notify_all();
 }
 
 void deviceLockChanged(int index, bool lock)
@@ -1098,6 +1152,9 @@ int64_t renderNull(int frames)
 
 void setNullCapture(int64_t maxFrames)
 {
+    struct Wake {
+        ~Wake() { wakeRenderers(); }
+    } wakeAfter;
     std::lock_guard<std::mutex> g(g_devMutex);
     for (auto& d : g_outputs) {
         if (!d->isNull)
@@ -1132,6 +1189,9 @@ std::vector<float> takeNullCapture()
 
 void setNullPresent(bool present)
 {
+    struct Wake {
+        ~Wake() { wakeRenderers(); }
+    } wakeAfter;
     int index = 0;
     bool changed = false;
     {

@@ -63,6 +63,15 @@ Registry& reg()
 
 Handle newHandleLocked() { return reg().next++; }
 
+// Every control call that changes what the render side sees wakes a device that sleeps
+// at rest (after the change is published, so that its next block has it).
+struct RenderWake {
+    RenderWake() = default;
+    RenderWake(const RenderWake&) = delete;
+    RenderWake& operator=(const RenderWake&) = delete;
+    ~RenderWake() { wakeRenderers(); }
+};
+
 // ---- notifier ---------------------------------------------------------------------------
 
 struct Event {
@@ -338,6 +347,11 @@ public:
         return got;
     }
     int64_t length() const override { return total.load(); }
+    bool idle() const override
+    {
+        // Everything put has been played (a pending flush has nothing left to drop).
+        return offset >= head->frames && !head->next.load(std::memory_order_acquire);
+    }
 
     // Producer side (any thread but the consumer), under putMutex.
     int64_t put(const float* data, int64_t count)
@@ -545,6 +559,7 @@ const ConfigSlot* configSlot(Config key)
 
 bool setConfig(Config key, int value)
 {
+    RenderWake wakeAfter;
     const ConfigSlot* slot = configSlot(key);
     if (!slot || value < slot->min || value > slot->max)
         return fail(Error::IllegalParameter);
@@ -627,6 +642,7 @@ int64_t channelPosition(Handle h)
 
 bool setChannelPosition(Handle h, int64_t frame)
 {
+    RenderWake wakeAfter;
     ReadSection rs; // the node stays alive while we use it outside the mutex
     Node* n;
     {
@@ -744,6 +760,7 @@ int64_t getData(Handle h, float* out, int64_t frames)
 
 bool setVolume(Handle h, float v)
 {
+    RenderWake wakeAfter;
     std::lock_guard<std::mutex> lock(reg().mutex);
     Node* n = find(h);
     if (!n)
@@ -789,6 +806,7 @@ namespace {
 // mixer changes its play state, anything else is not a playing channel.
 bool setPlayState(Handle h, int recordingCommand, Active state)
 {
+    RenderWake wakeAfter;
     std::lock_guard<std::mutex> lock(reg().mutex);
     Node* n = find(h);
     if (!n)
@@ -834,6 +852,7 @@ Active isActive(Handle h)
 
 bool lockChannel(Handle h, bool lock)
 {
+    RenderWake wakeAfter;
     int device = 0;
     {
         std::lock_guard<std::mutex> g(reg().mutex);
@@ -850,6 +869,7 @@ bool lockChannel(Handle h, bool lock)
 
 bool freeChannel(Handle h)
 {
+    RenderWake wakeAfter;
     std::vector<EncoderRecord> encs;
     {
         std::lock_guard<std::mutex> lock(reg().mutex);
@@ -957,6 +977,7 @@ Handle createPushStream(int rate, int channels)
 
 int64_t putData(Handle h, const float* frames, int64_t count)
 {
+    RenderWake wakeAfter;
     ReadSection rs;
     Node* n;
     {
@@ -989,6 +1010,7 @@ Handle createMixer(int rate, int channels, uint32_t flags)
 
 Handle createOutputMixer(int deviceIndex, int channels, uint32_t flags)
 {
+    RenderWake wakeAfter;
     int devChannels = 0;
     int rate = deviceRateOpen(deviceIndex, &devChannels);
     if (rate <= 0)
@@ -1018,6 +1040,7 @@ Handle createOutputMixer(int deviceIndex, int channels, uint32_t flags)
 
 bool mixerAddSource(Handle mixer, Handle source, uint32_t sflags)
 {
+    RenderWake wakeAfter;
     std::lock_guard<std::mutex> lock(reg().mutex);
     Node* mn = find(mixer);
     Node* src = find(source);
@@ -1052,6 +1075,7 @@ bool mixerAddSource(Handle mixer, Handle source, uint32_t sflags)
 
 bool setSourceMatrix(Handle source, const float* matrix, int rows, int columns)
 {
+    RenderWake wakeAfter;
     std::lock_guard<std::mutex> lock(reg().mutex);
     Node* src = find(source);
     if (!src)
@@ -1082,6 +1106,7 @@ bool setSourceMatrix(Handle source, const float* matrix, int rows, int columns)
 
 int64_t sourceFlags(Handle source, uint32_t flags, uint32_t mask)
 {
+    RenderWake wakeAfter;
     std::lock_guard<std::mutex> lock(reg().mutex);
     Node* src = find(source);
     if (!src)
@@ -1103,6 +1128,7 @@ int64_t sourceFlags(Handle source, uint32_t flags, uint32_t mask)
 
 bool mixerRemoveSource(Handle source)
 {
+    RenderWake wakeAfter;
     std::lock_guard<std::mutex> lock(reg().mutex);
     Node* src = find(source);
     if (!src)
@@ -1130,6 +1156,7 @@ Handle mixerOfSource(Handle source)
 
 Handle createSplit(Handle source, const std::vector<int>& channelMap)
 {
+    RenderWake wakeAfter;
     std::lock_guard<std::mutex> lock(reg().mutex);
     Node* src = find(source);
     if (!src)
@@ -1178,6 +1205,7 @@ int64_t splitAvailable(Handle split)
 
 Handle addDsp(Handle channel, DspProc proc, void* user, int priority)
 {
+    RenderWake wakeAfter;
     std::lock_guard<std::mutex> lock(reg().mutex);
     Node* n = find(channel);
     if (!n)
@@ -1198,6 +1226,7 @@ Handle addDsp(Handle channel, DspProc proc, void* user, int priority)
 
 bool removeDsp(Handle channel, Handle dsp)
 {
+    RenderWake wakeAfter;
     std::lock_guard<std::mutex> lock(reg().mutex);
     Node* n = find(channel);
     if (!n)
@@ -1225,6 +1254,7 @@ void fxProc(Handle, Handle, float* buffer, int frames, int channels, void* user)
 
 Handle addFx(Handle channel, fx::Type type, int priority)
 {
+    RenderWake wakeAfter;
     int rate = 0, chans = 0;
     {
         std::lock_guard<std::mutex> lock(reg().mutex);
@@ -1254,6 +1284,7 @@ Handle addFx(Handle channel, fx::Type type, int priority)
 
 bool removeFx(Handle channel, Handle fxh)
 {
+    RenderWake wakeAfter;
     {
         std::lock_guard<std::mutex> lock(reg().mutex);
         auto it = reg().effects.find(fxh);
@@ -1274,6 +1305,7 @@ bool removeFx(Handle channel, Handle fxh)
 
 bool setFxParams(Handle fxh, const fx::Params& params)
 {
+    RenderWake wakeAfter;
     std::lock_guard<std::mutex> lock(reg().mutex);
     auto it = reg().effects.find(fxh);
     if (it == reg().effects.end())
@@ -1298,6 +1330,7 @@ bool getFxParams(Handle fxh, fx::Params& params)
 
 bool resetFx(Handle fxh)
 {
+    RenderWake wakeAfter;
     std::lock_guard<std::mutex> lock(reg().mutex);
     auto it = reg().effects.find(fxh);
     if (it == reg().effects.end())
@@ -1311,6 +1344,7 @@ bool resetFx(Handle fxh)
 
 Handle setSync(Handle channel, SyncType type, int64_t param, bool once, SyncProc proc, void* user)
 {
+    RenderWake wakeAfter;
     std::lock_guard<std::mutex> lock(reg().mutex);
     Node* n = find(channel);
     if (!n)
@@ -1378,6 +1412,7 @@ namespace {
 
 Handle startEncoder(Handle channel, bool command, const std::string& target, bool queued, size_t queueBytes)
 {
+    RenderWake wakeAfter;
     PcmFormat fmt;
     {
         std::lock_guard<std::mutex> lock(reg().mutex);

@@ -89,6 +89,10 @@ public:
     virtual const void* nativeData() const { return nullptr; }
     virtual bool tracksPosition() const { return true; } // pull() advances `position`
     virtual int64_t currentPosition() const { return position.load(std::memory_order_relaxed); }
+    // Render side: true when the node gives nothing until a control call changes it (a
+    // push stream with nothing queued, a mixer whose sources are all so or paused). A
+    // stream procedure may give sound at any time: never idle.
+    virtual bool idle() const { return false; }
 
     Handle handle = 0;
     const ChannelKind kind;
@@ -148,6 +152,7 @@ public:
     MixerNode(int rate, int channels);
     ~MixerNode() override;
     int produce(float* out, int frames) override;
+    bool idle() const override;
     std::atomic<SourceArray*> sources{nullptr};
     std::atomic<int> playState{0}; // Active values, output mixers only
 };
@@ -187,6 +192,8 @@ void deviceDetachOutputMixer(MixerNode* m);
 // Called with the registry mutex held when an output mixer is created.
 bool deviceAttachOutputMixer(MixerNode* m, int deviceIndex);
 void deviceLockChanged(int deviceIndex, bool lock);
+// Wakes every device render thread that sleeps at rest (any thread; never blocks).
+void wakeRenderers();
 bool deviceIsStalled(int deviceIndex);
 int deviceRateOpen(int deviceIndex, int* channels);
 // Stall syncs of every output mixer of a device (notifier thread).

@@ -250,6 +250,22 @@ int MixerNode::produce(float* out, int frames)
     return frames;
 }
 
+bool MixerNode::idle() const
+{
+    SourceArray* a = sources.load(std::memory_order_acquire);
+    if (!a)
+        return true;
+    for (const SourceSlot* s : a->items) {
+        if (s->flags.load(std::memory_order_acquire) & SourcePaused)
+            continue;
+        if (s->ended && s->seenGen == s->node->resetGen.load(std::memory_order_acquire))
+            continue;
+        if (!s->node->idle())
+            return false;
+    }
+    return true;
+}
+
 // ---- splits -----------------------------------------------------------------------------
 
 SplitNode::SplitNode(SplitHub* h, std::vector<int> m, int r)

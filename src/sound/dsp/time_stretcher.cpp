@@ -35,6 +35,17 @@ bool validFactors(float s, float p)
            p >= kMinPitch && p <= kMaxPitch && s * p >= kMinStretch * 0.999f;
 }
 
+// Rubber Band reports to stderr by default. Its only reports at our debug level are about
+// its own buffers: creation runs every instance through the extreme factors on purpose (to
+// size the output cap and to keep later allocations off the render thread), and each of
+// those corners prints a warning. A report on the render thread must not write anywhere,
+// so every report is dropped.
+struct QuietLog final : RubberBand::RubberBandStretcher::Logger {
+    void log(const char*) override {}
+    void log(const char*, double) override {}
+    void log(const char*, double, double) override {}
+};
+
 } // namespace
 
 struct TimeStretcher::Impl {
@@ -116,7 +127,8 @@ struct TimeStretcher::Impl {
         opts |= engine == Engine::Finer ? (RB::OptionEngineFiner | RB::OptionPitchHighConsistency)
                                         : (RB::OptionEngineFaster | RB::OptionPitchHighSpeed |
                                            RB::OptionTransientsSmooth | RB::OptionPhaseIndependent);
-        rb = std::make_unique<RB>(size_t(std::lround(rate)), size_t(ch), opts, 1.0, 1.0);
+        rb = std::make_unique<RB>(size_t(std::lround(rate)), size_t(ch), std::make_shared<QuietLog>(), opts,
+                                  1.0, 1.0);
         rb->setMaxProcessSize(kChunk);
         hist.assign(size_t(ch) * kHistoryFrames, 0.f);
         fifo.assign(size_t(ch) * kFifoFrames, 0.f);
