@@ -321,9 +321,8 @@ void textzone_view::build(QWidget* parent, const dj::model::textzone* model)
         if (s.text.contains(QLatin1String("%cpu")))
             _visual_source = 6;
     if (_visual_source == 6) {
-        connect(engine_feed::instance(), &engine_feed::send_audio_visuals_changed, this,
-                &textzone_view::received_audio_visual_changed);
         _visual_connected = true;
+        engine_feed::instance()->followMeters(this, &textzone_view::received_audio_visual_changed);
     }
 }
 
