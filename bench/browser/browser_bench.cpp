@@ -8,6 +8,7 @@
 //   sort_shown_ms        the header click to the sorted rows painted
 //   switch_frame_max_ms  the same as scroll for a category switch that the deck browser
 //                        follows
+//   filter_frame_max_ms  the same for the artist, genre and history nodes
 //   search_key_ms        the slowest keystroke of "deep house" (global search) to its
 //                        first screen painted
 // one "name value unit" line each.
@@ -98,6 +99,16 @@ bool waitFor(const std::function<bool()>& done, int ms = 60000)
     while (!done() && t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done();
+}
+
+// Runs the event loop for a while without ever sleeping between passes (QTest::qWait
+// sleeps, and the loop watch would count that sleep as the GUI thread's own stretch).
+void pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 QModelIndex findNode(QAbstractItemModel* m, int category, const QModelIndex& parent = QModelIndex(), int depth = 0)
@@ -193,12 +204,12 @@ int main(int argc, char** argv)
         QWheelEvent wheel(QPointF(200, 100), viewport->mapToGlobal(QPointF(200, 100)), QPoint(), QPoint(0, -120),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(viewport, &wheel);
-        QTest::qWait(5);
+        pump(5);
     }
     table->setFocus();
     for (int i = 0; i < 40; ++i) {
         QTest::keyClick(table, Qt::Key_PageDown);
-        QTest::qWait(5);
+        pump(5);
     }
     bench::figure("scroll_frame_max_ms", watch.stopMs(), "ms");
 
@@ -213,18 +224,39 @@ int main(int argc, char** argv)
                       QPoint(header->sectionViewportPosition(Title) + 10, header->height() / 2));
     waitFor([&] { return (sorted || !table->searchModel()->sortPending()) && paints.paints > sortPaintsBefore; });
     const double shown = clock.nsecsElapsed() / 1e6;
-    QTest::qWait(50);
+    pump(50);
     bench::figure("sort_frame_max_ms", watch.stopMs(), "ms");
     bench::figure("sort_shown_ms", shown, "ms");
 
     // A category switch that the deck browser follows.
     watch.start();
     full->UpdateTracksTables(QString(), CATEGORY_TOP_RATED, QVariant());
-    QTest::qWait(100);
+    pump(100);
     full->UpdateTracksTables(QString(), CATEGORY_ALL_SONGS, QVariant());
     waitFor([&] { return table->model()->rowCount() >= 100000; });
-    QTest::qWait(100);
+    pump(100);
     bench::figure("switch_frame_max_ms", watch.stopMs(), "ms");
+
+    // The artist, genre and history nodes (each list walked over the whole library), the
+    // deck browser following, then All Songs again.
+    watch.start();
+    const struct {
+        CATEGORY category;
+        const char* path;
+        int rows;
+    } filters[] = {{CATEGORY_ARTIST, "Artist 7", 50},
+                   {CATEGORY_GENRE, "house", 33334},
+                   {CATEGORY_HISTORY_PERIOD, "Older", 100000}};
+    for (const auto& f : filters) {
+        full->UpdateTracksTables(QString::fromLatin1(f.path), f.category, QVariant());
+        if (!waitFor([&] { return table->model()->rowCount() == f.rows; }, 20000))
+            std::fprintf(stderr, "%s shows %d rows\n", f.path, table->model()->rowCount());
+        pump(50);
+    }
+    full->UpdateTracksTables(QString(), CATEGORY_ALL_SONGS, QVariant());
+    waitFor([&] { return table->model()->rowCount() >= 100000; });
+    pump(100);
+    bench::figure("filter_frame_max_ms", watch.stopMs(), "ms");
 
     if (qEnvironmentVariableIsSet("BROWSER_BENCH_PHASES")) {
         QElapsedTimer ph;
@@ -255,6 +287,10 @@ int main(int argc, char** argv)
         ph.restart();
         viewport->repaint();
         std::fprintf(stderr, "repaint %.1f ms\n", ph.nsecsElapsed() / 1e6);
+        ph.restart();
+        for (int i = 0; i < 50; ++i)
+            viewport->repaint();
+        std::fprintf(stderr, "repaint again, average of 50 %.2f ms\n", ph.nsecsElapsed() / 1e6 / 50);
     }
 
     // Search as the user types, global.

@@ -211,7 +211,12 @@ QVariant SearchTableModel::displayValue(const QString& text, const QString& abso
     case Coverimage: {
         const QImage image = dj::CoverImageManager::getInstance()->getImage(text, absolutePath, kCoverSize);
         if (image.isNull()) {
-            VPlaylistDatabase::getInstance()->ProcessTracksCover(ptr, kCoverSize, QVariant(row));
+            // Each track's cover is asked for once; the answer "none" holds until its
+            // tags are read again.
+            if (!m_coverAsked.contains(absolutePath)) {
+                m_coverAsked.insert(absolutePath);
+                VPlaylistDatabase::getInstance()->ProcessTracksCover(ptr, kCoverSize, QVariant(row));
+            }
             return QVariant();
         }
         return QVariant::fromValue(TrackItemPainter(image));
@@ -348,9 +353,9 @@ void SearchTableModel::clear()
 
 void SearchTableModel::updateCoverForTrack(QString path, QSize size, QVariant value)
 {
-    Q_UNUSED(path)
     if (size != kCoverSize)
-        return;
+        return; // no cover: not asked for again
+    m_coverAsked.remove(path);
     bool ok = false;
     const int row = value.toInt(&ok);
     if (!ok || row < 0 || row >= m_rows.size())

@@ -16,10 +16,12 @@
 
 #include <QAbstractItemModel>
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QModelIndex>
 #include <QPointer>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QVariant>
@@ -37,6 +39,12 @@ namespace dbase {
 
 class ScanTracksFolderWorker;
 struct SortOutcome;
+
+// A list selected from the in-memory library and its total seconds.
+struct SelectedTracks {
+    TrackList tracks;
+    int seconds = 0;
+};
 
 class SearchTableModel : public QAbstractItemModel {
     Q_OBJECT
@@ -83,8 +91,12 @@ public:
     static bool RatingLessThan(TrackPtr a, TrackPtr b);
     // True while a sort runs on its worker thread.
     bool sortPending() const { return m_sortRequest.column != 0; }
-    // Top Rated and Most Played walk a library of at least this many records on a worker.
+    // The selections from the in-memory library (artists, genres, history, last added, most
+    // played, top rated) walk a library of at least this many records on a worker and show
+    // the list when it comes, unless the table's list changed meanwhile.
     static constexpr int kBackgroundSelectionRecords = 20000;
+    // Changes that number (tests).
+    static void setBackgroundSelectionThreshold(int records);
     // Lists with at least this many rows are sorted on a worker thread (tests and
     // benchmarks change it).
     static void setBackgroundSortThreshold(int rows);
@@ -162,7 +174,8 @@ signals:
     void loadFailed(QString message);
 
 public slots:
-    void updateTrackFiles(TrackList tracks, QString source);
+    // A fill worker's list, with the whole seconds of its rows (counted here when negative).
+    void updateTrackFiles(TrackList tracks, QString source, int seconds = -1);
     void playlistLoadFailed(QString source, QString message);
     void filterDirThreadFinished();
     void sendLoadingNotif(QString text);
@@ -194,6 +207,9 @@ private:
     // `least`, highest first; walked on a worker for a large library.
     void selectFromLibrary(int least, int (*key)(Track&, qint64, qint64), qint64 from, qint64 to);
     void selectByDate(const QDateTime& from, const QDateTime& to, int type, const QString& text);
+    // Shows a selection now, or when the worker's walk ends.
+    void takeSelection(const SelectedTracks& selection);
+    void takeWhenDone(const QFuture<SelectedTracks>& future);
 
     // Sorting.
     struct SortRequest {
@@ -225,6 +241,7 @@ private:
     quint64 m_sortGeneration = 0;
     mutable QHash<const Track*, int> m_rowOfTrack; // last row of each record, built on demand
     mutable bool m_rowOfTrackValid = false;
+    mutable QSet<QString> m_coverAsked; // tracks whose cover was asked for and not found (yet)
 };
 
 } // namespace dbase

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace dj {
@@ -29,6 +30,8 @@ void SearchTableModel::requestFromWorker(dj::dbase::CATEGORY category, const QSt
     VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
     m_totalSeconds = 0;
     m_shownPlaylistId.clear();
+    // A selection still walked on a worker is not taken after this.
+    listChanged();
     // A folder and "All Songs" empty the table until their list arrives; the other
     // requests leave the previous list in view. Only the current table list is touched:
     // the lists of stored playlists and of other tables stay.
@@ -100,19 +103,28 @@ void SearchTableModel::playlistLoadFailed(QString source, QString message)
         emit loadFailed(message);
 }
 
-void SearchTableModel::updateTrackFiles(TrackList tracks, QString source)
+void SearchTableModel::updateTrackFiles(TrackList tracks, QString source, int seconds)
 {
     // A result for an earlier request, or for one a later selection made stale, is
     // dropped.
     if (!answersRequest(source))
         return;
     emit sendLoadingMessage(QString());
-    m_totalSeconds = wholeSecondsInt(tracks);
+    m_totalSeconds = seconds >= 0 ? seconds : wholeSecondsInt(tracks);
     setCurrentList(tracks);
     emit updateTable();
 }
 
 // ----- selections from the in-memory library --------------------------------------------
+
+namespace {
+std::atomic<int> g_backgroundSelectionRecords{SearchTableModel::kBackgroundSelectionRecords};
+}
+
+void SearchTableModel::setBackgroundSelectionThreshold(int records)
+{
+    g_backgroundSelectionRecords = records;
+}
 
 void SearchTableModel::beginSelection()
 {
@@ -125,10 +137,19 @@ void SearchTableModel::beginSelection()
 
 void SearchTableModel::selectByDate(const QDateTime& from, const QDateTime& to, int type, const QString& text)
 {
-    TrackList list;
-    VPlaylistDatabase::getInstance()->m_allTracksSelectAccordingToDate(list, m_totalSeconds, from, to,
-                                                                       searchType(type), text);
-    setCurrentList(list);
+    // A list of an earlier request (a selection or a sort still under way) is not taken.
+    listChanged();
+    const QHash<QString, TrackPtr> map = VPlaylistDatabase::getInstance()->m_allTracksSnapshot();
+    auto walk = [map, from, to, type, text] {
+        SelectedTracks s;
+        s.tracks = VPlaylistDatabase::selectRecords(map, from, to, searchType(type), text, &s.seconds);
+        return s;
+    };
+    if (map.size() < g_backgroundSelectionRecords.load()) {
+        takeSelection(walk());
+        return;
+    }
+    takeWhenDone(QtConcurrent::run(walk));
 }
 
 namespace {
@@ -215,15 +236,10 @@ int songRating(Track& t, qint64, qint64)
     return intOf(t.columns[Rating]);
 }
 
-struct Selection {
-    TrackList tracks;
-    int seconds = 0;
-};
-
-Selection select(const QHash<QString, TrackPtr>& map, int least, int (*key)(Track&, qint64, qint64), qint64 from,
-                 qint64 to)
+SelectedTracks select(const QHash<QString, TrackPtr>& map, int least, int (*key)(Track&, qint64, qint64),
+                        qint64 from, qint64 to)
 {
-    Selection s;
+    SelectedTracks s;
     s.tracks = selectByValue(map, least, key, from, to);
     s.seconds = wholeSecondsInt(s.tracks);
     return s;
@@ -237,25 +253,31 @@ void SearchTableModel::selectFromLibrary(int least, int (*key)(Track&, qint64, q
     // A list of an earlier request (a selection or a sort still under way) is not taken.
     listChanged();
     const QHash<QString, TrackPtr> map = VPlaylistDatabase::getInstance()->m_allTracksSnapshot();
-    if (map.size() < kBackgroundSelectionRecords) {
-        const Selection s = select(map, least, key, from, to);
-        m_totalSeconds = s.seconds;
-        setCurrentList(s.tracks);
+    if (map.size() < g_backgroundSelectionRecords.load()) {
+        takeSelection(select(map, least, key, from, to));
         return;
     }
+    takeWhenDone(QtConcurrent::run(select, map, least, key, from, to));
+}
+
+void SearchTableModel::takeSelection(const SelectedTracks& selection)
+{
+    m_totalSeconds = selection.seconds;
+    setCurrentList(selection.tracks);
+}
+
+void SearchTableModel::takeWhenDone(const QFuture<SelectedTracks>& future)
+{
     // A large library is walked on a worker; the list is taken if nothing else changed the
-    // table's list meanwhile.
+    // table's list meanwhile (a later selection, a fill, a search or a sort).
     const quint64 generation = m_generation;
-    auto* watcher = new QFutureWatcher<Selection>(this);
-    connect(watcher, &QFutureWatcher<Selection>::finished, this, [this, watcher, generation] {
+    auto* watcher = new QFutureWatcher<SelectedTracks>(this);
+    connect(watcher, &QFutureWatcher<SelectedTracks>::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
-        if (generation != m_generation)
-            return;
-        const Selection s = watcher->result();
-        m_totalSeconds = s.seconds;
-        setCurrentList(s.tracks);
+        if (generation == m_generation)
+            takeSelection(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(select, map, least, key, from, to));
+    watcher->setFuture(future);
 }
 
 void SearchTableModel::filterMostPlayed()
@@ -368,7 +390,9 @@ void SearchTableModel::UpdateData(const TrackList& tracks)
         if (!given)
             continue;
         // The tag thread hands over its own copies: the row shows the library's record.
-        const TrackPtr stored = db->m_allTracksValue(columnOf(given, AbsolutePath));
+        const QString path = columnOf(given, AbsolutePath);
+        m_coverAsked.remove(path); // the tags may hold a cover now
+        const TrackPtr stored = db->m_allTracksValue(path);
         auto it = m_rowOfTrack.constFind(stored ? stored.data() : given.data());
         if (it == m_rowOfTrack.constEnd())
             continue;
@@ -383,6 +407,7 @@ void SearchTableModel::UpdateData()
 {
     // A current table list stored by someone else (a drop on the table, the browser) is
     // taken over now; otherwise the rows are only painted again.
+    m_coverAsked.clear();
     if (!inSearchMode() && !m_rows.isSharedWith(currentList())) {
         listChanged();
         m_totalSeconds = wholeSecondsInt(currentList());

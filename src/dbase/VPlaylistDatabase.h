@@ -306,8 +306,21 @@ public:
     // album artist, track number, key, length) were changed in place: the search index
     // reads it again. Any thread; never while holding the record's lock is not required.
     void trackTextChanged(const TrackPtr& track);
+    // Appends the records of one selection in the map's order: played between the times,
+    // first seen between them (newest first), songs (no sample, no recording), a genre
+    // containing the text or an artist equal to it (case ignored). total is the sum of
+    // their lengths dropping the fraction at each step, *seconds (when given) their whole
+    // seconds as the track table counts them. Returns how many. A caller asking for the
+    // songs while a walk for them runs over the same map takes that walk's result. Any
+    // thread.
     int m_allTracksSelectAccordingToDate(TrackList& result, int& total, const QDateTime& from,
-                                         const QDateTime& to, searchType selection, const QString& text);
+                                         const QDateTime& to, searchType selection, const QString& text,
+                                         int* seconds = nullptr);
+    // The same selection over a map taken before (m_allTracksSnapshot), without the library:
+    // any thread, also after the library is gone. The records are read once each, in parts
+    // on several threads for a large map.
+    static TrackList selectRecords(const QHash<QString, TrackPtr>& map, const QDateTime& from, const QDateTime& to,
+                                   searchType selection, const QString& text, int* total, int* seconds = nullptr);
     void m_allTrackGetGenres(QSet<QString>& genres);
     QStringList GetArtists();
     bool IsPathOnRemovableDrive(const QString& path);
@@ -475,6 +488,11 @@ private:
     QSet<QString> m_journalPaths;     // paths inserted or removed while a build runs
     QSet<const Track*> m_journalTouched;
     QFuture<void> m_searchIndexFuture; // the last build (each waits for the one before)
+    // A walk of the map for one selection that other callers may join: the map it walks
+    // and, once done, its result.
+    struct SelectionWalk;
+    QMutex m_selectionWalksMutex;
+    QList<std::shared_ptr<SelectionWalk>> m_selectionWalks; // the walks under way
     std::function<void()> m_searchIndexBuildHook;
     QHash<QString, QString> m_settingsCache;
     QList<int> m_visibleColumns;

@@ -6,6 +6,9 @@
 #include "app/nametables.h"
 #include "app/trace.h"
 #include "dbase/beat_grid.h"
+#include "dbase/date_keys.h"
+#include "dbase/in_parts.h"
+#include "dbase/track_values.h"
 #include "dbase/QSqlQueryDebugOnError.h"
 #include "dbase/TagsManagement.h"
 #include "dbase/workers/BassDetectBPMThread.h"
@@ -18,10 +21,14 @@
 #include <QSqlError>
 #include <QStringMatcher>
 #include <QThread>
+#include <QWaitCondition>
 #include <QtConcurrent>
 
+#include <algorithm>
+#include <atomic>
 #include <limits>
 #include <numeric>
+#include <vector>
 
 #include <cmath>
 
@@ -174,10 +181,145 @@ void VPlaylistDatabase::trackTextChanged(const TrackPtr& track)
         m_journalTouched.insert(track.data());
 }
 
+namespace {
+
+// A date text's time in milliseconds since the epoch; false for a text that is no date.
+bool dateMs(const QString& text, qint64* ms)
+{
+    if (text.isEmpty())
+        return false;
+    *ms = dateKey(text);
+    if (*ms != 0)
+        return true;
+    // 0 is also what an unreadable text gives: only the parser tells the two apart.
+    const QDateTime parsed = QDateTime::fromString(text, Qt::TextDate);
+    *ms = parsed.isValid() ? parsed.toMSecsSinceEpoch() : 0;
+    return parsed.isValid();
+}
+
+} // namespace
+
+struct VPlaylistDatabase::SelectionWalk {
+    QHash<QString, TrackPtr> snapshot; // the map walked
+    searchType selection = SEARCH_SONGS;
+    QString text;
+    TrackList tracks;
+    int total = 0;
+    int seconds = 0;
+    bool done = false; // under m_selectionWalksMutex
+    QWaitCondition finished;
+};
+
+TrackList VPlaylistDatabase::selectRecords(const QHash<QString, TrackPtr>& snapshot, const QDateTime& from,
+                                           const QDateTime& to, searchType selection, const QString& text, int* total,
+                                           int* wholeSeconds)
+{
+    if (total)
+        *total = 0;
+    if (wholeSeconds)
+        *wholeSeconds = 0;
+    if (selection < SEARCH_PLAYED || selection > SEARCH_ARTIST)
+        return {};
+    // The records in the map's order; each is read once, the map in parts on several
+    // threads, and the parts' picks are joined in that order.
+    std::vector<const TrackPtr*> records;
+    records.reserve(size_t(snapshot.size()));
+    for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it)
+        records.push_back(&it.value());
+    struct Pick {
+        qsizetype at;  // the record's place in the map's order
+        double length; // its Length column as a number
+        qint64 age;    // first-seen selection: seconds before `to`
+    };
+    const qint64 fromMs = from.toMSecsSinceEpoch();
+    const qint64 toMs = to.toMSecsSinceEpoch();
+    const qint64 fromS = from.toSecsSinceEpoch();
+    const qint64 toS = to.toSecsSinceEpoch();
+    const qsizetype n = qsizetype(records.size());
+    const int parts = partsFor(n);
+    std::vector<std::vector<Pick>> picked(static_cast<size_t>(parts));
+    std::atomic<qint64> seconds{0};
+    inParts(n, [&](qsizetype first, qsizetype last) {
+        int part = 0;
+        while (part + 1 < parts && n * (part + 1) / parts <= first)
+            ++part;
+        std::vector<Pick>& out = picked[size_t(part)];
+        qint64 partSeconds = 0;
+        for (qsizetype i = first; i < last; ++i) {
+            const TrackPtr& tp = *records[size_t(i)];
+            if (!tp)
+                continue;
+            Track& t = *tp;
+            QMutexLocker lock(&t.mutex);
+            bool take = false;
+            qint64 age = 0;
+            switch (selection) {
+            case SEARCH_PLAYED: {
+                qint64 ms = 0;
+                take = dateMs(t.columns[LastPlayed], &ms) && ms >= fromMs && ms <= toMs;
+                break;
+            }
+            case SEARCH_FIRST_SEEN: {
+                qint64 ms = 0;
+                if (dateMs(t.columns[FirstSeen], &ms)) {
+                    const qint64 s = ms / 1000;
+                    take = s > fromS && s < toS;
+                    age = toS - s;
+                }
+                break;
+            }
+            case SEARCH_SONGS:
+                take = !t.isSample && !t.isRecording;
+                break;
+            case SEARCH_GENRE:
+                take = t.columns[Genre].contains(text, Qt::CaseInsensitive);
+                break;
+            case SEARCH_ARTIST:
+                take = t.columns[Artist].compare(text, Qt::CaseInsensitive) == 0;
+                break;
+            }
+            if (take) {
+                out.push_back({i, lengthOf(t), age});
+                partSeconds += lengthSeconds(t.columns[Length]);
+            }
+        }
+        seconds += partSeconds;
+    });
+    std::vector<Pick> picks;
+    for (std::vector<Pick>& part : picked) {
+        picks.insert(picks.end(), part.begin(), part.end());
+        part = {};
+    }
+    // The total adds the lengths in the map's order, dropping the fraction at each step.
+    long long sum = 0;
+    for (const Pick& p : picks)
+        sum = static_cast<long long>(std::trunc(double(sum) + p.length));
+    if (selection == SEARCH_FIRST_SEEN) {
+        // Newest first; records of the same second in the reverse of the map's order.
+        std::sort(picks.begin(), picks.end(),
+                  [](const Pick& a, const Pick& b) { return a.age != b.age ? a.age < b.age : a.at > b.at; });
+    }
+    // The list is filled in parts too: every row takes a reference to its record.
+    TrackList tracks(qsizetype(picks.size()));
+    TrackPtr* rows = tracks.data();
+    inParts(qsizetype(picks.size()), [&](qsizetype first, qsizetype last) {
+        for (qsizetype i = first; i < last; ++i)
+            rows[i] = *records[size_t(picks[size_t(i)].at)];
+    });
+    if (total)
+        *total = int(sum);
+    if (wholeSeconds)
+        *wholeSeconds = int(qMin<qint64>(seconds, std::numeric_limits<int>::max()));
+    return tracks;
+}
+
 int VPlaylistDatabase::m_allTracksSelectAccordingToDate(TrackList& result, int& total, const QDateTime& from,
-                                                         const QDateTime& to, searchType selection, const QString& text)
+                                                         const QDateTime& to, searchType selection, const QString& text,
+                                                         int* seconds)
 {
     total = 0;
+    if (seconds)
+        *seconds = 0;
     if (selection < SEARCH_PLAYED || selection > SEARCH_ARTIST)
         return 0;
     QHash<QString, TrackPtr> snapshot;
@@ -185,55 +327,52 @@ int VPlaylistDatabase::m_allTracksSelectAccordingToDate(TrackList& result, int& 
         QMutexLocker lock(&m_allTracksMutex);
         snapshot = m_allTracks;
     }
-    long long sum = 0;
-    int count = 0;
-    QMultiMap<qint64, TrackPtr> byAge;
-    const qint64 fromMs = from.toMSecsSinceEpoch();
-    const qint64 toMs = to.toMSecsSinceEpoch();
-    const qint64 fromS = from.toSecsSinceEpoch();
-    const qint64 toS = to.toSecsSinceEpoch();
-    for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it) {
-        const TrackPtr& tp = it.value();
-        const Track& t = *tp;
-        bool take = false;
-        switch (selection) {
-        case SEARCH_PLAYED: {
-            const QDateTime played = t.getPlayedTime();
-            take = played.isValid() && played.toMSecsSinceEpoch() >= fromMs && played.toMSecsSinceEpoch() <= toMs;
-            break;
-        }
-        case SEARCH_FIRST_SEEN: {
-            const QDateTime seen = t.getFirstSeenTime();
-            if (seen.isValid()) {
-                const qint64 s = seen.toSecsSinceEpoch();
-                if (s > fromS && s < toS) {
-                    byAge.insert(toS - s, tp);
-                    sum = static_cast<long long>(std::trunc(double(sum) + lengthOf(t)));
-                    ++count;
-                }
+    // The songs asked for while a walk for them runs over the same map come from that walk:
+    // a deck browser's table asks at the same moment as the full one's.
+    const bool shared = selection == SEARCH_SONGS;
+    std::shared_ptr<SelectionWalk> walk;
+    bool mine = true;
+    if (shared) {
+        QMutexLocker lock(&m_selectionWalksMutex);
+        for (const std::shared_ptr<SelectionWalk>& w : std::as_const(m_selectionWalks))
+            if (w->selection == selection && w->text == text && w->snapshot.isSharedWith(snapshot)) {
+                walk = w;
+                mine = false;
+                break;
             }
-            continue;
-        }
-        case SEARCH_SONGS:
-            take = !t.isSample && !t.isRecording;
-            break;
-        case SEARCH_GENRE:
-            take = t.columns[Genre].contains(text, Qt::CaseInsensitive);
-            break;
-        case SEARCH_ARTIST:
-            take = t.columns[Artist].compare(text, Qt::CaseInsensitive) == 0;
-            break;
-        }
-        if (take) {
-            result.append(tp);
-            sum = static_cast<long long>(std::trunc(double(sum) + lengthOf(t)));
-            ++count;
+        if (!walk) {
+            walk = std::make_shared<SelectionWalk>();
+            walk->snapshot = snapshot;
+            walk->selection = selection;
+            walk->text = text;
+            m_selectionWalks.append(walk);
         }
     }
-    for (auto it = byAge.constBegin(); it != byAge.constEnd(); ++it)
-        result.append(it.value());
-    total = int(sum);
-    return count;
+    if (!shared) {
+        const TrackList tracks = selectRecords(snapshot, from, to, selection, text, &total, seconds);
+        result += tracks;
+        return int(tracks.size());
+    }
+    if (mine) {
+        TrackList tracks = selectRecords(snapshot, from, to, selection, text, &walk->total, &walk->seconds);
+        QMutexLocker lock(&m_selectionWalksMutex);
+        walk->tracks = std::move(tracks);
+        walk->done = true;
+        m_selectionWalks.removeOne(walk);
+        walk->finished.wakeAll();
+    } else {
+        QMutexLocker lock(&m_selectionWalksMutex);
+        while (!walk->done)
+            walk->finished.wait(&m_selectionWalksMutex);
+    }
+    if (result.isEmpty())
+        result = walk->tracks;
+    else
+        result += walk->tracks;
+    total = walk->total;
+    if (seconds)
+        *seconds = walk->seconds;
+    return int(walk->tracks.size());
 }
 
 void VPlaylistDatabase::m_allTrackGetGenres(QSet<QString>& genres)

@@ -121,6 +121,25 @@ TEST_F(TrackTable, ContractHoldsThroughEveryFillSortSearchAndEdit)
     EXPECT_EQ(watch.failures(), QStringList());
 }
 
+TEST_F(TrackTable, ACoverIsAskedForOncePerTrackUntilItsTagsAreReadAgain)
+{
+    const QString path = tracks.at(0)->columns[AbsolutePath];
+    int answers = 0; // "no cover": the file is not there
+    QObject::connect(db, &VPlaylistDatabase::updateCoverForTrack, model.get(),
+                     [&](QString p, QSize, QVariant) { answers += p == path; });
+    for (int paint = 0; paint < 3; ++paint)
+        EXPECT_FALSE(model->index(0, Coverimage).data().isValid());
+    ASSERT_TRUE(kt::waitFor([&] { return answers == 1; }));
+    // Painted again: not asked for again.
+    for (int paint = 0; paint < 3; ++paint)
+        EXPECT_FALSE(model->index(0, Coverimage).data().isValid());
+    EXPECT_FALSE(kt::waitFor([&] { return answers > 1; }, 500));
+    // Its tags read again: asked for once more.
+    model->UpdateData(TrackList{tracks.at(0)});
+    EXPECT_FALSE(model->index(0, Coverimage).data().isValid());
+    EXPECT_TRUE(kt::waitFor([&] { return answers == 2; }));
+}
+
 TEST_F(TrackTable, CellsShowTheFormatsOfTheirColumns)
 {
     struct Case {

@@ -89,8 +89,12 @@ void TrackItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
     const QPen pen = painter->pen();
     painter->setPen(QPen(QColor(m_changeableSkin ? QStringLiteral("#515E67") : QStringLiteral("#698198")), 1));
-    if (column != rightMostVisibleColumn())
-        painter->drawLine(QPoint(opt.rect.right(), opt.rect.top()), QPoint(opt.rect.right(), opt.rect.bottom() + 1000));
+    if (column != rightMostVisibleColumn()) {
+        // The column lines run on below the last row; the rows above draw their own part.
+        const bool lastRow = index.model() && row == index.model()->rowCount(index.parent()) - 1;
+        painter->drawLine(QPoint(opt.rect.right(), opt.rect.top()),
+                          QPoint(opt.rect.right(), opt.rect.bottom() + (lastRow ? 1000 : 0)));
+    }
     painter->setPen(pen);
 
     opt.state &= ~QStyle::State_HasFocus;

@@ -3,8 +3,9 @@
 // All Songs, All Samples, the recordings or the loop samples) into the list of library
 // records the track table shows. A track table model owns one worker, starts it once
 // through the pool and hands it one request after another; the worker serves the newest
-// request, hands each finished list whole, with the request's key, on updateTracksTable,
-// and only then asks the library to read the tags of the listed files that need it.
+// request, hands each finished list whole, with the request's key and the rows' whole
+// seconds, on updateTracksTable, and only then asks the library to read the tags of the
+// listed files that need it.
 //
 // Every listed file is given the record the library holds for its path, or a new record
 // stored in the library in the same step. Only regular files become records: a folder, a
@@ -56,8 +57,8 @@ public slots:
     void stopThreadReceived() {}
 
 signals:
-    // The whole list of one job and its key.
-    void updateTracksTable(dj::dbase::TrackList tracks, QString key);
+    // The whole list of one job, its key and the whole seconds of its rows.
+    void updateTracksTable(dj::dbase::TrackList tracks, QString key, int seconds);
     // Sent by the folder job before it lists, with the folder's absolute path.
     void notifyLoadingMessage(QString path);
     // A playlist file that could not be read: its key and why, for the browser to show.
@@ -68,6 +69,8 @@ protected:
 
 private:
     bool stopping() const { return m_stop.load(std::memory_order_relaxed); }
+    // Hands a job's list to the table, with its total length.
+    void hand(const dj::dbase::TrackList& list, const QString& key);
     void requestTags(const QStringList& paths, bool immediate);
     QStringList musicFilters() const;
     // The visible files of one folder (not its sub-folders) whose names match the

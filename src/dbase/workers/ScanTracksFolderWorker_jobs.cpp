@@ -7,6 +7,7 @@
 #include "app/app_settings.h"
 #include "app/helpers.h"
 #include "dbase/VPlaylistDatabase.h"
+#include "dbase/track_values.h"
 #include "dbase/workers/PlaylistFile.h"
 
 #include <QDateTime>
@@ -16,6 +17,11 @@
 
 namespace dj {
 namespace dbase {
+
+void ScanTracksFolderWorker::hand(const TrackList& list, const QString& key)
+{
+    emit updateTracksTable(list, key, wholeSecondsInt(list));
+}
 
 void ScanTracksFolderWorker::filterDir(const QDir& dir)
 {
@@ -65,7 +71,7 @@ void ScanTracksFolderWorker::filterDir(const QDir& dir)
     }
     if (!fresh.isEmpty())
         m_library->UpdateTracksToSave(fresh);
-    emit updateTracksTable(list, folder);
+    hand(list, folder);
     requestTags(tags, false);
 }
 
@@ -81,7 +87,7 @@ void ScanTracksFolderWorker::LoadPlaylist(const QString& path)
     if (!playlist->errorString().isEmpty()) {
         // An unreadable or damaged file changes nothing in the library.
         emit loadFailed(path, playlist->errorString());
-        emit updateTracksTable(TrackList(), path);
+        hand(TrackList(), path);
         return;
     }
     TrackList list;
@@ -110,7 +116,7 @@ void ScanTracksFolderWorker::LoadPlaylist(const QString& path)
         }
         list.append(track);
     }
-    emit updateTracksTable(list, path);
+    hand(list, path);
     // The rows follow the file's entries; a file that lists nothing leaves them alone.
     if (!list.isEmpty()) {
         const QString name = playlist->name().isEmpty() ? file.fileName() : playlist->name();
@@ -125,9 +131,14 @@ void ScanTracksFolderWorker::filterAllSongs()
         return;
     TrackList list;
     int total = 0;
+    int seconds = 0;
     const QDateTime now = QDateTime::currentDateTime();
     m_library->m_allTracksSelectAccordingToDate(list, total, now.addYears(-100), QDateTime::currentDateTime(),
-                                                SEARCH_SONGS, QString());
+                                                SEARCH_SONGS, QString(), &seconds);
+    if (stopping())
+        return;
+    emit updateTracksTable(list, QStringLiteral("All Songs"), seconds);
+    // The table has its list; the records still without tags are read after it.
     QStringList tags;
     for (const TrackPtr& t : std::as_const(list)) {
         if (stopping())
@@ -136,7 +147,6 @@ void ScanTracksFolderWorker::filterAllSongs()
         if (!t->tagsRead)
             tags.append(t->columns[AbsolutePath]);
     }
-    emit updateTracksTable(list, QStringLiteral("All Songs"));
     requestTags(tags, false);
 }
 
@@ -171,7 +181,7 @@ void ScanTracksFolderWorker::filterRecordings()
         tags.append(path);
         list.append(track);
     }
-    emit updateTracksTable(list, QStringLiteral("Mix"));
+    hand(list, QStringLiteral("Mix"));
     requestTags(tags, false);
 }
 
@@ -216,7 +226,7 @@ void ScanTracksFolderWorker::sampleScan(const QStringList& folders, const QStrin
             fresh.append(path);
         list.append(track);
     }
-    emit updateTracksTable(list, key);
+    hand(list, key);
     requestTags(fresh, false);
 }
 
