@@ -38,20 +38,16 @@ public:
     // Connects `slot` of `receiver` to the position (meter) reports and, when one came
     // already, hands it the last one at once.
     template <typename R>
-    QMetaObject::Connection followPositions(R* receiver, void (R::*slot)(AUDIOEnum, int, QVariant))
+    using Slot = void (R::*)(AUDIOEnum, int, QVariant);
+    template <typename R>
+    QMetaObject::Connection followPositions(R* receiver, Slot<R> slot)
     {
-        auto c = connect(this, &engine_feed::send_audio_position_changed, receiver, slot);
-        if (m_positions)
-            (receiver->*slot)(m_positions->property, m_positions->channel, m_positions->value);
-        return c;
+        return follow(&engine_feed::send_audio_position_changed, m_positions, receiver, slot);
     }
     template <typename R>
-    QMetaObject::Connection followMeters(R* receiver, void (R::*slot)(AUDIOEnum, int, QVariant))
+    QMetaObject::Connection followMeters(R* receiver, Slot<R> slot)
     {
-        auto c = connect(this, &engine_feed::send_audio_visuals_changed, receiver, slot);
-        if (m_meters)
-            (receiver->*slot)(m_meters->property, m_meters->channel, m_meters->value);
-        return c;
+        return follow(&engine_feed::send_audio_visuals_changed, m_meters, receiver, slot);
     }
 
     // Forgets the last records and positions (a new engine, a test of its own).
@@ -71,6 +67,14 @@ private:
         int channel;
         QVariant value;
     };
+    template <typename R, typename Signal>
+    QMetaObject::Connection follow(Signal signal, const std::optional<Report>& last, R* receiver, Slot<R> slot)
+    {
+        auto c = connect(this, signal, receiver, slot);
+        if (last)
+            (receiver->*slot)(last->property, last->channel, last->value);
+        return c;
+    }
     // Keeps the report as the last one; false when it equals the last one.
     template <typename T>
     static bool keep(std::optional<Report>& last, AUDIOEnum property, int channel, const QVariant& value);
