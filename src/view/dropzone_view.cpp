@@ -15,6 +15,40 @@
 
 namespace dj::view {
 
+namespace {
+
+// The application's one filter for the drop zones: every event of the program passes
+// it, so anything but a drag leaves at the first test.
+class DropRouter : public QObject {
+public:
+    QList<dropzone_view*> zones;  // the newest first, as filters of their own would run
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::DragLeave:
+        case QEvent::Drop:
+            break;
+        default:
+            return false;
+        }
+        for (dropzone_view* zone : QList<dropzone_view*>(zones))
+            if (zone->takeDrag(watched, event))
+                return true;
+        return false;
+    }
+};
+
+DropRouter& router()
+{
+    static DropRouter* r = new DropRouter;
+    return *r;
+}
+
+} // namespace
+
 dropzone_view::dropzone_view(QWidget* parent, const dj::model::dropzone* model, QImage*)
     : QWidget(parent)
 {
@@ -25,7 +59,9 @@ dropzone_view::dropzone_view(QWidget* parent, const dj::model::dropzone* model, 
     }
     setGeometry(QRect(skin_pos, skin_size));
     setAcceptDrops(true);
-    qApp->installEventFilter(this);
+    if (router().zones.isEmpty())
+        qApp->installEventFilter(&router());
+    router().zones.prepend(this);
     lower();
     if (parent) {
         const QList<QWidget*> below = parent->findChildren<QWidget*>();
@@ -40,7 +76,9 @@ dropzone_view::dropzone_view(QWidget* parent, const dj::model::dropzone* model, 
 
 dropzone_view::~dropzone_view()
 {
-    qApp->removeEventFilter(this);
+    router().zones.removeOne(this);
+    if (router().zones.isEmpty() && qApp)
+        qApp->removeEventFilter(&router());
 }
 
 void dropzone_view::resize_received(float x_scale, float y_scale)
@@ -58,7 +96,7 @@ void dropzone_view::received_audio_property_changed(AUDIOEnum property, int chan
         playing = false;
 }
 
-bool dropzone_view::eventFilter(QObject* watched, QEvent* event)
+bool dropzone_view::takeDrag(QObject* watched, QEvent* event)
 {
     if (!isVisible())
         return false;

@@ -33,8 +33,11 @@ public slots:
     void resize_received(float x_scale, float y_scale);
     void received_audio_property_changed(AUDIOEnum property, int channel, QVariant value);
 
+    // A drag event on any widget of the program: taken when it ends inside the zone.
+    // One filter on the application hands the drag events to every zone.
+    bool takeDrag(QObject* watched, QEvent* event);
+
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;

@@ -1,7 +1,5 @@
 #include "view/engine_feed.h"
 
-#include "app/bus/engine_reports.h"
-
 namespace dj::view {
 
 engine_feed* engine_feed::instance()
@@ -15,6 +13,13 @@ void engine_feed::setPositionReader(PositionReader reader)
     m_reader = std::move(reader);
 }
 
+void engine_feed::forget()
+{
+    m_last = {0.0, 0.0};
+    m_positions.reset();
+    m_meters.reset();
+}
+
 double engine_feed::deckSecondPosition(int deck)
 {
     if (deck != 1 && deck != 2)
@@ -25,6 +30,18 @@ double engine_feed::deckSecondPosition(int deck)
     return m_last[size_t(deck - 1)];
 }
 
+template <typename T>
+bool engine_feed::keep(std::optional<Report>& last, AUDIOEnum property, int channel, const QVariant& value)
+{
+    // A payload of another type is never taken for a repeat.
+    const bool typed = value.canConvert<T>();
+    if (typed && last && last->property == property && last->channel == channel && last->value.canConvert<T>()
+        && last->value.value<T>().v == value.value<T>().v)
+        return false;
+    last = Report{property, channel, value};
+    return true;
+}
+
 void engine_feed::received_audio_position_changed(AUDIOEnum property, int channel, QVariant value)
 {
     if (value.canConvert<AudioSongPos>()) {
@@ -33,12 +50,14 @@ void engine_feed::received_audio_position_changed(AUDIOEnum property, int channe
         for (size_t d = 0; d < 2; ++d)
             m_last[d] = pos.v[d] >= 0 ? pos.v[d] : 0.0;
     }
-    emit send_audio_position_changed(property, channel, value);
+    if (keep<AudioSongPos>(m_positions, property, channel, value))
+        emit send_audio_position_changed(property, channel, value);
 }
 
 void engine_feed::received_audio_visuals_changed(AUDIOEnum property, int channel, QVariant value)
 {
-    emit send_audio_visuals_changed(property, channel, value);
+    if (keep<VisualsSource>(m_meters, property, channel, value))
+        emit send_audio_visuals_changed(property, channel, value);
 }
 
 } // namespace dj::view

@@ -94,7 +94,7 @@ rhythm_view::rhythm_view(QWidget* parent, const dj::model::rhythm* model, QImage
     setObjectName(QStringLiteral("rhythm_view"));
     connect(&global_settings, &app_settings::settings_changed, this, &rhythm_view::app_settings_changed);
     m_frameTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_frameTimer, &QTimer::timeout, this, &rhythm_view::received_anim_position_changed);
+    connect(&m_frameTimer, &QTimer::timeout, this, &rhythm_view::frameTick);
     setAttribute(Qt::WA_OpaquePaintEvent, true);
     app_settings_changed(SETTINGS_GENERAL);
 }
@@ -177,25 +177,44 @@ void rhythm_view::app_settings_changed(SettingsCategory_enum category)
     connectAnimationSource();
 }
 
+namespace {
+// Steps without a move before the frame timer stops: half a second at 60 frames a second.
+constexpr int kStillFrames = 30;
+} // namespace
+
 void rhythm_view::connectAnimationSource()
 {
-    // Exactly one source steps the scrolling.
+    // Exactly one source steps the scrolling: the frame timer with smooth animation, the
+    // position report without. With the frame timer the report only starts it again.
     m_frameTimer.stop();
-    if (m_positionConnected) {
-        disconnect(engine_feed::instance(), &engine_feed::send_audio_position_changed, this,
-                   &rhythm_view::received_audio_position_changed);
-        m_positionConnected = false;
-    }
-    if (global_settings.smooth_animation) {
+    m_smooth = global_settings.smooth_animation;
+    if (m_smooth) {
         // A frame timer keeps the window moving whether or not anything else wakes the
         // event loop.
         const double fps = global_settings.target_fps > 1 ? global_settings.target_fps : 60.0;
-        m_frameTimer.start(std::max(1, int(1000.0 / fps)));
-    } else {
-        connect(engine_feed::instance(), &engine_feed::send_audio_position_changed, this,
-                &rhythm_view::received_audio_position_changed);
-        m_positionConnected = true;
+        m_frameTimer.setInterval(std::max(1, int(1000.0 / fps)));
     }
+    if (!m_positionConnected) {
+        m_positionConnected = true;
+        engine_feed::instance()->followPositions(this, &rhythm_view::received_audio_position_changed);
+    }
+    wakeAnimation();
+}
+
+void rhythm_view::wakeAnimation()
+{
+    m_stillFrames = 0;
+    if (m_smooth && !m_frameTimer.isActive())
+        m_frameTimer.start();
+}
+
+void rhythm_view::frameTick()
+{
+    received_anim_position_changed();
+    if (m_moved)
+        m_stillFrames = 0;
+    else if (++m_stillFrames >= kStillFrames)
+        m_frameTimer.stop();  // both decks still: the next move starts it again
 }
 
 // ---- engine messages ---------------------------------------------------------------
@@ -233,6 +252,7 @@ void rhythm_view::received_audio_property_changed(AUDIOEnum property, int channe
     const int number = channel >= 100000 ? channel / 100000 : channel;
     if (number != 1 && number != 2)
         return;
+    wakeAnimation();  // a play, a stop, a new track, tempo, beats: the next steps show it
     Deck& deck = m_decks[size_t(number - 1)];
     switch (property) {
     case AUDIO_track_length: {
@@ -305,18 +325,32 @@ void rhythm_view::received_audio_property_changed(AUDIOEnum property, int channe
     }
 }
 
-void rhythm_view::received_audio_position_changed(AUDIOEnum, int, QVariant)
+void rhythm_view::received_audio_position_changed(AUDIOEnum, int, QVariant value)
 {
-    received_anim_position_changed();
+    if (!m_smooth) {
+        received_anim_position_changed();
+        return;
+    }
+    // A deck that moved starts the frame timer again.
+    const AudioSongPos pos = payload_or_default<AudioSongPos>(value);
+    if (pos.v[0] != m_reported[0] || pos.v[1] != m_reported[1]) {
+        m_reported = {pos.v[0], pos.v[1]};
+        wakeAnimation();
+    }
 }
 
 void rhythm_view::received_anim_position_changed()
 {
     bool changed = false;
+    m_moved = false;
     for (int d = 1; d <= 2; ++d) {
         Deck& deck = m_decks[size_t(d - 1)];
         const double b = blocksPerPixel(d);
         deck.position = engine_feed::instance()->deckSecondPosition(d);
+        if (deck.position != m_read[size_t(d - 1)]) {
+            m_read[size_t(d - 1)] = deck.position;
+            m_moved = true;
+        }
         const int i = int((deck.position / kBlock) / b);
         if (m_channel >= 100000 && m_channel / 100000 == d) {
             if (i != deck.lastIndex) {
@@ -366,6 +400,12 @@ void rhythm_view::received_private_ui_action(UIActionEnum action, int channel, c
         return;
     }
     m_zoom = z;
+    wakeAnimation();
+}
+
+void rhythm_view::received_ui_action(UIActionEnum, int, control_value)
+{
+    wakeAnimation();
 }
 
 void rhythm_view::repaint_if_needed() {}
@@ -624,8 +664,10 @@ void rhythm_view::paintSongEnd(QPainter& p)
     if (m_channel != 1 && m_channel != 2)
         return;
     const Deck& deck = m_decks[size_t(m_channel - 1)];
-    if (deck.notPlaying)
+    if (deck.notPlaying) {
+        m_songEnd.stop();  // shown only while the deck plays: no blinking meanwhile
         return;
+    }
     // The whole widget blinks.
     if (m_songEnd.evaluate(deck.position, deck.length, false))
         p.fillRect(QRect(QPoint(0, 0), QPoint(width() - 1, height() - 1)), QColor(230, 80, 80, 200));
@@ -678,6 +720,7 @@ void rhythm_view::mousePressEvent(QMouseEvent* event)
         return;
     setCursor(Qt::ClosedHandCursor);
     m_dragging = true;
+    wakeAnimation();  // the scratch shows from its first move
     m_lastPointer = event->position().toPoint();
     if (learn_mode_on()) {
         // The whole gesture is offered to the mapping editor; the deck is not scratched.

@@ -145,17 +145,18 @@ int slider2d_view::followedCoordinate(const action_binding& record, int channel,
 
 void slider2d_view::received_audio_property_changed(AUDIOEnum property, int channel, QVariant value)
 {
-    if (m_pressed)
+    if (m_pressed || property != AUDIO_effects)
         return;
-    if (property == AUDIO_effects) {
-        const int x = followedCoordinate(m_horizontal, channel, value, false);
-        const int y = followedCoordinate(m_vertical, channel, value, true);
-        if (x >= 0)
-            m_thumb.setX(x);
-        if (y >= 0)
-            m_thumb.setY(y);
-    }
-    repaint();
+    const QPoint before = m_thumb;
+    const int x = followedCoordinate(m_horizontal, channel, value, false);
+    const int y = followedCoordinate(m_vertical, channel, value, true);
+    if (x >= 0)
+        m_thumb.setX(x);
+    if (y >= 0)
+        m_thumb.setY(y);
+    // Only a thumb that moved is painted again.
+    if (m_thumb != before)
+        repaint();
 }
 
 void slider2d_view::received_private_ui_action(UIActionEnum, int, control_value) {}

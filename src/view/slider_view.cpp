@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace dj::view {
 
@@ -630,6 +631,12 @@ void slider_view::leaveEvent(QEvent* event)
 
 void slider_view::handle_audio_prop(int v, bool shadow)
 {
+    // What the paint reads: a report that changes none of it schedules no paint.
+    const auto look = [this] {
+        return std::make_tuple(value(), engine_value, shadow_value, shadow_thumb_rect, thumb_rect,
+                               high_thumb_rect, low_value, high_value);
+    };
+    const auto before = look();
     if (shadow) {
         shadow_value = v;
         v = engine_value;
@@ -646,7 +653,8 @@ void slider_view::handle_audio_prop(int v, bool shadow)
         setValue(v);
     }
     engine_value = v;
-    update();
+    if (look() != before)
+        update();
     engine_update = false;
 }
 
@@ -674,8 +682,10 @@ void slider_view::received_audio_property_changed(AUDIOEnum property, int channe
         const AudioProp prop = payload.canConvert<AudioProp>() ? payload.value<AudioProp>() : AudioProp();
         if (property == AUDIO_pitch)
             pitch_level = prop.ui_value;
-        if (int(property) == 110)
+        if (int(property) == 110 && centre_detent != prop.display_flag) {
             centre_detent = prop.display_flag;
+            update();
+        }
         handle_audio_prop(int(prop.ui_value), prop.takeover_pending);
         return;
     }

@@ -47,6 +47,13 @@ void song_end_alert::blinkTimedOut()
     show();
 }
 
+void song_end_alert::stop()
+{
+    m_alert.stop();
+    m_blink.stop();
+    m_blinkOn = false;
+}
+
 void song_end_alert::show()
 {
     if (m_atOnce)

@@ -26,6 +26,7 @@ public:
     bool evaluate(double position, double length, bool pastEndCounts);
     void alertTimedOut();   // the 1500 ms timer: a blink starts
     void blinkTimedOut();   // the 750 ms timer: the blink ends
+    void stop();            // no overlay and no timer until evaluate starts it again
 
 private:
     void show();

@@ -100,8 +100,7 @@ songpos_view::songpos_view(QWidget* parent, const dj::model::songpos* model, QIm
     setAttribute(Qt::WA_AcceptTouchEvents, false);
     setObjectName(QStringLiteral("songpos_view"));
     connect(&global_settings, &app_settings::settings_changed, this, &songpos_view::app_settings_changed);
-    connect(engine_feed::instance(), &engine_feed::send_audio_position_changed, this,
-            &songpos_view::received_audio_position_changed);
+    engine_feed::instance()->followPositions(this, &songpos_view::received_audio_position_changed);
 
     m_songEnd.alertTime = global_settings.song_end_alert >= 121 ? 30 : global_settings.song_end_alert;
 

@@ -9,20 +9,59 @@
 #include "view/skin_geometry.h"
 
 #include <QDoubleValidator>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <limits>
+#include <utility>
+
 namespace dj::view {
 
 namespace {
 
-// One timer moves the long lines of every zone.
-QTimer& scrollTimer()
+// One timer moves the long lines of every zone, in steps of 132 ms counted from when the
+// first of them started. It runs while a zone has such a line, and wakes only for a step
+// at which a line moves (or a zone shows a running time): the steps where the lines wait
+// at their ends pass without a wake.
+constexpr int kScrollStepMs = 132;
+
+struct ScrollClock {
+    QTimer timer;
+    QElapsedTimer since;
+    qint64 planned = 0;  // the step the timer is set for
+    QList<textzone_view*> zones;
+    ScrollClock()
+    {
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+    }
+    qint64 now() const { return since.isValid() ? since.elapsed() / kScrollStepMs : 0; }
+};
+
+ScrollClock& scrollClock()
 {
-    static QTimer* timer = new QTimer;
-    return *timer;
+    static ScrollClock* clock = [] {
+        auto* c = new ScrollClock;
+        QObject::connect(&c->timer, &QTimer::timeout, [] { textzone_view::scrollClockTick(); });
+        return c;
+    }();
+    return *clock;
+}
+
+// How far a line `overflow` pixels too wide is moved at scroll step `offset`: it waits
+// at either end, then moves two pixels a step.
+int scrollShift(int overflow, int offset)
+{
+    if (overflow <= 0)
+        return 0;  // a line that fits stands
+    const int period = 2 * overflow + 14;
+    const int r = offset % period;
+    const int t = r <= overflow + 7 ? r : period - r;
+    return std::clamp(t - 3, 0, overflow);
 }
 
 QString decodeEscapes(QString text)
@@ -81,7 +120,100 @@ textzone_view::textzone_view(QWidget* parent, QString descriptor)
     }
 }
 
-textzone_view::~textzone_view() = default;
+textzone_view::~textzone_view()
+{
+    leaveScroll();
+}
+
+bool textzone_view::scrollTimerRunning()
+{
+    return scrollClock().timer.isActive();
+}
+
+void textzone_view::joinScroll()
+{
+    if (_scroll_connected)
+        return;
+    ScrollClock& clock = scrollClock();
+    if (clock.zones.isEmpty())
+        clock.since.start();
+    _scroll_connected = true;
+    _scroll_start = clock.now() - _scroll_offset / 2;
+    clock.zones.append(this);
+}
+
+void textzone_view::leaveScroll()
+{
+    if (!_scroll_connected)
+        return;
+    ScrollClock& clock = scrollClock();
+    _scroll_connected = false;
+    clock.zones.removeOne(this);
+    if (clock.zones.isEmpty()) {
+        clock.timer.stop();
+        clock.since.invalidate();
+    }
+}
+
+void textzone_view::scrollClockTick()
+{
+    ScrollClock& clock = scrollClock();
+    const qint64 step = clock.planned;
+    for (textzone_view* zone : QList<textzone_view*>(clock.zones))
+        zone->scrollTo(step);
+    planScroll(step);
+}
+
+void textzone_view::planScroll(qint64 shown)
+{
+    ScrollClock& clock = scrollClock();
+    if (clock.zones.isEmpty())
+        return;
+    const qint64 from = std::max(clock.now(), shown);
+    qint64 next = std::numeric_limits<qint64>::max();
+    for (const textzone_view* zone : std::as_const(clock.zones))
+        next = std::min(next, zone->nextScrollStep(from));
+    clock.planned = next;
+    clock.timer.start(int(std::max<qint64>(0, next * kScrollStepMs - clock.since.elapsed())));
+}
+
+qint64 textzone_view::nextScrollStep(qint64 from) const
+{
+    // A running time shows at every step, as does a text not drawn yet.
+    if (showsTime() || _needs_render || _scroll_overflows.isEmpty())
+        return from + 1;
+    int longest = 0;
+    for (int overflow : _scroll_overflows)
+        longest = std::max(longest, overflow);
+    for (qint64 step = from + 1; step <= from + longest + 8; ++step) {
+        const int offset = int(2 * (step - _scroll_start));
+        for (int overflow : _scroll_overflows)
+            if (scrollShift(overflow, offset) != scrollShift(overflow, _scroll_offset))
+                return step;
+    }
+    return from + 1;
+}
+
+void textzone_view::scrollTo(qint64 step)
+{
+    const int before = _scroll_offset;
+    _scroll_offset = int(2 * (step - _scroll_start));
+    // A step at either end, where the line waits, shows nothing new.
+    bool moved = _needs_render || _scroll_overflows.isEmpty() || showsTime();
+    for (int overflow : std::as_const(_scroll_overflows))
+        moved = moved || scrollShift(overflow, before) != scrollShift(overflow, _scroll_offset);
+    if (!moved)
+        return;
+    if (!_needs_render && !showsTime()) {
+        // The text stands; only its place changes. The zones that move at this step
+        // paint together.
+        _pending_text = _shown_text;
+        _needs_render = true;
+        update();
+    } else {
+        forceRender(false);
+    }
+}
 
 void textzone_view::build(QWidget* parent, const dj::model::textzone* model)
 {
@@ -108,12 +240,8 @@ void textzone_view::build(QWidget* parent, const dj::model::textzone* model)
                  _texts.end());
     _current_text = _texts.isEmpty() ? -1 : 0;
 
-    QTimer& shared = scrollTimer();
-    if (!shared.isActive()) {
-        shared.setSingleShot(false);
-        shared.start(132);
-    }
     _clock_timer.setSingleShot(true);
+    _clock_timer.setTimerType(Qt::PreciseTimer);  // a clock turns on its second, not before
     _clock_timer.setInterval(1000);
     connect(&_clock_timer, &QTimer::timeout, this, &textzone_view::update_time_timedout);
     setObjectName(QStringLiteral("textzone_view"));
@@ -166,7 +294,7 @@ void textzone_view::build(QWidget* parent, const dj::model::textzone* model)
     init_tooltip(currentFormat());
     _text_image = QImage(_base_size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     _text_image.fill(Qt::transparent);
-    _needs_render = true;
+    markDirty();
 
     _recording_timer.setSingleShot(false);
     _recording_timer.setInterval(1000);
@@ -193,9 +321,8 @@ void textzone_view::build(QWidget* parent, const dj::model::textzone* model)
         if (s.text.contains(QLatin1String("%cpu")))
             _visual_source = 6;
     if (_visual_source == 6) {
-        connect(engine_feed::instance(), &engine_feed::send_audio_visuals_changed, this,
-                &textzone_view::received_audio_visual_changed);
         _visual_connected = true;
+        engine_feed::instance()->followMeters(this, &textzone_view::received_audio_visual_changed);
     }
 }
 
@@ -233,9 +360,8 @@ void textzone_view::resetBools()
                    &textzone_view::received_audio_position_changed);
     _position_connected = false;
     if (_uses_position) {
-        connect(engine_feed::instance(), &engine_feed::send_audio_position_changed, this,
-                &textzone_view::received_audio_position_changed);
         _position_connected = true;
+        engine_feed::instance()->followPositions(this, &textzone_view::received_audio_position_changed);
     }
 }
 
@@ -261,75 +387,146 @@ void textzone_view::init_tooltip(const QString& format)
     setToolTip(tip);
 }
 
+bool textzone_view::textChanged()
+{
+    const dj::text_info* segment = current();
+    const QString text = segment ? parse_text(segment->text) : QString();
+    if (!_needs_render && text == _shown_text)
+        return false;
+    _pending_text = text;
+    _needs_render = true;
+    return true;
+}
+
 void textzone_view::renderAndUpdate()
 {
-    _needs_render = true;
-    update();
+    if (textChanged())
+        update();
 }
 
 void textzone_view::renderAndRepaint()
 {
+    if (textChanged())
+        repaint();
+}
+
+void textzone_view::forceRender(bool now)
+{
+    _pending_text.reset();
     _needs_render = true;
-    repaint();
+    if (now)
+        repaint();
+    else
+        update();
+}
+
+void textzone_view::markDirty()
+{
+    _pending_text.reset();
+    _needs_render = true;
 }
 
 // ---- rendering -------------------------------------------------------------------------
 
 void textzone_view::update_transparent_text()
 {
-    _text_image.fill(Qt::transparent);
     _needs_render = false;
     const dj::text_info* segment = current();
-    if (!segment)
+    const std::optional<QString> pending = std::exchange(_pending_text, std::nullopt);
+    if (!segment) {
+        _shown_text.clear();
+        _lines.clear();
+        _lines_segment = -1;
+        _scroll_overflows.clear();
+        _text_image.fill(Qt::transparent);
         return;
-    ++_renders;
+    }
+    const QString text = pending ? *pending : parse_text(segment->text);
+    if (text != _shown_text || _current_text != _lines_segment) {
+        drawText(*segment, text);
+        return;
+    }
+    // A scroll step shows the lines drawn before at another place.
+    if (_lines.isEmpty())
+        return;
+    _text_image.fill(Qt::transparent);
     QPainter p(&_text_image);
-    p.setPen(segment->color.isValid() ? segment->color : QColor(Qt::white));
-    p.setFont(segment->font);
-    const Qt::Alignment align = alignmentOf(segment->align);
-    const QStringList lines = parse_text(segment->text).split(QLatin1Char('\n'));
-    const QFontMetrics metrics(segment->font);
+    for (const TextLine& line : std::as_const(_lines))
+        p.drawImage(line.at - QPoint(scrollShift(line.overflow, _scroll_offset), 0), line.image);
+}
+
+void textzone_view::drawText(const dj::text_info& segment, const QString& text)
+{
+    ++_renders;
+    _shown_text = text;
+    _lines_segment = _current_text;
+    _lines.clear();
+    const QVector<int> overflowsBefore = std::exchange(_scroll_overflows, {});
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const QFontMetrics metrics(segment.font);
     const int lh = metrics.height();
-    const int W = _base_size.width(), H = _base_size.height();
+    const int W = _base_size.width(), H = std::max(1, _base_size.height());
+    QVector<int> widths;
+    widths.reserve(lines.size());
     bool scrolled = false;
+    for (const QString& line : lines) {
+        widths.append(metrics.horizontalAdvance(line));
+        scrolled = scrolled || (segment.scroll && widths.last() > W);
+    }
+    // Without a line that scrolls the text is drawn on the zone's picture. With one, each
+    // line is drawn once into a picture of its box (which clips it as the zone's box
+    // would) and the scroll steps place the pictures.
+    _text_image.fill(Qt::transparent);
+    QPainter zone(&_text_image);
     for (int i = 0; i < lines.size(); ++i) {
         const QString& line = lines[i];
-        const int lineWidth = metrics.horizontalAdvance(line);
-        QRect box(0, lh * i, W, H);
-        if (segment->scroll && lineWidth > W) {
-            if (!_scroll_connected) {
-                connect(&scrollTimer(), &QTimer::timeout, this, &textzone_view::scroll_timer_timedout);
-                _scroll_connected = true;
-            }
-            scrolled = true;
-            const int overflow = lineWidth - W;
-            const int period = 2 * overflow + 14;
-            const int r = _scroll_offset % period;
-            const int t = r <= overflow + 7 ? r : period - r;
-            const int shift = std::clamp(t - 3, 0, overflow);
-            box = QRect(-shift, lh * i, lineWidth, H);
+        TextLine built;
+        built.at = QPoint(0, lh * i);
+        int boxWidth = W;
+        if (segment.scroll && widths[i] > W) {
+            built.overflow = widths[i] - W;
+            _scroll_overflows.append(built.overflow);
+            boxWidth = widths[i];
         }
+        QPainter own;
+        QPainter* p = &zone;
+        if (scrolled) {
+            built.image = QImage(QSize(std::max(1, boxWidth), H), QImage::Format_ARGB32_Premultiplied);
+            built.image.fill(Qt::transparent);
+            own.begin(&built.image);
+            p = &own;
+        }
+        p->setPen(segment.color.isValid() ? segment.color : QColor(Qt::white));
+        p->setFont(segment.font);
+        QRect box(0, 0, boxWidth, H);
+        int flags = int(alignmentOf(segment.align) | Qt::TextExpandTabs);
         if (_uses_bpm) {
+            flags = int(Qt::AlignRight | Qt::TextExpandTabs);
             if (lines.size() > 1 && i == lines.size() - 1) {
                 QFont small(QStringLiteral("Arial"));
                 small.setPointSizeF(11 * getDpiYRatio());
                 small.setWeight(QFont::Normal);
-                p.setFont(small);
-                p.drawText(box.translated(0, -7), int(Qt::AlignRight | Qt::TextExpandTabs), line);
-                p.setFont(segment->font);
-            } else {
-                p.drawText(box, int(Qt::AlignRight | Qt::TextExpandTabs), line);
+                p->setFont(small);
+                built.at.ry() -= 7;
             }
-        } else {
-            p.drawText(box, int(align | Qt::TextExpandTabs), line);
         }
+        if (!scrolled) {
+            p->drawText(box.translated(built.at), flags, line);
+            continue;
+        }
+        p->drawText(box, flags, line);
+        own.end();
+        zone.drawImage(built.at - QPoint(scrollShift(built.overflow, _scroll_offset), 0), built.image);
+        _lines.append(std::move(built));
     }
     if (!scrolled) {
-        if (_scroll_connected)
-            disconnect(&scrollTimer(), &QTimer::timeout, this, &textzone_view::scroll_timer_timedout);
-        _scroll_connected = false;
+        leaveScroll();
         _scroll_offset = 0;
+        return;
     }
+    joinScroll();
+    if (_scroll_overflows != overflowsBefore || !scrollTimerRunning())
+        planScroll();  // another line: its first move may come sooner
 }
 
 void textzone_view::paintEvent(QPaintEvent*)
@@ -355,8 +552,8 @@ void textzone_view::resize_received(float x_scale, float y_scale)
 
 void textzone_view::scroll_timer_timedout()
 {
-    _scroll_offset += 2;
-    renderAndRepaint();
+    // One step on from the step shown.
+    scrollTo(_scroll_start + _scroll_offset / 2 + 1);
 }
 
 void textzone_view::update_time_timedout()
@@ -390,6 +587,7 @@ void textzone_view::mousePressEvent(QMouseEvent* event)
     } else if (!_texts.isEmpty()) {
         _current_text = (_current_text + 1) % int(_texts.size());
         resetBools();
+        markDirty();  // another segment: its font, colour and alignment
     }
     renderAndUpdate();
     if (_texts.size() <= 1)

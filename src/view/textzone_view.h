@@ -31,6 +31,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 
@@ -93,6 +94,13 @@ public:
     bool positionFeedConnected() const { return _position_connected; }
     bool meterFeedConnected() const { return _visual_connected; }
     bool clockTimerRunning() const { return _clock_timer.isActive(); }
+    int clockTimerRemaining() const { return _clock_timer.remainingTime(); }
+    // The timer that moves the long lines of every zone runs while a zone's line is too
+    // wide for it.
+    static bool scrollTimerRunning();
+    // The scroll timer's wake (called by the timer).
+    static void scrollClockTick();
+    bool scrolls() const { return _scroll_connected; }
     bool recordingTimerRunning() const { return _recording_timer.isActive(); }
     // Renders counted since construction (each repaint of a changed text renders once).
     int renderCount() const { return _renders; }
@@ -131,11 +139,31 @@ private:
     void resetBools();
     void init_tooltip(const QString& format);
     void update_transparent_text();
+    void drawText(const dj::text_info& segment, const QString& text);
+    // The text shows the time of day or the stopwatch, which run on by themselves.
+    bool showsTime() const { return has(TF_counter) || has(TF_fullhour) || has(TF_hour); }
     bool has(int id) const { return _has_placeholder[size_t(id)]; }
     bool segmentHolds(const char* text) const;
     const dj::text_info* current() const;
+    // A value changed: the text is built again and the zone painted (at the next paint,
+    // or at once) only when it differs from the text shown.
     void renderAndUpdate();
     void renderAndRepaint();
+    bool textChanged();
+    // The look changed otherwise (the segment, the scroll step): painted whatever the text.
+    void forceRender(bool now);
+    // A value that the next paint takes was changed without a paint.
+    void markDirty();
+    void joinScroll();
+    void leaveScroll();
+    // The shared scroll timer: its step, its next wake, a zone's next step that shows.
+    static void planScroll(qint64 shown = 0);
+    qint64 nextScrollStep(qint64 from) const;
+    void scrollTo(qint64 step);
+    // The milliseconds until a clock placeholder of the zone shows another text.
+    int msToClockChange() const;
+    // The alert timer started; a blink that waited for it resumes.
+    void startAlertTimer();
 
     // Placeholder helpers.
     QString cueText(int row, int number) const;
@@ -168,9 +196,22 @@ private:
     QVector<dj::text_info> _texts;
     int _current_text = -1;
     int _scroll_offset = 0;
+    qint64 _scroll_start = 0;  // the shared step at which this zone's scrolling started
     bool _scroll_connected = false;
+    QVector<int> _scroll_overflows;  // of the lines that scroll, at the last render
+    // The lines of the text shown, each drawn once: its picture, where it goes, and how
+    // far it is too wide for the zone when it scrolls (-1 when it does not).
+    struct TextLine {
+        QImage image;
+        QPoint at;
+        int overflow = -1;
+    };
+    QVector<TextLine> _lines;
+    int _lines_segment = -1;
     QImage _text_image;
     bool _needs_render = true;
+    std::optional<QString> _pending_text;  // built by a refresh for the paint it schedules
+    QString _shown_text;                    // the text of the last render
     std::array<bool, TF_count> _has_placeholder{};
     bool _uses_samples = false, _uses_effect_name = false, _uses_position = false, _uses_stretch = false,
          _uses_bpm = false, _uses_pitch = false, _uses_key = false;
@@ -226,6 +267,7 @@ private:
     QTimer _alert_timer;
     QTimer _blink_timer;
     bool _blink_on = false;
+    bool _blink_parked = false;  // a blink waits for an alert timer or an urgent alert
 
     // Editors.
     QLineEdit* _editor = nullptr;

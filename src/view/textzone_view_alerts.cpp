@@ -25,6 +25,19 @@ void textzone_view::takeAlert(const UIDJError& record)
     _alert = record;
     _alert_priority = record.priority;
     _status_text = record.text;
+    if (_blink_parked && _alert_priority <= 3) {
+        _blink_parked = false;
+        _blink_timer.start();
+    }
+}
+
+void textzone_view::startAlertTimer()
+{
+    _alert_timer.start();
+    if (_blink_parked) {
+        _blink_parked = false;
+        _blink_timer.start();
+    }
 }
 
 void textzone_view::clearAlert()
@@ -46,6 +59,7 @@ void textzone_view::returnToIdle()
     // Nothing is up any more: the timing and the blinking end with the alert.
     _alert_timer.stop();
     _blink_timer.stop();
+    _blink_parked = false;
     _blink_on = false;
     if (has(TF_alert))
         setRedBackground(false);
@@ -54,6 +68,7 @@ void textzone_view::returnToIdle()
 
 void textzone_view::received_error(DJErrorEnum error, int, QVariant value)
 {
+    _pending_text.reset();
     if (!has(TF_alert))
         return;
     const UIDJError record = value.canConvert<UIDJError>() ? value.value<UIDJError>() : UIDJError();
@@ -69,6 +84,7 @@ void textzone_view::received_error(DJErrorEnum error, int, QVariant value)
             return;
         takeAlert(record);
         setRedBackground(true);
+        _blink_parked = false;
         _blink_timer.start();
         _alert_timer.stop();
         if (record.priority == 15)
@@ -80,6 +96,7 @@ void textzone_view::received_error(DJErrorEnum error, int, QVariant value)
             return;
         takeAlert(record);
         _alert_timer.start();
+        _blink_parked = false;
         _blink_timer.start();
         renderAndUpdate();
         return;
@@ -96,7 +113,7 @@ void textzone_view::received_error(DJErrorEnum error, int, QVariant value)
         if (record.priority > _alert_priority)
             return;
         takeAlert(record);
-        _alert_timer.start();
+        startAlertTimer();
         renderAndUpdate();
         return;
     default:
@@ -111,8 +128,12 @@ void textzone_view::alert_time_timedout()
 
 void textzone_view::blink_alert_time_timedout()
 {
-    if (!_alert_timer.isActive() && _alert_priority > 3)
+    if (!_alert_timer.isActive() && _alert_priority > 3) {
+        // Nothing blinks until an alert timer starts or an urgent alert comes.
+        _blink_timer.stop();
+        _blink_parked = true;
         return;
+    }
     setPalette(QPalette(_blink_on ? QColor(Qt::red) : QColor(Qt::black)));
     _blink_on = !_blink_on;
     repaint();
@@ -120,13 +141,14 @@ void textzone_view::blink_alert_time_timedout()
 
 void textzone_view::received_ui_action(UIActionEnum action, int, control_value value)
 {
+    _pending_text.reset();
     switch (action) {
     case UI_database_error:
     case UI_browser_error:
         if (!has(TF_alert))
             return;
         _status_text = value.text;
-        _alert_timer.start();
+        startAlertTimer();
         renderAndRepaint();
         return;
     case UI_browser_displayTracks_number_duration:

@@ -116,6 +116,16 @@ QTime textzone_view::timeOfDay() const
     return zoneClock().timeOfDay ? zoneClock().timeOfDay() : QTime::currentTime();
 }
 
+int textzone_view::msToClockChange() const
+{
+    // Just past the turn of the second (of the minute for a clock without seconds).
+    const QTime now = timeOfDay();
+    const int intoSecond = now.isValid() ? now.msec() : 0;
+    if (has(TF_fullhour) || !now.isValid())
+        return 1000 - intoSecond + 2;
+    return (60 - now.second()) * 1000 - intoSecond + 2;
+}
+
 QString textzone_view::get_formated_time(qint64 ms) const
 {
     const qint64 a = ms < 0 ? -ms : ms;
@@ -178,7 +188,9 @@ QString textzone_view::parse_text(QString format)
     const bool fast = _editable || _uses_position || _uses_bpm || _uses_pitch || _uses_key || has(TF_peffect1_param1)
                       || has(TF_title) || has(TF_author) || has(TF_Ptime) || has(TF_loop_run);
     if (!fast && _parsed_once && nowMs() - _parse_time < 300) {
-        _clock_timer.start(1000);
+        // A refresh within a second shows what came meanwhile.
+        if (!_clock_timer.isActive() || _clock_timer.remainingTime() > 1000)
+            _clock_timer.start(1000);
         return _last_text;
     }
     _parse_time = nowMs();
@@ -187,7 +199,7 @@ QString textzone_view::parse_text(QString format)
     if (_media_info.title.isEmpty())
         _media_info.title = QFileInfo(_media_info.fileName).completeBaseName();
     if (has(TF_fullhour) || has(TF_hour))
-        _clock_timer.start(1000);
+        _clock_timer.start(msToClockChange());
     if (has(TF_counter)) {
         if (!_counter_running && current() && current()->resetcounter)
             _counter_time = nowMs();

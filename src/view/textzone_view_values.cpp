@@ -97,6 +97,7 @@ void textzone_view::resetTrackValues()
 
 void textzone_view::received_audio_property_changed(AUDIOEnum property, int channel, QVariant value)
 {
+    _pending_text.reset();  // the values change: a paint builds the text again
     const QString format = currentFormat();
     const bool everyChannel = property == AUDIO_record_status || property == AUDIO_automix_progress
                               || property == AUDIO_analysis_progress || property == AUDIO_scan_progress
@@ -247,7 +248,7 @@ void textzone_view::received_audio_property_changed(AUDIOEnum property, int chan
                     const double v = _effects.effects[index].params[0].value;
                     if (v != _effect_params[size_t(slot)]) {
                         _effect_params[size_t(slot)] = v;
-                        _needs_render = true;
+                        markDirty();
                     }
                 }
             }
@@ -310,7 +311,7 @@ void textzone_view::received_audio_property_changed(AUDIOEnum property, int chan
                     _edit_timer->start();
                     _editor->setStyleSheet(QStringLiteral("QLineEdit{background:#1EEAEC;color:grey;}"));
                 }
-                _needs_render = true;
+                markDirty();
             }
             break;
         case AUDIO_running_loop_mode:
@@ -385,7 +386,7 @@ void textzone_view::statusFromProgress(AUDIOEnum property, int channel, const QV
                 return;
             _alert_priority = priority;
             _status_text = message;
-            _alert_timer.start();
+            startAlertTimer();
             renderAndRepaint();
         } else if (state == 2) {
             if (!_alert_timer.isActive() && _alert_priority >= 60) {
@@ -450,6 +451,7 @@ void textzone_view::statusFromProgress(AUDIOEnum property, int channel, const QV
 
 void textzone_view::received_audio_position_changed(AUDIOEnum, int channel, QVariant value)
 {
+    _pending_text.reset();
     if (!_uses_position || (channel != 1 && channel != 2) || (_channel != 1 && _channel != 2))
         return;
     const AudioSongPos pos = payload_or_default<AudioSongPos>(value);
@@ -470,8 +472,9 @@ void textzone_view::received_audio_visual_changed(AUDIOEnum, int, QVariant value
         return;
     const float load = value.canConvert<VisualsSource>() ? value.value<VisualsSource>().v[1] : 0.0f;
     if (load != _cpu_load) {
+        _pending_text.reset();
         _cpu_load = load;
-        renderAndRepaint();
+        renderAndRepaint();  // only when the percentage shown changes
     }
 }
 

@@ -14,7 +14,6 @@
 #include "view/library_access.h"
 #include "view/skin_geometry.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMimeData>
@@ -139,16 +138,13 @@ visual_view::visual_view(QWidget* parent, const dj::model::visual* element, QIma
     case LevelRight:
     case Cpu:
     case Battery:
-        connect(engine_feed::instance(), &engine_feed::send_audio_visuals_changed, this,
-                &visual_view::received_audio_visual_changed);
-        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread()))
-            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &visual_view::repaint_if_new_level);
+        m_meterFed = true;
+        engine_feed::instance()->followMeters(this, &visual_view::received_audio_visual_changed);
         break;
     case RotationSource:
     case Position:
     case SamplePosition:
-        connect(engine_feed::instance(), &engine_feed::send_audio_position_changed, this,
-                &visual_view::received_audio_position_changed);
+        engine_feed::instance()->followPositions(this, &visual_view::received_audio_position_changed);
         break;
     default:
         break;
@@ -240,6 +236,9 @@ void visual_view::received_audio_visual_changed(AUDIOEnum, int, QVariant value)
     case Battery: m_level = meters.v[2]; break;
     default: break;
     }
+    // A level the picture shows as before schedules nothing (update() folds the
+    // requests of reports that arrive together into one paint).
+    repaint_if_new_level();
 }
 
 void visual_view::received_audio_position_changed(AUDIOEnum, int channel, QVariant value)
@@ -411,6 +410,8 @@ void visual_view::received_audio_property_changed(AUDIOEnum property, int channe
                     library_access::instance()->processTracksCover(track, size(), QVariant());
             }
         }
+        if (m_meterFed)
+            repaint_if_new_level();  // a meter at rest shows the cleared level at once
         break;
     case AUDIO_gain:
     case AUDIO_eq_low:

@@ -336,8 +336,21 @@ TEST_F(PaneFactory, ModesTypesAndTheResponseCurve)
         ZPFilterBase::setOnMixingThread(false);
     });
     mixing.join();
-    EXPECT_TRUE(kt::waitFor([&] { return graph->curve().boundingRect() != flat; }));
+    // Hidden, the pane does not poll for the curve; shown, it draws the change at once and
+    // follows later ones.
+    QCoreApplication::processEvents();
+    QTest::qWait(250);
+    EXPECT_EQ(graph->curve().boundingRect(), flat);
+    eqPane->show();
     EXPECT_NEAR(-graph->curve().boundingRect().top(), 12.0, 0.5);
+    std::thread again([&] {
+        ZPFilterBase::setOnMixingThread(true);
+        eq.SetParam(2, 6.f);
+        ZPFilterBase::setOnMixingThread(false);
+    });
+    again.join();
+    EXPECT_TRUE(kt::waitFor([&] { return std::abs(-graph->curve().boundingRect().top() - 6.0) < 0.5; }));
+    eqPane->hide();
 }
 
 // The pane outlives the removal of its source while a copy still uses it, and a pane taken

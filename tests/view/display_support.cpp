@@ -97,6 +97,7 @@ dj::AudioSongPos positions(double deck1, double deck2)
 FakeEngine::FakeEngine()
 {
     clock.start();
+    dj::view::engine_feed::instance()->forget();  // no report of an earlier test
     dj::view::engine_feed::instance()->setPositionReader([this](int deck, double& seconds) {
         if (busy || deck < 1 || deck > 2)
             return false;
@@ -120,6 +121,7 @@ double FakeEngine::position(int deck) const
 FakeEngine::~FakeEngine()
 {
     dj::view::engine_feed::instance()->setPositionReader({});
+    dj::view::engine_feed::instance()->forget();
 }
 
 void FakeEngine::sendPositions(const dj::AudioSongPos& pos)

@@ -197,7 +197,11 @@ TEST_F(Scroller, ColourDisplayDrawsBeatsLoopAndSongEnd)
     prop(AUDIO_pause, 0);
     img = grab(w.get());
     EXPECT_LT(qRed(img.pixel(5, 5)), 100) << "pausing hides the overlay";
-    EXPECT_TRUE(w->songEndAlertRunning()) << "while the timers keep running";
+    EXPECT_FALSE(w->songEndAlertRunning()) << "and nothing blinks while the deck rests";
+    prop(AUDIO_play, 0);
+    img = grab(w.get());
+    EXPECT_TRUE(w->songEndAlertRunning());
+    EXPECT_GT(qRed(img.pixel(5, 5)), qGreen(img.pixel(5, 5)) + 80) << "playing on shows the overlay at once";
 }
 
 TEST_F(Scroller, DraggingScratchesTheDeck)

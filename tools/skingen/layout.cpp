@@ -150,7 +150,7 @@ QList<Node> deck(int d, int x0)
     out << text(R(342, 8, 66, 24), d, {seg(QStringLiteral("%Pbpm"), 17, a, true, QStringLiteral("center"))});
     out << text(R(342, 32, 66, 16), d, {seg(QStringLiteral("%key"), 11, T->dim, false, QStringLiteral("center"))});
     out << box(R(414, 6, 70, 44), QColor(), true);
-    out << text(R(416, 8, 66, 24), d, {seg(QStringLiteral("-%left"), 15, T->text, true, QStringLiteral("center"))});
+    out << text(R(416, 8, 66, 24), d, {seg(QStringLiteral("-%left"), 12, T->text, true, QStringLiteral("center"))});
     out << text(R(416, 32, 66, 16), d, {seg(QStringLiteral("%time"), 11, T->dim, false, QStringLiteral("center"))});
 
     // Dropping a track on the header loads it on this deck.

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QThread>
+#include <QEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -570,8 +571,26 @@ void FilterSettingsPane::connectPaneSide()
             if (eq && eq->takeGraphChanged())
                 redrawGraph();
         });
-        m_graphTimer->start();
+        m_widget->installEventFilter(this);
+        if (m_widget->isVisible())
+            m_graphTimer->start();
     }
+}
+
+bool FilterSettingsPane::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_widget && m_graphTimer) {
+        if (event->type() == QEvent::Show) {
+            // Knob moves made while hidden show at once.
+            auto* eq = qobject_cast<ZPFilterPramEQ*>(m_source.data());
+            if (eq && eq->takeGraphChanged())
+                redrawGraph();
+            m_graphTimer->start();
+        } else if (event->type() == QEvent::Hide) {
+            m_graphTimer->stop();
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void FilterSettingsPane::redrawGraph()

@@ -57,6 +57,8 @@ private:
     void connectPaneSide();
     void showRatio();
     void redrawGraph();
+    // The graph is polled only while the pane is on screen.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     const FilterPaneLayout* m_layout;
     QPointer<ZPFilterBase> m_source;

@@ -38,7 +38,6 @@ SinglePopUp::SinglePopUp(QWidget* parent) : QFrame(parent)
         "down-arrow:vertical {image: url(:/sampler/vscroll_down_arrow.png); width: 7px; height: 7px;}"));
     m_label->setBuddy(m_spin);
     hide();
-    qApp->installEventFilter(this);
 }
 
 SinglePopUp::~SinglePopUp()
@@ -79,6 +78,18 @@ void SinglePopUp::unchangedHidePopUp()
 
 void SinglePopUp::updateVal(float value) { m_spin->setValue(value); }
 void SinglePopUp::updateCursor(float value, float, float) { m_spin->setValue(value); }
+
+void SinglePopUp::showEvent(QShowEvent* event)
+{
+    qApp->installEventFilter(this);
+    QFrame::showEvent(event);
+}
+
+void SinglePopUp::hideEvent(QHideEvent* event)
+{
+    qApp->removeEventFilter(this);
+    QFrame::hideEvent(event);
+}
 
 void SinglePopUp::paintEvent(QPaintEvent* event)
 {

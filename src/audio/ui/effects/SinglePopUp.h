@@ -33,6 +33,10 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The application-wide filter (a click outside, Return, Escape) is in place only while
+    // the pop-up is shown.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
