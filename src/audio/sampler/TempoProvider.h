@@ -79,6 +79,8 @@ public:
     double tickInterval() const { return m_tickInterval.load(); }
     double ratio() const { return m_tempoRatio.load(); }
     long long lastBeat() const;
+    // When the last tick was due (0 after a restart, before its first tick).
+    double lastTickTime() const { return m_lastTick.load(); }
 
     // The process clock the loop reads (Sys::GetSeconds unless set; tests).
     void setClock(double (*clock)()) { m_clock.store(clock ? clock : &defaultClock); }
