@@ -195,7 +195,7 @@ void skin_view::create_element(const dj::model::element_node* node, QWidget* par
     QWidget* childParent = built ? built : parent;
     for (const dj::model::element_node* child : node->children)
         create_element(child, childParent, texture, childGroup);
-    // The browser stand-in with nothing inside lets clicks through to the window (grab
+    // A browser element with no panel inside lets clicks through to the window (grab
     // zones) and to the widgets below it.
     if (auto* browser = qobject_cast<browser_view*>(built); browser && browser->children().isEmpty())
         browser->setAttribute(Qt::WA_TransparentForMouseEvents, true);

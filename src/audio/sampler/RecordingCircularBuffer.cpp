@@ -1,6 +1,7 @@
 #include "audio/sampler/RecordingCircularBuffer.h"
 
 #include "app/FileUtils.h"
+#include "sound/core/timed_wait.h"
 
 #include <QDir>
 #include <QTemporaryFile>
@@ -212,14 +213,7 @@ void RecordingCircularBuffer::writerLoop()
             // (the hand-over ring holds seconds) while blocks come; after a second of
             // nothing the writer sleeps until a block wakes it.
             if (++emptyLooks < 50) {
-                timespec until;
-                clock_gettime(CLOCK_REALTIME, &until);
-                until.tv_nsec += 20 * 1000000L;
-                if (until.tv_nsec >= 1000000000L) {
-                    until.tv_nsec -= 1000000000L;
-                    ++until.tv_sec;
-                }
-                sem_timedwait(&m_wake, &until);
+                snd::semWaitAtMost(&m_wake, 20);
                 continue;
             }
             m_deepSleep.store(true); // seq_cst: the render side's head store or this flag is seen

@@ -2,6 +2,7 @@
 // clock), device identity from ALSA card ids, capture, and the device-list watcher.
 
 #include "sound/core/engine.h"
+#include "sound/core/timed_wait.h"
 
 #include <alsa/asoundlib.h>
 #include <libudev.h>
@@ -426,14 +427,7 @@ void feederLoop(OutputDevice* d)
             d->aheadWrite.store(w + chunk, std::memory_order_release);
             continue;
         }
-        timespec until;
-        clock_gettime(CLOCK_REALTIME, &until);
-        until.tv_nsec += 20 * 1000000L;
-        if (until.tv_nsec >= 1000000000L) {
-            until.tv_nsec -= 1000000000L;
-            ++until.tv_sec;
-        }
-        sem_timedwait(&d->aheadSem, &until);
+        semWaitAtMost(&d->aheadSem, 20);
     }
 }
 
