@@ -24,6 +24,7 @@
 #include "dbase/ui/LibraryBrowser.h"
 #include "dbase/ui/TrackListView.h"
 #include "resources/resources.h"
+#include "testkit/paint_counter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -79,18 +80,7 @@ private:
     qint64 m_max = 0;
 };
 
-// Counts paints of a widget.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
+using kt::PaintCounter;
 
 bool waitFor(const std::function<bool()>& done, int ms = 60000)
 {

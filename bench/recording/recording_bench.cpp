@@ -63,17 +63,6 @@ std::vector<float> music(long long frames, long long from = 0)
     return out;
 }
 
-std::vector<float> hit(int frames, float left, float right)
-{
-    std::vector<float> out(size_t(frames) * 2);
-    for (int i = 0; i < frames; ++i) {
-        const float x = float(std::exp(-double(i) / 250.0) * std::cos(double(i) * 0.07));
-        out[size_t(2 * i)] = left * x;
-        out[size_t(2 * i + 1)] = right * x;
-    }
-    return out;
-}
-
 struct Player {
     long long at = 0;
     static int proc(float* buffer, int frames, void* user)
@@ -114,8 +103,8 @@ struct Rig {
 void stepOffset(const QString& folder, int bars)
 {
     const QString kick = folder + "/kick.wav", snare = folder + "/snare.wav";
-    kt::writeTestWav(kick, hit(3000, 0.9f, 0.0f), kRate, 2, true);
-    kt::writeTestWav(snare, hit(2500, 0.0f, 0.6f), kRate, 2, false);
+    kt::writeTestWav(kick, kt::drumHit(3000, 0.9f, 0.0f), kRate, 2, true);
+    kt::writeTestWav(snare, kt::drumHit(2500, 0.0f, 0.6f), kRate, 2, false);
     Rig rig;
     dj::audio::TempoProvider clock;
     dj::audio::ArrangerDeck seq;

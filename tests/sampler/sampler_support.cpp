@@ -171,17 +171,6 @@ std::vector<long long> onsets(const std::vector<float>& stereo, int channel, flo
     return out;
 }
 
-std::vector<float> hit(int frames, float left, float right)
-{
-    std::vector<float> out(size_t(frames) * 2);
-    for (int i = 0; i < frames; ++i) {
-        const float x = float(std::exp(-double(i) / 250.0) * std::cos(double(i) * 0.07));
-        out[size_t(2 * i)] = left * x;
-        out[size_t(2 * i + 1)] = right * x;
-    }
-    return out;
-}
-
 std::vector<float> decodeAll(const QString& path, int* channels, int* rate)
 {
     auto d = snd::FileDecoder::open(QFile::encodeName(path).toStdString(), snd::FileDecoder::Options{true});

@@ -70,10 +70,6 @@ private:
 std::vector<long long> onsets(const std::vector<float>& stereo, int channel, float threshold = 0.02f,
                               int quiet = 600);
 
-// A drum-like hit: full level at its first frame, then a decaying tone; `left` and
-// `right` scale the channels.
-std::vector<float> hit(int frames, float left, float right);
-
 // Reads a whole file through the sound layer's decoder (interleaved float).
 std::vector<float> decodeAll(const QString& path, int* channels = nullptr, int* rate = nullptr);
 

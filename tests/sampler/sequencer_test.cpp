@@ -37,9 +37,9 @@ struct Kit {
         left = dir.path() + "/kick.wav";
         right = dir.path() + "/snare.wav";
         both = dir.path() + "/clap.wav";
-        EXPECT_TRUE(kt::writeTestWav(left, hit(3000, 0.9f, 0.0f), kRate, 2, true));
-        EXPECT_TRUE(kt::writeTestWav(right, hit(2500, 0.0f, 0.6f), kRate, 2, false));
-        EXPECT_TRUE(kt::writeTestWav(both, hit(1200, 0.4f, 0.4f), 22050, 2, true));
+        EXPECT_TRUE(kt::writeTestWav(left, kt::drumHit(3000, 0.9f, 0.0f), kRate, 2, true));
+        EXPECT_TRUE(kt::writeTestWav(right, kt::drumHit(2500, 0.0f, 0.6f), kRate, 2, false));
+        EXPECT_TRUE(kt::writeTestWav(both, kt::drumHit(1200, 0.4f, 0.4f), 22050, 2, true));
     }
 };
 

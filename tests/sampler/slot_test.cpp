@@ -173,7 +173,7 @@ TEST(SamplerSlot, LoopStretchedToTheDeckStartsOnItsBeat)
     const int frames = int(3.8 * beat * kRate);
     std::vector<float> loop(size_t(frames) * 2, 0.0f);
     for (int h = 0; h < 4; ++h) {
-        const std::vector<float> one = hit(1500, 0.8f - 0.15f * float(h), 0.3f);
+        const std::vector<float> one = kt::drumHit(1500, 0.8f - 0.15f * float(h), 0.3f);
         const size_t at = size_t(std::lround(h * 0.95 * beat * kRate)) * 2;
         std::copy(one.begin(), one.end(), loop.begin() + long(at));
     }

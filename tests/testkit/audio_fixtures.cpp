@@ -114,6 +114,17 @@ std::vector<float> referenceSignal(const AudioFixtureSpec& shape)
 static void put16(QByteArray& b, uint16_t v) { b.append(char(v & 0xFF)); b.append(char(v >> 8)); }
 static void put32(QByteArray& b, uint32_t v) { put16(b, uint16_t(v & 0xFFFF)); put16(b, uint16_t(v >> 16)); }
 
+std::vector<float> drumHit(int frames, float left, float right)
+{
+    std::vector<float> out(size_t(frames) * 2);
+    for (int i = 0; i < frames; ++i) {
+        const float x = float(std::exp(-double(i) / 250.0) * std::cos(double(i) * 0.07));
+        out[size_t(2 * i)] = left * x;
+        out[size_t(2 * i + 1)] = right * x;
+    }
+    return out;
+}
+
 bool writeTestWav(const QString& path, const std::vector<float>& x, int rate, int channels, bool asFloat)
 {
     const int bps = asFloat ? 4 : 2;

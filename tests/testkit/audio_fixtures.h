@@ -67,6 +67,10 @@ std::vector<float> musicSignal(const AudioFixtureSpec& shape);
 // The signal `shape.signal` names.
 std::vector<float> fixtureSignal(const AudioFixtureSpec& shape);
 
+// A drum-like hit, interleaved stereo: full level at its first frame, then a decaying
+// tone; `left` and `right` scale the channels.
+std::vector<float> drumHit(int frames, float left, float right);
+
 // Writes interleaved float or 16-bit samples as a plain WAV file (for sources and
 // hand-made fixtures). Returns false on failure.
 bool writeTestWav(const QString& path, const std::vector<float>& interleaved, int rate, int channels,

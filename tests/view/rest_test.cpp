@@ -5,6 +5,7 @@
 
 #include "display_support.h"
 #include "view_support.h"
+#include "testkit/paint_counter.h"
 
 #include "app/app_settings.h"
 #include "app/bus/AudioProperty.h"
@@ -34,18 +35,7 @@ using namespace dj;
 
 namespace {
 
-// Counts the paints a widget gets.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
+using kt::PaintCounter;
 
 // The paints that what `feed` does brings, once every scheduled paint has been made.
 int paintsOf(QWidget* w, const std::function<void()>& feed)

@@ -1,6 +1,7 @@
 #include "audio/deck/BassCircularBuffer.h"
 
 #include "app/trace.h"
+#include "sound/core/timed_wait.h"
 #include "sound/decode/decoder.h"
 
 #include <QDebug>
@@ -8,12 +9,9 @@
 #include <QMutexLocker>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
-
-#include <time.h>
 
 namespace dj::audio {
 
@@ -316,17 +314,9 @@ void BassCircularBuffer::run()
         const bool settled = !retry && !readError;
         if (!m_stop.load()) {
             if (settled) {
-                while (sem_wait(&m_wake) != 0 && errno == EINTR) {
-                }
+                snd::semWait(&m_wake);
             } else {
-                timespec until;
-                clock_gettime(CLOCK_REALTIME, &until);
-                until.tv_nsec += long(kDecoderWaitMs) * 1000000L;
-                if (until.tv_nsec >= 1000000000L) {
-                    until.tv_nsec -= 1000000000L;
-                    ++until.tv_sec;
-                }
-                sem_timedwait(&m_wake, &until);
+                snd::semWaitAtMost(&m_wake, long(kDecoderWaitMs));
             }
         }
         m_wakePending.store(false, std::memory_order_release);

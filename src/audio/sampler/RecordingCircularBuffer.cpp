@@ -7,12 +7,10 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 
 #include <pthread.h>
-#include <time.h>
 
 namespace {
 constexpr size_t kHandoverBytes = size_t(4) << 20;
@@ -224,8 +222,7 @@ void RecordingCircularBuffer::writerLoop()
                     none = m_queued.empty();
                 }
                 if (none)
-                    while (sem_wait(&m_wake) != 0 && errno == EINTR) {
-                    }
+                    snd::semWait(&m_wake);
             }
             m_deepSleep.store(false);
             continue;

@@ -122,16 +122,19 @@ void ExplorerTreeView::UpdateSettings()
     // Found by kind, not by their (translated) names, so a favourite folder named like a
     // root node is never taken for it.
     for (const auto& r : roots) {
-        int row = -1;
-        for (int i = 0; i < m_model->rowCount(); ++i)
-            if (BrowserTreeItem* node = m_model->root()->child(i); node && node->m_category == r.category) {
-                row = i;
-                break;
-            }
+        const int row = rootRowOf(r.category);
         if (row >= 0)
             setRowHidden(row, QModelIndex(), !r.shown);
         m_rootVisibility.insert(row, r.shown);
     }
+}
+
+int ExplorerTreeView::rootRowOf(int category) const
+{
+    for (int i = 0; i < m_model->rowCount(); ++i)
+        if (BrowserTreeItem* node = m_model->root()->child(i); node && node->m_category == category)
+            return i;
+    return -1;
 }
 
 void ExplorerTreeView::reloadFromLibrary()
@@ -148,10 +151,8 @@ void ExplorerTreeView::reloadFromLibrary()
         m_rootVisibility.insert(added.row(), true);
     }
     m_model->ClearPlaylistFiles(QString());
-    QModelIndex playlists;
-    for (int i = 0; i < m_model->rowCount(); ++i)
-        if (m_model->root()->child(i)->m_category == CATEGORY_PLAYLISTS)
-            playlists = m_model->index(i, 0);
+    const int playlistsRow = rootRowOf(CATEGORY_PLAYLISTS);
+    const QModelIndex playlists = playlistsRow >= 0 ? m_model->index(playlistsRow, 0) : QModelIndex();
     const QStringList stored = db->GetPlayLists();
     if (playlists.isValid())
         for (int i = 0; i + 2 < stored.size(); i += 3)

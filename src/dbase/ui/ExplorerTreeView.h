@@ -123,6 +123,8 @@ protected:
 private:
     void watchVolumes();
     void volumesUpdated();
+    // The row of the root node of that category, -1 when there is none.
+    int rootRowOf(int category) const;
 
     dj::dbase::BrowserModel* m_model = nullptr;
     QFileSystemWatcher m_volumesWatcher;

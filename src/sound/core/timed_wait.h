@@ -1,13 +1,23 @@
 #pragma once
-// A wait on a POSIX semaphore of at most `ms` milliseconds, for worker threads that look
-// for work now and then while the render side hands it over without waking them.
-// Not for the render thread.
+// Waits on a POSIX semaphore for worker threads woken by the render side or by a control
+// call. Not for the render thread.
+
+#include <cerrno>
 
 #include <semaphore.h>
 #include <time.h>
 
 namespace snd {
 
+// Until the semaphore is posted (a signal does not end the wait).
+inline void semWait(sem_t* sem)
+{
+    while (sem_wait(sem) != 0 && errno == EINTR) {
+    }
+}
+
+// At most `ms` milliseconds: for a thread that also looks for work now and then, as when
+// the render side hands blocks over without waking it.
 inline void semWaitAtMost(sem_t* sem, long ms)
 {
     timespec until;
