@@ -310,28 +310,31 @@ void OutputDevice::renderChunk(float* out, int frames)
         }
     }
     curGlobal = target;
-    // Rest bookkeeping: an exactly silent block from a graph that can give nothing now.
-    bool idle = true;
-    if (list)
-        for (OutSlot* s : list->items) {
-            MixerNode* m = s->mixer;
-            if (m->playState.load(std::memory_order_acquire) != int(Active::Playing))
-                continue;
-            const TapList* taps = m->taps.load(std::memory_order_acquire);
-            if (!m->idle() || (taps && !taps->items.empty())) { // a stopped recording leaves an empty list
-                idle = false;
+    // Rest bookkeeping (only the null device rests; a hardware callback keeps its period):
+    // an exactly silent block from a graph that can give nothing now.
+    if (isNull) {
+        bool idle = true;
+        if (list)
+            for (OutSlot* s : list->items) {
+                MixerNode* m = s->mixer;
+                if (m->playState.load(std::memory_order_acquire) != int(Active::Playing))
+                    continue;
+                const TapList* taps = m->taps.load(std::memory_order_acquire);
+                if (!m->idle() || (taps && !taps->items.empty())) { // a stopped recording leaves an empty list
+                    idle = false;
+                    break;
+                }
+            }
+        graphIdle = idle;
+        bool silent = true;
+        const size_t values = size_t(frames) * ch;
+        for (size_t i = 0; i < values; ++i)
+            if (out[i] != 0.f) {
+                silent = false;
                 break;
             }
-        }
-    graphIdle = idle;
-    bool silent = true;
-    const size_t values = size_t(frames) * ch;
-    for (size_t i = 0; i < values; ++i)
-        if (out[i] != 0.f) {
-            silent = false;
-            break;
-        }
-    silentFrames = silent ? silentFrames + frames : 0;
+        silentFrames = silent ? silentFrames + frames : 0;
+    }
     // Keep the rendered output for tests, dropping what does not fit.
     if (!cap.empty()) {
         const int64_t capacity = int64_t(cap.size()) / ch;
