@@ -40,6 +40,8 @@ BassDetectPeaksThread::~BassDetectPeaksThread()
 
 void BassDetectPeaksThread::stop()
 {
+    // A stop asked for before the run has begun holds for that run: run() never clears
+    // the flag itself, it is cleared here once the thread has ended, for the next start.
     m_stop.store(true);
     wait();
     {
@@ -47,6 +49,7 @@ void BassDetectPeaksThread::stop()
         if (!m_complete)
             std::vector<float>().swap(m_change);
     }
+    m_stop.store(false);
     qDebug() << "Peaks Thread " << this << "stopped!";
 }
 
@@ -137,7 +140,6 @@ void BassDetectPeaksThread::stop_thread_recieved()
 
 void BassDetectPeaksThread::run()
 {
-    m_stop.store(false);
     bool complete;
     {
         QMutexLocker lock(&m_mutex);

@@ -7,6 +7,7 @@
 #include "model/browser.h"
 #include "model/button.h"
 #include "model/panel.h"
+#include "model/skin_bounds.h"
 #include "model/rhythm.h"
 #include "model/slider.h"
 #include "model/slider2d.h"
@@ -317,8 +318,8 @@ void skin::load(const QDomElement& e)
     texture = e.attribute(QStringLiteral("texture"));
     author = e.attribute(QStringLiteral("author"));
     version = format::to_int(e.attribute(QStringLiteral("version")));
-    width = format::to_int(e.attribute(QStringLiteral("width")));
-    height = format::to_int(e.attribute(QStringLiteral("height")));
+    width = format::to_coordinate(e.attribute(QStringLiteral("width")));
+    height = format::to_coordinate(e.attribute(QStringLiteral("height")));
     // The window flag: written as "resizable", read from it or from the older "visible".
     const QString flag = e.hasAttribute(QStringLiteral("resizable"))
         ? e.attribute(QStringLiteral("resizable"))
@@ -439,6 +440,15 @@ bool skin::load_xml_impl(const QString& path, bool import_flat, QString* error_m
         loading = false;
         return false;
     }
+    const QDomElement parsedTop = parsed.documentElement();
+    m_refusal = bounds::window_size_error(format::to_coordinate(parsedTop.attribute(QStringLiteral("width"))),
+                                          format::to_coordinate(parsedTop.attribute(QStringLiteral("height"))));
+    m_refusal_line = m_refusal.isEmpty() ? 0 : parsedTop.lineNumber();
+    if (!m_refusal.isEmpty() && quick) {
+        qDebug().noquote() << "Skin refused:" << path << m_refusal;
+        loading = false;
+        return false;
+    }
     document = parsed;
     file_path = path;
     const QDomElement top = document.documentElement();
@@ -449,7 +459,27 @@ bool skin::load_xml_impl(const QString& path, bool import_flat, QString* error_m
     if (quick)
         return !texture_path.isEmpty();
 
-    parse_skin_xml(&root, top);
+    m_budget = {};
+    if (m_refusal.isEmpty())
+        parse_skin_xml(&root, top);
+    if (!m_refusal.isEmpty()) {
+        // Nothing of a skin past its bounds is kept: no window is built from a part of it.
+        root.clear_children();
+        clear_lists();
+        if (error_message)
+            *error_message = m_refusal;
+        if (error_line)
+            *error_line = m_refusal_line;
+        if (error_column)
+            *error_column = 0;
+        refused_skins.append(QStringLiteral("%1: %2 (line %3)")
+                                 .arg(QDir::toNativeSeparators(path), m_refusal)
+                                 .arg(m_refusal_line));
+        qDebug().noquote() << "Skin refused:" << path << m_refusal;
+        m_refusal.clear();
+        loading = false;
+        return false;
+    }
     if (import_flat)
         flat_layout_import();
     else if (remember)
@@ -471,7 +501,10 @@ void skin::remember_skin(const QString& path)
 
 void skin::parse_skin_xml(element_node* parent, const QDomElement& element)
 {
-    for (QDomNode n = element.firstChild(); !n.isNull(); n = n.nextSibling()) {
+    int level = 2; // of the elements below parent; the skin element is level 1
+    for (const element_node* n = parent; n->parent; n = n->parent)
+        ++level;
+    for (QDomNode n = element.firstChild(); !n.isNull() && m_refusal.isEmpty(); n = n.nextSibling()) {
         if (!n.isElement())
             continue;
         const QDomElement child = n.toElement();
@@ -481,7 +514,18 @@ void skin::parse_skin_xml(element_node* parent, const QDomElement& element)
         const int kind = element_kind(tag);
         if (kind < 0)
             continue;
+        if (level > bounds::kMaxElementDepth) {
+            m_refusal = QStringLiteral("elements are nested deeper than the %1 levels a skin's elements may have")
+                            .arg(bounds::kMaxElementDepth);
+            m_refusal_line = child.lineNumber();
+            return;
+        }
         element_node* node = add_control(UIElementsEnum(kind), parent, child);
+        m_refusal = bounds::element_error(kind, node->model, child.lineNumber(), m_budget);
+        if (!m_refusal.isEmpty()) {
+            m_refusal_line = child.lineNumber();
+            return;
+        }
         if (child.hasChildNodes())
             parse_skin_xml(node, child);
     }
