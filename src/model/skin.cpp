@@ -417,11 +417,67 @@ bool skin::load_xml(QString path, bool import_flat, QString* error_message, int*
     return load_xml_impl(path, import_flat, error_message, error_line, error_column, quick, true);
 }
 
+namespace {
+// Counts the skin's elements in one streaming pass, before any tree is built, so that a
+// skin of more elements than it may have costs no tree of them. The reason, with the line
+// in `line`; empty when the count is within the bound (or the text does not read: the
+// reader then gives its own reason).
+QString countElements(const QString& path, int* line)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    xml::StreamReader r(&file, xml::DocumentKind::Skin);
+    // Whether each open XML element is the skin element or a skin element inside it: only
+    // those hold further elements.
+    QList<bool> holds;
+    int count = 0;
+    while (!r.atEnd()) {
+        const QXmlStreamReader::TokenType t = r.readNext();
+        if (t == QXmlStreamReader::Invalid)
+            return QString();
+        if (t == QXmlStreamReader::EndElement) {
+            if (!holds.isEmpty())
+                holds.removeLast();
+            continue;
+        }
+        if (t != QXmlStreamReader::StartElement)
+            continue;
+        const QString tag = r.reader().name().toString();
+        const bool element = !holds.isEmpty() && holds.last()
+            && (tag == QLatin1String("pannel") || element_kind(tag) >= 0);
+        holds.append(holds.isEmpty() || element);
+        if (element && ++count > bounds::kMaxElements) {
+            *line = int(r.reader().lineNumber());
+            return QStringLiteral("the skin holds more than the %1 elements a skin may have").arg(bounds::kMaxElements);
+        }
+    }
+    return QString();
+}
+} // namespace
+
 bool skin::load_xml_impl(const QString& path, bool import_flat, QString* error_message,
                          int* error_line, int* error_column, bool quick, bool remember)
 {
     loading = true;
     lazy_texture = quick;
+
+    if (!quick) {
+        int line = 0;
+        const QString tooMany = countElements(path, &line);
+        if (!tooMany.isEmpty()) {
+            if (error_message)
+                *error_message = tooMany;
+            if (error_line)
+                *error_line = line;
+            if (error_column)
+                *error_column = 0;
+            refused_skins.append(QStringLiteral("%1: %2 (line %3)").arg(QDir::toNativeSeparators(path), tooMany).arg(line));
+            qDebug().noquote() << "Skin refused:" << path << tooMany;
+            loading = false;
+            return false;
+        }
+    }
 
     // A skin comes from other people: it is read under the limits of a skin (size,
     // nesting, no entity declarations, well-formed) before any element is looked at.
