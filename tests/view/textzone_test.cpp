@@ -20,6 +20,8 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <functional>
 #include <memory>
 
@@ -602,3 +604,42 @@ TEST_F(Zone, HostilePayloadsReadAsDefaults)
 }
 
 } // namespace
+
+// Tags are outside input: a title of millions of characters scrolls like any long title,
+// from pictures of a bounded size (a picture as wide as the whole text took 700 MB for
+// 1,000,000 characters and could not be made at all for 3,000,000, leaving the zone blank).
+TEST_F(Zone, AHugeTitleScrollsFromBoundedPictures)
+{
+    make({QStringLiteral("%title")});
+    auto peakKb = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return long(u.ru_maxrss);
+    };
+    const long before = peakKb();
+    for (int length : {1000000, 3000000}) {
+        SCOPED_TRACE(length);
+        QString title = QStringLiteral("Start of a title ");
+        while (title.size() < length)
+            title += QStringLiteral("and more words, ");
+        prop(AUDIO_media_info, QVariant::fromValue(media(title)));
+        z->repaint();
+        const QImage& shown = z->textImage();
+        bool inked = false;
+        for (int y = 0; y < shown.height() && !inked; ++y)
+            for (int x = 0; x < shown.width() && !inked; ++x)
+                inked = qAlpha(shown.pixel(x, y)) > 0;
+        EXPECT_TRUE(inked) << "the zone shows the title";
+        ASSERT_TRUE(z->scrolls());
+        // The line moves on: within its first steps the picture shows another part.
+        const QImage first = shown.copy();
+        bool moved = false;
+        for (int step = 0; step < 40 && !moved; ++step) {
+            z->scroll_timer_timedout();
+            z->repaint();
+            moved = z->textImage() != first;
+        }
+        EXPECT_TRUE(moved);
+    }
+    EXPECT_LT(peakKb() - before, 150 * 1024) << "kB more at the peak";
+}
