@@ -23,6 +23,7 @@
 #include <sys/resource.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 using namespace dj;
@@ -225,6 +226,31 @@ TEST_F(Zone, PlaceholdersShowTheValuesTheZoneWasSent)
         {QStringLiteral("%arranger_sample"), [](Zone& t) { t.prop(AUDIO_arranger_sample_name, QStringLiteral("loop"), 1); },
          QStringLiteral("not loaded")},
         {QStringLiteral("unknown %words stay"), none, QStringLiteral("unknown %words stay")},
+        // Times that are not finite, or too large for the format, show as 100 hours and more.
+        {QStringLiteral("%time|%Ptime|%left|%Pleft"),
+         [](Zone& t) {
+             AudioMediaInfo m = media(QStringLiteral("T"));
+             m.length = std::numeric_limits<double>::quiet_NaN();
+             t.prop(AUDIO_media_info, QVariant::fromValue(m));
+         },
+         QStringLiteral("--:--:--|--:--:--|--:--:--|--:--:--")},
+        {QStringLiteral("%time|%spent"),
+         [](Zone& t) {
+             AudioMediaInfo m = media(QStringLiteral("T"));
+             m.length = 1e300;
+             t.prop(AUDIO_media_info, QVariant::fromValue(m));
+             t.z->received_audio_position_changed(AUDIO_song_positions, 1,
+                                                  QVariant::fromValue(display_test::positions(-1e19)));
+         },
+         QStringLiteral("--:--:--| 0:00:00")},
+        {QStringLiteral("%cue1|%Pcue1|%tocue1|%fromcue1|%cue2"),
+         [](Zone& t) {
+             t.prop(AUDIO_media_info, QVariant::fromValue(media(QStringLiteral("T"))));
+             t.prop(AUDIO_cue_set, QVariant::fromValue(AudioCue{QString(), 1, std::numeric_limits<double>::infinity(), 0,
+                                                                 QStringLiteral("Cue 1")}));
+             t.prop(AUDIO_cue_set, QVariant::fromValue(AudioCue{QString(), 2, -1e30, 0, QStringLiteral("Cue 2")}));
+         },
+         QStringLiteral("--:--:--|--:--:--|--:--:--|--:--:--|--:--:--")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format.toStdString());
