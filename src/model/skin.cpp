@@ -462,7 +462,7 @@ bool skin::load_xml_impl(const QString& path, bool import_flat, QString* error_m
     loading = true;
     lazy_texture = quick;
 
-    if (!quick) {
+    {
         int line = 0;
         const QString tooMany = countElements(path, &line);
         if (!tooMany.isEmpty()) {
@@ -472,7 +472,9 @@ bool skin::load_xml_impl(const QString& path, bool import_flat, QString* error_m
                 *error_line = line;
             if (error_column)
                 *error_column = 0;
-            refused_skins.append(QStringLiteral("%1: %2 (line %3)").arg(QDir::toNativeSeparators(path), tooMany).arg(line));
+            if (!quick)
+                refused_skins.append(
+                    QStringLiteral("%1: %2 (line %3)").arg(QDir::toNativeSeparators(path), tooMany).arg(line));
             qDebug().noquote() << "Skin refused:" << path << tooMany;
             loading = false;
             return false;

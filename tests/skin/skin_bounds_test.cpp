@@ -135,6 +135,13 @@ TEST(SkinBounds, HostileSkinsAreRefusedWithTheirReasonAndNothingIsKept)
         ASSERT_EQ(s.refused_skins.size(), 1);
         EXPECT_TRUE(s.refused_skins.first().contains(QDir::toNativeSeparators(path)));
         EXPECT_TRUE(s.refused_skins.first().contains(message));
+        // The quick form (the skin page's previews) reads no elements; it refuses a window
+        // past its bounds and, without building a tree of them, too many elements.
+        const QString why = QLatin1String(h.reason);
+        if (why.contains("elements") || why.contains("the skin is") || why.contains("negative")) {
+            skin quick;
+            EXPECT_FALSE(quick.quick_load_xml(path));
+        }
     }
     // Bounded: the whole table reads in well under a second and a few tens of megabytes
     // (the 40000-button skin's document itself); the figures go to the test's log.
