@@ -461,25 +461,26 @@ bool skin::load_xml_impl(const QString& path, bool import_flat, QString* error_m
 {
     loading = true;
     lazy_texture = quick;
+    // A skin past its bounds: the reason and its line go to the caller and (for a full
+    // load) to the refused skins.
+    auto refuse = [&](const QString& reason, int line) {
+        if (error_message)
+            *error_message = reason;
+        if (error_line)
+            *error_line = line;
+        if (error_column)
+            *error_column = 0;
+        if (!quick)
+            refused_skins.append(QStringLiteral("%1: %2 (line %3)").arg(QDir::toNativeSeparators(path), reason).arg(line));
+        qDebug().noquote() << "Skin refused:" << path << reason;
+        loading = false;
+        return false;
+    };
 
-    {
-        int line = 0;
-        const QString tooMany = countElements(path, &line);
-        if (!tooMany.isEmpty()) {
-            if (error_message)
-                *error_message = tooMany;
-            if (error_line)
-                *error_line = line;
-            if (error_column)
-                *error_column = 0;
-            if (!quick)
-                refused_skins.append(
-                    QStringLiteral("%1: %2 (line %3)").arg(QDir::toNativeSeparators(path), tooMany).arg(line));
-            qDebug().noquote() << "Skin refused:" << path << tooMany;
-            loading = false;
-            return false;
-        }
-    }
+    int countLine = 0;
+    const QString tooMany = countElements(path, &countLine);
+    if (!tooMany.isEmpty())
+        return refuse(tooMany, countLine);
 
     // A skin comes from other people: it is read under the limits of a skin (size,
     // nesting, no entity declarations, well-formed) before any element is looked at.
@@ -498,15 +499,14 @@ bool skin::load_xml_impl(const QString& path, bool import_flat, QString* error_m
         loading = false;
         return false;
     }
+    // The window's size, before its texture is read.
     const QDomElement parsedTop = parsed.documentElement();
-    m_refusal = bounds::window_size_error(format::to_coordinate(parsedTop.attribute(QStringLiteral("width"))),
-                                          format::to_coordinate(parsedTop.attribute(QStringLiteral("height"))));
-    m_refusal_line = m_refusal.isEmpty() ? 0 : parsedTop.lineNumber();
-    if (!m_refusal.isEmpty() && quick) {
-        qDebug().noquote() << "Skin refused:" << path << m_refusal;
-        loading = false;
-        return false;
-    }
+    const QString windowError =
+        bounds::window_size_error(format::to_coordinate(parsedTop.attribute(QStringLiteral("width"))),
+                                  format::to_coordinate(parsedTop.attribute(QStringLiteral("height"))));
+    if (!windowError.isEmpty())
+        return refuse(windowError, parsedTop.lineNumber());
+
     document = parsed;
     file_path = path;
     const QDomElement top = document.documentElement();
@@ -518,25 +518,13 @@ bool skin::load_xml_impl(const QString& path, bool import_flat, QString* error_m
         return !texture_path.isEmpty();
 
     m_budget = {};
-    if (m_refusal.isEmpty())
-        parse_skin_xml(&root, top);
+    m_refusal.clear();
+    parse_skin_xml(&root, top);
     if (!m_refusal.isEmpty()) {
         // Nothing of a skin past its bounds is kept: no window is built from a part of it.
         root.clear_children();
         clear_lists();
-        if (error_message)
-            *error_message = m_refusal;
-        if (error_line)
-            *error_line = m_refusal_line;
-        if (error_column)
-            *error_column = 0;
-        refused_skins.append(QStringLiteral("%1: %2 (line %3)")
-                                 .arg(QDir::toNativeSeparators(path), m_refusal)
-                                 .arg(m_refusal_line));
-        qDebug().noquote() << "Skin refused:" << path << m_refusal;
-        m_refusal.clear();
-        loading = false;
-        return false;
+        return refuse(std::exchange(m_refusal, QString()), m_refusal_line);
     }
     if (import_flat)
         flat_layout_import();
