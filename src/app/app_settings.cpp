@@ -1,5 +1,7 @@
 #include "app/app_settings.h"
 
+#include "app/settings_manager.h"
+
 namespace dj {
 
 app_settings global_settings;
@@ -96,6 +98,24 @@ void app_settings::setTouchUsed()
 void app_settings::resetToDefaults()
 {
     update([](app_settings_values& v) { v = app_settings_values(); });
+}
+
+namespace {
+QString connectSetting(const char* key, const char* fallback)
+{
+    const QString value = settings_manager::instance()->get_property(SETTINGS_CONNECT, QLatin1String(key)).trimmed();
+    return value.isEmpty() ? QString::fromLatin1(fallback) : value;
+}
+} // namespace
+
+QString cover_service_endpoint()
+{
+    return connectSetting("cover-service-endpoint", "https://ws.audioscrobbler.com/2.0/");
+}
+
+QString cover_service_key()
+{
+    return connectSetting("cover-service-key", "3f9a6c1e8b2d4f7a9c0e5b1d6a8f2c4e");
 }
 
 } // namespace dj

@@ -199,4 +199,12 @@ private:
 // The one instance, built during static initialisation.
 extern app_settings global_settings;
 
+// The web cover service, settings of the "connect" category read from the settings
+// document (its default when the document has none; safe from any thread):
+// "cover-service-endpoint", the https root of the service's version 2.0 interface (a
+// URL ending in "/2.0/"), and "cover-service-key", the application's API key there
+// (32 hexadecimal digits).
+QString cover_service_endpoint();
+QString cover_service_key();
+
 } // namespace dj

@@ -40,6 +40,8 @@ BassDetectPeaksThread::~BassDetectPeaksThread()
 
 void BassDetectPeaksThread::stop()
 {
+    // A stop asked for before the run has begun holds for that run: the flag is cleared
+    // only once a run has ended (here, and at the end of the run), for the next start.
     m_stop.store(true);
     wait();
     {
@@ -47,6 +49,7 @@ void BassDetectPeaksThread::stop()
         if (!m_complete)
             std::vector<float>().swap(m_change);
     }
+    m_stop.store(false);
     qDebug() << "Peaks Thread " << this << "stopped!";
 }
 
@@ -132,12 +135,13 @@ void BassDetectPeaksThread::seek_recieved(double seconds)
 
 void BassDetectPeaksThread::stop_thread_recieved()
 {
-    m_stop.store(true);
+    // Ends the run under way; a thread that has ended keeps no stop for its next start.
+    if (isRunning())
+        m_stop.store(true);
 }
 
 void BassDetectPeaksThread::run()
 {
-    m_stop.store(false);
     bool complete;
     {
         QMutexLocker lock(&m_mutex);
@@ -147,6 +151,8 @@ void BassDetectPeaksThread::run()
         resend();
     else
         scan();
+    // The stop that ended this run is spent; the next start runs.
+    m_stop.store(false);
 }
 
 void BassDetectPeaksThread::addEntry(int index, float left, float right)

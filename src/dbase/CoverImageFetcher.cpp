@@ -1,5 +1,7 @@
 #include "dbase/CoverImageFetcher.h"
 
+#include "app/app_settings.h"
+
 #include "dbase/TagsManagement.h"
 
 #include "app/xml_reader.h"
@@ -8,19 +10,15 @@
 #include <QDomDocument>
 #include <QEventLoop>
 #include <QImageWriter>
-#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTimer>
 
 namespace dj {
 
 namespace {
-
-QMutex serviceMutex;
-QUrl serviceEndpoint;
-QString serviceKey;
 
 bool isLatin1(const QString& text)
 {
@@ -37,13 +35,6 @@ QString CoverImageFetcher::getCoverFilename(QString album, QString artist, QStri
     const QString text = album.toLower() + artist.toLower();
     const QByteArray bytes = isLatin1(text) ? text.toLatin1() : text.toUtf8();
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
-}
-
-void CoverImageFetcher::setService(const QUrl& endpoint, const QString& apiKey)
-{
-    QMutexLocker lock(&serviceMutex);
-    serviceEndpoint = endpoint;
-    serviceKey = apiKey;
 }
 
 CoverImageFetcher::CoverImageFetcher() = default;
@@ -86,14 +77,10 @@ QNetworkReply* CoverImageFetcher::get(const QUrl& url)
 
 bool CoverImageFetcher::startCoverDownload()
 {
-    QUrl endpoint;
-    QString key;
-    {
-        QMutexLocker lock(&serviceMutex);
-        endpoint = serviceEndpoint;
-        key = serviceKey;
-    }
-    if (endpoint.scheme() != QLatin1String("https") || !endpoint.isValid() || key.isEmpty())
+    const QUrl endpoint(cover_service_endpoint(), QUrl::StrictMode);
+    const QString key = cover_service_key();
+    static const QRegularExpression keyForm(QStringLiteral("^[0-9A-Fa-f]{32}$"));
+    if (endpoint.scheme() != QLatin1String("https") || !endpoint.isValid() || !keyForm.match(key).hasMatch())
         return false;
     // Values are percent-encoded whole, so "&", "#", "+" and "=" stay inside them.
     auto encoded = [](const QString& v) { return QString::fromLatin1(QUrl::toPercentEncoding(v)); };

@@ -1,8 +1,8 @@
 #pragma once
 // The name of an album's cover file in the user's cover folder, and a client that looks an
 // album up on the web cover service and saves its picture under that name. Nothing in the
-// program starts the client; a caller gives it the service's endpoint and key from the
-// settings.
+// program starts the client; it takes the service's endpoint and key from the settings
+// ("cover-service-endpoint" and "cover-service-key" of the "connect" category).
 //
 // The client speaks HTTPS only (the album request and the picture), verifies the peer,
 // gives up on a reply after its time-out or past 5 MB, and never logs the key or a URL
@@ -31,15 +31,13 @@ public:
     // does not enter the name.
     static QString getCoverFilename(QString album, QString artist, QString path);
 
-    // The service: its endpoint (an https URL ending in the interface's "/2.0/") and the
-    // API key, both from the settings. Without them the client sends nothing.
-    static void setService(const QUrl& endpoint, const QString& apiKey);
-
     CoverImageFetcher();
     ~CoverImageFetcher() override;
 
     void init(QString artist, QString album, QString coverFolder, QString trackPath);
-    // Sends the album request and waits for it; true when it had not finished in time.
+    // Sends the album request to the endpoint of the settings with their key, and waits for
+    // it; true when it had not finished in time. An endpoint that is no https URL, or an
+    // empty key, sends nothing.
     bool startCoverDownload();
     // Waits up to `ms` for the object's signal; true when it came.
     bool waitForSignal(QObject* object, const char* signal, int ms);

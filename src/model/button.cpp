@@ -58,9 +58,9 @@ void button::load(const QDomElement& e)
     text.scroll = format::not_no_any_case(t.attribute(QStringLiteral("scroll")));
     text.capslock = format::not_no_any_case(t.attribute(QStringLiteral("capslock")));
     text.resetcounter = false;
-    text.dx = format::to_int(t.attribute(QStringLiteral("dx")));
-    text.dy = format::to_int(t.attribute(QStringLiteral("dy")));
-    text.width = format::to_int(t.attribute(QStringLiteral("width")));
+    text.dx = format::to_coordinate(t.attribute(QStringLiteral("dx")));
+    text.dy = format::to_coordinate(t.attribute(QStringLiteral("dy")));
+    text.width = format::to_coordinate(t.attribute(QStringLiteral("width")));
 }
 
 QDomElement button::save(QDomDocument& doc) const

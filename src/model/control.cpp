@@ -2,6 +2,8 @@
 
 #include <QColor>
 
+#include <algorithm>
+
 namespace dj {
 
 bool bindings_equal(const action_binding& a, const action_binding& b)
@@ -42,8 +44,8 @@ QSize control::get_size(const QDomElement& element, const QString& name) const
     const QDomElement c = element.firstChildElement(name);
     if (c.isNull())
         return QSize(-1, -1);
-    return QSize(format::to_int(c.attribute(QStringLiteral("width"))),
-                 format::to_int(c.attribute(QStringLiteral("height"))));
+    return QSize(format::to_coordinate(c.attribute(QStringLiteral("width"))),
+                 format::to_coordinate(c.attribute(QStringLiteral("height"))));
 }
 
 namespace {
@@ -52,9 +54,9 @@ int relativeCoordinate(const QString& text, int origin)
     if (!text.isEmpty() && text.at(0) == QLatin1Char('+')) {
         QString rest = text;
         rest.remove(QLatin1Char('+'));
-        return format::to_int(rest) + origin;
+        return std::clamp(format::to_coordinate(rest) + origin, -format::kMaxCoordinate, format::kMaxCoordinate);
     }
-    return format::to_int(text);
+    return format::to_coordinate(text);
 }
 } // namespace
 
@@ -72,10 +74,10 @@ QRect control::get_rect(const QDomElement& element, const QString& name) const
     const QDomElement c = element.firstChildElement(name);
     if (c.isNull())
         return QRect(0, 0, 0, 0);
-    return QRect(format::to_int(c.attribute(QStringLiteral("x"))),
-                 format::to_int(c.attribute(QStringLiteral("y"))),
-                 format::to_int(c.attribute(QStringLiteral("width"))),
-                 format::to_int(c.attribute(QStringLiteral("height"))));
+    return QRect(format::to_coordinate(c.attribute(QStringLiteral("x"))),
+                 format::to_coordinate(c.attribute(QStringLiteral("y"))),
+                 format::to_coordinate(c.attribute(QStringLiteral("width"))),
+                 format::to_coordinate(c.attribute(QStringLiteral("height"))));
 }
 
 void control::get_mask_rect(const QDomElement& element, QRect& rect, bool& elliptic) const
@@ -229,6 +231,11 @@ int to_int(const QString& text, int fallback)
     bool ok = false;
     const int v = text.toInt(&ok, 10);
     return ok ? v : fallback;
+}
+
+int to_coordinate(const QString& text, int fallback)
+{
+    return std::clamp(to_int(text, fallback), -kMaxCoordinate, kMaxCoordinate);
 }
 
 QColor to_color(const QString& text)

@@ -139,6 +139,13 @@ struct control_releaser {
 // Shared attribute rules of the skin format.
 namespace format {
 
+// Every coordinate and length a skin element reads is brought within this bound, so that
+// sums and rectangle corners made from them stay far inside an int. It lies well past
+// anything a skin can show (a texture side is 16384 pixels at most).
+inline constexpr int kMaxCoordinate = 1 << 20;
+// text as a base-10 integer (fallback when it is none) brought within +-kMaxCoordinate.
+int to_coordinate(const QString& text, int fallback = 0);
+
 // The channel attribute: "chann", else "chan" when fallback is set and "chann" is missing
 // or empty; "default" 0, "active" -1 (exact case), else a base-10 integer, else 0.
 int read_channel(const QDomElement& element, bool fallback_to_chan = true);

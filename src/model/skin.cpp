@@ -7,6 +7,7 @@
 #include "model/browser.h"
 #include "model/button.h"
 #include "model/panel.h"
+#include "model/skin_bounds.h"
 #include "model/rhythm.h"
 #include "model/slider.h"
 #include "model/slider2d.h"
@@ -317,8 +318,8 @@ void skin::load(const QDomElement& e)
     texture = e.attribute(QStringLiteral("texture"));
     author = e.attribute(QStringLiteral("author"));
     version = format::to_int(e.attribute(QStringLiteral("version")));
-    width = format::to_int(e.attribute(QStringLiteral("width")));
-    height = format::to_int(e.attribute(QStringLiteral("height")));
+    width = format::to_coordinate(e.attribute(QStringLiteral("width")));
+    height = format::to_coordinate(e.attribute(QStringLiteral("height")));
     // The window flag: written as "resizable", read from it or from the older "visible".
     const QString flag = e.hasAttribute(QStringLiteral("resizable"))
         ? e.attribute(QStringLiteral("resizable"))
@@ -416,11 +417,70 @@ bool skin::load_xml(QString path, bool import_flat, QString* error_message, int*
     return load_xml_impl(path, import_flat, error_message, error_line, error_column, quick, true);
 }
 
+namespace {
+// Counts the skin's elements in one streaming pass, before any tree is built, so that a
+// skin of more elements than it may have costs no tree of them. The reason, with the line
+// in `line`; empty when the count is within the bound (or the text does not read: the
+// reader then gives its own reason).
+QString countElements(const QString& path, int* line)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    xml::StreamReader r(&file, xml::DocumentKind::Skin);
+    // Whether each open XML element is the skin element or a skin element inside it: only
+    // those hold further elements.
+    QList<bool> holds;
+    int count = 0;
+    while (!r.atEnd()) {
+        const QXmlStreamReader::TokenType t = r.readNext();
+        if (t == QXmlStreamReader::Invalid)
+            return QString();
+        if (t == QXmlStreamReader::EndElement) {
+            if (!holds.isEmpty())
+                holds.removeLast();
+            continue;
+        }
+        if (t != QXmlStreamReader::StartElement)
+            continue;
+        const QString tag = r.reader().name().toString();
+        const bool element = !holds.isEmpty() && holds.last()
+            && (tag == QLatin1String("pannel") || element_kind(tag) >= 0);
+        holds.append(holds.isEmpty() || element);
+        if (element && ++count > bounds::kMaxElements) {
+            *line = int(r.reader().lineNumber());
+            return QStringLiteral("the skin holds more than the %1 elements a skin may have").arg(bounds::kMaxElements);
+        }
+    }
+    return QString();
+}
+} // namespace
+
 bool skin::load_xml_impl(const QString& path, bool import_flat, QString* error_message,
                          int* error_line, int* error_column, bool quick, bool remember)
 {
     loading = true;
     lazy_texture = quick;
+    // A skin past its bounds: the reason and its line go to the caller and (for a full
+    // load) to the refused skins.
+    auto refuse = [&](const QString& reason, int line) {
+        if (error_message)
+            *error_message = reason;
+        if (error_line)
+            *error_line = line;
+        if (error_column)
+            *error_column = 0;
+        if (!quick)
+            refused_skins.append(QStringLiteral("%1: %2 (line %3)").arg(QDir::toNativeSeparators(path), reason).arg(line));
+        qDebug().noquote() << "Skin refused:" << path << reason;
+        loading = false;
+        return false;
+    };
+
+    int countLine = 0;
+    const QString tooMany = countElements(path, &countLine);
+    if (!tooMany.isEmpty())
+        return refuse(tooMany, countLine);
 
     // A skin comes from other people: it is read under the limits of a skin (size,
     // nesting, no entity declarations, well-formed) before any element is looked at.
@@ -439,6 +499,14 @@ bool skin::load_xml_impl(const QString& path, bool import_flat, QString* error_m
         loading = false;
         return false;
     }
+    // The window's size, before its texture is read.
+    const QDomElement parsedTop = parsed.documentElement();
+    const QString windowError =
+        bounds::window_size_error(format::to_coordinate(parsedTop.attribute(QStringLiteral("width"))),
+                                  format::to_coordinate(parsedTop.attribute(QStringLiteral("height"))));
+    if (!windowError.isEmpty())
+        return refuse(windowError, parsedTop.lineNumber());
+
     document = parsed;
     file_path = path;
     const QDomElement top = document.documentElement();
@@ -449,7 +517,15 @@ bool skin::load_xml_impl(const QString& path, bool import_flat, QString* error_m
     if (quick)
         return !texture_path.isEmpty();
 
+    m_budget = {};
+    m_refusal.clear();
     parse_skin_xml(&root, top);
+    if (!m_refusal.isEmpty()) {
+        // Nothing of a skin past its bounds is kept: no window is built from a part of it.
+        root.clear_children();
+        clear_lists();
+        return refuse(std::exchange(m_refusal, QString()), m_refusal_line);
+    }
     if (import_flat)
         flat_layout_import();
     else if (remember)
@@ -471,7 +547,10 @@ void skin::remember_skin(const QString& path)
 
 void skin::parse_skin_xml(element_node* parent, const QDomElement& element)
 {
-    for (QDomNode n = element.firstChild(); !n.isNull(); n = n.nextSibling()) {
+    int level = 2; // of the elements below parent; the skin element is level 1
+    for (const element_node* n = parent; n->parent; n = n->parent)
+        ++level;
+    for (QDomNode n = element.firstChild(); !n.isNull() && m_refusal.isEmpty(); n = n.nextSibling()) {
         if (!n.isElement())
             continue;
         const QDomElement child = n.toElement();
@@ -481,7 +560,18 @@ void skin::parse_skin_xml(element_node* parent, const QDomElement& element)
         const int kind = element_kind(tag);
         if (kind < 0)
             continue;
+        if (level > bounds::kMaxElementDepth) {
+            m_refusal = QStringLiteral("elements are nested deeper than the %1 levels a skin's elements may have")
+                            .arg(bounds::kMaxElementDepth);
+            m_refusal_line = child.lineNumber();
+            return;
+        }
         element_node* node = add_control(UIElementsEnum(kind), parent, child);
+        m_refusal = bounds::element_error(kind, node->model, child.lineNumber(), m_budget);
+        if (!m_refusal.isEmpty()) {
+            m_refusal_line = child.lineNumber();
+            return;
+        }
         if (child.hasChildNodes())
             parse_skin_xml(node, child);
     }

@@ -8,6 +8,7 @@
 // the models and the texture while it is built; the document is deleted right after.
 
 #include "model/control.h"
+#include "model/skin_bounds.h"
 #include "model/tables.h"
 
 #include <QColor>
@@ -135,7 +136,18 @@ public:
     void delete_node(element_node& node);
 
     // ---- start-up choice ----
+    // Chooses the skin. A skin whose last start did not reach a shown, painted window (see
+    // begin_window_trial) is passed over; its path is then in left_skin.
     void load_skin();
+    QString left_skin;
+    // The window trial: before a window is built from the skin file at path, a note of it
+    // is written to the user folder ("skin-start.pending"); once the window has shown and
+    // painted, end_window_trial removes the note. A note still there at the next start
+    // names the skin that start leaves. Both are atomic file operations.
+    static bool begin_window_trial(const QString& path);
+    static void end_window_trial();
+    static QString window_trial_path();       // the note's file
+    static QString unfinished_window_trial(); // the skin the note names; empty without one
     bool load_skin_preferred();
     QString get_preferred_resolution(const QMap<QString, screen_resolution>& candidates) const;
     static double get_distance(screen_resolution r, int width, int height);
@@ -176,12 +188,21 @@ private:
     void remember_skin(const QString& path);
     bool texture_usable() const;
     bool scan_folder(const QString& folder);
+    void choose_skin();
+    bool passed_over(const QString& path) const;
     void adopt_deck_colors();
     void copy_node_into(const element_node& source, element_node& destination, bool first);
     void report_import_error(const element_node_panel_info& r) const;
     void clear_lists();
 
     bool m_loaded = false;
+    // While a file is read: why it is refused (empty while it stays within the bounds),
+    // the line of that, and what its elements add up to.
+    QString m_refusal;
+    int m_refusal_line = 0;
+    bounds::budget m_budget;
+    // The skin the start-up choice passes over (canonical path); empty for none.
+    QString m_passed_over;
 };
 
 } // namespace dj::model

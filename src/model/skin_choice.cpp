@@ -1,11 +1,15 @@
 // The skin chosen at start-up: the remembered skin, else the resolution-named skin that
 // best fits the screen, else the first skin file that loads with its texture.
 
+#include "app/FileUtils.h"
 #include "app/app_settings.h"
 #include "app/settings_manager.h"
 #include "model/skin.h"
 
+#include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QtMath>
 
@@ -102,10 +106,17 @@ void skin::adopt_deck_colors()
     store->set_property(SETTINGS_SKIN, QStringLiteral("deck2-color"), c2.name());
 }
 
+bool skin::passed_over(const QString& path) const
+{
+    return !m_passed_over.isEmpty() && QFileInfo(path).canonicalFilePath() == m_passed_over;
+}
+
 bool skin::scan_folder(const QString& folder)
 {
     for (const QFileInfo& f : listSkinFiles(folder)) {
         const QString path = f.absoluteFilePath();
+        if (passed_over(path))
+            continue;
         // A skin counts only with its own texture, never with one left by an earlier file.
         if (load_xml_impl(path, false, nullptr, nullptr, nullptr, false, false) && texture_usable()) {
             adopt_deck_colors();
@@ -126,6 +137,8 @@ bool skin::load_skin_preferred()
     if (candidates.isEmpty())
         for (const QFileInfo& f : listSkinFiles(skin_folder_path()))
             readCandidate(f, prefix, candidates);
+    for (auto it = candidates.begin(); it != candidates.end();)
+        it = passed_over(it.key()) ? candidates.erase(it) : std::next(it);
 
     // A chosen file that does not load gives way to the next best one.
     while (!candidates.isEmpty()) {
@@ -144,6 +157,28 @@ bool skin::load_skin_preferred()
 
 void skin::load_skin()
 {
+    left_skin.clear();
+    m_passed_over.clear();
+    const QString left = unfinished_window_trial();
+    if (!left.isEmpty()) {
+        m_passed_over = QFileInfo(left).canonicalFilePath();
+        if (!m_passed_over.isEmpty()) {
+            left_skin = left;
+            qWarning().noquote() << "Skin passed over: the last start with it did not reach its window:" << left;
+        }
+    }
+    choose_skin();
+    if (!m_passed_over.isEmpty() && !m_loaded) {
+        // Nothing else loads: the skin left behind is better than none.
+        m_passed_over.clear();
+        left_skin.clear();
+        choose_skin();
+    }
+    m_passed_over.clear();
+}
+
+void skin::choose_skin()
+{
     settings_manager* store = settings_manager::instance();
     QString remembered = store->get_property(SETTINGS_SKIN, QStringLiteral("last-skin-xml"));
     const bool console = console_present();
@@ -152,7 +187,7 @@ void skin::load_skin()
         remembered.remove(QStringLiteral("GREEN_"));
         remembered.replace(QStringLiteral("KELVRA_"), QStringLiteral("KELVRA_GREEN_"));
     }
-    if (!remembered.isEmpty() && QFileInfo(remembered).isFile()) {
+    if (!remembered.isEmpty() && QFileInfo(remembered).isFile() && !passed_over(remembered)) {
         if (load_xml_impl(remembered, false, nullptr, nullptr, nullptr, false, false)
             && !texture_path.isEmpty()) {
             remember_skin(remembered);
@@ -164,6 +199,43 @@ void skin::load_skin()
     for (const QString& folder : allFolders())
         if (scan_folder(folder))
             return;
+}
+
+} // namespace dj::model
+
+namespace dj::model {
+
+QString skin::window_trial_path()
+{
+    return QDir::cleanPath(get_user_directory() + QStringLiteral("/skin-start.pending"));
+}
+
+bool skin::begin_window_trial(const QString& path)
+{
+    QDir().mkpath(QFileInfo(window_trial_path()).absolutePath());
+    QSaveFile note(window_trial_path());
+    if (!note.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray text = QFileInfo(path).absoluteFilePath().toUtf8();
+    if (note.write(text) != text.size()) {
+        note.cancelWriting();
+        return false;
+    }
+    return note.commit();
+}
+
+void skin::end_window_trial()
+{
+    QFile::remove(window_trial_path());
+}
+
+QString skin::unfinished_window_trial()
+{
+    QFile note(window_trial_path());
+    // A path is short; a larger note is no note of ours.
+    if (!note.open(QIODevice::ReadOnly) || note.size() > 64 * 1024)
+        return QString();
+    return QString::fromUtf8(note.readAll()).trimmed();
 }
 
 } // namespace dj::model

@@ -63,8 +63,8 @@ void visual::load(const QDomElement& e)
         length_graph_pos = get_point(e, QStringLiteral("length-graph-pos"));
         const QDomElement lc = e.firstChildElement(QStringLiteral("length-graph-pos"));
         if (!lc.isNull() && length_graph_pos.x() >= 0 && length_graph_pos.y() >= 0) {
-            length_size = QSize(qMax(1, format::to_int(lc.attribute(QStringLiteral("width-length")))),
-                                qMax(1, format::to_int(lc.attribute(QStringLiteral("height-length")))));
+            length_size = QSize(qMax(1, format::to_coordinate(lc.attribute(QStringLiteral("width-length")))),
+                                qMax(1, format::to_coordinate(lc.attribute(QStringLiteral("height-length")))));
             nb_length = format::to_int(lc.attribute(QStringLiteral("nb-length")));
             const QString x = lc.attribute(QStringLiteral("nbx-length"));
             if (!x.isEmpty())

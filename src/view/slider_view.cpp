@@ -13,7 +13,9 @@
 #include "model/slider.h"
 #include "view/skin_geometry.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDebug>
 #include <QMouseEvent>
 #include <QPainter>
@@ -230,7 +232,10 @@ slider_view::slider_view(QWidget* parent, QString descriptor)
     watch_window_show();
 }
 
-slider_view::~slider_view() = default;
+slider_view::~slider_view()
+{
+    show_pointer(); // a slider that goes during a drag gives the pointer back
+}
 
 void slider_view::watch_window_show()
 {
@@ -369,21 +374,52 @@ void slider_view::mouseDoubleClickEvent(QMouseEvent* event)
     handleClick(event, true);
 }
 
+void slider_view::hide_pointer()
+{
+    if (pointer_hidden)
+        return;
+    QApplication::setOverrideCursor(Qt::BlankCursor);
+    pointer_hidden = true;
+}
+
+void slider_view::show_pointer()
+{
+    if (!pointer_hidden)
+        return;
+    QApplication::restoreOverrideCursor();
+    pointer_hidden = false;
+}
+
+QPoint slider_view::place_pointer(QPoint widget_point, QPoint fallback)
+{
+    const QPoint global = mapToGlobal(widget_point);
+    QCursor::setPos(global);
+    return QCursor::pos() == global ? global : fallback;
+}
+
 void slider_view::handleClick(QMouseEvent* event, bool double_click)
 {
     const QPoint local = event->position().toPoint();
+    QPoint P = event->globalPosition().toPoint();
     if (orientation == kDouble) {
+        // The pointer goes to the grabbed thumb's inner edge, where the drag gives the
+        // thumb its own value: the press does not move it.
         if (thumb_rect.contains(local)) {
             active_value = &low_value;
             active_thumb_rect = &thumb_rect;
+            P = place_pointer(thumb_rect.topRight(), P);
         } else if (high_thumb_rect.contains(local)) {
             active_value = &high_value;
             active_thumb_rect = &high_thumb_rect;
+            P = place_pointer(high_thumb_rect.topLeft(), P);
         } else {
             return;
         }
     }
-    last_mouse_pos = event->globalPosition().toPoint();
+    if (!double_click)
+        hide_pointer();
+    saved_cursor_pos = event->globalPosition().toPoint();
+    last_mouse_pos = P;
     pressed_button = event->button() == Qt::LeftButton ? 1 : event->button() == Qt::RightButton ? 2 : 0;
     action_binding* b = nullptr;
     if (pressed_button == 2)
@@ -399,22 +435,29 @@ void slider_view::handleClick(QMouseEvent* event, bool double_click)
 
 void slider_view::update_value(QMouseEvent* event, bool press)
 {
-    const QPoint P = event->globalPosition().toPoint();
+    // The press's step starts where the press left the pointer (a two-thumb slider puts
+    // it on the grabbed thumb's edge).
+    const QPoint P = press ? last_mouse_pos : event->globalPosition().toPoint();
+    const QPoint local = event->position().toPoint();
     action_binding* b = drag_binding();
     if (!b || b->action == UI_nothing)
         return;
     const int W = std::max(width(), 1), H = std::max(height(), 1);
     const int tw = std::max(thumb_size.width(), 0), th = std::max(thumb_size.height(), 0);
     const double sign = invertedAppearance() ? -1.0 : 1.0;
-    const QPoint local = event->position().toPoint();
-    // An endless control: passing one end carries on from the other.
-    auto wrapped = [this](int v) {
-        if (v > M)
+    // An endless control: passing one end carries on from the other. 1 when the value
+    // passed the top (now 0), -1 when it passed the bottom (now the top), else 0.
+    int wrap = 0;
+    auto wrapped = [this, &wrap](int v) {
+        if (v > M) {
             v = 0;
-        else if (v < 0)
+            wrap = 1;
+        } else if (v < 0) {
             v = M;
-        else
+            wrap = -1;
+        } else {
             return v;
+        }
         last_value = v;
         return v;
     };
@@ -442,6 +485,17 @@ void slider_view::update_value(QMouseEvent* event, bool press)
             }
             nv = wrapped(int(float(M) * ratio));
             last_mouse_pos = P;
+            if (wrap != 0) {
+                // The pointer goes to the end of the track that shows the wrapped value,
+                // so that the drag carries on from there.
+                const bool zeroAtStart = (orientation == kHorizontal) != invertedAppearance();
+                const bool toStart = (wrap == 1) == zeroAtStart;
+                const QPoint g = mapFromGlobal(P);
+                if (orientation == kHorizontal)
+                    last_mouse_pos = place_pointer(QPoint(toStart ? half(tw) + 1 : W - half(tw) - 1, g.y()), P);
+                else
+                    last_mouse_pos = place_pointer(QPoint(g.x(), toStart ? half(th) + 1 : H - half(th) - 1), P);
+            }
         }
         break;
     case kCircle:
@@ -460,6 +514,12 @@ void slider_view::update_value(QMouseEvent* event, bool press)
             }
         } else {
             nv = wrapped(int(value() + M * dy / span));
+            // Past the top the drag carries on from the bottom, the pointer a span lower;
+            // past the bottom from the top.
+            if (wrap == 1)
+                last_mouse_pos = place_pointer(QPoint(0, int(span)), P);
+            else if (wrap == -1)
+                last_mouse_pos = place_pointer(QPoint(0, 0), P);
         }
         break;
     }
@@ -469,9 +529,17 @@ void slider_view::update_value(QMouseEvent* event, bool press)
             return;
         }
         const int T = std::max(W - 2 * tw, 1);
-        int pos = P.x() - mapToGlobal(QPoint(0, 0)).x() - tw + (active_value == &low_value ? 1 : 0);
-        pos = std::clamp(pos, 0, T);
+        const bool low = active_value == &low_value;
+        int pos = P.x() - mapToGlobal(QPoint(0, 0)).x() - tw + (low ? 1 : 0);
+        // Past either end of the track the pointer stays at that end of it.
         last_mouse_pos = P;
+        if (pos > T) {
+            pos = T;
+            last_mouse_pos = place_pointer(QPoint(low ? tw + T + 1 : tw + T, 0), P);
+        } else if (pos < 0) {
+            pos = 0;
+            last_mouse_pos = place_pointer(QPoint(low ? tw - 1 : tw, 0), P);
+        }
         if (invertedAppearance())
             pos = T - pos;
         receive_value_changed(int(double(pos) / T * M));
@@ -537,17 +605,38 @@ void slider_view::mouseReleaseEvent(QMouseEvent* event)
     if (!pressed)
         return;
     const int button = event->button() == Qt::LeftButton ? 1 : event->button() == Qt::RightButton ? 2 : 0;
+    const QPoint local = event->position().toPoint();
     if (orientation == kDouble) {
+        show_pointer();
         thumb_grabbed = false;
         pressed = false;
+        // The pointer comes back on the thumb it let go.
+        if (thumb_rect.contains(local))
+            place_pointer(thumb_rect.center(), QPoint());
+        else if (high_thumb_rect.contains(local))
+            place_pointer(high_thumb_rect.center(), QPoint());
         QWidget::mouseReleaseEvent(event);
         update();
         return;
     }
-    QWidget::mouseReleaseEvent(event);
     // Another button's release leaves the drag going; it ends with its own button.
-    if (button != pressed_button && pressed_button != 0)
+    if (button != pressed_button && pressed_button != 0) {
+        QWidget::mouseReleaseEvent(event);
         return;
+    }
+    show_pointer();
+    // A fader's pointer comes back on its thumb; every other kind's where the press was.
+    const int W = width(), H = height();
+    if (orientation == kHorizontal) {
+        const int y = local.y() < 0 || local.y() > H ? half(H) : local.y();
+        saved_cursor_pos = mapToGlobal(QPoint(thumb_rect.left() + half(thumb_size.width()), y));
+    } else if (orientation == kVertical) {
+        const int x = local.x() < 0 || local.x() > W ? half(W) : local.x();
+        saved_cursor_pos = mapToGlobal(QPoint(x, thumb_rect.top() + half(thumb_size.height())));
+    }
+    if (saved_cursor_pos.x() >= -100000 && saved_cursor_pos.y() >= -100000)
+        QCursor::setPos(saved_cursor_pos);
+    QWidget::mouseReleaseEvent(event);
     finish_press(button);
 }
 
@@ -580,6 +669,7 @@ void slider_view::abandon_press()
 {
     if (!pressed)
         return;
+    show_pointer();
     if (orientation == kDouble) {
         pressed = false;
         thumb_grabbed = false;
@@ -623,6 +713,9 @@ void slider_view::enterEvent(QEnterEvent* event)
 
 void slider_view::leaveEvent(QEvent* event)
 {
+    // A pointer hidden by a press shows again once it has left the slider.
+    if (!pressed)
+        show_pointer();
     QAbstractSlider::leaveEvent(event);
     update();
 }

@@ -85,6 +85,13 @@ private:
     void watch_window_show();
     void send_start_zoom();
     void finish_press(int button);
+    // The pointer during a drag: hidden from the press (the application's override cursor)
+    // until the release, moved to a widget point at the wraps and releases. place_pointer
+    // returns where the pointer is afterwards: the point, or `fallback` where the system
+    // does not let a program move the pointer.
+    void hide_pointer();
+    void show_pointer();
+    QPoint place_pointer(QPoint widget_point, QPoint fallback);
     QRect fader_thumb_rect(int v) const;
 
     QSize skin_size;
@@ -132,6 +139,9 @@ private:
     // Pointer position of the previous drag step. Drags are measured from the pointer's
     // own movement, so they work where the system does not let a program move the pointer.
     QPoint last_mouse_pos{-1, -1};
+    // Where the pointer goes back at the release (global); the press position.
+    QPoint saved_cursor_pos{-1, -1};
+    bool pointer_hidden = false;
     double pitch_bend = 0;
     double pitch_level = 0;
     int pitch_range_index = 0;

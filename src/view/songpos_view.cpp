@@ -128,7 +128,9 @@ int songpos_view::positionIndex() const
     else if (m_channel >= 1000) {
         const int deck = m_channel / 1000;
         const int slot = m_channel % 1000;
-        if (slot >= 1 && slot <= 4)
+        // The table holds the slots of decks 1 and 2 only; the entries after them are
+        // the sequencers'.
+        if ((deck == 1 || deck == 2) && slot >= 1 && slot <= 4)
             index = 4 * deck + slot - 3;
     } else
         index = m_channel - 1;

@@ -462,10 +462,24 @@ void textzone_view::drawText(const dj::text_info& segment, const QString& text)
     _lines_segment = _current_text;
     _lines.clear();
     const QVector<int> overflowsBefore = std::exchange(_scroll_overflows, {});
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    QStringList lines = text.split(QLatin1Char('\n'));
     const QFontMetrics metrics(segment.font);
     const int lh = metrics.height();
     const int W = _base_size.width(), H = std::max(1, _base_size.height());
+    // Texts come from tags and other outside input: a line is cut to what a zone can show
+    // of it, keeping the end its alignment shows, before it is measured or drawn.
+    constexpr int kMaxLineChars = 2048;
+    for (QString& line : lines) {
+        if (line.size() <= kMaxLineChars)
+            continue;
+        const int align = _uses_bpm ? 1 : segment.align;
+        const qsizetype from = align == 0 ? 0 : align == 1 ? line.size() - kMaxLineChars
+                                                            : (line.size() - kMaxLineChars) / 2;
+        line = line.mid(from, kMaxLineChars);
+    }
+    // The picture of a scrolling line is at most this wide (and a few megapixels in all):
+    // the scroll shows that much of the line.
+    const int maxLineWidth = std::max(W, std::min(16384, (4 << 20) / H));
     QVector<int> widths;
     widths.reserve(lines.size());
     bool scrolled = false;
@@ -484,9 +498,9 @@ void textzone_view::drawText(const dj::text_info& segment, const QString& text)
         built.at = QPoint(0, lh * i);
         int boxWidth = W;
         if (segment.scroll && widths[i] > W) {
-            built.overflow = widths[i] - W;
+            boxWidth = std::min(widths[i], maxLineWidth);
+            built.overflow = boxWidth - W;
             _scroll_overflows.append(built.overflow);
-            boxWidth = widths[i];
         }
         QPainter own;
         QPainter* p = &zone;

@@ -80,6 +80,9 @@ public:
 
     QString parse_text(QString format);
     QString get_formated_time(qint64 milliseconds) const;
+    // A time in milliseconds cut toward zero to whole milliseconds; a time that is not
+    // finite, or 100 hours or more either way, gives one the format shows as "--:--:--".
+    static qint64 whole_ms(double milliseconds);
 
     int channel() const { return _channel; }
     int segmentCount() const { return int(_texts.size()); }

@@ -126,8 +126,19 @@ int textzone_view::msToClockChange() const
     return (60 - now.second()) * 1000 - intoSecond + 2;
 }
 
+qint64 textzone_view::whole_ms(double ms)
+{
+    // Not finite, or 100 hours and more either way: a time the format shows as "--:--:--".
+    constexpr double kNoTime = 360000000.0;
+    if (!std::isfinite(ms) || ms >= kNoTime || ms <= -kNoTime)
+        return qint64(kNoTime);
+    return qint64(ms);
+}
+
 QString textzone_view::get_formated_time(qint64 ms) const
 {
+    if (ms <= -360000000 || ms >= 360000000)
+        return QStringLiteral("--:--:--");
     const qint64 a = ms < 0 ? -ms : ms;
     const qint64 seconds = a / 1000;
     const qint64 s = seconds % 60;
@@ -172,12 +183,12 @@ QString textzone_view::cueText(int row, int number) const
     const double ratio = _stretch_ratio;
     switch (row) {
     case TF_namecue: return QStringLiteral("Cue ") + QString::number(number);
-    case TF_cue: return get_formated_time(qint64(pos * 1000));
-    case TF_Pcue: return get_formated_time(qint64(pos * 1000 / ratio));
-    case TF_tocue: return get_formated_time(qint64((pos - deck) * 1000));
-    case TF_Ptocue: return get_formated_time(qint64((pos - deck) * 1000 / ratio));
-    case TF_fromcue: return get_formated_time(qint64((deck - pos) * 1000));
-    case TF_Pfromcue: return get_formated_time(qint64((deck - pos) * 1000 / ratio));
+    case TF_cue: return get_formated_time(whole_ms(pos * 1000));
+    case TF_Pcue: return get_formated_time(whole_ms(pos * 1000 / ratio));
+    case TF_tocue: return get_formated_time(whole_ms((pos - deck) * 1000));
+    case TF_Ptocue: return get_formated_time(whole_ms((pos - deck) * 1000 / ratio));
+    case TF_fromcue: return get_formated_time(whole_ms((deck - pos) * 1000));
+    case TF_Pfromcue: return get_formated_time(whole_ms((deck - pos) * 1000 / ratio));
     default: return QStringLiteral("not implemented");
     }
 }
@@ -281,9 +292,9 @@ QString textzone_view::parse_text(QString format)
             if (length < 0)
                 exact ? void() : keep();
             else
-                out += get_formated_time(qint64(length / _stretch_ratio * 1000));
+                out += get_formated_time(whole_ms(length / _stretch_ratio * 1000));
             break;
-        case TF_time: out += get_formated_time(qint64(length * 1000)); break;
+        case TF_time: out += get_formated_time(whole_ms(length * 1000)); break;
         case TF_spent:
         case TF_Pspent:
         case TF_left:
@@ -295,7 +306,7 @@ QString textzone_view::parse_text(QString format)
             const double pos = std::max(0.0, _song_pos[size_t(_channel - 1)]);
             const double shown = row == TF_spent || row == TF_Pspent ? pos : length - pos;
             const bool pitched = row == TF_Pspent || row == TF_Pleft;
-            out += get_formated_time(qint64((pitched ? shown / _stretch_ratio : shown) * 1000));
+            out += get_formated_time(whole_ms((pitched ? shown / _stretch_ratio : shown) * 1000));
             break;
         }
         case TF_namecue:

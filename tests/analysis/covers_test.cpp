@@ -4,6 +4,7 @@
 #include "analysis_support.h"
 
 #include "app/Track.h"
+#include "app/settings_manager.h"
 #include "dbase/CoverImageFetcher.h"
 #include "dbase/CoverImageManager.h"
 #include "dbase/workers/CoverProviderThread.h"
@@ -411,8 +412,14 @@ struct Web {
         ok = QSslSocket::supportsSsl() && kt::haveTool("openssl") && server.start(files.dir());
         server.picture = encoded(image(64, 64, qRgb(0, 0, 250)));
     }
-    ~Web() { dj::CoverImageFetcher::setService(QUrl(), QString()); }
-    void service(const QString& endpoint) { dj::CoverImageFetcher::setService(QUrl(endpoint), "0123456789abcdef0123456789abcdef"); }
+    ~Web() { setService(QString(), QString()); }
+    // The service's settings, as the settings document holds them.
+    static void setService(const QString& endpoint, const QString& key)
+    {
+        dj::settings_manager::instance()->set_property(dj::SETTINGS_CONNECT, "cover-service-endpoint", endpoint);
+        dj::settings_manager::instance()->set_property(dj::SETTINGS_CONNECT, "cover-service-key", key);
+    }
+    void service(const QString& endpoint) { setService(endpoint, "0123456789abcdef0123456789abcdef"); }
     std::unique_ptr<dj::CoverImageFetcher> fetcher(const QString& artist, const QString& album, bool trusted = true)
     {
         auto f = std::make_unique<dj::CoverImageFetcher>();
@@ -496,10 +503,11 @@ TEST(CoverWeb, OnlyVerifiedHttpsWithinSizeAndTime)
     Web w;
     if (!w.ok)
         GTEST_SKIP();
-    // A plain-HTTP endpoint, or no key, sends nothing.
-    dj::CoverImageFetcher::setService(QUrl(QString("http://127.0.0.1:%1/2.0/").arg(w.server.server.serverPort())), "k");
+    // A plain-HTTP endpoint, or a key that is no key, sends nothing.
+    Web::setService(QString("http://127.0.0.1:%1/2.0/").arg(w.server.server.serverPort()),
+                    "0123456789abcdef0123456789abcdef");
     EXPECT_FALSE(w.fetcher("a", "b")->startCoverDownload());
-    dj::CoverImageFetcher::setService(QUrl(w.server.base() + "/2.0/"), QString());
+    Web::setService(w.server.base() + "/2.0/", "k&x=1");
     EXPECT_FALSE(w.fetcher("a", "b")->startCoverDownload());
     EXPECT_TRUE(w.server.targets.empty());
 

@@ -55,6 +55,7 @@ public:
     Program& operator=(const Program&) = delete;
 
     bool started() const { return m_started; }
+    dj::main::MainController* controller() const { return m_controller; }
     dj::view::skin_view* window() const;
     dj::audio::BassControl* engine() const;
     dj::audio::BassStream* deck(int n) const;

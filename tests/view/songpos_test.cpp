@@ -348,6 +348,37 @@ TEST_F(Overview, ColourWaveformIsRebuiltAtANewSize)
     EXPECT_TRUE(display_test::near(img.pixel(220, 1), display_test::over(QColor(0, 250, 0), 200, kBackground), 3));
 }
 
+// The position table holds decks 1 and 2, their eight sampler slots and then the two
+// sequencers: a sampler slot of deck 3 or 4 has no entry, and never shows a sequencer's
+// step as its position; the slots of decks 1 and 2 follow their own entries.
+TEST_F(Overview, SamplerSlotsOfLaterDecksHaveNoPosition)
+{
+    const struct {
+        int channel;
+        int entry; // of the slot's own position, -1 for none
+    } cases[] = {{1001, 2}, {1004, 5}, {2001, 6}, {2004, 9}, {3001, -1}, {3002, -1}, {4004, -1}, {1005, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channel);
+        make(0, c.channel);
+        prop(AUDIO_track_length, QVariant::fromValue(musicTrack(8)), c.channel);
+        const QImage still = grab(w.get());
+        dj::AudioSongPos table;
+        for (double& v : table.v)
+            v = 0.5; // the sequencers' entries hold a step (0.5: halfway through the bar)
+        if (c.entry >= 0)
+            table.v[size_t(c.entry)] = 4.0;
+        w->received_audio_position_changed(AUDIO_song_positions, 1, QVariant::fromValue(table));
+        const QImage after = grab(w.get());
+        if (c.entry < 0) {
+            EXPECT_EQ(after, still) << "no position: the sequencers' steps are not its own";
+            continue;
+        }
+        // Half of the slot's 8 seconds played: the picture changes up to the middle only.
+        EXPECT_NE(after.copy(0, 0, 95, 40), still.copy(0, 0, 95, 40));
+        EXPECT_EQ(after.copy(110, 0, 90, 40), still.copy(110, 0, 90, 40));
+    }
+}
+
 TEST_F(Overview, HostilePayloadsAndChannelsReadAsNothing)
 {
     for (int channel : {1, 13, 3005, 300000, 1004}) {

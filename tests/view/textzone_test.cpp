@@ -20,7 +20,10 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <functional>
+#include <limits>
 #include <memory>
 
 using namespace dj;
@@ -223,6 +226,31 @@ TEST_F(Zone, PlaceholdersShowTheValuesTheZoneWasSent)
         {QStringLiteral("%arranger_sample"), [](Zone& t) { t.prop(AUDIO_arranger_sample_name, QStringLiteral("loop"), 1); },
          QStringLiteral("not loaded")},
         {QStringLiteral("unknown %words stay"), none, QStringLiteral("unknown %words stay")},
+        // Times that are not finite, or too large for the format, show as 100 hours and more.
+        {QStringLiteral("%time|%Ptime|%left|%Pleft"),
+         [](Zone& t) {
+             AudioMediaInfo m = media(QStringLiteral("T"));
+             m.length = std::numeric_limits<double>::quiet_NaN();
+             t.prop(AUDIO_media_info, QVariant::fromValue(m));
+         },
+         QStringLiteral("--:--:--|--:--:--|--:--:--|--:--:--")},
+        {QStringLiteral("%time|%spent"),
+         [](Zone& t) {
+             AudioMediaInfo m = media(QStringLiteral("T"));
+             m.length = 1e300;
+             t.prop(AUDIO_media_info, QVariant::fromValue(m));
+             t.z->received_audio_position_changed(AUDIO_song_positions, 1,
+                                                  QVariant::fromValue(display_test::positions(-1e19)));
+         },
+         QStringLiteral("--:--:--| 0:00:00")},
+        {QStringLiteral("%cue1|%Pcue1|%tocue1|%fromcue1|%cue2"),
+         [](Zone& t) {
+             t.prop(AUDIO_media_info, QVariant::fromValue(media(QStringLiteral("T"))));
+             t.prop(AUDIO_cue_set, QVariant::fromValue(AudioCue{QString(), 1, std::numeric_limits<double>::infinity(), 0,
+                                                                 QStringLiteral("Cue 1")}));
+             t.prop(AUDIO_cue_set, QVariant::fromValue(AudioCue{QString(), 2, -1e30, 0, QStringLiteral("Cue 2")}));
+         },
+         QStringLiteral("--:--:--|--:--:--|--:--:--|--:--:--|--:--:--")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format.toStdString());
@@ -602,3 +630,42 @@ TEST_F(Zone, HostilePayloadsReadAsDefaults)
 }
 
 } // namespace
+
+// Tags are outside input: a title of millions of characters scrolls like any long title,
+// from pictures of a bounded size (a picture as wide as the whole text took 700 MB for
+// 1,000,000 characters and could not be made at all for 3,000,000, leaving the zone blank).
+TEST_F(Zone, AHugeTitleScrollsFromBoundedPictures)
+{
+    make({QStringLiteral("%title")});
+    auto peakKb = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return long(u.ru_maxrss);
+    };
+    const long before = peakKb();
+    for (int length : {1000000, 3000000}) {
+        SCOPED_TRACE(length);
+        QString title = QStringLiteral("Start of a title ");
+        while (title.size() < length)
+            title += QStringLiteral("and more words, ");
+        prop(AUDIO_media_info, QVariant::fromValue(media(title)));
+        z->repaint();
+        const QImage& shown = z->textImage();
+        bool inked = false;
+        for (int y = 0; y < shown.height() && !inked; ++y)
+            for (int x = 0; x < shown.width() && !inked; ++x)
+                inked = qAlpha(shown.pixel(x, y)) > 0;
+        EXPECT_TRUE(inked) << "the zone shows the title";
+        ASSERT_TRUE(z->scrolls());
+        // The line moves on: within its first steps the picture shows another part.
+        const QImage first = shown.copy();
+        bool moved = false;
+        for (int step = 0; step < 40 && !moved; ++step) {
+            z->scroll_timer_timedout();
+            z->repaint();
+            moved = z->textImage() != first;
+        }
+        EXPECT_TRUE(moved);
+    }
+    EXPECT_LT(peakKb() - before, 150 * 1024) << "kB more at the peak";
+}

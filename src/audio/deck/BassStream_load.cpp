@@ -47,7 +47,8 @@ dj::AUDIOLength BassStream::trackLengthRecord(double length, bool flag)
     record.peaks = m_peaks;
     record.midPeaks = m_means;
     record.colours = m_colours;
-    record.blocks = blocksFor(length);
+    // Never more blocks than the buffers were made with: the widgets read that many.
+    record.blocks = m_peaks ? std::min(blocksFor(length), m_waveBlocks) : blocksFor(length);
     record.ready = flag;
     record.file = m_trackInfo.path;
     return record;
@@ -250,14 +251,16 @@ void BassStream::reAnalyzePeaks()
     if (m_peaksThread && m_proxy.getScratcher() && m_trackLoaded) {
         m_peaksThread->stop();
         if (!m_peaksThread->hasData()) {
-            const int n = blocksFor(m_currentLength);
-            if (n == m_waveBlocks && m_peaks) {
+            // The buffers cover the track in its own time, whatever the pitch: the record
+            // announces that length (m_currentLength is the stretched one).
+            const double length = getOriginalLength();
+            if (m_peaks) {
+                const int n = m_waveBlocks;
                 std::fill(m_peaks.data(), m_peaks.data() + size_t(n) * 2, 0.0f);
                 std::fill(m_means.data(), m_means.data() + n, 0.0f);
                 std::fill(m_colours.data(), m_colours.data() + n, 0u);
             }
-            emitProperty(AUDIO_track_length,
-                         QVariant::fromValue(trackLengthRecord(m_currentLength, true)));
+            emitProperty(AUDIO_track_length, QVariant::fromValue(trackLengthRecord(length, true)));
         }
         m_peaksThread->start(QThread::LowestPriority);
     }
