@@ -13,6 +13,8 @@
 #include "dbase/BrowserTreeItem.h"
 
 #include <QAbstractItemModel>
+#include <QDateTime>
+#include <QFuture>
 #include <QDir>
 #include <QAbstractFileIconProvider>
 #include <QIcon>
@@ -22,6 +24,8 @@
 #include <QSharedPointer>
 #include <QStringList>
 #include <QUrl>
+
+#include <functional>
 
 namespace dj {
 namespace dbase {
@@ -99,8 +103,15 @@ public:
     void ClearFavoriteFolders();
     void RenameFavoriteFolder(const QString& newName, const QModelIndex& index, bool skipLibrary);
     // Adds dropped track files to the playlist at the target; false when the playlist's
-    // file cannot be read, so that nothing is overwritten.
+    // file cannot be read, so that nothing is overwritten. An existing playlist file is
+    // read on a worker: playlistDropDone() tells when it was written, playlistError() why
+    // it was not.
     bool DropOnPlaylist(const QModelIndex& target, const QList<QUrl>& urls);
+    // Drops on playlist files not yet written (the one being read included).
+    int dropsPending() const { return int(m_drops.size()) + (m_dropRead.isRunning() ? 1 : 0); }
+    // Called on the reading thread before each playlist file a drop was made on is read
+    // (tests hold a read there); null for none.
+    static void setDropReadHook(std::function<void()> hook);
 
     // The BrowserTreeObserver side of a node's rebuild.
     void replaceChildren(BrowserTreeItem* node, const QList<BrowserTreeItem*>& children) override;
@@ -115,6 +126,9 @@ signals:
     void expandIndex(QModelIndex index);
     void updateBrowserPlaylist(QString path);
     void updateTracksTable();
+    // A drop could not be added to a playlist file: why, for the user.
+    void playlistError(QString message);
+    void playlistDropDone(QString path, bool written);
 
 public slots:
     void UpdateItemView();
@@ -127,6 +141,21 @@ private:
     void removeRootRow(int row);
     int firstFavouriteRow() const;
     void populateLater(BrowserTreeItem* node) const;
+
+    struct PendingDrop {
+        QPersistentModelIndex target;
+        QString path;
+        TrackList tracks;
+        int rereads = 0;
+    };
+    struct DropRead {
+        bool ok = false;
+        QString error;
+        TrackList tracks;
+    };
+    static DropRead readDroppedOn(const QString& path);
+    void runNextDrop();
+    void finishDrop(PendingDrop drop, const DropRead& read, const QPair<qint64, QDateTime>& stamp);
 
     BrowserTreeItem* m_root = nullptr;
     bool m_resolveSymlinks = true;
@@ -144,6 +173,8 @@ private:
     // A node being filled inside rowCount: its first children need no notice.
     mutable BrowserTreeItem* m_silentNode = nullptr;
     mutable QSet<BrowserTreeItem*> m_populateQueued;
+    QList<PendingDrop> m_drops;
+    QFuture<DropRead> m_dropRead;
 
     friend void qt_setDirModelShouldNotStat(BrowserModel* model);
 };

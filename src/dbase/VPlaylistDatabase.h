@@ -96,6 +96,8 @@ public:
     void RemoveMusicFileType(const QString& suffix);
     QImage GetSkinImg(skinImage which) const;
     void SetPlaylist(const QString& path, bool selected);
+    // The playlist file the browser's tree has chosen (SetPlaylist), empty when none is.
+    QString currentPlaylist() const { return m_playlistSelected ? m_currentPlaylist : QString(); }
 
     // ----- notices to the user -----------------------------------------------------------
     // Where the library's notices go (the shell shows them to the user): a damaged
@@ -269,8 +271,13 @@ public:
     void AddPlaylist(const QString& url, const QString& name, const TrackList& tracks);
     bool CheckDbForPlaylist(const QString& url);
     QStringList GetTracksIds(const TrackList& tracks);
-    void RenamePlaylist(const QString& oldName, const QString& newName);
-    void DeletePlaylist(const QString& name);
+    // Renames the playlist file at `path` to `newName` (a plain file name in the same
+    // folder) and its stored row; false, with file and row unchanged, when the file could
+    // not be renamed. Playlists are found by their file's path, never by their name.
+    bool RenamePlaylist(const QString& path, const QString& newName);
+    // Forgets the playlist file at `path` (its stored rows) and deletes the file when it
+    // lies in one of the program's own playlist folders.
+    void DeletePlaylist(const QString& path);
     // Working track lists by a key the caller chooses (GUI thread).
     QHash<int, TrackList> m_playlistTracks;
 
