@@ -108,7 +108,7 @@ public:
     // it was not.
     bool DropOnPlaylist(const QModelIndex& target, const QList<QUrl>& urls);
     // Drops on playlist files not yet written (the one being read included).
-    int dropsPending() const { return int(m_drops.size()) + (m_dropRead.isRunning() ? 1 : 0); }
+    int dropsPending() const { return int(m_drops.size()) + (m_dropBusy ? 1 : 0); }
     // Called on the reading thread before each playlist file a drop was made on is read
     // (tests hold a read there); null for none.
     static void setDropReadHook(std::function<void()> hook);
@@ -175,6 +175,7 @@ private:
     mutable QSet<BrowserTreeItem*> m_populateQueued;
     QList<PendingDrop> m_drops;
     QFuture<DropRead> m_dropRead;
+    bool m_dropBusy = false; // a drop is being read or written
 
     friend void qt_setDirModelShouldNotStat(BrowserModel* model);
 };

@@ -214,8 +214,9 @@ bool BrowserModel::DropOnPlaylist(const QModelIndex& target, const QList<QUrl>& 
 
 void BrowserModel::runNextDrop()
 {
-    if (m_dropRead.isRunning() || m_drops.isEmpty())
+    if (m_dropBusy || m_drops.isEmpty())
         return;
+    m_dropBusy = true;
     const PendingDrop drop = m_drops.takeFirst();
     const auto stamp = stampOf(drop.path);
     auto* watcher = new QFutureWatcher<DropRead>(this);
@@ -223,6 +224,7 @@ void BrowserModel::runNextDrop()
         const DropRead read = watcher->result();
         watcher->deleteLater();
         finishDrop(drop, read, stamp);
+        m_dropBusy = false;
         runNextDrop();
     });
     m_dropRead = QtConcurrent::run(&BrowserModel::readDroppedOn, drop.path);
