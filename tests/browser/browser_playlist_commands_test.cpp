@@ -27,6 +27,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -132,10 +133,13 @@ protected:
         ASSERT_TRUE(kt::waitFor([&] { return table()->model()->rowCount() == rows; }, 5000))
             << table()->model()->rowCount();
     }
-    QAction* playlistEntry(const QString& text)
+    // Triggers an entry of the menu the playlist management button opens now.
+    void playlistEntry(const QString& text)
     {
         QMenu* menu = panel->favPlaylistMenu();
-        return menu ? actionNamed(menu->actions(), text) : nullptr;
+        QAction* entry = menu ? actionNamed(menu->actions(), text) : nullptr;
+        ASSERT_NE(entry, nullptr) << text.toStdString();
+        entry->trigger();
     }
 
     std::unique_ptr<bt::Fixture> fx;
@@ -166,13 +170,23 @@ TEST_F(Roads, APlaylistChosenInTheTreeIsAutomixedAndStoresItsNewOrder)
     ASSERT_TRUE(table()->moveRows({0}, -1));
     EXPECT_EQ(entriesOf(set), (QStringList{"c hat.wav", "a kick.wav", "b snare.wav"}));
 
+    // A sort done on a worker (a long list) is stored once it is done, in its order.
+    SearchTableModel::setBackgroundSortThreshold(1);
+    QSignalSpy sorted(table()->searchModel(), &SearchTableModel::tableSorted);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(Title) + 5, header->height() / 2));
+    const bool done = sorted.wait(5000);
+    SearchTableModel::setBackgroundSortThreshold(5000);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(entriesOf(set), (QStringList{"a kick.wav", "c hat.wav", "b snare.wav"}));
+
     // A group node is no playlist: the table's sorts leave the file alone.
     click(tree()->playlistsIndex());
     EXPECT_TRUE(db()->currentPlaylist().isEmpty());
     fx->show(panel.get(), {a, b, c});
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(header->sectionViewportPosition(Title) + 5, header->height() / 2));
-    EXPECT_EQ(entriesOf(set), (QStringList{"c hat.wav", "a kick.wav", "b snare.wav"}));
+    EXPECT_EQ(entriesOf(set), (QStringList{"a kick.wav", "c hat.wav", "b snare.wav"}));
 }
 
 // The Delete key on a playlist node asks, then deletes file, row and node; on a favourite
@@ -242,7 +256,7 @@ TEST_F(Roads, ThePlaylistNamedPartyIsNotThePartyPlaylist)
     clickPlaylist(mine, 2);
     {
         bt::ModalAnswers answers({[](QWidget* d) { bt::typeAndClick(d, QStringLiteral("Club"), QStringLiteral("Ok")); }});
-        playlistEntry(QStringLiteral("&Rename"))->trigger();
+        playlistEntry(QStringLiteral("&Rename"));
         EXPECT_EQ(answers.pending(), 0);
     }
     const QString club = QFileInfo(mine).absolutePath() + QStringLiteral("/Club.m3u");
@@ -256,12 +270,12 @@ TEST_F(Roads, ThePlaylistNamedPartyIsNotThePartyPlaylist)
     // The name back, then deleted: the party playlist still stands.
     {
         bt::ModalAnswers answers({[](QWidget* d) { bt::typeAndClick(d, QStringLiteral("Party"), QStringLiteral("Ok")); }});
-        playlistEntry(QStringLiteral("&Rename"))->trigger();
+        playlistEntry(QStringLiteral("&Rename"));
     }
     ASSERT_TRUE(QFile::exists(mine));
     {
         bt::ModalAnswers answers({[](QWidget* box) { bt::clickButton(box, QStringLiteral("Yes")); }});
-        playlistEntry(QStringLiteral("&Delete"))->trigger();
+        playlistEntry(QStringLiteral("&Delete"));
         EXPECT_EQ(answers.pending(), 0);
     }
     EXPECT_FALSE(QFile::exists(mine));
@@ -282,7 +296,7 @@ TEST_F(Roads, AFailedRenameLeavesTheNodeAndSaysSo)
         bt::ModalAnswers answers({[](QWidget* d) { bt::typeAndClick(d, QString(), QStringLiteral("Ok")); },
                                   [](QWidget* box) { bt::clickButton(box, QStringLiteral("OK")); },
                                   [&](QWidget* d) { bt::typeAndClick(d, longName, QStringLiteral("Ok")); }});
-        playlistEntry(QStringLiteral("&Rename"))->trigger();
+        playlistEntry(QStringLiteral("&Rename"));
         EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("Please enter a name!")});
         EXPECT_EQ(answers.titles().value(0), QStringLiteral("Rename Playlist"));
         EXPECT_EQ(answers.pending(), 0);
@@ -305,7 +319,7 @@ TEST_F(Roads, ThePlaylistMenuEditsTheFileAndSavesWhatIsShown)
     const QString other = playlist(QStringLiteral("Other"), {d});
     openPanel();
     clickPlaylist(set, 5);
-    playlistEntry(QStringLiteral("&Remove duplicates"))->trigger();
+    playlistEntry(QStringLiteral("&Remove duplicates"));
     EXPECT_EQ(shownFiles(), (QStringList{"a kick.wav", "b snare.wav", "c hat.wav"}));
     EXPECT_EQ(entriesOf(set), (QStringList{"a kick.wav", "b snare.wav", "c hat.wav"}));
 
@@ -314,7 +328,7 @@ TEST_F(Roads, ThePlaylistMenuEditsTheFileAndSavesWhatIsShown)
     ASSERT_EQ(table()->model()->rowCount(), 1);
     {
         bt::ModalAnswers answers({[](QWidget* d) { bt::typeAndClick(d, QStringLiteral("Hits"), QStringLiteral("Ok")); }});
-        playlistEntry(QStringLiteral("&Save..."))->trigger();
+        playlistEntry(QStringLiteral("&Save..."));
         EXPECT_EQ(answers.titles(), QStringList{QStringLiteral("Playlist Name")});
     }
     const QString hits = QFileInfo(set).absolutePath() + QStringLiteral("/Hits.m3u");
@@ -323,7 +337,7 @@ TEST_F(Roads, ThePlaylistMenuEditsTheFileAndSavesWhatIsShown)
     EXPECT_EQ(rec->of(UI_browser_additem).size(), 1);
 
     clickPlaylist(set, 3);
-    playlistEntry(QStringLiteral("&Clear"))->trigger();
+    playlistEntry(QStringLiteral("&Clear"));
     EXPECT_EQ(table()->model()->rowCount(), 0);
     EXPECT_EQ(entriesOf(set), QStringList());
     // Away and back: the tracks do not come back.
@@ -448,6 +462,26 @@ TEST_F(Roads, TwoTablesSharingTheListEachRemoveTheirOwnRows)
     EXPECT_EQ(shownFiles(), (QStringList{"a kick.wav", "c hat.wav", "d ride.wav"}));
     EXPECT_EQ(entriesOf(set), (QStringList{"a kick.wav", "c hat.wav", "d ride.wav"}));
     EXPECT_TRUE(db()->m_allTracksContains(b->columns[AbsolutePath]));
+}
+
+// Rows still shown from a folder while the chosen playlist is being read are not that
+// playlist: removing one of them leaves the playlist's file as it was.
+TEST_F(Roads, AnEditBeforeThePlaylistArrivedLeavesItsFileAlone)
+{
+    const QString set = playlist(QStringLiteral("Set"), {c, d});
+    openPanel();
+    const QString folder = QFileInfo(a->columns[AbsolutePath]).absolutePath();
+    emit tree()->updateTracksTable(folder, CATEGORY_FOLDER, QVariant());
+    ASSERT_TRUE(kt::waitFor([&] { return table()->model()->rowCount() == 4; }, 5000));
+    // The playlist is chosen; before its entries are read, a shown row is removed.
+    tree()->setCurrentIndex(tree()->playlistIndex(set));
+    emit tree()->updateTracksTable(set, CATEGORY_PLAYLIST, QVariant());
+    table()->selectRow(0);
+    QAction* remove = actionNamed(panel->prepareTracksMenu(), QStringLiteral("&Remove From Playlist"));
+    ASSERT_TRUE(remove && remove->isEnabled());
+    remove->trigger();
+    ASSERT_TRUE(kt::waitFor([&] { return shownFiles() == QStringList{"c hat.wav", "d ride.wav"}; }, 5000));
+    EXPECT_EQ(entriesOf(set), (QStringList{"c hat.wav", "d ride.wav"}));
 }
 
 // "&Relocate": refused for a track whose file is there; for a missing one the dialog offers
