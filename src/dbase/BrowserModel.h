@@ -104,10 +104,10 @@ public:
     void RenameFavoriteFolder(const QString& newName, const QModelIndex& index, bool skipLibrary);
     // Adds dropped track files to the playlist at the target; false when the playlist's
     // file cannot be read, so that nothing is overwritten. An existing playlist file is
-    // read on a worker: playlistDropDone() tells when it was written, playlistError() why
-    // it was not.
+    // read and written again on a worker: playlistDropDone() tells when that is done,
+    // playlistError() why nothing was written.
     bool DropOnPlaylist(const QModelIndex& target, const QList<QUrl>& urls);
-    // Drops on playlist files not yet written (the one being read included).
+    // Drops on playlist files not yet done (the one being read or written included).
     int dropsPending() const { return int(m_drops.size()) + (m_dropBusy ? 1 : 0); }
     // Called on the reading thread before each playlist file a drop was made on is read
     // (tests hold a read there); null for none.
@@ -146,16 +146,17 @@ private:
         QPersistentModelIndex target;
         QString path;
         TrackList tracks;
-        int rereads = 0;
     };
     struct DropRead {
         bool ok = false;
+        bool written = false;
         QString error;
         TrackList tracks;
     };
+    // Pool thread: a playlist file's entries as records, and the whole drop job.
     static DropRead readDroppedOn(const QString& path);
+    static DropRead runDrop(const QString& path, const TrackList& dropped);
     void runNextDrop();
-    void finishDrop(PendingDrop drop, const DropRead& read, const QPair<qint64, QDateTime>& stamp);
 
     BrowserTreeItem* m_root = nullptr;
     bool m_resolveSymlinks = true;

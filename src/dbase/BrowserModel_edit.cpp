@@ -152,6 +152,26 @@ BrowserModel::DropRead BrowserModel::readDroppedOn(const QString& path)
     return out;
 }
 
+BrowserModel::DropRead BrowserModel::runDrop(const QString& path, const TrackList& dropped)
+{
+    // The file is read, and written again with the dropped tracks, on a pool thread: a
+    // playlist may hold many thousands of entries. A file that changed while it was read
+    // (the table stored it) is read again, so that change stays.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const auto stamp = stampOf(path);
+        DropRead read = readDroppedOn(path);
+        if (!read.ok)
+            return read;
+        if (stampOf(path) != stamp)
+            continue;
+        read.written = VPlaylistDatabase::getInstance()->WritePlaylist(path, read.tracks + dropped);
+        return read;
+    }
+    DropRead out;
+    out.error = tr("The playlist %1 kept changing; the tracks were not added.").arg(path);
+    return out;
+}
+
 bool BrowserModel::DropOnPlaylist(const QModelIndex& target, const QList<QUrl>& urls)
 {
     BrowserTreeItem* node = nodeOf(target);
@@ -182,7 +202,7 @@ bool BrowserModel::DropOnPlaylist(const QModelIndex& target, const QList<QUrl>& 
             return false;
         // The file is read off the GUI thread (a playlist may hold many thousands of
         // entries); drops are taken one after another, so none is lost to the next.
-        m_drops.append({QPersistentModelIndex(target), existing, dropped, 0});
+        m_drops.append({QPersistentModelIndex(target), existing, dropped});
         runNextDrop();
         return true;
     }
@@ -218,46 +238,21 @@ void BrowserModel::runNextDrop()
         return;
     m_dropBusy = true;
     const PendingDrop drop = m_drops.takeFirst();
-    const auto stamp = stampOf(drop.path);
     auto* watcher = new QFutureWatcher<DropRead>(this);
-    connect(watcher, &QFutureWatcher<DropRead>::finished, this, [this, watcher, drop, stamp] {
-        const DropRead read = watcher->result();
+    connect(watcher, &QFutureWatcher<DropRead>::finished, this, [this, watcher, drop] {
+        const DropRead done = watcher->result();
         watcher->deleteLater();
-        finishDrop(drop, read, stamp);
+        if (!done.ok)
+            emit playlistError(done.error);
+        // The node is chosen again, so that the table shows the playlist as it is now.
+        if (done.written && drop.target.isValid())
+            emit selectIndex(QModelIndex(drop.target), false);
         m_dropBusy = false;
+        emit playlistDropDone(drop.path, done.written);
         runNextDrop();
     });
-    m_dropRead = QtConcurrent::run(&BrowserModel::readDroppedOn, drop.path);
+    m_dropRead = QtConcurrent::run(&BrowserModel::runDrop, drop.path, drop.tracks);
     watcher->setFuture(m_dropRead);
-}
-
-void BrowserModel::finishDrop(PendingDrop drop, const DropRead& read, const QPair<qint64, QDateTime>& stamp)
-{
-    if (read.ok && stampOf(drop.path) != stamp) {
-        // Written meanwhile (the table stored it): read again, so that change stays.
-        if (++drop.rereads <= 3) {
-            m_drops.prepend(drop);
-            return;
-        }
-        emit playlistError(tr("The playlist %1 kept changing; the tracks were not added.").arg(drop.path));
-        emit playlistDropDone(drop.path, false);
-        return;
-    }
-    if (!read.ok) {
-        emit playlistError(read.error);
-        emit playlistDropDone(drop.path, false);
-        return;
-    }
-    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
-    const int key = dropKey(m_channel);
-    db->m_playlistTracks.insert(key, read.tracks + drop.tracks);
-    // The very file the drop was made on is rewritten, in its own format.
-    const bool written = db->UpdatePlaylist(drop.path, key);
-    db->m_playlistTracks.remove(key);
-    // The node is chosen again, so that the table shows the playlist as it is now.
-    if (drop.target.isValid())
-        emit selectIndex(QModelIndex(drop.target), false);
-    emit playlistDropDone(drop.path, written);
 }
 
 // ----- playlist nodes ---------------------------------------------------------------------------

@@ -259,6 +259,9 @@ public:
     // file was written, its stored rows (registering it when it is not yet). False when
     // the file could not be written.
     bool UpdatePlaylist(const QString& path, int key);
+    // The same from a list; any thread (a worker uses a connection of its own, closed
+    // again when done).
+    bool WritePlaylist(const QString& path, const TrackList& list);
     // Writes the list under key as a new playlist file and registers it; the file's path,
     // or an empty text when it could not be written.
     QString SavePlaylist(int format, const QString& name, int key, bool party);
@@ -267,7 +270,7 @@ public:
     void RegisterPlaylist(const QString& url, const QString& name, const TrackList& tracks);
     void AddPlaylist(PlaylistFile* playlist);
     // Registers a playlist file by its path and name with the given records as its rows
-    // (from any thread; the database work runs in the library's thread).
+    // (from any thread, on that thread's own connection).
     void AddPlaylist(const QString& url, const QString& name, const TrackList& tracks);
     bool CheckDbForPlaylist(const QString& url);
     QStringList GetTracksIds(const TrackList& tracks);

@@ -164,7 +164,11 @@ void VPlaylistDatabase::UpdateCurrentPlaylist(int key)
 
 bool VPlaylistDatabase::UpdatePlaylist(const QString& path, int key)
 {
-    const TrackList list = m_playlistTracks.value(key);
+    return WritePlaylist(path, m_playlistTracks.value(key));
+}
+
+bool VPlaylistDatabase::WritePlaylist(const QString& path, const TrackList& list)
+{
     // The file is rewritten in its own format, so it stays readable as what it is; the
     // rows follow only a file that was written.
     const QFileInfo fi(path);
@@ -199,6 +203,9 @@ bool VPlaylistDatabase::UpdatePlaylist(const QString& path, int key)
         return false;
     }
     registerPlaylist(dj::toUniversalSeparators(path), fi.fileName(), GetTracksIds(list));
+    // A worker's connection is not kept: the thread may serve anything next.
+    if (QThread::currentThread() != thread())
+        m_connections.closeInThisThread(m_mainRoot);
     return true;
 }
 
@@ -219,8 +226,9 @@ void VPlaylistDatabase::replacePlaylistRows(QSqlDatabase* db, const QString& id,
     q.prepare(QStringLiteral("DELETE FROM playlists WHERE playlistId=:playlistId"));
     q.bindValue(QStringLiteral(":playlistId"), id);
     q.exec();
+    // One statement for every row: a playlist may hold many thousands of entries.
+    q.prepare(QStringLiteral("INSERT INTO playlists (playlistId,trackId) VALUES(:playlistId,:trackId)"));
     for (const QString& p : paths) {
-        q.prepare(QStringLiteral("INSERT INTO playlists (playlistId,trackId) VALUES(:playlistId,:trackId)"));
         q.bindValue(QStringLiteral(":playlistId"), id);
         q.bindValue(QStringLiteral(":trackId"), p);
         if (!q.exec())
@@ -279,15 +287,12 @@ void VPlaylistDatabase::AddPlaylist(PlaylistFile* playlist)
 
 void VPlaylistDatabase::AddPlaylist(const QString& url, const QString& name, const TrackList& tracks)
 {
-    const QStringList paths = GetTracksIds(tracks);
-    if (QThread::currentThread() != thread()) {
-        // A fill worker registers playlists from its own thread: the registration runs
-        // in the library's thread, with the playlist's data copied.
-        QMetaObject::invokeMethod(this, [this, url, name, paths] { registerPlaylist(url, name, paths); },
-                                  Qt::QueuedConnection);
-        return;
-    }
-    registerPlaylist(url, name, paths);
+    // A fill worker registers the playlists it read on its own thread and connection (a
+    // playlist of many thousands of rows would hold the GUI thread otherwise), closed
+    // again when done.
+    registerPlaylist(url, name, GetTracksIds(tracks));
+    if (QThread::currentThread() != thread())
+        m_connections.closeInThisThread(m_mainRoot);
 }
 
 void VPlaylistDatabase::RegisterPlaylist(const QString& url, const QString& name, const TrackList& tracks)
@@ -297,6 +302,9 @@ void VPlaylistDatabase::RegisterPlaylist(const QString& url, const QString& name
 
 void VPlaylistDatabase::registerPlaylist(const QString& url, const QString& name, const QStringList& paths)
 {
+    // Threads register one after another: a playlist's row is looked up, then made.
+    static QMutex registering;
+    QMutexLocker lock(&registering);
     QSqlDatabase* db = connectDB(m_mainRoot, true);
     if (!db)
         return;

@@ -27,7 +27,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
