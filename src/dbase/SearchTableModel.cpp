@@ -39,7 +39,9 @@ ListSource& listSource()
     return source;
 }
 
-bool sameFile(const QString& a, const QString& b)
+} // namespace
+
+bool SearchTableModel::sameFile(const QString& a, const QString& b)
 {
     if (a.isEmpty() || b.isEmpty())
         return false;
@@ -48,7 +50,6 @@ bool sameFile(const QString& a, const QString& b)
     const QString ca = QFileInfo(a).canonicalFilePath();
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
-} // namespace
 
 SearchTableModel::SearchTableModel(QObject* parent, int channel)
     : QAbstractItemModel(parent)

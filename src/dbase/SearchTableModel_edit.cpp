@@ -110,23 +110,11 @@ void SearchTableModel::clearPlaylist(const QString& playlistFile)
     automixFollow();
 }
 
-namespace {
-
-bool samePath(const QString& a, const QString& b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return QDir::cleanPath(a) == QDir::cleanPath(b) || (!ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath());
-}
-
-} // namespace
-
 bool SearchTableModel::renamePlaylist(const QString& path, const QString& newName)
 {
     const QString source = currentListPlaylist();
-    const bool listed = samePath(source, path);
-    const bool shown = samePath(m_rowsPlaylist, path);
+    const bool listed = sameFile(source, path);
+    const bool shown = sameFile(m_rowsPlaylist, path);
     const QString folder = QFileInfo(path).absoluteDir().canonicalPath();
     if (!VPlaylistDatabase::getInstance()->RenamePlaylist(path, newName))
         return false;
@@ -143,14 +131,14 @@ void SearchTableModel::deletePlaylist(const QString& path)
 {
     VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
     // The table is emptied only when it shows the playlist that goes.
-    bool shown = samePath(currentListPlaylist(), path) || samePath(m_rowsPlaylist, path);
+    bool shown = sameFile(currentListPlaylist(), path) || sameFile(m_rowsPlaylist, path);
     const QString source = db->m_currentTableSource;
-    if (samePath(source, path))
+    if (sameFile(source, path))
         shown = true; // still being read for the table
     if (!m_shownPlaylistId.isEmpty()) {
         const QStringList rows = db->GetPlayLists();
         for (int i = 0; i + 2 < rows.size(); i += 3)
-            if (rows.at(i) == m_shownPlaylistId && samePath(rows.at(i + 2), path))
+            if (rows.at(i) == m_shownPlaylistId && sameFile(rows.at(i + 2), path))
                 shown = true;
     }
     db->DeletePlaylist(path);
