@@ -200,13 +200,18 @@ TEST_F(Roads, TheDeleteKeyDeletesPlaylistsAndFavouritesAfterAsking)
     clickPlaylist(gone, 2);
     tree()->setFocus();
     {
-        bt::ModalAnswers answers({[](QWidget* box) { bt::clickButton(box, QStringLiteral("No")); }});
+        // "Cancel", then Escape: nothing goes.
+        bt::ModalAnswers answers({[](QWidget* box) { bt::clickButton(box, QStringLiteral("Cancel")); },
+                                  [](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); }});
         QTest::keyClick(tree(), Qt::Key_Delete);
-        EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("Are you sure you want to delete the selected playlist?")});
+        QTest::keyClick(tree(), Qt::Key_Delete);
+        EXPECT_EQ(answers.pending(), 0);
+        EXPECT_EQ(answers.titles().value(0), QStringLiteral("KELVRA"));
+        EXPECT_TRUE(answers.texts().value(0).contains(QStringLiteral("Are you sure you want to delete the selected playlist?")));
     }
     EXPECT_TRUE(QFile::exists(gone));
     {
-        bt::ModalAnswers answers({[](QWidget* box) { bt::clickButton(box, QStringLiteral("Yes")); }});
+        bt::ModalAnswers answers({[](QWidget* box) { bt::clickButton(box, QStringLiteral("Delete")); }});
         QTest::keyClick(tree(), Qt::Key_Delete);
         EXPECT_EQ(answers.pending(), 0);
     }
@@ -273,7 +278,7 @@ TEST_F(Roads, ThePlaylistNamedPartyIsNotThePartyPlaylist)
     }
     ASSERT_TRUE(QFile::exists(mine));
     {
-        bt::ModalAnswers answers({[](QWidget* box) { bt::clickButton(box, QStringLiteral("Yes")); }});
+        bt::ModalAnswers answers({[](QWidget* box) { bt::clickButton(box, QStringLiteral("Delete")); }});
         playlistEntry(QStringLiteral("&Delete"));
         EXPECT_EQ(answers.pending(), 0);
     }

@@ -16,6 +16,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSaveFile>
@@ -503,6 +506,38 @@ bool ExplorerTreeView::RenameFavoriteFolder(const QString& folderId, const QStri
         return false;
     m_model->RenameFavoriteFolder(displayName, index, true);
     return true;
+}
+
+bool ExplorerTreeView::ShowWarningMessageBox(const QString& text, const QString& title, const QString& acceptText,
+                                             const QString& rejectText)
+{
+    const QString buttonStyle = QStringLiteral(
+        "QPushButton {border-image:url(:/closeDialog/res/btn_normal.png);}"
+        "QPushButton:normal {border-image:url(:/closeDialog/res/btn_normal.png);}"
+        "QPushButton:disabled {border-image:url(:/closeDialog/res/btn_disabled.png);}"
+        "QPushButton:hover {border-image:url(:/closeDialog/res/btn_hover.png);}"
+        "QPushButton:pressed {border-image:url(:/closeDialog/res/btn_pressed.png);}");
+    const QSize buttonSize = QPixmap(QStringLiteral(":/closeDialog/res/btn_normal.png")).size();
+    auto* accept = new QPushButton(acceptText);
+    auto* reject = new QPushButton(rejectText);
+    for (QPushButton* b : {accept, reject}) {
+        b->setStyleSheet(buttonStyle);
+        b->setMinimumSize(buttonSize);
+    }
+    QMessageBox box(this);
+    box.setWindowTitle(title);
+    box.setTextFormat(Qt::RichText);
+    box.setText(QStringLiteral("<center style =\"font-weight: bold;color : #E6E6E6 \">") + text
+                + QStringLiteral("</center>"));
+    box.addButton(accept, QMessageBox::AcceptRole);
+    box.addButton(reject, QMessageBox::RejectRole);
+    box.setDefaultButton(accept);
+    box.setEscapeButton(reject);
+    box.setIconPixmap(QPixmap(QStringLiteral(":/closeDialog/res/warning_sign.png")));
+    box.setStyleSheet(QStringLiteral("QMessageBox{ font-weight=bold;border-width: 4px;background:#1F1F1D;}"
+                                     "QAbstractButton{font-weight: bold;text-align: center;color:#E6E6E6}"));
+    box.exec();
+    return box.clickedButton() != reject;
 }
 
 QModelIndex ExplorerTreeView::playlistsIndex() const

@@ -80,6 +80,10 @@ public:
     void UpdateSettings();
     // Root row to shown, as the last UpdateSettings left it.
     QMap<int, bool> rootVisibility() const { return m_rootVisibility; }
+    // The two-button warning asked before a playlist is deleted: false when the user chose
+    // the second button, pressed Escape or closed the box.
+    bool ShowWarningMessageBox(const QString& text, const QString& title, const QString& acceptText,
+                               const QString& rejectText);
     // The favourite folders and the playlists of the library as it now stands replace the
     // tree's (after the library was loaded from another database).
     void reloadFromLibrary();

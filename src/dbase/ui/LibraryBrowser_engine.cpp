@@ -578,7 +578,8 @@ void LibraryBrowser::DeletePlaylist()
     if (!current.isValid())
         return;
     const QString path = current.data(BrowserModel::BrowserFilePathRole).toString();
-    if (!prompts().question(tr("Are you sure?"), tr("Are you sure you want to delete the selected playlist?")))
+    if (!m_treeView->ShowWarningMessageBox(tr("Are you sure you want to delete the selected playlist?"), tr("KELVRA"),
+                                           tr("Delete"), tr("Cancel")))
         return;
     // The playlist is found by its file: another playlist of the same name is not touched.
     m_trackTable->searchModel()->deletePlaylist(path);
