@@ -554,9 +554,12 @@ TEST_F(Roads, RelocatePointsAMissingTrackAtAMusicFileAndReKeysIt)
     const int plays = a->getPlayCount();
     db()->UpdateTrackPlayCount(moved); // the engine's report of a play
     EXPECT_EQ(a->getPlayCount(), plays + 1);
+    // "&Remove" takes the record out of the library, under whichever path.
+    const int records = db()->m_allTracksSize();
     table()->selectRow(0);
     actionNamed(panel->prepareTracksMenu(), QStringLiteral("&Remove"))->trigger();
     EXPECT_FALSE(db()->m_allTracksContains(moved));
+    EXPECT_EQ(db()->m_allTracksSize(), records - 1);
 }
 
 // Finding a playlist's node (for another panel's broadcast) lists no folder of the disk.
