@@ -48,6 +48,8 @@ BrowserModel::BrowserModel(BrowserModel& other, QObject* parent)
 
 BrowserModel::~BrowserModel()
 {
+    m_drops.clear();
+    m_dropRead.waitForFinished(); // a playlist file being read for a drop
     delete m_root;
     m_root = nullptr;
 }

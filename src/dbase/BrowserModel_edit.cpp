@@ -8,7 +8,13 @@
 #include "app/helpers.h"
 #include "dbase/VPlaylistDatabase.h"
 
+#include "dbase/workers/PlaylistFile.h"
+
 #include <QMimeData>
+#include <QFutureWatcher>
+#include <QtConcurrent>
+
+#include <memory>
 
 namespace dj {
 namespace dbase {
@@ -89,6 +95,83 @@ bool BrowserModel::dropMimeData(const QMimeData* data, Qt::DropAction action, in
     return true;
 }
 
+namespace {
+
+// The list a drop is built in; no track table uses a negative key.
+int dropKey(int channel)
+{
+    return -1000 - channel;
+}
+
+std::function<void()>& dropReadHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// A playlist file's size and time, to tell whether it changed while it was read.
+QPair<qint64, QDateTime> stampOf(const QString& path)
+{
+    const QFileInfo file(path);
+    return {file.size(), file.lastModified()};
+}
+
+} // namespace
+
+void BrowserModel::setDropReadHook(std::function<void()> hook)
+{
+    dropReadHook() = std::move(hook);
+}
+
+BrowserModel::DropRead BrowserModel::readDroppedOn(const QString& path)
+{
+    // Runs on a pool thread: the file classes and the library's map take any thread.
+    if (dropReadHook())
+        dropReadHook()();
+    DropRead out;
+    const QFileInfo fi(path);
+    std::unique_ptr<PlaylistFile> playlist(playlistForFile(fi));
+    if (!playlist) {
+        out.error = tr("Could not load playlist file %1").arg(path);
+        return out;
+    }
+    const QStringList entries = playlist->GetTracksPaths();
+    if (!playlist->errorString().isEmpty()) {
+        out.error = playlist->errorString();
+        return out;
+    }
+    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
+    out.tracks.reserve(entries.size());
+    for (const QString& entry : entries) {
+        const QFileInfo file(entry);
+        if (file.exists() && !file.isFile())
+            continue; // a folder, FIFO or device never becomes a track
+        out.tracks.append(db->m_allTracksTakeOrInsert(entry, [&] { return TrackPtr(new Track(file, false, false)); }));
+    }
+    out.ok = true;
+    return out;
+}
+
+BrowserModel::DropRead BrowserModel::runDrop(const QString& path, const TrackList& dropped)
+{
+    // The file is read, and written again with the dropped tracks, on a pool thread: a
+    // playlist may hold many thousands of entries. A file that changed while it was read
+    // (the table stored it) is read again, so that change stays.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const auto stamp = stampOf(path);
+        DropRead read = readDroppedOn(path);
+        if (!read.ok)
+            return read;
+        if (stampOf(path) != stamp)
+            continue;
+        read.written = VPlaylistDatabase::getInstance()->WritePlaylist(path, read.tracks + dropped);
+        return read;
+    }
+    DropRead out;
+    out.error = tr("The playlist %1 kept changing; the tracks were not added.").arg(path);
+    return out;
+}
+
 bool BrowserModel::DropOnPlaylist(const QModelIndex& target, const QList<QUrl>& urls)
 {
     BrowserTreeItem* node = nodeOf(target);
@@ -102,58 +185,74 @@ bool BrowserModel::DropOnPlaylist(const QModelIndex& target, const QList<QUrl>& 
     const bool newPlaylist = category != CATEGORY_PARTY_PLAYLIST && !underPlaylists;
     VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
 
-    QString existing;
-    if (!newPlaylist) {
-        existing = category == CATEGORY_PARTY_PLAYLIST ? dj::get_party_playlist_path() : filePath(target);
-        const QFileInfo file(existing);
-        // A playlist that cannot be read is not overwritten with the dropped tracks alone.
-        if (!file.isFile() || !file.isReadable() || getFormat(file) == FormatNone)
-            return false;
-    }
-    db->m_playlistTracks.insert(m_channel, TrackList());
-    if (newPlaylist) {
-        m_playlistName.clear();
-        emit showSavePlaylistDlg();
-    } else {
-        // A file that opens but does not read whole (cut short, damaged) is refused too:
-        // rewriting it would keep only the dropped tracks.
-        if (!db->FillPlaylistTracks(existing, m_channel))
-            return false;
-        m_playlistName = QFileInfo(existing).completeBaseName();
-        m_playlistFormat = getFormat(QFileInfo(existing));
-    }
-    if (m_playlistName.isEmpty()) {
-        emit selectIndex(target, false);
-        return true;
-    }
-    TrackList list = db->m_playlistTracks.value(m_channel);
+    TrackList dropped;
     for (const QUrl& url : urls) {
         const QString path = dj::toUniversalSeparators(url.toLocalFile());
         if (!isTrack(path))
             continue;
         if (TrackPtr t = db->m_allTracksValue(path))
-            list.append(t);
+            dropped.append(t);
     }
-    db->m_playlistTracks.insert(m_channel, list);
-    if (newPlaylist) {
-        const QString written = isPlainPlaylistName(m_playlistName)
-                                    ? db->SavePlaylist(m_playlistFormat, m_playlistName, m_channel, false)
-                                    : QString();
-        if (written.isEmpty()) {
-            emit selectIndex(target, false);
-            return true;
-        }
-        const QModelIndex created = AppendNewPlaylistFile(written, target);
-        if (created.isValid()) {
-            emit expandIndex(target);
-            emit selectIndex(created, true);
-        }
-    } else {
-        // The very file the drop was made on is rewritten, in its own format.
-        db->UpdatePlaylist(existing, m_channel);
+
+    if (!newPlaylist) {
+        const QString existing = category == CATEGORY_PARTY_PLAYLIST ? dj::get_party_playlist_path() : filePath(target);
+        const QFileInfo file(existing);
+        // A playlist that cannot be read is not overwritten with the dropped tracks alone.
+        if (!file.isFile() || !file.isReadable() || getFormat(file) == FormatNone)
+            return false;
+        // The file is read off the GUI thread (a playlist may hold many thousands of
+        // entries); drops are taken one after another, so none is lost to the next.
+        m_drops.append({QPersistentModelIndex(target), existing, dropped});
+        runNextDrop();
+        return true;
+    }
+
+    m_playlistName.clear();
+    emit showSavePlaylistDlg();
+    if (m_playlistName.isEmpty()) {
         emit selectIndex(target, false);
+        return true;
+    }
+    // Built under a key of its own: the list a track table shows is not touched.
+    const int key = dropKey(m_channel);
+    db->m_playlistTracks.insert(key, dropped);
+    const QString written = isPlainPlaylistName(m_playlistName)
+                                ? db->SavePlaylist(m_playlistFormat, m_playlistName, key, false)
+                                : QString();
+    db->m_playlistTracks.remove(key);
+    if (written.isEmpty()) {
+        emit selectIndex(target, false);
+        return true;
+    }
+    const QModelIndex created = AppendNewPlaylistFile(written, target);
+    if (created.isValid()) {
+        emit expandIndex(target);
+        emit selectIndex(created, true);
     }
     return true;
+}
+
+void BrowserModel::runNextDrop()
+{
+    if (m_dropBusy || m_drops.isEmpty())
+        return;
+    m_dropBusy = true;
+    const PendingDrop drop = m_drops.takeFirst();
+    auto* watcher = new QFutureWatcher<DropRead>(this);
+    connect(watcher, &QFutureWatcher<DropRead>::finished, this, [this, watcher, drop] {
+        const DropRead done = watcher->result();
+        watcher->deleteLater();
+        if (!done.ok)
+            emit playlistError(done.error);
+        // The node is chosen again, so that the table shows the playlist as it is now.
+        if (done.written && drop.target.isValid())
+            emit selectIndex(QModelIndex(drop.target), false);
+        m_dropBusy = false;
+        emit playlistDropDone(drop.path, done.written);
+        runNextDrop();
+    });
+    m_dropRead = QtConcurrent::run(&BrowserModel::runDrop, drop.path, drop.tracks);
+    watcher->setFuture(m_dropRead);
 }
 
 // ----- playlist nodes ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDebug>
+#include <QFileInfo>
 #include <QFutureWatcher>
 
 namespace dj {
@@ -24,6 +25,30 @@ namespace dbase {
 
 namespace {
 const QSize kCoverSize(100, 20);
+
+// The playlist file the current table list holds the entries of, with the very list it was
+// given for: a list stored by anything else is no playlist's.
+struct ListSource {
+    TrackList list;
+    QString file;
+};
+
+ListSource& listSource()
+{
+    static ListSource source;
+    return source;
+}
+
+} // namespace
+
+bool SearchTableModel::sameFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    if (QDir::cleanPath(a) == QDir::cleanPath(b))
+        return true;
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
 
 SearchTableModel::SearchTableModel(QObject* parent, int channel)
@@ -65,16 +90,45 @@ void SearchTableModel::showRows(const TrackList& rows)
 {
     beginResetModel();
     m_rows = rows;
+    if (rows.isSharedWith(currentList()))
+        m_rowsPlaylist = currentListPlaylist();
     listChanged();
     endResetModel();
 }
 
-void SearchTableModel::setCurrentList(const TrackList& list)
+void SearchTableModel::storeCurrentList(const TrackList& list, const QString& playlistFile)
 {
     VPlaylistDatabase::getInstance()->m_playlistTracks.insert(0, list);
+    listSource() = {list, playlistFile};
+}
+
+QString SearchTableModel::currentListPlaylist()
+{
+    const ListSource& source = listSource();
+    if (source.file.isEmpty() || !VPlaylistDatabase::getInstance()->m_playlistTracks.value(0).isSharedWith(source.list))
+        return QString();
+    return source.file;
+}
+
+void SearchTableModel::setCurrentList(const TrackList& list, const QString& playlistFile)
+{
+    storeCurrentList(list, playlistFile);
     listChanged();
     if (!inSearchMode())
         showRows(list);
+}
+
+bool SearchTableModel::storePlaylist(const QString& path)
+{
+    const QString source = currentListPlaylist();
+    if (!sameFile(source, path))
+        return false;
+    return VPlaylistDatabase::getInstance()->UpdatePlaylist(source, 0);
+}
+
+bool SearchTableModel::storeCurrentPlaylist()
+{
+    return storePlaylist(VPlaylistDatabase::getInstance()->currentPlaylist());
 }
 
 void SearchTableModel::removeShownRows(const QList<int>& positions, const TrackList& rest)
@@ -345,8 +399,12 @@ QString SearchTableModel::GetTotalTimeString() const
 
 void SearchTableModel::clear()
 {
-    setCurrentList(TrackList());
+    // A folder or playlist still being read answers a request no longer made.
+    VPlaylistDatabase::getInstance()->m_currentTableSource.clear();
+    m_shownPlaylistId.clear();
     m_totalSeconds = 0;
+    setCurrentList(TrackList());
+    emit sendLoadingMessage(QString());
 }
 
 // ----- small slots ---------------------------------------------------------------------------

@@ -74,7 +74,8 @@ public:
     void updateTotalSeconds();
     // "12 songs, 45:15", or an empty text when the total is 0 seconds.
     QString GetTotalTimeString() const;
-    // Empties the current table list.
+    // Empties the current table list (a group node of the tree): a folder or playlist still
+    // being read for the table is no longer taken when it comes.
     void clear();
     void updateTableView() { clear(); }
     void filterTracks() {}
@@ -134,9 +135,29 @@ public:
     // when the name was refused or nothing was written.
     QString createPlaylist(const QString& name, int format, const QList<QModelIndex>& rows);
     void filterPlaylist(const QString& playlistId);
-    void clearPlaylist();
-    void renamePlaylist(const QString& oldName, const QString& newName);
-    void deletePlaylist(const QString& name);
+    // Empties the current table list; given a playlist file, the empty list stands for
+    // that file's entries (so that storing it empties the file).
+    void clearPlaylist(const QString& playlistFile = QString());
+    // Renames the playlist file at `path` (a plain file name in its folder); false when the
+    // file could not be renamed.
+    bool renamePlaylist(const QString& path, const QString& newName);
+    // Deletes the stored playlist of the file at `path`; a table that shows it is emptied.
+    void deletePlaylist(const QString& path);
+    // The playlist file whose entries the current table list is (as read from it, or as
+    // edited since), empty when the list came from anywhere else. The list is shared by
+    // every track table, and so is this.
+    static QString currentListPlaylist();
+    // Writes the current table list into the playlist file at `path` when the list is that
+    // file's entries; false, with nothing written, when it holds other rows.
+    bool storePlaylist(const QString& path);
+    // The same for the playlist the browser's tree has chosen.
+    bool storeCurrentPlaylist();
+    // Stores a list as the current table list, the entries of `playlistFile` (or of none).
+    static void storeCurrentList(const TrackList& list, const QString& playlistFile);
+    // The rows this table shows now and the playlist file they are the entries of (empty
+    // when none); another table may have stored a list of its own since.
+    TrackList shownTracks() const { return m_rows; }
+    QString shownPlaylist() const { return m_rowsPlaylist; }
 
     // ----- editing --------------------------------------------------------------------------
     // Removes the listed rows of the shown list (each listed row once, whatever the flag).
@@ -182,11 +203,14 @@ public slots:
     void updateCoverForTrack(QString path, QSize size, QVariant value);
 
 private:
+    // The same file, however the two paths are written (neither empty).
+    static bool sameFile(const QString& a, const QString& b);
     // What the table shows: the search hits in search mode, else the current table list.
     TrackList shownList() const;
     TrackList currentList() const;
-    // Stores the current table list; the views are told when the table shows it.
-    void setCurrentList(const TrackList& list);
+    // Stores the current table list (the entries of `playlistFile` when one is given); the
+    // views are told when the table shows it.
+    void setCurrentList(const TrackList& list, const QString& playlistFile = QString());
     // Makes the views show `rows` (a reset).
     void showRows(const TrackList& rows);
     // Removes the rows at the given positions of m_rows (sorted, distinct) and tells the
@@ -235,6 +259,8 @@ private:
 
     int m_channel = 0;
     TrackList m_rows;                 // what the views were last told the table holds
+    QString m_rowsPlaylist;           // the playlist file m_rows are the entries of, if any
+    bool m_requestIsPlaylist = false; // the worker request waited for reads a playlist file
     quint64 m_generation = 0;         // bumped on every change of the shown or current list
     QString m_shownPlaylistId;        // the stored playlist filterPlaylist shows
     SortRequest m_sortRequest;        // a sort running on its worker thread

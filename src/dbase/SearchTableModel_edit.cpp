@@ -44,7 +44,14 @@ QString SearchTableModel::createPlaylist(const QString& name, int format, const 
     m_shownPlaylistId.clear();
     m_totalSeconds = wholeSecondsInt(collected);
     setCurrentList(collected);
-    return db->SavePlaylist(format, name, 0, false);
+    const QString path = db->SavePlaylist(format, name, 0, false);
+    if (!path.isEmpty()) {
+        // The list is now the new file's entries.
+        storeCurrentList(collected, path);
+        if (m_rows.isSharedWith(collected))
+            m_rowsPlaylist = path;
+    }
+    return path;
 }
 
 void SearchTableModel::filterPlaylist(const QString& playlistId)
@@ -95,36 +102,46 @@ void SearchTableModel::filterPlaylist(const QString& playlistId)
     automixFollow();
 }
 
-void SearchTableModel::clearPlaylist()
+void SearchTableModel::clearPlaylist(const QString& playlistFile)
 {
     m_shownPlaylistId.clear();
     m_totalSeconds = 0;
-    setCurrentList(TrackList());
+    setCurrentList(TrackList(), playlistFile);
     automixFollow();
 }
 
-void SearchTableModel::renamePlaylist(const QString& oldName, const QString& newName)
+bool SearchTableModel::renamePlaylist(const QString& path, const QString& newName)
 {
-    VPlaylistDatabase::getInstance()->RenamePlaylist(oldName, newName);
+    const QString source = currentListPlaylist();
+    const bool listed = sameFile(source, path);
+    const bool shown = sameFile(m_rowsPlaylist, path);
+    const QString folder = QFileInfo(path).absoluteDir().canonicalPath();
+    if (!VPlaylistDatabase::getInstance()->RenamePlaylist(path, newName))
+        return false;
+    // The list and the rows stay the entries of the file under its new name.
+    const QString renamed = folder + QLatin1Char('/') + newName;
+    if (listed)
+        storeCurrentList(currentList(), renamed);
+    if (shown)
+        m_rowsPlaylist = renamed;
+    return true;
 }
 
-void SearchTableModel::deletePlaylist(const QString& name)
+void SearchTableModel::deletePlaylist(const QString& path)
 {
     VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
     // The table is emptied only when it shows the playlist that goes.
-    bool shown = false;
-    const QStringList rows = db->GetPlayLists();
-    for (int i = 0; i + 2 < rows.size(); i += 3) {
-        if (rows.at(i + 1) != name)
-            continue;
-        const QString& url = rows.at(i + 2);
-        const QString source = db->m_currentTableSource;
-        if ((!m_shownPlaylistId.isEmpty() && rows.at(i) == m_shownPlaylistId)
-            || (!source.isEmpty() && !url.isEmpty()
-                && (source == url || QFileInfo(source).absoluteFilePath() == QFileInfo(url).absoluteFilePath())))
-            shown = true;
+    bool shown = sameFile(currentListPlaylist(), path) || sameFile(m_rowsPlaylist, path);
+    const QString source = db->m_currentTableSource;
+    if (sameFile(source, path))
+        shown = true; // still being read for the table
+    if (!m_shownPlaylistId.isEmpty()) {
+        const QStringList rows = db->GetPlayLists();
+        for (int i = 0; i + 2 < rows.size(); i += 3)
+            if (rows.at(i) == m_shownPlaylistId && sameFile(rows.at(i + 2), path))
+                shown = true;
     }
-    db->DeletePlaylist(name);
+    db->DeletePlaylist(path);
     if (shown) {
         m_shownPlaylistId.clear();
         db->m_currentTableSource.clear();
@@ -139,9 +156,8 @@ void SearchTableModel::deletePlaylist(const QString& name)
 void SearchTableModel::RemoveItem(const QList<int>& rows, bool flag)
 {
     Q_UNUSED(flag) // the listed rows are removed whatever the flag
-    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
-    if (!inSearchMode() && !m_rows.isSharedWith(currentList()))
-        showRows(currentList());
+    // The row numbers are this table's: they name the rows it shows, even when another
+    // table stored a list of its own meanwhile.
     const TrackList shown = m_rows;
     const QList<int> positions = distinctRows(rows, shown.size());
     QVector<char> drop(shown.size(), 0);
@@ -165,13 +181,14 @@ void SearchTableModel::RemoveItem(const QList<int>& rows, bool flag)
         for (const TrackPtr& t : currentList())
             if (!gone.contains(t.data()))
                 current.append(t);
-        db->m_playlistTracks.insert(0, current);
+        storeCurrentList(current, currentListPlaylist());
         m_searchTracks = rest;
         m_totalSeconds = wholeSecondsInt(current);
         m_searchTotalSeconds = wholeSecondsInt(rest);
         removeShownRows(positions, m_searchTracks);
     } else {
-        db->m_playlistTracks.insert(0, rest);
+        // What this table shows, less the rows, is the current table list again.
+        storeCurrentList(rest, m_rowsPlaylist);
         m_totalSeconds = wholeSecondsInt(rest);
         removeShownRows(positions, rest);
     }
@@ -180,8 +197,9 @@ void SearchTableModel::RemoveItem(const QList<int>& rows, bool flag)
 
 void SearchTableModel::RemoveDuplicateItems()
 {
-    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
-    const TrackList current = currentList();
+    // Outside a search the list is the one this table shows.
+    const TrackList current = inSearchMode() ? currentList() : m_rows;
+    const QString file = inSearchMode() ? currentListPlaylist() : m_rowsPlaylist;
     QSet<QString> seen;
     QList<int> positions;
     TrackList rest;
@@ -196,13 +214,10 @@ void SearchTableModel::RemoveDuplicateItems()
     }
     if (positions.isEmpty())
         return;
-    db->m_playlistTracks.insert(0, rest);
+    storeCurrentList(rest, file);
     m_totalSeconds = wholeSecondsInt(rest);
     if (!inSearchMode()) {
-        if (m_rows.isSharedWith(current))
-            removeShownRows(positions, rest);
-        else
-            showRows(rest);
+        removeShownRows(positions, rest);
     } else {
         listChanged();
     }
@@ -218,8 +233,8 @@ int SearchTableModel::randomize(int a, int b)
 
 void SearchTableModel::shuffle()
 {
-    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
-    const TrackList current = currentList();
+    const TrackList current = inSearchMode() ? currentList() : m_rows;
+    const QString file = inSearchMode() ? currentListPlaylist() : m_rowsPlaylist;
     const int n = int(current.size());
     QVector<int> newToOld(n);
     for (int i = 0; i < n; ++i)
@@ -230,11 +245,9 @@ void SearchTableModel::shuffle()
     shuffled.reserve(n);
     for (int p : newToOld)
         shuffled.append(current.at(p));
-    db->m_playlistTracks.insert(0, shuffled);
-    if (!inSearchMode() && m_rows.isSharedWith(current))
+    storeCurrentList(shuffled, file);
+    if (!inSearchMode())
         reorderShownRows(shuffled, newToOld);
-    else if (!inSearchMode())
-        showRows(shuffled);
     else
         listChanged();
     automixFollow();

@@ -38,6 +38,7 @@ void SearchTableModel::requestFromWorker(dj::dbase::CATEGORY category, const QSt
     if (emptyFirst)
         setCurrentList(TrackList());
     db->m_currentTableSource = source;
+    m_requestIsPlaylist = category == CATEGORY_PLAYLIST || category == CATEGORY_PARTY_PLAYLIST;
     if (m_scanWorker) {
         m_scanWorker->init(category, path, text);
     } else {
@@ -111,7 +112,8 @@ void SearchTableModel::updateTrackFiles(TrackList tracks, QString source, int se
         return;
     emit sendLoadingMessage(QString());
     m_totalSeconds = seconds >= 0 ? seconds : wholeSecondsInt(tracks);
-    setCurrentList(tracks);
+    // A playlist's list is that file's entries; edits of it may be stored back into it.
+    setCurrentList(tracks, m_requestIsPlaylist ? source : QString());
     emit updateTable();
 }
 

@@ -100,11 +100,12 @@ int SearchTableModel::getMatchScore(TrackPtr candidate, TrackPtr reference) cons
         score += 1;
     if (cGenre == rGenre || CompareGenres(rGenre, cGenre))
         score += 1;
-    // Empty keys read as 0 (A major); a key number outside 0 to 23 is no key at all.
+    // Empty keys read as 0 (A major). Equal key numbers match whatever they are; only the
+    // numbers 0 to 23 have keys they mix with.
     const int ck = intOf(cKey);
     const int rk = intOf(rKey);
     const bool keys = ck >= 0 && ck < kKeyCount && rk >= 0 && rk < kKeyCount;
-    if (keys && ck == rk) {
+    if (ck == rk) {
         score += 2;
     } else if (keys) {
         const QStringList keys = QString::fromLatin1(dj::matching_keys[rk]).split(QLatin1Char(' '));

@@ -302,8 +302,7 @@ void SearchTableModel::SortChannelTracks(int column, Qt::SortOrder order)
 {
     if (sortFamilyOf(column) == SortFamily::None)
         return;
-    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
-    db->m_playlistTracks.insert(0, sortedByColumn(db->m_playlistTracks.value(0), column, order));
+    storeCurrentList(sortedByColumn(currentList(), column, order), currentListPlaylist());
 }
 
 void SearchTableModel::SortTable(int column, Qt::SortOrder order)
@@ -356,17 +355,19 @@ void SearchTableModel::startSort(const SortRequest& request)
 
 void SearchTableModel::applySort(const SortOutcome& outcome)
 {
-    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
     m_sortColumn = outcome.column;
     m_sortOrder = outcome.order;
+    const QString file = currentListPlaylist();
     if (outcome.searchMode) {
         m_searchTracks = outcome.searchAfter;
-        db->m_playlistTracks.insert(0, outcome.currentAfter);
+        storeCurrentList(outcome.currentAfter, file);
         reorderShownRows(m_searchTracks, outcome.shownNewToOld);
     } else {
-        db->m_playlistTracks.insert(0, outcome.currentAfter);
+        storeCurrentList(outcome.currentAfter, file);
         reorderShownRows(outcome.currentAfter, outcome.shownNewToOld);
     }
+    // A playlist chosen in the tree keeps the order it is shown in.
+    storeCurrentPlaylist();
     emit tableSorted();
 }
 

@@ -96,6 +96,8 @@ public:
     void RemoveMusicFileType(const QString& suffix);
     QImage GetSkinImg(skinImage which) const;
     void SetPlaylist(const QString& path, bool selected);
+    // The playlist file the browser's tree has chosen (SetPlaylist), empty when none is.
+    QString currentPlaylist() const { return m_playlistSelected ? m_currentPlaylist : QString(); }
 
     // ----- notices to the user -----------------------------------------------------------
     // Where the library's notices go (the shell shows them to the user): a damaged
@@ -257,6 +259,9 @@ public:
     // file was written, its stored rows (registering it when it is not yet). False when
     // the file could not be written.
     bool UpdatePlaylist(const QString& path, int key);
+    // The same from a list; any thread (a worker uses a connection of its own, closed
+    // again when done).
+    bool WritePlaylist(const QString& path, const TrackList& list);
     // Writes the list under key as a new playlist file and registers it; the file's path,
     // or an empty text when it could not be written.
     QString SavePlaylist(int format, const QString& name, int key, bool party);
@@ -265,12 +270,17 @@ public:
     void RegisterPlaylist(const QString& url, const QString& name, const TrackList& tracks);
     void AddPlaylist(PlaylistFile* playlist);
     // Registers a playlist file by its path and name with the given records as its rows
-    // (from any thread; the database work runs in the library's thread).
+    // (from any thread, on that thread's own connection).
     void AddPlaylist(const QString& url, const QString& name, const TrackList& tracks);
     bool CheckDbForPlaylist(const QString& url);
     QStringList GetTracksIds(const TrackList& tracks);
-    void RenamePlaylist(const QString& oldName, const QString& newName);
-    void DeletePlaylist(const QString& name);
+    // Renames the playlist file at `path` to `newName` (a plain file name in the same
+    // folder) and its stored row; false, with file and row unchanged, when the file could
+    // not be renamed. Playlists are found by their file's path, never by their name.
+    bool RenamePlaylist(const QString& path, const QString& newName);
+    // Forgets the playlist file at `path` (its stored rows) and deletes the file when it
+    // lies in one of the program's own playlist folders.
+    void DeletePlaylist(const QString& path);
     // Working track lists by a key the caller chooses (GUI thread).
     QHash<int, TrackList> m_playlistTracks;
 

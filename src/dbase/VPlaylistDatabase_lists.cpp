@@ -164,7 +164,11 @@ void VPlaylistDatabase::UpdateCurrentPlaylist(int key)
 
 bool VPlaylistDatabase::UpdatePlaylist(const QString& path, int key)
 {
-    const TrackList list = m_playlistTracks.value(key);
+    return WritePlaylist(path, m_playlistTracks.value(key));
+}
+
+bool VPlaylistDatabase::WritePlaylist(const QString& path, const TrackList& list)
+{
     // The file is rewritten in its own format, so it stays readable as what it is; the
     // rows follow only a file that was written.
     const QFileInfo fi(path);
@@ -199,6 +203,9 @@ bool VPlaylistDatabase::UpdatePlaylist(const QString& path, int key)
         return false;
     }
     registerPlaylist(dj::toUniversalSeparators(path), fi.fileName(), GetTracksIds(list));
+    // A worker's connection is not kept: the thread may serve anything next.
+    if (QThread::currentThread() != thread())
+        m_connections.closeInThisThread(m_mainRoot);
     return true;
 }
 
@@ -219,8 +226,9 @@ void VPlaylistDatabase::replacePlaylistRows(QSqlDatabase* db, const QString& id,
     q.prepare(QStringLiteral("DELETE FROM playlists WHERE playlistId=:playlistId"));
     q.bindValue(QStringLiteral(":playlistId"), id);
     q.exec();
+    // One statement for every row: a playlist may hold many thousands of entries.
+    q.prepare(QStringLiteral("INSERT INTO playlists (playlistId,trackId) VALUES(:playlistId,:trackId)"));
     for (const QString& p : paths) {
-        q.prepare(QStringLiteral("INSERT INTO playlists (playlistId,trackId) VALUES(:playlistId,:trackId)"));
         q.bindValue(QStringLiteral(":playlistId"), id);
         q.bindValue(QStringLiteral(":trackId"), p);
         if (!q.exec())
@@ -279,15 +287,12 @@ void VPlaylistDatabase::AddPlaylist(PlaylistFile* playlist)
 
 void VPlaylistDatabase::AddPlaylist(const QString& url, const QString& name, const TrackList& tracks)
 {
-    const QStringList paths = GetTracksIds(tracks);
-    if (QThread::currentThread() != thread()) {
-        // A fill worker registers playlists from its own thread: the registration runs
-        // in the library's thread, with the playlist's data copied.
-        QMetaObject::invokeMethod(this, [this, url, name, paths] { registerPlaylist(url, name, paths); },
-                                  Qt::QueuedConnection);
-        return;
-    }
-    registerPlaylist(url, name, paths);
+    // A fill worker registers the playlists it read on its own thread and connection (a
+    // playlist of many thousands of rows would hold the GUI thread otherwise), closed
+    // again when done.
+    registerPlaylist(url, name, GetTracksIds(tracks));
+    if (QThread::currentThread() != thread())
+        m_connections.closeInThisThread(m_mainRoot);
 }
 
 void VPlaylistDatabase::RegisterPlaylist(const QString& url, const QString& name, const TrackList& tracks)
@@ -297,6 +302,9 @@ void VPlaylistDatabase::RegisterPlaylist(const QString& url, const QString& name
 
 void VPlaylistDatabase::registerPlaylist(const QString& url, const QString& name, const QStringList& paths)
 {
+    // Threads register one after another: a playlist's row is looked up, then made.
+    static QMutex registering;
+    QMutexLocker lock(&registering);
     QSqlDatabase* db = connectDB(m_mainRoot, true);
     if (!db)
         return;
@@ -340,82 +348,103 @@ QStringList VPlaylistDatabase::GetTracksIds(const TrackList& tracks)
     return out;
 }
 
-void VPlaylistDatabase::RenamePlaylist(const QString& oldName, const QString& newName)
+namespace {
+
+// The same file, however the two paths are written (separators, "..", links).
+bool samePlaylistFile(const QString& a, const QString& b)
 {
-    // The new name is a file name in the playlist's own folder, never a path.
-    if (newName.isEmpty() || newName.contains(QLatin1Char('/')) || newName.contains(QLatin1Char('\\'))
-        || newName == QLatin1String(".") || newName == QLatin1String(".."))
-        return;
-    QSqlDatabase* db = connectDB(m_mainRoot, true);
-    if (!db)
-        return;
-    QString url;
-    {
-        QSqlQueryDebugOnError q(*db);
-        q.prepare(QStringLiteral("SELECT id, url FROM playlistdesc WHERE name=:name"));
-        q.bindValue(QStringLiteral(":name"), oldName);
-        if (!q.exec() || !q.isActive())
-            return;
-        while (q.next())
-            url = q.value(1).toString();
-    }
-    if (url.isEmpty())
-        return;
-    const QString folder = QFileInfo(url).absoluteDir().canonicalPath();
-    if (folder.isEmpty())
-        return;
-    const QString newPath = folder + QLatin1Char('/') + newName;
-    // The row follows the file only when the file could be moved.
-    if (!QFile::rename(url, newPath))
-        return;
-    QSqlQueryDebugOnError q(*db);
-    q.prepare(QStringLiteral("UPDATE playlistdesc SET name=:name, url=:newurl WHERE url =:url"));
-    q.bindValue(QStringLiteral(":name"), newName);
-    q.bindValue(QStringLiteral(":newurl"), newPath);
-    q.bindValue(QStringLiteral(":url"), url);
-    q.exec();
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    if (dj::toUniversalSeparators(QDir::cleanPath(a)) == dj::toUniversalSeparators(QDir::cleanPath(b)))
+        return true;
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
 
-void VPlaylistDatabase::DeletePlaylist(const QString& name)
-{
-    QSqlDatabase* db = connectDB(m_mainRoot, true);
-    if (!db)
-        return;
-    int id = -1;
+struct PlaylistRow {
+    QString id;
     QString url;
-    {
-        QSqlQueryDebugOnError q(*db);
-        q.prepare(QStringLiteral("SELECT id, url FROM playlistdesc WHERE name=:name"));
-        q.bindValue(QStringLiteral(":name"), name);
-        if (!q.exec() || !q.isActive())
-            return;
-        while (q.next()) {
-            id = q.value(0).toInt();
-            url = q.value(1).toString();
-        }
+};
+
+// The registered playlists whose file is `path` (in the main database).
+QList<PlaylistRow> playlistRowsOf(QSqlDatabase* db, const QString& path)
+{
+    QList<PlaylistRow> rows;
+    QSqlQueryDebugOnError q(*db);
+    q.prepare(QStringLiteral("SELECT id, url FROM playlistdesc"));
+    if (!q.exec())
+        return rows;
+    while (q.next()) {
+        const QString url = q.value(1).toString();
+        if (samePlaylistFile(url, path))
+            rows.append({q.value(0).toString(), url});
     }
-    if (id < 0)
+    return rows;
+}
+
+} // namespace
+
+bool VPlaylistDatabase::RenamePlaylist(const QString& path, const QString& newName)
+{
+    // The new name is a file name in the playlist's own folder, never a path.
+    if (path.isEmpty() || newName.isEmpty() || newName.contains(QLatin1Char('/')) || newName.contains(QLatin1Char('\\'))
+        || newName == QLatin1String(".") || newName == QLatin1String(".."))
+        return false;
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return false;
+    const QString folder = file.absoluteDir().canonicalPath();
+    if (folder.isEmpty())
+        return false;
+    const QString newPath = folder + QLatin1Char('/') + newName;
+    QSqlDatabase* db = connectDB(m_mainRoot, true);
+    const QList<PlaylistRow> rows = db ? playlistRowsOf(db, path) : QList<PlaylistRow>();
+    // An existing file is never replaced; the rows follow the file only once it moved.
+    if (QFileInfo::exists(newPath) || !QFile::rename(path, newPath))
+        return false;
+    for (const PlaylistRow& row : rows) {
+        QSqlQueryDebugOnError q(*db);
+        q.prepare(QStringLiteral("UPDATE playlistdesc SET name=:name, url=:newurl WHERE id=:id"));
+        q.bindValue(QStringLiteral(":name"), newName);
+        q.bindValue(QStringLiteral(":newurl"), newPath);
+        q.bindValue(QStringLiteral(":id"), row.id);
+        q.exec();
+    }
+    if (samePlaylistFile(m_currentPlaylist, path))
+        m_currentPlaylist = newPath;
+    return true;
+}
+
+void VPlaylistDatabase::DeletePlaylist(const QString& path)
+{
+    if (path.isEmpty())
         return;
-    const bool tx = db->transaction();
-    {
-        QSqlQueryDebugOnError q(*db);
-        q.prepare(QStringLiteral("DELETE FROM playlists WHERE playlistId=:playlistId"));
-        q.bindValue(QStringLiteral(":playlistId"), id);
-        q.exec();
-        q.prepare(QStringLiteral("DELETE FROM playlistdesc WHERE id=:id"));
-        q.bindValue(QStringLiteral(":id"), id);
-        q.exec();
+    if (QSqlDatabase* db = connectDB(m_mainRoot, true)) {
+        const QList<PlaylistRow> rows = playlistRowsOf(db, path);
+        const bool tx = !rows.isEmpty() && db->transaction();
+        for (const PlaylistRow& row : rows) {
+            QSqlQueryDebugOnError q(*db);
+            q.prepare(QStringLiteral("DELETE FROM playlists WHERE playlistId=:playlistId"));
+            q.bindValue(QStringLiteral(":playlistId"), row.id);
+            q.exec();
+            q.prepare(QStringLiteral("DELETE FROM playlistdesc WHERE id=:id"));
+            q.bindValue(QStringLiteral(":id"), row.id);
+            q.exec();
+        }
+        if (tx && !db->commit())
+            db->rollback();
     }
-    if (tx && !db->commit())
-        db->rollback();
     // Only files of the program's own playlist folders are deleted from the disk; a
     // playlist registered from anywhere else is only forgotten.
-    if (!url.isEmpty()) {
-        const QString dir = QFileInfo(url).absoluteDir().canonicalPath() + QLatin1Char('/');
-        const QString own = QFileInfo(playlistFolder()).canonicalFilePath() + QLatin1Char('/');
-        const QString party = QFileInfo(dj::get_party_playlist_path()).absoluteDir().canonicalPath() + QLatin1Char('/');
-        if ((own.size() > 1 && dir == own) || (party.size() > 1 && dir == party))
-            QFile::remove(url);
+    const QFileInfo file(path);
+    const QString dir = file.absoluteDir().canonicalPath() + QLatin1Char('/');
+    const QString own = QFileInfo(playlistFolder()).canonicalFilePath() + QLatin1Char('/');
+    const QString party = QFileInfo(dj::get_party_playlist_path()).absoluteDir().canonicalPath() + QLatin1Char('/');
+    if (file.isFile() && ((own.size() > 1 && dir == own) || (party.size() > 1 && dir == party)))
+        QFile::remove(path);
+    if (samePlaylistFile(m_currentPlaylist, path)) {
+        m_currentPlaylist.clear();
+        m_playlistSelected = false;
     }
 }
 

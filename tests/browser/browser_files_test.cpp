@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -46,10 +47,6 @@ protected:
             return answer;
         };
         p.chooseFolder = [this](const QString&, const QString&) { return folder; };
-        p.askName = [this](const QString&, const QString& current) -> std::optional<QString> {
-            offered = current;
-            return typed;
-        };
         p.askExport = [this](QWidget*, const QString& kind) -> std::optional<ExportChoice> {
             offered = kind;
             if (!typed)
@@ -177,30 +174,45 @@ TEST_F(Files, CopyAddsRecordsForTheCopiesOnly)
     EXPECT_TRUE(db()->m_allTracksContains(folder + QStringLiteral("/a kick.wav")));
 }
 
-TEST_F(Files, RenameOffersTheNameAsItStandsAndReportsASample)
+// The rename dialog offers the file's name as the entry takes it, renames through the
+// library, stays open after a refused name, and a sample's rename is reported.
+TEST_F(Files, RenameDialogRenamesTheFileAndReportsASample)
 {
     c->SetIsSample(true);
     const QString old = c->columns[AbsolutePath];
+    const QString folder = QFileInfo(old).absolutePath();
+    lt::makeFile(folder + QStringLiteral("/taken.wav"), 10);
     panel->trackTable()->setCurrentIndex(panel->trackTable()->model()->index(2, 0));
 
-    typed = QStringLiteral("c ünï"); // unchanged: nothing happens
-    panel->RenameFile();
-    ASSERT_TRUE(offered.has_value());
-    EXPECT_EQ(*offered, QStringLiteral("c ünï"));
-    EXPECT_TRUE(rec->of(UI_sample_renamed).isEmpty());
+    QString offeredText;
+    {
+        // Cancelled: nothing happens.
+        bt::ModalAnswers answers({[&](QWidget* d) {
+            offeredText = d->findChild<QLineEdit*>()->text();
+            bt::clickButton(d, QStringLiteral("Cancel"));
+        }});
+        panel->RenameFile();
+        EXPECT_EQ(answers.pending(), 0);
+    }
+    EXPECT_EQ(offeredText, QStringLiteral("cn")); // "c ünï": what a file name may hold
     EXPECT_TRUE(QFile::exists(old));
-
-    typed = QStringLiteral("../escape");
-    panel->RenameFile();
-    EXPECT_TRUE(QFile::exists(old));
     EXPECT_TRUE(rec->of(UI_sample_renamed).isEmpty());
-    EXPECT_EQ(rec->of(UI_browser_error).size(), 1);
 
-    typed = QStringLiteral("loop ß 2");
-    panel->RenameFile();
-    const QString now = QFileInfo(old).absolutePath() + QStringLiteral("/loop ß 2.wav");
+    {
+        // A name whose file exists is refused with a box, and the dialog stays for another.
+        bt::ModalAnswers answers({[](QWidget* d) { bt::typeAndClick(d, QStringLiteral("taken"), QStringLiteral("Ok")); },
+                                  [](QWidget* box) { bt::clickButton(box, QStringLiteral("OK")); },
+                                  [](QWidget* d) { bt::typeAndClick(d, QStringLiteral("loop_2"), QStringLiteral("Ok")); }});
+        panel->RenameFile();
+        EXPECT_EQ(answers.pending(), 0);
+        EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("The file cannot be renamed")});
+        EXPECT_EQ(answers.unexpected(), 0);
+    }
+    const QString now = folder + QStringLiteral("/loop_2.wav");
     EXPECT_TRUE(QFile::exists(now));
     EXPECT_FALSE(QFile::exists(old));
+    EXPECT_EQ(QFileInfo(folder + QStringLiteral("/taken.wav")).size(), 10);
+    EXPECT_EQ(db()->m_allTracksValue(now), c);
     ASSERT_EQ(rec->of(UI_sample_renamed).size(), 1);
     const control_value v = rec->of(UI_sample_renamed).first().value;
     EXPECT_EQ(v.text, now);
@@ -209,9 +221,11 @@ TEST_F(Files, RenameOffersTheNameAsItStandsAndReportsASample)
     // A track that is not a sample sends nothing.
     rec->clear();
     panel->trackTable()->setCurrentIndex(panel->trackTable()->model()->index(0, 0));
-    typed = QStringLiteral("renamed kick");
-    panel->RenameFile();
-    EXPECT_TRUE(QFile::exists(QFileInfo(old).absolutePath() + QStringLiteral("/../one/renamed kick.wav")));
+    {
+        bt::ModalAnswers answers({[](QWidget* d) { bt::typeAndClick(d, QStringLiteral("renamed-kick"), QStringLiteral("Ok")); }});
+        panel->RenameFile();
+    }
+    EXPECT_TRUE(QFile::exists(QFileInfo(a->columns[AbsolutePath]).absolutePath() + QStringLiteral("/renamed-kick.wav")));
     EXPECT_TRUE(rec->of(UI_sample_renamed).isEmpty());
 }
 
@@ -312,14 +326,27 @@ TEST(TwoPanels, AFavouriteAddedRenamedOrDeletedInOneChangesTheOtherOnce)
     const QString id = favourites(one).first().section(QLatin1Char('='), 0, 0);
     int asked = 0;
     BrowserPrompts prompts;
-    prompts.askName = [](const QString&, const QString&) -> std::optional<QString> { return QStringLiteral("Warm-up"); };
     prompts.question = [&asked](const QString&, const QString&) {
         ++asked;
         return true;
     };
     LibraryBrowser::setPrompts(prompts);
     two.treeView()->setCurrentIndex(two.treeView()->favoriteIndex(id));
-    two.RenameFavFolder();
+    {
+        // The favourite's rename dialog starts empty and refuses an empty name.
+        QString offered = QStringLiteral("<none>");
+        bt::ModalAnswers answers({[&](QWidget* d) {
+                                      offered = d->findChild<QLineEdit*>()->text();
+                                      bt::clickButton(d, QStringLiteral("Ok"));
+                                  },
+                                  [](QWidget* box) { bt::clickButton(box, QStringLiteral("OK")); },
+                                  [](QWidget* d) { bt::typeAndClick(d, QStringLiteral("Warm-up"), QStringLiteral("Ok")); }});
+        two.RenameFavFolder();
+        EXPECT_EQ(offered, QString());
+        EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("Please enter a name!")});
+        EXPECT_EQ(answers.titles().value(0), QStringLiteral("Rename Favorite Folder"));
+        EXPECT_EQ(answers.titles().value(1), QStringLiteral("Rename Playlist"));
+    }
     EXPECT_EQ(favourites(one), QStringList{id + QStringLiteral("=Warm-up")});
     EXPECT_EQ(favourites(two), favourites(one));
 

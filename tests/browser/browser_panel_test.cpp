@@ -269,6 +269,31 @@ TEST_F(Panel, AutomixStateRenamesTheEntries)
     EXPECT_EQ(panel->automixAction()->text(), QStringLiteral("Start Automix"));
 }
 
+// A deck reports its track; the best song for the other deck is the one that mixes best,
+// equal keys counting two points whatever their numbers (also outside 0 to 23).
+TEST_F(Panel, BestSongForTheOtherDeckCountsEqualKeysOfAnyNumber)
+{
+    struct Tags {
+        TrackPtr t;
+        const char *bpm, *genre, *key;
+    };
+    for (const Tags& g : {Tags{a, "128", "Pop", "30"}, Tags{b, "0", "Rock", "30"}, Tags{c, "0", "Pop", "5"},
+                          Tags{d, "0", "Jazz", "7"}}) {
+        g.t->columns[Bpm] = QString::fromLatin1(g.bpm);
+        g.t->columns[Genre] = QString::fromLatin1(g.genre);
+        g.t->columns[Key] = QString::fromLatin1(g.key);
+        g.t->tagsRead = true;
+    }
+    fx->show(panel.get(), {a, b, c, d});
+    panel->received_audio_property_changed(AUDIO_loaded_file, 1, a->columns[AbsolutePath]);
+    EXPECT_EQ(row(1).sibling(1, Match).data().toString(), QStringLiteral("40%"));
+    EXPECT_EQ(row(2).sibling(2, Match).data().toString(), QStringLiteral("20%"));
+    rec->clear();
+    panel->received_audio_property_changed(AUDIO_load_best_song, 2, QVariant());
+    ASSERT_EQ(rec->of(UI_mix_load).size(), 1);
+    EXPECT_EQ(rec->of(UI_mix_load).first().value.text, b->columns[AbsolutePath]);
+}
+
 TEST_F(Panel, PlayedTrackShowsTheClearButtonOnlyForAnExistingFile)
 {
     panel->received_audio_property_changed(AUDIO_track_played, 1, QStringLiteral("/nowhere/x.wav"));

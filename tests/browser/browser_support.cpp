@@ -5,8 +5,16 @@
 #include "dbase/ui/TrackListView.h"
 #include "resources/resources.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
 
 namespace bt {
 
@@ -69,6 +77,114 @@ void Fixture::show(view::LibraryBrowser* panel, const TrackList& tracks)
 {
     m_lib->db()->m_playlistTracks.insert(0, tracks);
     panel->trackTable()->UpdateData();
+}
+
+struct ModalAnswers::State {
+    QList<Step> steps;
+    QTimer timer;
+    QList<QPointer<QWidget>> done;
+    QStringList titles;
+    QStringList texts;
+    int unexpected = 0;
+};
+
+ModalAnswers::ModalAnswers(QList<Step> steps) : m_state(std::make_shared<State>())
+{
+    m_state->steps = std::move(steps);
+    m_state->timer.setInterval(5);
+    State* s = m_state.get();
+    std::weak_ptr<State> weak = m_state;
+    QObject::connect(&m_state->timer, &QTimer::timeout, [s, weak] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        for (const QPointer<QWidget>& d : std::as_const(s->done))
+            if (d == modal)
+                return;
+        s->done << modal;
+        s->titles << modal->windowTitle();
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            s->texts << box->text();
+        Step step;
+        if (!s->steps.isEmpty())
+            step = s->steps.takeFirst();
+        else
+            ++s->unexpected;
+        QPointer<QWidget> target = modal;
+        QTimer::singleShot(0, modal, [weak, target, step] {
+            if (!weak.lock() || !target || !target->isVisible())
+                return;
+            if (step)
+                step(target);
+            else if (auto* dialog = qobject_cast<QDialog*>(target.data()))
+                dialog->reject();
+            // A dialog that stays open after its answer (it refused it) takes the next one.
+            if (auto state = weak.lock(); state && target && target->isVisible())
+                state->done.removeAll(target);
+        });
+    });
+    m_state->timer.start();
+}
+
+ModalAnswers::~ModalAnswers()
+{
+    m_state->timer.stop();
+}
+
+void ModalAnswers::add(Step step)
+{
+    m_state->steps << std::move(step);
+}
+
+QStringList ModalAnswers::titles() const
+{
+    return m_state->titles;
+}
+
+QStringList ModalAnswers::texts() const
+{
+    return m_state->texts;
+}
+
+int ModalAnswers::unexpected() const
+{
+    return m_state->unexpected;
+}
+
+int ModalAnswers::pending() const
+{
+    return int(m_state->steps.size());
+}
+
+bool clickButton(QWidget* dialog, const QString& text)
+{
+    for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+        if (b->text().remove(QLatin1Char('&')) == text) {
+            b->click();
+            return true;
+        }
+    return false;
+}
+
+void typeAndClick(QWidget* dialog, const QString& text, const QString& button)
+{
+    if (auto* edit = dialog->findChild<QLineEdit*>()) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+    }
+    clickButton(dialog, button);
+}
+
+void chooseFile(QWidget* dialog, const QString& path)
+{
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    if (!files)
+        return;
+    if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->setText(path);
+    static_cast<QDialog*>(files)->accept();
 }
 
 view::BrowserLook fullLook()

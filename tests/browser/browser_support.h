@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace bt {
@@ -48,6 +49,35 @@ public:
 private:
     std::unique_ptr<lt::Library> m_lib;
 };
+
+// Answers the program's own modal dialogs as a user would: each dialog that opens is handed
+// to the next step, in order, from the dialog's own event loop (so that a box it opens in
+// turn is answered too); a dialog still open after its step takes the next step as well.
+// A dialog opening with no step left is cancelled (and counted).
+class ModalAnswers {
+public:
+    using Step = std::function<void(QWidget* dialog)>;
+    explicit ModalAnswers(QList<Step> steps = {});
+    ~ModalAnswers();
+    void add(Step step);
+    // The dialogs answered, in order: window title and, for message boxes, the text.
+    QStringList titles() const;
+    QStringList texts() const;
+    int unexpected() const;
+    int pending() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
+// Clicks the button of a dialog whose text is `text` (exact); false when there is none.
+bool clickButton(QWidget* dialog, const QString& text);
+// Types the text into a dialog's line edit as a user would (replacing what it held) and
+// clicks the button `button`.
+void typeAndClick(QWidget* dialog, const QString& text, const QString& button);
+// Chooses a file in a file dialog by typing its path into the name field, and accepts.
+void chooseFile(QWidget* dialog, const QString& path);
 
 dj::view::BrowserLook fullLook();
 dj::view::BrowserLook deckLook(int deck);

@@ -213,13 +213,13 @@ TEST(LibraryWorkflow, PlaylistsAreSavedRegisteredReadRenamedAndDeleted)
     ASSERT_EQ(db->m_playlistTracks.value(6).size(), 1);
     EXPECT_EQ(db->m_playlistTracks.value(6).first(), t);
 
-    db->RenamePlaylist("Mix.m3u", "../../Escape.m3u");
+    EXPECT_FALSE(db->RenamePlaylist(path, "../../Escape.m3u"));
     EXPECT_TRUE(QFileInfo::exists(path)) << "a name that is a path is refused";
-    db->RenamePlaylist("Mix.m3u", "Party.m3u");
+    EXPECT_TRUE(db->RenamePlaylist(path, "Party.m3u"));
     const QString renamed = QFileInfo(path).absolutePath() + "/Party.m3u";
     EXPECT_TRUE(QFileInfo::exists(renamed));
     EXPECT_EQ(db->GetPlayLists().mid(1), QStringList({"Party.m3u", renamed}));
-    db->DeletePlaylist("Party.m3u");
+    db->DeletePlaylist(renamed);
     EXPECT_FALSE(QFileInfo::exists(renamed));
     EXPECT_TRUE(db->GetPlayLists().isEmpty());
     EXPECT_EQ(raw.scalar("SELECT count(*) FROM playlists").toInt(), 0);

@@ -331,7 +331,12 @@ TEST_F(BrowserTree, DropsExtendTheVeryPlaylistFileOrMakeANewOne)
                    QUrl::fromLocalFile(tracks.at(2)->columns[AbsolutePath]),
                    QUrl::fromLocalFile(lt::makeFile(lib->music() + "/notes.txt"))});
     QSignalSpy selected(model.get(), &BrowserModel::selectIndex);
+    QSignalSpy done(model.get(), &BrowserModel::playlistDropDone);
+    QSignalSpy errors(model.get(), &BrowserModel::playlistError);
     EXPECT_TRUE(model->dropMimeData(&files, Qt::MoveAction, -1, 0, node));
+    // The file is read on a worker; it is written once it was read.
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_EQ(done.at(0).at(1).toBool(), true);
     db->FillPlaylistTracks(set, 11);
     EXPECT_EQ(db->m_playlistTracks.value(11), (TrackList{tracks.at(0), tracks.at(1), tracks.at(2)}));
     EXPECT_EQ(QDir(QFileInfo(set).absolutePath()).entryList(QDir::Files), QStringList({"My.Set.pls"}));
@@ -346,7 +351,8 @@ TEST_F(BrowserTree, DropsExtendTheVeryPlaylistFileOrMakeANewOne)
     model->DeletePlaylistFile(playlists, gone);
     ASSERT_EQ(model->rowCount(playlists), 1);
 
-    // So does one that opens but is cut short: it stays as it was, byte for byte.
+    // So does one that opens but is cut short (once it was read): it stays as it was, byte
+    // for byte, and the user is told why.
     const QString cutPath = QFileInfo(set).absolutePath() + "/Cut.xspf";
     const QByteArray cutText = "<?xml version=\"1.0\"?><playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\">"
                                "<trackList><track><location>file:///a.mp3</location></track><tr";
@@ -357,7 +363,12 @@ TEST_F(BrowserTree, DropsExtendTheVeryPlaylistFileOrMakeANewOne)
     }
     const QModelIndex cutNode = model->AppendNewPlaylistFile(cutPath, playlists);
     ASSERT_TRUE(cutNode.isValid());
-    EXPECT_FALSE(model->dropMimeData(&files, Qt::MoveAction, -1, 0, cutNode));
+    done.clear();
+    EXPECT_TRUE(model->dropMimeData(&files, Qt::MoveAction, -1, 0, cutNode));
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_EQ(done.at(0).at(1).toBool(), false);
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_TRUE(errors.at(0).at(0).toString().contains("Cut.xspf")) << errors.at(0).at(0).toString().toStdString();
     {
         QFile cut(cutPath);
         ASSERT_TRUE(cut.open(QIODevice::ReadOnly));

@@ -418,7 +418,8 @@ TEST_F(TrackTable, SmartAdviceScoresAsSpecified)
         {"", "Pop", "0", "0", "Pop", "2", 3},              {"128", "Deep House", "0", "0", "Tech-house", "2", 1},
         {"128", "Rock", "0", "0", "Progressive Rock", "2", 1}, {"128", "Rock", "0", "0", "Pop", "2", 0},
         {"128", "80s", "0", "0", "Blues", "2", 1},          {"128", "Pop", "", "0", "Pop", "0", 3},
-        {"128", "Pop", "30", "0", "Pop", "30", 1},         {"128", "Pop", "-1", "0", "Pop", "21", 1},
+        {"128", "Pop", "30", "0", "Pop", "30", 3},         {"128", "Pop", "-1", "0", "Pop", "21", 1},
+        {"128", "Pop", "-1", "0", "Pop", "-1", 3},
     };
     for (const Case& c : cases) {
         const TrackPtr ref = mt::track("/m/ref.mp3", {{Bpm, c.refBpm}, {Genre, c.refGenre}, {Key, c.refKey}});
@@ -526,9 +527,9 @@ TEST_F(TrackTable, PlaylistsRefuseUnplainNamesAndReadBackQuotedOnes)
     const QString other = model->createPlaylist("Other", 1, {model->index(0, 0)});
     ASSERT_FALSE(other.isEmpty());
     model->filterPlaylist(id);
-    model->deletePlaylist(QFileInfo(other).fileName());
+    model->deletePlaylist(other);
     EXPECT_EQ(model->rowCount(), 3);
-    model->deletePlaylist(QFileInfo(path).fileName());
+    model->deletePlaylist(path);
     EXPECT_EQ(model->rowCount(), 0);
     EXPECT_FALSE(QFileInfo::exists(path));
 }

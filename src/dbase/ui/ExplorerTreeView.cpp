@@ -16,6 +16,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSaveFile>
 
@@ -55,6 +59,8 @@ ExplorerTreeView::ExplorerTreeView(const QFont& font, QWidget* parent, int chann
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &ExplorerTreeView::treeContextMenu);
     connect(m_model, &BrowserModel::showSavePlaylistDlg, this, &ExplorerTreeView::SavePlaylist);
+    connect(m_model, &BrowserModel::selectIndex, this, &ExplorerTreeView::SelectIndex);
+    connect(m_model, &BrowserModel::expandIndex, this, &ExplorerTreeView::expandIndex);
     for (int row = 0; row < m_model->rowCount(); ++row)
         m_rootVisibility.insert(row, true);
     connect(&m_volumesWatcher, &QFileSystemWatcher::directoryChanged, this, &ExplorerTreeView::MacVolumesChanged);
@@ -309,6 +315,34 @@ void ExplorerTreeView::SelectBrowserRow(const QModelIndex& index)
     m_pause.start();
 }
 
+void ExplorerTreeView::SelectIndex(const QModelIndex& index, bool)
+{
+    if (!index.isValid() || index.model() != m_model)
+        return;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::SelectCurrent);
+    // Also when the node was current already: its tracks may have changed.
+    SelectBrowserRow(index);
+}
+
+void ExplorerTreeView::expandIndex(const QModelIndex& index)
+{
+    if (index.isValid())
+        expand(index);
+}
+
+void ExplorerTreeView::keyPressEvent(QKeyEvent* event)
+{
+    if (!event->matches(QKeySequence::Delete)) {
+        QTreeView::keyPressEvent(event);
+        return;
+    }
+    const QModelIndex current = currentIndex();
+    const int category = current.data(BrowserModel::BrowserCategoryRole).toInt();
+    if (category == CATEGORY_PLAYLIST || category == CATEGORY_FAVORITE_FOLDER)
+        emit deleteTreeItem(current, category == CATEGORY_PLAYLIST);
+    event->accept(); // other nodes ignore the key
+}
+
 void ExplorerTreeView::sendSelection(const QModelIndex& index)
 {
     m_pause.stop();
@@ -317,7 +351,14 @@ void ExplorerTreeView::sendSelection(const QModelIndex& index)
     const auto category = CATEGORY(index.data(BrowserModel::BrowserCategoryRole).toInt());
     QString path = index.data(BrowserModel::BrowserFilePathRole).toString();
     QVariant value;
+    // The library's current playlist is the playlist node chosen, or none: automix plays
+    // it, and the table's sorts and reorders are stored into it.
+    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
+    db->SetPlaylist(QString(), false);
     switch (int(category)) {
+    case CATEGORY_PLAYLIST:
+        db->SetPlaylist(path, true);
+        break;
     case CATEGORY_COMPUTER:
     case CATEGORY_DESKTOP:
         path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
@@ -330,6 +371,7 @@ void ExplorerTreeView::sendSelection(const QModelIndex& index)
     }
     case CATEGORY_PARTY_PLAYLIST:
         path = get_party_playlist_path();
+        db->SetPlaylist(path, true);
         break;
     default:
         break;
@@ -466,15 +508,57 @@ bool ExplorerTreeView::RenameFavoriteFolder(const QString& folderId, const QStri
     return true;
 }
 
+bool ExplorerTreeView::ShowWarningMessageBox(const QString& text, const QString& title, const QString& acceptText,
+                                             const QString& rejectText)
+{
+    const QString buttonStyle = QStringLiteral(
+        "QPushButton {border-image:url(:/closeDialog/res/btn_normal.png);}"
+        "QPushButton:normal {border-image:url(:/closeDialog/res/btn_normal.png);}"
+        "QPushButton:disabled {border-image:url(:/closeDialog/res/btn_disabled.png);}"
+        "QPushButton:hover {border-image:url(:/closeDialog/res/btn_hover.png);}"
+        "QPushButton:pressed {border-image:url(:/closeDialog/res/btn_pressed.png);}");
+    const QSize buttonSize = QPixmap(QStringLiteral(":/closeDialog/res/btn_normal.png")).size();
+    auto* accept = new QPushButton(acceptText);
+    auto* reject = new QPushButton(rejectText);
+    for (QPushButton* b : {accept, reject}) {
+        b->setStyleSheet(buttonStyle);
+        b->setMinimumSize(buttonSize);
+    }
+    QMessageBox box(this);
+    box.setWindowTitle(title);
+    box.setTextFormat(Qt::RichText);
+    box.setText(QStringLiteral("<center style =\"font-weight: bold;color : #E6E6E6 \">") + text
+                + QStringLiteral("</center>"));
+    box.addButton(accept, QMessageBox::AcceptRole);
+    box.addButton(reject, QMessageBox::RejectRole);
+    box.setDefaultButton(accept);
+    box.setEscapeButton(reject);
+    box.setIconPixmap(QPixmap(QStringLiteral(":/closeDialog/res/warning_sign.png")));
+    box.setStyleSheet(QStringLiteral("QMessageBox{ font-weight=bold;border-width: 4px;background:#1F1F1D;}"
+                                     "QAbstractButton{font-weight: bold;text-align: center;color:#E6E6E6}"));
+    box.exec();
+    return box.clickedButton() != reject;
+}
+
+QModelIndex ExplorerTreeView::playlistsIndex() const
+{
+    const int row = rootRowOf(CATEGORY_PLAYLISTS);
+    return row < 0 ? QModelIndex() : m_model->index(row, 0);
+}
+
 QModelIndex ExplorerTreeView::playlistIndex(const QString& path) const
 {
-    if (path.isEmpty())
+    const QModelIndex playlists = playlistsIndex();
+    if (path.isEmpty() || !playlists.isValid())
         return {};
-    const QModelIndexList hits = m_model->match(m_model->index(0, 0), BrowserModel::BrowserFilePathRole, path, 1,
-                                                Qt::MatchExactly | Qt::MatchRecursive);
-    for (const QModelIndex& hit : hits)
-        if (hit.data(BrowserModel::BrowserCategoryRole).toInt() == CATEGORY_PLAYLIST)
-            return hit;
+    // The playlists are the children of "Playlists" alone: walking the whole tree would
+    // list folder after folder of the disk.
+    for (int r = 0; r < m_model->rowCount(playlists); ++r) {
+        const QModelIndex node = m_model->index(r, 0, playlists);
+        if (node.data(BrowserModel::BrowserCategoryRole).toInt() == CATEGORY_PLAYLIST
+            && node.data(BrowserModel::BrowserFilePathRole).toString() == path)
+            return node;
+    }
     return {};
 }
 
@@ -483,9 +567,30 @@ bool ExplorerTreeView::DeletePlaylist(const QString& path)
     const QModelIndex index = playlistIndex(path);
     if (!index.isValid())
         return false;
+    const bool wasCurrent = currentIndex() == index;
     m_model->DeletePlaylistFile(index.parent(), index);
+    if (wasCurrent) {
+        const QModelIndex playlists = playlistsIndex();
+        SelectIndex(playlists, false);
+        expand(playlists);
+    }
     UpdateSettings();
     return true;
+}
+
+QModelIndex ExplorerTreeView::AddPlaylist(const QString& path, bool quiet)
+{
+    const QModelIndex playlists = playlistsIndex();
+    if (!playlists.isValid() || path.isEmpty())
+        return {};
+    m_model->ClearPlaylistFiles(path);
+    const QModelIndex added = m_model->AppendNewPlaylistFile(path, playlists);
+    if (!quiet && added.isValid()) {
+        expand(playlists);
+        SelectIndex(added, true);
+    }
+    UpdateSettings();
+    return added;
 }
 
 } // namespace view

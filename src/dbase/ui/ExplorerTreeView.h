@@ -56,9 +56,16 @@ public:
     bool DeleteFavoriteFolder(const QString& folderId);
     bool RenameFavoriteFolder(const QString& folderId, const QString& displayName);
     QModelIndex favoriteIndex(const QString& folderId) const;
-    // Playlist nodes under "Playlists", named by their file path.
+    // Playlist nodes under "Playlists", named by their file path. Only that branch is
+    // looked at: no folder is listed for a look-up.
     QModelIndex playlistIndex(const QString& path) const;
+    // Takes the playlist's node out of the tree and makes "Playlists" current.
     bool DeletePlaylist(const QString& path);
+    // Shows the playlist file under "Playlists" (replacing a node of the same file); unless
+    // quiet, the new node becomes current and its tracks are shown.
+    QModelIndex AddPlaylist(const QString& path, bool quiet);
+    // The "Playlists" node.
+    QModelIndex playlistsIndex() const;
 
     // Compares the folder's modification time with the node's, off the GUI thread; a
     // changed folder is listed again when next shown.
@@ -73,6 +80,10 @@ public:
     void UpdateSettings();
     // Root row to shown, as the last UpdateSettings left it.
     QMap<int, bool> rootVisibility() const { return m_rootVisibility; }
+    // The two-button warning asked before a playlist is deleted: false when the user chose
+    // the second button, pressed Escape or closed the box.
+    bool ShowWarningMessageBox(const QString& text, const QString& title, const QString& acceptText,
+                               const QString& rejectText);
     // The favourite folders and the playlists of the library as it now stands replace the
     // tree's (after the library was loaded from another database).
     void reloadFromLibrary();
@@ -102,6 +113,10 @@ signals:
     void folderChecked(QPersistentModelIndex index, bool changed);
 
 public slots:
+    // Makes the node current and selected and asks for its tracks (a node the model made
+    // or changed by a drop).
+    void SelectIndex(const QModelIndex& index, bool created);
+    void expandIndex(const QModelIndex& index);
     void expandIndexofItem(dj::dbase::BrowserTreeItem* item);
     // A change inside a volumes root: the library opens the databases of new volumes and
     // drops those of vanished ones (on its workers), then "Explorer" is listed again.
@@ -119,6 +134,8 @@ public slots:
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // Delete on a playlist or a favourite folder asks the browser to delete it.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void watchVolumes();

@@ -23,7 +23,6 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -84,16 +83,6 @@ BrowserPrompts defaultPrompts()
         return QFileDialog::getExistingDirectory(nullptr, caption, start,
                                                  QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     };
-    p.chooseFile = [](const QString& caption, const QString& start) {
-        return QFileDialog::getOpenFileName(nullptr, caption, start);
-    };
-    p.askName = [](const QString& title, const QString& current) -> std::optional<QString> {
-        bool ok = false;
-        const QString text = QInputDialog::getText(nullptr, title, QString(), QLineEdit::Normal, current, &ok);
-        if (!ok)
-            return std::nullopt;
-        return text;
-    };
     p.askExport = [](QWidget* parent, const QString& kind) -> std::optional<ExportChoice> {
         ExportFormatPopup dialog(parent, kind);
         if (dialog.exec() != 1)
@@ -116,8 +105,6 @@ void LibraryBrowser::setPrompts(const BrowserPrompts& p)
     BrowserPrompts d = defaultPrompts();
     prompts().question = p.question ? p.question : d.question;
     prompts().chooseFolder = p.chooseFolder ? p.chooseFolder : d.chooseFolder;
-    prompts().askName = p.askName ? p.askName : d.askName;
-    prompts().chooseFile = p.chooseFile ? p.chooseFile : d.chooseFile;
     prompts().askExport = p.askExport ? p.askExport : d.askExport;
 }
 
@@ -172,6 +159,9 @@ LibraryBrowser::LibraryBrowser(QWidget* parent, const BrowserLook& look)
         connect(m_treeView, &ExplorerTreeView::updateTracksTable, this, &LibraryBrowser::UpdateTracksTables);
         connect(m_treeView->browserModel(), &BrowserModel::updateTracksTable, this,
                 &LibraryBrowser::updateTableViewSlot);
+        connect(m_treeView, &ExplorerTreeView::deleteTreeItem, this, &LibraryBrowser::deleteTreeItem);
+        connect(m_treeView->browserModel(), &BrowserModel::playlistError, this,
+                [this](const QString& message) { sendBrowserError(message); });
         connect(m_treeVertSlider, &QSlider::valueChanged, m_treeView->verticalScrollBar(), &QScrollBar::setValue);
         connect(m_treeView->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int lo, int hi) {
             m_treeVertSlider->setRange(lo, hi);
@@ -488,7 +478,7 @@ void LibraryBrowser::buildMenus()
     m_playlistMgmtMenu->addMenu(m_fadeLengthMenu);
     m_playlistMgmtMenu->addSeparator();
     m_playlistMgmtMenu->addAction(tr("&Rename"), this, &LibraryBrowser::RenamePlaylist);
-    m_playlistMgmtMenu->addAction(tr("&Clear"), this, [this] { m_trackTable->searchModel()->clearPlaylist(); });
+    m_playlistMgmtMenu->addAction(tr("&Clear"), this, &LibraryBrowser::clearPlaylist);
     m_playlistMgmtMenu->addAction(tr("&Delete"), this, &LibraryBrowser::DeletePlaylist);
     m_playlistMgmtMenu->addSeparator();
     m_playlistMgmtMenu->addAction(tr("&Shuffle"), this, [this] {
@@ -496,9 +486,9 @@ void LibraryBrowser::buildMenus()
     });
     m_repeatAction = m_playlistMgmtMenu->addAction(tr("Repeat"), this, &LibraryBrowser::RepeatPlaylist);
     m_repeatAction->setCheckable(true);
-    m_playlistMgmtMenu->addAction(tr("&Remove duplicates"), this, [this] {
-        m_trackTable->searchModel()->RemoveDuplicateItems();
-    });
+    m_playlistMgmtMenu->addAction(tr("&Remove duplicates"), this, &LibraryBrowser::removeDupItem);
+    m_playlistMgmtMenu->addSeparator();
+    m_playlistMgmtMenu->addAction(tr("&Save..."), this, &LibraryBrowser::SavePlaylist);
     m_autoRemovePlayedAction = new QAction(tr("Auto remove played"), this);
     m_autoRemovePlayedAction->setCheckable(true);
     LoadPlaylistMgmtMenuOptionsFromDB();

@@ -79,8 +79,6 @@ struct ExportChoice {
 struct BrowserPrompts {
     std::function<bool(const QString& title, const QString& text)> question;
     std::function<QString(const QString& caption, const QString& start)> chooseFolder;
-    std::function<std::optional<QString>(const QString& title, const QString& current)> askName;
-    std::function<QString(const QString& caption, const QString& start)> chooseFile;
     // The name dialog of a new playlist or a history export ("Playlist" or "History"):
     // the entered name and the format number, nothing when it was cancelled.
     std::function<std::optional<ExportChoice>(QWidget* parent, const QString& kind)> askExport;
@@ -185,6 +183,13 @@ public slots:
     void RenamePlaylist();
     // A new playlist file of the selected rows, shown in every panel's tree.
     void CreatePlaylist();
+    // The same of every row the table shows.
+    void SavePlaylist();
+    // Empty the shown playlist, or drop its repeated tracks, in the table and in its file.
+    void clearPlaylist();
+    void removeDupItem();
+    // The Delete key on a playlist or favourite node of the tree.
+    void deleteTreeItem(const QModelIndex& index, bool playlist);
     void FocusChanged(bool treeFocused);
     // The deck browser's show-panel button: the panels beside its deck.
     void ShowDeckPanel();
@@ -266,8 +271,9 @@ private:
     dj::dbase::TrackList selectedTracks() const;
     int treeCategory() const;
     void removeFromCurrentList(const dj::dbase::TrackList& tracks);
-    QString playlistName(const QString& path) const;
     void addPlaylistNode(const QString& path);
+    // Writes a playlist file of the given rows and shows it in every panel's tree.
+    void writePlaylistOf(const QModelIndexList& rows);
     // The tree's current node when it is a playlist file, else invalid.
     QModelIndex currentPlaylistNode() const;
     // The tracks a move or copy acts on: the selected rows, or the current row alone.

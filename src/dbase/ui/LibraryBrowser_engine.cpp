@@ -11,6 +11,7 @@
 #include "dbase/VPlaylistDatabase.h"
 #include "dbase/ui/ExplorerTreeView.h"
 #include "dbase/ui/IconButton.h"
+#include "dbase/ui/RenameDlg.h"
 #include "dbase/ui/TrackListView.h"
 
 #include <QAction>
@@ -428,16 +429,6 @@ void LibraryBrowser::received_ui_action(UIActionEnum action, int channel, contro
 
 // ----- favourite folders and playlists -----------------------------------------------------------
 
-QString LibraryBrowser::playlistName(const QString& path) const
-{
-    // The library names its playlists; the tree knows their files.
-    const QStringList rows = VPlaylistDatabase::getInstance()->GetPlayLists();
-    for (int i = 0; i + 2 < rows.size(); i += 3)
-        if (rows.at(i + 2) == path)
-            return rows.at(i + 1);
-    return QFileInfo(path).fileName();
-}
-
 QModelIndex LibraryBrowser::currentPlaylistNode() const
 {
     if (!m_treeView)
@@ -450,21 +441,11 @@ void LibraryBrowser::addPlaylistNode(const QString& path)
 {
     if (!m_treeView || path.isEmpty() || m_treeView->playlistIndex(path).isValid())
         return;
-    QAbstractItemModel* m = m_treeView->model();
-    for (int r = 0; r < m->rowCount(); ++r) {
-        const QModelIndex node = m->index(r, 0);
-        if (node.data(BrowserModel::BrowserCategoryRole).toInt() == CATEGORY_PLAYLISTS) {
-            m_treeView->browserModel()->AppendNewPlaylistFile(path, node);
-            return;
-        }
-    }
+    m_treeView->AddPlaylist(path, true);
 }
 
-void LibraryBrowser::CreatePlaylist()
+void LibraryBrowser::writePlaylistOf(const QModelIndexList& rows)
 {
-    const QModelIndexList rows = m_trackTable->selectedRows();
-    if (rows.isEmpty())
-        return;
     const std::optional<ExportChoice> choice = prompts().askExport(this, QStringLiteral("Playlist"));
     if (!choice || choice->name.trimmed().isEmpty())
         return;
@@ -473,28 +454,68 @@ void LibraryBrowser::CreatePlaylist()
         sendBrowserError(tr("The playlist %1 could not be written.").arg(choice->name));
         return;
     }
-    addPlaylistNode(path);
+    // The new playlist is shown and chosen in the tree, and listed in the other panels.
+    if (m_treeView)
+        m_treeView->AddPlaylist(path, false);
     broadcastTreeChange(UI_browser_additem, path, true);
 }
 
-void LibraryBrowser::RenamePlaylist()
+void LibraryBrowser::CreatePlaylist()
+{
+    const QModelIndexList rows = m_trackTable->selectedRows();
+    if (rows.isEmpty())
+        return;
+    writePlaylistOf(rows);
+}
+
+void LibraryBrowser::SavePlaylist()
+{
+    writePlaylistOf(m_trackTable->GetVisibleIndexes());
+}
+
+void LibraryBrowser::clearPlaylist()
 {
     const QModelIndex current = currentPlaylistNode();
     if (!current.isValid())
         return;
     const QString path = current.data(BrowserModel::BrowserFilePathRole).toString();
+    // The emptied list is the playlist's: its file is emptied too.
+    m_trackTable->searchModel()->clearPlaylist(path);
+    m_trackTable->searchModel()->storePlaylist(path);
+}
+
+void LibraryBrowser::removeDupItem()
+{
+    const QModelIndex current = currentPlaylistNode();
+    if (!current.isValid())
+        return;
+    m_trackTable->searchModel()->RemoveDuplicateItems();
+    m_trackTable->searchModel()->storePlaylist(current.data(BrowserModel::BrowserFilePathRole).toString());
+}
+
+void LibraryBrowser::RenamePlaylist()
+{
+    const QPersistentModelIndex current = currentPlaylistNode();
+    if (!current.isValid())
+        return;
+    const QString path = current.data(BrowserModel::BrowserFilePathRole).toString();
     const QFileInfo file(path);
-    const std::optional<QString> typed = prompts().askName(tr("Rename Playlist"), file.completeBaseName());
-    if (!typed || *typed == file.completeBaseName() || typed->trimmed().isEmpty() || typed->contains(QLatin1Char('/'))
-        || *typed == QLatin1String(".."))
+    RenameDlg dialog(TrackPtr(), nullptr, tr("Rename Playlist"), file.completeBaseName());
+    dialog.exec();
+    const QString typed = dialog.GetNewName();
+    if (typed.isEmpty() || typed == file.completeBaseName() || !current.isValid())
         return;
     // The playlist keeps its kind: the suffix stays.
-    const QString newFile = file.suffix().isEmpty() ? *typed : *typed + QLatin1Char('.') + file.suffix();
+    const QString newFile = file.suffix().isEmpty() ? typed : typed + QLatin1Char('.') + file.suffix();
     if (QFileInfo::exists(file.absolutePath() + QLatin1Char('/') + newFile)) {
         sendBrowserError(tr("A playlist named %1 exists already.").arg(newFile));
         return;
     }
-    m_trackTable->searchModel()->renamePlaylist(playlistName(path), newFile);
+    // The node follows the file only once the file was renamed.
+    if (!m_trackTable->searchModel()->renamePlaylist(path, newFile)) {
+        sendBrowserError(tr("The playlist %1 could not be renamed to %2.").arg(file.fileName(), newFile));
+        return;
+    }
     m_treeView->browserModel()->RenamePlaylistFile(current.parent(), current, newFile);
     broadcastTreeChange(UI_browser_renameitem, path, true, newFile);
 }
@@ -521,17 +542,20 @@ void LibraryBrowser::RenameFavFolder()
 {
     if (!m_treeView)
         return;
-    const QModelIndex current = m_treeView->currentIndex();
+    const QPersistentModelIndex current = m_treeView->currentIndex();
     BrowserTreeItem* node = m_treeView->browserModel()->nodeOf(current);
     if (!node || node->m_category != CATEGORY_FAVORITE_FOLDER)
         return;
-    const std::optional<QString> name = prompts().askName(tr("Rename Favorite Folder"), node->m_displayName);
-    if (!name || name->trimmed().isEmpty() || *name == node->m_displayName)
+    RenameDlg dialog(TrackPtr(), nullptr, tr("Rename Favorite Folder"), QString());
+    dialog.exec();
+    const QString name = dialog.GetNewName();
+    node = m_treeView->browserModel()->nodeOf(current); // the tree may have changed meanwhile
+    if (name.isEmpty() || !node || name == node->m_displayName)
         return;
     const QString id = node->m_id;
-    VPlaylistDatabase::getInstance()->RenameFavoriteFolder(node->m_fileInfo.absoluteFilePath(), *name);
-    m_treeView->RenameFavoriteFolder(id, *name);
-    broadcastTreeChange(UI_browser_renameitem, id, false, *name);
+    VPlaylistDatabase::getInstance()->RenameFavoriteFolder(node->m_fileInfo.absoluteFilePath(), name);
+    m_treeView->RenameFavoriteFolder(id, name);
+    broadcastTreeChange(UI_browser_renameitem, id, false, name);
 }
 
 void LibraryBrowser::DeleteFavFolder()
@@ -554,11 +578,24 @@ void LibraryBrowser::DeletePlaylist()
     if (!current.isValid())
         return;
     const QString path = current.data(BrowserModel::BrowserFilePathRole).toString();
-    if (!prompts().question(tr("Are you sure?"), tr("Delete the playlist \"%1\"?").arg(QFileInfo(path).fileName())))
+    if (!m_treeView->ShowWarningMessageBox(tr("Are you sure you want to delete the selected playlist?"), tr("KELVRA"),
+                                           tr("Delete"), tr("Cancel")))
         return;
-    m_trackTable->searchModel()->deletePlaylist(playlistName(path));
+    // The playlist is found by its file: another playlist of the same name is not touched.
+    m_trackTable->searchModel()->deletePlaylist(path);
     if (m_treeView->DeletePlaylist(path))
         broadcastTreeChange(UI_browser_deleteitem, path, true);
+}
+
+void LibraryBrowser::deleteTreeItem(const QModelIndex& index, bool playlist)
+{
+    if (!m_treeView || !index.isValid())
+        return;
+    m_treeView->setCurrentIndex(index);
+    if (playlist)
+        DeletePlaylist();
+    else
+        DeleteFavFolder();
 }
 
 } // namespace view

@@ -10,6 +10,7 @@
 #include "dbase/ui/ExplorerTreeView.h"
 #include "app/helpers.h"
 #include "dbase/ui/FileReveal.h"
+#include "dbase/ui/RenameDlg.h"
 #include "dbase/ui/TrackListView.h"
 
 #include <QAction>
@@ -43,7 +44,7 @@ void LibraryBrowser::removeFromCurrentList(const TrackList& tracks)
         if (at >= 0)
             list.removeAt(at);
     }
-    db->m_playlistTracks.insert(0, list);
+    SearchTableModel::storeCurrentList(list, SearchTableModel::currentListPlaylist());
 }
 
 QList<QAction*> LibraryBrowser::prepareTracksMenu()
@@ -79,26 +80,15 @@ void LibraryBrowser::RenameFile()
     if (!track)
         return;
     const QString oldPath = track->columns[AbsolutePath];
-    const QFileInfo old(oldPath);
-    const std::optional<QString> typed = prompts().askName(tr("Rename"), old.completeBaseName());
-    if (!typed)
+    // The dialog renames the file through the library and stays open until that worked
+    // or the user gave up.
+    RenameDlg dialog(track, this, QString(), QString());
+    dialog.exec();
+    if (!dialog.GetRenameSucceded())
         return;
-    const QString name = *typed;
-    // An unchanged name renames nothing; a name that would leave the folder is refused.
-    if (name == old.completeBaseName())
-        return;
-    if (name.trimmed().isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..")
-        || name == QLatin1String(".")) {
-        sendBrowserError(tr("The file cannot be renamed"));
-        return;
-    }
-    if (!VPlaylistDatabase::getInstance()->RenameTrack(track, name)) {
-        sendBrowserError(tr("The file cannot be renamed"));
-        return;
-    }
     const QString newPath = track->columns[AbsolutePath];
     if (treeCategory() == CATEGORY_PLAYLIST && m_treeView)
-        VPlaylistDatabase::getInstance()->UpdatePlaylist(m_treeView->GetItemPath(), m_channel);
+        m_trackTable->searchModel()->storePlaylist(m_treeView->GetItemPath());
     m_trackTable->UpdateData();
     if (track->isSample) {
         control_value v;
@@ -139,8 +129,10 @@ void LibraryBrowser::DeleteFile()
 void LibraryBrowser::RemoveSong()
 {
     m_trackTable->RemoveItem();
+    // The playlist file follows only a list that is its entries (not rows the table still
+    // showed from elsewhere).
     if (m_treeView && treeCategory() == CATEGORY_PLAYLIST)
-        VPlaylistDatabase::getInstance()->UpdatePlaylist(m_treeView->GetItemPath(), m_channel);
+        m_trackTable->searchModel()->storePlaylist(m_treeView->GetItemPath());
 }
 
 TrackList LibraryBrowser::moveOrCopyTracks() const
@@ -240,7 +232,7 @@ void LibraryBrowser::takeFileJob(TrackFileOperation operation, const TrackList& 
     }
     if (operation == TrackFileOperation::Trash && treeCategory() == CATEGORY_PLAYLIST && m_treeView) {
         removeFromCurrentList(done);
-        db->UpdatePlaylist(m_treeView->GetItemPath(), m_channel);
+        m_trackTable->searchModel()->storePlaylist(m_treeView->GetItemPath());
     } else if (operation != TrackFileOperation::Copy) {
         removeFromCurrentList(done);
     }

@@ -5,11 +5,16 @@
 
 #include "dbase/CoverImageManager.h"
 #include "dbase/TagsManagement.h"
+#include "app/FileUtils.h"
+#include "app/helpers.h"
 #include "dbase/VPlaylistDatabase.h"
+#include "dbase/track_values.h"
 #include "dbase/ui/EditBPMDialog.h"
 #include "dbase/ui/FileInfosDialog.h"
 #include "dbase/ui/TrackListView.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
@@ -78,12 +83,49 @@ void LibraryBrowser::ManualEditBPM()
 void LibraryBrowser::RelocateTrack()
 {
     const TrackPtr track = trackOf(m_trackTable->currentIndex());
-    if (!track || !prompts().chooseFile)
+    if (!track)
         return;
-    const QString chosen = prompts().chooseFile(tr("Relocate"), QFileInfo(track->columns[AbsolutePath]).absolutePath());
-    if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
+    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
+    const QString oldPath = dj::toUniversalSeparators(columnOf(track, AbsolutePath));
+    if (QFileInfo::exists(oldPath)) {
+        sendBrowserError(tr("No missing track to relocate. Relocating aborted."));
         return;
-    VPlaylistDatabase::getInstance()->RelocateTrack(track, chosen);
+    }
+    const QStringList types = db->GetMusicTypeFileList();
+    QString filter = QStringLiteral("Music files (");
+    for (const QString& type : types)
+        filter += type + QLatin1Char(' ');
+    filter += QLatin1Char(')');
+    QFileDialog dialog(nullptr, QString(), QString(), QString());
+    dialog.setNameFilter(filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDirectory(dj::get_user_directory());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString chosen = dj::toUniversalSeparators(QFileInfo(dialog.selectedFiles().first()).absoluteFilePath());
+    // A name typed past the filter is held to it: only a music file can stand for a track.
+    const QFileInfo file(chosen);
+    bool music = false;
+    for (const QString& type : types)
+        music = music || QDir::match(type, file.fileName());
+    if (!file.isFile() || !music) {
+        sendBrowserError(tr("%1 is not a music file. Relocating aborted.").arg(file.fileName()));
+        return;
+    }
+    if (chosen == oldPath)
+        return;
+    if (db->m_allTracksContains(chosen)) {
+        // Another record already stands for that file (as the library's own relocation
+        // job leaves it).
+        sendBrowserError(tr("%1 is already a track of the library. Relocating aborted.").arg(file.fileName()));
+        return;
+    }
+    // Re-keyed as the library's relocation job does it: the record is found under its new
+    // path (cues for a deck loading it, plays counted, removal) from now on.
+    db->m_allTracksRemove(oldPath);
+    db->RelocateTrack(track, chosen);
+    db->m_allTracksInsert(chosen, track);
     m_trackTable->UpdateData();
 }
 

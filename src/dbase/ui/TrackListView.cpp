@@ -242,7 +242,8 @@ bool TrackListView::moveRows(const QList<int>& rows, int targetRow)
     if (m_model->inSearchMode() || rows.isEmpty())
         return false;
     VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
-    TrackList list = db->m_playlistTracks.value(0);
+    // The rows this table shows are the ones moved, whatever another table stored since.
+    const TrackList list = m_model->shownTracks();
     QList<int> sorted = QSet<int>(rows.begin(), rows.end()).values();
     std::sort(sorted.begin(), sorted.end());
     TrackList moving;
@@ -259,9 +260,9 @@ bool TrackListView::moveRows(const QList<int>& rows, int targetRow)
     TrackList result = rest.mid(0, at) + moving + rest.mid(at);
     if (result == list)
         return false;
-    db->m_playlistTracks.insert(0, result);
+    SearchTableModel::storeCurrentList(result, m_model->shownPlaylist());
     db->UpdateAutomixTracks(0);
-    db->UpdateCurrentPlaylist(0);
+    m_model->storeCurrentPlaylist();
     m_model->UpdateData();
     clearSelection();
     for (int i = 0; i < moving.size(); ++i)
@@ -279,10 +280,9 @@ void TrackListView::sortBySection(int section)
     m_sortSection = section;
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSortIndicator(section, m_sortOrder);
-    if (!VPlaylistDatabase::getInstance()->m_columnPositions.isEmpty()) {
+    // The model stores a chosen playlist's new order once the sort is done.
+    if (!VPlaylistDatabase::getInstance()->m_columnPositions.isEmpty())
         m_model->SortTable(section, m_sortOrder);
-        VPlaylistDatabase::getInstance()->UpdateCurrentPlaylist(0);
-    }
 }
 
 void TrackListView::OnClickHeader(const QPoint&)
@@ -493,7 +493,7 @@ void TrackListView::dropEvent(QDropEvent* event)
     }
     const QModelIndex target = indexAt(event->position().toPoint());
     QList<int> rows;
-    const TrackList list = VPlaylistDatabase::getInstance()->m_playlistTracks.value(0);
+    const TrackList list = m_model->shownTracks();
     for (const QUrl& url : event->mimeData()->urls()) {
         const QString path = dj::toUniversalSeparators(url.toLocalFile());
         if (!dj::dbase::isTrack(path))

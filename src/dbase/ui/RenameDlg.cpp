@@ -1,0 +1,106 @@
+#include "dbase/ui/RenameDlg.h"
+
+#include "app/dialog_styles.h"
+#include "dbase/VPlaylistDatabase.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace dj {
+namespace view {
+
+namespace {
+
+// What the validator leaves of a text (the characters of a plain file name).
+QString validated(const QValidator& validator, QString text)
+{
+    int position = int(text.size());
+    validator.validate(text, position);
+    return text;
+}
+
+} // namespace
+
+RenameDlg::RenameDlg(dj::dbase::TrackPtr track, QWidget* parent, const QString& title, const QString& name)
+    : QDialog(parent, Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , m_currentName(name)
+    , m_track(std::move(track))
+{
+    setStyleSheet(QStringLiteral("QDialog{ font-weight=bold;border-width: 4px; background:#1F1F1D;}"
+                                 "QAbstractButton{font-weight: bold;text-align: center;color:#E6E6E6}"
+                                 "QLabel{font-weight: bold;color:#E6E6E6}QGroupBox{font-weight: bold;color:#E6E6E6}"));
+    m_lineEdit = new QLineEdit(this);
+    m_ok = new QPushButton(tr("Ok"), this);
+    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_ok->setStyleSheet(dialogButtonStyle());
+    m_cancel->setStyleSheet(dialogButtonStyle());
+    m_lineEdit->setStyleSheet(dialogLineEditStyle());
+    m_lineEdit->setValidator(&m_validator);
+    m_lineEdit->setFixedWidth(300);
+
+    auto* row = new QHBoxLayout(this);
+    row->addWidget(m_lineEdit);
+    row->addWidget(m_cancel);
+    row->addWidget(m_ok);
+    m_ok->setDefault(true);
+
+    QString shown;
+    if (m_track) {
+        QMutexLocker lock(&m_track->mutex);
+        shown = QFileInfo(m_track->columns[dj::dbase::AbsolutePath]).completeBaseName();
+    } else {
+        setWindowTitle(title);
+        shown = name;
+    }
+    // setText does not pass the validator: the shown text is cleaned the same way.
+    m_lineEdit->setText(validated(m_validator, shown));
+    m_lineEdit->selectAll();
+
+    connect(m_ok, &QPushButton::clicked, this, &RenameDlg::accept);
+    connect(m_cancel, &QPushButton::clicked, this, &RenameDlg::reject);
+}
+
+void RenameDlg::accept()
+{
+    const QString text = m_lineEdit->text();
+    if (m_track) {
+        QString current;
+        {
+            QMutexLocker lock(&m_track->mutex);
+            current = QFileInfo(m_track->columns[dj::dbase::AbsolutePath]).completeBaseName();
+        }
+        if (text == current) {
+            QDialog::reject(); // the file keeps its name: nothing to rename
+            return;
+        }
+        if (dj::dbase::VPlaylistDatabase::getInstance()->RenameTrack(m_track, text)) {
+            m_renamed = true;
+            QDialog::accept();
+            return;
+        }
+        QMessageBox box(QMessageBox::NoIcon, QString(), tr("The file cannot be renamed"), QMessageBox::Ok, this);
+        box.setStyleSheet(dialogButtonStyle());
+        box.exec();
+        m_lineEdit->selectAll();
+        return;
+    }
+    if (text.isEmpty()) {
+        QMessageBox box(QMessageBox::NoIcon, tr("Rename Playlist"), tr("Please enter a name!"), QMessageBox::Ok, this);
+        box.setStyleSheet(QStringLiteral("QDialog {background:#1F1F1D;color:white;}") + dialogButtonStyle());
+        box.exec();
+        return;
+    }
+    m_newName = text;
+    QDialog::accept();
+}
+
+void RenameDlg::reject()
+{
+    QDialog::reject();
+}
+
+} // namespace view
+} // namespace dj
