@@ -326,22 +326,18 @@ bool continuousValue(AUDIOEnum property, int channel, const ConsoleAction& e, co
     case AUDIO_effects: {
         if (a < UI_set_effect_param1 || a > UI_set_effect_param5)
             return false;
-        const int p = int(a) - int(UI_set_effect_param1);
+        // The knob's parameter of the effect its knob on the skin shows: the effect in the
+        // bank slot its variant names (a whole number from 1), otherwise the current one.
+        const size_t p = size_t(int(a) - int(UI_set_effect_param1));
         const AUDIOEffectBankReport bank = qvariant_cast<AUDIOEffectBankReport>(payload);
-        if (bank.effects.isEmpty())
-            return false;
-        const int m = bank.current;
         bool ok = false;
-        int x = e.value.extra.toInt(&ok);
-        if (!ok)
-            x = m;
-        const int s = (x != 0 && x < bank.effects.size()) ? x - 1 : m;
-        if (s < 0 || s >= bank.slotList.size())
-            return false;
-        const int index = bank.slotList.at(s);
+        const double n = e.value.extra.toDouble(&ok);
+        int index = bank.current;
+        if (ok && n == std::trunc(n) && n >= 1 && n <= double(bank.slotList.size()))
+            index = bank.slotList.at(qsizetype(n) - 1);
         if (index < 0 || index >= bank.effects.size())
             return false;
-        u = bank.effects.at(index).params[size_t(p + 1)].uiValue;
+        u = bank.effects.at(index).params[p].uiValue;
         return true;
     }
     default:
