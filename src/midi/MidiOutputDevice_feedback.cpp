@@ -232,8 +232,12 @@ int bankRule(AUDIOEnum property, int channel, const ConsoleAction& e, const QVar
         return isSamplerAction(a) ? samplerRule(channel, e, payload) : -1;
     case AUDIO_loop: {
         const AUDIOLoop loop = qvariant_cast<AUDIOLoop>(payload);
-        if (a == UI_loop)
-            return loop.length > 0 && (number(e) == 0 || double(number(e)) == loop.beats) ? kOn : kOff;
+        if (a == UI_loop) {
+            // The engine reports the length in beats to a thousandth: a ½, ¼ or ⅛ beat loop
+            // lights its own entry only.
+            const double n = e.value.number;
+            return loop.length > 0 && (n == 0 || std::abs(n - loop.beats) < 0.0005) ? kOn : kOff;
+        }
         if (a == UI_loop_in)
             return loop.length == 0 && loop.start >= 0 ? kOn : kOff;
         if (a == UI_loop_out || a == UI_loop_toggle)
