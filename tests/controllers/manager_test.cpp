@@ -9,6 +9,7 @@
 #include "midi/MidiController.h"
 #include "midi/MidiInputThread.h"
 #include "midi/MidiOutputDevice.h"
+#include "midi/mapping_file.h"
 
 
 #include <gtest/gtest.h>
@@ -388,6 +389,58 @@ TEST(ControllerEngine, HidController)
     rig.manager = nullptr;
     EXPECT_EQ(rig.backends.hid.openHandles(0x1234, 0x5678), 0);
     EXPECT_EQ(rig.backends.hid.writtenReports(0x1234, 0x5678).last(), QByteArray::fromHex("0200")) << "LED off at exit";
+}
+
+// A mapping file that asks for reports hidraw cannot carry is refused and gives the controller
+// no entries; an entry held in the settings with such a length (as an editor might make one)
+// gets a report no longer than hidraw carries.
+TEST(ControllerEngine, HidReportsAreHeldToWhatHidrawCarries)
+{
+    ManagerRig rig;
+    dj::midi::HidDeviceInfo info;
+    info.vid = 0x1234;
+    info.pid = 0x5678;
+    info.product = QStringLiteral("Pad HID");
+    rig.backends.hid.addDevice(info);
+    dj::console_id id;
+    id.names << QStringLiteral("Pad HID");
+    id.vid = 0x1234;
+    id.pid = 0x5678;
+    id.hid = true;
+    ct::writeFile(rig.backends.userMappingFolder() + QStringLiteral("/pad.xml"), R"(<!DOCTYPE MidiML>
+<midi vid="1234" pid="5678" hid="1">
+ <midi-device>
+  <control name="LED1"><output type="toggle" rid="2" report-length="400000000" bit-offset="8" message-length="1"/></control>
+  <control name="LED2"><output type="toggle" rid="3" report-length="400000000" bit-offset="8" message-length="1"/></control>
+ </midi-device>
+ <midi-map>
+  <map name="LED1" action="chann=1  action=play"/>
+  <map name="LED2" action="chann=1  action=pause"/>
+ </midi-map>
+</midi>
+)");
+    EXPECT_EQ(ct::configureControllers({id}), 0) << "the mapping is refused";
+    rig.manager->Init();
+    ASSERT_TRUE(rig.run([&] { return rig.manager->outputDeviceList().size() == 1; }, kSecond));
+    EXPECT_TRUE(rig.manager->outputDeviceList().first()->outputActions().isEmpty());
+
+    dj::ConsoleControl led;
+    led.name = QStringLiteral("LED");
+    dj::OutputConsoleMessage out;
+    out.hid_field.setReportID(2);
+    out.hid_field.setReportLength(400'000'000);
+    out.hid_field.setBitOffeset(8);
+    out.hid_field.setBitLength(1);
+    led.outputs << out;
+    dj::global_settings.update(
+        [&](dj::app_settings_values& v) { v.midi_actions[id] = {ct::entryFor(led, dj::UI_play, 1)}; });
+    emit dj::global_settings.settings_changed(dj::SETTINGS_MIDI);
+    rig.backends.hid.clearWrites();
+    rig.manager->received_audio_property_changed(dj::AUDIO_play, 1, QVariant());
+    const QList<QByteArray> written = rig.backends.hid.writtenReports(0x1234, 0x5678);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(written.first().size(), dj::kMaxHidReportBytes);
+    EXPECT_EQ(written.first().left(2), QByteArray::fromHex("0201"));
 }
 
 } // namespace

@@ -140,6 +140,58 @@ TEST(MappingFileReader, HidFieldsAndEncoderRanges)
     EXPECT_EQ(jog.outputs.value(0).hid_field.getReportID(), -1) << "an unreadable field keeps its default";
 }
 
+// A HID field names a report hidraw can carry, or the whole file is refused: nothing of it
+// reaches the tables passed in.
+TEST(MappingFileReader, HidReportsBeyondWhatHidrawCarriesRefuseTheFile)
+{
+    dj::console_id hid = ct::portId(QStringLiteral("Pad"));
+    hid.hid = true;
+    struct Row {
+        const char* what;
+        QByteArray input;
+        QByteArray output;
+        bool ok;
+    };
+    const QByteArray fine = "rid=\"1\" report-length=\"8\" bit-offset=\"8\" message-length=\"1\"";
+    const Row rows[] = {
+        {"ordinary reports", fine, fine, true},
+        {"the longest report", fine, "rid=\"2\" report-length=\"16384\" bit-offset=\"8\" message-length=\"1\"", true},
+        {"no report id", fine, "rid=\"-1\" report-length=\"2\" bit-offset=\"8\" message-length=\"1\"", true},
+        {"an output of 400 MB", fine, "rid=\"2\" report-length=\"400000000\" bit-offset=\"8\" message-length=\"1\"",
+         false},
+        {"one byte too long", fine, "rid=\"2\" report-length=\"16385\" bit-offset=\"8\" message-length=\"1\"", false},
+        {"a negative length", "rid=\"1\" report-length=\"-8\" bit-offset=\"8\" message-length=\"1\"", fine, false},
+        {"an input of 2 GB", "rid=\"1\" report-length=\"2147483647\" bit-offset=\"8\" message-length=\"1\"", fine,
+         false},
+        {"a report id of two bytes", fine, "rid=\"256\" report-length=\"2\" bit-offset=\"8\" message-length=\"1\"",
+         false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pad.xml"));
+        ct::writeFile(path, doc("<control name=\"A\"><input type=\"toggle\" " + r.input + "/></control>"
+                                "<control name=\"L\"><output type=\"toggle\" " + r.output + "/></control>",
+                                "<map name=\"A\" action=\"chann=1  action=play\"/>"
+                                "<map name=\"L\" action=\"chann=1  action=play\"/>"));
+        Read read;
+        read.controls.insert(QStringLiteral("KEPT"), dj::ConsoleControl());
+        QString why;
+        read.ok = dj::load_midi_device(read.picture, read.sysex, read.onstart, read.onexit, read.controls, read.actions,
+                                       read.header, read.master, hid, path, true, &why);
+        EXPECT_EQ(read.ok, r.ok);
+        if (r.ok) {
+            EXPECT_EQ(read.actions.size(), 2);
+            continue;
+        }
+        EXPECT_FALSE(why.isEmpty());
+        EXPECT_EQ(read.controls.keys(), QStringList{QStringLiteral("KEPT")});
+        EXPECT_TRUE(read.actions.isEmpty());
+        // Read as a MIDI controller's file the HID fields do not count.
+        EXPECT_TRUE(readFile(path).ok);
+    }
+}
+
 TEST(MappingFileReader, MissingElementsAndPartResults)
 {
     Read noMap = readText("<midi><picture>PNG</picture><onstart>B07F7F</onstart><onexit>B07F00</onexit>"
