@@ -480,10 +480,22 @@ QByteArray midi_device_document(const QString& picture, const QString& sysex, co
     }
     w.writeEndElement();
     w.writeEndElement();
+    // A text XML cannot hold (an unpaired surrogate, a control character) stops the writer,
+    // which then leaves out everything after it: such a document is no mapping.
+    if (w.hasError()) {
+        qWarning() << "mapping of" << id.toString() << "holds text XML cannot carry; not written";
+        return QByteArray();
+    }
     // The writer puts a line break before the document type.
     while (text.startsWith('\n'))
         text.remove(0, 1);
     text.append('\n');
+    // What is written reads back: within the reader's limits.
+    QString why;
+    if (!mapping_xml_acceptable(text, &why)) {
+        qWarning() << "mapping of" << id.toString() << "would not read back:" << why << "; not written";
+        return QByteArray();
+    }
     return text;
 }
 
@@ -492,6 +504,8 @@ bool save_midi_device(QString& picture, QString& sysex, QStringList& onstart, QS
                       console_id id, QString path, ConsoleMapping* header)
 {
     const QByteArray text = midi_device_document(picture, sysex, onstart, onexit, controls, actions, master, id, header);
+    if (text.isNull())
+        return false;
     QString target = header ? header->path : path;
     if (target.isEmpty())
         target = get_midi_device_file_path(id, true);

@@ -73,12 +73,15 @@ bool load_midi_device(QString& picture, QString& sysex, QStringList& onstart, QS
 // empty, else the identity's. The header attributes are written when the runtime settings hold
 // a header for the controller (from `header` when given, else from that stored header). The
 // path is the header's when a header is given, else `path`, else the controller's file found
-// or named by the lookup. False when the file could not be written.
+// or named by the lookup. False when the file could not be written; the file then keeps what
+// it held.
 bool save_midi_device(QString& picture, QString& sysex, QStringList& onstart, QStringList& onexit,
                       QHash<QString, ConsoleControl>& controls, QList<ConsoleAction>& actions, bool& master,
                       console_id id, QString path, ConsoleMapping* header);
 
 // The document save_midi_device writes for these contents (the same bytes), without writing it.
+// Null when the contents cannot be written whole (a text XML cannot carry, a document the
+// reader would refuse): save_midi_device then writes nothing and returns false.
 QByteArray midi_device_document(const QString& picture, const QString& sysex, const QStringList& onstart,
                                 const QStringList& onexit, const QHash<QString, ConsoleControl>& controls,
                                 const QList<ConsoleAction>& actions, bool master, const console_id& id,
