@@ -231,6 +231,36 @@ TEST(Recorder, Mp3ThroughLameAndOggOfASplitRecording)
     EXPECT_FALSE(QFile::exists(files[1]));
 }
 
+// A recording the Vorbis encoder refuses (384 kHz, which the settings allow): every attempt
+// reports its failure and leaves no Ogg file behind, and the recording stays.
+TEST(Recorder, ARefusedConversionLeavesNoFileOfItsOwn)
+{
+    QTemporaryDir dir;
+    useSettings(dir.path(), 4194303);
+    constexpr int kHighRate = 384000;
+    NullMaster master(kHighRate);
+    BassRecordStream recorder;
+    Events events;
+    const QStringList files = recordSome(master, events, recorder, kHighRate / 2);
+    ASSERT_EQ(files.size(), 1);
+    const auto info = snd::readWavInfo(QFile::encodeName(files.first()).toStdString());
+    ASSERT_TRUE(info.has_value());
+    ASSERT_EQ(info->rate, kHighRate);
+    const auto failures = [&] {
+        int n = 0;
+        for (const auto& [property, value] : events.notices)
+            n += property == dj::AUDIO_encode_progress && value.value<dj::AudioEncodeData>().state == 3 ? 1 : 0;
+        return n;
+    };
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        recorder.encodeVorbisStart(false);
+        ASSERT_TRUE(kt::waitFor([&] { return failures() == attempt && !recorder.isConverting(); }, 20000));
+        EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.ogg")}, QDir::Files).isEmpty());
+        EXPECT_TRUE(QFile::exists(files.first()));
+    }
+}
+
 // An encoder that goes away early, and a full disk: the recording stops with its error
 // shown, and the file keeps what reached it and plays.
 TEST(Recorder, DyingEncoderAndFullDiskLeavePlayableFiles)
