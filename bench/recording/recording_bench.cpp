@@ -264,7 +264,8 @@ void recordOverhead(const QString& folder)
         recorder.encodeStop();
         for (int i = 0; i < 200 && recorder.isRecording(); ++i)
             serve(50);
-        recorder.removeRecordedFiles();
+        for (const QString& f : recorder.recordedFiles())
+            QFile::remove(f);
         recorder.close();
     }
     bench::figure("record_overhead", recording / plain, "x");

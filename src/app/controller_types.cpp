@@ -110,7 +110,8 @@ MidiMessageParser& MidiMessageParser::operator=(const QString& s)
         } else {
             bool ok = false;
             const int n = number.toInt(&ok, 10);
-            if (!ok) {
+            // A MIDI channel counts from 1 to 16 ("{channel0}" names none).
+            if (!ok || n < 0 || n > 16) {
                 qDebug() << "invalid channel number in midi message" << s;
                 return *this;
             }
@@ -130,6 +131,12 @@ MidiMessageParser& MidiMessageParser::operator=(const QString& s)
 
     int valuePosition = -1;
     const qsizetype v = t.indexOf(QLatin1String("{value}"), 0, Qt::CaseInsensitive);
+    if (v >= 0 && channelPosition > v) {
+        // The channel digit's place would move when the value's two digits replace the
+        // placeholder: the channel stands before the value.
+        qDebug() << "invalid midi message" << s << "channel placeholder after the value";
+        return *this;
+    }
     if (v >= 0) {
         t.replace(v, 7, QStringLiteral("00"));
         valuePosition = int(v);

@@ -135,8 +135,13 @@ QVariant parseNumber(const QString& json, int& index)
     while (index < json.size() && kNumberChars.contains(json.at(index)))
         ++index;
     const QString text = json.mid(start, index - start);
-    if (text.contains(QLatin1Char('.')) || text.contains(QLatin1Char('e')) || text.contains(QLatin1Char('E')))
-        return QVariant(text.toDouble());
+    if (text.contains(QLatin1Char('.')) || text.contains(QLatin1Char('e')) || text.contains(QLatin1Char('E'))) {
+        // A number beyond a double's range does not convert and reads as 0, like any other
+        // number that does not: never an infinity the writer could not write back.
+        bool ok = false;
+        const double value = text.toDouble(&ok);
+        return QVariant(ok && std::isfinite(value) ? value : 0.0);
+    }
     if (text.startsWith(QLatin1Char('-')))
         return QVariant(text.toLongLong(nullptr, 10));
     return QVariant(text.toULongLong(nullptr, 10));
@@ -250,6 +255,20 @@ QString sanitizeString(QString text)
     text.replace(QChar(0x0a), QLatin1String("\\n"));
     text.replace(QChar(0x0d), QLatin1String("\\r"));
     text.replace(QChar(0x09), QLatin1String("\\t"));
+    // A surrogate without its partner has no UTF-8 form: it is written as its "\u" escape,
+    // which reads back as the same code unit. Every other character is written as it is.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        const QString escape = QStringLiteral("\\u%1").arg(uint(c.unicode()), 4, 16, QLatin1Char('0'));
+        text.replace(i, 1, escape);
+        i += escape.size() - 1;
+    }
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 

@@ -7,7 +7,9 @@
 // The reader is lenient: it never rejects a malformed number, ignores text after the
 // first complete value, skips stray commas and accepts members without separating commas.
 // It refuses containers nested deeper than kMaxDepth (outside text must not exhaust the
-// stack). The writer produces one fixed, spaced layout on a single line.
+// stack). The writer produces one fixed, spaced layout on a single line. What the reader
+// accepts, the writer writes back as it was read: a number beyond a double's range reads as
+// 0, and an unpaired surrogate is written as its "\u" escape.
 
 #include <QByteArray>
 #include <QHash>

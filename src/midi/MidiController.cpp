@@ -371,8 +371,22 @@ void MidiController::deviceFailed(const console_id& id)
     // A controller that went away while in use; one that fails again right after being
     // connected anew waits for the device list to change.
     const QString name = id.names.isEmpty() ? id.toString() : id.names.first();
-    if (m_failed.contains(name))
+    if (m_failed.contains(name)) {
+        // Not in a loop: the devices are looked at again after a pause that grows with every
+        // failure, and the controller is connected anew when it is there.
+        if (m_failedRetryPending)
+            return;
+        m_failedRetryPending = true;
+        const int pause = m_failedRetryMs;
+        m_failedRetryMs = std::min(m_failedRetryMs * 2, kFailedRetryMaxMs);
+        qDebug() << "controller" << name << "failed again; looking at the devices in" << pause << "ms";
+        m_backends.clock->singleShot(pause, this, [this, name] {
+            m_failedRetryPending = false;
+            m_replugged.insert(name);
+            requestScan();
+        });
         return;
+    }
     qDebug() << "controller" << name << "failed while in use; looking at the devices again";
     m_failed.insert(name);
     m_replugged.insert(name);
@@ -416,7 +430,8 @@ void MidiController::ConnectMIDIDevices()
 
     for (qsizetype i = 0; i < inputThreads.size();) {
         const in_thread_element& rec = inputThreads.at(i);
-        if (!isConfigured(rec.id)) {
+        // A thread whose device went away is replaced when the device is seen again.
+        if (!isConfigured(rec.id) || rec.thread->inputFailed()) {
             delete rec.thread;
             inputThreads.removeAt(i);
             continue;
@@ -520,8 +535,10 @@ void MidiController::midi_settings_changed(SettingsCategory_enum category)
 
 void MidiController::receiveMIDIDevChanged()
 {
-    if (update_port_midi_if_needed())
+    if (update_port_midi_if_needed()) {
         m_failed.clear();
+        m_failedRetryMs = kFailedRetryMs;
+    }
     emit midi_device_changed();
 }
 

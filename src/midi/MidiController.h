@@ -94,6 +94,10 @@ class MidiController : public QObject {
     Q_OBJECT
 public:
     static constexpr int kStatusCheckMs = 4000;
+    // A controller that fails again right after it was connected anew is looked for again
+    // after this pause, doubled at each further failure up to kFailedRetryMaxMs.
+    static constexpr int kFailedRetryMs = 2000;
+    static constexpr int kFailedRetryMaxMs = 64000;
 
     struct in_thread_element {
         console_id id;
@@ -193,6 +197,8 @@ private:
     bool m_firstScanDone = false;
     QSet<QString> m_replugged;   // devices to ask for their identity again at the next scan
     QSet<QString> m_failed;      // devices that failed in use since the device list last changed
+    int m_failedRetryMs = kFailedRetryMs;
+    bool m_failedRetryPending = false;
     int m_scans = 0;
 
     mutable QMutex m_devicesMutex;                      // the copy other threads read

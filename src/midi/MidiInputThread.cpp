@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <vector>
 
 namespace dj::midi {
@@ -21,7 +22,9 @@ struct MidiInputThread::RunState {
     int carry = 0;
     std::vector<unsigned char> report = std::vector<unsigned char>(kReportBuffer, 0);
     int reportLength = 0;
-    bool failed = false;
+    bool failed = false;      // the device went away: the run ends
+    bool lostReported = false;
+    bool pause = false;       // a HID cycle sleeps the cycle pause once
 };
 
 MidiInputThread::MidiInputThread(const console_id& id, void*, QObject* parent)
@@ -172,36 +175,59 @@ void MidiInputThread::closeInput(RunState& run)
     }
 }
 
+// Input that was lost while the device stays: said once a run, then read on.
+void MidiInputThread::inputLost(RunState& run, const char* where, int code)
+{
+    if (run.lostReported)
+        return;
+    run.lostReported = true;
+    qWarning().noquote() << "controller" << (m_id.names.isEmpty() ? m_id.toString() : m_id.names.first()) << ":"
+                         << where << code << "- messages were lost; reading on";
+}
+
 // The number of events the cycle holds (carried ones included), 0 for none.
 int MidiInputThread::readInput(RunState& run)
 {
     if (m_id.hid) {
         const int n = m_backends.hid->readTimeout(run.hid, run.report.data(), kReportBuffer, kHidTimeoutMs);
+        if (n == HID_READ_FAILED) {
+            inputLost(run, "hid_read_timeout", n);
+            run.pause = true;   // the read may not have waited
+            return 0;
+        }
         if (n < 0) {
             qDebug() << "run" << "Unable to hid_read_timeout()";
             run.failed = true;
             return 0;
         }
-        run.reportLength = n;
+        run.reportLength = std::min(n, kReportBuffer);
         return n > 0 ? 1 : 0;
     }
     MidiBackend& midi = *m_backends.midi;
     const int polled = midi.poll(run.stream);
     if (polled == MIDI_NO_ERROR)
         return run.carry;   // a carried event waits no longer for its partner
-    if (polled != MIDI_GOT_DATA) {
+    if (polled < 0) {
         qDebug() << "Pm_Poll returned" << polled;
-        run.failed = true;
-        return 0;
+        if (midiInputFailure(polled) == InputFailure::DeviceLost) {
+            run.failed = true;
+            return 0;
+        }
+        inputLost(run, "Pm_Poll", polled);
+        return run.carry;
     }
     const int n = midi.read(run.stream, run.events.data() + run.carry, kEventsPerRead - run.carry);
     if (n < 0) {
         qDebug() << "Pm_Read error" << n + run.carry;
+        // What was read with it is gone, and with it a carried event's partner.
         run.carry = 0;
-        run.failed = true;
+        if (midiInputFailure(n) == InputFailure::DeviceLost)
+            run.failed = true;
+        else
+            inputLost(run, "Pm_Read", n);
         return 0;
     }
-    return n + run.carry;
+    return std::min(n, kEventsPerRead - run.carry) + run.carry;
 }
 
 void MidiInputThread::run()
@@ -221,19 +247,19 @@ void MidiInputThread::run()
     MidiInputConverter converter(repeater, [this](UIActionEnum a, int channel, const control_value& v) {
         emit send_midi_action(a, channel, v);
     });
-    bool reportedFailure = false;
 
     while (!m_stop.load(std::memory_order_relaxed)) {
         const bool useShadow = m_useShadow.load(std::memory_order_relaxed);
         while (ConsoleAction* due = repeater.sendMessages())
             emit send_midi_action(due->action, due->channel, due->value);
 
-        int count = state.failed ? 0 : readInput(state);
-        if (state.failed && !reportedFailure) {
-            // The port or the device went away while in use: the manager looks at the device
-            // list again.
-            reportedFailure = true;
+        int count = readInput(state);
+        if (state.failed) {
+            // The port or the device went away while in use: the run ends, and the manager
+            // looks at the device list again (a new thread takes the device when it is seen).
+            m_inputFailed.store(true);
             emit input_failed(m_id);
+            break;
         }
 
         if (count > 0 && global_settings.learnModeNow()) {
@@ -310,8 +336,9 @@ void MidiInputThread::run()
         }
 
         converter.endOfCycle();
-        if (!m_id.hid || state.failed)
+        if (!m_id.hid || state.pause)
             clock.sleepMs(kCyclePauseMs, &m_stop);
+        state.pause = false;
     }
     closeInput(state);
 }

@@ -9,7 +9,8 @@
 // editors), one "midi_signal" action per batch of MIDI input, the first message of a batch
 // while a mapping editor learns (midi_control_learned of the runtime settings), that its MIDI
 // port is open (midi_input_running), and that its input failed (input_failed: the controller
-// went away while in use, which the manager takes as a change of the device list).
+// went away while in use, which the manager takes as a change of the device list; the run
+// then ends).
 //
 // Threads: the object lives in the GUI thread, where its map is copied from the runtime
 // settings (at construction and on every "midi" settings change); run() works on those copies,
@@ -56,6 +57,10 @@ public:
     const console_id& identity() const { return m_id; }
     // Whether the thread gave up because its input could not be opened (set before it ends).
     bool openFailed() const { return m_openFailed.load(); }
+    // Whether the run ended because the device went away while in use (set before it ends).
+    // Input that was merely lost (an overflowed buffer, a broken message, an interrupted HID
+    // read) is said once in the log and the thread reads on.
+    bool inputFailed() const { return m_inputFailed.load(); }
     // The number of map entries the thread walks (its own and the master entries).
     int entryCount() const;
 
@@ -85,6 +90,7 @@ private:
     bool openInput(RunState& run);
     void closeInput(RunState& run);
     int readInput(RunState& run);
+    void inputLost(RunState& run, const char* where, int code);
 
     console_id m_id;
     ControllerBackends m_backends;
@@ -92,6 +98,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_useShadow{false};
     std::atomic<bool> m_openFailed{false};
+    std::atomic<bool> m_inputFailed{false};
 
     mutable QMutex m_mapMutex;
     QList<ConsoleAction> m_entries;

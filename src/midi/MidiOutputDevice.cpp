@@ -6,6 +6,7 @@
 #include "midi/MidiController.h"
 #include "midi/MidiUtils.h"
 #include "midi/QVXManager.h"
+#include "midi/mapping_file.h"
 
 #include <QDebug>
 #include <QMap>
@@ -160,7 +161,12 @@ void MidiOutputDevice::midi_settings_changed(SettingsCategory_enum category)
             continue;
         for (const OutputConsoleMessage& out : entry.control.outputs) {
             const int rid = out.hid_field.getReportID();
-            const int length = out.hid_field.getReportLength();
+            // One buffer per report id a report can have, none longer than hidraw carries
+            // (a mapping file naming more is refused when it is read; an edited entry is held
+            // here).
+            if (rid < -1 || rid > kMaxHidReportId)
+                continue;
+            const int length = std::clamp(out.hid_field.getReportLength(), 0, kMaxHidReportBytes);
             const auto it = reportLengths.find(rid);
             if (it == reportLengths.end()) {
                 reportLengths.insert(rid, length);

@@ -232,8 +232,12 @@ int bankRule(AUDIOEnum property, int channel, const ConsoleAction& e, const QVar
         return isSamplerAction(a) ? samplerRule(channel, e, payload) : -1;
     case AUDIO_loop: {
         const AUDIOLoop loop = qvariant_cast<AUDIOLoop>(payload);
-        if (a == UI_loop)
-            return loop.length > 0 && (number(e) == 0 || double(number(e)) == loop.beats) ? kOn : kOff;
+        if (a == UI_loop) {
+            // The engine reports the length in beats to a thousandth: a ½, ¼ or ⅛ beat loop
+            // lights its own entry only.
+            const double n = e.value.number;
+            return loop.length > 0 && (n == 0 || std::abs(n - loop.beats) < 0.0005) ? kOn : kOff;
+        }
         if (a == UI_loop_in)
             return loop.length == 0 && loop.start >= 0 ? kOn : kOff;
         if (a == UI_loop_out || a == UI_loop_toggle)
@@ -326,22 +330,18 @@ bool continuousValue(AUDIOEnum property, int channel, const ConsoleAction& e, co
     case AUDIO_effects: {
         if (a < UI_set_effect_param1 || a > UI_set_effect_param5)
             return false;
-        const int p = int(a) - int(UI_set_effect_param1);
+        // The knob's parameter of the effect its knob on the skin shows: the effect in the
+        // bank slot its variant names (a whole number from 1), otherwise the current one.
+        const size_t p = size_t(int(a) - int(UI_set_effect_param1));
         const AUDIOEffectBankReport bank = qvariant_cast<AUDIOEffectBankReport>(payload);
-        if (bank.effects.isEmpty())
-            return false;
-        const int m = bank.current;
         bool ok = false;
-        int x = e.value.extra.toInt(&ok);
-        if (!ok)
-            x = m;
-        const int s = (x != 0 && x < bank.effects.size()) ? x - 1 : m;
-        if (s < 0 || s >= bank.slotList.size())
-            return false;
-        const int index = bank.slotList.at(s);
+        const double n = e.value.extra.toDouble(&ok);
+        int index = bank.current;
+        if (ok && n == std::trunc(n) && n >= 1 && n <= double(bank.slotList.size()))
+            index = bank.slotList.at(qsizetype(n) - 1);
         if (index < 0 || index >= bank.effects.size())
             return false;
-        u = bank.effects.at(index).params[size_t(p + 1)].uiValue;
+        u = bank.effects.at(index).params[p].uiValue;
         return true;
     }
     default:

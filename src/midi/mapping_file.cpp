@@ -72,17 +72,33 @@ ConsoleMessageType_enum outputType(const QDomElement& e)
     return MESSAGE_toggle;
 }
 
-void readHidField(const QDomElement& e, HidMessage& field)
+// False, with the reason, when the field names a report hidraw cannot carry.
+bool readHidField(const QDomElement& e, HidMessage& field, QString* why)
 {
     int v = 0;
-    if (decimalNumber(attr(e, "rid"), v))
+    if (decimalNumber(attr(e, "rid"), v)) {
+        if (v < -1 || v > kMaxHidReportId) {
+            if (why)
+                *why = QStringLiteral("HID report id %1 is not a report id").arg(v);
+            return false;
+        }
         field.setReportID(v);
-    if (decimalNumber(attr(e, "report-length"), v))
+    }
+    if (decimalNumber(attr(e, "report-length"), v)) {
+        if (v < 0 || v > kMaxHidReportBytes) {
+            if (why)
+                *why = QStringLiteral("HID report length %1 is more than a HID report can hold (%2 bytes)")
+                           .arg(v)
+                           .arg(kMaxHidReportBytes);
+            return false;
+        }
         field.setReportLength(v);
+    }
     if (decimalNumber(attr(e, "bit-offset"), v))
         field.setBitOffeset(v);
     if (decimalNumber(attr(e, "message-length"), v))
         field.setBitLength(v);
+    return true;
 }
 
 void readRange(const QString& text, quint8& from, quint8& to, quint8 defaultFrom, quint8 defaultTo)
@@ -97,7 +113,7 @@ void readRange(const QString& text, quint8& from, quint8& to, quint8 defaultFrom
     to = quint8(hexNumber(parts.at(1), 0) & 0xFF);
 }
 
-InputConsoleMessage readInput(const QDomElement& e, bool hid)
+InputConsoleMessage readInput(const QDomElement& e, bool hid, bool& fieldOk, QString* why)
 {
     InputConsoleMessage in;
     in.incremental = yesFlag(e, "incremental");
@@ -125,7 +141,7 @@ InputConsoleMessage readInput(const QDomElement& e, bool hid)
         in.repeat_interval = decimalOr(attr(e, "repeat-interval", "0"), 0);
     }
     if (hid) {
-        readHidField(e, in.hid_field);
+        fieldOk = readHidField(e, in.hid_field, why) && fieldOk;
         if (in.incremental) {
             const int h = (in.max - in.min) / 2;
             in.decrement_from = quint8(in.max & 0xFF);
@@ -150,14 +166,14 @@ ConsoleMessage readLsbInput(const QDomElement& e)
     return m;
 }
 
-OutputConsoleMessage readOutput(const QDomElement& e, bool hid)
+OutputConsoleMessage readOutput(const QDomElement& e, bool hid, bool& fieldOk, QString* why)
 {
     OutputConsoleMessage m;
     m.min = hexNumber(attr(e, "min", "00"), 0);
     m.max = hexNumber(attr(e, "max", "7F"), 0);
     m.type = outputType(e);
     if (hid)
-        readHidField(e, m.hid_field);
+        fieldOk = readHidField(e, m.hid_field, why) && fieldOk;
     else
         m.message = attr(e, "message");
     m.label = attr(e, "name");
@@ -307,11 +323,11 @@ bool readBoundedXml(const QString& path, QDomDocument& document, QString* why, i
 
 bool load_midi_device(QString& picture, QString& sysex, QStringList& onstart, QStringList& onexit,
                       QHash<QString, ConsoleControl>& controls, QList<ConsoleAction>& actions, ConsoleMapping& header,
-                      bool& master, console_id id, QString path, bool withHeader)
+                      bool& master, console_id id, QString path, bool withHeader, QString* why)
 {
     Q_UNUSED(sysex);
     QDomDocument doc;
-    if (!readBoundedXml(path, doc))
+    if (!readBoundedXml(path, doc, why))
         return false;
     const QDomElement root = doc.documentElement();
 
@@ -343,21 +359,34 @@ bool load_midi_device(QString& picture, QString& sysex, QStringList& onstart, QS
     const QDomElement device = firstBelow(root, "midi-device");
     if (device.isNull())
         return false;
+    // A mapping is taken whole or not at all: a field no HID report can hold refuses it
+    // before anything of its controls reaches the table.
+    QHash<QString, ConsoleControl> taken;
+    QString refusal;
+    bool fieldsOk = true;
     const QDomNodeList nodes = device.childNodes();
-    for (int i = 0; i < nodes.size(); ++i) {
+    for (int i = 0; i < nodes.size() && fieldsOk; ++i) {
         const QDomElement node = nodes.at(i).toElement();
         ConsoleControl control;
         control.name = attr(node, "name");
         if (const QDomElement in = firstBelow(node, "input"); !in.isNull())
-            control.inputs.append(readInput(in, id.hid));
+            control.inputs.append(readInput(in, id.hid, fieldsOk, &refusal));
         if (!id.hid)
             if (const QDomElement lsb = firstBelow(node, "lsbit-input"); !lsb.isNull())
                 control.lsbit_inputs.append(readLsbInput(lsb));
         const QDomNodeList outs = node.elementsByTagName(QStringLiteral("output"));
-        for (int k = 0; k < outs.size(); ++k)
-            control.outputs.append(readOutput(outs.at(k).toElement(), id.hid));
-        controls.insert(control.name, control);
+        for (int k = 0; k < outs.size() && fieldsOk; ++k)
+            control.outputs.append(readOutput(outs.at(k).toElement(), id.hid, fieldsOk, &refusal));
+        taken.insert(control.name, control);
     }
+    if (!fieldsOk) {
+        qWarning().noquote() << "mapping" << path << "refused:" << refusal;
+        if (why)
+            *why = refusal;
+        return false;
+    }
+    for (auto it = taken.constBegin(); it != taken.constEnd(); ++it)
+        controls.insert(it.key(), it.value());
 
     const QDomElement map = firstBelow(root, "midi-map");
     if (map.isNull())
@@ -451,10 +480,22 @@ QByteArray midi_device_document(const QString& picture, const QString& sysex, co
     }
     w.writeEndElement();
     w.writeEndElement();
+    // A text XML cannot hold (an unpaired surrogate, a control character) stops the writer,
+    // which then leaves out everything after it: such a document is no mapping.
+    if (w.hasError()) {
+        qWarning() << "mapping of" << id.toString() << "holds text XML cannot carry; not written";
+        return QByteArray();
+    }
     // The writer puts a line break before the document type.
     while (text.startsWith('\n'))
         text.remove(0, 1);
     text.append('\n');
+    // What is written reads back: within the reader's limits.
+    QString why;
+    if (!mapping_xml_acceptable(text, &why)) {
+        qWarning() << "mapping of" << id.toString() << "would not read back:" << why << "; not written";
+        return QByteArray();
+    }
     return text;
 }
 
@@ -463,6 +504,8 @@ bool save_midi_device(QString& picture, QString& sysex, QStringList& onstart, QS
                       console_id id, QString path, ConsoleMapping* header)
 {
     const QByteArray text = midi_device_document(picture, sysex, onstart, onexit, controls, actions, master, id, header);
+    if (text.isNull())
+        return false;
     QString target = header ? header->path : path;
     if (target.isEmpty())
         target = get_midi_device_file_path(id, true);

@@ -42,6 +42,11 @@ namespace dj {
 // The largest mapping document read (the limit of the program's XML reader for mappings).
 inline constexpr qint64 kMaxMappingFileBytes = 4 * 1024 * 1024;
 
+// The longest HID report a mapping may name, the report id byte included: what hidraw
+// carries (the kernel's HID_MAX_BUFFER_SIZE). Report ids are one byte; -1 names none.
+inline constexpr int kMaxHidReportBytes = 16384;
+inline constexpr int kMaxHidReportId = 255;
+
 // Whether a document may be handed to the DOM parser: within the XML reader's limits for
 // mapping files (size, nesting), well-formed and without entity declarations.
 // `why` receives the reason of a refusal, `line` and `column` where the parser stopped.
@@ -56,22 +61,27 @@ bool readBoundedXml(const QString& path, QDomDocument& document, QString* why = 
 // MIDI and HID attributes; `path` becomes the header's path. Start and exit messages, controls
 // (keyed by name; a control of the same name is replaced) and map entries are added to what the
 // containers already hold; the header is replaced only when `withHeader` is set; `sysex` is not
-// changed. True when the file was read and held a "midi-device" and a "midi-map" element.
+// changed. True when the file was read and held a "midi-device" and a "midi-map" element. A
+// HID controller's file that names a report longer than kMaxHidReportBytes, or a report id
+// outside -1 to kMaxHidReportId, is refused as a whole (false; `why`, when given, says so).
 bool load_midi_device(QString& picture, QString& sysex, QStringList& onstart, QStringList& onexit,
                       QHash<QString, ConsoleControl>& controls, QList<ConsoleAction>& actions, ConsoleMapping& header,
-                      bool& master, console_id id, QString path, bool withHeader);
+                      bool& master, console_id id, QString path, bool withHeader, QString* why = nullptr);
 
 // Writes one mapping file: every control of the table, every map entry in order, the start
 // and exit messages, the master flag and the picture; "sysex" is the `sysex` argument when not
 // empty, else the identity's. The header attributes are written when the runtime settings hold
 // a header for the controller (from `header` when given, else from that stored header). The
 // path is the header's when a header is given, else `path`, else the controller's file found
-// or named by the lookup. False when the file could not be written.
+// or named by the lookup. False when the file could not be written; the file then keeps what
+// it held.
 bool save_midi_device(QString& picture, QString& sysex, QStringList& onstart, QStringList& onexit,
                       QHash<QString, ConsoleControl>& controls, QList<ConsoleAction>& actions, bool& master,
                       console_id id, QString path, ConsoleMapping* header);
 
 // The document save_midi_device writes for these contents (the same bytes), without writing it.
+// Null when the contents cannot be written whole (a text XML cannot carry, a document the
+// reader would refuse): save_midi_device then writes nothing and returns false.
 QByteArray midi_device_document(const QString& picture, const QString& sysex, const QStringList& onstart,
                                 const QStringList& onexit, const QHash<QString, ConsoleControl>& controls,
                                 const QList<ConsoleAction>& actions, bool master, const console_id& id,

@@ -9,11 +9,43 @@
 
 namespace dj {
 
+namespace {
+
+bool sameValue(const control_value& a, const control_value& b)
+{
+    return a.kind == b.kind && a.temporary == b.temporary && a.text == b.text && a.number == b.number
+        && a.range_low == b.range_low && a.range_high == b.range_high;
+}
+
+// A free text in single quotes, its backslashes and single quotes escaped by a backslash.
+QString quotedText(const QString& text)
+{
+    QString out = QStringLiteral("'");
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('\''))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out + QLatin1Char('\'');
+}
+
+} // namespace
+
 QString keyboard_action_text(const KeyboardShorcut& shortcut)
 {
-    return QStringLiteral("chann=") + get_channel_name(shortcut.channel) + QStringLiteral("  action=")
-        + get_action_keyword(shortcut.action) + QStringLiteral(" value=\"") + get_string_value_by_value(shortcut.value)
-        + QLatin1Char('"');
+    const QString head = QStringLiteral("chann=") + get_channel_name(shortcut.channel) + QStringLiteral("  action=")
+        + get_action_keyword(shortcut.action) + QStringLiteral(" value=");
+    const QString plain = head + QLatin1Char('"') + get_string_value_by_value(shortcut.value) + QLatin1Char('"');
+    if (shortcut.value.kind != VALUE_string)
+        return plain;
+    // A free text that the plain form would read back otherwise (a quote in it, a trailing
+    // "temporary", a text that reads as a number, a step or a range) is written quoted.
+    UIActionEnum action = UI_nothing;
+    UIChannelIdEnum channel = CHANNEL_default;
+    control_value back;
+    if (get_keyboard_action_from_string(plain, action, channel, back) && sameValue(back, shortcut.value))
+        return plain;
+    return head + quotedText(shortcut.value.text) + (shortcut.value.temporary ? QStringLiteral(" temporary") : QString());
 }
 
 QString get_keyboard_action_string(int index)
@@ -68,6 +100,31 @@ bool get_keyboard_action_from_string(const QString& text, UIActionEnum& action, 
     if (at < 0)
         return false;
     const qsizetype start = at + valueKey.size();
+    if (start < text.size() && text.at(start) == QLatin1Char('\'')) {
+        // A free text in single quotes (backslash escapes), then perhaps " temporary".
+        QString free;
+        qsizetype i = start + 1;
+        bool closed = false;
+        for (; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c == QLatin1Char('\\') && i + 1 < text.size()) {
+                free += text.at(++i);
+            } else if (c == QLatin1Char('\'')) {
+                closed = true;
+                break;
+            } else {
+                free += c;
+            }
+        }
+        if (closed) {
+            value = control_value();
+            value.kind = VALUE_string;
+            value.text = free;
+            value.recognised = true;
+            value.temporary = QStringView(text).mid(i + 1).startsWith(QLatin1String(" temporary"));
+            return actionGood && channelGood;
+        }
+    }
     qsizetype end = -1;
     if (start < text.size() && text.at(start) == QLatin1Char('"')) {
         // A quoted value runs to its closing quote, blanks and all.

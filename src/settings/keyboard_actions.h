@@ -6,7 +6,10 @@
 // in double quotes: for "play" on deck 1 with the value "auto" it reads
 //     chann=1  action=play value="auto"
 // The reader takes the three parts in any order; a quoted value is read to its closing
-// quote, so a string value with blanks comes back whole.
+// quote, so a string value with blanks comes back whole. A free text that would not read back
+// so (one holding a double quote, ending in "temporary", or reading as a number, a step or a
+// range) is written in single quotes instead, with backslash escapes:
+//     chann=1  action=say value='say "hi"' temporary
 
 #include "app/bus/settings_records.h"
 

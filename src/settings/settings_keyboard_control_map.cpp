@@ -37,6 +37,9 @@ bool settings_keyboard_control::read_keyboard_map(const QString& path, QList<Key
             return;
         }
         s.key = QKeySequence::fromString(name, QKeySequence::PortableText);
+        // A name the program does not know stays as it was written.
+        if (s.key.toString(QKeySequence::PortableText) != name)
+            s.keyName = name;
         s.action = action;
         s.channel = channel;
         s.value = value;
@@ -86,7 +89,9 @@ QByteArray settings_keyboard_control::keyboard_map_text(const QList<KeyboardShor
     xml.writeStartElement(QStringLiteral("keyboard"));
     for (const KeyboardShorcut& s : shortcuts) {
         xml.writeEmptyElement(QStringLiteral("map"));
-        xml.writeAttribute(QStringLiteral("name"), s.key.toString(QKeySequence::PortableText));
+        const bool named = !s.keyName.isNull()
+            && QKeySequence::fromString(s.keyName, QKeySequence::PortableText) == s.key;
+        xml.writeAttribute(QStringLiteral("name"), named ? s.keyName : s.key.toString(QKeySequence::PortableText));
         xml.writeAttribute(QStringLiteral("action"), keyboard_action_text(s));
     }
     xml.writeEndElement();

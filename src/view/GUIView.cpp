@@ -201,11 +201,9 @@ void GUIView::received_audio_property_changed(AUDIOEnum property, int channel, Q
     }
     if (recordingFinished) {
         const int answer = recordingAnswerer() ? recordingAnswerer()() : dj::audio::Encoding_options::showDialog(this);
-        if (answer == 0 || answer == 2 || answer == 3) {
-            control_value v;
-            v.extra = answer;
-            emit send_ui_action(UI_encode_start, channel, v);
-        }
+        // The answer names the recording it answers.
+        if (answer == 0 || answer == 2 || answer == 3)
+            emit send_ui_action(UI_encode_start, channel, dj::audio::Encoding_options::answerValue(answer, value));
     }
     emit send_audio_property_changed(property, channel, value);
 }

@@ -147,6 +147,15 @@ TEST(MidiTemplates, ParseAndMatch)
         {"B{channelX}07{value}", false, 0, 0, -1, -1, {}},
         {"B{channel1}07{value}{value}", false, 0, 0, 0, -1, {}},
         {"B{channel107{value}", false, 0, 0, -1, -1, {}},
+        // A channel counts from 1 to 16, and stands before the value.
+        {"B{channel16}07{value}", true, 0x0007B0, 0xFF00FFF0, 15, -1, {{0x1207BF, 0, 18}, {0x1207BE, 0, -1}}},
+        {"B{channel0}07{value}", true, 0x0007B0, 0xFF00FFF0, -1, -1, {{0x1207B2, 0, -1}}},
+        {"B{channel17}07{value}", false, 0, 0, -1, -1, {{0x1207B0, 0, -1}}},
+        {"B{channel-1}07{value}", false, 0, 0, -1, -1, {}},
+        {"B{channel-2147483648}07{value}", false, 0, 0, -1, -1, {{0x1207B0, -1, -1}}},
+        {"B{channel2147483647}07{value}", false, 0, 0, -1, -1, {}},
+        {"{value}B{channel1}7F", false, 0, 0, -1, -1, {{0x7FB000, 0, -1}, {0x7FB012, -1, -1}}},
+        {"{value} {channel1}07F", false, 0, 0, -1, -1, {}},
     };
     for (const TemplateCase& c : cases) {
         MidiMessageParser t;

@@ -9,9 +9,20 @@
 #include "midi/MidiController.h"
 #include "midi/MidiInputThread.h"
 #include "midi/MidiOutputDevice.h"
+#include "midi/mapping_file.h"
+#include "midi/backend/HidApiBackend.h"
+#include "midi/backend/PortMidiBackend.h"
 
+
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <gtest/gtest.h>
+
+#include <portmidi.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -388,6 +399,245 @@ TEST(ControllerEngine, HidController)
     rig.manager = nullptr;
     EXPECT_EQ(rig.backends.hid.openHandles(0x1234, 0x5678), 0);
     EXPECT_EQ(rig.backends.hid.writtenReports(0x1234, 0x5678).last(), QByteArray::fromHex("0200")) << "LED off at exit";
+}
+
+// A mapping file that asks for reports hidraw cannot carry is refused and gives the controller
+// no entries; an entry held in the settings with such a length (as an editor might make one)
+// gets a report no longer than hidraw carries.
+TEST(ControllerEngine, HidReportsAreHeldToWhatHidrawCarries)
+{
+    ManagerRig rig;
+    dj::midi::HidDeviceInfo info;
+    info.vid = 0x1234;
+    info.pid = 0x5678;
+    info.product = QStringLiteral("Pad HID");
+    rig.backends.hid.addDevice(info);
+    dj::console_id id;
+    id.names << QStringLiteral("Pad HID");
+    id.vid = 0x1234;
+    id.pid = 0x5678;
+    id.hid = true;
+    ct::writeFile(rig.backends.userMappingFolder() + QStringLiteral("/pad.xml"), R"(<!DOCTYPE MidiML>
+<midi vid="1234" pid="5678" hid="1">
+ <midi-device>
+  <control name="LED1"><output type="toggle" rid="2" report-length="400000000" bit-offset="8" message-length="1"/></control>
+  <control name="LED2"><output type="toggle" rid="3" report-length="400000000" bit-offset="8" message-length="1"/></control>
+ </midi-device>
+ <midi-map>
+  <map name="LED1" action="chann=1  action=play"/>
+  <map name="LED2" action="chann=1  action=pause"/>
+ </midi-map>
+</midi>
+)");
+    EXPECT_EQ(ct::configureControllers({id}), 0) << "the mapping is refused";
+    rig.manager->Init();
+    ASSERT_TRUE(rig.run([&] { return rig.manager->outputDeviceList().size() == 1; }, kSecond));
+    EXPECT_TRUE(rig.manager->outputDeviceList().first()->outputActions().isEmpty());
+
+    dj::ConsoleControl led;
+    led.name = QStringLiteral("LED");
+    dj::OutputConsoleMessage out;
+    out.hid_field.setReportID(2);
+    out.hid_field.setReportLength(400'000'000);
+    out.hid_field.setBitOffeset(8);
+    out.hid_field.setBitLength(1);
+    led.outputs << out;
+    dj::global_settings.update(
+        [&](dj::app_settings_values& v) { v.midi_actions[id] = {ct::entryFor(led, dj::UI_play, 1)}; });
+    emit dj::global_settings.settings_changed(dj::SETTINGS_MIDI);
+    rig.backends.hid.clearWrites();
+    rig.manager->received_audio_property_changed(dj::AUDIO_play, 1, QVariant());
+    const QList<QByteArray> written = rig.backends.hid.writtenReports(0x1234, 0x5678);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(written.first().size(), dj::kMaxHidReportBytes);
+    EXPECT_EQ(written.first().left(2), QByteArray::fromHex("0201"));
+}
+
+// The log lines that say input was lost, caught while the object lives.
+class LostInputLog {
+public:
+    LostInputLog()
+    {
+        s_self = this;
+        m_previous = qInstallMessageHandler(&LostInputLog::handle);
+    }
+    ~LostInputLog()
+    {
+        qInstallMessageHandler(m_previous);
+        s_self = nullptr;
+    }
+    int lines() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_lines;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (text.contains(QLatin1String("messages were lost"))) {
+            QMutexLocker lock(&s_self->m_mutex);
+            ++s_self->m_lines;
+        }
+        s_self->m_previous(type, context, text);
+    }
+    static inline LostInputLog* s_self = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    mutable QMutex m_mutex;
+    int m_lines = 0;
+};
+
+// More messages at once than the input holds (a controller answering the refresh with its
+// whole state), a broken message: what was lost is said once in the log, and the same input
+// reads on, with no new look at the devices. A lost port ends the input; the controller is
+// connected anew as soon as it is seen, and again after a second loss.
+TEST(ControllerEngine, LostInputIsSaidOnceAndOnlyALostPortEndsTheInput)
+{
+    ManagerRig rig;
+    LostInputLog log;
+    ct::writeFile(rig.backends.userMappingFolder() + QStringLiteral("/ctl.xml"), kMapping);
+    rig.backends.midi.addPort(kPort);
+    rig.backends.midi.setIdentityReply(kPort, ct::identityReply(0), 1'000);
+    rig.configure({ct::portId(kPort)});
+    rig.manager->Init();
+    ASSERT_TRUE(rig.run([&] { return rig.connected(); }, kSecond));
+    const int scans = rig.manager->scansCompleted();
+    const dj::midi::MidiInputThread* thread = rig.manager->inputThreadList().first().thread;
+    const auto faderMoves = [&](quint8 value) {
+        rig.engine.clear();
+        rig.backends.midi.sendShortBytes(kPort, 0xB0, 0x07, value);
+        return rig.run([&] { return !rig.engine.actionsOf(dj::UI_crossfader).isEmpty(); }, kSecond);
+    };
+
+    for (int burst = 0; burst < 2; ++burst) {
+        SCOPED_TRACE(burst);
+        // The input thread waits in its pause while the whole burst comes in.
+        rig.backends.clock.settle();
+        rig.engine.clear();
+        for (int i = 0; i < 150; ++i)
+            rig.backends.midi.sendShortBytes(kPort, 0xB0, 0x08, quint8(i & 0x7F));
+        rig.backends.clock.runUntil([] { return false; }, 20'000);
+        EXPECT_TRUE(rig.engine.actionsOf(dj::UI_gain).isEmpty()) << "the burst was lost";
+        ASSERT_TRUE(faderMoves(quint8(0x20 + burst)));
+    }
+    rig.backends.midi.failReads(kPort, dj::midi::MIDI_BAD_DATA, 3);
+    ASSERT_TRUE(faderMoves(0x30));
+    EXPECT_EQ(rig.manager->scansCompleted(), scans) << "lost data is no change of the devices";
+    ASSERT_EQ(rig.manager->inputThreadList().size(), 1);
+    EXPECT_EQ(rig.manager->inputThreadList().first().thread, thread) << "the same input reads on";
+    EXPECT_EQ(rig.backends.midi.openInputs(kPort), 1);
+    EXPECT_EQ(log.lines(), 1);
+
+    // The port is lost (it stays listed): the input ends and the controller is connected anew.
+    for (int loss = 0; loss < 2; ++loss) {
+        SCOPED_TRACE(loss);
+        const int before = rig.manager->scansCompleted();
+        rig.backends.midi.failReads(kPort, dj::midi::MIDI_HOST_ERROR);
+        ASSERT_TRUE(rig.run([&] {
+            const auto threads = rig.manager->inputThreadList();
+            return rig.manager->scansCompleted() > before && rig.connected() && threads.first().thread->isRunning()
+                && !threads.first().thread->inputFailed();
+        }, 4 * dj::midi::MidiController::kFailedRetryMs * 1000LL));
+        ASSERT_TRUE(faderMoves(quint8(0x40 + loss)));
+    }
+}
+
+// A HID read that fails with the device still there is lost input; a device that went away
+// ends the input, and the device is read anew once it is seen.
+TEST(ControllerEngine, FailedHidReadsReadOnAndALostHidDeviceIsTakenAnew)
+{
+    ManagerRig rig;
+    LostInputLog log;
+    dj::midi::HidDeviceInfo info;
+    info.vid = 0x1234;
+    info.pid = 0x5678;
+    info.product = QStringLiteral("Pad HID");
+    rig.backends.hid.addDevice(info);
+    dj::console_id id;
+    id.names << QStringLiteral("Pad HID");
+    id.vid = 0x1234;
+    id.pid = 0x5678;
+    id.hid = true;
+    ct::writeFile(rig.backends.userMappingFolder() + QStringLiteral("/pad.xml"), R"(<!DOCTYPE MidiML>
+<midi vid="1234" pid="5678" hid="1">
+ <midi-device>
+  <control name="FADER"><input type="interval" rid="1" report-length="3" bit-offset="8" message-length="8" max="ff"/></control>
+ </midi-device>
+ <midi-map><map name="FADER" action="chann=1  action=level"/></midi-map>
+</midi>
+)");
+    rig.configure({id});
+    rig.manager->Init();
+    ASSERT_TRUE(rig.run([&] { return rig.manager->inputThreadList().size() == 1; }, kSecond));
+    const int scans = rig.manager->scansCompleted();
+    const dj::midi::MidiInputThread* thread = rig.manager->inputThreadList().first().thread;
+    quint8 level = 0x10;
+    const auto faderMoves = [&] {
+        rig.engine.clear();
+        level += 0x10;
+        rig.backends.hid.queueReport(0x1234, 0x5678, QByteArray::fromHex("01") + char(level) + char(0));
+        return rig.run([&] { return !rig.engine.actionsOf(dj::UI_level).isEmpty(); }, kSecond);
+    };
+    ASSERT_TRUE(faderMoves());
+
+    rig.backends.hid.failReads(0x1234, 0x5678, dj::midi::HID_READ_FAILED, 5);
+    ASSERT_TRUE(faderMoves());
+    rig.backends.hid.failReads(0x1234, 0x5678, dj::midi::HID_READ_FAILED, 2);
+    ASSERT_TRUE(faderMoves());
+    EXPECT_EQ(rig.manager->scansCompleted(), scans);
+    EXPECT_EQ(rig.manager->inputThreadList().value(0).thread, thread);
+    EXPECT_EQ(log.lines(), 1);
+
+    rig.backends.hid.failReads(0x1234, 0x5678, dj::midi::HID_READ_DEVICE_LOST);
+    ASSERT_TRUE(rig.run([&] {
+        const auto threads = rig.manager->inputThreadList();
+        return rig.manager->scansCompleted() > scans && threads.size() == 1 && threads.first().thread->isRunning()
+            && !threads.first().thread->inputFailed() && dj::midi::MidiController::hidDeviceProvider().users(id) == 2;
+    }, 2 * kSecond));
+    ASSERT_TRUE(faderMoves());
+}
+
+// The program's own backends give the engine the same results for the same events: PortMidi's
+// overflow and broken-message codes are lost data, its host and stream errors the port lost;
+// hidapi's interrupted wait is a failed read, its hang-up and a vanished node the device lost.
+TEST(ControllerBackends, TheRealBackendsTellLostDataFromALostDevice)
+{
+    using dj::midi::InputFailure;
+    using dj::midi::midiInputFailure;
+    using dj::midi::PortMidiBackend;
+    const struct {
+        int portMidi;
+        InputFailure failure;
+    } codes[] = {
+        {pmBufferOverflow, InputFailure::DataLost}, {pmBadData, InputFailure::DataLost},
+        {pmBufferTooSmall, InputFailure::DataLost}, {pmHostError, InputFailure::DeviceLost},
+        {pmBadPtr, InputFailure::DeviceLost},       {pmInvalidDeviceId, InputFailure::DeviceLost},
+        {-12345, InputFailure::DeviceLost},
+    };
+    for (const auto& c : codes)
+        EXPECT_EQ(midiInputFailure(PortMidiBackend::inputResult(c.portMidi)), c.failure) << c.portMidi;
+    EXPECT_EQ(PortMidiBackend::inputResult(pmGotData), dj::midi::MIDI_GOT_DATA);
+    EXPECT_EQ(PortMidiBackend::inputResult(37), 37) << "a count of events read";
+
+    using dj::midi::HidApiBackend;
+    const QString interrupted = QString::fromLocal8Bit(std::strerror(EINTR));
+    const struct {
+        int result;
+        QString text;
+        int expected;
+    } reads[] = {
+        {-1, QStringLiteral("hid_read_timeout: error while polling: ") + interrupted, dj::midi::HID_READ_FAILED},
+        {-1, interrupted, dj::midi::HID_READ_FAILED},
+        {-1, QString::fromLocal8Bit(std::strerror(ETIMEDOUT)), dj::midi::HID_READ_FAILED},
+        {-1, QStringLiteral("Success"), dj::midi::HID_READ_DEVICE_LOST},
+        {-1, QString(), dj::midi::HID_READ_DEVICE_LOST},
+        {-1, QString::fromLocal8Bit(std::strerror(ENODEV)), dj::midi::HID_READ_DEVICE_LOST},
+        {-1, QString::fromLocal8Bit(std::strerror(EIO)), dj::midi::HID_READ_DEVICE_LOST},
+        {0, QString(), 0},
+        {9, QString(), 9},
+    };
+    for (const auto& r : reads)
+        EXPECT_EQ(HidApiBackend::readResult(r.result, r.text), r.expected) << r.text.toStdString();
 }
 
 } // namespace

@@ -140,6 +140,58 @@ TEST(MappingFileReader, HidFieldsAndEncoderRanges)
     EXPECT_EQ(jog.outputs.value(0).hid_field.getReportID(), -1) << "an unreadable field keeps its default";
 }
 
+// A HID field names a report hidraw can carry, or the whole file is refused: nothing of it
+// reaches the tables passed in.
+TEST(MappingFileReader, HidReportsBeyondWhatHidrawCarriesRefuseTheFile)
+{
+    dj::console_id hid = ct::portId(QStringLiteral("Pad"));
+    hid.hid = true;
+    struct Row {
+        const char* what;
+        QByteArray input;
+        QByteArray output;
+        bool ok;
+    };
+    const QByteArray fine = "rid=\"1\" report-length=\"8\" bit-offset=\"8\" message-length=\"1\"";
+    const Row rows[] = {
+        {"ordinary reports", fine, fine, true},
+        {"the longest report", fine, "rid=\"2\" report-length=\"16384\" bit-offset=\"8\" message-length=\"1\"", true},
+        {"no report id", fine, "rid=\"-1\" report-length=\"2\" bit-offset=\"8\" message-length=\"1\"", true},
+        {"an output of 400 MB", fine, "rid=\"2\" report-length=\"400000000\" bit-offset=\"8\" message-length=\"1\"",
+         false},
+        {"one byte too long", fine, "rid=\"2\" report-length=\"16385\" bit-offset=\"8\" message-length=\"1\"", false},
+        {"a negative length", "rid=\"1\" report-length=\"-8\" bit-offset=\"8\" message-length=\"1\"", fine, false},
+        {"an input of 2 GB", "rid=\"1\" report-length=\"2147483647\" bit-offset=\"8\" message-length=\"1\"", fine,
+         false},
+        {"a report id of two bytes", fine, "rid=\"256\" report-length=\"2\" bit-offset=\"8\" message-length=\"1\"",
+         false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pad.xml"));
+        ct::writeFile(path, doc("<control name=\"A\"><input type=\"toggle\" " + r.input + "/></control>"
+                                "<control name=\"L\"><output type=\"toggle\" " + r.output + "/></control>",
+                                "<map name=\"A\" action=\"chann=1  action=play\"/>"
+                                "<map name=\"L\" action=\"chann=1  action=play\"/>"));
+        Read read;
+        read.controls.insert(QStringLiteral("KEPT"), dj::ConsoleControl());
+        QString why;
+        read.ok = dj::load_midi_device(read.picture, read.sysex, read.onstart, read.onexit, read.controls, read.actions,
+                                       read.header, read.master, hid, path, true, &why);
+        EXPECT_EQ(read.ok, r.ok);
+        if (r.ok) {
+            EXPECT_EQ(read.actions.size(), 2);
+            continue;
+        }
+        EXPECT_FALSE(why.isEmpty());
+        EXPECT_EQ(read.controls.keys(), QStringList{QStringLiteral("KEPT")});
+        EXPECT_TRUE(read.actions.isEmpty());
+        // Read as a MIDI controller's file the HID fields do not count.
+        EXPECT_TRUE(readFile(path).ok);
+    }
+}
+
 TEST(MappingFileReader, MissingElementsAndPartResults)
 {
     Read noMap = readText("<midi><picture>PNG</picture><onstart>B07F7F</onstart><onexit>B07F00</onexit>"
@@ -329,6 +381,59 @@ TEST(MappingFileWriter, WritesToTheHeaderPathAndNeverLeavesAHalfFile)
     EXPECT_TRUE(QFileInfo(folder).isDir());
     const QStringList left = QDir(rig.home.path()).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(left, QStringList{QStringLiteral("header.xml")}) << "no temporary file is left behind";
+}
+
+// A mapping read from a UTF-16 file with an unpaired surrogate in one name (and one with a
+// control character in a label) cannot be written whole: nothing is written, the file keeps
+// what it held, and what the writer does write reads back as it was.
+TEST(MappingFileWriter, WhatCannotBeWrittenWholeIsNotWritten)
+{
+    ct::BackendRig rig;
+    const dj::console_id id = ct::portId(QStringLiteral("Ctl"));
+    const auto utf16 = [](const QString& text) {
+        QByteArray bytes("\xFF\xFE", 2);
+        bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        return bytes;
+    };
+    const QString lone = QString(QChar(0xD800));
+    const QString broken = QStringLiteral("<!DOCTYPE MidiML>\n<midi name=\"Ctl\"><midi-device>"
+                                          "<control name=\"A\"><output type=\"toggle\" message=\"90 01 {value}\" name=\"")
+        + lone + QStringLiteral("\"/></control><control name=\"B\"><output type=\"toggle\" message=\"90 02 {value}\" "
+                                "name=\"Lämpchen\"/></control></midi-device><midi-map>"
+                                "<map name=\"A\" action=\"chann=1  action=play\"/>"
+                                "<map name=\"B\" action=\"chann=1  action=pause\"/></midi-map></midi>\n");
+    const QString path = rig.home.path() + QStringLiteral("/utf16.xml");
+    const QByteArray original = utf16(broken);
+    ct::writeFile(path, original);
+    Read r = readFile(path, id);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.controls.value(QStringLiteral("A")).outputs.value(0).label, lone) << "the reader keeps the code unit";
+    EXPECT_TRUE(dj::midi_device_document(r.picture, r.sysex, r.onstart, r.onexit, r.controls, r.actions, r.master, id,
+                                         nullptr)
+                    .isNull());
+    EXPECT_FALSE(dj::save_midi_device(r.picture, r.sysex, r.onstart, r.onexit, r.controls, r.actions, r.master, id, path,
+                                      nullptr));
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), original) << "the user's mapping stays as it was";
+
+    // A control character in a label: the same.
+    r.controls[QStringLiteral("A")].outputs[0].label = QStringLiteral("a\x01b");
+    EXPECT_FALSE(dj::save_midi_device(r.picture, r.sysex, r.onstart, r.onexit, r.controls, r.actions, r.master, id, path,
+                                      nullptr));
+
+    // With the name mended it is written, and every name after it reads back.
+    r.controls[QStringLiteral("A")].outputs[0].label = QStringLiteral("A \U0001F3B5");
+    for (dj::ConsoleAction& a : r.actions)
+        a.control = r.controls.value(a.control.name);
+    ASSERT_TRUE(dj::save_midi_device(r.picture, r.sysex, r.onstart, r.onexit, r.controls, r.actions, r.master, id, path,
+                                     nullptr));
+    const Read back = readFile(path, id);
+    ASSERT_TRUE(back.ok);
+    EXPECT_EQ(back.controls.value(QStringLiteral("A")).outputs.value(0).label, QStringLiteral("A \U0001F3B5"));
+    EXPECT_EQ(back.controls.value(QStringLiteral("B")).outputs.value(0).label, QStringLiteral("Lämpchen"));
+    ASSERT_EQ(back.actions.size(), 2);
+    EXPECT_EQ(back.actions.at(1).action, dj::UI_pause);
 }
 
 // ---- lookup

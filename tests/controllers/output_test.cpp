@@ -224,7 +224,9 @@ QVariant effectsOf()
     for (int i = 0; i < 3; ++i) {
         dj::AUDIOEffect e;
         e.on = i == 2;
-        e.params[2].uiValue = 10000 * (i + 1);
+        // Every parameter of every effect tells itself apart.
+        for (size_t k = 0; k < e.params.size(); ++k)
+            e.params[k].uiValue = 8000 * i + 2000 * (int(k) + 1);
         r.effects.append(e);
     }
     r.slotList = {2, 0, 1};
@@ -315,6 +317,15 @@ TEST(ControllerFeedback, RuleTable)
         {"a 4-beat loop, entry 4", led(dj::UI_loop, 1, 1, numberValue(4)), dj::AUDIO_loop, 1, loopOf(10, 2, 4), 127},
         {"a 4-beat loop, entry 0", led(dj::UI_loop, 1, 1, numberValue(0)), dj::AUDIO_loop, 1, loopOf(10, 2, 4), 127},
         {"a 4-beat loop, entry 8", led(dj::UI_loop, 1, 1, numberValue(8)), dj::AUDIO_loop, 1, loopOf(10, 2, 4), 0},
+        {"a half-beat loop, entry 0.5", led(dj::UI_loop, 1, 1, numberValue(0.5)), dj::AUDIO_loop, 1,
+         loopOf(10, 0.25, 0.5), 127},
+        {"a half-beat loop, entry 0.25", led(dj::UI_loop, 1, 1, numberValue(0.25)), dj::AUDIO_loop, 1,
+         loopOf(10, 0.25, 0.5), 0},
+        {"an eighth-beat loop, entry 0.125", led(dj::UI_loop, 1, 1, numberValue(0.125)), dj::AUDIO_loop, 1,
+         loopOf(10, 0.0625, 0.125), 127},
+        {"a 4-beat loop, entry 0.5", led(dj::UI_loop, 1, 1, numberValue(0.5)), dj::AUDIO_loop, 1, loopOf(10, 2, 4), 0},
+        {"a half-beat loop, entry 0", led(dj::UI_loop, 1, 1, numberValue(0)), dj::AUDIO_loop, 1,
+         loopOf(10, 0.25, 0.5), 127},
         {"loop in while open", led(dj::UI_loop_in, 1, 1), dj::AUDIO_loop, 1, loopOf(12.5, 0, 1), 127},
         {"loop out of a closed loop", led(dj::UI_loop_toggle, 1, 1), dj::AUDIO_loop, 1, loopOf(10, 2, 4), 127},
         {"no loop", led(dj::UI_loop_in, 1, 1), dj::AUDIO_loop, 1, loopOf(-1, 0, 1), 0},
@@ -350,20 +361,30 @@ TEST(ControllerFeedback, ContinuousOutputs)
     };
     dj::AUDIOEffectBankActivationStatus wet;
     wet.wetness1 = 0.5f;
-    dj::control_value param;
-    param.extra = 2;
-    dj::control_value tooFar;
-    tooFar.extra = 3;
+    const auto variant = [](const QVariant& v) {
+        dj::control_value value;
+        value.extra = v;
+        return value;
+    };
+    // Parameter n of effect i (slot list 2, 0, 1; current effect 0), as the knob on the
+    // skin shows it.
+    const auto paramOf = [](int i, int n) { return dj::midi::MIDIValueFromUIValue(8000 * i + 2000 * n); };
     const RuleCase cases[] = {
         {"crossfader", knob(dj::UI_crossfader, 0), dj::AUDIO_crossfader, 0, prop(16383), 64},
         {"deck volume", knob(dj::UI_level, 1), dj::AUDIO_deck_volume, 1, prop(32766), 127},
         {"gain of another deck", knob(dj::UI_gain, 2), dj::AUDIO_gain, 1, prop(32766), -1},
         {"sequencer volume in percent", knob(dj::UI_arranger_volume, 10000), dj::AUDIO_sequencer_volume, 10000, 50, 64},
         {"bank wetness", knob(dj::UI_bank_wetness, 1), dj::AUDIO_effect_bank_wetness, 1, QVariant::fromValue(wet), 64},
-        {"effect parameter of slot 1", knob(dj::UI_set_effect_param2, 1, param), dj::AUDIO_effects, 1, effectsOf(),
-         dj::midi::MIDIValueFromUIValue(10000)},
-        {"effect parameter past the list", knob(dj::UI_set_effect_param2, 1, tooFar), dj::AUDIO_effects, 1, effectsOf(),
-         dj::midi::MIDIValueFromUIValue(30000)},
+        {"parameter 2 of the effect in slot 2", knob(dj::UI_set_effect_param2, 1, variant(2)), dj::AUDIO_effects, 1,
+         effectsOf(), paramOf(0, 2)},
+        {"parameter 2 of the effect in the last slot", knob(dj::UI_set_effect_param2, 1, variant(3.0)),
+         dj::AUDIO_effects, 1, effectsOf(), paramOf(1, 2)},
+        {"a slot past the list: the current effect", knob(dj::UI_set_effect_param2, 1, variant(4)), dj::AUDIO_effects,
+         1, effectsOf(), paramOf(0, 2)},
+        {"no slot: parameter 1 of the current effect", knob(dj::UI_set_effect_param1, 1), dj::AUDIO_effects, 1,
+         effectsOf(), paramOf(0, 1)},
+        {"parameter 5 of the effect in slot 1", knob(dj::UI_set_effect_param5, 1, variant(1)), dj::AUDIO_effects, 1,
+         effectsOf(), paramOf(2, 5)},
         {"sample volume by channel", knob(dj::UI_sample_volume, 1002), dj::AUDIO_samples, 1, samplesOf(4, 0),
          dj::midi::MIDIValueFromUIValue(2000)},
         {"a wrong payload reads 0", knob(dj::UI_crossfader, 0), dj::AUDIO_crossfader, 0, QVariant(5), 0},

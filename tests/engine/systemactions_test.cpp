@@ -94,7 +94,10 @@ TEST_F(SystemActions, RecordWritesTheMasterMixAndEncodeStartActsByItsCode)
     EXPECT_EQ(data.left(4), QByteArray("RIFF"));
     wav.close();
 
-    // 1 reports the recorder's state, 5 does nothing, 0 removes what it recorded.
+    // 1 reports the recorder's state, 5 does nothing, 0 removes what it recorded (the
+    // recording the answer names by the files its end was announced with).
+    const QStringList recorded = last(dj::AUDIO_record_finished)->value.toStringList();
+    EXPECT_EQ(recorded, QStringList{started.path});
     rig->reports.clear();
     dj::control_value code;
     code.extra = 1;
@@ -105,6 +108,7 @@ TEST_F(SystemActions, RecordWritesTheMasterMixAndEncodeStartActsByItsCode)
     rig->action(dj::UI_encode_start, 0, code);
     EXPECT_TRUE(QFile::exists(started.path));
     code.extra = 0;
+    code.text = dj::audio::BassRecordStream::answerText(recorded);
     rig->action(dj::UI_encode_start, 0, code);
     EXPECT_FALSE(QFile::exists(started.path));
     dj::global_settings.update([&](dj::app_settings_values& v) {

@@ -190,4 +190,39 @@ TEST(JsonWriter, NumbersIgnoreTheUsersLocaleAndRoundTrip)
     EXPECT_EQ(back, QVariant(m));
 }
 
+// What the reader accepts, the writer writes back so that it reads as the same value: a
+// number beyond a double's range reads as 0, an unpaired surrogate is written as its escape,
+// and a whole character outside the first plane stays raw UTF-8.
+TEST(JsonRoundTrip, WhatTheReaderAcceptsTheWriterWritesBackAsItWasRead)
+{
+    const struct {
+        const char* json;
+        QByteArray written;   // empty: only the round trip is checked
+    } cases[] = {
+        {"1e999", "0.0"},
+        {"-1e999", ""},
+        {"[1e-999, 2e308, 1.5]", "[ 0.0, 0.0, 1.5 ]"},
+        {"\"\\uD800\"", "\"\\ud800\""},
+        {"[\"a\\uDC00b\", \"\\uDBFF\"]", "[ \"a\\udc00b\", \"\\udbff\" ]"},
+        {"\"\\uD83D\\uDE00\"", "\"\xF0\x9F\x98\x80\""},
+        {"\"\\uDE00\\uD83D\"", "\"\\ude00\\ud83d\""},
+        {"{\"\\uD800 key\": [\"\\u0000\", 18446744073709551615, -9223372036854775808, 7e0]}", ""},
+        {"{\"x\": {\"y\": [true, null, \"\\/\\b\\f\\n\\r\\t\"]}}", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        bool read = false;
+        const QVariant value = QtJson::parse(QString::fromUtf8(c.json), read);
+        ASSERT_TRUE(read);
+        bool written = false;
+        const QByteArray text = QtJson::serialize(value, written);
+        ASSERT_TRUE(written) << "the writer refuses nothing the reader took";
+        if (!c.written.isEmpty())
+            EXPECT_EQ(text, c.written);
+        bool again = false;
+        EXPECT_EQ(QtJson::parse(QString::fromUtf8(text), again), value);
+        EXPECT_TRUE(again);
+    }
+}
+
 } // namespace

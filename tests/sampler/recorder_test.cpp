@@ -10,6 +10,8 @@
 #include "app/bus/sampler_reports.h"
 #include "audio/sampler/BassRecordStream.h"
 #include "audio/sampler/BassRecordThread.h"
+#include "app/settings_manager.h"
+#include "settings/settings_record_ui.h"
 #include "sound/decode/wav.h"
 #include "testkit/testkit.h"
 
@@ -19,6 +21,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -229,6 +234,109 @@ TEST(Recorder, Mp3ThroughLameAndOggOfASplitRecording)
     ov_clear(&vf);
     EXPECT_FALSE(QFile::exists(files[0]));
     EXPECT_FALSE(QFile::exists(files[1]));
+}
+
+// The MP3 encoder and its bit rate are the settings store's when a recording starts: a change
+// in the store or on the record page takes effect at the next recording, and a stored but
+// empty path is refused in the page's own words.
+TEST(Recorder, TheEncoderAndItsBitRateAreReadWhenARecordingStarts)
+{
+    kt::TempHome home;
+    if (dj::settings_manager::exists())
+        dj::settings_manager::instance()->release();
+    QTemporaryDir dir;
+    const QString log = dir.filePath("encoders.log");
+    const auto encoder = [&](const QString& name) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(QStringLiteral("#!/bin/sh\necho \"%1 $1 $2\" >> \"%2\"\ncat > \"$4\"\n").arg(name, log).toUtf8());
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return path;
+    };
+    const auto lastUse = [&] {
+        QFile f(log);
+        f.open(QIODevice::ReadOnly);
+        const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
+        return QString::fromUtf8(lines.last());
+    };
+    const auto store = [](const char* key, const QString& value) {
+        dj::settings_manager::instance()->set_property(dj::SETTINGS_AUDIO, QLatin1String(key), value);
+    };
+    NullMaster master;
+    const auto record = [&](Events& events) {
+        BassRecordStream recorder;
+        return recordSome(master, events, recorder, kRate / 4);
+    };
+
+    // The copy of the settings taken at start-up names one program, the store another.
+    useSettings(dir.path(), 4194303, 1, encoder("startup"));
+    store("record-encoder", encoder("stored"));
+    store("record-bitrate", QStringLiteral("192"));
+    {
+        Events events;
+        ASSERT_EQ(record(events).size(), 1);
+        EXPECT_TRUE(events.errors.empty());
+        EXPECT_EQ(lastUse(), QStringLiteral("stored -b 192"));
+    }
+
+    // The record page's Ok.
+    {
+        dj::audio::settings_record_ui page;
+        page.open_settings();
+        page.mp3Button()->setChecked(true);
+        page.encoderField()->setText(encoder("paged"));
+        page.bitrateList()->setCurrentIndex(page.bitrateList()->findText(QStringLiteral("256 Kbs")));
+        ASSERT_TRUE(page.apply_settings());
+        page.close_settings();
+    }
+    {
+        Events events;
+        ASSERT_EQ(record(events).size(), 1);
+        EXPECT_TRUE(events.errors.empty());
+        EXPECT_EQ(lastUse(), QStringLiteral("paged -b 256"));
+    }
+
+    store("record-encoder", QString());
+    {
+        Events events;
+        record(events);
+        ASSERT_FALSE(events.errors.empty());
+        EXPECT_EQ(events.errors.front(), QStringLiteral("Recording Error: Encoder plugin is not correctly set!"));
+    }
+    dj::settings_manager::instance()->release();
+    dj::global_settings.resetToDefaults();
+}
+
+// A recording the Vorbis encoder refuses (384 kHz, which the settings allow): every attempt
+// reports its failure and leaves no Ogg file behind, and the recording stays.
+TEST(Recorder, ARefusedConversionLeavesNoFileOfItsOwn)
+{
+    QTemporaryDir dir;
+    useSettings(dir.path(), 4194303);
+    constexpr int kHighRate = 384000;
+    NullMaster master(kHighRate);
+    BassRecordStream recorder;
+    Events events;
+    const QStringList files = recordSome(master, events, recorder, kHighRate / 2);
+    ASSERT_EQ(files.size(), 1);
+    const auto info = snd::readWavInfo(QFile::encodeName(files.first()).toStdString());
+    ASSERT_TRUE(info.has_value());
+    ASSERT_EQ(info->rate, kHighRate);
+    const auto failures = [&] {
+        int n = 0;
+        for (const auto& [property, value] : events.notices)
+            n += property == dj::AUDIO_encode_progress && value.value<dj::AudioEncodeData>().state == 3 ? 1 : 0;
+        return n;
+    };
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        recorder.encodeVorbisStart(false);
+        ASSERT_TRUE(kt::waitFor([&] { return failures() == attempt && !recorder.isConverting(); }, 20000));
+        EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.ogg")}, QDir::Files).isEmpty());
+        EXPECT_TRUE(QFile::exists(files.first()));
+    }
 }
 
 // An encoder that goes away early, and a full disk: the recording stops with its error

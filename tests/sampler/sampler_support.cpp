@@ -28,8 +28,9 @@ std::vector<float> music(long long frames, int beatFrames, long long from)
 }
 
 namespace {
-// The sound layer on the manual clock, its null device open at 44.1 kHz with 4 channels.
-int openNullDevice()
+// The sound layer on the manual clock, its null device open at `rate` (44.1 kHz) with 4
+// channels.
+int openNullDevice(int rate = kRate)
 {
     snd::InitOptions o;
     o.nullOnly = true;
@@ -38,7 +39,7 @@ int openNullDevice()
     if (!snd::isInitialised())
         snd::init(o);
     const int device = snd::nullOutputIndex();
-    snd::openOutputDevice(device, kRate);
+    snd::openOutputDevice(device, rate);
     return device;
 }
 } // namespace
@@ -52,9 +53,9 @@ int NullMaster::Proc(float* buffer, int frames, void* user)
     return frames;
 }
 
-NullMaster::NullMaster()
+NullMaster::NullMaster(int rate)
 {
-    m_device = openNullDevice();
+    m_device = openNullDevice(rate);
     m_record.stream = snd::createOutputMixer(m_device, 4);
     m_record.element.type = dj::audio::Master;
     m_record.element.channel = 0;

@@ -17,11 +17,11 @@ constexpr int kRate = 44100;
 // right channel a different mix of the left.
 std::vector<float> music(long long frames, int beatFrames = 11025, long long from = 0);
 
-// The null output device open at 44.1 kHz with a Master output mixer on channels 1-2 fed
-// by a user stream playing music(). Renders with render().
+// The null output device open at 44.1 kHz (or `rate`) with a Master output mixer on
+// channels 1-2 fed by a user stream playing music(). Renders with render().
 class NullMaster {
 public:
-    NullMaster();
+    explicit NullMaster(int rate = kRate);
     ~NullMaster();
     dj::audio::AudioMixer* mixer() { return &m_record; }
     // Renders `frames` frames (in device blocks) and keeps the device's output.

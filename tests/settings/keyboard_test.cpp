@@ -142,6 +142,77 @@ TEST_F(KeyboardPage, WithoutAMapTheFourteenBuiltInShortcutsComeInReverseOrder)
     EXPECT_TRUE(text.contains("action=\"chann=default  action=BPM_tap value=&quot;1&quot;\""));
 }
 
+// Free-text values and key names the program does not know come back from "keyboard.xml"
+// exactly as they were, and the file stays the same from one save to the next; a text the
+// plain form carries is still written in it.
+TEST_F(KeyboardPage, FreeTextsAndUnknownKeyNamesComeBackAsTheyWere)
+{
+    struct Row {
+        const char* text;
+        bool temporary;
+        const char* key;
+    };
+    const Row rows[] = {
+        {"say \"hi\"", false, "Foo"},
+        {"a\"b", false, "Ctrl+Blah"},
+        {"take it temporary", false, "F5"},
+        {"the end", true, "ü"},
+        {"-5", false, "Shift+F35"},
+        {"+3", false, "Launch0"},
+        {"range:1-2", false, "Q"},
+        {"auto", false, "W"},
+        {"", false, "E"},
+        {"it's a \\ back\\slash'", true, "R"},
+        {"a string with blanks", false, "T"},
+    };
+    QList<KeyboardShorcut> list;
+    for (const Row& r : rows) {
+        KeyboardShorcut s;
+        s.action = UI_show_panel;
+        s.channel = 1;
+        s.value.kind = VALUE_string;
+        s.value.text = QString::fromUtf8(r.text);
+        s.value.temporary = r.temporary;
+        s.value.recognised = true;
+        s.keyName = QString::fromUtf8(r.key);
+        s.key = QKeySequence::fromString(s.keyName, QKeySequence::PortableText);
+        list << s;
+    }
+    global_settings.update([&](app_settings_values& v) { v.keyboard_shortcuts = list; });
+    settings_keyboard_control page;
+    global_settings.update([&](app_settings_values& v) { v.keyboard_shortcuts = list; });
+    ASSERT_TRUE(page.save_keyboard_map(QString()));
+    QFile file(userMap());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    file.close();
+    EXPECT_TRUE(written.contains("action=\"chann=1  action=show_panel value=&quot;a string with blanks&quot;\""))
+        << "the plain form where it reads back";
+
+    settings_keyboard_control restarted;
+    const QList<KeyboardShorcut>& read = global_settings.keyboard_shortcuts;
+    ASSERT_EQ(read.size(), list.size());
+    for (int i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(rows[i].text);
+        EXPECT_EQ(read.at(i).value.kind, VALUE_string);
+        EXPECT_EQ(read.at(i).value.text, list.at(i).value.text);
+        EXPECT_EQ(read.at(i).value.temporary, list.at(i).value.temporary);
+        EXPECT_EQ(read.at(i).action, UI_show_panel);
+        EXPECT_TRUE(written.contains(QByteArray("name=\"") + rows[i].key + "\"")) << rows[i].key;
+    }
+    ASSERT_TRUE(restarted.save_keyboard_map(QString()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), written) << "a second save writes the same file";
+    file.close();
+
+    // A key captured anew is written under its own name.
+    global_settings.update([](app_settings_values& v) { v.keyboard_shortcuts[0].key = QKeySequence(Qt::Key_F6); });
+    ASSERT_TRUE(restarted.save_keyboard_map(QString()));
+    QList<KeyboardShorcut> again;
+    ASSERT_TRUE(settings_keyboard_control::read_keyboard_map(userMap(), again));
+    EXPECT_EQ(again.value(0).key, QKeySequence(Qt::Key_F6));
+}
+
 TEST_F(KeyboardPage, RemovingEveryShortcutLastsAndExportWritesTheEmptyMapToo)
 {
     {

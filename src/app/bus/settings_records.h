@@ -45,6 +45,9 @@ struct KeyboardShorcut {
     qint32 channel = CHANNEL_default;
     control_value value;
     QKeySequence key;
+    // The key's name as the keyboard map gave it, when the program does not know it (the
+    // sequence cannot say it); written back while `key` is what that name reads as.
+    QString keyName;
 };
 
 } // namespace dj

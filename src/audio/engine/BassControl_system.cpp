@@ -8,6 +8,7 @@
 #include "audio/deck/BassStream.h"
 #include "audio/deck/DeckScratch.h"
 #include "audio/engine/BassMicStream.h"
+#include "audio/sampler/BassRecordStream.h"
 #include "app/bus/engine_reports.h"
 #include "app/Console_conditions.h"
 
@@ -106,13 +107,16 @@ bool BassControl::recordingAction(UIActionEnum action, BassStream* deck, int cha
                              : 0;
         if (!ok)
             return true;
+        // The answer names the recording it answers by its files: that recording is deleted
+        // or converted, whatever was recorded since; one that is gone is left alone.
         BassRecordStream* rec = recorder();
+        const QStringList files = BassRecordStream::answerFiles(value.text);
         if (code == 0 && rec)
-            rec->removeRecordedFiles();
+            rec->removeRecording(files);
         else if (code == 1)
             sendRecorderFile();
         else if ((code == 2 || code == 3) && rec)
-            rec->encodeVorbisStart(code == 3);
+            rec->convertRecording(files, code == 3);
         return true;
     }
     case UI_record:

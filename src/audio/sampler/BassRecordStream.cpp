@@ -20,7 +20,11 @@ namespace dj::audio {
 
 namespace {
 constexpr int kSampleRecordMs = 30000;
-}
+// Finished recordings kept for their answers; an older one's answer finds it gone.
+constexpr qsizetype kFinishedKept = 64;
+// Between the files of a recording in an answer's text: no path holds it.
+constexpr QChar kFileSeparator = QChar(0);
+} // namespace
 
 BassRecordStream::BassRecordStream(QObject* parent) : QObject(parent)
 {
@@ -122,33 +126,102 @@ void BassRecordStream::received_recorder_thread_finished()
     qDebug() << "EMIT encodeStop" << isRecording();
     emit send_audio_property_changed(AUDIO_record_state, 0, QVariant::fromValue(AudioRecord{QString(), 0}));
     qDebug() << "BassDSPThread  " << m_recordThread << "stopped!";
-    emit send_audio_property_changed(AUDIO_record_finished, 0, 0);
+    const QStringList files = m_recordThread->getRecordedFiles();
+    if (!files.isEmpty() && finishedIndex(files) < 0) {
+        m_finished.append(files);
+        while (m_finished.size() > kFinishedKept)
+            m_finished.removeFirst();
+    }
+    emit send_audio_property_changed(AUDIO_record_finished, 0, files);
+}
+
+QString BassRecordStream::answerText(const QStringList& files)
+{
+    return files.join(kFileSeparator);
+}
+
+QStringList BassRecordStream::answerFiles(const QString& text)
+{
+    return text.isEmpty() ? QStringList() : text.split(kFileSeparator);
+}
+
+qsizetype BassRecordStream::finishedIndex(const QStringList& files) const
+{
+    if (files.isEmpty())
+        return -1;
+    for (qsizetype i = m_finished.size() - 1; i >= 0; --i)
+        if (m_finished.at(i) == files)
+            return i;
+    return -1;
+}
+
+bool BassRecordStream::removeRecording(const QStringList& files)
+{
+    const qsizetype at = finishedIndex(files);
+    if (at < 0) {
+        qDebug() << "removeRecording: no finished recording of" << files << "; nothing deleted";
+        return false;
+    }
+    m_finished.removeAt(at);
+    // Never a file being written now.
+    const QString writing = isRecording() ? currentFile() : QString();
+    for (const QString& f : files)
+        if (f != writing && !m_convertingFiles.contains(f))
+            QFile::remove(f);
+    return true;
+}
+
+bool BassRecordStream::convertRecording(const QStringList& files, bool share)
+{
+    const qsizetype at = finishedIndex(files);
+    if (at < 0) {
+        qDebug() << "convertRecording: no finished recording of" << files << "; nothing converted";
+        return false;
+    }
+    m_finished.removeAt(at);
+    QStringList present;
+    for (const QString& f : files)
+        if (QFileInfo(f).isFile())
+            present.append(f);
+    if (present.isEmpty())
+        return false;
+    if (isConverting()) {
+        m_waitingConversions.append({present, share});
+        return true;
+    }
+    startConversion(present, share);
+    return true;
 }
 
 // ---- conversion
 
 bool BassRecordStream::isConverting() const
 {
-    return m_vorbisThread && m_vorbisThread->isRunning();
+    // Until its end reached this thread: a conversion asked for in between waits for it.
+    return m_converting || (m_vorbisThread && m_vorbisThread->isRunning());
 }
 
 void BassRecordStream::encodeVorbisStart(bool share)
 {
-    if (isRecording() || isConverting())
+    if (isRecording())
         return;
     const QStringList files = m_recordThread->getRecordedFiles();
-    QStringList present;
-    for (const QString& f : files)
-        if (QFileInfo(f).isFile())
-            present.append(f);
-    if (present.isEmpty())
+    if (files.isEmpty())
         return;
+    if (finishedIndex(files) < 0)
+        m_finished.append(files);
+    convertRecording(files, share);
+}
+
+void BassRecordStream::startConversion(const QStringList& present, bool share)
+{
     if (!m_vorbisThread) {
         m_vorbisThread = new VorbisEncodeThread();
         connect(m_vorbisThread, &VorbisEncodeThread::encode_progress, this,
                 &BassRecordStream::received_vorbis_progress);
         connect(m_vorbisThread, &QThread::finished, this, &BassRecordStream::received_vorbis_thread_finished);
     }
+    m_converting = true;
     m_shareAfterEncode = share;
     m_conversionFinished = false;
     m_conversionOutput.clear();
@@ -181,16 +254,11 @@ void BassRecordStream::received_vorbis_thread_finished()
         emit send_audio_property_changed(AUDIO_encode_finished, 0, m_conversionOutput);
     m_shareAfterEncode = false;
     m_convertingFiles.clear();
-}
-
-void BassRecordStream::removeRecordedFiles()
-{
-    // Never the files of a recording in progress.
-    if (isRecording())
-        return;
-    for (const QString& f : m_recordThread->getRecordedFiles())
-        if (!m_convertingFiles.contains(f))
-            QFile::remove(f);
+    m_converting = false;
+    if (!m_waitingConversions.isEmpty()) {
+        const auto next = m_waitingConversions.takeFirst();
+        startConversion(next.first, next.second);
+    }
 }
 
 void BassRecordStream::removeConvertedFiles(const QString& oggFile)

@@ -10,6 +10,11 @@
 // what reached them; a stop writes out everything queued; a conversion deletes only the
 // files of the recording it converted, and only after it reported them finished.
 //
+// The end of a recording is announced with its files (AUDIO_record_finished, a QStringList);
+// the user's answer names that recording again (answerText in the answer's text), and only
+// that recording is deleted or converted, even when another has been made since or is being
+// made. An answer for a recording that is gone does nothing.
+//
 // Threads: every operation on the engine thread; EncodingDSP on the render thread
 // (BassRecordStream_render.cpp); the notices of the recorder thread and the converter
 // reach the recorder queued.
@@ -18,7 +23,9 @@
 #include "app/bus/error_enum.h"
 #include "sound/core/sound.h"
 
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -56,12 +63,20 @@ public:
     void setRecordGain(float gain) { m_recordGain.store(gain, std::memory_order_relaxed); }
     float recordGain() const { return m_recordGain.load(std::memory_order_relaxed); }
 
-    // Converts the last recording into one Ogg Vorbis file (ignored while recording or
-    // converting). With share, AUDIO_encode_finished follows a finished conversion.
+    // Converts the last recording into one Ogg Vorbis file (ignored while recording). With
+    // share, AUDIO_encode_finished follows a finished conversion.
     void encodeVorbisStart(bool share);
     bool isConverting() const;
-    // Deletes every file of the last recording.
-    void removeRecordedFiles();
+
+    // The files of a finished recording as an answer carries them in its value's text, and
+    // back.
+    static QString answerText(const QStringList& files);
+    static QStringList answerFiles(const QString& text);
+    // The answers for the finished recording made of `files`: delete its files, or convert it
+    // into one Ogg Vorbis file (a conversion asked for while another runs follows it). False,
+    // and nothing done, for a recording this recorder did not finish or whose files are gone.
+    bool removeRecording(const QStringList& files);
+    bool convertRecording(const QStringList& files, bool share);
     // Deletes the files that the finished conversion into `oggFile` read; nothing when
     // no conversion of this recorder wrote that file.
     void removeConvertedFiles(const QString& oggFile);
@@ -87,6 +102,9 @@ private slots:
 private:
     void removeDsp();
     void reportError(const QString& text);
+    // The finished recording made of `files`, or -1.
+    qsizetype finishedIndex(const QStringList& files) const;
+    void startConversion(const QStringList& files, bool share);
 
     BassRecordThread* m_recordThread = nullptr;
     VorbisEncodeThread* m_vorbisThread = nullptr;
@@ -98,8 +116,13 @@ private:
     bool m_recordingAnnounced = false;
     QString m_lastOutput;
 
+    // Finished recordings no answer has taken yet, the latest last.
+    QList<QStringList> m_finished;
+    // Conversions asked for while another ran, in order, with their share flags.
+    QList<QPair<QStringList, bool>> m_waitingConversions;
     // The running conversion: its files and whether it shares when it finished.
     QStringList m_convertingFiles;
+    bool m_converting = false;
     bool m_shareAfterEncode = false;
     bool m_conversionFinished = false;
     QString m_conversionOutput;

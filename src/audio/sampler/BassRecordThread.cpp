@@ -147,6 +147,17 @@ bool BassRecordThread::startThread(AudioMixer* mixer)
     m_firstChannel = std::clamp(mixer->element.channel, 0, std::max(0, info.channels - 1));
     m_channels = mixer->element.mono || m_firstChannel + 1 >= info.channels ? 1 : 2;
     m_settings = dj::global_settings.recordSettings();
+    // The MP3 encoder and its bit rate are the store's as the recording starts (the record
+    // page keeps them there): a change takes effect at the next recording.
+    m_encoderStored = settings_manager::exists();
+    if (m_encoderStored) {
+        settings_manager* store = settings_manager::instance();
+        m_settings.encoder = store->get_property(SETTINGS_AUDIO, QStringLiteral("record-encoder"));
+        const QString rate = store->get_property(SETTINGS_AUDIO, QStringLiteral("record-bitrate")).trimmed();
+        bool ok = false;
+        const int bitrate = rate.toInt(&ok);
+        m_settings.bitrate = ok ? bitrate : 128;
+    }
     m_splitLimit = m_settings.file_size * 1024.0;
     if (!(m_splitLimit > 0))
         m_splitLimit = 4194303.0 * 1024.0;
@@ -194,11 +205,13 @@ bool BassRecordThread::switchToNewFile()
     format.sample = snd::SampleFormat::Float32;
     std::unique_ptr<snd::Encoder> encoder;
     if (s.format == 1) {
-        if (s.encoder.isEmpty()) {
+        if (s.encoder.isEmpty() && !m_encoderStored) {
+            qDebug() << "Encoder plugin not set";
             reportError(tr("Recording Error: Encoder plugin not set!"));
             return false;
         }
-        if (!isExecutableFile(s.encoder)) {
+        // A stored but empty path is no program either.
+        if (s.encoder.isEmpty() || !isExecutableFile(s.encoder)) {
             reportError(tr("Recording Error: Encoder plugin is not correctly set!"));
             return false;
         }

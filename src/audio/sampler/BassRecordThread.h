@@ -4,7 +4,8 @@
 // block queue on the render thread; every 2 ms the thread moves what is queued into the
 // sound layer's encoder, which writes a WAV file in place (its header kept current, so a
 // crash leaves it playable to its last second) or feeds the MP3 encoder program on its
-// standard input. The thread names every file from the record settings, begins a new
+// standard input (the program and its bit rate as the settings store holds them when the
+// recording starts). The thread names every file from the record settings, begins a new
 // file when the current one would pass the split size, keeps the list of the recording's
 // files and reports every failure ("Recording Error: ...") once.
 //
@@ -104,6 +105,7 @@ private:
     unsigned long long m_fileBytes = 0; // sample bytes given to the current file
     int m_fileCounter = 0;
     cfg_record m_settings;              // the settings the recording started with
+    bool m_encoderStored = false;       // its encoder and bit rate came from the settings store
     int m_rate = 44100;
     int m_channels = 2;
     int m_firstChannel = 0;

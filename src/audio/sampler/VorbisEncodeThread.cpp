@@ -96,7 +96,11 @@ void VorbisEncodeThread::run()
     QString output = outputPathFor(inputs.first());
     for (int n = 2; QFileInfo::exists(output); ++n)
         output = outputPathFor(inputs.first()).chopped(4) + QStringLiteral(" (%1).ogg").arg(n);
+    // A conversion that does not finish leaves no file of its own behind.
+    bool created = false;
     auto finish = [&](bool ok) {
+        if (!ok && created && !QFile::remove(output))
+            qWarning() << "conversion: cannot remove the unfinished" << output;
         {
             QMutexLocker lock(&m_lock);
             m_result = output;
@@ -131,6 +135,7 @@ void VorbisEncodeThread::run()
         finish(false);
         return;
     }
+    created = true;
 
     vorbis_info vi;
     vorbis_info_init(&vi);

@@ -7,8 +7,9 @@
 // Every conversion ends with exactly one final report on encode_progress: state 2 when
 // the Ogg file is complete, state 3 otherwise (unreadable input, inputs of different
 // formats, an output that cannot be made, an encoder that refuses its set-up, a read or
-// write error, a stop). Progress reports (state 1) come before it, each more than one
-// point above the last. The result path is set before the thread ends.
+// write error, a stop), and then the Ogg file this conversion began is removed again. Progress
+// reports (state 1) come before it, each more than one point above the last. The result path
+// is set before the thread ends.
 //
 // Threads: init, stop and getEncPath on the owner's thread; run on its own thread, which
 // the owner starts at the lowest priority.

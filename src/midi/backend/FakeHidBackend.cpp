@@ -48,6 +48,15 @@ void FakeHidBackend::queueReport(quint16 vid, quint16 pid, const QByteArray& rep
             h->reports.push_back(report);
 }
 
+void FakeHidBackend::failReads(quint16 vid, quint16 pid, int result, int times, const QString& serial)
+{
+    QMutexLocker lock(&m_mutex);
+    for (const auto& d : std::as_const(m_devices))
+        if (same(d->info, vid, pid, serial))
+            for (int i = 0; i < times; ++i)
+                d->readFailures.push_back(result);
+}
+
 QList<QByteArray> FakeHidBackend::writtenReports(quint16 vid, quint16 pid, const QString& serial) const
 {
     QMutexLocker lock(&m_mutex);
@@ -134,7 +143,12 @@ int FakeHidBackend::setNonBlocking(HidHandle* handle, bool on)
 bool FakeHidBackend::takeReport(Handle* h, unsigned char* data, int length, int* result)
 {
     if (!m_handles.contains(h) || !h->device->alive) {
-        *result = -1;
+        *result = HID_READ_DEVICE_LOST;
+        return true;
+    }
+    if (!h->device->readFailures.empty()) {
+        *result = h->device->readFailures.front();
+        h->device->readFailures.pop_front();
         return true;
     }
     if (h->reports.empty())

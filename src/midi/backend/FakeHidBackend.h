@@ -1,8 +1,9 @@
 #pragma once
 // A HID backend without hardware: devices come and go at the test's word, input reports are
 // queued per device and every output report written is recorded. A removed device's open
-// handles fail their reads and writes, as an unplugged device's do. Read time-outs wait on the
-// installed controller clock.
+// handles fail their reads and writes, as an unplugged device's do; reads can be made to fail
+// with the device still there (failReads). Read time-outs wait on the installed controller
+// clock.
 //
 // Threads: every operation may be called from any thread.
 
@@ -25,6 +26,9 @@ public:
     void removeDevice(quint16 vid, quint16 pid, const QString& serial = QString());
     // Queues an input report (byte 0 the report id) on every open handle of the device.
     void queueReport(quint16 vid, quint16 pid, const QByteArray& report, const QString& serial = QString());
+    // The next `times` reads of the device's handles return `result` at once (HID_READ_FAILED:
+    // an interrupted wait; HID_READ_DEVICE_LOST: as if it went away, though it stays listed).
+    void failReads(quint16 vid, quint16 pid, int result, int times = 1, const QString& serial = QString());
     QList<QByteArray> writtenReports(quint16 vid, quint16 pid, const QString& serial = QString()) const;
     void clearWrites();
     int openHandles(quint16 vid, quint16 pid) const;
@@ -45,6 +49,7 @@ private:
         HidDeviceInfo info;
         bool alive = true;
         QList<QByteArray> written;
+        std::deque<int> readFailures;
     };
     struct Handle : HidHandle {
         std::shared_ptr<Device> device;

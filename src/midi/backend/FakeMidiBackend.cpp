@@ -12,12 +12,14 @@ struct FakeMidiBackend::Port {
     int card = -1;
     bool alive = true;
     std::deque<Event> inbox;   // ordered by due time
+    std::deque<int> readFailures;
 };
 
 struct FakeMidiBackend::Stream : MidiStream {
     std::shared_ptr<Port> port;
     bool input = false;
     quint32 filters = 0;
+    int bufferSize = 0;        // inputs: events held between two reads (0: no limit)
 };
 
 namespace {
@@ -166,6 +168,15 @@ void FakeMidiBackend::setWriteResult(const QString& port, int result)
     m_writeResults.insert(port, result);
 }
 
+void FakeMidiBackend::failReads(const QString& port, int result, int times)
+{
+    QMutexLocker lock(&m_mutex);
+    for (const auto& p : std::as_const(m_ports))
+        if (p->name == port)
+            for (int i = 0; i < times; ++i)
+                p->readFailures.push_back(result);
+}
+
 void FakeMidiBackend::setOpenResult(const QString& port, int result)
 {
     QMutexLocker lock(&m_mutex);
@@ -243,7 +254,7 @@ MidiPortInfo FakeMidiBackend::deviceInfo(int id)
     return info;
 }
 
-int FakeMidiBackend::openStream(int id, bool input, MidiStream** stream)
+int FakeMidiBackend::openStream(int id, bool input, MidiStream** stream, int bufferSize)
 {
     QMutexLocker lock(&m_mutex);
     if (!stream || id < 0 || id >= m_devices.size() || m_devices.at(id).input != input)
@@ -262,19 +273,20 @@ int FakeMidiBackend::openStream(int id, bool input, MidiStream** stream)
     auto* s = new Stream;
     s->port = port;
     s->input = input;
+    s->bufferSize = input ? std::max(bufferSize, 0) : 0;
     m_streams.append(s);
     *stream = s;
     return MIDI_NO_ERROR;
 }
 
-int FakeMidiBackend::openInput(int id, int, MidiStream** stream)
+int FakeMidiBackend::openInput(int id, int bufferSize, MidiStream** stream)
 {
-    return openStream(id, true, stream);
+    return openStream(id, true, stream, bufferSize);
 }
 
 int FakeMidiBackend::openOutput(int id, int, int, MidiStream** stream)
 {
-    return openStream(id, false, stream);
+    return openStream(id, false, stream, 0);
 }
 
 int FakeMidiBackend::setFilter(MidiStream* stream, quint32 filters)
@@ -299,6 +311,8 @@ int FakeMidiBackend::poll(MidiStream* stream)
     auto& inbox = s->port->inbox;
     while (!inbox.empty() && inbox.front().due <= now && filtered(inbox.front().message, inbox.front().sysexData, s->filters))
         inbox.pop_front();
+    if (!s->port->readFailures.empty())
+        return MIDI_GOT_DATA;
     return !inbox.empty() && inbox.front().due <= now ? MIDI_GOT_DATA : MIDI_NO_ERROR;
 }
 
@@ -310,8 +324,28 @@ int FakeMidiBackend::read(MidiStream* stream, MidiEvent* buffer, int length)
         return MIDI_BAD_PTR;
     if (!s->port->alive)
         return MIDI_HOST_ERROR;
+    if (!s->port->readFailures.empty()) {
+        const int r = s->port->readFailures.front();
+        s->port->readFailures.pop_front();
+        return r;
+    }
     const qint64 now = nowMicros();
     auto& inbox = s->port->inbox;
+    if (s->bufferSize > 0) {
+        // More than the input holds piled up since the last read: PortMidi drops what did not
+        // fit and, reading up to the loss, throws away what it read with it.
+        qsizetype due = 0;
+        for (const Event& e : inbox) {
+            if (e.due > now)
+                break;
+            due += filtered(e.message, e.sysexData, s->filters) ? 0 : 1;
+        }
+        if (due > s->bufferSize) {
+            while (!inbox.empty() && inbox.front().due <= now)
+                inbox.pop_front();
+            return MIDI_BUFFER_OVERFLOW;
+        }
+    }
     int n = 0;
     while (n < length && !inbox.empty() && inbox.front().due <= now) {
         const Event e = inbox.front();

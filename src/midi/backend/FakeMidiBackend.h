@@ -12,7 +12,10 @@
 //   port. Identity replies can be scripted per port (setIdentityReply) or any output can answer
 //   through a responder.
 // - Output: every write is recorded with its time (writes()).
-// - Failures: a port's opens can be made to fail (setOpenResult), its writes too.
+// - Failures: a port's opens can be made to fail (setOpenResult), its writes too, and its
+//   inputs' reads (failReads). An input holds at most the buffer size it was opened with:
+//   when more events are due at a read, they are all lost and the read returns
+//   MIDI_BUFFER_OVERFLOW, as PortMidi's does; the next read goes on with what comes later.
 //
 // Threads: every operation may be called from any thread.
 
@@ -69,6 +72,9 @@ public:
     // Result of every write to the port's outputs from now on (MIDI_NO_ERROR by default).
     void setWriteResult(const QString& port, int result);
 
+    // The next `times` reads of the port's open inputs return `result` (polls say data waits).
+    void failReads(const QString& port, int result, int times = 1);
+
     // ---- opening
     // Result of every open of the port from now on (MIDI_NO_ERROR by default).
     void setOpenResult(const QString& port, int result);
@@ -109,7 +115,7 @@ private:
     qint64 nowMicros() const;
     qint64 dueTime(qint64 atMicros) const;
     void queueEvents(const QString& port, const QVector<Event>& events);
-    int openStream(int id, bool input, MidiStream** stream);
+    int openStream(int id, bool input, MidiStream** stream, int bufferSize);
     // MIDI_NO_ERROR when the stream is an open output whose writes succeed, else the result.
     int writableStream(MidiStream* stream);
     void deliverWrite(Stream* stream, const Write& write);

@@ -1,9 +1,13 @@
 #include "midi/backend/HidApiBackend.h"
 
 #include <QMutexLocker>
+#include <QStringList>
 
 #include <hidapi/hidapi.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace dj::midi {
@@ -79,9 +83,32 @@ int HidApiBackend::setNonBlocking(HidHandle* handle, bool on)
     return hid_set_nonblocking(device(handle), on ? 1 : 0);
 }
 
+int HidApiBackend::readResult(int result, const QString& errorText)
+{
+    if (result >= 0)
+        return result;
+    static const QStringList transient = [] {
+        QStringList t;
+        for (int e : {EINTR, EAGAIN, ETIMEDOUT, ENOMEM})
+            t << QString::fromLocal8Bit(std::strerror(e));
+        return t;
+    }();
+    for (const QString& t : transient)
+        if (!t.isEmpty() && errorText.endsWith(t))
+            return HID_READ_FAILED;
+    return HID_READ_DEVICE_LOST;
+}
+
 int HidApiBackend::readTimeout(HidHandle* handle, unsigned char* data, int length, int milliseconds)
 {
-    return hid_read_timeout(device(handle), data, size_t(length), milliseconds);
+    hid_device* d = device(handle);
+    if (!d || !data || length <= 0)
+        return HID_READ_DEVICE_LOST;
+    const int n = hid_read_timeout(d, data, size_t(length), milliseconds);
+    if (n >= 0)
+        return std::min(n, length);
+    const wchar_t* error = hid_error(d);
+    return readResult(n, error ? QString::fromWCharArray(error) : QString());
 }
 
 int HidApiBackend::write(HidHandle* handle, const unsigned char* data, int length)

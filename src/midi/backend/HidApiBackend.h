@@ -22,6 +22,12 @@ public:
     int write(HidHandle* handle, const unsigned char* data, int length) override;
     void close(HidHandle* handle) override;
 
+    // hidapi's result of a read as readTimeout gives it, with hidapi's text for the device's
+    // last error: a length or 0 as it stands; a failure HID_READ_FAILED when the text says the
+    // wait was interrupted, timed out or ran short of memory with the device open, else
+    // HID_READ_DEVICE_LOST (hidraw hung up, the node went away).
+    static int readResult(int result, const QString& errorText);
+
 private:
     QMutex m_mutex;
 };

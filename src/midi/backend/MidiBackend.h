@@ -38,6 +38,23 @@ enum MidiResult : int {
     MIDI_BUFFER_MAX_SIZE = -9992,
 };
 
+// What a failed poll or read of an input means. The input buffer overflowed (more events
+// piled up between two reads than it holds) or a message came in broken: what was lost is
+// lost, but the port is there and is read on. Only a port, stream or host gone is the
+// device lost.
+enum class InputFailure { DataLost, DeviceLost };
+inline InputFailure midiInputFailure(int result)
+{
+    switch (result) {
+    case MIDI_HOST_ERROR:
+    case MIDI_INVALID_DEVICE_ID:
+    case MIDI_BAD_PTR:
+        return InputFailure::DeviceLost;
+    default:
+        return InputFailure::DataLost;
+    }
+}
+
 // Input filter bits (PortMidi's PM_FILT_SYSEX, PM_FILT_CLOCK, PM_FILT_ACTIVE).
 inline constexpr quint32 MIDI_FILTER_SYSEX = 0x0001;
 inline constexpr quint32 MIDI_FILTER_CLOCK = 0x0100;
@@ -97,6 +114,10 @@ public:
     virtual QByteArray endpointNamesDigest() = 0;
 };
 
+// HID read results besides a report's length and 0 (no report in time).
+inline constexpr int HID_READ_DEVICE_LOST = -1;
+inline constexpr int HID_READ_FAILED = -2;
+
 // One HID device as an enumeration lists it.
 struct HidDeviceInfo {
     QString path;
@@ -126,7 +147,8 @@ public:
     virtual HidHandle* open(quint16 vid, quint16 pid, const QString& serial) = 0;
     virtual int setNonBlocking(HidHandle* handle, bool on) = 0;
     // Bytes read (one report, byte 0 the report id), 0 after `milliseconds` without a report,
-    // -1 on error (the device went away).
+    // HID_READ_DEVICE_LOST when the device went away, HID_READ_FAILED when the read failed
+    // with the device still there (the wait interrupted or timed out wrongly): read on.
     virtual int readTimeout(HidHandle* handle, unsigned char* data, int length, int milliseconds) = 0;
     // Bytes written, or -1.
     virtual int write(HidHandle* handle, const unsigned char* data, int length) = 0;

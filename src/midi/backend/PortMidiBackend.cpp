@@ -38,6 +38,13 @@ enum : quint32 {
 
 PortMidiBackend::PortMidiBackend() = default;
 
+int PortMidiBackend::inputResult(int result)
+{
+    if (result >= 0 || (result >= MIDI_HOST_ERROR && result <= MIDI_BUFFER_MAX_SIZE))
+        return result;
+    return MIDI_HOST_ERROR;
+}
+
 PortMidiBackend::~PortMidiBackend()
 {
     QMutexLocker lock(&m_mutex);
@@ -204,7 +211,7 @@ int PortMidiBackend::poll(MidiStream* stream)
     QMutexLocker lock(&m_mutex);
     if (!m_streams.contains(stream))
         return MIDI_BAD_PTR;
-    return int(Pm_Poll(pmStream(stream)));
+    return inputResult(int(Pm_Poll(pmStream(stream))));
 }
 
 int PortMidiBackend::read(MidiStream* stream, MidiEvent* buffer, int length)
@@ -216,7 +223,7 @@ int PortMidiBackend::read(MidiStream* stream, MidiEvent* buffer, int length)
     static_assert(sizeof(MidiEvent) == sizeof(PmEvent) && offsetof(MidiEvent, message) == offsetof(PmEvent, message)
                       && offsetof(MidiEvent, timestamp) == offsetof(PmEvent, timestamp),
                   "MidiEvent must have PmEvent's layout");
-    return Pm_Read(pmStream(stream), reinterpret_cast<PmEvent*>(buffer), length);
+    return inputResult(Pm_Read(pmStream(stream), reinterpret_cast<PmEvent*>(buffer), length));
 }
 
 int PortMidiBackend::writeShort(MidiStream* stream, qint32 when, quint32 message)

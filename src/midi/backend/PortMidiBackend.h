@@ -41,6 +41,12 @@ public:
     QString hostErrorText() override;
     QByteArray endpointNamesDigest() override;
 
+    // A poll's or a read's PortMidi result as poll and read give it (midiInputFailure reads
+    // it): PortMidi's own codes pass unchanged, so that an overflowed input buffer
+    // (pmBufferOverflow) and a broken message (pmBadData) are lost data, and a host error or a
+    // bad stream the port lost; a code PortMidi does not list counts as a host error.
+    static int inputResult(int result);
+
 private:
     struct SequencerPort {
         QString name;

@@ -1,6 +1,7 @@
 #include "audio/ui/recording/Encoding_options.h"
 
 #include "app/settings_manager.h"
+#include "audio/sampler/BassRecordStream.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -102,6 +103,14 @@ Encoding_options::Encoding_options() : QDialog(nullptr)
     m_layout->addLayout(header);
     m_layout->addLayout(column);
     setLayout(m_layout);
+}
+
+control_value Encoding_options::answerValue(int answer, const QVariant& finished)
+{
+    control_value v;
+    v.extra = answer;
+    v.text = BassRecordStream::answerText(finished.toStringList());
+    return v;
 }
 
 int Encoding_options::showDialog(QWidget* parent)

@@ -5,7 +5,10 @@
 // keeps the recording (1); Cancel asks before anything is deleted; the buttons act on a
 // click (press and release), never on the press alone.
 
+#include "app/bus/control_value.h"
+
 #include <QDialog>
+#include <QVariant>
 
 #include <functional>
 
@@ -22,6 +25,10 @@ public:
 
     // Builds the dialog, runs it modally and returns the answer.
     static int showDialog(QWidget* parent = nullptr);
+    // The value of the "encode_start" action that carries `answer` for the recording whose end
+    // was announced with `finished` (AUDIO_record_finished's payload, its files): the answer
+    // in the variant, the recording in the text.
+    static control_value answerValue(int answer, const QVariant& finished);
     int getResponse() const { return m_answer; }
 
     // The question asked before Cancel deletes the recording (true: delete). Tests set

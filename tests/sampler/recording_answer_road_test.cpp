@@ -1,0 +1,218 @@
+// The after-recording answer in the whole program: a recording ends, its dialog opens, and
+// while it is open the DJ starts the next recording from a controller. The dialog's answer
+// (Cancel after "Delete the recording?", "Save Compressed", "Save") acts on the recording it
+// was asked about, never on the one made since; an answer for a recording that is gone does
+// nothing.
+
+#include "program_rig.h"
+
+#include "app/bus/AudioProperty.h"
+#include "app/bus/engine_reports.h"
+#include "app/bus/sampler_reports.h"
+#include "audio/BassControl.h"
+#include "audio/sampler/BassRecordStream.h"
+#include "audio/ui/recording/Encoding_options.h"
+#include "midi/MidiController.h"
+#include "view/button_view.h"
+#include "view/skin_view.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using dj::audio::Encoding_options;
+
+struct Road {
+    kt::TempHome home;
+    std::unique_ptr<rig::Program> program = std::make_unique<rig::Program>();
+    QTimer watch;
+    QTimer boxWatch;   // a timer of its own: the dialog's answer runs inside the other's slot
+    std::function<void(Encoding_options*)> nextAnswer;
+    bool answering = false;
+    int deleteQuestions = 0;
+
+    Road()
+    {
+        // Answers the open dialog with the step given, and "Delete the recording?" with Yes.
+        boxWatch.setInterval(10);
+        QObject::connect(&boxWatch, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box->text().contains(QStringLiteral("Delete the recording?"))) {
+                ++deleteQuestions;
+                box->button(QMessageBox::Yes)->click();
+            }
+        });
+        boxWatch.start();
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<Encoding_options*>(QApplication::activeModalWidget());
+            if (!dialog || answering || !nextAnswer)
+                return;
+            answering = true;
+            const auto answer = std::move(nextAnswer);
+            nextAnswer = nullptr;
+            answer(dialog);
+            answering = false;
+        });
+        watch.start();
+    }
+
+    // The first file of every recording started, in order.
+    QStringList started() const { return m_started; }
+    int finished() const
+    {
+        int n = 0;
+        for (const auto& r : program->reports)
+            n += r.first == dj::AUDIO_recording_finished ? 1 : 0;
+        return n;
+    }
+    bool recording() const
+    {
+        bool on = false;
+        rig::onEngine([&] { on = dj::audio::BassControl::recorder()->isRecording(); });
+        return on;
+    }
+    // REC on the skin.
+    void rec()
+    {
+        const auto buttons = program->buttons(dj::UI_record, 0);
+        ASSERT_FALSE(buttons.isEmpty());
+        program->click(buttons.first());
+    }
+    // REC on a controller.
+    void controllerRec()
+    {
+        dj::control_value v;
+        v.pressed = true;
+        emit dj::midi::MidiController::getInstance()->send_midi_action(dj::UI_record, 0, v);
+    }
+    // Records while the Master plays a second of music.
+    void play() { program->renderMaster(44100); }
+    // The file the recorder writes now; empty while it does not record.
+    QString writing() const
+    {
+        QString file;
+        rig::onEngine([&] {
+            auto* r = dj::audio::BassControl::recorder();
+            file = r->isRecording() ? r->currentFile() : QString();
+        });
+        return file;
+    }
+    // Waits for a recording to have started and keeps its first file.
+    bool newRecording()
+    {
+        const bool ok = rig::waitFor([&] {
+            const QString now = writing();
+            return !now.isEmpty() && !m_started.contains(now);
+        }, 10000);
+        if (ok)
+            m_started << writing();
+        return ok;
+    }
+    // Starts a recording from the controller and waits for its start.
+    bool startFromController()
+    {
+        controllerRec();
+        return newRecording();
+    }
+    QStringList m_started;
+};
+
+// The after-recording dialog or its question is open.
+bool dialogOpen()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    return qobject_cast<Encoding_options*>(modal) || qobject_cast<QMessageBox*>(modal);
+}
+
+QStringList oggFiles(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.ogg")}, QDir::Files);
+}
+
+TEST(RecordingAnswers, EachAnswerActsOnTheRecordingItsDialogAskedAbout)
+{
+    Road road;
+    ASSERT_TRUE(road.program->started());
+
+    // Recording A from the skin. Its dialog opens when it ends; meanwhile B starts from the
+    // controller, and A is cancelled: A goes, B goes on.
+    road.rec();
+    ASSERT_TRUE(road.newRecording());
+    road.play();
+    const QString a = road.started().at(0);
+    bool answeredA = false;
+    road.nextAnswer = [&](Encoding_options* dialog) {
+        EXPECT_TRUE(road.startFromController());
+        road.play();
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        answeredA = true;
+    };
+    road.rec();
+    ASSERT_TRUE(rig::waitFor([&] { return answeredA && !dialogOpen(); }, 20000));
+    ASSERT_EQ(road.started().size(), 2);
+    const QString b = road.started().at(1);
+    EXPECT_EQ(road.deleteQuestions, 1);
+    EXPECT_TRUE(rig::waitFor([&] { return !QFile::exists(a); }, 5000)) << "A, the recording asked about, is deleted";
+    EXPECT_TRUE(QFile::exists(b)) << "B is kept";
+    EXPECT_TRUE(road.recording()) << "and goes on";
+    const QString folder = QFileInfo(b).absolutePath();
+
+    // B ends; while its dialog is open C starts; "Save Compressed" converts B, not C.
+    road.play();
+    bool answeredB = false;
+    road.nextAnswer = [&](Encoding_options* dialog) {
+        EXPECT_TRUE(road.startFromController());
+        road.play();
+        QTest::mouseClick(dialog->saveCompressedButton(), Qt::LeftButton);
+        answeredB = true;
+    };
+    road.controllerRec();
+    ASSERT_TRUE(rig::waitFor([&] { return answeredB && !dialogOpen(); }, 20000));
+    ASSERT_EQ(road.started().size(), 3);
+    const QString c = road.started().at(2);
+    const QString bOgg = QFileInfo(b).path() + QLatin1Char('/') + QFileInfo(b).completeBaseName() + QStringLiteral(".ogg");
+    ASSERT_TRUE(rig::waitFor([&] { return QFile::exists(bOgg) && !QFile::exists(b); }, 30000))
+        << "B became one Ogg file; " << oggFiles(folder).join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(oggFiles(folder), QStringList{QFileInfo(bOgg).fileName()}) << "C was not converted";
+    EXPECT_TRUE(QFile::exists(c));
+    EXPECT_TRUE(road.recording());
+
+    // C ends and is saved as recorded.
+    road.play();
+    bool answeredC = false;
+    road.nextAnswer = [&](Encoding_options* dialog) {
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        answeredC = true;
+    };
+    road.controllerRec();
+    ASSERT_TRUE(rig::waitFor([&] { return answeredC && !dialogOpen(); }, 20000));
+    EXPECT_FALSE(road.recording());
+
+    // A late answer for A, which is gone, and one for B, already converted: nothing happens.
+    for (const QString& gone : {a, b}) {
+        dj::control_value answer;
+        answer.extra = 0;
+        answer.text = dj::audio::BassRecordStream::answerText({gone});
+        emit road.program->window()->send_ui_action(dj::UI_encode_start, 0, answer);
+    }
+    rig::onEngine([] {});
+    EXPECT_TRUE(QFile::exists(c));
+    EXPECT_TRUE(QFile::exists(bOgg));
+    EXPECT_EQ(road.finished(), 3);
+}
+
+} // namespace
