@@ -66,12 +66,6 @@ struct BeatTracker::Impl {
     size_t pendingStart = 0;
     std::vector<float> blockF;
     std::vector<double> curve; // the onset curve, one value per step
-    // The kick band: filter state, and its energy per step of analysis frames.
-    double kickTop = 0, kickFloor = 0; // filter coefficients
-    double kick1 = 0, kick2 = 0, kickSlow = 0;
-    double kickSum = 0;
-    int kickCount = 0;
-    std::vector<double> kickEnergy;
 
     // Results: [mode][i]
     std::vector<BeatMark> marks[2];
@@ -181,15 +175,34 @@ struct BeatTracker::Impl {
         return steps > 0 ? 60.0 * rate / (steps * step) : 0.0;
     }
 
-    // The kick band's onset curve beside the onset curve `d`: the rise of its level from
-    // one step to the next, on the same steps (the onset curve drops its first two).
+    // The kick band's onset curve beside the onset curve (`n` values, after the two
+    // dropped): the rise of its level from one step to the next. It is taken from the
+    // downbeat finder's decimated copy of the audio, a block of it per step, which holds
+    // the band at a sixteenth of the cost.
     std::vector<double> kickOnsets(size_t n) const
     {
         std::vector<double> out(n, 0.0);
-        for (size_t i = 0; i < n; ++i) {
-            const size_t k = i + 2;
-            if (k < kickEnergy.size())
-                out[i] = std::max(0.0, std::sqrt(kickEnergy[k]) - std::sqrt(kickEnergy[k - 1]));
+        size_t len = 0;
+        const float* audio = downBeat->getBufferedAudio(len);
+        const size_t per = size_t(step / kDecimation);
+        if (!audio || per == 0)
+            return out;
+        const double decimatedRate = double(rate) / kDecimation;
+        const double top = 1.0 - std::exp(-2.0 * kPi * kKickBandTopHz / decimatedRate);
+        const double floor = 1.0 - std::exp(-2.0 * kPi * kKickBandFloorHz / decimatedRate);
+        double low1 = 0, low2 = 0, slow = 0, previous = 0;
+        for (size_t block = 0; block < n + 2 && (block + 1) * per <= len; ++block) {
+            double energy = 0;
+            for (size_t i = block * per; i < (block + 1) * per; ++i) {
+                low1 += top * (double(audio[i]) - low1);
+                low2 += top * (low1 - low2);
+                slow += floor * (low2 - slow);
+                energy += (low2 - slow) * (low2 - slow);
+            }
+            const double level = std::sqrt(energy);
+            if (block >= 2)
+                out[block - 2] = std::max(0.0, level - previous);
+            previous = level;
         }
         return out;
     }
@@ -377,8 +390,6 @@ int BeatTracker::create(std::unique_ptr<BeatTracker>& out, float sampleRate, int
     p->df = std::make_unique<DetectionFunction>(cfg);
     p->downBeat = std::make_unique<DownBeat>(sampleRate, size_t(kDecimation), size_t(p->step));
     p->blockF.resize(size_t(p->step));
-    p->kickTop = 1.0 - std::exp(-2.0 * kPi * kKickBandTopHz / double(sampleRate));
-    p->kickFloor = 1.0 - std::exp(-2.0 * kPi * kKickBandFloorHz / double(sampleRate));
     out.reset(new BeatTracker(std::move(p)));
     return Ok;
 }
@@ -405,18 +416,7 @@ int BeatTracker::preAnalysis(const float* const* channels, int frames)
             s += channels[c][i];
         d->decSum += s * scale;
         if (++d->decCount == d->dec) {
-            const double mono = d->decSum / d->dec;
-            d->pending.push_back(mono);
-            d->kick1 += d->kickTop * (mono - d->kick1);
-            d->kick2 += d->kickTop * (d->kick1 - d->kick2);
-            d->kickSlow += d->kickFloor * (d->kick2 - d->kickSlow);
-            const double k = d->kick2 - d->kickSlow;
-            d->kickSum += k * k;
-            if (++d->kickCount == d->step) {
-                d->kickEnergy.push_back(d->kickSum);
-                d->kickSum = 0;
-                d->kickCount = 0;
-            }
+            d->pending.push_back(d->decSum / d->dec);
             d->decSum = 0;
             d->decCount = 0;
         }
