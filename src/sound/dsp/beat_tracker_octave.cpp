@@ -7,14 +7,17 @@ namespace snd::dsp::octave {
 
 namespace {
 
-// Thresholds, measured on grooves of every style through several encoders (on the grid
-// of the slower reading; "fast" and "slow" name the truth):
-//  - evenness: fast 0.61 to 0.81 (half-time and two-step drum and bass), slow up to 0.2
-//    (eighth-note hats) and 0.49 (sixteenths accented on the eighths);
-//  - texture: fast from 0.28, slow 0.10 where no quarters sound (swung or eighth hats);
-//  - halfway kick: fast 1.1 to 2.2 (clicks, four-on-the-floor, two-step), slow 0.04 to
-//    1.5 (a kick on the "and" of one and three);
-//  - bar repeat: fast 1.0 to 1.4, slow 0.1 to 0.9.
+// Thresholds, measured on grooves of every style from 12 s to a minute long, at 80 to 182
+// BPM, with quiet and loud hats, through several encoders (on the grid of the slower
+// reading; "fast" and "slow" name the truth):
+//  - evenness: fast 0.66 to 0.88 (half-time drum and bass); slow up to 0.2 (eighth-note
+//    or swung hats) and 0.43 to 0.49 (sixteenths accented on the eighths), above 1 only
+//    where neither quarters nor halfway points sound (a triplet feel), whose texture is
+//    at most 0.10, against 0.24 and more for fast music;
+//  - halfway kick: fast 1.1 to 2.6 (clicks, four-on-the-floor, two-step, breakbeats);
+//    slow at most 0.9, or 1.3 to 1.9 with a kick on the "and" of one and three;
+//  - then bar repeat: fast 0.85 to 1.5, slow at most 0.57; beats alike: fast 0.76 to
+//    0.97 (a back-beat on every slow beat), slow at most 0.64.
 constexpr double kEvenness = 0.58;
 constexpr double kTexture = 0.2;
 constexpr double kHalfwayKick = 0.85;

@@ -12,9 +12,10 @@
 //    (eighth-note hats of fast music), where a slow groove's hats play eighths only, or
 //    sixteenths clearly accented on the eighths, or swung;
 //  - bar structure: the kick band (below about 180 Hz) hits halfway between the slow beats
-//    as hard as on them, in a pattern that repeats every two slow beats as strongly as
-//    every four (a bar of the fast tempo), where a slow groove's kicks make a pattern one
-//    bar of four slow beats long.
+//    as hard as on them, and either its pattern repeats every two slow beats as strongly
+//    as every four (a bar of the fast tempo) or every slow beat sounds alike (a back-beat
+//    on each), where a slow groove's kick on the "and" comes in a pattern of four slow
+//    beats that alternate kick and snare.
 
 #include <vector>
 
@@ -26,12 +27,14 @@ namespace snd::dsp::octave {
 constexpr double kFastestBpm = 185.0;
 constexpr double kFastReadingBpm = 150.0;
 
+// Ratios on a bar of four slow beats, each place averaged over the bars.
 struct Evidence {
-    double evenness = 0;   // quarters over halfway, on the quietest beat of the bar
-    double texture = 0;    // quarters over the beat, on the quietest beat of the bar
-    double halfwayKick = 0; // kick band halfway over on the beats
+    double evenness = 0;    // onsets at the quarters over those halfway (the lowest beat)
+    double texture = 0;     // onsets at the quarters over those on the beat (the lowest beat)
+    double halfwayKick = 0; // kick band: halfway over on the beats
     double barRepeat = 0;   // kick band: repetition at two slow beats over that at four
-    double beatsAlike = 0;  // the quietest beat of the bar over the loudest
+                            // (0 for tracks shorter than six bars)
+    double beatsAlike = 0;  // onsets on the quietest beat over those on the loudest
     bool measured = false;
 };
 
