@@ -1,10 +1,14 @@
 // Figures of the track analysis, the waveform scan and the tag thread, on material made
 // here: a 6-minute mix of drums and chords per format, steady loops at eight tempi, and
-// 10,000 tagged MP3 files in a temporary library.
+// grooves of the tempo table, 10,000 tagged MP3 files in a temporary library.
 //
 //   analysis_rt_<format>  decode, beats, key and loudness of the 6-minute track, × real time
-//   bpm_within_2pct       share of the loops whose BPM lies within 2 % of the true tempo
-//                         (with the tags' tempo as hint outside 90 to 150 BPM; also without)
+//   bpm_within_2pct_without_hint  share of the grooves of the tempo table (hip-hop, house,
+//                         breakbeat, drum and bass; several patterns and encoders) whose BPM,
+//                         read without a hint, lies within 2 % of the tempo DJs count;
+//                         bpm_read_<groove> is each reading
+//   bpm_within_2pct       the same share over steady loops at eight tempi, with the tags'
+//                         tempo as hint outside 90 to 150 BPM (and without, for comparison)
 //   peak_scan_s           a 6-minute MP3 from the start of its scan to the complete waveform
 //   tags_10k_s            10,000 files through the tag thread into the library's records
 //   tags_gui_block_ms     the longest the GUI thread's event loop was held meanwhile
@@ -14,6 +18,7 @@
 #include "bench.h"
 
 #include "analysis_support.h"
+#include "groove_support.h"
 
 #include "app/Track.h"
 #include "audio/BassDetectPeaksThread.h"
@@ -68,11 +73,34 @@ void analysisRealTime(Files& files, const Audio& track)
 
 void tempoAccuracy(Files& files)
 {
-    // The library hands a track's BPM from its tags as the hint. Outside 90 to 150 BPM a
-    // steady loop is half or double time to the tracker without one, so those loops carry
-    // their tempo as the tags would; the figure without any hint is printed as well.
+    // Grooves of every style DJs play (hip-hop with straight and swung hats, house,
+    // breakbeat, drum and bass with a half-time feel), through several encoders, without
+    // a hint: the tempo must come out as DJs count it, neither half nor double. Each
+    // reading is printed.
+    const std::vector<TempoCase> table = tempoTable();
+    int made = 0, within = 0;
+    for (const TempoCase& c : table) {
+        if (!canEncode(c.encoder))
+            continue;
+        const QString name = QString::fromStdString(caseName(c));
+        const QString path = files.make(groove(c.style, c.bpm, c.pattern, 30.0).audio, c.encoder, name);
+        if (path.isEmpty()) {
+            std::fprintf(stderr, "%s could not be made\n", qPrintable(name));
+            continue;
+        }
+        ++made;
+        const Analysis a = analyzeFile(path);
+        const bool ok = a.haveBpm && std::fabs(a.bpm.bpm - c.bpm) <= c.bpm * 0.02;
+        within += ok ? 1 : 0;
+        bench::figure("bpm_read_" + name.toStdString(), a.haveBpm ? a.bpm.bpm : 0.0, "BPM");
+        QFile::remove(path);
+    }
+    bench::figure("bpm_within_2pct_without_hint", made > 0 ? double(within) / made : 0.0, "share");
+
+    // Steady loops over a wider range; outside 90 to 150 BPM they are half or double time
+    // to the tracker without a hint, so those carry their tempo as the tags would.
     const double tempi[] = {70, 85, 100, 115, 128, 140, 160, 180};
-    int within = 0, withinBare = 0;
+    int hinted = 0, bare = 0;
     for (double bpm : tempi) {
         const QString path = files.make(drumLoop(bpm, 30.0).audio, Encoder::Mp3Lame, QString("loop%1").arg(bpm));
         auto ok = [bpm](const Analysis& a) { return a.haveBpm && std::fabs(a.bpm.bpm - bpm) <= bpm * 0.02; };
@@ -80,14 +108,14 @@ void tempoAccuracy(Files& files)
         const Analysis a = analyzeFile(path, hint);
         if (!ok(a))
             std::fprintf(stderr, "loop at %.0f BPM read as %.2f\n", bpm, a.bpm.bpm);
-        within += ok(a) ? 1 : 0;
-        const Analysis bare = hint > 0 ? analyzeFile(path) : a;
-        if (!ok(bare))
-            std::fprintf(stderr, "loop at %.0f BPM read without a hint as %.2f\n", bpm, bare.bpm.bpm);
-        withinBare += ok(bare) ? 1 : 0;
+        hinted += ok(a) ? 1 : 0;
+        const Analysis plain = hint > 0 ? analyzeFile(path) : a;
+        if (!ok(plain))
+            std::fprintf(stderr, "loop at %.0f BPM read without a hint as %.2f\n", bpm, plain.bpm.bpm);
+        bare += ok(plain) ? 1 : 0;
     }
-    bench::figure("bpm_within_2pct", double(within) / 8.0, "share");
-    bench::figure("bpm_within_2pct_without_hint", double(withinBare) / 8.0, "share");
+    bench::figure("bpm_within_2pct", double(hinted) / 8.0, "share");
+    bench::figure("bpm_within_2pct_steady_loops_without_hint", double(bare) / 8.0, "share");
 }
 
 void peakScan(Files& files, const Audio& track)

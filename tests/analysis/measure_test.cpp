@@ -2,6 +2,7 @@
 // tempo and beat grid, downbeat and time signature, key and tuning, programme loudness.
 
 #include "analysis_support.h"
+#include "groove_support.h"
 
 #include <gtest/gtest.h>
 
@@ -69,14 +70,87 @@ INSTANTIATE_TEST_SUITE_P(
                + nameOf(info.param.encoder).replace('-', '_').toStdString();
     });
 
-TEST(Tempo, AHintChoosesBetweenHalfAndDoubleTime)
+// The beat grid sent: one entry per beat of the BPM sent, nearly all of them on beats.
+void expectGridOnBeats(const Analysis& a, const Rhythm& r)
 {
+    ASSERT_GT(a.bpm.beats.size(), 20);
+    int onBeats = 0;
+    for (const dj::BeatInfo& b : a.bpm.beats)
+        if (nearest(r.beats, b.position) <= 0.02)
+            ++onBeats;
+    EXPECT_GE(onBeats, int(a.bpm.beats.size()) * 9 / 10);
+    std::vector<double> gaps;
+    for (qsizetype i = 1; i < a.bpm.beats.size(); ++i)
+        gaps.push_back(a.bpm.beats[i].position - a.bpm.beats[i - 1].position);
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    EXPECT_NEAR(gaps[gaps.size() / 2], 60.0 / a.bpm.bpm, 0.01);
+}
+
+// Without a hint, grooves read at the tempo DJs count, neither half nor double: hip-hop
+// whose loud eighth-note hats fill the halfway points between its beats, or whose
+// sixteenths are accented on the eighths, or swung; drum and bass whose half-time feel
+// (the snare on 3) or two-step makes it sound at half; and house and breakbeat between.
+class GrooveTempo : public ::testing::TestWithParam<TempoCase> {};
+
+TEST_P(GrooveTempo, ReadsTheTempoDJsCount)
+{
+    const TempoCase c = GetParam();
+    if (!canEncode(c.encoder))
+        GTEST_SKIP() << "no encoder " << nameOf(c.encoder).toStdString();
+    const Rhythm r = groove(c.style, c.bpm, c.pattern, 24.0);
     Files files;
-    const QString path = files.make(drumLoop(174, 24.0).audio, Encoder::Wav16, "dnb");
-    for (float hint : {87.f, 174.f}) {
-        const Analysis a = analyzeFile(path, hint);
-        ASSERT_TRUE(a.finished);
-        EXPECT_NEAR(a.bpm.bpm, hint, hint * 0.02) << "hint " << hint;
+    const QString path = files.make(r.audio, c.encoder, "groove");
+    ASSERT_FALSE(path.isEmpty());
+    const Analysis a = analyzeFile(path);
+    ASSERT_TRUE(a.finished) << "error: " << a.error;
+    ASSERT_TRUE(a.haveBpm);
+    EXPECT_NEAR(a.bpm.bpm, c.bpm, c.bpm * 0.02);
+    EXPECT_NEAR(a.closing.bpm, float(a.bpm.bpm), 1e-3);
+    expectGridOnBeats(a, r);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, GrooveTempo,
+    ::testing::Values(TempoCase{Style::HipHop, 90, 0, Encoder::Wav16}, TempoCase{Style::HipHop, 97, 1, Encoder::Mp3Lame},
+                      TempoCase{Style::HipHop, 86, 2, Encoder::OggEnc},
+                      TempoCase{Style::HipHopSwing, 88, 0, Encoder::M4aAac},
+                      TempoCase{Style::DrumAndBass, 174, 0, Encoder::OggVorbis},
+                      TempoCase{Style::DrumAndBass, 172, 1, Encoder::AiffSox},
+                      TempoCase{Style::DrumAndBass, 176, 2, Encoder::Mp3Lame},
+                      TempoCase{Style::House, 124, 1, Encoder::Mp3Lame},
+                      TempoCase{Style::Breakbeat, 140, 0, Encoder::OggEnc}),
+    [](const auto& info) { return caseName(info.param); });
+
+// The tags' BPM, which the library passes as the hint, decides between half and double
+// time whatever the onsets say; a hint no tag can hold (outside 40 to 300 BPM, as from a
+// damaged library record) is no hint, and the analysis still gives the tempo.
+TEST(Tempo, TheTagsTempoDecidesAndAnImpossibleOneIsIgnored)
+{
+    struct Case {
+        const char* name;
+        Rhythm rhythm;
+        double tempo; // as DJs count it
+    };
+    const Case cases[] = {{"dnb", groove(Style::DrumAndBass, 174, 0, 24.0), 174},
+                          {"hiphop", groove(Style::HipHop, 90, 1, 24.0), 90},
+                          {"loop", drumLoop(174, 24.0), 174}};
+    Files files;
+    for (const Case& c : cases) {
+        const QString path = files.make(c.rhythm.audio, Encoder::Wav16, c.name);
+        for (double hint : {c.tempo / 2, c.tempo, c.tempo * 2}) {
+            if (hint < 60 || hint > 200)
+                continue;
+            const Analysis a = analyzeFile(path, float(hint));
+            ASSERT_TRUE(a.haveBpm) << c.name << " hint " << hint;
+            EXPECT_NEAR(a.bpm.bpm, hint, hint * 0.02) << c.name << " hint " << hint;
+        }
+        for (float hint : {5000.f, 400.f, 20.f, 0.001f}) {
+            const Analysis a = analyzeFile(path, hint);
+            ASSERT_TRUE(a.haveBpm) << c.name << " hint " << hint;
+            EXPECT_NEAR(a.bpm.bpm, c.tempo, c.tempo * 0.02) << c.name << " hint " << hint;
+            if (std::string(c.name) == "dnb")
+                expectGridOnBeats(a, c.rhythm);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "sound/dsp/beat_tracker.h"
 
+#include "sound/dsp/beat_tracker_octave.h"
 #include "sound/dsp/kit.h"
 
 #include <dsp/onsets/DetectionFunction.h>
@@ -14,13 +15,17 @@ namespace snd::dsp {
 
 namespace {
 
-// Doubling the tempo of a track read at half its tempo: the share of the beats' onset
-// strength that the onsets halfway between them must reach (measured: about 0.27 for
-// off-beat hats at the right tempo, 0.45 for the back-beat of music read at half tempo),
-// and the tempo below which a reading may be such a half (fast music read at half tempo
-// comes out between 80 and 100 BPM).
-constexpr double kHalfwayShare = 0.4;
-constexpr double kSlowestDoubledBpm = 100.0;
+// The kick band whose onsets help choose between a tempo and its double: two one-pole
+// low-passes at 180 Hz, less what lies below 35 Hz (the input is half-wave rectified, so
+// every hit leaves a slow swell of its own).
+constexpr double kKickBandTopHz = 180.0;
+constexpr double kKickBandFloorHz = 35.0;
+constexpr double kPi = 3.14159265358979323846;
+
+// Tempo hints taken: the tempi a period search of 128 onset steps covers, as far as a
+// track's tags may claim them.
+constexpr float kSlowestHintBpm = 40.f;
+constexpr float kFastestHintBpm = 300.f;
 
 constexpr int kDecimation = 16; // the downbeat finder works on a 16x decimated signal
 constexpr int kBeatsPerBar = 4;
@@ -170,24 +175,36 @@ struct BeatTracker::Impl {
         return steps > 0 ? 60.0 * rate / (steps * step) : 0.0;
     }
 
-    // The onset strength halfway between beats over the strength on them (the largest
-    // value of the onset curve within a step of each place, averaged).
-    static double halfwayStrength(const std::vector<double>& d, const std::vector<double>& beats)
+    // The kick band's onset curve beside the onset curve (`n` values, after the two
+    // dropped): the rise of its level from one step to the next. It is taken from the
+    // downbeat finder's decimated copy of the audio, a block of it per step, which holds
+    // the band at a sixteenth of the cost.
+    std::vector<double> kickOnsets(size_t n) const
     {
-        auto around = [&](double at) {
-            const long lo = std::max(0L, long(std::floor(at)) - 1);
-            const long hi = std::min(long(d.size()) - 1, long(std::ceil(at)) + 1);
-            double v = 0;
-            for (long i = lo; i <= hi; ++i)
-                v = std::max(v, d[size_t(i)]);
-            return v;
-        };
-        double on = 0, half = 0;
-        for (size_t i = 0; i + 1 < beats.size(); ++i) {
-            on += around(beats[i]);
-            half += around(0.5 * (beats[i] + beats[i + 1]));
+        std::vector<double> out(n, 0.0);
+        size_t len = 0;
+        const float* audio = downBeat->getBufferedAudio(len);
+        const size_t per = size_t(step / kDecimation);
+        if (!audio || per == 0)
+            return out;
+        const double decimatedRate = double(rate) / kDecimation;
+        const double top = 1.0 - std::exp(-2.0 * kPi * kKickBandTopHz / decimatedRate);
+        const double floor = 1.0 - std::exp(-2.0 * kPi * kKickBandFloorHz / decimatedRate);
+        double low1 = 0, low2 = 0, slow = 0, previous = 0;
+        for (size_t block = 0; block < n + 2 && (block + 1) * per <= len; ++block) {
+            double energy = 0;
+            for (size_t i = block * per; i < (block + 1) * per; ++i) {
+                low1 += top * (double(audio[i]) - low1);
+                low2 += top * (low1 - low2);
+                slow += floor * (low2 - slow);
+                energy += (low2 - slow) * (low2 - slow);
+            }
+            const double level = std::sqrt(energy);
+            if (block >= 2)
+                out[block - 2] = std::max(0.0, level - previous);
+            previous = level;
         }
-        return on > 0 ? half / on : 0.0;
+        return out;
     }
 
     int run()
@@ -212,20 +229,19 @@ struct BeatTracker::Impl {
         if (beats.size() < 2)
             return Refused;
         // Without a hint the period search leans towards 120 BPM and may settle on half
-        // the tempo of fast music (a 174 BPM track read as 87). When a slow reading has
-        // onsets halfway between its beats nearly as strong as those on them, those are
-        // beats too: track again at twice the tempo.
+        // the tempo of fast music (a 174 BPM track read as 87) or, less often, on double
+        // that of a slow groove; the onsets decide between the two, and the tracking runs
+        // again at the tempo they choose.
         if (!constrained) {
-            const double bpm = beatsBpm(beats);
-            if (bpm > 0 && bpm < kSlowestDoubledBpm && halfwayStrength(d, beats) >= kHalfwayShare) {
-                std::vector<double> fastPeriod(d.size(), 0.0), fastTempi, fastBeats;
-                TempoTrackV2 fast(rate, size_t(step));
-                fast.calculateBeatPeriod(d, fastPeriod, fastTempi, bpm * 2.0, true);
-                fast.calculateBeats(d, fastPeriod, fastBeats);
-                const double fastBpm = beatsBpm(fastBeats);
-                if (fastBeats.size() >= 2 && std::fabs(fastBpm - 2.0 * bpm) <= 0.1 * bpm) {
-                    beats.swap(fastBeats);
-                    period.swap(fastPeriod);
+            const double target = octave::choose(beatsBpm(beats), d, kickOnsets(d.size()), beats);
+            if (target > 0) {
+                std::vector<double> otherPeriod(d.size(), 0.0), otherTempi, otherBeats;
+                TempoTrackV2 other(rate, size_t(step));
+                other.calculateBeatPeriod(d, otherPeriod, otherTempi, target, true);
+                other.calculateBeats(d, otherPeriod, otherBeats);
+                if (otherBeats.size() >= 2 && std::fabs(beatsBpm(otherBeats) - target) <= 0.05 * target) {
+                    beats.swap(otherBeats);
+                    period.swap(otherPeriod);
                 }
             }
         }
@@ -380,7 +396,11 @@ int BeatTracker::create(std::unique_ptr<BeatTracker>& out, float sampleRate, int
 
 void BeatTracker::setBeatMusicOpt(bool) {}
 
-void BeatTracker::setInitialBpmEstimate(float bpm) { d->hint = bpm > 0.f && std::isfinite(bpm) ? bpm : 0.f; }
+void BeatTracker::setInitialBpmEstimate(float bpm)
+{
+    // A hint comes from a tag: one outside the tempi the period search covers is none.
+    d->hint = bpm >= kSlowestHintBpm && bpm <= kFastestHintBpm ? bpm : 0.f;
+}
 
 int BeatTracker::preAnalysis(const float* const* channels, int frames)
 {

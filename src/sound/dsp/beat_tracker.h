@@ -29,7 +29,10 @@ public:
 
     // The music option (on: material with a beat). Kept for callers; it is always on.
     void setBeatMusicOpt(bool on);
-    // A tempo hint in BPM: the tracker then prefers tempi near it. 0 or less: none.
+    // A tempo hint in BPM (the track's tags): the tracker then prefers tempi near it.
+    // Outside 40 to 300 BPM (0, negative, not a number): none. Without a hint the tracker
+    // chooses between a tempo and its double or half by the onsets and the range of tempi
+    // DJs play (up to 185 BPM).
     void setInitialBpmEstimate(float bpm);
 
     // Planar float blocks of any size; 0, or 2 for a missing buffer, negative frames
