@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTime>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -213,6 +214,56 @@ TEST(RecordingAnswers, EachAnswerActsOnTheRecordingItsDialogAskedAbout)
     EXPECT_TRUE(QFile::exists(c));
     EXPECT_TRUE(QFile::exists(bOgg));
     EXPECT_EQ(road.finished(), 3);
+}
+
+// A recording started in the same second as one deleted before it would be named like it;
+// it gets a name of its own, so that a late answer for the deleted one leaves it alone.
+TEST(RecordingAnswers, ARecordingNeverTakesTheNameOfOneDeletedBefore)
+{
+    Road road;
+    ASSERT_TRUE(road.program->started());
+    // The file names carry the second of their start: the case needs both starts in one
+    // second, which a round begun early in a second gives on any machine but the slowest;
+    // a round that straddles a second is made again.
+    const auto second = [](const QString& file) { return QFileInfo(file).fileName().section(QLatin1Char('_'), 0, 1); };
+    bool sameSecond = false;
+    for (int round = 0; round < 10 && !sameSecond; ++round) {
+        ASSERT_FALSE(road.recording());
+        ASSERT_TRUE(rig::waitFor([] { return QTime::currentTime().msec() < 150; }, 2000));
+        road.rec();
+        ASSERT_TRUE(rig::waitFor([&] { return !road.writing().isEmpty(); }, 10000));
+        const QString first = road.writing();
+        road.program->renderMaster(8192);
+        // Ended from the skin and cancelled: the first recording is deleted.
+        bool cancelled = false;
+        road.nextAnswer = [&](Encoding_options* dialog) {
+            QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+            cancelled = true;
+        };
+        road.rec();
+        ASSERT_TRUE(rig::waitFor([&] { return cancelled && !dialogOpen() && !QFile::exists(first); }, 20000));
+        road.rec();
+        ASSERT_TRUE(rig::waitFor([&] { return !road.writing().isEmpty(); }, 10000));
+        const QString next = road.writing();
+        sameSecond = second(next) == second(first);
+        EXPECT_NE(next.toStdString(), first.toStdString()) << "a new recording takes no name of an earlier one";
+        road.program->renderMaster(8192);
+        // Saved as recorded; then a late answer for the deleted one comes.
+        bool saved = false;
+        road.nextAnswer = [&](Encoding_options* dialog) {
+            QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+            saved = true;
+        };
+        road.rec();
+        ASSERT_TRUE(rig::waitFor([&] { return saved && !dialogOpen(); }, 20000));
+        dj::control_value answer;
+        answer.extra = 0;
+        answer.text = dj::audio::BassRecordStream::answerText({first});
+        emit road.program->window()->send_ui_action(dj::UI_encode_start, 0, answer);
+        rig::onEngine([] {});
+        EXPECT_TRUE(QFile::exists(next)) << "the answer for the deleted recording leaves the saved one";
+    }
+    EXPECT_TRUE(sameSecond) << "no two recordings started within one second in ten rounds";
 }
 
 } // namespace

@@ -40,17 +40,19 @@ QString plainName(const QString& stored)
     return name.isEmpty() ? QStringLiteral("rec") : name;
 }
 
-// A path no file holds yet: " (2)", " (3)" ... before the suffix.
-QString unusedPath(const QString& path)
+// A path no file holds and no earlier file of this recorder had: " (2)", " (3)" ... before
+// the suffix.
+QString unusedPath(const QString& path, const QSet<QString>& used)
 {
-    if (!QFileInfo::exists(path))
+    const auto free = [&](const QString& p) { return !used.contains(p) && !QFileInfo::exists(p); };
+    if (free(path))
         return path;
     const QFileInfo info(path);
     const QString stem = info.path() + QLatin1Char('/') + info.completeBaseName();
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     for (int n = 2;; ++n) {
         const QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix);
-        if (!QFileInfo::exists(candidate))
+        if (free(candidate))
             return candidate;
     }
 }
@@ -220,7 +222,7 @@ bool BassRecordThread::switchToNewFile()
         // The name is taken before the program starts, so that no other recording gets it.
         int fd = -1;
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-            path = unusedPath(path);
+            path = unusedPath(path, m_usedPaths);
             fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd < 0 && errno != EEXIST)
                 break;
@@ -243,7 +245,7 @@ bool BassRecordThread::switchToNewFile()
     } else {
         snd::Error error = snd::Error::Ok;
         for (int attempt = 0; attempt < 100 && !encoder; ++attempt) {
-            path = unusedPath(path);
+            path = unusedPath(path, m_usedPaths);
             encoder = snd::Encoder::startFile(QFile::encodeName(path).toStdString(), format, m_encoderOptions, &error);
             if (!encoder && !QFileInfo::exists(path))
                 break;
@@ -255,6 +257,7 @@ bool BassRecordThread::switchToNewFile()
     }
     m_encoder = std::move(encoder);
     m_fileBytes = 0;
+    m_usedPaths.insert(path);
     QMutexLocker lock(&m_filesLock);
     m_currentFile = path;
     m_recordedFiles.append(path);

@@ -21,6 +21,7 @@
 
 #include <QDateTime>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -109,6 +110,11 @@ private:
     int m_rate = 44100;
     int m_channels = 2;
     int m_firstChannel = 0;
+
+    // Every file this recorder named: an answer names its recording by its files, so a
+    // later recording never takes the name of an earlier one, even one deleted since.
+    // Touched only by switchToNewFile, which never runs twice at once.
+    QSet<QString> m_usedPaths;
 
     mutable QMutex m_filesLock;
     QString m_currentFile;
