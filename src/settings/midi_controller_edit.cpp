@@ -357,6 +357,16 @@ QString midi_controller_edit::writableTarget() const
 bool midi_controller_edit::apply()
 {
     const QByteArray now = document(mapping::runtimeEntries(_consoleId), _controls);
+    if (!_controls.isEmpty() && now.isNull()) {
+        // The mapping holds text its file cannot carry (a lone surrogate, a control character):
+        // nothing is written and the file keeps what it held. Saying so keeps an edit from
+        // looking saved; the rest of the settings window's Ok goes on.
+        tell(translated("The mapping could not be written to %1: it holds text a mapping file cannot "
+                        "carry. The file keeps what it held.")
+                 .arg(_mappingPath));
+        takeSnapshot();
+        return true;
+    }
     if (!_controls.isEmpty() && now != m_savedDocument) {
         const QString target = writableTarget();
         if (target.isEmpty() || !save_midi_device(target, nullptr)) {

@@ -102,6 +102,30 @@ TEST_F(Editor, CancelRestoresEntriesAndControlsAndApplyWritesOnlyAChange)
     EXPECT_EQ(entries().size(), 2) << "apply took the snapshot";
 }
 
+TEST_F(Editor, AnEditToAMappingWhoseTextCannotBeWrittenIsToldAndLeavesTheFile)
+{
+    // A UTF-16 mapping whose output name holds a lone surrogate reads, but cannot be written whole.
+    const QString lone = QString(QChar(0xD800));
+    const QString text = QString::fromUtf8(mt::mappingFile(
+                                               id, QStringLiteral("A"),
+                                               mt::controlXml("PLAY", "b0 07 {value}", QStringLiteral("toggle"),
+                                                              QStringLiteral("<output type=\"toggle\" message=\"90 01 "
+                                                                             "{value}\" name=\"LONE\"/>")),
+                                               kPlayEntry))
+                             .replace(QStringLiteral("LONE"), lone);
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    ASSERT_TRUE(mt::writeFile(a, bytes));
+    midi_controller_edit editor(id, a);
+    ASSERT_EQ(editor.controls().keys(), QStringList{"PLAY"});
+    editor.on__addMIDIMapPushButton_clicked();
+    rig.boxes.clear();
+    EXPECT_TRUE(editor.apply()) << "the settings window's Ok goes on";
+    ASSERT_EQ(rig.boxes.size(), 1) << "the edit is not taken as saved without a word";
+    EXPECT_TRUE(rig.boxes[0].text.contains(QStringLiteral("could not be written"))) << rig.boxes[0].text.toStdString();
+    EXPECT_EQ(mt::readFile(a), bytes) << "the user's file keeps what it held";
+}
+
 TEST_F(Editor, AWriteThatFailsIsToldAndTriedAgainOnTheNextApply)
 {
     midi_controller_edit editor(id, a);
