@@ -805,11 +805,15 @@ private:
         return it != byPos_.end() && index_[size_t(*it)].pos == pos ? int64_t(*it) : -1;
     }
 
-    // The first packet the decoder of segment `c` is given.
+    // The first packet the decoder of segment `c` is given; the number of packets for a
+    // segment past the last one (a short file, or the last segment of one): no decoder
+    // starts there, and nothing is read outside the index.
     int64_t segmentStart(int64_t c) const
     {
-        const int64_t first = c * kSegmentPackets;
+        const int64_t n = int64_t(index_.size());
         if (c <= 0) return 0;
+        if (c > (n - 1) / kSegmentPackets) return n;
+        const int64_t first = c * kSegmentPackets;
         int64_t s = first - minPreroll_;
         if (codec_ == AV_CODEC_ID_MP3) {
             int64_t bytes = 0;
@@ -1128,6 +1132,8 @@ int64_t FileDecoder::readNative(void* out, int64_t frames)
     if (position() >= length_) { lastError_ = Error::Ended; return -1; }
     const int64_t n = readImpl(out, frames);
     if (n < 0) { lastError_ = Error::Decode; return -1; }
+    // Every road (a sequential read, a read after a seek, each kind of file) passes here.
+    if (format_ == SampleFormat::Float32) zeroNonFinite(static_cast<float*>(out), size_t(n) * size_t(channels_));
     position_.fetch_add(n, std::memory_order_relaxed);
     lastError_ = Error::Ok;
     return n;
