@@ -20,7 +20,9 @@ extern "C" {
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace snd {
@@ -303,8 +305,8 @@ bool durationsAreExact(AVCodecID id)
 // Plain PCM in a RIFF or AIFF container: the frames are what the data chunk holds,
 // so the length comes from the header and the file size without reading the audio.
 // The smaller of the two wins, so a file cut short gives what it really holds.
-// -1 when this does not apply.
-int64_t pcmLength(Source& s, int rate)
+// -1 when this does not apply. `dataStart` receives the byte offset of the first frame.
+int64_t pcmLength(Source& s, int rate, int64_t* dataStart = nullptr)
 {
     const AVCodecParameters* par = s.st()->codecpar;
     const char* name = s.fmt->iformat->name;
@@ -322,6 +324,7 @@ int64_t pcmLength(Source& s, int rate)
         av_packet_unref(s.pkt);
     }
     if (firstPos < 0 || firstPos >= size) return -1;
+    if (dataStart) *dataStart = firstPos;
     int64_t frames = (size - firstPos) / par->block_align;
     if (s.st()->duration > 0 && s.st()->duration != AV_NOPTS_VALUE)
         frames = std::min(frames, av_rescale_q(s.st()->duration, s.st()->time_base, AVRational{1, rate}));
@@ -692,9 +695,11 @@ public:
         }
         lead_ = std::clamp<int64_t>(lead, 0, total);
         length_ = total - lead_ - std::clamp<int64_t>(tail, 0, total - lead_);
-        if (editLength > 0 && (rawMp4_ || (itunes && lead_ == 0)) && editLead + editLength <= total) {
+        // A file cut short holds fewer samples than its edit: they start where the edit
+        // says, and end where the file does.
+        if (editLength > 0 && (rawMp4_ || (itunes && lead_ == 0)) && editLead >= 0 && editLead < total) {
             lead_ = editLead;
-            length_ = editLength;
+            length_ = std::min(editLength, total - editLead);
         }
         if (length_ <= 0) return Error::FileFormat;
 
@@ -990,6 +995,186 @@ private:
 };
 
 // ---------------------------------------------------------------------------------
+// Plain PCM in a RIFF or AIFF file, read from the file itself: FFmpeg reads the header
+// (and refuses or mends what contradicts itself), the samples are converted straight from
+// the data chunk's bytes. The same samples as FFmpeg's PCM decoders give, without a packet,
+// a decoded frame and a copy of each for every thousand frames.
+
+enum class PcmKind { None, U8, S8, S16, S24, S32, F32, F64 };
+
+struct PcmLayout {
+    PcmKind kind = PcmKind::None;
+    bool bigEndian = false;
+    int bytes = 0; // per sample
+};
+
+PcmLayout pcmLayout(AVCodecID id)
+{
+    switch (id) {
+    case AV_CODEC_ID_PCM_U8: return {PcmKind::U8, false, 1};
+    case AV_CODEC_ID_PCM_S8: return {PcmKind::S8, false, 1};
+    case AV_CODEC_ID_PCM_S16LE: return {PcmKind::S16, false, 2};
+    case AV_CODEC_ID_PCM_S16BE: return {PcmKind::S16, true, 2};
+    case AV_CODEC_ID_PCM_S24LE: return {PcmKind::S24, false, 3};
+    case AV_CODEC_ID_PCM_S24BE: return {PcmKind::S24, true, 3};
+    case AV_CODEC_ID_PCM_S32LE: return {PcmKind::S32, false, 4};
+    case AV_CODEC_ID_PCM_S32BE: return {PcmKind::S32, true, 4};
+    case AV_CODEC_ID_PCM_F32LE: return {PcmKind::F32, false, 4};
+    case AV_CODEC_ID_PCM_F32BE: return {PcmKind::F32, true, 4};
+    case AV_CODEC_ID_PCM_F64LE: return {PcmKind::F64, false, 8};
+    case AV_CODEC_ID_PCM_F64BE: return {PcmKind::F64, true, 8};
+    default: return {};
+    }
+}
+
+class PcmDecoder final : public FileDecoder {
+public:
+    ~PcmDecoder() override
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    // `probe` is the file opened without a decoder. Codec when this reader does not apply:
+    // the caller reads the file through FFmpeg.
+    Error init(const std::string& path, bool asFloat, Source& probe)
+    {
+        format_ = asFloat ? SampleFormat::Float32 : SampleFormat::Int16;
+        const AVCodecParameters* par = probe.st()->codecpar;
+        layout_ = pcmLayout(par->codec_id);
+        rate_ = par->sample_rate;
+        channels_ = par->ch_layout.nb_channels;
+        frameBytes_ = par->block_align;
+        if (layout_.kind == PcmKind::None || frameBytes_ != channels_ * layout_.bytes) return Error::Codec;
+        const AVCodec* c = avcodec_find_decoder(par->codec_id);
+        codecName_ = c ? c->name : "";
+        dataStart_ = -1;
+        length_ = pcmLength(probe, rate_, &dataStart_);
+        if (length_ < 0 || dataStart_ < 0) return Error::Codec;
+        if (length_ == 0) return Error::FileFormat;
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) return Error::FileOpen;
+        return Error::Ok;
+    }
+
+protected:
+    bool seekImpl(int64_t t) override
+    {
+        pos_ = t;
+        return true;
+    }
+
+    int64_t readImpl(void* native, int64_t frames) override
+    {
+        const int64_t want = std::min(frames, length_ - pos_);
+        uint8_t* out = static_cast<uint8_t*>(native);
+        const size_t outFrame = size_t(bytesPerFrame());
+        int64_t done = 0;
+        while (done < want) {
+            const int64_t n = std::min<int64_t>(want - done, kChunkFrames);
+            raw_.resize(size_t(n) * size_t(frameBytes_));
+            const size_t bytes = raw_.size();
+            size_t got = 0;
+            const off_t at = off_t(dataStart_ + (pos_ + done) * frameBytes_);
+            while (got < bytes) {
+                const ssize_t r = ::pread(fd_, raw_.data() + got, bytes - got, at + off_t(got));
+                if (r <= 0) break;
+                got += size_t(r);
+            }
+            // What the file no longer holds (it was cut after it was opened) is silence.
+            std::memset(raw_.data() + got, 0, bytes - got);
+            convert(raw_.data(), size_t(n) * size_t(channels_), out + size_t(done) * outFrame);
+            done += n;
+        }
+        pos_ += done;
+        return done;
+    }
+
+private:
+    static constexpr int64_t kChunkFrames = 16384;
+
+    // As FFmpeg's PCM decoders and convertFrame() give them.
+    void convert(const uint8_t* in, size_t samples, uint8_t* dst) const
+    {
+        const bool be = layout_.bigEndian;
+        auto u16 = [be](const uint8_t* p) { return be ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]); };
+        auto u32 = [be](const uint8_t* p) {
+            return be ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
+                      : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        };
+        // A 24-bit sample as the 32-bit one FFmpeg makes of it (the low byte zero).
+        auto s24 = [be](const uint8_t* p) {
+            const uint32_t u = be ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8
+                                  : uint32_t(p[2]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 8;
+            return int32_t(u);
+        };
+        const int b = layout_.bytes;
+        if (format_ == SampleFormat::Float32) {
+            float* o = reinterpret_cast<float*>(dst);
+            switch (layout_.kind) {
+            case PcmKind::U8: for (size_t i = 0; i < samples; ++i) o[i] = (int(in[i]) - 128) * (1.0f / 128.0f); break;
+            case PcmKind::S8: for (size_t i = 0; i < samples; ++i) o[i] = int8_t(in[i]) * (1.0f / 128.0f); break;
+            case PcmKind::S16: for (size_t i = 0; i < samples; ++i) o[i] = int16_t(u16(in + i * 2)) * (1.0f / 32768.0f); break;
+            case PcmKind::S24: for (size_t i = 0; i < samples; ++i) o[i] = float(s24(in + i * 3) * (1.0 / 2147483648.0)); break;
+            case PcmKind::S32: for (size_t i = 0; i < samples; ++i) o[i] = float(int32_t(u32(in + i * 4)) * (1.0 / 2147483648.0)); break;
+            case PcmKind::F32:
+                for (size_t i = 0; i < samples; ++i) { const uint32_t u = u32(in + i * 4); std::memcpy(&o[i], &u, 4); }
+                break;
+            case PcmKind::F64:
+                for (size_t i = 0; i < samples; ++i) {
+                    const uint8_t* p = in + i * 8;
+                    const uint64_t hi = u32(be ? p : p + 4), lo = u32(be ? p + 4 : p);
+                    const uint64_t u = hi << 32 | lo;
+                    double d;
+                    std::memcpy(&d, &u, 8);
+                    o[i] = float(d);
+                }
+                break;
+            case PcmKind::None: break;
+            }
+            return;
+        }
+        int16_t* o = reinterpret_cast<int16_t*>(dst);
+        switch (layout_.kind) {
+        case PcmKind::U8: for (size_t i = 0; i < samples; ++i) o[i] = int16_t((int(in[i]) - 128) * 256); break;
+        case PcmKind::S8: for (size_t i = 0; i < samples; ++i) o[i] = int16_t(int8_t(in[i]) * 256); break;
+        case PcmKind::S16: for (size_t i = 0; i < samples; ++i) o[i] = int16_t(u16(in + i * 2)); break;
+        case PcmKind::S24:
+        case PcmKind::S32:
+            for (size_t i = 0; i < samples; ++i) {
+                const int32_t s = layout_.kind == PcmKind::S24 ? s24(in + i * b) : int32_t(u32(in + i * 4));
+                o[i] = int16_t(std::min<int64_t>((int64_t(s) + 32768) >> 16, 32767));
+            }
+            break;
+        case PcmKind::F32:
+            for (size_t i = 0; i < samples; ++i) {
+                const uint32_t u = u32(in + i * 4);
+                float f;
+                std::memcpy(&f, &u, 4);
+                o[i] = floatToInt16(f);
+            }
+            break;
+        case PcmKind::F64:
+            for (size_t i = 0; i < samples; ++i) {
+                const uint8_t* p = in + i * 8;
+                const uint64_t u = uint64_t(u32(be ? p : p + 4)) << 32 | u32(be ? p + 4 : p);
+                double d;
+                std::memcpy(&d, &u, 8);
+                o[i] = floatToInt16(d);
+            }
+            break;
+        case PcmKind::None: break;
+        }
+    }
+
+    PcmLayout layout_;
+    int frameBytes_ = 0;
+    int64_t dataStart_ = 0;
+    int fd_ = -1;
+    std::vector<uint8_t> raw_;
+    int64_t pos_ = 0;
+};
+
+// ---------------------------------------------------------------------------------
 // Decoded once at open into memory as 16-bit: for codecs whose container timestamps
 // are too coarse for exact seeking.
 
@@ -1091,7 +1276,14 @@ std::unique_ptr<FileDecoder> FileDecoder::open(const std::string& path, const Op
             e = m->init(path, options.asFloat);
             d = std::move(m);
         } else {
-            if (codec == AV_CODEC_ID_MP3 || codec == AV_CODEC_ID_AAC) {
+            if (pcmLayout(codec).kind != PcmKind::None) {
+                auto p = std::make_unique<PcmDecoder>();
+                e = p->init(path, options.asFloat, probe);
+                if (e == Error::Ok) d = std::move(p);
+                else if (e != Error::Codec) return fail(e);
+                else if ((e = probe.open(path, false)) != Error::Ok) return fail(e);
+            }
+            if (!d && (codec == AV_CODEC_ID_MP3 || codec == AV_CODEC_ID_AAC)) {
                 auto p = std::make_unique<PacketDecoder>();
                 e = p->init(path, options.asFloat, probe);
                 if (e == Error::Ok) d = std::move(p);
