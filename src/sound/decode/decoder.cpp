@@ -235,6 +235,12 @@ struct Source {
             || std::strcmp(name, "aiff") == 0;
         if (!riffOrAiff || !(par->codec_id >= AV_CODEC_ID_FIRST_AUDIO && par->codec_id < AV_CODEC_ID_ADPCM_IMA_QT))
             return Error::Ok;
+        // Integer samples of 24 bits (the format tag and the sample size say so) in blocks
+        // of 4 bytes a sample FFmpeg takes for samples in 4-byte containers; a byte rate of
+        // 3 bytes a sample says the block align is what is wrong.
+        if (par->codec_id == AV_CODEC_ID_PCM_F24LE && par->codec_tag == 1 && par->bits_per_coded_sample == 24
+            && par->bit_rate == int64_t(par->sample_rate) * par->ch_layout.nb_channels * 24)
+            par->codec_id = AV_CODEC_ID_PCM_S24LE;
         const int bits = av_get_bits_per_sample(par->codec_id);
         if (bits <= 0 || bits % 8 != 0) return Error::Ok;
         const int frameBytes = par->ch_layout.nb_channels * bits / 8;

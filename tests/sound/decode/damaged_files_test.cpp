@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -138,6 +139,117 @@ struct Damage {
     double keptFraction = 0; // for a cut: the share of the file kept (0: not a cut)
 };
 
+// Ogg pages changed and written back with a right checksum, so that the reader sees a valid
+// page that lies: granule positions moved or out of range, flags changed, pages split,
+// lost, doubled or swapped, packet boundaries moved, sequence numbers changed, streams
+// chained after or beginning in the middle.
+std::vector<Damage> oggPageDamages(const QByteArray& b)
+{
+    std::vector<Damage> out;
+    const std::vector<kt::OggPage> pages = kt::parseOggPages(b);
+    size_t audio = 0; // the first page after the three headers
+    for (int packets = 0; audio < pages.size() && packets < 3; ++audio) packets += pages[audio].packetsEnding();
+    if (pages.size() < audio + 4) return out;
+    const size_t mid = audio + (pages.size() - audio) / 2, last = pages.size() - 1;
+    auto with = [&](const std::string& what, const std::function<void(std::vector<kt::OggPage>&)>& change) {
+        std::vector<kt::OggPage> p = pages;
+        change(p);
+        out.push_back({"page " + what, kt::writeOggPages(p)});
+    };
+    const int64_t min = std::numeric_limits<int64_t>::min(), max = std::numeric_limits<int64_t>::max();
+    with("granule INT64_MIN in the middle", [&](auto& p) { p[mid].granule = min; });
+    with("granule INT64_MIN on the first audio page", [&](auto& p) { p[audio].granule = min; });
+    with("granule INT64_MIN on the last page", [&](auto& p) { p[last].granule = min; });
+    with("granule INT64_MAX on the last page", [&](auto& p) { p[last].granule = max; });
+    with("granule INT64_MAX on the first audio page", [&](auto& p) { p[audio].granule = max; });
+    with("granule -2 in the middle", [&](auto& p) { p[mid].granule = -2; });
+    with("granule back to 1 in the middle", [&](auto& p) { p[mid].granule = 1; });
+    with("granule a day ahead in the middle", [&](auto& p) { p[mid].granule += int64_t(kRate) * 86400; });
+    with("granule of the last page far too large", [&](auto& p) { p[last].granule = int64_t(1) << 61; });
+    with("granule of the last page before the one before it", [&](auto& p) { p[last].granule = p[last - 1].granule - 5000; });
+    with("first audio granule 0", [&](auto& p) { p[audio].granule = 0; });
+    with("first audio granule 5000 lower", [&](auto& p) { p[audio].granule = std::max<int64_t>(0, p[audio].granule - 5000); });
+    with("first audio granule 100000 higher", [&](auto& p) { p[audio].granule += 100000; });
+    with("every granule missing", [&](auto& p) { for (size_t i = audio; i < p.size(); ++i) p[i].granule = -1; });
+    with("end flag on the header page", [&](auto& p) { p[audio - 1].flags |= 4; });
+    with("end flag in the middle", [&](auto& p) { p[mid].flags |= 4; });
+    with("no end flag", [&](auto& p) { p[last].flags &= ~4; });
+    with("begin flag in the middle", [&](auto& p) { p[mid].flags |= 2; });
+    with("continued flag set where nothing continues", [&](auto& p) {
+        for (size_t i = audio; i < p.size(); ++i)
+            if (!p[i].continued() && i > mid) { p[i].flags |= 1; break; }
+    });
+    with("continued flag cleared where a packet continues", [&](auto& p) {
+        for (size_t i = audio; i < p.size(); ++i)
+            if (p[i].continued() && i >= mid) { p[i].flags &= ~1; break; }
+    });
+    with("a page split in two", [&](auto& p) {
+        kt::OggPage& a = p[mid];
+        if (a.lacing.size() < 4) return;
+        kt::OggPage second = a;
+        const size_t half = a.lacing.size() / 2;
+        int bytes = 0;
+        for (size_t i = 0; i < half; ++i) bytes += a.lacing[i];
+        second.lacing.assign(a.lacing.begin() + long(half), a.lacing.end());
+        second.body = a.body.mid(bytes);
+        second.flags = uint8_t((a.flags & ~1) | (a.lacing[half - 1] == 255 ? 1 : 0));
+        a.lacing.resize(half);
+        a.body = a.body.left(bytes);
+        a.granule = -1;
+        a.flags &= ~4;
+        p.insert(p.begin() + long(mid) + 1, second);
+        for (size_t i = mid + 1; i < p.size(); ++i) p[i].sequence += 1;
+    });
+    with("a packet boundary moved", [&](auto& p) {
+        auto& l = p[mid].lacing;
+        for (size_t i = 0; i + 1 < l.size(); ++i)
+            if (l[i] > 1 && l[i] < 255 && l[i + 1] < 254) { --l[i]; ++l[i + 1]; break; }
+    });
+    with("zero-length packets", [&](auto& p) { p[mid].lacing.insert(p[mid].lacing.begin(), 3, 0); });
+    with("an empty page with a granule", [&](auto& p) {
+        kt::OggPage e = p[mid];
+        e.lacing.clear();
+        e.body.clear();
+        e.flags = 0;
+        p.insert(p.begin() + long(mid), e);
+    });
+    with("a sequence number skipped", [&](auto& p) { for (size_t i = mid; i < p.size(); ++i) p[i].sequence += 7; });
+    with("a sequence number repeated", [&](auto& p) { p[mid].sequence = p[mid - 1].sequence; });
+    with("lost in the middle", [&](auto& p) { p.erase(p.begin() + long(mid)); });
+    with("the first audio page lost", [&](auto& p) { p.erase(p.begin() + long(audio)); });
+    with("a stream that begins in the middle", [&](auto& p) { p.erase(p.begin() + long(audio), p.begin() + long(mid)); });
+    with("the last page lost", [&](auto& p) { p.pop_back(); });
+    with("doubled in the middle", [&](auto& p) { p.insert(p.begin() + long(mid), p[mid]); });
+    with("swapped", [&](auto& p) { std::swap(p[mid], p[mid + 1]); });
+    with("a last page that is only a packet's start", [&](auto& p) {
+        kt::OggPage tail = p[last];
+        tail.lacing.assign(3, 255);
+        tail.body = tail.body.left(765).leftJustified(765, 'x');
+        tail.granule = -1;
+        tail.flags = 0;
+        tail.sequence += 1;
+        p.push_back(tail);
+    });
+    with("another stream chained after", [&](auto& p) {
+        auto twin = pages;
+        for (auto& page : twin) page.serial ^= 0x1234;
+        p.insert(p.end(), twin.begin(), twin.end());
+    });
+    with("the same stream chained after under its own serial", [&](auto& p) { p.insert(p.end(), pages.begin(), pages.end()); });
+    with("another stream mixed in", [&](auto& p) {
+        std::vector<kt::OggPage> mixed;
+        for (const auto& page : p) {
+            mixed.push_back(page);
+            kt::OggPage twin = page;
+            twin.serial ^= 0x5555;
+            twin.granule = twin.granule == -1 ? -1 : twin.granule * 3;
+            mixed.push_back(twin);
+        }
+        p = mixed;
+    });
+    return out;
+}
+
 std::vector<Damage> damagesOf(const QByteArray& b, Units u, unsigned seed)
 {
     std::vector<Damage> out;
@@ -203,6 +315,9 @@ std::vector<Damage> damagesOf(const QByteArray& b, Units u, unsigned seed)
         QByteArray c = b;
         for (int at = n / 3; at < n / 3 + 600 && at < n; ++at) c[at] = char(rng() & 0xFF);
         out.push_back({"600 bytes of noise at a third", c});
+    }
+    if (u == Units::OggPages) {
+        for (auto& d : oggPageDamages(b)) out.push_back(std::move(d));
     }
     return out;
 }
