@@ -67,9 +67,8 @@ function(kelvra_sanitize_test)
     math(EXPR _timeout "${_timeout} * 3")
     set_property(TEST ${_exe} APPEND PROPERTY LABELS sanitize)
     set_property(TEST ${_exe} PROPERTY TIMEOUT ${_timeout})
-    # Leaks are not looked for: the GUI libraries keep caches to the end of the process.
     set_property(TEST ${_exe} APPEND PROPERTY ENVIRONMENT
-      "ASAN_OPTIONS=detect_leaks=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+      "ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   endforeach()
 endfunction()

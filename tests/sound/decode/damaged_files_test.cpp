@@ -498,6 +498,37 @@ TEST(DamagedFiles, NonFiniteSamplesOfFloatFilesAreSilence)
         const Read s = readChecked(path, what + " (16-bit)", false, frames);
         ASSERT_TRUE(s.opened) << what;
     }
+
+    // 24-bit samples in 4-byte blocks, which FFmpeg decodes as floats of its own (and makes
+    // infinities and NaN of): the same through FFmpeg's road, against its command line.
+    QByteArray words;
+    auto put16 = [&](uint16_t v) { words.append(char(v & 0xFF)); words.append(char(v >> 8)); };
+    auto put32 = [&](uint32_t v) { put16(uint16_t(v)); put16(uint16_t(v >> 16)); };
+    const uint32_t dataBytes = uint32_t(kRate) * 2 * 4;
+    words.append("RIFF");
+    put32(36 + dataBytes);
+    words.append("WAVEfmt ");
+    put32(16); put16(1); put16(2); put32(kRate); put32(kRate * 8); put16(8); put16(24);
+    words.append("data");
+    put32(dataBytes);
+    for (uint32_t i = 0; i < dataBytes / 4; ++i) put32(rng() % 50 == 0 ? 0xFFFFFFFFu : uint32_t(rng()));
+    const QString wordsPath = dir.path() + "/words.wav";
+    ASSERT_TRUE(kt::writeFileBytes(wordsPath, words));
+    QByteArray ref;
+    ASSERT_EQ(kt::runTool("ffmpeg", {"-nostdin", "-v", "error", "-i", wordsPath, "-f", "f32le", "-c:a", "pcm_f32le", "-"},
+                          60000, &ref), 0);
+    std::vector<float> want(size_t(ref.size()) / 4);
+    std::memcpy(want.data(), ref.constData(), want.size() * 4);
+    size_t notFinite = 0;
+    for (float& v : want) {
+        notFinite += !std::isfinite(v);
+        v = std::isfinite(v) ? v : 0.0f;
+    }
+    ASSERT_GT(notFinite, 0u) << "FFmpeg makes numbers of every sample: the case tests nothing";
+    const Read w = readChecked(wordsPath, "24 bits in 4 bytes", true, kRate);
+    ASSERT_TRUE(w.opened);
+    EXPECT_TRUE(w.samples == want) << "not FFmpeg's samples with what is not a number made silence";
+    readChecked(wordsPath, "24 bits in 4 bytes (16-bit)", false, kRate);
 }
 
 } // namespace
