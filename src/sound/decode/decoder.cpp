@@ -308,6 +308,21 @@ bool durationsAreExact(AVCodecID id)
     return id >= AV_CODEC_ID_FIRST_AUDIO && id < AV_CODEC_ID_ADPCM_IMA_QT; // plain PCM
 }
 
+// Codecs whose decoders, flushed and started again at a packet a container's seek by time
+// lands on, give what a sequential read gives once they are past the pre-roll (checked on
+// music from their encoders). Any other codec but MP3 and AAC (ADPCM, Speex, MPEG layer II,
+// ...) is decoded whole at open.
+bool seeksExactlyByTime(AVCodecID id)
+{
+    switch (id) {
+    case AV_CODEC_ID_FLAC:
+    case AV_CODEC_ID_ALAC:
+    case AV_CODEC_ID_OPUS:
+    case AV_CODEC_ID_VORBIS: return true;
+    default: return id >= AV_CODEC_ID_FIRST_AUDIO && id < AV_CODEC_ID_ADPCM_IMA_QT; // plain PCM
+    }
+}
+
 // Plain PCM in a RIFF or AIFF container: the frames are what the data chunk holds,
 // so the length comes from the header and the file size without reading the audio.
 // The smaller of the two wins, so a file cut short gives what it really holds.
@@ -1295,6 +1310,14 @@ std::unique_ptr<FileDecoder> FileDecoder::open(const std::string& path, const Op
                 if (e == Error::Ok) d = std::move(p);
                 else if (e != Error::Codec) return fail(e);
                 else if ((e = probe.open(path, false)) != Error::Ok) return fail(e);
+            }
+            if (!d && !seeksExactlyByTime(codec)) {
+                // Decoded whole at open, as WMA is: a seek then gives what the sequential
+                // read gives, whatever state the codec carries from packet to packet.
+                probe.close();
+                auto m = std::make_unique<MemoryDecoder>();
+                e = m->init(path, options.asFloat);
+                d = std::move(m);
             }
             if (!d) {
                 auto s = std::make_unique<StreamDecoder>();

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 using kt::AudioFormat;
@@ -83,7 +84,7 @@ Pcm ffmpeg(const QString& path)
 struct ReferenceCase {
     const char* name;
     AudioFormat format;     // a fixture, or the source's container when `encode` is given
-    QStringList encode;     // FFmpeg's codec arguments for a file made here
+    QStringList encode = {}; // FFmpeg's codec arguments for a file made here
     bool vorbis = false;
     double tolerance = 0;   // largest difference of a sample
     int64_t endSlack = 0;   // frames the reference may give more or less at the end
@@ -144,14 +145,28 @@ void expectSameLevels(const Pcm& a, const Pcm& ref, const std::string& what)
     }
 }
 
-TEST_P(ReferenceDecoders, SequentialReadEqualsTheReferenceReader)
+TEST_P(ReferenceDecoders, SequentialReadEqualsTheReferenceReaderAndSeeksEqualIt)
 {
     const ReferenceCase& c = GetParam();
     const QString path = file(c);
     ASSERT_FALSE(path.isEmpty());
     const Pcm ref = c.vorbis ? vorbisfile(path) : ffmpeg(path);
-    if (c.noiseBands) expectSameLevels(ours(path), ref, c.name);
-    else expectSame(ours(path), ref, c.tolerance, c.endSlack, c.name);
+    const Pcm got = ours(path);
+    if (c.noiseBands) expectSameLevels(got, ref, c.name);
+    else expectSame(got, ref, c.tolerance, c.endSlack, c.name);
+
+    auto d = snd::FileDecoder::open(path.toStdString(), {});
+    ASSERT_TRUE(d);
+    std::mt19937 rng(77);
+    std::vector<float> buf(1000 * 2);
+    for (int i = 0; i < 24; ++i) {
+        const int64_t t = i == 0 ? got.frames() - 1 : int64_t(rng() % uint64_t(got.frames()));
+        ASSERT_TRUE(d->seek(t));
+        const int64_t n = d->read(buf.data(), 1000);
+        ASSERT_EQ(n, std::min<int64_t>(1000, got.frames() - t));
+        EXPECT_EQ(std::memcmp(buf.data(), got.samples.data() + t * 2, size_t(n) * 2 * sizeof(float)), 0)
+            << c.name << ": seek to " << t << " lands on other samples than the sequential read";
+    }
 }
 
 const QStringList kAacNoNoise = {"-c:a", "aac", "-b:a", "128k", "-aac_pns", "0"};
@@ -172,7 +187,19 @@ INSTANTIATE_TEST_SUITE_P(
                       ReferenceCase{"wma", AudioFormat::Wma, {}, false, 1.0 / 32768}, // held as 16 bits
                       ReferenceCase{"wav_16", AudioFormat::Wav16}, ReferenceCase{"wav_24", AudioFormat::Wav24},
                       ReferenceCase{"wav_float", AudioFormat::WavFloat}, ReferenceCase{"aiff", AudioFormat::Aiff},
-                      ReferenceCase{"aifc_float", AudioFormat::AifcFloat}),
+                      ReferenceCase{"aifc_float", AudioFormat::AifcFloat},
+                      // Other codecs the containers of our extensions hold.
+                      ReferenceCase{"aifc_ima4", AudioFormat::AifcFloat, {"-c:a", "adpcm_ima_qt", "-f", "aiff"}},
+                      ReferenceCase{"aifc_ulaw", AudioFormat::AifcFloat, {"-c:a", "pcm_mulaw", "-f", "aiff"}},
+                      ReferenceCase{"wav_alaw", AudioFormat::Wav16, {"-c:a", "pcm_alaw"}},
+                      ReferenceCase{"wav_ms_adpcm", AudioFormat::Wav16, {"-c:a", "adpcm_ms"}},
+                      ReferenceCase{"wav_u8", AudioFormat::Wav16, {"-c:a", "pcm_u8"}},
+                      ReferenceCase{"aiff_s8", AudioFormat::Aiff, {"-c:a", "pcm_s8", "-f", "aiff"}},
+                      ReferenceCase{"ogg_opus", AudioFormat::Ogg, {"-c:a", "libopus", "-b:a", "128k"}},
+                      ReferenceCase{"ogg_flac", AudioFormat::Ogg, {"-c:a", "flac"}},
+                      ReferenceCase{"ogg_speex", AudioFormat::Ogg, {"-c:a", "libspeex", "-ar", "32000"}, false,
+                                    1.0 / 32768},
+                      ReferenceCase{"m4a_alac", AudioFormat::M4a, {"-c:a", "alac"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Ogg files as older libVorbis versions and other writers left them.
