@@ -317,8 +317,7 @@ bool seeksExactlyByTime(AVCodecID id)
     switch (id) {
     case AV_CODEC_ID_FLAC:
     case AV_CODEC_ID_ALAC:
-    case AV_CODEC_ID_OPUS:
-    case AV_CODEC_ID_VORBIS: return true;
+    case AV_CODEC_ID_OPUS: return true;
     default: return id >= AV_CODEC_ID_FIRST_AUDIO && id < AV_CODEC_ID_ADPCM_IMA_QT; // plain PCM
     }
 }
@@ -1074,6 +1073,8 @@ public:
         if (length_ == 0) return Error::FileFormat;
         fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) return Error::FileOpen;
+        // Most reads run from the start to the end: let the system read ahead further.
+        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
         return Error::Ok;
     }
 
