@@ -83,7 +83,7 @@ void convertFrame(const AVFrame* f, int channels, SampleFormat to, uint8_t* dst)
                 case AV_SAMPLE_FMT_S32: { int32_t s; std::memcpy(&s, p, 4); v = float(s * (1.0 / 2147483648.0)); break; }
                 case AV_SAMPLE_FMT_S64: { int64_t s; std::memcpy(&s, p, 8); v = float(double(s) / 9223372036854775808.0); break; }
                 case AV_SAMPLE_FMT_FLT: std::memcpy(&v, p, 4); break;
-                case AV_SAMPLE_FMT_DBL: { double d; std::memcpy(&d, p, 8); v = float(d); break; }
+                case AV_SAMPLE_FMT_DBL: { double d; std::memcpy(&d, p, 8); v = doubleToFloat(d); break; }
                 default: break;
                 }
                 out[size_t(i) * channels + c] = v;
@@ -1148,7 +1148,7 @@ private:
                     const uint64_t u = hi << 32 | lo;
                     double d;
                     std::memcpy(&d, &u, 8);
-                    o[i] = float(d);
+                    o[i] = doubleToFloat(d);
                 }
                 break;
             case PcmKind::None: break;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace snd {
 
@@ -16,6 +17,12 @@ inline int16_t floatToInt16(double v)
     if (!std::isfinite(v)) return 0;
     const double s = std::nearbyint(std::clamp(v * 32768.0, -32768.0, 32767.0));
     return int16_t(s);
+}
+
+// A double sample as float; one no float can hold (and one that is not a number) is silence.
+inline float doubleToFloat(double v)
+{
+    return std::fabs(v) <= double(std::numeric_limits<float>::max()) ? float(v) : 0.0f;
 }
 
 // Replaces every sample that is not finite (NaN, infinity) by silence: what a decoder

@@ -499,6 +499,35 @@ TEST(DamagedFiles, NonFiniteSamplesOfFloatFilesAreSilence)
         ASSERT_TRUE(s.opened) << what;
     }
 
+    // Doubles, some beyond what a float holds: silence too.
+    {
+        QByteArray f64;
+        auto put16 = [&](uint16_t v) { f64.append(char(v & 0xFF)); f64.append(char(v >> 8)); };
+        auto put32 = [&](uint32_t v) { put16(uint16_t(v)); put16(uint16_t(v >> 16)); };
+        const int n = kRate;
+        f64.append("RIFF");
+        put32(uint32_t(36 + n * 16));
+        f64.append("WAVEfmt ");
+        put32(16); put16(3); put16(2); put32(kRate); put32(kRate * 16); put16(16); put16(64);
+        f64.append("data");
+        put32(uint32_t(n * 16));
+        const double big[] = {1e300, -1e300, 3.5e38, std::nan(""), -INFINITY, 1e-310, 2.0e38};
+        std::vector<float> want;
+        for (int i = 0; i < n * 2; ++i) {
+            const double v = i % 97 == 0 ? big[(i / 97) % 7] : double(x[size_t(i)]) * 1.000001;
+            char b[8];
+            std::memcpy(b, &v, 8);
+            f64.append(b, 8);
+            want.push_back(std::fabs(v) <= double(std::numeric_limits<float>::max()) ? float(v) : 0.0f);
+        }
+        const QString path = dir.path() + "/doubles.wav";
+        ASSERT_TRUE(kt::writeFileBytes(path, f64));
+        const Read r = readChecked(path, "doubles", true, n);
+        ASSERT_TRUE(r.opened);
+        EXPECT_TRUE(r.samples == want) << "doubles: not every sample a float can hold kept, and only those";
+        readChecked(path, "doubles (16-bit)", false, n);
+    }
+
     // 24-bit samples in 4-byte blocks, which FFmpeg decodes as floats of its own (and makes
     // infinities and NaN of): the same through FFmpeg's road, against its command line.
     QByteArray words;
