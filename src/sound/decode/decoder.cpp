@@ -20,7 +20,9 @@ extern "C" {
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace snd {
@@ -81,7 +83,7 @@ void convertFrame(const AVFrame* f, int channels, SampleFormat to, uint8_t* dst)
                 case AV_SAMPLE_FMT_S32: { int32_t s; std::memcpy(&s, p, 4); v = float(s * (1.0 / 2147483648.0)); break; }
                 case AV_SAMPLE_FMT_S64: { int64_t s; std::memcpy(&s, p, 8); v = float(double(s) / 9223372036854775808.0); break; }
                 case AV_SAMPLE_FMT_FLT: std::memcpy(&v, p, 4); break;
-                case AV_SAMPLE_FMT_DBL: { double d; std::memcpy(&d, p, 8); v = float(d); break; }
+                case AV_SAMPLE_FMT_DBL: { double d; std::memcpy(&d, p, 8); v = doubleToFloat(d); break; }
                 default: break;
                 }
                 out[size_t(i) * channels + c] = v;
@@ -233,6 +235,12 @@ struct Source {
             || std::strcmp(name, "aiff") == 0;
         if (!riffOrAiff || !(par->codec_id >= AV_CODEC_ID_FIRST_AUDIO && par->codec_id < AV_CODEC_ID_ADPCM_IMA_QT))
             return Error::Ok;
+        // Integer samples of 24 bits (the format tag and the sample size say so) in blocks
+        // of 4 bytes a sample FFmpeg takes for samples in 4-byte containers; a byte rate of
+        // 3 bytes a sample says the block align is what is wrong.
+        if (par->codec_id == AV_CODEC_ID_PCM_F24LE && par->codec_tag == 1 && par->bits_per_coded_sample == 24
+            && par->bit_rate == int64_t(par->sample_rate) * par->ch_layout.nb_channels * 24)
+            par->codec_id = AV_CODEC_ID_PCM_S24LE;
         const int bits = av_get_bits_per_sample(par->codec_id);
         if (bits <= 0 || bits % 8 != 0) return Error::Ok;
         const int frameBytes = par->ch_layout.nb_channels * bits / 8;
@@ -300,11 +308,25 @@ bool durationsAreExact(AVCodecID id)
     return id >= AV_CODEC_ID_FIRST_AUDIO && id < AV_CODEC_ID_ADPCM_IMA_QT; // plain PCM
 }
 
+// Codecs whose decoders, flushed and started again at a packet a container's seek by time
+// lands on, give what a sequential read gives once they are past the pre-roll (checked on
+// music from their encoders). Any other codec but MP3 and AAC (ADPCM, Speex, MPEG layer II,
+// ...) is decoded whole at open.
+bool seeksExactlyByTime(AVCodecID id)
+{
+    switch (id) {
+    case AV_CODEC_ID_FLAC:
+    case AV_CODEC_ID_ALAC:
+    case AV_CODEC_ID_OPUS: return true;
+    default: return id >= AV_CODEC_ID_FIRST_AUDIO && id < AV_CODEC_ID_ADPCM_IMA_QT; // plain PCM
+    }
+}
+
 // Plain PCM in a RIFF or AIFF container: the frames are what the data chunk holds,
 // so the length comes from the header and the file size without reading the audio.
 // The smaller of the two wins, so a file cut short gives what it really holds.
-// -1 when this does not apply.
-int64_t pcmLength(Source& s, int rate)
+// -1 when this does not apply. `dataStart` receives the byte offset of the first frame.
+int64_t pcmLength(Source& s, int rate, int64_t* dataStart = nullptr)
 {
     const AVCodecParameters* par = s.st()->codecpar;
     const char* name = s.fmt->iformat->name;
@@ -322,6 +344,7 @@ int64_t pcmLength(Source& s, int rate)
         av_packet_unref(s.pkt);
     }
     if (firstPos < 0 || firstPos >= size) return -1;
+    if (dataStart) *dataStart = firstPos;
     int64_t frames = (size - firstPos) / par->block_align;
     if (s.st()->duration > 0 && s.st()->duration != AV_NOPTS_VALUE)
         frames = std::min(frames, av_rescale_q(s.st()->duration, s.st()->time_base, AVRational{1, rate}));
@@ -692,9 +715,11 @@ public:
         }
         lead_ = std::clamp<int64_t>(lead, 0, total);
         length_ = total - lead_ - std::clamp<int64_t>(tail, 0, total - lead_);
-        if (editLength > 0 && (rawMp4_ || (itunes && lead_ == 0)) && editLead + editLength <= total) {
+        // A file cut short holds fewer samples than its edit: they start where the edit
+        // says, and end where the file does.
+        if (editLength > 0 && (rawMp4_ || (itunes && lead_ == 0)) && editLead >= 0 && editLead < total) {
             lead_ = editLead;
-            length_ = editLength;
+            length_ = std::min(editLength, total - editLead);
         }
         if (length_ <= 0) return Error::FileFormat;
 
@@ -805,11 +830,15 @@ private:
         return it != byPos_.end() && index_[size_t(*it)].pos == pos ? int64_t(*it) : -1;
     }
 
-    // The first packet the decoder of segment `c` is given.
+    // The first packet the decoder of segment `c` is given; the number of packets for a
+    // segment past the last one (a short file, or the last segment of one): no decoder
+    // starts there, and nothing is read outside the index.
     int64_t segmentStart(int64_t c) const
     {
-        const int64_t first = c * kSegmentPackets;
+        const int64_t n = int64_t(index_.size());
         if (c <= 0) return 0;
+        if (c > (n - 1) / kSegmentPackets) return n;
+        const int64_t first = c * kSegmentPackets;
         int64_t s = first - minPreroll_;
         if (codec_ == AV_CODEC_ID_MP3) {
             int64_t bytes = 0;
@@ -986,6 +1015,188 @@ private:
 };
 
 // ---------------------------------------------------------------------------------
+// Plain PCM in a RIFF or AIFF file, read from the file itself: FFmpeg reads the header
+// (and refuses or mends what contradicts itself), the samples are converted straight from
+// the data chunk's bytes. The same samples as FFmpeg's PCM decoders give, without a packet,
+// a decoded frame and a copy of each for every thousand frames.
+
+enum class PcmKind { None, U8, S8, S16, S24, S32, F32, F64 };
+
+struct PcmLayout {
+    PcmKind kind = PcmKind::None;
+    bool bigEndian = false;
+    int bytes = 0; // per sample
+};
+
+PcmLayout pcmLayout(AVCodecID id)
+{
+    switch (id) {
+    case AV_CODEC_ID_PCM_U8: return {PcmKind::U8, false, 1};
+    case AV_CODEC_ID_PCM_S8: return {PcmKind::S8, false, 1};
+    case AV_CODEC_ID_PCM_S16LE: return {PcmKind::S16, false, 2};
+    case AV_CODEC_ID_PCM_S16BE: return {PcmKind::S16, true, 2};
+    case AV_CODEC_ID_PCM_S24LE: return {PcmKind::S24, false, 3};
+    case AV_CODEC_ID_PCM_S24BE: return {PcmKind::S24, true, 3};
+    case AV_CODEC_ID_PCM_S32LE: return {PcmKind::S32, false, 4};
+    case AV_CODEC_ID_PCM_S32BE: return {PcmKind::S32, true, 4};
+    case AV_CODEC_ID_PCM_F32LE: return {PcmKind::F32, false, 4};
+    case AV_CODEC_ID_PCM_F32BE: return {PcmKind::F32, true, 4};
+    case AV_CODEC_ID_PCM_F64LE: return {PcmKind::F64, false, 8};
+    case AV_CODEC_ID_PCM_F64BE: return {PcmKind::F64, true, 8};
+    default: return {};
+    }
+}
+
+class PcmDecoder final : public FileDecoder {
+public:
+    ~PcmDecoder() override
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    // `probe` is the file opened without a decoder. Codec when this reader does not apply:
+    // the caller reads the file through FFmpeg.
+    Error init(const std::string& path, bool asFloat, Source& probe)
+    {
+        format_ = asFloat ? SampleFormat::Float32 : SampleFormat::Int16;
+        const AVCodecParameters* par = probe.st()->codecpar;
+        layout_ = pcmLayout(par->codec_id);
+        rate_ = par->sample_rate;
+        channels_ = par->ch_layout.nb_channels;
+        frameBytes_ = par->block_align;
+        if (layout_.kind == PcmKind::None || frameBytes_ != channels_ * layout_.bytes) return Error::Codec;
+        const AVCodec* c = avcodec_find_decoder(par->codec_id);
+        codecName_ = c ? c->name : "";
+        dataStart_ = -1;
+        length_ = pcmLength(probe, rate_, &dataStart_);
+        if (length_ < 0 || dataStart_ < 0) return Error::Codec;
+        if (length_ == 0) return Error::FileFormat;
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) return Error::FileOpen;
+        // Most reads run from the start to the end: let the system read ahead further.
+        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+        return Error::Ok;
+    }
+
+protected:
+    bool seekImpl(int64_t t) override
+    {
+        pos_ = t;
+        return true;
+    }
+
+    int64_t readImpl(void* native, int64_t frames) override
+    {
+        const int64_t want = std::min(frames, length_ - pos_);
+        uint8_t* out = static_cast<uint8_t*>(native);
+        const size_t outFrame = size_t(bytesPerFrame());
+        int64_t done = 0;
+        while (done < want) {
+            const int64_t n = std::min<int64_t>(want - done, kChunkFrames);
+            raw_.resize(size_t(n) * size_t(frameBytes_));
+            const size_t bytes = raw_.size();
+            size_t got = 0;
+            const off_t at = off_t(dataStart_ + (pos_ + done) * frameBytes_);
+            while (got < bytes) {
+                const ssize_t r = ::pread(fd_, raw_.data() + got, bytes - got, at + off_t(got));
+                if (r <= 0) break;
+                got += size_t(r);
+            }
+            // What the file no longer holds (it was cut after it was opened) is silence.
+            std::memset(raw_.data() + got, 0, bytes - got);
+            convert(raw_.data(), size_t(n) * size_t(channels_), out + size_t(done) * outFrame);
+            done += n;
+        }
+        pos_ += done;
+        return done;
+    }
+
+private:
+    static constexpr int64_t kChunkFrames = 16384;
+
+    // As FFmpeg's PCM decoders and convertFrame() give them.
+    void convert(const uint8_t* in, size_t samples, uint8_t* dst) const
+    {
+        const bool be = layout_.bigEndian;
+        auto u16 = [be](const uint8_t* p) { return be ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]); };
+        auto u32 = [be](const uint8_t* p) {
+            return be ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
+                      : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        };
+        // A 24-bit sample as the 32-bit one FFmpeg makes of it (the low byte zero).
+        auto s24 = [be](const uint8_t* p) {
+            const uint32_t u = be ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8
+                                  : uint32_t(p[2]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 8;
+            return int32_t(u);
+        };
+        const int b = layout_.bytes;
+        if (format_ == SampleFormat::Float32) {
+            float* o = reinterpret_cast<float*>(dst);
+            switch (layout_.kind) {
+            case PcmKind::U8: for (size_t i = 0; i < samples; ++i) o[i] = (int(in[i]) - 128) * (1.0f / 128.0f); break;
+            case PcmKind::S8: for (size_t i = 0; i < samples; ++i) o[i] = int8_t(in[i]) * (1.0f / 128.0f); break;
+            case PcmKind::S16: for (size_t i = 0; i < samples; ++i) o[i] = int16_t(u16(in + i * 2)) * (1.0f / 32768.0f); break;
+            case PcmKind::S24: for (size_t i = 0; i < samples; ++i) o[i] = float(s24(in + i * 3) * (1.0 / 2147483648.0)); break;
+            case PcmKind::S32: for (size_t i = 0; i < samples; ++i) o[i] = float(int32_t(u32(in + i * 4)) * (1.0 / 2147483648.0)); break;
+            case PcmKind::F32:
+                for (size_t i = 0; i < samples; ++i) { const uint32_t u = u32(in + i * 4); std::memcpy(&o[i], &u, 4); }
+                break;
+            case PcmKind::F64:
+                for (size_t i = 0; i < samples; ++i) {
+                    const uint8_t* p = in + i * 8;
+                    const uint64_t hi = u32(be ? p : p + 4), lo = u32(be ? p + 4 : p);
+                    const uint64_t u = hi << 32 | lo;
+                    double d;
+                    std::memcpy(&d, &u, 8);
+                    o[i] = doubleToFloat(d);
+                }
+                break;
+            case PcmKind::None: break;
+            }
+            return;
+        }
+        int16_t* o = reinterpret_cast<int16_t*>(dst);
+        switch (layout_.kind) {
+        case PcmKind::U8: for (size_t i = 0; i < samples; ++i) o[i] = int16_t((int(in[i]) - 128) * 256); break;
+        case PcmKind::S8: for (size_t i = 0; i < samples; ++i) o[i] = int16_t(int8_t(in[i]) * 256); break;
+        case PcmKind::S16: for (size_t i = 0; i < samples; ++i) o[i] = int16_t(u16(in + i * 2)); break;
+        case PcmKind::S24:
+        case PcmKind::S32:
+            for (size_t i = 0; i < samples; ++i) {
+                const int32_t s = layout_.kind == PcmKind::S24 ? s24(in + i * b) : int32_t(u32(in + i * 4));
+                o[i] = int16_t(std::min<int64_t>((int64_t(s) + 32768) >> 16, 32767));
+            }
+            break;
+        case PcmKind::F32:
+            for (size_t i = 0; i < samples; ++i) {
+                const uint32_t u = u32(in + i * 4);
+                float f;
+                std::memcpy(&f, &u, 4);
+                o[i] = floatToInt16(f);
+            }
+            break;
+        case PcmKind::F64:
+            for (size_t i = 0; i < samples; ++i) {
+                const uint8_t* p = in + i * 8;
+                const uint64_t u = uint64_t(u32(be ? p : p + 4)) << 32 | u32(be ? p + 4 : p);
+                double d;
+                std::memcpy(&d, &u, 8);
+                o[i] = floatToInt16(d);
+            }
+            break;
+        case PcmKind::None: break;
+        }
+    }
+
+    PcmLayout layout_;
+    int frameBytes_ = 0;
+    int64_t dataStart_ = 0;
+    int fd_ = -1;
+    std::vector<uint8_t> raw_;
+    int64_t pos_ = 0;
+};
+
+// ---------------------------------------------------------------------------------
 // Decoded once at open into memory as 16-bit: for codecs whose container timestamps
 // are too coarse for exact seeking.
 
@@ -1087,12 +1298,27 @@ std::unique_ptr<FileDecoder> FileDecoder::open(const std::string& path, const Op
             e = m->init(path, options.asFloat);
             d = std::move(m);
         } else {
-            if (codec == AV_CODEC_ID_MP3 || codec == AV_CODEC_ID_AAC) {
+            if (pcmLayout(codec).kind != PcmKind::None) {
+                auto p = std::make_unique<PcmDecoder>();
+                e = p->init(path, options.asFloat, probe);
+                if (e == Error::Ok) d = std::move(p);
+                else if (e != Error::Codec) return fail(e);
+                else if ((e = probe.open(path, false)) != Error::Ok) return fail(e);
+            }
+            if (!d && (codec == AV_CODEC_ID_MP3 || codec == AV_CODEC_ID_AAC)) {
                 auto p = std::make_unique<PacketDecoder>();
                 e = p->init(path, options.asFloat, probe);
                 if (e == Error::Ok) d = std::move(p);
                 else if (e != Error::Codec) return fail(e);
                 else if ((e = probe.open(path, false)) != Error::Ok) return fail(e);
+            }
+            if (!d && !seeksExactlyByTime(codec)) {
+                // Decoded whole at open, as WMA is: a seek then gives what the sequential
+                // read gives, whatever state the codec carries from packet to packet.
+                probe.close();
+                auto m = std::make_unique<MemoryDecoder>();
+                e = m->init(path, options.asFloat);
+                d = std::move(m);
             }
             if (!d) {
                 auto s = std::make_unique<StreamDecoder>();
@@ -1128,6 +1354,8 @@ int64_t FileDecoder::readNative(void* out, int64_t frames)
     if (position() >= length_) { lastError_ = Error::Ended; return -1; }
     const int64_t n = readImpl(out, frames);
     if (n < 0) { lastError_ = Error::Decode; return -1; }
+    // Every road (a sequential read, a read after a seek, each kind of file) passes here.
+    if (format_ == SampleFormat::Float32) zeroNonFinite(static_cast<float*>(out), size_t(n) * size_t(channels_));
     position_.fetch_add(n, std::memory_order_relaxed);
     lastError_ = Error::Ok;
     return n;

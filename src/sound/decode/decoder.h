@@ -68,7 +68,8 @@ public:
     // When `native` is given it receives the same frames in the native format
     // (frames * bytesPerFrame() bytes). Fills the request unless the end comes first.
     // Returns the frames delivered, or -1 when nothing is left (lastError() Ended) or on
-    // a read error (lastError() Decode).
+    // a read error (lastError() Decode). Every sample delivered is a finite number: what a
+    // file holds that is not (NaN, infinities) is silence.
     int64_t read(float* out, int64_t frames, void* native = nullptr);
 
     // Reads in the native format only.

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -18,25 +17,26 @@ namespace snd {
 namespace {
 
 constexpr long kReadChunk = 16384;
-// Bisection stops when the interval is this small and scans it page by page.
-constexpr int64_t kScanWindow = 65536;
-// A last granule position that would mean more frames than this per byte of file is
-// taken for damage, and an earlier page ends the stream instead.
-constexpr int64_t kMaxFramesPerByte = 1024;
-// No page holds more frames than this: 255 packets of the longest block.
-constexpr int64_t kMaxPageFrames = 255 * 8192;
+// Granule positions above this are damage: no stream is that long, and positions up to it
+// leave room for the sums below.
+constexpr int64_t kMaxGranule = int64_t(1) << 56;
 
 struct PageInfo {
     int64_t offset = -1;
     int64_t size = 0;
     int64_t granule = -1;
     uint32_t serial = 0;
+    long sequence = 0;
     bool bos = false;
     bool eos = false;
     bool continued = false;
-    int packetsEnding = 0;
+    int packetsEnding = 0;   // lacing values below 255
+    bool endsInPacket = false; // the last lacing value is 255: a packet goes on after the page
     int64_t end() const { return offset + size; }
 };
+
+// A granule position as the file gives it, or -1 when it is none or cannot be one.
+int64_t checkedGranule(int64_t g) { return g >= 0 && g <= kMaxGranule ? g : -1; }
 
 // Finds the valid pages (capture pattern and checksum) of a file from a given offset on.
 // Each scanner keeps its own file position, so that several can work on one descriptor.
@@ -63,12 +63,18 @@ public:
                 info->offset = at_;
                 info->size = n;
                 at_ += n;
-                info->granule = ogg_page_granulepos(page);
+                info->granule = checkedGranule(ogg_page_granulepos(page));
                 info->serial = uint32_t(ogg_page_serialno(page));
+                info->sequence = ogg_page_pageno(page);
                 info->bos = ogg_page_bos(page) != 0;
                 info->eos = ogg_page_eos(page) != 0;
                 info->continued = ogg_page_continued(page) != 0;
-                info->packetsEnding = ogg_page_packets(page);
+                const int segments = page->header_len > 26 ? page->header[26] : 0;
+                int ending = 0;
+                for (int i = 0; i < segments && 27 + i < page->header_len; ++i) ending += page->header[27 + i] < 255;
+                info->packetsEnding = ending;
+                info->endsInPacket = segments > 0 && 27 + segments - 1 < page->header_len
+                    && page->header[27 + segments - 1] == 255;
                 return true;
             }
             if (n < 0) {
@@ -97,6 +103,25 @@ bool isVorbisIdHeader(const ogg_page& page)
     return page.body_len >= 7 && page.body[0] == 0x01 && std::memcmp(page.body + 1, "vorbis", 6) == 0;
 }
 
+// An audio packet as the decoder takes it: a header again, an empty packet or one whose
+// first bits name no mode is skipped.
+bool isAudioPacket(const ogg_packet& op) { return op.bytes > 0 && op.packet && !(op.packet[0] & 1); }
+
+// Where each page's samples lie in the stream, worked out at open by reading every page
+// (without decoding) the way the decoder reads them: a Vorbis packet makes as many samples
+// as its block sizes say (none for the first after a start or a gap in the pages), so the
+// samples each page adds to a sequential read are known beforehand. Both a sequential read
+// and a read after a seek put a page's samples so that they end where the index says: the
+// two give the same frames by construction, whatever the granule positions of a damaged
+// file claim. Granule positions only trim the stream's two ends, as libvorbis does: the
+// first page's position can drop samples at the start, the last page's at the end.
+struct PageEntry {
+    int64_t offset;   // of the page in the file
+    int64_t end;      // stream frame after the samples of the packets ending on the page
+    int32_t frames;   // samples those packets add (after the trims)
+    bool restart;     // decoding can start here (see OggVorbisDecoder::indexPages)
+};
+
 class OggVorbisDecoder final : public FileDecoder {
 public:
     OggVorbisDecoder()
@@ -123,21 +148,18 @@ public:
         format_ = asFloat ? SampleFormat::Float32 : SampleFormat::Int16;
         fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) return Error::FileOpen;
-        struct stat sb{};
-        if (::fstat(fd_, &sb) != 0) return Error::FileOpen;
-        size_ = int64_t(sb.st_size);
         if (Error e = readHeaders(); e != Error::Ok) return e;
         rate_ = int(info_.rate);
         channels_ = info_.channels;
         codecName_ = "vorbis";
+        shortBlock_ = vorbis_info_blocksize(&info_, 0);
         longBlock_ = vorbis_info_blocksize(&info_, 1);
-        if (longBlock_ <= 0) return Error::FileFormat;
-        if (Error e = findStart(); e != Error::Ok) return e;
-        if (Error e = findEnd(); e != Error::Ok) return e;
+        if (shortBlock_ <= 0 || longBlock_ < shortBlock_ || longBlock_ > 8192) return Error::FileFormat;
         if (vorbis_synthesis_init(&dsp_, &info_) != 0) return Error::FileFormat;
         vorbis_block_init(&dsp_, &block_);
         synthesis_ = true;
-        restartAt(dataStart_);
+        if (Error e = indexPages(); e != Error::Ok) return e;
+        restartAt(0);
         return Error::Ok;
     }
 
@@ -145,17 +167,10 @@ protected:
     bool seekImpl(int64_t t) override
     {
         // Close ahead of the position: read on, as a sequential read would.
-        const bool ahead = t >= pos_ && t - pos_ < rate_;
+        const bool ahead = valid_ && t >= pos_ && t - pos_ < rate_;
         pos_ = t;
         if (ahead || t >= length_) return true;
-        // Decoding starts on a page that ends at least one long block before the target,
-        // so that the packet holding the target and the one before it are both decoded
-        // (a Vorbis packet's samples overlap its predecessor's).
-        const int64_t target = t + start_ - longBlock_;
-        int64_t from = dataStart_;
-        PageInfo r;
-        if (target > firstGranule_ && pageEndingBy(target, &r)) from = r.offset;
-        restartAt(from);
+        restartAt(restartBefore(t, pages_.size()));
         return true;
     }
 
@@ -201,217 +216,243 @@ private:
         return headers == 3 ? Error::Ok : Error::FileFormat;
     }
 
-    // The stream's time at frame 0: the first audio page's granule position less the
-    // samples its packets make. A stream cut out of a longer one starts above zero; one
-    // whose first page says less than its packets make drops samples at its start.
-    Error findStart()
+    // The page ends the stream: the next stream of a chained file begins.
+    bool endsStream(const PageInfo& p) const { return p.bos && p.offset > dataStart_; }
+
+    // Reads every page of the stream from the one the headers end on, as decodePage()
+    // does but without decoding, and records where each page's samples lie.
+    //
+    // A page is a place to start decoding at (a seek's) when the first packet a decoder
+    // started there gives out (it makes no samples) begins and ends on the page, and the
+    // packets after it are those a sequential read gives: the page ends a packet that
+    // began on it, and it does not follow a page whose last packet goes on unless it says
+    // it continues that packet. Decoding from such a page gives the sequential read's
+    // samples from the page's end on.
+    Error indexPages()
     {
         ogg_stream_state s;
         ogg_stream_init(&s, int(serial_));
+        ogg_stream_reset_serialno(&s, int(serial_)); // as restartAt() starts: no page expected yet
+        vorbis_block probe;
+        vorbis_block_init(&dsp_, &probe);
         PageScanner scan;
         scan.start(fd_, dataStart_);
         PageInfo p;
         ogg_page page;
-        int64_t samples = 0;
-        long previous = 0;
-        bool headerPage = true; // the first page is the one the headers end on
-        Error result = Error::FileFormat;
+        struct Raw {
+            int64_t frames = 0;       // samples the page's packets make
+            int64_t lastFrames = 0;   // of them, those of its last packet
+            int64_t granule = -1;     // the page's granule position, when its last packet is audio
+            bool eos = false;
+        };
+        std::vector<Raw> raw;
+        int prevW = -1;               // block flag of the last packet; -1: the next makes no samples
+        bool pendingPacket = false;   // the previous page of the stream ended inside a packet
+        bool holeBeforeGranule = false;
+        bool sawGranule = false;
         while (scan.next(&p, &page)) {
-            if (p.serial != serial_) continue;
-            ogg_stream_pagein(&s, &page);
-            ogg_packet op;
-            int r;
-            while ((r = ogg_stream_packetout(&s, &op)) != 0) {
-                if (r < 0 || op.bytes <= 0 || (op.packet[0] & 1)) continue; // headers, holes
-                const long bs = vorbis_packet_blocksize(&info_, &op);
-                if (bs <= 0) continue;
-                if (previous > 0) samples += (previous + bs) / 4;
-                previous = bs;
-            }
-            if (headerPage) {
-                headerPage = false;
-                if (samples == 0) continue;
-            }
-            if (p.granule == -1) continue;
-            firstGranule_ = p.granule;
-            // A stream of one audio page is cut at its end, not at its beginning.
-            start_ = p.eos ? 0 : std::max<int64_t>(0, p.granule - samples);
-            result = Error::Ok;
-            break;
-        }
-        ogg_stream_clear(&s);
-        return result;
-    }
-
-    // The length: the granule position of the stream's last page, read from the end of
-    // the file, less the start. A position no file of this size can hold is damage: the
-    // page before it ends the stream then.
-    Error findEnd()
-    {
-        PageScanner scan;
-        const int64_t maxLength = std::max<int64_t>(size_, 1) * kMaxFramesPerByte;
-        int64_t end = size_;
-        while (end > dataStart_) {
-            const int64_t from = std::max(dataStart_, end - kScanWindow);
-            scan.start(fd_, from);
-            PageInfo p;
-            ogg_page page;
-            int64_t last = -1, lastOffset = -1;
-            while (scan.next(&p, &page) && p.offset < end) {
-                if (p.serial != serial_ || p.granule == -1) continue;
-                if (p.granule >= firstGranule_ && p.granule - start_ <= maxLength) last = p.granule;
-                lastOffset = p.offset;
-            }
-            if (last >= 0) {
-                length_ = last - start_;
-                return length_ > 0 ? Error::Ok : Error::FileFormat;
-            }
-            end = lastOffset >= 0 ? lastOffset : from;
-        }
-        return Error::FileFormat;
-    }
-
-    // The first page at or after `from` (and starting before `limit`) of the stream that
-    // carries a granule position. A position its successor contradicts (it would have to
-    // go backwards, or leap further than a page can hold) is damage: the successor is
-    // taken then.
-    bool granulePageFrom(PageScanner& scan, int64_t from, int64_t limit, PageInfo* out)
-    {
-        scan.start(fd_, from);
-        PageInfo p;
-        ogg_page page;
-        bool have = false;
-        while (scan.next(&p, &page)) {
-            if (p.serial != serial_ || p.granule == -1) continue;
-            if (!have) {
-                if (p.offset >= limit) return false;
-                *out = p;
-                have = true;
+            if (p.serial != serial_) {
+                if (endsStream(p)) break;
                 continue;
             }
-            const int64_t step = p.granule - out->granule;
-            if ((step < 0 || step > kMaxPageFrames) && p.offset < limit) *out = p;
-            return true;
-        }
-        return have;
-    }
-
-    // The last page whose granule position is at most `target`, found by bisection, from
-    // which decoding yields the packets after it whole: a page whose only ending packet
-    // began on the page before would leave the decoder without a position until the next
-    // page, so an earlier page is taken then.
-    bool pageEndingBy(int64_t target, PageInfo* out)
-    {
-        PageScanner scan;
-        for (int step = 0; step < 16; ++step) {
-            int64_t lo = dataStart_, hi = size_;
-            PageInfo best;
-            bool have = false;
-            while (hi - lo > kScanWindow) {
-                const int64_t mid = lo + (hi - lo) / 2;
-                PageInfo p;
-                if (!granulePageFrom(scan, mid, hi, &p) || p.granule > target) {
-                    hi = mid;
-                } else {
-                    best = p;
-                    have = true;
-                    lo = p.end();
+            if (endsStream(p)) break;
+            if (ogg_stream_pagein(&s, &page) != 0) continue;
+            Raw r;
+            bool lastAudio = false;
+            ogg_packet op;
+            int got;
+            while ((got = ogg_stream_packetout(&s, &op)) != 0) {
+                if (got < 0) { // pages are missing: the decoder starts again
+                    prevW = -1;
+                    if (!sawGranule) holeBeforeGranule = true;
+                    continue;
                 }
+                lastAudio = false;
+                if (!isAudioPacket(op) || vorbis_synthesis_trackonly(&probe, &op) != 0) continue;
+                const int w = probe.W ? 1 : 0;
+                const int64_t n = prevW < 0 ? 0 : (blockSize(prevW) + blockSize(w)) / 4;
+                prevW = w;
+                r.frames += n;
+                r.lastFrames = n;
+                r.granule = op.granulepos == -1 ? -1 : checkedGranule(op.granulepos);
+                lastAudio = true;
             }
-            scan.start(fd_, lo);
-            PageInfo p;
-            ogg_page page;
-            while (scan.next(&p, &page) && p.offset < hi) {
-                if (p.serial != serial_ || p.granule == -1) continue;
-                if (p.granule > target) break;
-                // A position below the one before it is damage: decoding does not start there.
-                if (have && p.granule < best.granule) continue;
-                best = p;
-                have = true;
-            }
-            if (!have || best.granule < firstGranule_) return false;
-            if (!(best.continued && best.packetsEnding == 1)) {
-                *out = best;
-                return true;
-            }
-            target = best.granule - 1;
+            if (!lastAudio) r.granule = -1;
+            r.eos = p.eos;
+            if (r.granule >= 0) sawGranule = true;
+            const bool restart = (p.continued ? p.packetsEnding >= 2 : p.packetsEnding >= 1 && !pendingPacket);
+            pendingPacket = p.endsInPacket;
+            pages_.push_back({p.offset, 0, 0, raw.empty() || restart});
+            raw.push_back(r);
         }
-        return false;
+        vorbis_block_clear(&probe);
+        ogg_stream_clear(&s);
+        if (raw.empty()) return Error::FileFormat;
+
+        // The trims of libvorbis: where the first granule position says fewer samples than
+        // the packets made, the start of its packet's samples goes (a stream that begins
+        // inside its first packets), or, on a page that also ends the stream, their end;
+        // the last position cuts the end of its packet's samples.
+        size_t first = raw.size(), last = raw.size();
+        for (size_t i = 0; i < raw.size(); ++i)
+            if (raw[i].granule >= 0) {
+                if (first == raw.size()) first = i;
+                last = i;
+            }
+        std::vector<int64_t> frontTrim(raw.size(), 0), endTrim(raw.size(), 0);
+        if (first < raw.size()) {
+            int64_t made = 0; // samples up to the first position's page
+            for (size_t i = 0; i <= first; ++i) made += raw[i].frames;
+            const int64_t extra = made - raw[first].granule;
+            if (extra > 0 && !holeBeforeGranule) {
+                if (raw[first].eos || first == last) endTrim[first] = std::min(extra, raw[first].lastFrames);
+                else frontTrim[first] = std::min(extra, raw[first].lastFrames);
+            }
+            if (last != first) {
+                // The position libvorbis keeps follows each page's and counts on from there.
+                size_t prev = first;
+                for (size_t i = first + 1; i < last; ++i)
+                    if (raw[i].granule >= 0) prev = i;
+                int64_t since = 0;
+                for (size_t i = prev + 1; i <= last; ++i) since += raw[i].frames;
+                const int64_t over = raw[prev].granule + since - raw[last].granule;
+                if (over > 0) endTrim[last] = std::min(over, raw[last].lastFrames);
+            }
+        }
+        int64_t at = 0;
+        for (size_t i = 0; i < raw.size(); ++i) {
+            const int64_t n = raw[i].frames - frontTrim[i] - endTrim[i];
+            at += n;
+            pages_[i].end = at;
+            pages_[i].frames = int32_t(n);
+            if (frontTrim[i] > 0) { frontTrimPage_ = int64_t(i); frontTrim_ = frontTrim[i]; frontTrimLast_ = raw[i].lastFrames; }
+            if (endTrim[i] > 0) { endTrimPage_ = int64_t(i); endTrim_ = endTrim[i]; endTrimLast_ = raw[i].lastFrames; }
+        }
+        length_ = at;
+        return length_ > 0 ? Error::Ok : Error::FileFormat;
     }
 
-    void restartAt(int64_t offset)
+    int64_t blockSize(int w) const { return w ? longBlock_ : shortBlock_; }
+
+    // The page to start decoding at for frame `t`: the last place to start from whose
+    // samples are exact by `t`, before page `below`. The first page always is one.
+    size_t restartBefore(int64_t t, size_t below) const
     {
-        decodeScan_.start(fd_, offset);
+        auto it = std::upper_bound(pages_.begin(), pages_.begin() + long(std::min(below, pages_.size())), t,
+                                   [](int64_t v, const PageEntry& e) { return v < e.end; });
+        size_t i = size_t(it - pages_.begin());
+        while (i > 0) {
+            --i;
+            if (pages_[i].restart && !badRestart(i) && i < below) return i;
+        }
+        return 0;
+    }
+
+    bool badRestart(size_t i) const { return std::binary_search(badRestarts_.begin(), badRestarts_.end(), i); }
+
+    void restartAt(size_t index)
+    {
+        decodeScan_.start(fd_, pages_[index].offset);
         ogg_stream_reset_serialno(&stream_, int(serial_));
         vorbis_synthesis_restart(&dsp_);
         chunk_.frames = pendingFrames_ = 0;
-        anchored_ = false;
+        restartIndex_ = index;
+        nextIndex_ = index;
         ended_ = false;
+        valid_ = true;
     }
 
-    // Decodes the next page of the stream. A page with a granule position places what its
-    // packets made: they end at that position. False when the stream has ended.
+    // Decodes the next page of the stream and places what its packets made. False when
+    // the stream has ended.
     bool decodePage()
     {
         while (!ended_) {
             PageInfo p;
             ogg_page page;
-            if (!decodeScan_.next(&p, &page)) break;
-            if (p.serial != serial_) {
-                if (p.bos && p.offset > dataStart_) break; // the next stream of a chained file
+            if (!decodeScan_.next(&p, &page) || nextIndex_ >= pages_.size()) break;
+            if (p.serial != serial_ || p.offset < pages_[nextIndex_].offset) {
+                if (endsStream(p)) break;
                 continue;
             }
+            if (p.offset > pages_[nextIndex_].offset) {
+                // Not the page the index holds next: the file changed under us.
+                valid_ = false;
+                break;
+            }
+            const size_t index = nextIndex_++;
             if (ogg_stream_pagein(&stream_, &page) != 0) continue;
             ogg_packet op;
             int r;
-            bool decoded = false;
+            int64_t lastFrom = 0;
             while ((r = ogg_stream_packetout(&stream_, &op)) != 0) {
                 if (r < 0) {
-                    // Pages are missing: what follows does not overlap what came before,
-                    // and its place comes from the next granule position.
+                    // Pages are missing: what follows does not overlap what came before.
                     vorbis_synthesis_restart(&dsp_);
-                    anchored_ = false;
                     continue;
                 }
-                decoded = decodePacket(op) || decoded;
+                const int64_t before = pendingFrames_;
+                if (decodePacket(op)) lastFrom = before;
             }
-            if (p.eos) ended_ = true;
-            if (p.granule == -1 || !decoded) continue;
-            // The samples follow those before them; the granule position places them only
-            // where nothing comes before (after a seek or missing pages). So a damaged
-            // granule position between good ones changes nothing, and the last page's
-            // (which may end the stream inside its last packet) cuts only the end.
-            place(anchored_ ? anchorEnd_ : p.granule - start_ - pendingFrames_);
-            anchorEnd_ = chunk_.end();
-            anchored_ = true;
+            const PageEntry& e = pages_[index];
+            // The trims the index made, on the last packet's samples (when it made any: a
+            // decoder started at this page gives nothing for its first packet).
+            if (int64_t(index) == frontTrimPage_ && pendingFrames_ - lastFrom == frontTrimLast_)
+                dropPending(lastFrom, frontTrim_);
+            if (int64_t(index) == endTrimPage_ && pendingFrames_ - lastFrom == endTrimLast_)
+                dropPending(pendingFrames_ - endTrim_, endTrim_);
+            if (pendingFrames_ != e.frames && (index != restartIndex_ || pendingFrames_ > e.frames)) {
+                // Not what the index says this page makes. After a seek, that place to start
+                // is no good: start further back. From the stream's start the page keeps
+                // its place and length.
+                if (restartIndex_ > 0) {
+                    badRestarts_.insert(std::upper_bound(badRestarts_.begin(), badRestarts_.end(), restartIndex_),
+                                        restartIndex_);
+                    restartAt(restartBefore(pos_, restartIndex_));
+                    continue;
+                }
+                if (pendingFrames_ > e.frames) dropPending(0, pendingFrames_ - e.frames);
+            }
+            if (pendingFrames_ == 0) continue;
+            place(e.end - pendingFrames_);
             return true;
         }
         ended_ = true;
         return false;
     }
 
-    // Decodes an audio packet; false for anything else.
+    // Decodes an audio packet into the pending samples; false for anything else. Granule
+    // positions are not handed on: where samples lie and what is trimmed is the index's.
     bool decodePacket(ogg_packet& op)
     {
-        if (op.bytes <= 0 || (op.packet[0] & 1)) return false; // a header again, or empty
+        if (!isAudioPacket(op)) return false;
+        op.granulepos = -1;
+        op.e_o_s = 0;
         if (vorbis_synthesis(&block_, &op) != 0) return false; // damaged: skipped
         if (vorbis_synthesis_blockin(&dsp_, &block_) != 0) return false;
         float** pcm = nullptr;
         int n;
         while ((n = vorbis_synthesis_pcmout(&dsp_, &pcm)) > 0) {
-            // A stream that never places its samples (no granule positions) is damaged;
-            // what it makes beyond a minute is dropped rather than kept.
-            if (pendingFrames_ < int64_t(rate_) * 60) {
-                const size_t at = size_t(pendingFrames_) * size_t(channels_);
-                const size_t need = at + size_t(n) * size_t(channels_);
-                if (pending_.size() < need) pending_.resize(std::max(need, pending_.size() * 2));
-                for (int c = 0; c < channels_; ++c)
-                    for (int i = 0; i < n; ++i) pending_[at + size_t(i) * size_t(channels_) + size_t(c)] = pcm[c][i];
-                pendingFrames_ += n;
-            }
+            const size_t at = size_t(pendingFrames_) * size_t(channels_);
+            const size_t need = at + size_t(n) * size_t(channels_);
+            if (pending_.size() < need) pending_.resize(std::max(need, pending_.size() * 2));
+            for (int c = 0; c < channels_; ++c)
+                for (int i = 0; i < n; ++i) pending_[at + size_t(i) * size_t(channels_) + size_t(c)] = pcm[c][i];
+            pendingFrames_ += n;
             vorbis_synthesis_read(&dsp_, n);
         }
         return true;
+    }
+
+    // Removes `count` pending frames from frame `from` on.
+    void dropPending(int64_t from, int64_t count)
+    {
+        from = std::clamp<int64_t>(from, 0, pendingFrames_);
+        count = std::clamp<int64_t>(count, 0, pendingFrames_ - from);
+        if (count == 0) return;
+        const size_t ch = size_t(channels_);
+        std::memmove(pending_.data() + size_t(from) * ch, pending_.data() + size_t(from + count) * ch,
+                     size_t(pendingFrames_ - from - count) * ch * sizeof(float));
+        pendingFrames_ -= count;
     }
 
     // Makes the pending samples the placed ones, from stream frame `at` on.
@@ -423,7 +464,7 @@ private:
         pendingFrames_ = 0;
         if (format_ == SampleFormat::Float32) {
             chunk_.data.resize(count * sizeof(float));
-            std::memcpy(chunk_.data.data(), pending_.data(), count * sizeof(float));
+            if (count > 0) std::memcpy(chunk_.data.data(), pending_.data(), count * sizeof(float));
             return;
         }
         chunk_.data.resize(count * sizeof(int16_t));
@@ -432,12 +473,15 @@ private:
     }
 
     int fd_ = -1;
-    int64_t size_ = 0;
     uint32_t serial_ = 0;
-    int64_t dataStart_ = 0;    // the page the headers end on
-    int64_t firstGranule_ = 0; // the first audio page's granule position
-    int64_t start_ = 0;        // granule position of frame 0
+    int64_t dataStart_ = 0; // the page the headers end on
+    long shortBlock_ = 0;
     long longBlock_ = 0;
+
+    std::vector<PageEntry> pages_;
+    std::vector<size_t> badRestarts_; // places to start that gave other samples (sorted)
+    int64_t frontTrimPage_ = -1, frontTrim_ = 0, frontTrimLast_ = 0;
+    int64_t endTrimPage_ = -1, endTrim_ = 0, endTrimLast_ = 0;
 
     ogg_stream_state stream_{};
     vorbis_info info_{};
@@ -447,13 +491,14 @@ private:
     bool synthesis_ = false;
 
     PageScanner decodeScan_;
-    std::vector<float> pending_; // interleaved samples made since the last placed page
+    size_t restartIndex_ = 0;    // the page decoding started at
+    size_t nextIndex_ = 0;       // the index entry of the next page of the stream
+    std::vector<float> pending_; // interleaved samples made by the page being decoded
     int64_t pendingFrames_ = 0;
-    PlacedFrames chunk_;         // the samples the last placed page made
+    PlacedFrames chunk_;         // the samples the last page made
     int64_t pos_ = 0;            // next frame a read delivers
-    int64_t anchorEnd_ = 0;      // stream frame after the last placed samples
-    bool anchored_ = false;      // anchorEnd_ is known (since the restart or the last gap)
     bool ended_ = false;
+    bool valid_ = true;          // the pages read are those of the index
 };
 
 } // namespace

@@ -1,9 +1,10 @@
 #pragma once
 // Ogg Vorbis files read with libogg and libvorbis, whatever FFmpeg makes of them (it
 // refuses some files older encoders wrote, and its Ogg timestamps after a seek are not
-// exact). The length is the last page's granule position less the stream's start,
-// read from the file's end; a seek decodes from a page before the target and drops the
-// frames up to it, so that it gives what a sequential read gives, bit for bit.
+// exact). At open every page of the stream is read (not decoded) to learn where its
+// samples lie; a seek decodes from a page before the target, so that it gives what a
+// sequential read gives, bit for bit, and the sequential read gives what libvorbisfile
+// gives.
 
 #include "sound/decode/decoder.h"
 

@@ -3,15 +3,37 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 namespace snd {
 
-// A float sample (full scale 1.0) as 16-bit, rounded to nearest and clipped.
+// A float sample (full scale 1.0) as 16-bit, rounded to nearest and clipped. A sample
+// that is not a number, or infinite, is silence.
 inline int16_t floatToInt16(double v)
 {
-    const double s = std::nearbyint(v * 32768.0);
-    return int16_t(std::clamp(s, -32768.0, 32767.0));
+    if (!std::isfinite(v)) return 0;
+    const double s = std::nearbyint(std::clamp(v * 32768.0, -32768.0, 32767.0));
+    return int16_t(s);
+}
+
+// A double sample as float; one no float can hold (and one that is not a number) is silence.
+inline float doubleToFloat(double v)
+{
+    return std::fabs(v) <= double(std::numeric_limits<float>::max()) ? float(v) : 0.0f;
+}
+
+// Replaces every sample that is not finite (NaN, infinity) by silence: what a decoder
+// delivers is always a number, whatever the file holds.
+inline void zeroNonFinite(float* x, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t u;
+        std::memcpy(&u, &x[i], sizeof u);
+        x[i] = (u & 0x7F800000u) == 0x7F800000u ? 0.0f : x[i];
+    }
 }
 
 // The rates and channel counts the program plays. A header outside them is refused.

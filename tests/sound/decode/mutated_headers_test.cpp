@@ -197,19 +197,30 @@ INSTANTIATE_TEST_SUITE_P(Formats, HeaderSweep, ::testing::ValuesIn(sweepCases())
 
 TEST_F(MutatedHeaders, WavByteRateOrBlockAlignAtOddsIsReadByTheValuesThatAgree)
 {
-    const QByteArray original = fixtureBytes(AudioFormat::Wav16);
-    const int fmt = find(original, "fmt ") + 8;
-    ASSERT_GE(fmt, 8);
-    const std::vector<float> reference = checkConsistent(dir_, "ref.wav", original, "original");
-    ASSERT_FALSE(reference.empty());
     struct Edit { const char* what; int offset; int size; uint32_t value; };
-    for (const Edit& e : {Edit{"byte rate one higher", 8, 4, 176401}, Edit{"byte rate halved", 8, 4, 88200},
-                          Edit{"byte rate zero", 8, 4, 0}, Edit{"block align 6", 12, 2, 6}}) {
-        QByteArray b = original;
-        if (e.size == 4) put32le(b, fmt + e.offset, e.value);
-        else put16le(b, fmt + e.offset, uint16_t(e.value));
-        const std::vector<float> got = checkConsistent(dir_, QString("%1.wav").arg(e.offset), b, e.what);
-        EXPECT_TRUE(got == reference) << e.what << ": not read as the header's agreeing values say";
+    struct Case { AudioFormat format; std::vector<Edit> edits; };
+    const std::vector<Case> cases = {
+        {AudioFormat::Wav16,
+         {{"byte rate one higher", 8, 4, 176401}, {"byte rate halved", 8, 4, 88200}, {"byte rate zero", 8, 4, 0},
+          {"block align 6", 12, 2, 6}}},
+        // 6 bytes a frame: a block align of 4 would split frames (and packets) anywhere.
+        {AudioFormat::Wav24,
+         {{"24-bit, block align 4", 12, 2, 4}, {"24-bit, block align 3", 12, 2, 3}, {"24-bit, block align 8", 12, 2, 8},
+          {"24-bit, byte rate one lower", 8, 4, 264599}}},
+    };
+    for (const Case& c : cases) {
+        const QByteArray original = fixtureBytes(c.format);
+        const int fmt = find(original, "fmt ") + 8;
+        ASSERT_GE(fmt, 8);
+        const std::vector<float> reference = checkConsistent(dir_, "ref.wav", original, "original");
+        ASSERT_FALSE(reference.empty());
+        for (const Edit& e : c.edits) {
+            QByteArray b = original;
+            if (e.size == 4) put32le(b, fmt + e.offset, e.value);
+            else put16le(b, fmt + e.offset, uint16_t(e.value));
+            const std::vector<float> got = checkConsistent(dir_, QString("%1.wav").arg(e.offset), b, e.what);
+            EXPECT_TRUE(got == reference) << e.what << ": not read as the header's agreeing values say";
+        }
     }
 }
 

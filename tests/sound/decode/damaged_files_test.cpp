@@ -1,0 +1,563 @@
+// Damaged music files of every format, from every encoder we have: cut short at many
+// points (a broken download), with packets dropped or doubled, with headers changed, and
+// one-shot samples too short for a segment of packets. Each is refused with an error, or
+// read consistently: the frames read equal the length announced, every sample is a finite
+// number, and a seek to any frame gives what the sequential read gives there. A file cut
+// short gives the frames of the whole file up to where it was cut. The sanitized build
+// runs the same table, so any read outside a buffer or any undefined arithmetic fails it.
+
+#include "sound/decode/decoder.h"
+#include "testkit/audio_fixtures.h"
+#include "testkit/ogg_pages.h"
+#include "testkit/testkit.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr double kSeconds = 3.3;
+
+// A source made here, encoded by one program; `ext` names the container.
+struct Source {
+    const char* name;
+    const char* ext;
+    const char* program;   // "ffmpeg", "sox", "lame" or "oggenc"
+    QStringList args;      // %IN (16-bit WAV), %INF (float WAV) and %OUT are replaced
+    double seconds = kSeconds;
+};
+
+enum class Units { Mp3Frames, AdtsFrames, OggPages, Blocks };
+
+struct Format {
+    Source source;
+    Units units;
+    bool cutOpens = true; // a file cut after half of it still opens
+};
+
+std::vector<Format> formats()
+{
+    const QStringList ff = {"-nostdin", "-v", "error", "-y", "-i", "%INF", "-fflags", "+bitexact", "-flags:a", "+bitexact"};
+    auto ffmpeg = [&](const char* name, const char* ext, QStringList codec, Units u, bool cutOpens = true,
+                      double seconds = kSeconds) {
+        return Format{{name, ext, "ffmpeg", ff + codec + QStringList{"%OUT"}, seconds}, u, cutOpens};
+    };
+    return {
+        ffmpeg("wav16_ffmpeg", "wav", {"-c:a", "pcm_s16le"}, Units::Blocks),
+        {{"wav16_sox", "wav", "sox", {"%IN", "-b", "16", "%OUT"}}, Units::Blocks},
+        ffmpeg("wav24_ffmpeg", "wav", {"-c:a", "pcm_s24le"}, Units::Blocks),
+        {{"wav24_sox", "wav", "sox", {"%INF", "-b", "24", "-e", "signed-integer", "%OUT"}}, Units::Blocks},
+        ffmpeg("wavfloat_ffmpeg", "wav", {"-c:a", "pcm_f32le"}, Units::Blocks),
+        {{"wavfloat_sox", "wav", "sox", {"%INF", "-e", "floating-point", "-b", "32", "%OUT"}}, Units::Blocks},
+        ffmpeg("aiff_ffmpeg", "aiff", {"-c:a", "pcm_s16be"}, Units::Blocks),
+        {{"aiff_sox", "aiff", "sox", {"%IN", "%OUT"}}, Units::Blocks},
+        ffmpeg("aifcfloat_ffmpeg", "aifc", {"-c:a", "pcm_f32be", "-f", "aiff"}, Units::Blocks),
+        {{"aifcfloat_sox", "aifc", "sox", {"%INF", "-e", "floating-point", "-b", "32", "%OUT"}}, Units::Blocks},
+        {{"mp3_lame_cbr", "mp3", "lame", {"--quiet", "-b", "192", "%IN", "%OUT"}}, Units::Mp3Frames},
+        {{"mp3_lame_vbr", "mp3", "lame", {"--quiet", "-V", "2", "%IN", "%OUT"}}, Units::Mp3Frames},
+        ffmpeg("mp3_ffmpeg", "mp3", {"-c:a", "libmp3lame", "-q:a", "4"}, Units::Mp3Frames),
+        {{"mp3_lame_oneshot", "mp3", "lame", {"--quiet", "-b", "128", "%IN", "%OUT"}, 0.3}, Units::Mp3Frames},
+        // Three frames: cut, it may hold none.
+        {{"mp3_lame_click", "mp3", "lame", {"--quiet", "-V", "4", "%IN", "%OUT"}, 0.05}, Units::Mp3Frames, false},
+        ffmpeg("mp3_ffmpeg_oneshot", "mp3", {"-c:a", "libmp3lame", "-b:a", "160k"}, Units::Mp3Frames, true, 0.35),
+        ffmpeg("ogg_ffmpeg", "ogg", {"-c:a", "libvorbis", "-q:a", "3"}, Units::OggPages),
+        {{"ogg_oggenc", "ogg", "oggenc", {"-Q", "-q", "5", "-o", "%OUT", "%IN"}}, Units::OggPages},
+        {{"ogg_sox", "ogg", "sox", {"%IN", "%OUT"}}, Units::OggPages},
+        // Its headers are more than half of it.
+        ffmpeg("ogg_ffmpeg_oneshot", "ogg", {"-c:a", "libvorbis", "-q:a", "2", "-page_duration", "40000"}, Units::OggPages,
+               false, 0.3),
+        ffmpeg("adts_ffmpeg", "aac", {"-c:a", "aac", "-b:a", "128k", "-f", "adts"}, Units::AdtsFrames),
+        ffmpeg("adts_ffmpeg_oneshot", "aac", {"-c:a", "aac", "-b:a", "96k", "-f", "adts"}, Units::AdtsFrames, true, 0.3),
+        // FFmpeg writes the sample table after the samples: a cut file has none.
+        ffmpeg("m4a_ffmpeg", "m4a", {"-c:a", "aac", "-b:a", "128k"}, Units::Blocks, false),
+        ffmpeg("m4a_ffmpeg_faststart", "m4a", {"-c:a", "aac", "-b:a", "160k", "-movflags", "+faststart"}, Units::Blocks),
+        ffmpeg("m4a_ffmpeg_oneshot", "m4a", {"-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart"}, Units::Blocks,
+               true, 0.3),
+        ffmpeg("wma2_ffmpeg", "wma", {"-c:a", "wmav2", "-b:a", "128k"}, Units::Blocks),
+        ffmpeg("wma1_ffmpeg", "wma", {"-c:a", "wmav1", "-b:a", "96k"}, Units::Blocks),
+    };
+}
+
+// Byte ranges of the file's packets (frames, pages), or of equal blocks past its start.
+std::vector<std::pair<int, int>> unitsOf(const QByteArray& b, Units u)
+{
+    std::vector<std::pair<int, int>> out;
+    const auto* p = reinterpret_cast<const uint8_t*>(b.constData());
+    const int n = int(b.size());
+    if (u == Units::OggPages) {
+        for (int at = b.indexOf("OggS"); at >= 0 && at + 27 <= n;) {
+            const int segs = p[at + 26];
+            int size = 27 + segs;
+            for (int i = 0; i < segs && at + 27 + i < n; ++i) size += p[at + 27 + i];
+            out.push_back({at, std::min(size, n - at)});
+            at = b.indexOf("OggS", at + size);
+        }
+    } else if (u == Units::AdtsFrames) {
+        for (int at = 0; at + 7 <= n;) {
+            if (p[at] == 0xFF && (p[at + 1] & 0xF6) == 0xF0) {
+                const int len = ((p[at + 3] & 3) << 11) | (p[at + 4] << 3) | (p[at + 5] >> 5);
+                if (len >= 7) {
+                    out.push_back({at, std::min(len, n - at)});
+                    at += len;
+                    continue;
+                }
+            }
+            ++at;
+        }
+    } else if (u == Units::Mp3Frames) {
+        // Frame starts by their sync word; the gap to the next is the frame.
+        std::vector<int> starts;
+        for (int at = 0; at + 4 <= n; ++at)
+            if (p[at] == 0xFF && (p[at + 1] & 0xE6) == 0xE2 && (p[at + 2] & 0xF0) != 0xF0 && (p[at + 2] & 0x0C) != 0x0C) {
+                starts.push_back(at);
+                at += 100;
+            }
+        for (size_t i = 0; i + 1 < starts.size(); ++i) out.push_back({starts[i], starts[i + 1] - starts[i]});
+    } else {
+        const int from = std::min(n, std::max(512, n / 20));
+        const int size = std::max(64, (n - from) / 64);
+        for (int at = from; at + size <= n; at += size) out.push_back({at, size});
+    }
+    return out;
+}
+
+void PrintTo(const Format& f, std::ostream* os) { *os << f.source.name; }
+
+struct Damage {
+    std::string what;
+    QByteArray bytes;
+    double keptFraction = 0; // for a cut: the share of the file kept (0: not a cut)
+};
+
+// Ogg pages changed and written back with a right checksum, so that the reader sees a valid
+// page that lies: granule positions moved or out of range, flags changed, pages split,
+// lost, doubled or swapped, packet boundaries moved, sequence numbers changed, streams
+// chained after or beginning in the middle.
+std::vector<Damage> oggPageDamages(const QByteArray& b)
+{
+    std::vector<Damage> out;
+    const std::vector<kt::OggPage> pages = kt::parseOggPages(b);
+    size_t audio = 0; // the first page after the three headers
+    for (int packets = 0; audio < pages.size() && packets < 3; ++audio) packets += pages[audio].packetsEnding();
+    if (pages.size() < audio + 4) return out;
+    const size_t mid = audio + (pages.size() - audio) / 2, last = pages.size() - 1;
+    auto with = [&](const std::string& what, const std::function<void(std::vector<kt::OggPage>&)>& change) {
+        std::vector<kt::OggPage> p = pages;
+        change(p);
+        out.push_back({"page " + what, kt::writeOggPages(p)});
+    };
+    const int64_t min = std::numeric_limits<int64_t>::min(), max = std::numeric_limits<int64_t>::max();
+    with("granule INT64_MIN in the middle", [&](auto& p) { p[mid].granule = min; });
+    with("granule INT64_MIN on the first audio page", [&](auto& p) { p[audio].granule = min; });
+    with("granule INT64_MIN on the last page", [&](auto& p) { p[last].granule = min; });
+    with("granule INT64_MAX on the last page", [&](auto& p) { p[last].granule = max; });
+    with("granule INT64_MAX on the first audio page", [&](auto& p) { p[audio].granule = max; });
+    with("granule -2 in the middle", [&](auto& p) { p[mid].granule = -2; });
+    with("granule back to 1 in the middle", [&](auto& p) { p[mid].granule = 1; });
+    with("granule a day ahead in the middle", [&](auto& p) { p[mid].granule += int64_t(kRate) * 86400; });
+    with("granule of the last page far too large", [&](auto& p) { p[last].granule = int64_t(1) << 61; });
+    with("granule of the last page before the one before it", [&](auto& p) { p[last].granule = p[last - 1].granule - 5000; });
+    with("first audio granule 0", [&](auto& p) { p[audio].granule = 0; });
+    with("first audio granule 5000 lower", [&](auto& p) { p[audio].granule = std::max<int64_t>(0, p[audio].granule - 5000); });
+    with("first audio granule 100000 higher", [&](auto& p) { p[audio].granule += 100000; });
+    with("every granule missing", [&](auto& p) { for (size_t i = audio; i < p.size(); ++i) p[i].granule = -1; });
+    with("end flag on the header page", [&](auto& p) { p[audio - 1].flags |= 4; });
+    with("end flag in the middle", [&](auto& p) { p[mid].flags |= 4; });
+    with("no end flag", [&](auto& p) { p[last].flags &= ~4; });
+    with("begin flag in the middle", [&](auto& p) { p[mid].flags |= 2; });
+    with("continued flag set where nothing continues", [&](auto& p) {
+        for (size_t i = audio; i < p.size(); ++i)
+            if (!p[i].continued() && i > mid) { p[i].flags |= 1; break; }
+    });
+    with("continued flag cleared where a packet continues", [&](auto& p) {
+        for (size_t i = audio; i < p.size(); ++i)
+            if (p[i].continued() && i >= mid) { p[i].flags &= ~1; break; }
+    });
+    with("a page split in two", [&](auto& p) {
+        kt::OggPage& a = p[mid];
+        if (a.lacing.size() < 4) return;
+        kt::OggPage second = a;
+        const size_t half = a.lacing.size() / 2;
+        int bytes = 0;
+        for (size_t i = 0; i < half; ++i) bytes += a.lacing[i];
+        second.lacing.assign(a.lacing.begin() + long(half), a.lacing.end());
+        second.body = a.body.mid(bytes);
+        second.flags = uint8_t((a.flags & ~1) | (a.lacing[half - 1] == 255 ? 1 : 0));
+        a.lacing.resize(half);
+        a.body = a.body.left(bytes);
+        a.granule = -1;
+        a.flags &= ~4;
+        p.insert(p.begin() + long(mid) + 1, second);
+        for (size_t i = mid + 1; i < p.size(); ++i) p[i].sequence += 1;
+    });
+    with("a packet boundary moved", [&](auto& p) {
+        auto& l = p[mid].lacing;
+        for (size_t i = 0; i + 1 < l.size(); ++i)
+            if (l[i] > 1 && l[i] < 255 && l[i + 1] < 254) { --l[i]; ++l[i + 1]; break; }
+    });
+    with("zero-length packets", [&](auto& p) { p[mid].lacing.insert(p[mid].lacing.begin(), 3, 0); });
+    with("an empty page with a granule", [&](auto& p) {
+        kt::OggPage e = p[mid];
+        e.lacing.clear();
+        e.body.clear();
+        e.flags = 0;
+        p.insert(p.begin() + long(mid), e);
+    });
+    with("a sequence number skipped", [&](auto& p) { for (size_t i = mid; i < p.size(); ++i) p[i].sequence += 7; });
+    with("a sequence number repeated", [&](auto& p) { p[mid].sequence = p[mid - 1].sequence; });
+    with("lost in the middle", [&](auto& p) { p.erase(p.begin() + long(mid)); });
+    with("the first audio page lost", [&](auto& p) { p.erase(p.begin() + long(audio)); });
+    with("a stream that begins in the middle", [&](auto& p) { p.erase(p.begin() + long(audio), p.begin() + long(mid)); });
+    with("the last page lost", [&](auto& p) { p.pop_back(); });
+    with("doubled in the middle", [&](auto& p) { p.insert(p.begin() + long(mid), p[mid]); });
+    with("swapped", [&](auto& p) { std::swap(p[mid], p[mid + 1]); });
+    with("a last page that is only a packet's start", [&](auto& p) {
+        kt::OggPage tail = p[last];
+        tail.lacing.assign(3, 255);
+        tail.body = tail.body.left(765).leftJustified(765, 'x');
+        tail.granule = -1;
+        tail.flags = 0;
+        tail.sequence += 1;
+        p.push_back(tail);
+    });
+    with("another stream chained after", [&](auto& p) {
+        auto twin = pages;
+        for (auto& page : twin) page.serial ^= 0x1234;
+        p.insert(p.end(), twin.begin(), twin.end());
+    });
+    with("the same stream chained after under its own serial", [&](auto& p) { p.insert(p.end(), pages.begin(), pages.end()); });
+    with("another stream mixed in", [&](auto& p) {
+        std::vector<kt::OggPage> mixed;
+        for (const auto& page : p) {
+            mixed.push_back(page);
+            kt::OggPage twin = page;
+            twin.serial ^= 0x5555;
+            twin.granule = twin.granule == -1 ? -1 : twin.granule * 3;
+            mixed.push_back(twin);
+        }
+        p = mixed;
+    });
+    return out;
+}
+
+std::vector<Damage> damagesOf(const QByteArray& b, Units u, unsigned seed)
+{
+    std::vector<Damage> out;
+    const int n = int(b.size());
+    // Cut short, from inside the first header to the last bytes.
+    for (int bytes : {44, 200, 800, 2000, 4096})
+        if (bytes < n) out.push_back({"cut at byte " + std::to_string(bytes), b.left(bytes), double(bytes) / n});
+    for (double f : {0.1, 0.25, 0.5, 0.618, 0.9, 0.99, 0.9999})
+        out.push_back({"cut at " + std::to_string(f), b.left(int(n * f)), f});
+    // Packets dropped and doubled.
+    const auto units = unitsOf(b, u);
+    if (units.size() >= 6) {
+        auto unit = [&](double f) { return units[std::min(units.size() - 1, size_t(f * double(units.size())))]; };
+        auto dropped = [&](std::pair<int, int> r, int count) {
+            QByteArray c = b;
+            int size = 0;
+            for (int i = 0; i < count; ++i) size += r.second;
+            c.remove(r.first, std::min(size, n - r.first));
+            return c;
+        };
+        auto doubled = [&](std::pair<int, int> r) {
+            QByteArray c = b;
+            c.insert(r.first, b.mid(r.first, r.second));
+            return c;
+        };
+        out.push_back({"first packet dropped", dropped(units[0], 1)});
+        out.push_back({"second packet dropped", dropped(units[1], 1)});
+        out.push_back({"a packet dropped at 30%", dropped(unit(0.3), 1)});
+        out.push_back({"three packets dropped at 60%", dropped(unit(0.6), 3)});
+        out.push_back({"last packet dropped", dropped(units.back(), 1)});
+        out.push_back({"first packet doubled", doubled(units[0])});
+        out.push_back({"a packet doubled at 45%", doubled(unit(0.45))});
+        out.push_back({"last packet doubled", doubled(units.back())});
+        {
+            QByteArray c = b;
+            const auto r = unit(0.5);
+            c.remove(r.first + r.second / 2, 1); // every later byte one place early
+            out.push_back({"one byte lost at 50%", c});
+        }
+        {
+            QByteArray c = b;
+            const auto r = unit(0.7);
+            c.insert(r.first, b.mid(unit(0.2).first, r.second)); // a packet from elsewhere
+            out.push_back({"a packet repeated from earlier", c});
+        }
+    }
+    // Headers changed: bytes of the file's head and of packet headers.
+    std::mt19937 rng(seed);
+    for (int i = 0; i < 6; ++i) {
+        QByteArray c = b;
+        const int at = int(rng() % uint32_t(std::min(n, 160)));
+        c[at] = char(uint8_t(c[at]) ^ uint8_t(1u << (rng() % 8)));
+        out.push_back({"head byte " + std::to_string(at) + " changed", c});
+    }
+    for (int i = 0; i < 4 && units.size() >= 6; ++i) {
+        QByteArray c = b;
+        const auto r = units[1 + rng() % uint32_t(units.size() - 2)];
+        const int at = r.first + int(rng() % uint32_t(std::min(r.second, 8)));
+        c[at] = char(uint8_t(c[at]) ^ 0xFF);
+        out.push_back({"packet header byte " + std::to_string(at) + " changed", c});
+    }
+    {
+        QByteArray c = b;
+        for (int at = n / 3; at < n / 3 + 600 && at < n; ++at) c[at] = char(rng() & 0xFF);
+        out.push_back({"600 bytes of noise at a third", c});
+    }
+    if (u == Units::OggPages) {
+        for (auto& d : oggPageDamages(b)) out.push_back(std::move(d));
+    }
+    return out;
+}
+
+struct Read {
+    bool opened = false;
+    snd::Error error = snd::Error::Ok;
+    int64_t length = 0;
+    int channels = 0;
+    std::vector<float> samples;
+};
+
+std::vector<float> readAll(snd::FileDecoder& d, int64_t block)
+{
+    std::vector<float> all;
+    std::vector<float> buf(size_t(block) * size_t(d.channels()));
+    int64_t n;
+    while ((n = d.read(buf.data(), block)) > 0) all.insert(all.end(), buf.begin(), buf.begin() + n * d.channels());
+    return all;
+}
+
+// Opens the file, reads it sequentially and checks seeks and samples against that read.
+Read readChecked(const QString& path, const std::string& what, bool asFloat, int64_t sourceFrames)
+{
+    Read r;
+    auto d = snd::FileDecoder::open(path.toStdString(), {.asFloat = asFloat}, &r.error);
+    if (!d) {
+        EXPECT_NE(r.error, snd::Error::Ok) << what << ": refused without an error";
+        return r;
+    }
+    r.opened = true;
+    r.length = d->lengthFrames();
+    r.channels = d->channels();
+    const int ch = r.channels;
+    EXPECT_GT(r.length, 0) << what;
+    EXPECT_LT(r.length, sourceFrames * 3 + 5 * kRate) << what << ": a damaged file longer than its source";
+    r.samples = readAll(*d, 2999);
+    if (int64_t(r.samples.size()) != r.length * ch) {
+        ADD_FAILURE() << what << ": " << r.samples.size() / size_t(ch) << " frames read, " << r.length << " announced";
+        return r;
+    }
+    EXPECT_EQ(d->lastError(), snd::Error::Ended) << what;
+    size_t bad = 0;
+    for (float v : r.samples) bad += !std::isfinite(v);
+    EXPECT_EQ(bad, 0u) << what << ": samples that are not finite";
+
+    std::mt19937 rng(unsigned(std::hash<std::string>{}(what)) ^ (asFloat ? 1u : 2u));
+    std::uniform_int_distribution<int64_t> pick(0, r.length - 1);
+    // The start, the end, the short last segment of a packet index, and anywhere.
+    std::vector<int64_t> targets = {0, 1, r.length - 1, r.length - 100, r.length / 2, 36863, 36864, 73728 + 5};
+    for (int i = 0; i < 7; ++i) targets.push_back(pick(rng));
+    targets.push_back(targets.back() - 17); // a little way back
+    std::vector<float> buf(size_t(512) * ch);
+    for (int64_t t : targets) {
+        if (t < 0 || t >= r.length) continue;
+        if (!d->seek(t)) {
+            ADD_FAILURE() << what << ": seek to " << t << " of " << r.length << " refused";
+            continue;
+        }
+        const int64_t want = std::min<int64_t>(512, r.length - t);
+        const int64_t n = d->read(buf.data(), 512);
+        if (n != want) {
+            ADD_FAILURE() << what << ": " << n << " frames read at " << t << ", " << want << " wanted";
+            continue;
+        }
+        if (std::memcmp(buf.data(), r.samples.data() + t * ch, size_t(n * ch) * sizeof(float)) != 0)
+            ADD_FAILURE() << what << ": seek to " << t << " of " << r.length
+                          << " lands on other samples than the sequential read";
+    }
+    return r;
+}
+
+class DamagedFiles : public ::testing::TestWithParam<Format> {
+protected:
+    void SetUp() override
+    {
+        if (!kt::haveAudioFixtureTools()) GTEST_SKIP() << "ffmpeg, lame, oggenc or sox missing";
+    }
+
+    QString make(const Source& s)
+    {
+        const kt::AudioFixtureSpec shape{s.seconds, kRate, 2, kt::AudioSignal::Music};
+        const auto x = kt::musicSignal(shape);
+        sourceFrames_ = int64_t(x.size() / 2);
+        const QString in16 = dir_.path() + "/src16.wav", inF = dir_.path() + "/srcf.wav";
+        if (!kt::writeTestWav(in16, x, kRate, 2, false) || !kt::writeTestWav(inF, x, kRate, 2, true)) return {};
+        const QString out = dir_.path() + "/" + s.name + "." + s.ext;
+        QStringList args = s.args;
+        for (QString& a : args) {
+            if (a == "%IN") a = in16;
+            else if (a == "%INF") a = inF;
+            else if (a == "%OUT") a = out;
+        }
+        return kt::runTool(s.program, args, 120000) == 0 ? out : QString();
+    }
+
+    QTemporaryDir dir_;
+    int64_t sourceFrames_ = 0;
+};
+
+TEST_P(DamagedFiles, RefusedOrReadConsistentlyWithFiniteSamples)
+{
+    const Format& f = GetParam();
+    const QString original = make(f.source);
+    ASSERT_FALSE(original.isEmpty()) << f.source.program << " could not make " << f.source.name;
+    QByteArray bytes;
+    ASSERT_TRUE(kt::readFileBytes(original, &bytes));
+    const Read whole = readChecked(original, std::string(f.source.name) + " as made", true, sourceFrames_);
+    ASSERT_TRUE(whole.opened) << "the undamaged file does not open: error " << int(whole.error);
+    const auto damages = damagesOf(bytes, f.units, unsigned(bytes.size()));
+    int index = 0, opened = 0;
+    for (const Damage& dmg : damages) {
+        const std::string what = std::string(f.source.name) + ", " + dmg.what;
+        const QString path = dir_.path() + QString("/damaged%1.").arg(index) + f.source.ext;
+        ASSERT_TRUE(kt::writeFileBytes(path, dmg.bytes));
+        const Read r = readChecked(path, what, true, sourceFrames_);
+        opened += r.opened;
+        if (index++ % 3 == 0) {
+            readChecked(path, what + " (16-bit)", false, sourceFrames_);
+        }
+        if (dmg.keptFraction >= 0.5 && f.cutOpens) {
+            EXPECT_TRUE(r.opened) << what << ": a file cut short is refused (error " << int(r.error) << ")";
+        }
+        if (dmg.keptFraction > 0 && r.opened && r.channels == whole.channels) {
+            // What is left of a cut file is the whole file's start: the frames it has, as
+            // they were, less at most the last packets' worth (an Ogg page of FFmpeg's
+            // holds a second) and an encoder's end padding a cut file cannot trim.
+            EXPECT_GE(r.length, int64_t(double(whole.length) * dmg.keptFraction) - kRate * 11 / 10) << what;
+            const int64_t same = std::min(r.length, whole.length) - 8192;
+            for (int64_t i = 0; i < same * r.channels; ++i)
+                if (r.samples[size_t(i)] != whole.samples[size_t(i)]) {
+                    ADD_FAILURE() << what << ": frame " << i / r.channels << " of " << r.length
+                                  << " differs from the whole file's";
+                    break;
+                }
+        }
+        QFile::remove(path);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(opened, 0) << "no damaged file opened: the table tests nothing";
+    RecordProperty("cases", int(damages.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, DamagedFiles, ::testing::ValuesIn(formats()),
+                         [](const auto& info) { return std::string(info.param.source.name); });
+
+// Float files holding what no recording holds: NaN, infinities, denormals and huge values.
+// Every road (a sequential read, a read after a seek, the 16-bit stream) delivers numbers:
+// what is not a number is silence, and every finite sample stays as it is.
+TEST(DamagedFiles, NonFiniteSamplesOfFloatFilesAreSilence)
+{
+    if (!kt::haveTool("sox") || !kt::haveTool("ffmpeg")) GTEST_SKIP() << "sox or ffmpeg missing";
+    QTemporaryDir dir;
+    const int frames = 3 * kRate;
+    std::vector<float> x = kt::musicSignal({double(frames) / kRate, kRate, 2, kt::AudioSignal::Music});
+    const float specials[] = {std::nanf(""), -std::nanf(""), INFINITY, -INFINITY, 1e30f, -3e38f, 1e-40f};
+    std::mt19937 rng(5);
+    for (int i = 0; i < 4000; ++i) x[rng() % x.size()] = specials[rng() % 7];
+    for (size_t i = 40000; i < 41000; ++i) x[i] = std::nanf(""); // a stretch of them
+    const QString wav = dir.path() + "/nan.wav";
+    ASSERT_TRUE(kt::writeTestWav(wav, x, kRate, 2, true));
+    const QString aifc = dir.path() + "/nan.aifc", aifcFfmpeg = dir.path() + "/nan-ffmpeg.aifc";
+    ASSERT_EQ(kt::runTool("sox", {wav, "-e", "floating-point", "-b", "32", aifc}), 0);
+    ASSERT_EQ(kt::runTool("ffmpeg", {"-nostdin", "-v", "error", "-y", "-i", wav, "-c:a", "pcm_f32be", "-f", "aiff", aifcFfmpeg}), 0);
+    for (const QString& path : {wav, aifcFfmpeg, aifc}) {
+        const std::string what = QFileInfo(path).fileName().toStdString();
+        const Read r = readChecked(path, what, true, frames);
+        ASSERT_TRUE(r.opened) << what;
+        ASSERT_EQ(r.length, frames) << what;
+        // SoX rounds floats through its 32-bit integers: its file holds other values.
+        for (size_t i = 0; i < x.size() && path != aifc; ++i) {
+            const float want = std::isfinite(x[i]) ? x[i] : 0.0f;
+            if (r.samples[i] != want) {
+                ADD_FAILURE() << what << ": sample " << i << " is " << r.samples[i] << ", " << want << " wanted";
+                break;
+            }
+        }
+        const Read s = readChecked(path, what + " (16-bit)", false, frames);
+        ASSERT_TRUE(s.opened) << what;
+    }
+
+    // Doubles, some beyond what a float holds: silence too.
+    {
+        QByteArray f64;
+        auto put16 = [&](uint16_t v) { f64.append(char(v & 0xFF)); f64.append(char(v >> 8)); };
+        auto put32 = [&](uint32_t v) { put16(uint16_t(v)); put16(uint16_t(v >> 16)); };
+        const int n = kRate;
+        f64.append("RIFF");
+        put32(uint32_t(36 + n * 16));
+        f64.append("WAVEfmt ");
+        put32(16); put16(3); put16(2); put32(kRate); put32(kRate * 16); put16(16); put16(64);
+        f64.append("data");
+        put32(uint32_t(n * 16));
+        const double big[] = {1e300, -1e300, 3.5e38, std::nan(""), -INFINITY, 1e-310, 2.0e38};
+        std::vector<float> want;
+        for (int i = 0; i < n * 2; ++i) {
+            const double v = i % 97 == 0 ? big[(i / 97) % 7] : double(x[size_t(i)]) * 1.000001;
+            char b[8];
+            std::memcpy(b, &v, 8);
+            f64.append(b, 8);
+            want.push_back(std::fabs(v) <= double(std::numeric_limits<float>::max()) ? float(v) : 0.0f);
+        }
+        const QString path = dir.path() + "/doubles.wav";
+        ASSERT_TRUE(kt::writeFileBytes(path, f64));
+        const Read r = readChecked(path, "doubles", true, n);
+        ASSERT_TRUE(r.opened);
+        EXPECT_TRUE(r.samples == want) << "doubles: not every sample a float can hold kept, and only those";
+        readChecked(path, "doubles (16-bit)", false, n);
+    }
+
+    // 24-bit samples in 4-byte blocks, which FFmpeg decodes as floats of its own (and makes
+    // infinities and NaN of): the same through FFmpeg's road, against its command line.
+    QByteArray words;
+    auto put16 = [&](uint16_t v) { words.append(char(v & 0xFF)); words.append(char(v >> 8)); };
+    auto put32 = [&](uint32_t v) { put16(uint16_t(v)); put16(uint16_t(v >> 16)); };
+    const uint32_t dataBytes = uint32_t(kRate) * 2 * 4;
+    words.append("RIFF");
+    put32(36 + dataBytes);
+    words.append("WAVEfmt ");
+    put32(16); put16(1); put16(2); put32(kRate); put32(kRate * 8); put16(8); put16(24);
+    words.append("data");
+    put32(dataBytes);
+    for (uint32_t i = 0; i < dataBytes / 4; ++i) put32(rng() % 50 == 0 ? 0xFFFFFFFFu : uint32_t(rng()));
+    const QString wordsPath = dir.path() + "/words.wav";
+    ASSERT_TRUE(kt::writeFileBytes(wordsPath, words));
+    QByteArray ref;
+    ASSERT_EQ(kt::runTool("ffmpeg", {"-nostdin", "-v", "error", "-i", wordsPath, "-f", "f32le", "-c:a", "pcm_f32le", "-"},
+                          60000, &ref), 0);
+    std::vector<float> want(size_t(ref.size()) / 4);
+    std::memcpy(want.data(), ref.constData(), want.size() * 4);
+    size_t notFinite = 0;
+    for (float& v : want) {
+        notFinite += !std::isfinite(v);
+        v = std::isfinite(v) ? v : 0.0f;
+    }
+    ASSERT_GT(notFinite, 0u) << "FFmpeg makes numbers of every sample: the case tests nothing";
+    const Read w = readChecked(wordsPath, "24 bits in 4 bytes", true, kRate);
+    ASSERT_TRUE(w.opened);
+    EXPECT_TRUE(w.samples == want) << "not FFmpeg's samples with what is not a number made silence";
+    readChecked(wordsPath, "24 bits in 4 bytes (16-bit)", false, kRate);
+}
+
+} // namespace
