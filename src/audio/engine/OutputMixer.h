@@ -9,7 +9,7 @@
 #include "app/AudioElement.h"
 #include "app/bus/error_enum.h"
 #include "audio/device/audio_device.h"
-#include "audio/standin_audio_mixer.h"
+#include "audio/audio_mixer_records.h"
 #include "sound/core/sound.h"
 
 #include <QObject>
