@@ -122,14 +122,24 @@ bool BassStream::setBytesPosition(quint64 frame, bool skipLoopCheck)
     return true;
 }
 
+quint64 BassStream::frameOfSeconds(double seconds)
+{
+    // Before the start (or not a number) the start, past the end the end: no value that
+    // a frame count cannot hold is ever converted.
+    const double f = rate() * seconds;
+    if (!(f > 0))
+        return 0;
+    return quint64(std::min(f, double(std::max(0LL, m_proxy.getLengthInSamples()))));
+}
+
 bool BassStream::setSecPosition(double seconds, int skipLoopCheck)
 {
     if (!m_proxy.getFileBuffer())
         return false;
-    const double frames = rate() * seconds;
-    setBytesPosition(frames > 0 ? quint64(frames) : 0, skipLoopCheck != 0);
+    const quint64 frame = frameOfSeconds(seconds);
+    setBytesPosition(frame, skipLoopCheck != 0);
     if (m_peaksThread)
-        emit scan_peaks_thread_seek_send(seconds);
+        emit scan_peaks_thread_seek_send(std::min(seconds >= 0 ? seconds : 0.0, double(frame + 1) / rate()));
     return true;
 }
 
@@ -147,8 +157,7 @@ bool BassStream::setPositionFromUIValue(dj::control_value value)
     const double length = m_proxy.getFileBuffer() ? m_proxy.getLengthInSeconds() : 0.0;
     const double s = UIValue2AudioValue(u, 0, length);
     if (m_proxy.getFileBuffer()) {
-        const double frames = rate() * s;
-        setBytesPosition(frames > 0 ? quint64(frames) : 0, false);
+        setBytesPosition(frameOfSeconds(s), false);
         if (m_peaksThread)
             emit scan_peaks_thread_seek_send(s);
     }
@@ -226,9 +235,10 @@ void BassStream::onTimer_seek()
             emit scan_peaks_thread_seek_send(0.0);
         return;
     }
-    setBytesPosition(quint64(rate() * target), false);
+    const quint64 frame = frameOfSeconds(target);
+    setBytesPosition(frame, false);
     if (m_peaksThread)
-        emit scan_peaks_thread_seek_send(target);
+        emit scan_peaks_thread_seek_send(double(frame) / rate());
 }
 
 void BassStream::seek_timer_stop()
