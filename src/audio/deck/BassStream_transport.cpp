@@ -8,6 +8,7 @@
 #include "audio/sampler/RecordingCircularBuffer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace dj::audio {
 
@@ -222,6 +223,8 @@ void BassStream::seek_timer_start(double step)
 void BassStream::onTimer_seek()
 {
     const double target = getOriginalSecPosition() + m_seekStep;
+    if (!std::isfinite(target))
+        return; // a step that is not a number moves nowhere
     const double length = m_proxy.getFileBuffer() ? m_proxy.getLengthInSeconds() : 0.0;
     if (target > length) {
         stop();
@@ -235,10 +238,9 @@ void BassStream::onTimer_seek()
             emit scan_peaks_thread_seek_send(0.0);
         return;
     }
-    const quint64 frame = frameOfSeconds(target);
-    setBytesPosition(frame, false);
+    setBytesPosition(frameOfSeconds(target), false);
     if (m_peaksThread)
-        emit scan_peaks_thread_seek_send(double(frame) / rate());
+        emit scan_peaks_thread_seek_send(target);
 }
 
 void BassStream::seek_timer_stop()
