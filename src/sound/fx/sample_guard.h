@@ -48,13 +48,4 @@ inline bool boundSamples(float* s, std::size_t n, float bound)
     return true;
 }
 
-// True when every value is a finite number (filter state, coefficients).
-inline bool allFinite(const double* v, std::size_t n)
-{
-    std::uint64_t over = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        over |= (std::bit_cast<std::uint64_t>(v[i]) & 0x7ff0000000000000ull) == 0x7ff0000000000000ull ? 1u : 0u;
-    return over == 0;
-}
-
 } // namespace snd::fx
