@@ -7,6 +7,7 @@
 // Run: deck_bench [load|rt|mem]
 
 #include "bench.h"
+#include "deck_render.h"
 
 #include "app/app_settings.h"
 #include "audio/deck/BassStream.h"
@@ -133,28 +134,11 @@ void loadTimes(kt::AudioFixtures& fixtures)
 
 void realTime(kt::AudioFixtures& fixtures)
 {
-    const QString path = fixtures.path(kt::AudioFormat::Wav16);
-    Outputs out;
-    auto deck = makeDeck(out);
-    deck->setKeylock(true);
-    if (!deck->OpenStream(path, infoFor(path)))
+    const benchdeck::DeckRender r = benchdeck::measureKeyLockDeck(fixtures.path(kt::AudioFormat::Wav16));
+    if (!r.ok)
         return;
-    deck->playBuffer()->waitForData(65536, 5000);
-    deck->setPitch(6, true);
-    deck->play();
-    constexpr int kBlock = 512;
-    const int blocks = 60 * kRate / kBlock;
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < blocks; ++i) {
-        snd::renderNull(kBlock);
-        if ((i & 63) == 0) {
-            deck->playBuffer()->waitForData(8192, 1000);
-            QCoreApplication::processEvents();
-        }
-    }
-    const double work = bench::secondsSince(t0);
-    bench::figure("deck_rt", double(blocks) * kBlock / kRate / work, "x");
-    bench::figure("deck_position_s", deck->getOriginalSecPosition(), "s");
+    bench::figure("deck_rt", r.realTime, "x");
+    bench::figure("deck_position_s", r.position, "s");
 }
 
 void memory(kt::AudioFixtures& fixtures)
@@ -185,12 +169,7 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
 
-    snd::InitOptions options;
-    options.nullOnly = true;
-    options.nullPaced = false;
-    options.nullChannels = 4;
-    snd::init(options);
-    snd::openOutputDevice(snd::nullOutputIndex(), kRate);
+    benchdeck::initDeckRenderDevice();
 
     kt::AudioFixtureSpec shape;
     shape.seconds = 360;

@@ -2,9 +2,13 @@
 // low-pass filter switched on, the post-filtering limiter) takes per 512-frame block,
 // with the knobs at rest and while every EQ knob glides (frame-by-frame processing);
 // then, for stereo 512-frame blocks at 48 kHz, the share of one core's real time each
-// effect kit takes (fx_<kind>_pct), the costliest of the sixteen custom effects switched
-// on, steady and while a knob glides (fx_custom_worst_pct, fx_custom_worst_glide_pct), and
+// effect kit takes (fx_<kind>_pct), the costliest of the custom effects switched on,
+// steady and while a knob glides (fx_custom_worst_pct, fx_custom_worst_glide_pct), and
 // the worst kit's cost in silence over its cost with signal (fx_silence_ratio).
+// The effects are judged against a deck: in the same run, the share of a core one deck
+// with key lock takes to render (deck_keylock_pct, the render of deck_bench's deck_rt),
+// and each judged figure over it (fx_reverb_over_deck, fx_custom_worst_over_deck).
+// Every custom effect's own cost goes to the standard error.
 
 #include "app/app_settings.h"
 #include "audio/effects/CAudioEffectZPEffect.h"
@@ -16,8 +20,13 @@
 #include "sound/dsp/phaser.h"
 #include "sound/dsp/resonance_lp.h"
 #include "sound/dsp/reverb.h"
+#include "sound/core/sound.h"
+#include "testkit/audio_fixtures.h"
+
+#include "deck_render.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -168,7 +177,7 @@ std::vector<Kit> makeKits()
     return kits;
 }
 
-void customEffects()
+double customEffects()
 {
     dj::global_settings.update([](dj::app_settings_values& v) { v.sound_params.sample_rate = kRate; });
     dj::audio::EffectConfig list;
@@ -196,6 +205,8 @@ void customEffects()
         };
         const double steady = runWith(false), gliding = runWith(true);
         const std::string name = copy.GetName().toStdString();
+        std::fprintf(stderr, "custom effect %s: %.3f %% steady, %.3f %% while a knob glides\n", name.c_str(), steady,
+                     gliding);
         if (steady > worst) {
             worst = steady;
             worstName = name;
@@ -209,6 +220,7 @@ void customEffects()
     std::printf("fx_custom_worst_glide_pct %.3f %%\n", worstGlide);
     std::fprintf(stderr, "costliest custom effect: %s, while a knob glides: %s\n", worstName.c_str(),
                  worstGlideName.c_str());
+    return worst;
 }
 
 } // namespace
@@ -216,6 +228,26 @@ void customEffects()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
+
+    // The deck the effects are judged against, first, on the null device.
+    benchdeck::initDeckRenderDevice();
+    double deckPct = 0;
+    {
+        kt::AudioFixtureSpec shape;
+        shape.seconds = 70;
+        kt::AudioFixtures fixtures(shape);
+        const benchdeck::DeckRender deck = benchdeck::measureKeyLockDeck(fixtures.path(kt::AudioFormat::Wav16));
+        if (deck.ok)
+            deckPct = deck.pctOfCore();
+        else
+            std::fprintf(stderr, "the deck could not play its fixture\n");
+    }
+    snd::shutdown();
+
     std::vector<std::unique_ptr<CAudioEffectZPEffect>> stack;
     for (const char* band : {"LowEQ", "MidEQ", "HighEQ"})
         stack.push_back(make("eq.xml", band, "normal"));
@@ -229,12 +261,14 @@ int main(int argc, char** argv)
     std::printf("effects_stack_block_gliding %.2f us\n", run(stack, true, 4000));
     std::printf("effects_stack_realtime_factor_steady %.1f x\n", 512.0 / 44100.0 * 1e6 / run(stack, false, 4000));
 
-    double worstRatio = 0;
+    double worstRatio = 0, reverbPct = 0;
     std::string worstKind;
     for (const Kit& k : makeKits()) {
         const double signal = realtimePct(k.run, true);
         const double silence = realtimePct(k.run, false);
         std::printf("fx_%s_pct %.3f %%\n", k.name, signal);
+        if (std::string(k.name) == "reverb")
+            reverbPct = signal;
         if (silence / signal > worstRatio) {
             worstRatio = silence / signal;
             worstKind = k.name;
@@ -242,6 +276,11 @@ int main(int argc, char** argv)
     }
     std::printf("fx_silence_ratio %.2f x\n", worstRatio);
     std::fprintf(stderr, "worst kit in silence: %s\n", worstKind.c_str());
-    customEffects();
+    const double customPct = customEffects();
+    if (deckPct > 0) {
+        std::printf("deck_keylock_pct %.3f %%\n", deckPct);
+        std::printf("fx_reverb_over_deck %.3f x\n", reverbPct / deckPct);
+        std::printf("fx_custom_worst_over_deck %.3f x\n", customPct / deckPct);
+    }
     return 0;
 }

@@ -17,7 +17,7 @@
 #include "audio/sampler/BassSample3.h"
 #include "audio/sampler/TempoProvider.h"
 #include "audio/sampler/VorbisEncodeThread.h"
-#include "audio/standin_audio_mixer.h"
+#include "audio/audio_mixer_records.h"
 #include "bench.h"
 #include "sound/core/sound.h"
 #include "testkit/audio_fixtures.h"

@@ -32,7 +32,7 @@
 #include "app/bus/user_question.h"
 #include "audio/engine/AutomixFadeClock.h"
 #include "audio/engine/AutomixLibrary.h"
-#include "audio/standin_audio_mixer.h"
+#include "audio/audio_mixer_records.h"
 #include "app/bus/settings_types.h"
 
 namespace dj::audio {

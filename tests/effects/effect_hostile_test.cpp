@@ -218,3 +218,41 @@ TEST(EffectHostile, ABuiltInEffectNeverTripsTheGuard)
         EXPECT_FALSE(e->ranAway());
     }
 }
+
+// A chain fed samples that are not numbers (a damaged file read as it is) runs away for
+// that block, which passes dry; its filters start again from silence, so the blocks after
+// it are processed again instead of passing dry for ever. Every custom effect and the
+// master limiter.
+TEST(EffectHostile, AChainPoisonedByItsInputIsProcessedAgainAfterwards)
+{
+    dj::audio::EffectConfig list;
+    std::vector<std::unique_ptr<CAudioEffectZPEffect>> effects;
+    for (int i = 0; i < list.count(); ++i)
+        effects.push_back(std::make_unique<CAudioEffectZPEffect>(list.getEffect(i), 100));
+    effects.push_back(et::builtinEffect(QStringLiteral("master-limiter.xml"), QStringLiteral("PostFiltering"), 0));
+    constexpr int kRate = 44100;
+    for (auto& e : effects) {
+        ASSERT_TRUE(e);
+        if (e->getFilterList().isEmpty())
+            continue;
+        SCOPED_TRACE(e->GetName().toStdString());
+        e->setOnTransitionTime(0);
+        e->ActivateEffect(true, 0);
+        // Loud music so that the limiter works on it too; the poison in its second block.
+        std::vector<float> buf = et::stereoMusic(kRate, 2 * kRate, 5);
+        for (float& v : buf)
+            v *= 2.5f;
+        for (size_t f = 512; f < 1024; f += 3)
+            buf[2 * f + (f % 2)] = (f % 7) ? std::nanf("") : -INFINITY;
+        const std::vector<float> dry = buf;
+        et::runBlocks(*e, buf, 512);
+        // From the third block on: finite, and the effect's own sound, not the dry input.
+        bool finite = true, processed = false;
+        for (size_t i = 2 * 1024; i < buf.size(); ++i) {
+            finite = finite && std::isfinite(buf[i]);
+            processed = processed || buf[i] != dry[i];
+        }
+        EXPECT_TRUE(finite);
+        EXPECT_TRUE(processed) << "the effect passes its input dry since the poison";
+    }
+}

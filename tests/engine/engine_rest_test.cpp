@@ -75,17 +75,31 @@ protected:
     }
 
     // Captures `seconds` of the four device channels (Master, Headphones), calling
-    // `act(block)` before each block is rendered.
+    // `act(block)` before each block the graph renders. Counted in rendered frames, not in
+    // calls: a call made while the engine thread holds the outputs' lock (a deck coming
+    // to rest or waking on its timer) plays silence and moves nothing, and the same block
+    // comes with the next call.
     static std::vector<float> capture(double seconds, const std::function<void(int)>& act)
     {
-        const int frames = int(seconds * kRate);
-        snd::setNullCapture(frames);
-        for (int done = 0, block = 0; done < frames; done += kBlock, ++block) {
-            act(block);
+        const size_t values = size_t(seconds * kRate) * 4;
+        std::vector<float> captured;
+        captured.reserve(values);
+        snd::setNullCapture(kBlock);
+        int block = 0;
+        bool acted = false;
+        for (int call = 0; captured.size() < values && call < 100000; ++call) {
+            if (!acted)
+                act(block);
+            acted = true;
             snd::renderNull(kBlock);
+            const std::vector<float> got = snd::takeNullCapture();
+            if (!got.empty()) {
+                captured.insert(captured.end(), got.begin(), got.begin() + long(std::min(got.size(), values - captured.size())));
+                ++block;
+                acted = false;
+            }
             QThread::usleep(200); // the decoder keeps up as it would in real time
         }
-        std::vector<float> captured = snd::takeNullCapture();
         snd::setNullCapture(0);
         return captured;
     }
@@ -95,7 +109,7 @@ protected:
     {
         rested = standStill(seconds, keepAwake);
         rig->action(dj::UI_play, 1);
-        return kt::renderCaptured(kRate / 2, kBlock, 200);
+        return capture(0.5, [](int) {});
     }
 
     QTemporaryDir dir;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace enginetest;
@@ -22,6 +23,7 @@ public:
     QStringList played;
     QStringList analysisAsked;
     int restarts = 0;
+    float maxValGain = -9999.0f; // the stored loudness the autogain reads
 
     void getMediaInfo(const QString& path, bool analyse, int, dj::enAnalyzePriority,
                       LibraryReply<dj::AUDIOTrackInfo> reply) override
@@ -30,7 +32,7 @@ public:
             analysisAsked.append(path);
         dj::AUDIOTrackInfo t;
         t.path = path;
-        t.maxValGain = -9999.0f;
+        t.maxValGain = maxValGain;
         t.analyzed = !beats.isEmpty();
         t.beats = beats;
         reply(t);
@@ -112,6 +114,70 @@ TEST_F(LoadAction, AnalysedTrackGetsItsFirstBeatCue)
     EXPECT_NEAR(position, 0.75, 0.05);
     EXPECT_TRUE(library.analysisAsked.isEmpty());
     dj::global_settings.update([](dj::app_settings_values& v) { v.auto_cue_first_beat = false; });
+}
+
+// A damaged record: cues far past the track's end (times no frame count holds among
+// them) are refused, one before the start stands at the start, and a stored loudness
+// that is not a number, or is absurd, gives a gain in the range: the default, or its
+// limit. The deck then plays finite sound.
+TEST_F(LoadAction, ADamagedRecordKeepsCuesInsideTheTrackAndTheGainFinite)
+{
+    dj::global_settings.update([](dj::app_settings_values& v) {
+        v.mixer.autogain = true;
+        v.auto_cue_first_beat = true;
+    });
+    const QString path = rig->sineFile(10);
+    const double kHuge[] = {1e300, 1e20, 9.3e18, HUGE_VAL, 10.5};
+    struct Gain {
+        float maxValGain;
+        bool isDefault; // else the range's lower limit
+    };
+    for (const Gain g : {Gain{std::nanf(""), true}, Gain{INFINITY, true}, Gain{-INFINITY, true}, Gain{1e30f, false}}) {
+        SCOPED_TRACE(g.maxValGain);
+        library.maxValGain = g.maxValGain;
+        library.beats = {25.0, 25.5}; // analysed, the first beat past the end
+        library.cues.clear();
+        int number = 1;
+        for (double seconds : kHuge) {
+            dj::AudioCue c;
+            c.number = ++number;
+            c.seconds = seconds;
+            library.cues.insert(c.number, c);
+        }
+        dj::AudioCue early, inside;
+        early.number = 20;
+        early.seconds = -5;
+        inside.number = 21;
+        inside.seconds = 3.5;
+        library.cues.insert(early.number, early);
+        library.cues.insert(inside.number, inside);
+        rig->action(dj::UI_load, 1, loadValue(path));
+
+        QMap<int, dj::AudioCue> cues;
+        float gain = 0;
+        onEngine([&] {
+            ASSERT_TRUE(rig->deck(1)->isTrackLoaded());
+            cues = rig->deck(1)->cues();
+            gain = rig->deck(1)->getGain();
+        });
+        EXPECT_EQ(cues.keys(), (QList<int>{20, 21})) << "a cue past the end was kept";
+        EXPECT_EQ(cues.value(20).frames, 0u);
+        EXPECT_EQ(cues.value(21).frames, 154350u);
+        ASSERT_TRUE(std::isfinite(gain));
+        const float lowest = -19.2361f, centre = -7.2361f;
+        EXPECT_NEAR(gain, g.isDefault ? centre : lowest, 1e-3);
+
+        rig->action(dj::UI_play, 1);
+        const Levels l = rig->measure();
+        EXPECT_TRUE(std::isfinite(l.master()));
+        EXPECT_GT(l.master(), 0.01) << "the deck plays nothing";
+        rig->action(dj::UI_pause, 1);
+        rig->action(dj::UI_unload_deck, 1);
+    }
+    dj::global_settings.update([](dj::app_settings_values& v) {
+        v.mixer.autogain = false;
+        v.auto_cue_first_beat = false;
+    });
 }
 
 TEST_F(LoadAction, RefusalsAndSelection)

@@ -2,7 +2,7 @@
 // The sound layer on the null device, rendered by the manual clock, and music-like test
 // signals: transients, level changes and different left and right channels.
 
-#include "audio/standin_audio_mixer.h"
+#include "audio/audio_mixer_records.h"
 #include "sound/core/sound.h"
 
 #include <QString>

@@ -1,8 +1,10 @@
 #include "audio/deck/BassCircularBuffer.h"
 
 #include "app/trace.h"
+#include "audio/deck/BassStream.h"
 #include "sound/core/timed_wait.h"
 #include "sound/decode/decoder.h"
+#include "sound/fx/sample_guard.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -166,6 +168,16 @@ bool BassCircularBuffer::setSourcePosition(long long bytes)
 }
 
 long long BassCircularBuffer::getSourceData(void* dst, long long bytes)
+{
+    const long long got = readSource(dst, bytes);
+    // What the scratcher and the stretcher keep in their state comes from here: whatever
+    // the file or the recording holds, they get finite samples within the deck's bound.
+    if (got > 0)
+        snd::fx::boundSamples(static_cast<float*>(dst), size_t(got) / sizeof(float), BassStream::kSampleBound);
+    return got;
+}
+
+long long BassCircularBuffer::readSource(void* dst, long long bytes)
 {
     if (m_record)
         return m_record->getRecordingBuffer(static_cast<char*>(dst), bytes);

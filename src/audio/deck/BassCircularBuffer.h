@@ -84,6 +84,7 @@ public:
     // Raw source operations of the decoder thread (bytes of the source's own layout).
     bool setSourcePosition(long long bytes);
     long long getSourceData(void* dst, long long bytes);
+    long long readSource(void* dst, long long bytes);
     long long getSourcePosition();
 
     // Waits (not on the render thread) until a read of `frames` frames at the read

@@ -183,6 +183,10 @@ bool BassStream::createDeckMixer()
     m_gainParams.target.store(1.0f);
     m_gainParams.current = 1.0f;
     m_gainDsp = snd::addDsp(m_deckMixer, &BassStream::GainDSP, &m_gainParams, 10);
+    // The guards before the watches at the same priorities (equal priorities run in the
+    // order they were installed): the first and the last stage of the chain.
+    m_outputGuardDsp = snd::addDsp(m_deckMixer, &BassStream::SampleGuardDSP, this, std::numeric_limits<int>::min());
+    m_inputGuardDsp = snd::addDsp(m_deckMixer, &BassStream::SampleGuardDSP, this, std::numeric_limits<int>::max());
     // Last in the chain: it sees what the deck gives the outputs.
     m_silentFrames.store(0);
     m_heardInput.store(false);
@@ -266,6 +270,11 @@ void BassStream::closeDeckMixer()
     if (m_heardDsp && m_deckMixer)
         snd::removeDsp(m_deckMixer, m_heardDsp);
     m_heardDsp = 0;
+    for (snd::Handle* guard : {&m_inputGuardDsp, &m_outputGuardDsp}) {
+        if (*guard && m_deckMixer)
+            snd::removeDsp(m_deckMixer, *guard);
+        *guard = 0;
+    }
     setResting(false);
     if (m_deckMixer)
         snd::freeChannel(m_deckMixer);

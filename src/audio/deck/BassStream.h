@@ -258,7 +258,9 @@ public slots:
     // At the current mixer position; nothing without a loaded track. A cue that exists
     // keeps its name. The cue becomes active and AUDIO_cue_set goes out.
     void setCue(int number);
-    void setCue(int number, double seconds);
+    // At `seconds` of the track: before its start (or not a number) at the start, past
+    // its end refused (false, nothing reported).
+    bool setCue(int number, double seconds);
     // False (and no change) when the cue is not set; else AUDIO_cue_set with the record.
     bool setCueName(int number, QString name);
     // 0 stands for the active cue. AUDIO_cue_removed, then AUDIO_cues_after_removal.
@@ -552,6 +554,10 @@ public:
     // holds for kTailSeconds after it. A deck whose chain never heard sound holds none.
     static constexpr double kWakeHoldSeconds = 2.0;
     static constexpr double kTailSeconds = 10.0;
+    // The largest sample the deck's chain takes in and gives out (+24 dBFS): far above any
+    // music, far below what would overflow a filter. A sample that is not a finite number
+    // becomes silence.
+    static constexpr float kSampleBound = 16.0f;
     void updateRest();
     void wake(double holdSeconds = kWakeHoldSeconds);
     bool isResting() const { return m_resting; }
@@ -585,6 +591,8 @@ private:
     }
     void reportFileError(const QString& text);
     double rate();
+    // The frame of the track at `seconds`, held within the track.
+    quint64 frameOfSeconds(double seconds);
     long long currentFrame();
     dj::AUDIOLength trackLengthRecord(double length, bool flag);
     void makeWaveformBuffers(double length);
@@ -657,6 +665,13 @@ private:
     double m_automixLead = 0;
     GainDspParams m_gainParams;
     snd::Handle m_gainDsp = 0;
+    // The chain's guards, first and last (BassStream_render.cpp): what comes into the
+    // chain from its sources, and what leaves it for the outputs, is finite and held
+    // within kSampleBound.
+    static void SampleGuardDSP(snd::Handle dsp, snd::Handle channel, float* buffer, int frames, int channels,
+                               void* user);
+    snd::Handle m_inputGuardDsp = 0;
+    snd::Handle m_outputGuardDsp = 0;
     QSharedPointer<float> m_peaks;
     QSharedPointer<float> m_means;
     QSharedPointer<unsigned int> m_colours;

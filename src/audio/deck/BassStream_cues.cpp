@@ -43,26 +43,31 @@ void BassStream::setCue(int number)
     storeCue(makeCue(number, frames, double(frames) / rate()));
 }
 
-void BassStream::setCue(int number, double seconds)
+bool BassStream::setCue(int number, double seconds)
 {
     if (!m_proxy.getFileBuffer())
-        return;
+        return false;
     // Truncated toward zero. A position before the start, or not a number, is the
-    // start, in seconds too, so that the record the library stores is a real time.
+    // start, in seconds too, so that the record the library stores is a real time. A
+    // time past the end of the track (a damaged record, a cue of another file) is
+    // refused: no frame of the track stands there.
     const double f = rate() * seconds;
-    if (!(f > 0) || !std::isfinite(f)) {
+    if (!(f > 0)) {
         storeCue(makeCue(number, 0, 0.0));
-        return;
+        return true;
     }
+    const long long length = m_proxy.getLengthInSamples();
+    if (!(f <= double(std::max(0LL, length))))
+        return false;
     storeCue(makeCue(number, quint64(f), seconds));
+    return true;
 }
 
 bool BassStream::addCue(int number, double seconds)
 {
     if (!m_proxy.getFileBuffer())
         return false;
-    setCue(number, seconds);
-    return true;
+    return setCue(number, seconds);
 }
 
 bool BassStream::setCueName(int number, QString name)

@@ -18,6 +18,10 @@ const QString kFile = QStringLiteral("BassStream.cpp");
 
 bool BassStream::setGain(float dB)
 {
+    // A gain that is not a number (a damaged track record, a broken mapping) is the
+    // default; any other is held in the range.
+    if (!std::isfinite(dB))
+        dB = float(m_gain.centre);
     float value = std::clamp(dB, float(m_gain.min), float(m_gain.max));
     const float width = float(m_gain.max - m_gain.min) * 0.05f;
     const float centre = float(m_gain.centre);

@@ -1,7 +1,7 @@
 // The deck on the render thread: the track stream's procedure (the play scratcher's
 // writer over the decoder's ring buffer) with the count towards the play notice, the
-// gain stage, the time-shift recording's capture and its record stream, and the beat
-// notices of the play scratcher.
+// gain stage, the chain's sample guards, the time-shift recording's capture and its
+// record stream, and the beat notices of the play scratcher.
 //
 // Everything here runs on the render thread, the sound layer's thread that pulls the
 // outputs: it allocates nothing, does no file I/O, takes no lock that slow work holds
@@ -15,6 +15,7 @@
 #include "audio/deck/BassCircularBuffer.h"
 #include "audio/deck/Scratcher.h"
 #include "audio/sampler/RecordingCircularBuffer.h"
+#include "sound/fx/sample_guard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,6 +91,13 @@ void BassStream::TimeShiftRecordingDSP(snd::Handle, snd::Handle, float* buffer, 
     if (rolling && rolling->recording.load(std::memory_order_relaxed))
         rolling->queueRealtime(buffer, frames * channels * int(sizeof(float)));
     std::fill(buffer, buffer + size_t(frames) * size_t(channels), 0.0f);
+}
+
+void BassStream::SampleGuardDSP(snd::Handle, snd::Handle, float* buffer, int frames, int channels, void*)
+{
+    // Whatever a source gave (a file read as it is, a device, a filter gone wrong), the
+    // chain and the outputs only ever see finite samples within the bound.
+    snd::fx::boundSamples(buffer, size_t(frames) * size_t(channels), kSampleBound);
 }
 
 int BassStream::RecordingFileStreamProc(float* buffer, int frames, void* user)

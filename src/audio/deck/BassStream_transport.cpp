@@ -8,6 +8,7 @@
 #include "audio/sampler/RecordingCircularBuffer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace dj::audio {
 
@@ -122,14 +123,24 @@ bool BassStream::setBytesPosition(quint64 frame, bool skipLoopCheck)
     return true;
 }
 
+quint64 BassStream::frameOfSeconds(double seconds)
+{
+    // Before the start (or not a number) the start, past the end the end: no value that
+    // a frame count cannot hold is ever converted.
+    const double f = rate() * seconds;
+    if (!(f > 0))
+        return 0;
+    return quint64(std::min(f, double(std::max(0LL, m_proxy.getLengthInSamples()))));
+}
+
 bool BassStream::setSecPosition(double seconds, int skipLoopCheck)
 {
     if (!m_proxy.getFileBuffer())
         return false;
-    const double frames = rate() * seconds;
-    setBytesPosition(frames > 0 ? quint64(frames) : 0, skipLoopCheck != 0);
+    const quint64 frame = frameOfSeconds(seconds);
+    setBytesPosition(frame, skipLoopCheck != 0);
     if (m_peaksThread)
-        emit scan_peaks_thread_seek_send(seconds);
+        emit scan_peaks_thread_seek_send(std::min(seconds >= 0 ? seconds : 0.0, double(frame + 1) / rate()));
     return true;
 }
 
@@ -147,8 +158,7 @@ bool BassStream::setPositionFromUIValue(dj::control_value value)
     const double length = m_proxy.getFileBuffer() ? m_proxy.getLengthInSeconds() : 0.0;
     const double s = UIValue2AudioValue(u, 0, length);
     if (m_proxy.getFileBuffer()) {
-        const double frames = rate() * s;
-        setBytesPosition(frames > 0 ? quint64(frames) : 0, false);
+        setBytesPosition(frameOfSeconds(s), false);
         if (m_peaksThread)
             emit scan_peaks_thread_seek_send(s);
     }
@@ -213,6 +223,8 @@ void BassStream::seek_timer_start(double step)
 void BassStream::onTimer_seek()
 {
     const double target = getOriginalSecPosition() + m_seekStep;
+    if (!std::isfinite(target))
+        return; // a step that is not a number moves nowhere
     const double length = m_proxy.getFileBuffer() ? m_proxy.getLengthInSeconds() : 0.0;
     if (target > length) {
         stop();
@@ -226,7 +238,7 @@ void BassStream::onTimer_seek()
             emit scan_peaks_thread_seek_send(0.0);
         return;
     }
-    setBytesPosition(quint64(rate() * target), false);
+    setBytesPosition(frameOfSeconds(target), false);
     if (m_peaksThread)
         emit scan_peaks_thread_seek_send(target);
 }

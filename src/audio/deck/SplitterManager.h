@@ -3,7 +3,7 @@
 // their volumes, a synchronised start and the level meter of the source.
 
 #include "app/AudioElement.h"
-#include "audio/standin_audio_mixer.h"
+#include "audio/audio_mixer_records.h"
 #include "sound/core/sound.h"
 #include "sound/dsp/level_meter.h"
 

@@ -184,8 +184,9 @@ void CAudioEffectZPEffect::processBuffer(float* buffer, int frames, int channels
                 moving = false;
         }
         head->Process(ptrs, ptrs, f);
-        // A chain that ran away (a filter gone unstable, gains stacked up) never reaches
-        // the output: its block passes dry.
+        // A chain that ran away (a filter gone unstable, gains stacked up, a state that
+        // is no longer a number) never reaches the output: its block passes dry, and its
+        // filters start again from silence.
         bool sane = true;
         for (int j = 0; j < m && sane; ++j)
             for (int i = 0; i < f; ++i)
@@ -198,6 +199,7 @@ void CAudioEffectZPEffect::processBuffer(float* buffer, int frames, int channels
                 for (int i = 0; i < f; ++i)
                     ptrs[j][i] = block[size_t(i) * size_t(channels) + size_t(j)];
             m_ranAway.store(true, std::memory_order_relaxed);
+            head->resetChain();
         }
 
         // Wet and dry, one wet-level step per frame so that the transition lasts its

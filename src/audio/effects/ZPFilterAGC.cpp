@@ -143,9 +143,11 @@ int ZPFilterAGC::SetBypass(bool on)
 
 int ZPFilterAGC::Reset()
 {
-    QMutexLocker lock(&m_mutex);
+    if (!lockKit())
+        return m_lastResult;
     if (m_processor)
         m_processor->clear();
+    unlockKit();
     return m_lastResult;
 }
 

@@ -258,6 +258,12 @@ void ZPFilterBase::effectWasTurnedOff()
         unlockKit();
 }
 
+void ZPFilterBase::resetChain()
+{
+    for (ZPFilterBase* f = this; f; f = f->m_next)
+        f->Reset();
+}
+
 void ZPFilterBase::updateParamMap(int key, int parameter)
 {
     QMutexLocker lock(&m_mutex);

@@ -79,6 +79,9 @@ public:
     virtual void LoadConfig(const QDomElement& filter) = 0;
     virtual int SetBypass(bool on) = 0;
     virtual bool GetBypass() = 0;
+    // Clears the filter's state (delay lines, filter memories, envelopes). Safe on the
+    // render thread: there the filter's mutex is only tried, and a filter busy with a
+    // control call keeps its state until the next reset.
     virtual int Reset() = 0;
     // The settings pane, built once through the registered pane factory (null when
     // there is none); a copy answers its source's pane.
@@ -99,6 +102,8 @@ public:
     // The owning effect finished switching off: filters with a tail clear it. The
     // base forwards the notice down the chain.
     virtual void effectWasTurnedOff();
+    // Resets this filter and every one after it in the chain.
+    void resetChain();
 
     // ---- chain
     ZPFilterBase* nextFilter() const { return m_next; }

@@ -84,9 +84,11 @@ bool ZPFilterDynamics::GetBypass() { return m_kit && m_kit->getBypass(); }
 
 int ZPFilterDynamics::Reset()
 {
-    QMutexLocker lock(&m_mutex);
+    if (!lockKit())
+        return m_lastResult;
     if (m_kit)
         m_lastResult = m_kit->reset();
+    unlockKit();
     return m_lastResult;
 }
 

@@ -57,9 +57,11 @@ public:
 
     int Reset() override
     {
-        QMutexLocker lock(&m_mutex);
+        if (!lockKit())
+            return m_lastResult;
         if (m_kit)
             m_lastResult = m_kit->reset();
+        unlockKit();
         return m_lastResult;
     }
 

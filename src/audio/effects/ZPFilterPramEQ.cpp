@@ -110,8 +110,10 @@ bool ZPFilterPramEQ::GetBypass() { return m_kit && m_kit->getBypass(); }
 
 int ZPFilterPramEQ::Reset()
 {
-    QMutexLocker lock(&m_mutex);
+    if (!lockKit())
+        return m_lastResult;
     m_lastResult = m_kit ? m_kit->reset() : m_lastResult;
+    unlockKit();
     return m_lastResult;
 }
 

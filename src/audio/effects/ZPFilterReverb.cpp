@@ -115,9 +115,11 @@ int ZPFilterReverb::SetBypass(bool on)
 
 int ZPFilterReverb::Reset()
 {
-    QMutexLocker lock(&m_mutex);
+    if (!lockKit())
+        return m_lastResult;
     if (m_kit)
         m_kit->reset();
+    unlockKit();
     return m_lastResult;
 }
 

@@ -1,5 +1,7 @@
 #include "audio/engine/OutputMixer.h"
 
+#include <limits>
+
 #include "app/bus/UIDJError.h"
 #include "audio/effects/CAudioEffectZPEffect.h"
 #include "audio/effects/effect_descriptions.h"
@@ -103,6 +105,12 @@ bool OutputMixer::init(int sampleRate, snd::Handle sharedMixer, const std::atomi
         snd::ChannelInfo info;
         if (snd::channelInfo(m_record.stream, info))
             channels = info.channels;
+        // First and last whatever else the stream carries (the recorder's tap, the volume
+        // stage, the limiter): the highest and the lowest priority.
+        m_inputGuardDsp = snd::addDsp(m_record.stream, &OutputMixer::InputGuardDSP, nullptr,
+                                      std::numeric_limits<int>::max());
+        m_outputGuardDsp = snd::addDsp(m_record.stream, &OutputMixer::OutputGuardDSP, nullptr,
+                                       std::numeric_limits<int>::min());
         const AudioElementType type = m_record.element.type;
         if (masterVolume && (type == Master || type == DeckA || type == DeckB)) {
             m_volume.source = masterVolume;
@@ -139,9 +147,10 @@ bool OutputMixer::init(int sampleRate, snd::Handle sharedMixer, const std::atomi
 
 void OutputMixer::close()
 {
-    if (m_volumeDsp && m_record.stream) {
-        snd::removeDsp(m_record.stream, m_volumeDsp);
-        m_volumeDsp = 0;
+    for (snd::Handle* dsp : {&m_volumeDsp, &m_inputGuardDsp, &m_outputGuardDsp}) {
+        if (*dsp && m_record.stream)
+            snd::removeDsp(m_record.stream, *dsp);
+        *dsp = 0;
     }
     if (m_limiter)
         m_limiter->SetChannel(0);

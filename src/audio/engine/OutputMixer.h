@@ -1,7 +1,8 @@
 #pragma once
 // One configured output: a mixer stream playing on the output's device, the channel
-// matrix that places a stereo source on the output's channel or channel pair, and, on
-// the Master and deck outputs, the master volume (ramped, +3 dB).
+// matrix that places a stereo source on the output's channel or channel pair, on the
+// Master and deck outputs the master volume (ramped, +3 dB) and the limiter, and on every
+// output the guards that hold what it plays finite and bounded.
 //
 // The record the sources read (stream, element, matrix, latency) is `record()`; the
 // engine hands the sources a list of those records.
@@ -9,7 +10,7 @@
 #include "app/AudioElement.h"
 #include "app/bus/error_enum.h"
 #include "audio/device/audio_device.h"
-#include "audio/standin_audio_mixer.h"
+#include "audio/audio_mixer_records.h"
 #include "sound/core/sound.h"
 
 #include <QObject>
@@ -53,6 +54,15 @@ public:
     };
     static void MasterVolumeDSP(snd::Handle dsp, snd::Handle channel, float* buffer, int frames,
                                 int channels, void* user);
+    // The output's guards, first and last on every own stream: what the sources bring
+    // (before the recorder's tap), and what goes to the device, is finite and within
+    // kInputBound and kOutputBound.
+    static constexpr float kInputBound = 16.0f;  // +24 dBFS, the decks' own bound
+    static constexpr float kOutputBound = 4.0f;  // +12 dBFS: beyond any device's full scale
+    static void InputGuardDSP(snd::Handle dsp, snd::Handle channel, float* buffer, int frames, int channels,
+                              void* user);
+    static void OutputGuardDSP(snd::Handle dsp, snd::Handle channel, float* buffer, int frames, int channels,
+                               void* user);
     // The stall notice of an output stream, on the sound layer's notifier thread: logs
     // the device of the stream (`data` 1 stalled, 0 resumed).
     static void StallSyncProc(snd::Handle sync, snd::Handle channel, int64_t data, void* user);
@@ -64,6 +74,7 @@ private:
     AudioMixer m_record;
     VolumeState m_volume;
     snd::Handle m_volumeDsp = 0;
+    snd::Handle m_inputGuardDsp = 0, m_outputGuardDsp = 0;
     CAudioEffectZPEffect* m_limiter = nullptr; // after the volume stage, Master and deck outputs
     int m_device = -1;
     bool m_shared = false;

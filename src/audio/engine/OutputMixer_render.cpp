@@ -1,12 +1,15 @@
-// The output mixer on the render thread: the master volume stage, which ramps to the
-// engine's master volume and adds the +3 dB the master limiter takes back (the limiter
-// itself is an effect, CAudioEffectZPEffect_render.cpp).
+// The output mixer on the render thread: the guards at both ends of every output's chain,
+// and the master volume stage, which ramps to the engine's master volume and adds the
+// +3 dB the master limiter takes back (the limiter itself is an effect,
+// CAudioEffectZPEffect_render.cpp).
 //
 // Everything here runs on the render thread, the sound layer's thread that pulls the
 // output: it allocates nothing, does no file I/O, takes no lock and never waits. The
 // master volume reaches it through an atomic the engine writes.
 
 #include "audio/engine/OutputMixer.h"
+
+#include "sound/fx/sample_guard.h"
 
 #include <atomic>
 #include <cmath>
@@ -18,11 +21,26 @@ constexpr float kPlus3dB = 1.4125376f;
 static_assert(std::atomic<float>::is_always_lock_free, "the volume stage reads the master volume without a lock");
 } // namespace
 
+void OutputMixer::InputGuardDSP(snd::Handle, snd::Handle, float* buffer, int frames, int channels, void*)
+{
+    // What the sources mixed (decks, inputs, the pre-listen), before anything reads it.
+    snd::fx::boundSamples(buffer, size_t(frames) * size_t(channels), kInputBound);
+}
+
+void OutputMixer::OutputGuardDSP(snd::Handle, snd::Handle, float* buffer, int frames, int channels, void*)
+{
+    // What the device plays, whatever the stages before made of it.
+    snd::fx::boundSamples(buffer, size_t(frames) * size_t(channels), kOutputBound);
+}
+
 void OutputMixer::MasterVolumeDSP(snd::Handle, snd::Handle, float* buffer, int frames, int channels,
                                   void* user)
 {
     auto* state = static_cast<VolumeState*>(user);
-    const float target = state->source ? state->source->load(std::memory_order_relaxed) : 1.0f;
+    float target = state->source ? state->source->load(std::memory_order_relaxed) : 1.0f;
+    // A volume that is not a number would stay in the ramp for ever: it holds the last one.
+    if (!std::isfinite(target))
+        target = std::isfinite(state->current) ? state->current : 1.0f;
     const int values = frames * channels;
     const double diff = double(target) - double(state->current);
     int ramp = 0;

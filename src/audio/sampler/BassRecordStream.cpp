@@ -8,7 +8,7 @@
 #include "audio/sampler/BassRecordThread.h"
 #include "audio/sampler/BassSample3.h"
 #include "audio/sampler/VorbisEncodeThread.h"
-#include "audio/standin_audio_mixer.h"
+#include "audio/audio_mixer_records.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -4,7 +4,7 @@
 #include "app/bus/UIDJError.h"
 #include "app/bus/engine_reports.h"
 #include "app/settings_manager.h"
-#include "audio/standin_audio_mixer.h"
+#include "audio/audio_mixer_records.h"
 #include "sound/core/sound.h"
 
 #include <QDebug>

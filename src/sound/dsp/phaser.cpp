@@ -4,6 +4,7 @@
 #include "sound/dsp/lfo.h"
 #include "sound/fx/dsp_util.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -59,6 +60,20 @@ struct Phaser::Impl {
                 s->snap(s->target());
         primed = true;
     }
+    // The all-pass coefficient of each channel from the oscillator, at every kStep-th frame.
+    void updateCoefficients(int channels, double rangeNow)
+    {
+        const double topHz = 0.45 * fs;
+        for (int c = 0; c < channels; ++c) {
+            const double u = 0.5 + 0.5 * lfo.value(c);
+            const double f = std::min(kLowestHz * std::exp2(rangeNow * kOctaves * u), topHz);
+            const double t = std::tan(snd::fx::detail::Pi * f / fs);
+            coeff[size_t(c)] = (t - 1.0) / (t + 1.0);
+        }
+    }
+
+    void processSteadyStereo(float* const* in, float* const* out, int frames, int stages);
+
     void clear()
     {
         std::fill(x1.begin(), x1.end(), 0.0);
@@ -112,17 +127,14 @@ int Phaser::process(float* const* in, float* const* out, int frames)
     }
     const int ch = s.ch;
     const int stages = std::clamp(s.stages.load(std::memory_order_relaxed), 0, MaxStages);
-    const double topHz = 0.45 * s.fs;
+    if (ch == 2 && std::all_of(std::begin(s.all), std::end(s.all), [](const Smoother* m) { return m->settled(); })) {
+        s.processSteadyStereo(in, out, frames, stages);
+        return Ok;
+    }
     for (int i = 0; i < frames; ++i) {
         const double range = s.range.step(1e-9);
-        if (s.phase == 0) {
-            for (int c = 0; c < ch; ++c) {
-                const double u = 0.5 + 0.5 * s.lfo.value(c);
-                const double f = std::min(kLowestHz * std::exp2(range * kOctaves * u), topHz);
-                const double t = std::tan(snd::fx::detail::Pi * f / s.fs);
-                s.coeff[size_t(c)] = (t - 1.0) / (t + 1.0);
-            }
-        }
+        if (s.phase == 0)
+            s.updateCoefficients(ch, range);
         s.phase = (s.phase + 1) % kStep;
         const float fb = float(s.feedback.step()), ff = float(s.feedforward.step());
         const float blend = float(s.blend.step()), lp = float(s.lowpass.step());
@@ -139,7 +151,7 @@ int Phaser::process(float* const* in, float* const* out, int frames)
             double* xs = s.x1.data() + size_t(c) * MaxStages;
             double* ys = s.y1.data() + size_t(c) * MaxStages;
             for (int st = 0; st < stages; ++st) {
-                const double y = k * a + xs[st] - k * ys[st];
+                const double y = k * a + (xs[st] - k * ys[st]);
                 xs[st] = a;
                 ys[st] = snd::fx::detail::flush(y);
                 a = y;
@@ -155,6 +167,66 @@ int Phaser::process(float* const* in, float* const* out, int frames)
         s.lfo.advance();
     }
     return Ok;
+}
+
+// Two channels with every smoother at its target: the frame loop of process() with the
+// parameters held and the state in locals for the block.
+void Phaser::Impl::processSteadyStereo(float* const* in, float* const* out, int frames, int stages)
+{
+    using snd::fx::detail::flush;
+    const double rangeNow = range.value();
+    const float fb = float(feedback.value()), ff = float(feedforward.value());
+    const float bl = float(blend.value()), lpv = float(lowpass.value());
+    const float cr = float(cross.value()), wet = float(wetness.value());
+    double xs[2][MaxStages], ys[2][MaxStages];
+    for (int c = 0; c < 2; ++c)
+        for (int st = 0; st < MaxStages; ++st) {
+            xs[c][st] = x1[size_t(c) * MaxStages + size_t(st)];
+            ys[c][st] = y1[size_t(c) * MaxStages + size_t(st)];
+        }
+    float held[2] = {last[0], last[1]}, z[2] = {lp[0], lp[1]};
+    for (int i = 0; i < frames; ++i) {
+        if (phase == 0)
+            updateCoefficients(2, rangeNow);
+        phase = (phase + 1) % kStep;
+        // Both channels' chains side by side, so that their recursions overlap.
+        float x[2], v[2];
+        double a[2];
+        for (int c = 0; c < 2; ++c) {
+            const float own = held[c];
+            const float other = held[c ^ 1];
+            z[c] = flush(z[c] + (1.f - lpv) * ((own + cr * (other - own)) - z[c]));
+            x[c] = in[c][i];
+            v[c] = x[c] + fb * z[c];
+            a[c] = double(v[c]) + noise.next();
+        }
+        const double k0 = coeff[0], k1 = coeff[1];
+        for (int st = 0; st < stages; ++st) {
+            const double y0 = k0 * a[0] + (xs[0][st] - k0 * ys[0][st]);
+            const double y1 = k1 * a[1] + (xs[1][st] - k1 * ys[1][st]);
+            xs[0][st] = a[0];
+            xs[1][st] = a[1];
+            ys[0][st] = flush(y0);
+            ys[1][st] = flush(y1);
+            a[0] = y0;
+            a[1] = y1;
+        }
+        for (int c = 0; c < 2; ++c) {
+            const float ap = float(a[c]);
+            out[c][i] = x[c] + wet * ((bl * v[c] + ff * ap) - x[c]);
+        }
+        for (int c = 0; c < 2; ++c)
+            held[c] = stages > 0 ? float(ys[c][stages - 1]) : 0.f;
+        lfo.advance();
+    }
+    for (int c = 0; c < 2; ++c) {
+        for (int st = 0; st < MaxStages; ++st) {
+            x1[size_t(c) * MaxStages + size_t(st)] = xs[c][st];
+            y1[size_t(c) * MaxStages + size_t(st)] = ys[c][st];
+        }
+        last[size_t(c)] = held[c];
+        lp[size_t(c)] = z[c];
+    }
 }
 
 int Phaser::setParam(int index, float value) { return d->state.set(index, value); }

@@ -48,19 +48,22 @@ constexpr int kModStep = 16;
 
 inline double dbToGain(double db) { return std::pow(10.0, db / 20.0); }
 
-// Lossless 8-point mixing (fast Walsh-Hadamard transform, normalised).
+// Lossless 8-point mixing (fast Walsh-Hadamard transform, normalised), written out.
 inline void hadamard8(double* v)
 {
-    for (int h = 1; h < kLines; h <<= 1)
-        for (int i = 0; i < kLines; i += h << 1)
-            for (int j = i; j < i + h; ++j) {
-                const double a = v[j], b = v[j + h];
-                v[j] = a + b;
-                v[j + h] = a - b;
-            }
+    const double a0 = v[0] + v[1], a1 = v[0] - v[1], a2 = v[2] + v[3], a3 = v[2] - v[3];
+    const double a4 = v[4] + v[5], a5 = v[4] - v[5], a6 = v[6] + v[7], a7 = v[6] - v[7];
+    const double b0 = a0 + a2, b2 = a0 - a2, b1 = a1 + a3, b3 = a1 - a3;
+    const double b4 = a4 + a6, b6 = a4 - a6, b5 = a5 + a7, b7 = a5 - a7;
     constexpr double norm = 0.35355339059327373; // 1 / sqrt(8)
-    for (int i = 0; i < kLines; ++i)
-        v[i] *= norm;
+    v[0] = (b0 + b4) * norm;
+    v[4] = (b0 - b4) * norm;
+    v[1] = (b1 + b5) * norm;
+    v[5] = (b1 - b5) * norm;
+    v[2] = (b2 + b6) * norm;
+    v[6] = (b2 - b6) * norm;
+    v[3] = (b3 + b7) * norm;
+    v[7] = (b3 - b7) * norm;
 }
 
 // Identity up to 1, then bends towards 2: keeps an accumulating tail bounded.
@@ -71,6 +74,18 @@ inline double softLimit(double x)
         return x;
     const double over = a - 1.0;
     return std::copysign(1.0 + over / (1.0 + over), x);
+}
+
+// A delay taken apart once for many frames, read from a ring at its own position (the
+// interpolated read of DelayLine::readAt).
+struct Tap {
+    std::size_t whole = 1;
+    float t = 0.f;
+};
+inline float ringRead(const float* ring, std::size_t mask, std::size_t pos, Tap tap)
+{
+    const float a = ring[(pos - tap.whole) & mask];
+    return a + (ring[(pos - tap.whole - 1) & mask] - a) * tap.t;
 }
 } // namespace
 
@@ -138,6 +153,30 @@ struct Reverb::Impl {
         primed = true;
     }
 
+    // Every smoother at its target and every line written through since the last clear:
+    // the delays hold still for the block (the tail's move every kModStep frames), so
+    // each is taken apart once instead of at every frame.
+    bool steady(bool frozen) const
+    {
+        for (const Smoother* m : {&wet, &preFrames, &erW, &lrW, &diffG, &diffScale})
+            if (!m->settled())
+                return false;
+        if (!frozen && !live.settled())
+            return false;
+        if (!pre.full() || !early.full() || !tail.full())
+            return false;
+        for (const auto& a : diff)
+            if (!a.full())
+                return false;
+        return true;
+    }
+
+    struct Steady;
+    void processSteady(float* const* in, float* const* out, int frames, bool frozen, bool accumulate,
+                       double dampAmount);
+    void processGliding(float* const* in, float* const* out, int frames, bool frozen, bool accumulate,
+                        double dampAmount);
+
     void clear()
     {
         pre.clear();
@@ -195,15 +234,26 @@ int Reverb::process(float* const* in, float* const* out, int frames)
     if (s.state.takeReset())
         s.clear();
     s.pickUp();
-    const int ch = s.ch;
-    const int two = ch > 1 ? 2 : 1;
-    for (int c = 2; c < ch; ++c)
+    for (int c = 2; c < s.ch; ++c)
         if (out[c] != in[c])
             std::copy(in[c], in[c] + frames, out[c]);
     const bool frozen = s.heldMode == HoldOn;
     const bool accumulate = s.heldMode == HoldAccumulate;
     const double dampAmount = frozen ? 0.0 : double(s.state[LPAmount]);
-    const double dampCoeff = s.dampCoeff;
+    if (s.steady(frozen))
+        s.processSteady(in, out, frames, frozen, accumulate, dampAmount);
+    else
+        s.processGliding(in, out, frames, frozen, accumulate, dampAmount);
+    return Ok;
+}
+
+// While a parameter glides or a line fills after a clear: every delay is worked out at
+// every frame.
+void Reverb::Impl::processGliding(float* const* in, float* const* out, int frames, bool frozen, bool accumulate,
+                                  double dampAmount)
+{
+    Impl& s = *this;
+    const int two = ch > 1 ? 2 : 1;
     double tapFrames[2][kTaps];
     for (int c = 0; c < 2; ++c)
         for (int k = 0; k < kTaps; ++k)
@@ -270,7 +320,318 @@ int Reverb::process(float* const* in, float* const* out, int frames)
             a.advance();
         s.tail.advance();
     }
-    return Ok;
+}
+
+// The steady network: the smoothers stand at their targets and every line reads written
+// frames, so every delay is taken apart once for the block (the tail's at each step of
+// its modulation) and every read is the plain interpolated read of its ring.
+namespace {
+constexpr int kRun = kModStep; // frames of a run: one step of the tail's modulation
+
+// A ring read `whole` frames back from a position, for one frame or for a run of frames
+// starting there: contiguous when the run does not cross the ring's end.
+struct RingTap {
+    Tap tap;
+    double gain = 0;
+};
+
+struct Ring {
+    float* data = nullptr;
+    std::size_t mask = 0;
+    float read(std::size_t pos, Tap t) const { return ringRead(data, mask, pos, t); }
+    // The run's reads pos .. pos + kRun - 1 as floats.
+    void readRun(std::size_t pos, Tap t, float* out) const
+    {
+        const std::size_t first = (pos - t.whole - 1) & mask;
+        if (first + kRun < mask) {
+            const float* p = data + first + 1;
+            for (int i = 0; i < kRun; ++i)
+                out[i] = p[i] + (p[i - 1] - p[i]) * t.t;
+        } else {
+            for (int i = 0; i < kRun; ++i)
+                out[i] = ringRead(data, mask, pos + std::size_t(i), t);
+        }
+    }
+    void writeRun(std::size_t pos, const float* v) const
+    {
+        const std::size_t first = pos & mask;
+        if (first + kRun <= mask) {
+            float* p = data + first;
+            for (int i = 0; i < kRun; ++i)
+                p[i] = v[i];
+        } else {
+            for (int i = 0; i < kRun; ++i)
+                data[(pos + std::size_t(i)) & mask] = v[i];
+        }
+    }
+};
+} // namespace
+
+struct Reverb::Impl::Steady {
+    Impl& s;
+    bool frozen, accumulate;
+    double dampAmount;
+    double wetV, preD, erV, lrV, g, depth, feed;
+    Tap preTap;
+    Tap earlyTap[2][kTaps];
+    double tapGain[kTaps];
+    Tap diffTap[2][kDiffusers];
+    Tap tailTap[kLines];
+    Ring preRing[2], earlyRing[2], diffRing[kDiffusers][2], tailRing[kLines];
+    bool runs = true; // every delay reaches back past a whole run
+
+    Steady(Impl& impl, bool frz, bool acc, double damping) : s(impl), frozen(frz), accumulate(acc), dampAmount(damping)
+    {
+        wetV = s.wet.value();
+        preD = s.preFrames.value();
+        erV = s.erW.value();
+        lrV = s.lrW.value();
+        g = s.diffG.value();
+        const double sc = s.diffScale.value();
+        depth = frozen ? 0.0 : s.live.value();
+        feed = frozen ? 0.0 : 0.5;
+        s.pre.split(preD < 1.0 ? 1.0 : preD, preTap.whole, preTap.t);
+        for (int c = 0; c < 2; ++c) {
+            for (int k = 0; k < kTaps; ++k)
+                s.early.split(kTapMs[c][k] * 0.001 * s.fs, earlyTap[c][k].whole, earlyTap[c][k].t);
+            for (int k = 0; k < kDiffusers; ++k)
+                s.diff[size_t(k)].split(kDiffLen[c][k] * s.scale * sc, diffTap[c][k].whole, diffTap[c][k].t);
+        }
+        double gain = 0.5;
+        for (int k = 0; k < kTaps; ++k, gain *= -0.85)
+            tapGain[k] = gain;
+        splitTail();
+        for (int c = 0; c < 2; ++c) {
+            preRing[c] = {s.pre.line().channel(c), s.pre.line().mask()};
+            earlyRing[c] = {s.early.line().channel(c), s.early.line().mask()};
+            for (int k = 0; k < kDiffusers; ++k)
+                diffRing[k][c] = {s.diff[size_t(k)].line().channel(c), s.diff[size_t(k)].line().mask()};
+        }
+        for (int l = 0; l < kLines; ++l)
+            tailRing[l] = {s.tail.line().channel(l), s.tail.line().mask()};
+        // A run reads everything before it writes: each delay must reach back past the
+        // run and stay clear of the frames the run writes one ring length later.
+        auto clear = [](const Ring& r, Tap t) { return t.whole >= std::size_t(kRun) && t.whole + kRun + 2 <= r.mask; };
+        for (int c = 0; c < 2; ++c) {
+            for (int k = 0; k < kTaps; ++k)
+                runs = runs && clear(earlyRing[c], earlyTap[c][k]);
+            for (int k = 0; k < kDiffusers; ++k)
+                runs = runs && clear(diffRing[k][c], diffTap[c][k]);
+        }
+        for (int l = 0; l < kLines; ++l)
+            runs = runs && tailRing[l].mask > std::size_t(kRun) && clear(tailRing[l], {std::size_t(s.lineLen[l]), 0.f})
+                   && std::size_t(s.lineLen[l] + 2 * kModDepth * s.scale) + kRun + 2 <= tailRing[l].mask;
+    }
+
+    void splitTail()
+    {
+        for (int l = 0; l < kLines; ++l)
+            s.tail.split(s.lineLen[l] + s.modNow[l], tailTap[l].whole, tailTap[l].t);
+    }
+
+    void stepModulation()
+    {
+        for (int l = 0; l < kLines; ++l) {
+            s.modPhase[l] += s.modInc[l];
+            s.modPhase[l] -= std::floor(s.modPhase[l]);
+            s.modNow[l] = depth * (1.0 + std::sin(2.0 * snd::fx::detail::Pi * s.modPhase[l]));
+        }
+        splitTail();
+    }
+
+    // The tail's lines at one frame, from their outputs o: damping (its state in damp),
+    // lossless mixing, the new input; writes the lines and gives the two late outputs.
+    [[gnu::always_inline]] inline void tailFrame(const double* o, const double* diffused, std::size_t pos,
+                                                 double* late, double* damp)
+    {
+        double m[kLines];
+        for (int l = 0; l < kLines; ++l) {
+            damp[l] = flush(damp[l] + s.dampCoeff * (o[l] - damp[l]));
+            m[l] = (o[l] + dampAmount * (damp[l] - o[l])) * s.lineGain[l];
+        }
+        hadamard8(m);
+        for (int l = 0; l < kLines; ++l) {
+            double w = m[l] + (frozen ? 0.0 : feed * diffused[l & 1]);
+            if (accumulate)
+                w = softLimit(w);
+            tailRing[l].data[pos & tailRing[l].mask] = float(flush(w));
+        }
+        late[0] = 0.5 * (o[0] - o[2] + o[4] - o[6]);
+        late[1] = 0.5 * (o[1] - o[3] + o[5] - o[7]);
+    }
+
+    // Frame by frame, as the gliding loop with the delays fixed.
+    void frames(float* const* in, float* const* out, int from, int n)
+    {
+        if (n <= 0)
+            return;
+        const int two = s.ch > 1 ? 2 : 1;
+        std::size_t prePos = s.pre.line().position(), earlyPos = s.early.line().position();
+        std::size_t diffPos[kDiffusers];
+        for (int k = 0; k < kDiffusers; ++k)
+            diffPos[k] = s.diff[size_t(k)].line().position();
+        std::size_t tailPos = s.tail.line().position();
+        for (int i = from; i < from + n; ++i) {
+            if (s.modCount == 0)
+                stepModulation();
+            s.modCount = (s.modCount + 1) % kModStep;
+            double x[2], diffused[2], er[2];
+            x[0] = in[0][i];
+            x[1] = s.ch > 1 ? in[1][i] : x[0];
+            for (int c = 0; c < 2; ++c) {
+                const double r = preRing[c].read(prePos, preTap);
+                double p = preD < 1.0 ? x[c] + (r - x[c]) * preD : r;
+                preRing[c].data[prePos & preRing[c].mask] = float(x[c]);
+                p = s.cut[c].tick(s.cutK, s.shelf[c].tick(s.shelfK, float(p)));
+                double e = 0;
+                for (int k = 0; k < kTaps; ++k)
+                    e += tapGain[k] * earlyRing[c].read(earlyPos, earlyTap[c][k]);
+                earlyRing[c].data[earlyPos & earlyRing[c].mask] = float(p);
+                er[c] = e;
+                double v = p;
+                for (int k = 0; k < kDiffusers; ++k) {
+                    const double dd = diffRing[k][c].read(diffPos[k], diffTap[c][k]);
+                    const double w = v + g * dd;
+                    v = dd - g * w;
+                    diffRing[k][c].data[diffPos[k] & diffRing[k][c].mask] = float(flush(w));
+                }
+                diffused[c] = v;
+            }
+            double o[kLines], late[2];
+            for (int l = 0; l < kLines; ++l)
+                o[l] = tailRing[l].read(tailPos, tailTap[l]);
+            tailFrame(o, diffused, tailPos, late, s.damp);
+            for (int c = 0; c < two; ++c) {
+                const float dry = in[c][i];
+                const float rev = float(erV * er[c] + lrV * late[c]);
+                out[c][i] = dry + float(wetV) * (rev - dry);
+            }
+            prePos = (prePos + 1) & preRing[0].mask;
+            earlyPos = (earlyPos + 1) & earlyRing[0].mask;
+            for (int k = 0; k < kDiffusers; ++k)
+                diffPos[k] = (diffPos[k] + 1) & diffRing[k][0].mask;
+            tailPos = (tailPos + 1) & tailRing[0].mask;
+        }
+        advance(n);
+    }
+
+    // One run of kRun frames starting at a step of the modulation, stage by stage: each
+    // stage touches only its own lines and every delay reaches back past the run, so the
+    // order of the operations on every line, and every result, is that of the frames.
+    void run(float* const* in, float* const* out, int from)
+    {
+        stepModulation();
+        const int two = s.ch > 1 ? 2 : 1;
+        double tone[2][kRun];
+        {
+            const std::size_t pos = s.pre.line().position();
+            for (int c = 0; c < 2; ++c) {
+                const float* x = in[c < s.ch ? c : 0] + from;
+                BiquadState sh = s.shelf[c], cu = s.cut[c];
+                const Ring& ring = preRing[c];
+                for (int i = 0; i < kRun; ++i) {
+                    const std::size_t at = pos + std::size_t(i);
+                    const double xi = x[i];
+                    const double r = ring.read(at, preTap);
+                    const double p = preD < 1.0 ? xi + (r - xi) * preD : r;
+                    ring.data[at & ring.mask] = float(xi);
+                    tone[c][i] = cu.tick(s.cutK, sh.tick(s.shelfK, float(p)));
+                }
+                s.shelf[c] = sh;
+                s.cut[c] = cu;
+            }
+        }
+        double er[2][kRun];
+        {
+            const std::size_t pos = s.early.line().position();
+            float r[kRun], t[kRun];
+            for (int c = 0; c < 2; ++c) {
+                for (int i = 0; i < kRun; ++i)
+                    er[c][i] = 0;
+                for (int k = 0; k < kTaps; ++k) {
+                    earlyRing[c].readRun(pos, earlyTap[c][k], r);
+                    const double gk = tapGain[k];
+                    for (int i = 0; i < kRun; ++i)
+                        er[c][i] += gk * double(r[i]);
+                }
+                for (int i = 0; i < kRun; ++i)
+                    t[i] = float(tone[c][i]);
+                earlyRing[c].writeRun(pos, t);
+            }
+        }
+        double diffused[kRun][2];
+        for (int c = 0; c < 2; ++c) {
+            double v[kRun];
+            for (int i = 0; i < kRun; ++i)
+                v[i] = tone[c][i];
+            for (int k = 0; k < kDiffusers; ++k) {
+                const std::size_t pos = s.diff[size_t(k)].line().position();
+                float r[kRun], w[kRun];
+                diffRing[k][c].readRun(pos, diffTap[c][k], r);
+                for (int i = 0; i < kRun; ++i) {
+                    const double dd = r[i];
+                    const double wi = v[i] + g * dd;
+                    v[i] = dd - g * wi;
+                    w[i] = float(flush(wi));
+                }
+                diffRing[k][c].writeRun(pos, w);
+            }
+            for (int i = 0; i < kRun; ++i)
+                diffused[i][c] = v[i];
+        }
+        double late[kRun][2];
+        {
+            const std::size_t pos = s.tail.line().position();
+            double o[kRun][kLines];
+            float r[kRun];
+            for (int l = 0; l < kLines; ++l) {
+                tailRing[l].readRun(pos, tailTap[l], r);
+                for (int i = 0; i < kRun; ++i)
+                    o[i][l] = r[i];
+            }
+            double damp[kLines];
+            std::copy(std::begin(s.damp), std::end(s.damp), damp);
+            for (int i = 0; i < kRun; ++i)
+                tailFrame(o[i], diffused[i], pos + std::size_t(i), late[i], damp);
+            std::copy(std::begin(damp), std::end(damp), s.damp);
+        }
+        for (int c = 0; c < two; ++c) {
+            const float* x = in[c] + from;
+            float* y = out[c] + from;
+            for (int i = 0; i < kRun; ++i) {
+                const float dry = x[i];
+                const float rev = float(erV * er[c][i] + lrV * late[i][c]);
+                y[i] = dry + float(wetV) * (rev - dry);
+            }
+        }
+        advance(kRun);
+    }
+
+    void advance(int n)
+    {
+        s.pre.advance(std::size_t(n));
+        s.early.advance(std::size_t(n));
+        for (auto& a : s.diff)
+            a.advance(std::size_t(n));
+        s.tail.advance(std::size_t(n));
+    }
+};
+
+void Reverb::Impl::processSteady(float* const* in, float* const* out, int frames, bool frozen, bool accumulate,
+                                 double dampAmount)
+{
+    Steady st(*this, frozen, accumulate, dampAmount);
+    if (!st.runs) {
+        st.frames(in, out, 0, frames);
+        return;
+    }
+    // Frame by frame up to the modulation's next step, then whole runs, then the rest.
+    const int lead = std::min(frames, (kModStep - modCount) % kModStep);
+    st.frames(in, out, 0, lead);
+    int at = lead;
+    for (; at + kRun <= frames; at += kRun)
+        st.run(in, out, at);
+    st.frames(in, out, at, frames - at);
 }
 
 int Reverb::setParam(int index, float value) { return d->state.setClamped(index, value); }

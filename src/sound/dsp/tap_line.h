@@ -6,6 +6,7 @@
 
 #include "sound/fx/dsp_util.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -43,6 +44,25 @@ public:
         if (valid_ < std::size_t(longest_) + 1)
             ++valid_;
     }
+    void advance(std::size_t frames)
+    {
+        line_.advance(frames);
+        valid_ = std::min(valid_ + frames, std::size_t(longest_) + 1);
+    }
+
+    // Every delay up to longest() reads written frames (nothing left from before a clear):
+    // read() then equals the plain interpolated read of the line.
+    bool full() const { return valid_ >= std::size_t(longest_) + 1; }
+    // A delay as read() takes it apart: the whole frames (clamped to [1, longest()]) and
+    // the fraction.
+    void split(double delay, std::size_t& whole, float& t) const
+    {
+        delay = delay < 1.0 ? 1.0 : (delay > longest_ ? longest_ : delay);
+        const double fl = std::floor(delay);
+        whole = std::size_t(fl);
+        t = float(delay - fl);
+    }
+    snd::fx::detail::DelayLine& line() { return line_; }
 
 private:
     snd::fx::detail::DelayLine line_;

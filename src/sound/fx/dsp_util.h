@@ -171,6 +171,14 @@ public:
         return a + (b[(pos_ - delay - 1) & mask_] - a) * t;
     }
     inline void advance() { pos_ = (pos_ + 1) & mask_; }
+    inline void advance(std::size_t frames) { pos_ = (pos_ + frames) & mask_; }
+
+    // Raw access for loops that keep their own position: channel ch's ring of
+    // length() floats, the current position and the index mask.
+    float* channel(int ch) { return buf_.data() + std::size_t(ch) * len_; }
+    const float* channel(int ch) const { return buf_.data() + std::size_t(ch) * len_; }
+    std::size_t position() const { return pos_; }
+    std::size_t mask() const { return mask_; }
 
 private:
     std::vector<float> buf_;

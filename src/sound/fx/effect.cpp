@@ -1,6 +1,8 @@
 #include "sound/fx/effects.h"
+#include "sound/fx/sample_guard.h"
 
 #include <complex>
+#include <limits>
 #include <new>
 
 namespace snd::fx {
@@ -18,6 +20,11 @@ void Effect::process(float* interleaved, int frames, int channels)
     if (resetRequested_.load(std::memory_order_acquire) && resetRequested_.exchange(false))
         clearState();
     run(interleaved, frames, channels, channels < maxChannels_ ? channels : maxChannels_);
+    // An effect whose state is no longer finite would give nothing else for ever: it
+    // starts again from silence, and what it gave of this block that is not a number
+    // becomes silence.
+    if (boundSamples(interleaved, std::size_t(frames) * std::size_t(channels), std::numeric_limits<float>::max()))
+        clearState();
 }
 
 PeakEqParams getBand(const Effect& fx, int band)

@@ -302,6 +302,56 @@ TEST(Reverb, ResetClearsTheTail)
     EXPECT_EQ(peak(quiet.l.data(), int64_t(quiet.size())), 0.0);
 }
 
+// The reverb gives the same samples whatever the blocks it is handed: frame by frame,
+// in runs, across a clear, while its knobs glide and once they have arrived, held and
+// accumulating, mono and stereo.
+TEST(Reverb, TheSameSamplesWhateverTheBlockSize)
+{
+    // The knobs move at frame 65536 and glide for about a second, the hold is set at
+    // 131072, the lines are cleared at 196608: in between, and after each line has filled
+    // again, the reverb runs steady.
+    struct Setting {
+        int preset;
+        int hold;
+        float preDelay; // below one frame for 0.00001
+        int channels;
+    };
+    const Setting settings[] = {{1, Reverb::HoldOff, 0.2f, 2}, {4, Reverb::HoldOn, 0.00001f, 2},
+                                {2, Reverb::HoldAccumulate, 0.0f, 2}, {3, Reverb::HoldOff, 0.05f, 1}};
+    for (const Setting& set : settings) {
+        SCOPED_TRACE(set.preset);
+        std::vector<float> reference;
+        for (int block : {1, 16, 64, 512, 4096, 8192}) {
+            std::unique_ptr<Reverb> rv;
+            ASSERT_EQ(Reverb::create(rv, 48000, set.channels, 0), 0);
+            rv->setPreset(set.preset);
+            rv->setLiveness(0.9f);
+            Stereo s = music(5.0, 48000);
+            for (size_t at = 0; at < s.size(); at += size_t(block)) {
+                if (at == 65536) {
+                    rv->setPreDelay(set.preDelay);
+                    rv->setBuildUpSteepness(0.2f);
+                }
+                if (at == 131072)
+                    rv->setHold(set.hold);
+                if (at == 196608)
+                    rv->reset();
+                const int n = int(std::min<size_t>(size_t(block), s.size() - at));
+                float* p[2] = {s.l.data() + at, s.r.data() + at};
+                ASSERT_EQ(rv->process(p, p, n), 0);
+            }
+            std::vector<float> out = s.l;
+            out.insert(out.end(), s.r.begin(), s.r.end());
+            if (reference.empty()) {
+                reference = out;
+                continue;
+            }
+            for (size_t i = 0; i < out.size(); ++i)
+                ASSERT_EQ(out[i], reference[i]) << "blocks of " << block << ", sample " << i;
+        }
+    }
+}
+
 // The chorus presets of the flanger family set all nine values and the oscillator.
 TEST(ChorusFlanger, PresetsSetTheirValues)
 {

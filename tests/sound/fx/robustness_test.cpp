@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 using namespace snd::fx;
@@ -145,6 +146,38 @@ TEST(Robustness, ResetClearsTheTail)
         std::vector<float> silence(2000 * 2, 0.0f);
         fxt::processAll(*fx, silence, 2);
         EXPECT_TRUE(std::all_of(silence.begin(), silence.end(), [](float s) { return s == 0.0f; })) << int(t);
+    }
+}
+
+// An effect whose state is no longer a number (a damaged file's samples, a filter driven
+// beyond its limits) starts again from silence: the block that poisoned it gives silence
+// where it held no number, and what follows is finite and sounds as a fresh effect's does.
+TEST(Robustness, AnEffectWhoseStateIsNoLongerFiniteStartsAgain)
+{
+    const float poisons[] = {std::nanf(""), INFINITY, -INFINITY};
+    for (Type t : AllTypes) {
+        for (float poison : poisons) {
+            SCOPED_TRACE(testing::Message() << int(t) << " " << poison);
+            auto fx = create(t, 44100, 2), fresh = create(t, 44100, 2);
+            ASSERT_TRUE(fx && fresh);
+            // Noise with level changes, the channels apart; the poison in the first block.
+            std::vector<float> sound = fxt::noise(44100, 2, 0.6f, 21);
+            for (size_t i = 0; i < sound.size(); ++i)
+                sound[i] *= ((i / 2) / 4410) % 2 ? 0.2f : 1.0f;
+            std::vector<float> first(sound.begin(), sound.begin() + 2 * 256);
+            for (size_t i = 0; i < first.size(); i += 17)
+                first[i] = poison;
+            fx->process(first.data(), 256, 2);
+            EXPECT_TRUE(fxt::allFinite(first));
+            std::vector<float> rest(sound.begin() + 2 * 256, sound.end()), expected = rest;
+            fxt::processAll(*fx, rest, 2);
+            fxt::processAll(*fresh, expected, 2);
+            ASSERT_TRUE(fxt::allFinite(rest));
+            const int frames = int(rest.size() / 2);
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_NEAR(fxt::rms(rest, 2, ch, frames / 2, frames), fxt::rms(expected, 2, ch, frames / 2, frames),
+                            0.02 * fxt::rms(expected, 2, ch, frames / 2, frames) + 1e-6);
+        }
     }
 }
 

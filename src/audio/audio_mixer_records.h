@@ -1,6 +1,6 @@
 #pragma once
 // The output mixer and split records: what the sources that feed the outputs (decks,
-// inputs) read of an output. Each output mixer (engine/output_mixer.h) fills its own
+// inputs) read of an output. Each output mixer (engine/OutputMixer.h) fills its own
 // record: its mixer stream, its element (type and device), its channel matrix and the
 // device latency.
 
