@@ -183,8 +183,9 @@ TEST_F(KeyLockRoad, TheKeyHoldsAfterEveryToggleOnBothDecks)
     }
 }
 
-// At the usual key-lock tempos every band of the groove keeps its level in each channel
-// within 0.5 dB of the unstretched sound, so the channels stay balanced too.
+// At the usual key-lock tempos (up to the 8 % of the default range) every band of the
+// groove keeps its level in each channel within 0.5 dB of the unstretched sound, so the
+// channels stay balanced too.
 TEST_F(KeyLockRoad, StretchedSoundKeepsEveryBandAndTheBalance)
 {
     startDeck(1);
@@ -192,7 +193,7 @@ TEST_F(KeyLockRoad, StretchedSoundKeepsEveryBandAndTheBalance)
     play(*program, bar); // the deck's start
     const auto reference = play(*program, 4 * bar);
     const BandLevels ref = bandLevels(reference, kRate);
-    for (double percent : {-3.2, -1.1, 6.0}) {
+    for (double percent : {-3.2, -1.1, 8.0}) {
         SCOPED_TRACE(testing::Message() << percent << " %");
         movePitch(*program, 1, percent);
         const double tempo = 1.0 + pitchOf(*program, 1) / 100.0;

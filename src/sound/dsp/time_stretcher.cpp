@@ -325,10 +325,12 @@ struct TimeStretcher::Impl {
                 // and never less than the input the deficit stands for at that rate
                 const int64_t atRate = int64_t(std::ceil(double(deficit) / (rateNow * 0.75)));
                 int64_t ask = int64_t(rb->getSamplesRequired()) + std::max(chunks * inc, atRate + 2 * inc);
-                // Until the stretcher has given its first output, its pipeline is still
-                // filling and gives less than the chunk count says; two start pads more
-                // covers that.
-                if (rbProduced == 0)
+                // Until the faster engine has given its first output, its pipeline is
+                // still filling and gives less than the chunk count says; two start pads
+                // more covers that. The finer engine asks for what it needs itself
+                // (getSamplesRequired), and every frame more in that first step is work
+                // done at once: it is the costliest step there is (a seek with key lock).
+                if (rbProduced == 0 && engine == Engine::Faster)
                     ask += int64_t(std::ceil(2.0 * double(rb->getPreferredStartPad()) * scale));
                 n = std::max<int64_t>(n, ask);
             }
