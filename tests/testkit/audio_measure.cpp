@@ -70,7 +70,7 @@ double white(uint32_t& state) { return double(int32_t(nextNoise(state))) / 21474
 
 } // namespace
 
-std::vector<float> grooveBars(int bars, int rate)
+std::vector<float> grooveBars(int bars, int rate, double noteHz)
 {
     const int bar = barFrames(rate);
     const int beat = bar / 4, eighth = bar / 8;
@@ -93,7 +93,7 @@ std::vector<float> grooveBars(int bars, int rate)
         const double chord = 0.04 * (std::sin(twoPi * 261.5 * t) + std::sin(twoPi * 329.5 * t + 0.5) + std::sin(twoPi * 392.0 * t + 1.0));
         // Whole periods of the note and the lead fit in the bar, so the bar repeats
         // without a step.
-        const double note = std::sin(twoPi * kNote * t);
+        const double note = std::sin(twoPi * noteHz * t);
         const double lead = 0.03 * std::sin(twoPi * 3500.0 * t) * (0.6 + 0.4 * std::sin(twoPi * 2.0 * t));
         const double gain = i < bar / 2 ? 1.0 : 0.5;
         const double floorL = 1e-4 * white(noise), floorR = 1e-4 * white(noise);
@@ -143,6 +143,22 @@ double noteFrequency(const std::vector<float>& stereo, int channel, int rate)
     const double denom = a - 2 * b + c;
     const double shift = denom != 0 ? 0.5 * (a - c) / denom : 0.0;
     return (double(best) + std::clamp(shift, -0.5, 0.5)) * bin;
+}
+
+double toneLevelDb(const std::vector<float>& stereo, int channel, int rate, double freq)
+{
+    const size_t n = stereo.size() / 2;
+    if (n < 16)
+        return -400.0;
+    std::complex<double> sum = 0;
+    double weights = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(n - 1));
+        sum += w * double(stereo[2 * i + size_t(channel)]) * std::polar(1.0, -2 * M_PI * freq * double(i) / rate);
+        weights += w;
+    }
+    const double amplitude = 2.0 * std::abs(sum) / weights;
+    return 20.0 * std::log10(amplitude + 1e-20);
 }
 
 namespace {

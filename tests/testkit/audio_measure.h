@@ -19,8 +19,9 @@ constexpr int barFrames(int rate) { return rate * 2; }
 // left of centre on two and four, hats on the eighths right of centre, a bass line, a
 // chord, a held note of kNote Hz (louder on the left), a lead above 3 kHz, the second half
 // of each bar 6 dB quieter, and a noise floor at -80 dBFS so that no frame is digital
-// silence. Every bar is the same, peaks stay below -6 dBFS.
-std::vector<float> grooveBars(int bars, int rate);
+// silence. Every bar is the same, peaks stay below -6 dBFS. A note of a whole number of
+// half-hertz keeps the bars seamless.
+std::vector<float> grooveBars(int bars, int rate, double note = kNote);
 
 struct Band {
     double low, high;
@@ -38,6 +39,11 @@ BandLevels bandLevels(const std::vector<float>& stereo, int rate);
 // the FFT peak interpolated over its neighbours (to about 0.1 Hz for a held note of a
 // second); 0 when there is too little audio.
 double noteFrequency(const std::vector<float>& stereo, int channel, int rate);
+
+// The level in dB (of full scale) of a sine of `freq` Hz in one channel: the amplitude
+// that a Hann-windowed single-bin transform finds there (other partials and noise more
+// than a few hertz away count for little).
+double toneLevelDb(const std::vector<float>& stereo, int channel, int rate, double freq);
 
 // The longest run of frames in which both channels are exactly 0, and where it starts.
 int64_t longestSilence(const std::vector<float>& stereo);

@@ -337,7 +337,8 @@ QList<Node> strip(int d, int x0)
                           i == 4 ? QStringLiteral("ON") : QStringLiteral("KILL"), a, QString(), 7);
         out << label(R(bx, y + 18, 38, 12), QLatin1String(rows[i].name), 8);
     }
-    out << button(R(6, 340, 78, 20), QStringLiteral("headphone_cue"), d, QString(), QString(), a,
+    // The deck's headphone cue (pre-fader listening); "headphone_cue" is the CUE/MIX knob's.
+    out << button(R(6, 340, 78, 20), QStringLiteral("pfl_select"), d, QString(), QString(), a,
                   QStringLiteral("phones"));
     const int fx = d == 1 ? 14 : 40;
     const int mx = d == 1 ? 62 : 20;
