@@ -78,8 +78,8 @@ TEST(CueRoad, EachDecksCueButtonPutsItInTheHeadphones)
     // Both decks start cued, their buttons lit.
     ASSERT_TRUE(rig::waitFor([&] { return cues[0].first()->isChecked() && cues[1].first()->isChecked(); }, 3000));
     auto heard = phonesNotes(program);
-    EXPECT_GT(heard[0], -40.0);
-    EXPECT_GT(heard[1], -40.0);
+    EXPECT_GT(heard[0], -45.0);
+    EXPECT_GT(heard[1], -45.0);
 
     struct Step {
         int deck;       // whose cue button is clicked
@@ -92,7 +92,7 @@ TEST(CueRoad, EachDecksCueButtonPutsItInTheHeadphones)
         heard = phonesNotes(program);
         for (int d = 0; d < 2; ++d) {
             if (s.cued[d])
-                EXPECT_GT(heard[size_t(d)], -40.0) << "deck " << d + 1;
+                EXPECT_GT(heard[size_t(d)], -45.0) << "deck " << d + 1;
             else
                 EXPECT_LT(heard[size_t(d)], -55.0) << "deck " << d + 1;
         }

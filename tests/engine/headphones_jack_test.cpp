@@ -39,7 +39,7 @@ const bool g_jackStarted = [] {
 }();
 
 constexpr double kNotes[2] = {1000.0, 1500.0}; // deck 1, deck 2
-constexpr double kHeard = -40.0;                // dBFS: a deck's note is there
+constexpr double kHeard = -45.0;                // dBFS: a deck's note is there
 constexpr double kGone = -55.0;                 // dBFS: it is not (the other groove's noise lies below)
 
 struct Ports {

@@ -147,17 +147,24 @@ double noteFrequency(const std::vector<float>& stereo, int channel, int rate)
 
 double toneLevelDb(const std::vector<float>& stereo, int channel, int rate, double freq)
 {
-    const size_t n = stereo.size() / 2;
-    if (n < 16)
+    // The power within 15 Hz of the tone, from the averaged spectrum: unlike one
+    // transform over the whole stretch, it does not cancel when the tone's phase jumps (a
+    // stretcher resets phases at transients).
+    constexpr int window = 8192;
+    if (stereo.size() / 2 < size_t(window))
         return -400.0;
-    std::complex<double> sum = 0;
-    double weights = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const double w = 0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(n - 1));
-        sum += w * double(stereo[2 * i + size_t(channel)]) * std::polar(1.0, -2 * M_PI * freq * double(i) / rate);
-        weights += w;
+    const std::vector<double> power = powerSpectrum(stereo, channel, window);
+    double sum = 0;
+    for (size_t k = 1; k < power.size(); ++k)
+        if (std::fabs(double(k) * rate / window - freq) <= 15.0)
+            sum += power[k];
+    // A sine of amplitude A puts A^2 / 4 x N x (sum of the squared window) in its lobe.
+    double w2 = 0;
+    for (int i = 0; i < window; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2 * M_PI * i / window);
+        w2 += w * w;
     }
-    const double amplitude = 2.0 * std::abs(sum) / weights;
+    const double amplitude = 2.0 * std::sqrt(sum / (double(window) * w2));
     return 20.0 * std::log10(amplitude + 1e-20);
 }
 

@@ -41,8 +41,8 @@ BandLevels bandLevels(const std::vector<float>& stereo, int rate);
 double noteFrequency(const std::vector<float>& stereo, int channel, int rate);
 
 // The level in dB (of full scale) of a sine of `freq` Hz in one channel: the amplitude
-// that a Hann-windowed single-bin transform finds there (other partials and noise more
-// than a few hertz away count for little).
+// that the power within 15 Hz of it stands for (at least 8192 frames; other partials and
+// noise farther away count for little).
 double toneLevelDb(const std::vector<float>& stereo, int channel, int rate, double freq);
 
 // The longest run of frames in which both channels are exactly 0, and where it starts.
