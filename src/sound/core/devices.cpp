@@ -362,23 +362,19 @@ void OutputDevice::keep(const float* out, int frames)
 void OutputDevice::render(float* out, int frames)
 {
     RenderingScope rendering;
-    ReadSection rs;
-    inBlock.store(true, std::memory_order_seq_cst);
     if (lockCount.load(std::memory_order_seq_cst) > 0) {
         // A control call holds the device for a few changes that must take effect in the
         // same block (splits started or paused together); it lets go after a handful of
-        // flag writes. Wait for that rather than put out a block of silence, which every
-        // other source on the device would have as a gap; out of the block meanwhile, so
-        // that the holder may go on. Bounded: a holder that keeps it longer gets silence.
+        // flag writes. Wait for that, outside the block and its read section, rather than
+        // put out a block of silence, which every other source on the device would have
+        // as a gap. Bounded: a holder that keeps it longer gets silence.
         const bool inCallback = !isNull && ahead.empty();
         const auto until = std::chrono::steady_clock::now() + (inCallback ? kLockWaitInCallback : kLockWaitAhead);
-        do {
-            inBlock.store(false, std::memory_order_seq_cst);
-            while (lockCount.load(std::memory_order_seq_cst) > 0 && std::chrono::steady_clock::now() < until)
-                std::this_thread::yield();
-            inBlock.store(true, std::memory_order_seq_cst);
-        } while (lockCount.load(std::memory_order_seq_cst) > 0 && std::chrono::steady_clock::now() < until);
+        while (lockCount.load(std::memory_order_seq_cst) > 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
     }
+    ReadSection rs;
+    inBlock.store(true, std::memory_order_seq_cst);
     if (lockCount.load(std::memory_order_seq_cst) > 0 || !present.load(std::memory_order_relaxed)) {
         inBlock.store(false, std::memory_order_release);
         std::memset(out, 0, sizeof(float) * size_t(frames) * channels);
