@@ -12,7 +12,7 @@ PACKAGES=(
   qt6-l10n-tools qt6-svg-dev qt6-declarative-dev libgl-dev
   # sound layer
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
-  portaudio19-dev libasound2-dev libudev-dev
+  portaudio19-dev libasound2-dev libudev-dev libjack-jackd2-dev
   librubberband-dev libqm-dsp-dev libebur128-dev libsoxr-dev
   libvorbis-dev libogg-dev lame
   # library, controllers, online

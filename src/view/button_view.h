@@ -129,6 +129,7 @@ private:
     void on_samples(AUDIOEnum property, int channel, const QVariant& value);
     void on_loop(AUDIOEnum property, int channel, const QVariant& value);
     void on_band_fader(AUDIOEnum property, int channel, const QVariant& value);
+    void on_scratch_mode(AUDIOEnum property, int channel, const QVariant& value);
     void on_mic(AUDIOEnum property, int channel, const QVariant& value);
     void on_midi_signal(AUDIOEnum property, int channel, const QVariant& value);
 

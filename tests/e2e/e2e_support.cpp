@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <sys/prctl.h>
@@ -115,9 +116,14 @@ void Servers::startSound()
     qputenv("JACK_NO_AUDIO_RESERVATION", "1");
     qunsetenv("KELVRA_AUDIO_DEVICE");
     endWithParent(jackd);
+    // A test that plays on more than a stereo pair (Master and Headphones) asks for more
+    // playback ports in its environment.
+    bool portsOk = false;
+    const int ports = qEnvironmentVariableIntValue("KELVRA_E2E_PLAYBACK_PORTS", &portsOk);
     jackd.start(program, {QStringLiteral("-n"), QString::fromLatin1(name), QStringLiteral("-d"),
                           QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("44100"),
-                          QStringLiteral("-p"), QStringLiteral("256")});
+                          QStringLiteral("-p"), QStringLiteral("256"), QStringLiteral("-P"),
+                          QString::number(portsOk ? std::clamp(ports, 1, 16) : 2)});
     if (!jackd.waitForStarted(5000)) {
         why = QStringLiteral("jackd did not start");
         return;

@@ -187,9 +187,19 @@ TEST_F(MonitorTick, SendsOnlyWhatChangedAndAWholeRecordToANewListener)
     EXPECT_LE(meters.size(), 1u) << "unchanged meters sent again (only the load may move)";
 
     ASSERT_TRUE(rig->load(1, rig->sineFile(20)));
-    onEngine([&] { rig->deck(1)->setSecPosition(3.0, 0); });
-    ASSERT_TRUE(waitFor([&] { return fromEngine([&] { return !rig->deck(1)->is_timer_seeking(); }); }, 5000));
+    // The engine's own timer may tick between the move and the tick here (the engine
+    // thread is busy after a load, making the deck's spare stretcher): whichever tick
+    // comes first sends the moved position, and only once.
     tick(1, false);
+    onEngine([&] {
+        positionSink.clear();
+        rig->deck(1)->setSecPosition(3.0, 0);
+    });
+    ASSERT_TRUE(waitFor([&] { return fromEngine([&] { return !rig->deck(1)->is_timer_seeking(); }); }, 5000));
+    onEngine([&] {
+        rig->engine->onMonitorTimer();
+        positions = positionSink;
+    });
     ASSERT_EQ(positions.size(), 1u) << "a moved position is sent";
     EXPECT_NEAR(positions[0].v[0], 3.0, 0.05);
 

@@ -194,7 +194,7 @@ TEST_P(DefaultSkinArt, KeywordsAreWrittenAsTheActionTableHasThem)
     for (const char* needed : {"play_pause", "cue_stop", "sync", "toggle_keylock", "pitch", "pitch_bend", "pitch_range",
                                "hot_cue", "loop_in", "loop_out", "loop_half", "loop_double", "loop", "high", "medium",
                                "bass", "kill_high", "kill_medium", "kill_bass", "gain", "set_pass_filter_amount", "level",
-                               "headphone_cue", "toggle_effect", "browse_effect", "bank_wetness", "sample_play",
+                               "pfl_select", "toggle_effect", "browse_effect", "bank_wetness", "sample_play",
                                "scratch_mode", "crossfader", "master_volume", "headphone_volume", "headphone_mix",
                                "close", "minimize", "maximize", "settings", "record", "show_panel", "hide_panel",
                                "set_effect_param1", "set_effect_param2"})

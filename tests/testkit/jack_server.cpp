@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -15,7 +16,7 @@ using namespace std::chrono_literals;
 
 namespace kt {
 
-JackServer::JackServer()
+JackServer::JackServer(int playbackPorts) : playback_(std::clamp(playbackPorts, 1, 64))
 {
     name_ = QString("kelvra-test-%1").arg(QCoreApplication::applicationPid());
     start();
@@ -38,7 +39,8 @@ void JackServer::start()
         QStringList args;
         if (!realtime)
             args << "--no-realtime";
-        args << "-n" << name_ << "-d" << "dummy" << "-r" << "44100" << "-p" << "256";
+        args << "-n" << name_ << "-d" << "dummy" << "-r" << "44100" << "-p" << "256" << "-P"
+             << QString::number(playback_);
         proc_.start(jackd, args);
         if (!proc_.waitForStarted(5000))
             return;

@@ -11,7 +11,8 @@ namespace kt {
 
 class JackServer {
 public:
-    JackServer();
+    // A dummy driver with `playbackPorts` playback ports (system:playback_1, ...).
+    explicit JackServer(int playbackPorts = 2);
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
     ~JackServer();
@@ -28,6 +29,7 @@ private:
     void stop();
 
     QString name_;
+    int playback_ = 2;
     QProcess proc_;
     bool up_ = false;
     bool killed_ = false;

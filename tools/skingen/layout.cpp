@@ -300,10 +300,13 @@ QList<Node> deck(int d, int x0)
                 {seg(QStringLiteral("%pitch_percent"), 10, T->text, false, QStringLiteral("center"))});
     out << button(R(px, 300, 38, 16), QStringLiteral("pitch_range"), d, QStringLiteral("+1"),
                   QStringLiteral("RANGE"), a, QString(), 7);
-    out << button(R(px, 320, 18, 20), QStringLiteral("pitch_bend"), d, QStringLiteral("-1"), QString(), a,
+    // The bend buttons hold a bend of 4 % of the track's speed while held (a temporary
+    // value; without it each press is one jog tick of a fraction of a percent for 40 ms):
+    // a held button moves the beat by 40 ms a second, enough to bring a drifting mix back.
+    out << button(R(px, 320, 18, 20), QStringLiteral("pitch_bend"), d, QStringLiteral("-4 temporary"), QString(), a,
                   QStringLiteral("minus"));
-    out << button(R(px + 20, 320, 18, 20), QStringLiteral("pitch_bend"), d, QStringLiteral("+1"), QString(), a,
-                  QStringLiteral("plus"));
+    out << button(R(px + 20, 320, 18, 20), QStringLiteral("pitch_bend"), d, QStringLiteral("+4 temporary"), QString(),
+                  a, QStringLiteral("plus"));
     return out;
 }
 
@@ -334,7 +337,8 @@ QList<Node> strip(int d, int x0)
                           i == 4 ? QStringLiteral("ON") : QStringLiteral("KILL"), a, QString(), 7);
         out << label(R(bx, y + 18, 38, 12), QLatin1String(rows[i].name), 8);
     }
-    out << button(R(6, 340, 78, 20), QStringLiteral("headphone_cue"), d, QString(), QString(), a,
+    // The deck's headphone cue (pre-fader listening); "headphone_cue" is the CUE/MIX knob's.
+    out << button(R(6, 340, 78, 20), QStringLiteral("pfl_select"), d, QString(), QString(), a,
                   QStringLiteral("phones"));
     const int fx = d == 1 ? 14 : 40;
     const int mx = d == 1 ? 62 : 20;

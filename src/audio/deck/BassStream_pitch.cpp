@@ -135,7 +135,10 @@ void BassStream::setKeylock(bool on)
         setTempo(0);
         setPercentSamplerate(float(m_pitchState.pitch.value));
     } else {
-        // The rate factor keeps its shift; further changes move the tempo only.
+        // The key goes back to the track's own: the rate factor returns to the track's
+        // speed and the tempo ratio takes the whole pitch. (Keeping the shift the rate
+        // gave would leave the track out of its key with KEY lit, even at pitch 0.)
+        setPercentSamplerate(0);
         setTempo(float(m_pitchState.pitch.value));
     }
     emitProperty(AUDIO_key_lock, on);
@@ -194,6 +197,9 @@ bool BassStream::setPitchBend(double amount, int releaseMs)
     const double pitch = m_pitchState.pitch.value;
     m_pitchState.bendActive = true;
 
+    // Bend amounts are shares of the track's own speed. With key lock on the tempo ratio
+    // carries a bend; with it off the rate factor does, and the tempo ratio stays (moving
+    // both would bend by the amount twice over).
     if (m_pitchState.bendTimer && m_pitchState.bendTimer->isActive()) {
         // A running timed bend accumulates; the tempo follows at the next tick.
         m_pitchState.timedBendAmount += amount;
@@ -230,9 +236,10 @@ bool BassStream::setPitchBend(double amount, int releaseMs)
     m_pitchState.instantBendAmount += amount;
     const float v = std::clamp(float(m_pitchState.instantBendAmount * 100.0 + pitch), -100.0f, 100.0f);
     m_pitchState.instantBendAmount = (double(v) - pitch) / 100.0;
-    m_proxy.setTempo(float(std::clamp(activeTempoRatio() + amount, m_pitchState.bendFactor.min,
-                                      m_pitchState.bendFactor.max)));
-    if (!m_pitchState.keyLock)
+    if (m_pitchState.keyLock)
+        m_proxy.setTempo(float(std::clamp(activeTempoRatio() + amount, m_pitchState.bendFactor.min,
+                                          m_pitchState.bendFactor.max)));
+    else
         setPercentSamplerate(float(pitch + m_pitchState.instantBendAmount * 100.0));
     emitProperty(AUDIO_pitch_bend, m_pitchState.instantBendAmount);
     return true;
@@ -242,7 +249,10 @@ void BassStream::onTimer_pitch_bend()
 {
     if (m_pitchState.bendActive) {
         const float tempo = float(m_pitchState.timedBendBase + m_pitchState.timedBendAmount);
-        m_proxy.setTempo(std::clamp(tempo, float(m_pitchState.bendFactor.min), float(m_pitchState.bendFactor.max)));
+        if (m_pitchState.keyLock)
+            m_proxy.setTempo(std::clamp(tempo, float(m_pitchState.bendFactor.min), float(m_pitchState.bendFactor.max)));
+        else
+            setPercentSamplerate(float(m_pitchState.pitch.value + m_pitchState.timedBendAmount * 100.0));
         emitProperty(AUDIO_pitch_bend, m_pitchState.timedBendAmount);
         m_pitchState.bendActive = false;
         return;

@@ -25,6 +25,9 @@ std::atomic<double> _max_delay{0.0};
 namespace {
 
 constexpr size_t kMaxSpare = 4;
+// The deck's key lock must keep the sound as it is (every band at its level, the stereo
+// image, no gap when the factors move): the finer engine does (time_stretcher.cpp).
+constexpr auto kDeckEngine = snd::dsp::TimeStretcher::Engine::Finer;
 
 struct StretcherPool {
     std::mutex mutex;
@@ -42,7 +45,8 @@ std::unique_ptr<snd::dsp::TimeStretcher> takeSpare(int channels, int sampleRate)
     StretcherPool& p = stretcherPool();
     std::lock_guard<std::mutex> lock(p.mutex);
     for (auto it = p.spare.begin(); it != p.spare.end(); ++it) {
-        if ((*it)->channels() == channels && (*it)->sampleRate() == float(sampleRate)) {
+        if ((*it)->channels() == channels && (*it)->sampleRate() == float(sampleRate) &&
+            (*it)->engine() == kDeckEngine) {
             auto st = std::move(*it);
             p.spare.erase(it);
             return st;
@@ -77,7 +81,7 @@ void Scratcher::prepareStretchers(int sampleRate, int count)
                 return;
         }
         std::unique_ptr<snd::dsp::TimeStretcher> st;
-        if (snd::dsp::TimeStretcher::create(st, kStepFrames, 2, float(sampleRate)) != 0 || !st)
+        if (snd::dsp::TimeStretcher::create(st, kStepFrames, 2, float(sampleRate), kDeckEngine) != 0 || !st)
             return;
         giveBack(std::move(st));
     }
@@ -126,7 +130,8 @@ bool Scratcher::initElastique(int channels, int sampleRate)
         return false;
     }
     std::unique_ptr<snd::dsp::TimeStretcher> st = takeSpare(channels, sampleRate);
-    if (!st && (snd::dsp::TimeStretcher::create(st, kStepFrames, channels, float(sampleRate)) != 0 || !st)) {
+    if (!st && (snd::dsp::TimeStretcher::create(st, kStepFrames, channels, float(sampleRate), kDeckEngine) != 0 ||
+                !st)) {
         qDebug() << "Elastique Instance Create Error!";
         return false;
     }

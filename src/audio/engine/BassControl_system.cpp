@@ -8,6 +8,7 @@
 #include "audio/deck/BassStream.h"
 #include "audio/deck/DeckScratch.h"
 #include "audio/engine/BassMicStream.h"
+#include "audio/engine/OutputMixer.h"
 #include "audio/sampler/BassRecordStream.h"
 #include "app/bus/engine_reports.h"
 #include "app/Console_conditions.h"
@@ -16,6 +17,18 @@
 #include <QFileInfo>
 
 namespace dj::audio {
+
+namespace {
+// Whether an opened output is of the type (a pre-listen plays only on Headphones, the
+// mix is recorded only from Master).
+bool hasOutput(const QVector<OutputMixer*>& mixers, AudioElementType type)
+{
+    for (const OutputMixer* m : mixers)
+        if (m && m->element().type == type)
+            return true;
+    return false;
+}
+} // namespace
 
 BassControl::ActionGroups BassControl::systemActions()
 {
@@ -73,6 +86,10 @@ bool BassControl::systemAction(UIActionEnum action, BassStream* deck, int channe
             return true;
         if (value.text.isEmpty()) {
             emit send_audio_property_changed(AUDIO_prelisten_no_file, channel, 1);
+        } else if (!hasOutput(m_mixers, Headphones)) {
+            // Nowhere to hear it: say so instead of playing into nothing.
+            sendRecord(DJERROR_general,
+                       tr("No headphones channel present in audio settings. Pre-listen will not be available."), 15);
         } else {
             m_deck1->PrelistenTrack(value.text);
             UpdateMonitorVolumes();
@@ -123,6 +140,12 @@ bool BassControl::recordingAction(UIActionEnum action, BassStream* deck, int cha
         if (BassRecordStream* rec = recorder()) {
             if (rec->isRecording())
                 rec->encodeStop();
+            else if (!hasOutput(m_mixers, Master))
+                // The mix is recorded from the Master output: without one, the press says
+                // why nothing starts (as the opening of the outputs did).
+                sendRecord(DJERROR_general,
+                           tr("No master channel present in audio settings. Master recording will not be available."),
+                           15);
             else
                 rec->encodeStart();
         }

@@ -35,6 +35,11 @@ namespace detail {
 namespace {
 
 constexpr int kStandardRates[] = {44100, 48000, 88200, 96000, 176400, 192000};
+// The longest a block waits for a control call that holds the device: a fraction of the
+// shortest period where the device's callback renders itself, more where the block is
+// rendered ahead of the device (or on the null device, whose clock waits for it).
+constexpr auto kLockWaitInCallback = std::chrono::microseconds(1000);
+constexpr auto kLockWaitAhead = std::chrono::microseconds(8000);
 
 // ---- ALSA card identity ------------------------------------------------------------------
 
@@ -221,6 +226,7 @@ struct OutputDevice {
     }
     void render(float* out, int frames);
     void renderChunk(float* out, int frames);
+    void keep(const float* out, int frames);
 };
 
 std::mutex g_devMutex; // control side of the device list
@@ -335,26 +341,44 @@ void OutputDevice::renderChunk(float* out, int frames)
             }
         silentFrames = silent ? silentFrames + frames : 0;
     }
+    keep(out, frames);
+}
+
+void OutputDevice::keep(const float* out, int frames)
+{
     // Keep the rendered output for tests, dropping what does not fit.
-    if (!cap.empty()) {
-        const int64_t capacity = int64_t(cap.size()) / ch;
-        int64_t w = capWrite.load(std::memory_order_relaxed);
-        const int64_t r = capRead.load(std::memory_order_acquire);
-        const int64_t n = std::min<int64_t>(frames, capacity - (w - r));
-        for (int64_t i = 0; i < n; ++i)
-            std::memcpy(&cap[size_t((w + i) % capacity) * ch], out + size_t(i) * ch, sizeof(float) * ch);
-        capWrite.store(w + n, std::memory_order_release);
-    }
+    if (cap.empty())
+        return;
+    const int ch = channels;
+    const int64_t capacity = int64_t(cap.size()) / ch;
+    int64_t w = capWrite.load(std::memory_order_relaxed);
+    const int64_t r = capRead.load(std::memory_order_acquire);
+    const int64_t n = std::min<int64_t>(frames, capacity - (w - r));
+    for (int64_t i = 0; i < n; ++i)
+        std::memcpy(&cap[size_t((w + i) % capacity) * ch], out + size_t(i) * ch, sizeof(float) * ch);
+    capWrite.store(w + n, std::memory_order_release);
 }
 
 void OutputDevice::render(float* out, int frames)
 {
     RenderingScope rendering;
+    if (lockCount.load(std::memory_order_seq_cst) > 0) {
+        // A control call holds the device for a few changes that must take effect in the
+        // same block (splits started or paused together); it lets go after a handful of
+        // flag writes. Wait for that, outside the block and its read section, rather than
+        // put out a block of silence, which every other source on the device would have
+        // as a gap. Bounded: a holder that keeps it longer gets silence.
+        const bool inCallback = !isNull && ahead.empty();
+        const auto until = std::chrono::steady_clock::now() + (inCallback ? kLockWaitInCallback : kLockWaitAhead);
+        while (lockCount.load(std::memory_order_seq_cst) > 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    }
     ReadSection rs;
     inBlock.store(true, std::memory_order_seq_cst);
     if (lockCount.load(std::memory_order_seq_cst) > 0 || !present.load(std::memory_order_relaxed)) {
         inBlock.store(false, std::memory_order_release);
         std::memset(out, 0, sizeof(float) * size_t(frames) * channels);
+        keep(out, frames);
         return;
     }
     int done = 0;

@@ -123,8 +123,19 @@ struct TimeStretcher::Impl {
         // warm-up below, any earlier track) a reset does not clear all of what that
         // locking depends on, so two notes a fifth apart came out with the upper one
         // swinging by 10..50 cents. Independent phases cost no more CPU.
+        //
+        // The faster engine is not level-true: with independent phases the overlapping
+        // windows no longer add up in phase, and music loses about 3 dB in every band
+        // (more in some, and unequally in the two channels). The finer engine keeps each
+        // band within a few tenths of a dB at the usual tempos, so the deck's key lock
+        // runs on it. It analyses both channels together, so the stereo image stays as it
+        // was (each channel still gets its own magnitudes: a channel that is silent stays
+        // silent), and it resamples in its consistent mode, so the pitch moving through 1
+        // (key lock switched, a key shift) changes nothing in its pipeline: no jump, no
+        // gap.
         RB::Options opts = RB::OptionProcessRealTime | RB::OptionThreadingNever;
-        opts |= engine == Engine::Finer ? (RB::OptionEngineFiner | RB::OptionPitchHighConsistency)
+        opts |= engine == Engine::Finer ? (RB::OptionEngineFiner | RB::OptionPitchHighConsistency |
+                                           RB::OptionChannelsTogether)
                                         : (RB::OptionEngineFaster | RB::OptionPitchHighSpeed |
                                            RB::OptionTransientsSmooth | RB::OptionPhaseIndependent);
         rb = std::make_unique<RB>(size_t(std::lround(rate)), size_t(ch), std::make_shared<QuietLog>(), opts,
@@ -314,10 +325,12 @@ struct TimeStretcher::Impl {
                 // and never less than the input the deficit stands for at that rate
                 const int64_t atRate = int64_t(std::ceil(double(deficit) / (rateNow * 0.75)));
                 int64_t ask = int64_t(rb->getSamplesRequired()) + std::max(chunks * inc, atRate + 2 * inc);
-                // Until the stretcher has given its first output, its pipeline is still
-                // filling and gives less than the chunk count says; two start pads more
-                // covers that.
-                if (rbProduced == 0)
+                // Until the faster engine has given its first output, its pipeline is
+                // still filling and gives less than the chunk count says; two start pads
+                // more covers that. The finer engine asks for what it needs itself
+                // (getSamplesRequired), and every frame more in that first step is work
+                // done at once: it is the costliest step there is (a seek with key lock).
+                if (rbProduced == 0 && engine == Engine::Faster)
                     ask += int64_t(std::ceil(2.0 * double(rb->getPreferredStartPad()) * scale));
                 n = std::max<int64_t>(n, ask);
             }
@@ -499,6 +512,7 @@ int TimeStretcher::create(std::unique_ptr<TimeStretcher>& out, int stepFrames, i
 int TimeStretcher::stepFrames() const { return d->step; }
 int TimeStretcher::channels() const { return d->ch; }
 float TimeStretcher::sampleRate() const { return d->rate; }
+TimeStretcher::Engine TimeStretcher::engine() const { return d->engine; }
 
 int TimeStretcher::setStereoInputMode(int mode) { return mode == 0 ? Ok : Refused; }
 

@@ -26,6 +26,9 @@ namespace snd::dsp {
 
 class TimeStretcher {
 public:
+    // Faster: Rubber Band's R2 engine, cheap, independent phases (about 3 dB of level
+    // lost in every band). Finer: its R3 engine, both channels analysed together, each
+    // band within a few tenths of a dB at the usual tempos, about four times the work.
     enum class Engine { Faster, Finer };
 
     // 0 and an instance, or 2 and none (step < 1, channels < 1 or > 8, rate <= 0).
@@ -39,6 +42,7 @@ public:
     int stepFrames() const;
     int channels() const;
     float sampleRate() const;
+    Engine engine() const;
 
     // Kept for callers that select a stereo input mode; only mode 0 (independent
     // channels) exists. Answers 0 for mode 0, 2 otherwise.

@@ -1,0 +1,236 @@
+// Key lock through the default skin, measured on the Master output: the KEY button holds
+// the key of a playing track after any number of toggles (on both decks), the stretched
+// sound keeps every band of the track at its level in both channels, and neither a KEY
+// toggle nor a pitch move leaves a gap of digital silence.
+//
+// The track is a one-bar groove repeated (kick, snare left of centre, hats right of
+// centre, a bass line, a chord, a held 1 kHz note louder on the left, a quieter second
+// half-bar, and a noise floor so that no frame of it is digital silence). Any whole
+// number of bars of it holds the same energy in every band, so a window of bars of the
+// stretched output compares with a window of bars of the unstretched one whatever its
+// phase.
+
+#include "program_rig.h"
+#include "testkit/audio_measure.h"
+
+#include "audio/BassControl.h"
+#include "audio/deck/BassCircularBuffer.h"
+#include "audio/deck/BassStream.h"
+#include "sound/core/sound.h"
+#include "testkit/audio_fixtures.h"
+#include "testkit/testkit.h"
+#include "view/button_view.h"
+#include "view/slider_view.h"
+
+#include <QDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace kt::measure;
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kDeviceChannels = 4;
+
+// Renders `frames` of the null output with each deck's decoder ahead of the read position
+// (as the decoder thread keeps it on a real device), and returns the Master pair.
+std::vector<float> play(rig::Program& p, int frames)
+{
+    dj::audio::BassCircularBuffer* buffers[2] = {nullptr, nullptr};
+    rig::onEngine([&] {
+        buffers[0] = p.deck(1)->playBuffer();
+        buffers[1] = p.deck(2)->playBuffer();
+    });
+    snd::setNullCapture(frames);
+    snd::takeNullCapture();
+    for (int done = 0; done < frames; done += 512) {
+        for (auto* b : buffers)
+            if (b)
+                b->waitForData(32768, 2000);
+        snd::renderNull(std::min(512, frames - done));
+    }
+    const std::vector<float> all = snd::takeNullCapture();
+    snd::setNullCapture(0);
+    EXPECT_EQ(all.size(), size_t(frames) * kDeviceChannels) << "every frame rendered is heard";
+    std::vector<float> master;
+    master.reserve(all.size() / kDeviceChannels * 2);
+    for (size_t i = 0; i + kDeviceChannels - 1 < all.size(); i += kDeviceChannels) {
+        master.push_back(all[i]);
+        master.push_back(all[i + 1]);
+    }
+    return master;
+}
+
+bool keyLock(rig::Program& p, int deck)
+{
+    bool on = false;
+    rig::onEngine([&] { on = p.deck(deck)->getKeylock(); });
+    return on;
+}
+
+double pitchOf(rig::Program& p, int deck)
+{
+    double v = 0;
+    rig::onEngine([&] { v = p.deck(deck)->getPitch(); });
+    return v;
+}
+
+// The deck's pitch once the fader's last move has arrived (an action may wait in the
+// engine behind a library answer): the same reading three times over 60 ms.
+double settledPitch(rig::Program& p, int deck)
+{
+    double last = pitchOf(p, deck);
+    for (int same = 0, tries = 0; same < 3 && tries < 200; ++tries) {
+        kt::spin(20);
+        const double now = pitchOf(p, deck);
+        same = now == last ? same + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
+// The deck's pitch fader put where the deck reads `percent` (to 0.02 points).
+void movePitch(rig::Program& p, int deck, double percent)
+{
+    dj::view::slider_view* fader = p.slider(dj::UI_pitch, deck);
+    ASSERT_NE(fader, nullptr);
+    // The fader's scale is linear; find its two ends' pitches, then step to the target.
+    fader->setValue(fader->minimum());
+    const double atMin = settledPitch(p, deck);
+    fader->setValue(fader->maximum());
+    const double atMax = settledPitch(p, deck);
+    ASSERT_NE(atMin, atMax);
+    int v = int(std::lround(fader->minimum() + (percent - atMin) / (atMax - atMin) * (fader->maximum() - fader->minimum())));
+    for (int i = 0; i < 40; ++i) {
+        fader->setValue(std::clamp(v, fader->minimum(), fader->maximum()));
+        const double now = settledPitch(p, deck);
+        if (std::fabs(now - percent) < 0.02)
+            return;
+        v += (now < percent) == (atMax > atMin) ? 1 : -1;
+    }
+    FAIL() << "the pitch fader does not reach " << percent << " % (" << pitchOf(p, deck) << ")";
+}
+
+void clickKey(rig::Program& p, int deck)
+{
+    const QList<dj::view::button_view*> key = p.buttons(dj::UI_toggle_keylock, deck);
+    ASSERT_FALSE(key.isEmpty());
+    const bool before = keyLock(p, deck);
+    p.click(key.first());
+    EXPECT_TRUE(rig::waitFor([&] { return keyLock(p, deck) != before; }, 2000));
+}
+
+class KeyLockRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        track = QDir(home.path()).filePath(QStringLiteral("groove.wav"));
+        ASSERT_TRUE(kt::writeTestWav(track, grooveBars(40, kRate), kRate, 2, true));
+        program = std::make_unique<rig::Program>();
+        ASSERT_TRUE(program->started());
+    }
+    void TearDown() override { program.reset(); }
+
+    // Loads the groove on `deck` and plays it from the deck's own button.
+    void startDeck(int deck)
+    {
+        ASSERT_TRUE(program->drop(deck, track));
+        ASSERT_TRUE(program->waitLoaded(deck));
+        const QList<dj::view::button_view*> playButton = program->buttons(dj::UI_play_pause, deck);
+        ASSERT_FALSE(playButton.isEmpty());
+        program->click(playButton.first());
+        ASSERT_TRUE(rig::waitFor([&] {
+            bool on = false;
+            rig::onEngine([&] { on = program->deck(deck)->isPlaying(); });
+            return on;
+        }, 5000));
+    }
+
+    kt::TempHome home;
+    QString track;
+    std::unique_ptr<rig::Program> program;
+};
+
+// On by default the key holds at -3.2 %; off, the held note follows the tempo; on again,
+// it is back at 1 kHz, and so after every further toggle, on each deck.
+TEST_F(KeyLockRoad, TheKeyHoldsAfterEveryToggleOnBothDecks)
+{
+    for (int deck : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "deck " << deck);
+        startDeck(deck);
+        ASSERT_TRUE(keyLock(*program, deck)) << "key lock is on by default";
+        movePitch(*program, deck, -3.2);
+        play(*program, kRate); // the stretcher settles
+        const double tempo = 1.0 + pitchOf(*program, deck) / 100.0;
+        for (int toggle = 0; toggle < 5; ++toggle) {
+            const bool on = keyLock(*program, deck);
+            SCOPED_TRACE(testing::Message() << "toggle " << toggle << ", key lock " << on);
+            play(*program, kRate / 4);
+            const auto out = play(*program, kRate);
+            // Within 5 cents; the fault put the note 56 cents flat.
+            const double expected = on ? kNote : kNote * tempo;
+            EXPECT_NEAR(noteFrequency(out, 0, kRate), expected, 3.0);
+            EXPECT_NEAR(noteFrequency(out, 1, kRate), expected, 3.0);
+            clickKey(*program, deck);
+            EXPECT_NE(keyLock(*program, deck), on);
+        }
+        // The deck stops for the next one.
+        program->click(program->buttons(dj::UI_play_pause, deck).first());
+        rig::onEngine([] {});
+    }
+}
+
+// At the usual key-lock tempos (up to the 8 % of the default range) every band of the
+// groove keeps its level in each channel within 0.5 dB of the unstretched sound, so the
+// channels stay balanced too.
+TEST_F(KeyLockRoad, StretchedSoundKeepsEveryBandAndTheBalance)
+{
+    startDeck(1);
+    const int bar = barFrames(kRate);
+    play(*program, bar); // the deck's start
+    const auto reference = play(*program, 4 * bar);
+    const BandLevels ref = bandLevels(reference, kRate);
+    for (double percent : {-3.2, -1.1, 8.0}) {
+        SCOPED_TRACE(testing::Message() << percent << " %");
+        movePitch(*program, 1, percent);
+        const double tempo = 1.0 + pitchOf(*program, 1) / 100.0;
+        play(*program, bar / 2);
+        // Four bars of the track, stretched.
+        const auto out = play(*program, int(std::lround(4 * bar / tempo)));
+        const BandLevels got = bandLevels(out, kRate);
+        for (size_t b = 0; b < got.size(); ++b)
+            for (int c = 0; c < 2; ++c)
+                EXPECT_NEAR(got[b][c] - ref[b][c], 0.0, 0.5)
+                    << "band " << kBands[b].low << "-" << kBands[b].high << " Hz, channel " << c;
+        EXPECT_NEAR(noteFrequency(out, 0, kRate), kNote, 3.0);
+    }
+}
+
+// KEY toggled and the pitch fader moved while the deck plays: the output never falls to
+// digital silence (the groove has none of its own). Each action comes after the idle
+// deck 2 has gone to rest, so each also wakes it.
+TEST_F(KeyLockRoad, NoGapWhenKeyLockSwitchesOrThePitchMoves)
+{
+    startDeck(1);
+    play(*program, kRate / 2);
+    std::vector<float> out;
+    auto more = [&] {
+        const auto block = play(*program, kRate * 5 / 2);
+        out.insert(out.end(), block.begin(), block.end());
+    };
+    for (double percent : {-3.2, 0.0, 2.5, -1.1}) {
+        movePitch(*program, 1, percent);
+        more();
+        for (int i = 0; i < 2; ++i) {
+            clickKey(*program, 1);
+            more();
+        }
+    }
+    // Both channels can cross 0 together now and then; a gap is a run of such frames.
+    EXPECT_LT(longestSilence(out), 8) << "at output frame " << longestSilenceAt(out);
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+// The default skin's headphone cue and REC buttons on the null device's captured output
+// (Master on channels 1-2, Headphones on 3-4): a deck's cue button chooses whether that
+// deck is in the Headphones, and lights with it; REC with no Master output says why at
+// the press, and starts no file.
+
+#include "program_rig.h"
+
+#include "app/bus/UIDJError.h"
+#include "app/bus/engine_reports.h"
+#include "app/FileUtils.h"
+#include "audio/AudioOutputs.h"
+#include "audio/BassControl.h"
+#include "audio/deck/BassCircularBuffer.h"
+#include "audio/deck/BassStream.h"
+#include "audio/engine/OutputMixer.h"
+#include "sound/core/sound.h"
+#include "testkit/audio_fixtures.h"
+#include "testkit/audio_measure.h"
+#include "testkit/testkit.h"
+#include "view/button_view.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <gtest/gtest.h>
+
+using namespace kt::measure;
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr double kNotes[2] = {1000.0, 1500.0};
+
+// Renders `frames` of the null output, the decks' decoders ahead; all four channels.
+std::vector<float> render(rig::Program& p, int frames)
+{
+    dj::audio::BassCircularBuffer* buffers[2] = {nullptr, nullptr};
+    rig::onEngine([&] {
+        buffers[0] = p.deck(1)->playBuffer();
+        buffers[1] = p.deck(2)->playBuffer();
+    });
+    snd::setNullCapture(frames);
+    snd::takeNullCapture();
+    for (int done = 0; done < frames; done += 512) {
+        for (auto* b : buffers)
+            if (b)
+                b->waitForData(32768, 2000);
+        snd::renderNull(std::min(512, frames - done));
+    }
+    std::vector<float> all = snd::takeNullCapture();
+    snd::setNullCapture(0);
+    return all;
+}
+
+// The note of each deck in the Headphones pair, in dB.
+std::array<double, 2> phonesNotes(rig::Program& p)
+{
+    render(p, 4096); // the new volumes ramp in
+    const std::vector<float> phones = pairOf(render(p, kRate / 2), 4, 2);
+    return {toneLevelDb(phones, 0, kRate, kNotes[0]), toneLevelDb(phones, 0, kRate, kNotes[1])};
+}
+
+TEST(CueRoad, EachDecksCueButtonPutsItInTheHeadphones)
+{
+    kt::TempHome home;
+    rig::Program program;
+    ASSERT_TRUE(program.started());
+    for (int d = 1; d <= 2; ++d) {
+        const QString file = QDir(home.path()).filePath(QStringLiteral("deck%1.wav").arg(d));
+        ASSERT_TRUE(kt::writeTestWav(file, grooveBars(20, kRate, kNotes[d - 1]), kRate, 2, true));
+        ASSERT_TRUE(program.drop(d, file));
+        ASSERT_TRUE(program.waitLoaded(d));
+        program.click(program.buttons(dj::UI_play_pause, d).first());
+    }
+    QList<dj::view::button_view*> cues[2] = {program.buttons(dj::UI_pfl_select, 1),
+                                             program.buttons(dj::UI_pfl_select, 2)};
+    ASSERT_FALSE(cues[0].isEmpty());
+    ASSERT_FALSE(cues[1].isEmpty());
+    // Both decks start cued, their buttons lit.
+    ASSERT_TRUE(rig::waitFor([&] { return cues[0].first()->isChecked() && cues[1].first()->isChecked(); }, 3000));
+    auto heard = phonesNotes(program);
+    EXPECT_GT(heard[0], -45.0);
+    EXPECT_GT(heard[1], -45.0);
+
+    struct Step {
+        int deck;       // whose cue button is clicked
+        bool cued[2];   // what the headphones carry then
+    } steps[] = {{1, {false, true}}, {2, {false, false}}, {1, {true, false}}, {2, {true, true}}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << "deck " << s.deck << "'s cue clicked");
+        program.click(cues[s.deck - 1].first());
+        EXPECT_TRUE(rig::waitFor([&] { return cues[s.deck - 1].first()->isChecked() == s.cued[s.deck - 1]; }, 3000));
+        heard = phonesNotes(program);
+        for (int d = 0; d < 2; ++d) {
+            if (s.cued[d])
+                EXPECT_GT(heard[size_t(d)], -45.0) << "deck " << d + 1;
+            else
+                EXPECT_LT(heard[size_t(d)], -55.0) << "deck " << d + 1;
+        }
+    }
+}
+
+// With Headphones as the only output, REC says at the press why it cannot record, and no
+// recording starts.
+TEST(RecordRoad, RecWithoutMasterSaysWhyAtThePress)
+{
+    kt::TempHome home;
+    auto device = dj::audio::AudioOutputs::deviceRecord(snd::nullOutputIndex());
+    ASSERT_TRUE(device);
+    dj::audio::AudioElement phones;
+    phones.type = dj::audio::Headphones;
+    phones.device = device;
+    phones.channel = 2;
+    dj::audio::AudioOutputs::setConfigured({phones});
+    {
+        rig::Program program;
+        ASSERT_TRUE(program.started());
+        int outputs = 0;
+        bool headphones = false;
+        rig::onEngine([&] {
+            outputs = program.engine()->outputMixers().size();
+            headphones = outputs == 1 && program.engine()->outputMixers().first()->element().type == dj::audio::Headphones;
+        });
+        ASSERT_TRUE(headphones) << outputs << " outputs";
+        rig::waitFor([] { return false; }, 300); // what the start said has arrived
+        program.errors.clear();
+        program.reports.clear();
+        program.payloads.clear();
+        const QList<dj::view::button_view*> rec = program.buttons(dj::UI_record, 0);
+        ASSERT_FALSE(rec.isEmpty());
+        program.click(rec.first());
+        ASSERT_TRUE(rig::waitFor([&] { return !program.errors.isEmpty(); }, 3000)) << "REC says nothing";
+        EXPECT_TRUE(program.errors.first().first.contains(QStringLiteral("master"), Qt::CaseInsensitive))
+            << program.errors.first().first.toStdString();
+        render(program, kRate);
+        for (int i = 0; i < program.reports.size(); ++i)
+            if (program.reports[i].first == dj::AUDIO_record_state)
+                EXPECT_EQ(program.payloads[i].value<dj::AudioRecord>().recording, 0) << "a recording started";
+        int files = 0;
+        for (QDirIterator it(home.path(), {QStringLiteral("*.wav"), QStringLiteral("*.mp3")}, QDir::Files,
+                             QDirIterator::Subdirectories);
+             it.hasNext(); it.next())
+            ++files;
+        EXPECT_EQ(files, 0) << "no recording was started";
+    }
+    dj::audio::AudioOutputs::setConfigured({});
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+#pragma once
+// Measurements of rendered or captured audio (interleaved stereo float) for the tests
+// that check what a listener hears: band levels by FFT, the frequency of a held note,
+// runs of digital silence, and a groove to measure them on.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace kt::measure {
+
+// The held note of the groove.
+constexpr double kNote = 1000.0;
+
+// One bar of the groove at 120 BPM.
+constexpr int barFrames(int rate) { return rate * 2; }
+
+// `bars` bars of a groove at 120 BPM, interleaved stereo: a kick on every beat, a snare
+// left of centre on two and four, hats on the eighths right of centre, a bass line, a
+// chord, a held note of kNote Hz (louder on the left), a lead above 3 kHz, the second half
+// of each bar 6 dB quieter, and a noise floor at -80 dBFS so that no frame is digital
+// silence. Every bar is the same, peaks stay below -6 dBFS. A note of a whole number of
+// half-hertz keeps the bars seamless.
+std::vector<float> grooveBars(int bars, int rate, double note = kNote);
+
+struct Band {
+    double low, high;
+};
+// Two-octave bands, each carrying a part of the groove: the kick and the bass; the snare's
+// body and the chord; the held note; the hats and the lead.
+constexpr std::array<Band, 4> kBands = {{{40, 160}, {160, 630}, {630, 2500}, {2500, 10000}}};
+
+// Level of each band of kBands, per channel, in dB (power averaged over Hann windows of
+// 8192 frames, each a quarter window after the last).
+using BandLevels = std::vector<std::array<double, 2>>;
+BandLevels bandLevels(const std::vector<float>& stereo, int rate);
+
+// The frequency of the strongest partial of one channel between 0.8 and 1.2 x kNote, from
+// the FFT peak interpolated over its neighbours (to about 0.1 Hz for a held note of a
+// second); 0 when there is too little audio.
+double noteFrequency(const std::vector<float>& stereo, int channel, int rate);
+
+// The level in dB (of full scale) of a sine of `freq` Hz in one channel: the amplitude
+// that the power within 15 Hz of it stands for (at least 8192 frames; other partials and
+// noise farther away count for little).
+double toneLevelDb(const std::vector<float>& stereo, int channel, int rate, double freq);
+
+// The longest run of frames in which both channels are exactly 0, and where it starts.
+int64_t longestSilence(const std::vector<float>& stereo);
+int64_t longestSilenceAt(const std::vector<float>& stereo);
+
+// RMS level in dB of one channel.
+double levelDb(const std::vector<float>& stereo, int channel);
+
+// One channel pair out of interleaved audio of `channels` channels.
+std::vector<float> pairOf(const std::vector<float>& interleaved, int channels, int first);
+
+} // namespace kt::measure

@@ -1,0 +1,49 @@
+#pragma once
+// A JACK client of the test's own that records what the program plays on a JACK server's
+// playback ports: one input port per playback port, connected to whatever feeds that
+// playback port, so the capture holds what a listener at each port hears. For the tests
+// that start a kt::JackServer (or another private server named in JACK_DEFAULT_SERVER).
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace kt {
+
+class JackCapture {
+public:
+    // Opens a client with `channels` input ports, keeping up to `maxSeconds` of audio.
+    explicit JackCapture(int channels, double maxSeconds = 60);
+    ~JackCapture();
+    JackCapture(const JackCapture&) = delete;
+    JackCapture& operator=(const JackCapture&) = delete;
+
+    bool up() const { return client_ != nullptr; }
+    int rate() const { return rate_; }
+    // Connects input c to every port that feeds the server's playback port c + 1; true
+    // when each input found at least one.
+    bool follow();
+    // Forgets what was kept and keeps from now on.
+    void start();
+    // The interleaved frames kept since start() (all channels), and goes on keeping.
+    std::vector<float> take();
+    // Waits (serving no events) until `seconds` have been kept since start().
+    bool waitFor(double seconds, int timeoutMs = 20000);
+
+private:
+    static int process(unsigned frames, void* self);
+
+    void* client_ = nullptr;
+    std::vector<void*> ports_;
+    int channels_ = 0;
+    int rate_ = 0;
+    std::vector<float> ring_;
+    int64_t capacity_ = 0;
+    std::atomic<int64_t> written_{0};
+    std::atomic<int64_t> read_{0};
+    std::atomic<bool> keeping_{false};
+};
+
+} // namespace kt
