@@ -26,6 +26,11 @@ public:
     static QString getMusicDir();
     static QString getMyDocumentsDir();
 
+    // Moves a file into the user's Trash ("$XDG_DATA_HOME/Trash", by default
+    // "~/.local/share/Trash", made when missing) with its ".trashinfo" beside it in "info",
+    // under a name of its own there. False, with the reason in `error`, when the file is
+    // not in that Trash afterwards; `where` gets the file's path in the Trash.
+    static bool moveToTrash(const QString& path, QString* error = nullptr, QString* where = nullptr);
     // Deletes one file: without question permanently; with question (after Yes) to the Trash.
     static bool deleteFile(const QString& path, bool askAndTrash);
     // Asks once, then moves every file to the Trash. True when the list was not empty and
