@@ -364,6 +364,55 @@ bool FileUtils::deleteFiles(const QStringList& paths, bool)
     return !paths.isEmpty() && all;
 }
 
+bool FileUtils::isRegularFile(const QString& path, qint64 maxBytes)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return S_ISREG(st.st_mode) && qint64(st.st_size) <= maxBytes;
+}
+
+bool FileUtils::readRegularFile(const QString& path, qint64 maxBytes, QByteArray* data, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (path.isEmpty())
+        return fail(QStringLiteral("no file name"));
+    // O_NONBLOCK: opening a FIFO returns at once instead of waiting for a writer.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(QStringLiteral("it is not a regular file"));
+    }
+    if (qint64(st.st_size) > maxBytes) {
+        ::close(fd);
+        return fail(QStringLiteral("the file is larger than %1 bytes").arg(maxBytes));
+    }
+    QByteArray bytes;
+    bytes.resize(qsizetype(st.st_size));
+    qint64 got = 0;
+    // A file that grows while it is read is taken up to the size it had.
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    bytes.truncate(qsizetype(got));
+    if (data)
+        *data = std::move(bytes);
+    return true;
+}
+
 bool FileUtils::moveToTrash(const QString& path, QString* error, QString* where)
 {
     return trashFile(path, error, where);

@@ -47,6 +47,14 @@ public:
     // new, never a part of it. False when the new content could not be written.
     static bool writeFileAtomically(const QString& path, const QByteArray& data);
 
+    // Only regular files are read: a device (/dev/zero), a FIFO or a socket blocks or never
+    // ends. isRegularFile: the path (symbolic links followed) names a regular file of at
+    // most maxBytes bytes. readRegularFile: its bytes, the file opened without blocking
+    // and checked on the opened file itself; false, with the reason, for anything else.
+    static constexpr qint64 kMaxTrackFileBytes = qint64(16) << 30;
+    static bool isRegularFile(const QString& path, qint64 maxBytes = kMaxTrackFileBytes);
+    static bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* data, QString* error = nullptr);
+
     // Playable audio files of a folder (name order, folders' files after), optionally
     // descending into sub-folders.
     static QList<QFileInfo> getFilesInDir(const QString& folder, bool recursive);
