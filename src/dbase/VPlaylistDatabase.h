@@ -422,9 +422,17 @@ private:
     void tellUser(const QString& text);
     void deliverNotice(const QString& text);
     // Damage seen while reading a root's database (statements that failed for a damaged
-    // file since `damageBefore`): what was read of it is dropped, and the file is kept
+    // file since `damageBefore`, or what the full check `found`): what was read of it is dropped, and the file is kept
     // aside for a new one. True when that happened.
-    bool dropIfDamaged(const QString& root, int damageBefore);
+    bool dropIfDamaged(const QString& root, int damageBefore, const QString& found = QString());
+    // The rows a load read of each table against what the table's index holds; the full
+    // check's findings when they do not add up (or rows were not taken), else empty.
+    struct TableRows {
+        QString table;
+        QString index;
+        qint64 rows;
+    };
+    QString crossCheck(QSqlDatabase* db, const QList<TableRows>& tables, int taken, int rows);
     // A save into a root's database failed or succeeded: the first failure after a
     // success is told to the user; one that shows damage stops all writes to the file.
     void saveFailed(const QString& root, const QString& track, int damageBefore, const QString& why = QString());
