@@ -11,6 +11,7 @@
 // removable-volume registry may change in the GUI thread while the save thread and the
 // job threads look roots up.
 
+#include "app/bus/sampler_reports.h"
 #include "app/bus/audiotypes.h"
 #include "app/Track.h"
 #include "app/bus/analysis_request.h"
@@ -166,6 +167,14 @@ public:
     bool CheckAndAddRecord(const QString& path);
     QStringList getSamples();
     void CreateRecordTrack(const QString& path);
+    // What a sampler slot made (reported on the bus): a kept sample recording becomes a
+    // sample record; a loop cut from a track gets its tags and a record from the track's
+    // (title, artist with " [Loop]", BPM, key, beat grid from the loop's start); a slot's
+    // file moved to a new name takes its record along.
+    void TakeSampleFile(const dj::AudioSampleFile& file);
+    void CreateSampleTrack(const QString& path);
+    void CreateLoopTrack(const dj::AudioSampleFile& loop);
+    void MoveSampleTrack(const QString& previous, const QString& path);
 
     // ----- queues --------------------------------------------------------------------------
     void ProcessTracks(const QStringList& files, bool immediate);

@@ -3,6 +3,7 @@
 
 #include "dbase/VPlaylistDatabase.h"
 
+#include "app/bus/engine_reports.h"
 #include "app/formats.h"
 #include "app/helpers.h"
 #include "app/trace.h"
@@ -233,10 +234,20 @@ void VPlaylistDatabase::received_audio_property_changed(dj::AUDIOEnum property, 
         break;
     }
     case AUDIO_recording_state:
-        // The recorder's notice type belongs to the recorder; a text payload is taken
-        // as the path of a finished recording.
-        if (value.typeId() == QMetaType::QString && !value.toString().isEmpty())
+        // A recording file is done (the recorder's notice with its path and recording
+        // stopped, such as the Ogg file of a conversion): it becomes a recording record.
+        // The notices of a recording that runs, and those without a path, change nothing.
+        if (value.canConvert<dj::AudioRecord>()) {
+            const dj::AudioRecord record = value.value<dj::AudioRecord>();
+            if (record.recording == 0 && !record.path.isEmpty())
+                CreateRecordTrack(record.path);
+        } else if (value.typeId() == QMetaType::QString && !value.toString().isEmpty()) {
             CreateRecordTrack(value.toString());
+        }
+        break;
+    case AUDIO_sample_file_made:
+        if (value.canConvert<dj::AudioSampleFile>())
+            TakeSampleFile(value.value<dj::AudioSampleFile>());
         break;
     case AUDIO_automix_next_track:
         SetNextTrack();
