@@ -384,8 +384,10 @@ public slots:
     void sysDirsLoaded(TrackList tracks, bool importOnly);
     void sysDirsThreadFinished();
     void indexedFilesSlot(int count);
-    void updateAllTracks(TrackList tracks);
-    void AnalyzeImportedTracks(TrackList tracks);
+    // The records a folder scan made: tags queued for the new ones (and analyses with
+    // `analyse`), from `from` on, a slice per turn of the event loop; the end of the scan
+    // is told after the last slice.
+    void takeScannedTracks(const TrackList& tracks, qsizetype from, bool analyse);
     void SaveScanedFilesToDB(TrackList tracks);
     void received_audio_property_changed(dj::AUDIOEnum property, int channel, QVariant value);
     // The same slot under the spelling some senders use.

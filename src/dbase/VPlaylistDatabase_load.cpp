@@ -2,6 +2,8 @@
 
 #include "dbase/VPlaylistDatabase.h"
 
+#include "dbase/memory_trim.h"
+
 #include "app/helpers.h"
 #include "app/trace.h"
 #include "dbase/beat_grid.h"
@@ -569,6 +571,9 @@ void VPlaylistDatabase::LoadTracksFromDb(ProgressProc callback, void* user)
         LoadedTracks loaded = f.result();
         storeLoaded(loaded);
     }
+    // What the reads allocated and let go (row buffers, the chunks, the volumes' results)
+    // goes back to the system before the index is built.
+    returnFreedMemory();
     // The search index is built from the whole map on a worker; searches walk the records
     // until it is handed over.
     prepareSearchIndex();

@@ -2,6 +2,8 @@
 
 #include "dbase/VPlaylistDatabase.h"
 
+#include "dbase/memory_trim.h"
+
 #include "app/FileUtils.h"
 
 #include "app/helpers.h"
@@ -85,6 +87,8 @@ void VPlaylistDatabase::startSearchIndexBuild()
         fresh->reset(snapshot);
         snapshot.clear();
         fresh->prepare();
+        // The records' texts read for the build are gone again.
+        returnFreedMemory();
         if (m_searchIndexBuildHook)
             m_searchIndexBuildHook();
         QMutexLocker lock(&m_allTracksMutex);
