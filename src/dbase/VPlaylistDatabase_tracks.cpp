@@ -827,6 +827,7 @@ void VPlaylistDatabase::CreateLoopTrack(const dj::AudioSampleFile& loop)
     QVector<double> sourceBeats;
     float bpm = 0;
     bool analyzed = false;
+    qint32 timeSignature = 4;
     if (source) {
         QMutexLocker lock(&source->mutex);
         const QVector<QString>& c = source->columns;
@@ -836,6 +837,7 @@ void VPlaylistDatabase::CreateLoopTrack(const dj::AudioSampleFile& loop)
         tags[Key] = c[Key]; // the record's; the file's tags leave it out
         bpm = source->getFloatBpm();
         analyzed = source->analyzed;
+        timeSignature = source->timeSignature;
         sourceBeats = source->beats;
         const double sourceLength = c[Length].toDouble();
         expandCompactGrid(sourceBeats, bpm, std::max(sourceLength, loop.end + 1.0));
@@ -871,7 +873,7 @@ void VPlaylistDatabase::CreateLoopTrack(const dj::AudioSampleFile& loop)
             for (double at = *first - loop.start; at < length; at += beat)
                 t->beats.append(at);
         }
-        t->timeSignature = source->timeSignature;
+        t->timeSignature = timeSignature;
         t->bpmOffset = 0;
     }
     t->CheckIsAnalyzed();
