@@ -14,7 +14,16 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <QDateTime>
+#include <QUrl>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,16 +54,119 @@ bool confirm(const QString& title, const QString& text)
     return box.exec() == QMessageBox::Yes;
 }
 
-bool moveToTrash(const QString& path)
+// The user's Trash of the desktop's trash convention: "$XDG_DATA_HOME/Trash" (by default
+// "~/.local/share/Trash") with its "files" and "info" folders, each made when missing with
+// access for the user alone. Empty when it cannot be made.
+QString userTrash(QString* error)
 {
-    // The Trash lives in the data folder, which a fresh account may not have yet.
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (!data.isEmpty())
-        QDir().mkpath(data);
-    if (!QFile::moveToTrash(path)) {
-        qDebug() << "Error deleting file";
-        return false;
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty() || !QDir::isAbsolutePath(data))
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    const QString trash = QDir::cleanPath(data + QStringLiteral("/Trash"));
+    QDir().mkpath(QDir::cleanPath(data));
+    for (const QString& folder : {trash, trash + QStringLiteral("/files"), trash + QStringLiteral("/info")}) {
+        const QByteArray name = QFile::encodeName(folder);
+        if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
+            if (error)
+                *error = QStringLiteral("the Trash folder %1 cannot be made: %2")
+                             .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+            return QString();
+        }
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || ::access(name.constData(), W_OK | X_OK) != 0) {
+            if (error)
+                *error = QStringLiteral("the Trash folder %1 is not a folder the user can write").arg(folder);
+            return QString();
+        }
     }
+    return trash;
+}
+
+// The n-th name a file may take in the Trash: its own, then "name.2.suffix", ...
+QString trashName(const QFileInfo& file, int n)
+{
+    if (n <= 1)
+        return file.fileName();
+    const QString suffix = file.suffix();
+    const QString stem = suffix.isEmpty() ? file.fileName() : file.completeBaseName();
+    return stem + QLatin1Char('.') + QString::number(n) + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+}
+
+bool replaceWithCopy(const QString& source, const QString& target);
+
+// Copies a file that cannot be renamed into the Trash (another file system) under its
+// Trash name; the copy is complete before it takes that name.
+bool copyIntoTrash(const QString& source, const QString& target)
+{
+    if (QFileInfo::exists(target))
+        return false;
+    return replaceWithCopy(source, target);
+}
+
+bool trashFile(const QString& path, QString* error, QString* where)
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        qWarning().noquote() << "Error deleting file" << path << "-" << why;
+        return false;
+    };
+    const QFileInfo file(path);
+    if (!file.exists() && !file.isSymLink())
+        return fail(QStringLiteral("the file does not exist"));
+    const QString absolute = QDir::cleanPath(file.absoluteFilePath());
+    QString why;
+    const QString trash = userTrash(&why);
+    if (trash.isEmpty())
+        return fail(why);
+    if (absolute == trash || absolute.startsWith(trash + QLatin1Char('/')))
+        return fail(QStringLiteral("the file is in the Trash already"));
+    // The information file is made first, exclusively: it reserves the name.
+    constexpr int kNames = 10000;
+    QString name, info;
+    int fd = -1;
+    for (int n = 1; n <= kNames && fd < 0; ++n) {
+        name = trashName(file, n);
+        info = trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo");
+        struct stat st {};
+        if (::lstat(QFile::encodeName(trash + QStringLiteral("/files/") + name).constData(), &st) == 0)
+            continue;
+        fd = ::open(QFile::encodeName(info).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return fail(QStringLiteral("%1: %2").arg(info, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    if (fd < 0)
+        return fail(QStringLiteral("no free name in the Trash"));
+    const QByteArray text = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(absolute, "/")
+                            + "\nDeletionDate="
+                            + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1()
+                            + "\n";
+    const bool written = ::write(fd, text.constData(), size_t(text.size())) == ssize_t(text.size());
+    ::close(fd);
+    const QByteArray infoName = QFile::encodeName(info);
+    if (!written) {
+        ::unlink(infoName.constData());
+        return fail(QStringLiteral("the Trash information cannot be written"));
+    }
+    const QString target = trash + QStringLiteral("/files/") + name;
+    const QByteArray from = QFile::encodeName(absolute);
+    const QByteArray to = QFile::encodeName(target);
+    if (::rename(from.constData(), to.constData()) != 0) {
+        const int renameError = errno;
+        bool copied = false;
+        if (renameError == EXDEV && file.isFile() && !file.isSymLink() && copyIntoTrash(absolute, target)) {
+            if (::unlink(from.constData()) == 0)
+                copied = true;
+            else
+                ::unlink(to.constData());
+        }
+        if (!copied) {
+            ::unlink(infoName.constData());
+            return fail(QString::fromLocal8Bit(std::strerror(renameError)));
+        }
+    }
+    if (where)
+        *where = target;
     return true;
 }
 
@@ -237,7 +349,7 @@ bool FileUtils::deleteFile(const QString& path, bool askAndTrash)
     if (!confirm(QStringLiteral("Are you sure?"),
                  QStringLiteral("\nDeleting file:\n") + path))
         return false;
-    return moveToTrash(path);
+    return trashFile(path, nullptr, nullptr);
 }
 
 bool FileUtils::deleteFiles(const QStringList& paths, bool)
@@ -248,8 +360,62 @@ bool FileUtils::deleteFiles(const QStringList& paths, bool)
         return false;
     bool all = true;
     for (const QString& path : paths)
-        all = moveToTrash(path) && all;
+        all = trashFile(path, nullptr, nullptr) && all;
     return !paths.isEmpty() && all;
+}
+
+bool FileUtils::isRegularFile(const QString& path, qint64 maxBytes)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return S_ISREG(st.st_mode) && qint64(st.st_size) <= maxBytes;
+}
+
+bool FileUtils::readRegularFile(const QString& path, qint64 maxBytes, QByteArray* data, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (path.isEmpty())
+        return fail(QStringLiteral("no file name"));
+    // O_NONBLOCK: opening a FIFO returns at once instead of waiting for a writer.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(QStringLiteral("it is not a regular file"));
+    }
+    if (qint64(st.st_size) > maxBytes) {
+        ::close(fd);
+        return fail(QStringLiteral("the file is larger than %1 bytes").arg(maxBytes));
+    }
+    QByteArray bytes;
+    bytes.resize(qsizetype(st.st_size));
+    qint64 got = 0;
+    // A file that grows while it is read is taken up to the size it had.
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    bytes.truncate(qsizetype(got));
+    if (data)
+        *data = std::move(bytes);
+    return true;
+}
+
+bool FileUtils::moveToTrash(const QString& path, QString* error, QString* where)
+{
+    return trashFile(path, error, where);
 }
 
 bool FileUtils::moveFile(const QString& source, const QString& target)

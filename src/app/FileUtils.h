@@ -26,6 +26,11 @@ public:
     static QString getMusicDir();
     static QString getMyDocumentsDir();
 
+    // Moves a file into the user's Trash ("$XDG_DATA_HOME/Trash", by default
+    // "~/.local/share/Trash", made when missing) with its ".trashinfo" beside it in "info",
+    // under a name of its own there. False, with the reason in `error`, when the file is
+    // not in that Trash afterwards; `where` gets the file's path in the Trash.
+    static bool moveToTrash(const QString& path, QString* error = nullptr, QString* where = nullptr);
     // Deletes one file: without question permanently; with question (after Yes) to the Trash.
     static bool deleteFile(const QString& path, bool askAndTrash);
     // Asks once, then moves every file to the Trash. True when the list was not empty and
@@ -41,6 +46,14 @@ public:
     // Replaces a file's content so that a crash or a full disk leaves the old content or the
     // new, never a part of it. False when the new content could not be written.
     static bool writeFileAtomically(const QString& path, const QByteArray& data);
+
+    // Only regular files are read: a device (/dev/zero), a FIFO or a socket blocks or never
+    // ends. isRegularFile: the path (symbolic links followed) names a regular file of at
+    // most maxBytes bytes. readRegularFile: its bytes, the file opened without blocking
+    // and checked on the opened file itself; false, with the reason, for anything else.
+    static constexpr qint64 kMaxTrackFileBytes = qint64(16) << 30;
+    static bool isRegularFile(const QString& path, qint64 maxBytes = kMaxTrackFileBytes);
+    static bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* data, QString* error = nullptr);
 
     // Playable audio files of a folder (name order, folders' files after), optionally
     // descending into sub-folders.

@@ -21,6 +21,33 @@
 namespace dj {
 namespace dbase {
 
+// The sort keys of the four date columns (File Date, First Played, Last Played, First
+// Seen) by column number, kept as numbers so a sort by date compares no text. Any other
+// column number reaches a key of its own that no sort reads.
+class DateKeys {
+public:
+    qint64& operator[](int column) { return m_keys[slotOf(column)]; }
+    qint64 operator[](int column) const { return m_keys[slotOf(column)]; }
+
+private:
+    static int slotOf(int column)
+    {
+        switch (column) {
+        case FileDate:
+            return 0;
+        case FirstPlayed:
+            return 1;
+        case LastPlayed:
+            return 2;
+        case FirstSeen:
+            return 3;
+        default:
+            return 4;
+        }
+    }
+    std::array<qint64, 5> m_keys{};
+};
+
 class Track {
 public:
     // An empty record with the placeholder texts of a track without tags.
@@ -91,7 +118,7 @@ public:
     bool analyzed = false;
     float maxValGain = -9999.0f;
     bool tagsRead = false;
-    std::array<qint64, kTrackColumnCount> sortKeys{};
+    DateKeys sortKeys;
     QString previousPath;
     QMutex mutex;
     bool isSample = false;

@@ -10,6 +10,7 @@ QMutex g_failuresMutex;
 QHash<QString, QSqlQueryDebugOnError::Failures> g_failures;
 
 // SQLite's primary result codes for a damaged file.
+constexpr int kSqliteError = 1;
 constexpr int kSqliteCorrupt = 11;
 constexpr int kSqliteNotADatabase = 26;
 } // namespace
@@ -41,7 +42,13 @@ bool QSqlQueryDebugOnError::isDamage(const QSqlError& error)
     // The driver gives the extended code when SQLite has one; its low byte is the
     // primary code.
     const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
-    return ok && (code == kSqliteCorrupt || code == kSqliteNotADatabase);
+    if (!ok)
+        return false;
+    if (code == kSqliteCorrupt || code == kSqliteNotADatabase)
+        return true;
+    // A schema format number SQLite does not know (header offset 44) comes as a plain
+    // error: no program writes such a file, so it is damage too.
+    return code == kSqliteError && error.databaseText().contains(QLatin1String("unsupported file format"));
 }
 
 void QSqlQueryDebugOnError::noteFailure(const QString& file, const QSqlError& error)

@@ -31,7 +31,7 @@ public:
     // Counts a failure of a statement run outside this class (kept statements).
     static void noteFailure(const QString& file, const QSqlError& error);
     // True for the errors SQLite gives for a damaged file (malformed image, not a
-    // database).
+    // database, a schema format it does not know).
     static bool isDamage(const QSqlError& error);
 
 private:

@@ -2,6 +2,8 @@
 
 #include "dbase/TagsManagement.h"
 
+#include "app/FileUtils.h"
+
 #include "app/formats.h"
 #include "app/nametables.h"
 #include "dbase/TagsManagement_p.h"
@@ -230,10 +232,12 @@ QImage TagsManagement::decodePicture(const QByteArray& bytes)
 
 QImage TagsManagement::loadPictureFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPictureBytes)
+    // A cover path comes from a record (an imported database among them): a device or a
+    // FIFO named there is never read.
+    QByteArray bytes;
+    if (!FileUtils::readRegularFile(path, kMaxPictureBytes, &bytes))
         return QImage();
-    return decodePicture(file.readAll());
+    return decodePicture(bytes);
 }
 
 bool TagsManagement::readTags(QString path, dj::AudioMediaInfo* info, bool readCover)
@@ -243,6 +247,10 @@ bool TagsManagement::readTags(QString path, dj::AudioMediaInfo* info, bool readC
     m_readCover = readCover;
     info->path = path;
     info->fileName = QFileInfo(path).fileName();
+    // TagLib reads a device such as /dev/zero for ever and blocks on a FIFO: only a
+    // regular file is handed to it (and to the decoder).
+    if (!FileUtils::isRegularFile(path))
+        return false;
     bool found = false;
     switch (suffixIndex(path)) {
     case Ogg:

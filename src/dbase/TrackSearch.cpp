@@ -356,6 +356,13 @@ void TrackSearchIndex::refreshDirty()
             fields[i] = read(tracks.at(i));
     });
     QMutexLocker lock(&m_mutex);
+    // The text block grows once by what is stored, not by doubling as it fills.
+    qsizetype total = 0;
+    for (const Fields& f : std::as_const(fields))
+        for (int k = 0; k < kFieldCount; ++k)
+            total += f.folded[k].size();
+    if (m_text.capacity() < m_text.size() + total)
+        m_text.reserve(m_text.size() + total);
     for (qsizetype i = 0; i < pending.size(); ++i) {
         const int s = pending.at(i);
         if (s >= m_slots.size())

@@ -11,6 +11,7 @@
 // removable-volume registry may change in the GUI thread while the save thread and the
 // job threads look roots up.
 
+#include "app/bus/sampler_reports.h"
 #include "app/bus/audiotypes.h"
 #include "app/Track.h"
 #include "app/bus/analysis_request.h"
@@ -168,6 +169,14 @@ public:
     bool CheckAndAddRecord(const QString& path);
     QStringList getSamples();
     void CreateRecordTrack(const QString& path);
+    // What a sampler slot made (reported on the bus): a kept sample recording becomes a
+    // sample record; a loop cut from a track gets its tags and a record from the track's
+    // (title, artist with " [Loop]", BPM, key, beat grid from the loop's start); a slot's
+    // file moved to a new name takes its record along.
+    void TakeSampleFile(const dj::AudioSampleFile& file);
+    void CreateSampleTrack(const QString& path);
+    void CreateLoopTrack(const dj::AudioSampleFile& loop);
+    void MoveSampleTrack(const QString& previous, const QString& path);
 
     // ----- queues --------------------------------------------------------------------------
     void ProcessTracks(const QStringList& files, bool immediate);
@@ -385,8 +394,10 @@ public slots:
     void sysDirsLoaded(TrackList tracks, bool importOnly);
     void sysDirsThreadFinished();
     void indexedFilesSlot(int count);
-    void updateAllTracks(TrackList tracks);
-    void AnalyzeImportedTracks(TrackList tracks);
+    // The records a folder scan made: tags queued for the new ones (and analyses with
+    // `analyse`), from `from` on, a slice per turn of the event loop; the end of the scan
+    // is told after the last slice.
+    void takeScannedTracks(const TrackList& tracks, qsizetype from, bool analyse);
     void SaveScanedFilesToDB(TrackList tracks);
     void received_audio_property_changed(dj::AUDIOEnum property, int channel, QVariant value);
     // The same slot under the spelling some senders use.
@@ -432,9 +443,17 @@ private:
     void tellUser(const QString& text);
     void deliverNotice(const QString& text);
     // Damage seen while reading a root's database (statements that failed for a damaged
-    // file since `damageBefore`): what was read of it is dropped, and the file is kept
+    // file since `damageBefore`, or what the full check `found`): what was read of it is dropped, and the file is kept
     // aside for a new one. True when that happened.
-    bool dropIfDamaged(const QString& root, int damageBefore);
+    bool dropIfDamaged(const QString& root, int damageBefore, const QString& found = QString());
+    // The rows a load read of each table against what the table's index holds; the full
+    // check's findings when they do not add up (or rows were not taken), else empty.
+    struct TableRows {
+        QString table;
+        QString index;
+        qint64 rows;
+    };
+    QString crossCheck(QSqlDatabase* db, const QList<TableRows>& tables, int taken, int rows);
     // A save into a root's database failed or succeeded: the first failure after a
     // success is told to the user; one that shows damage stops all writes to the file.
     void saveFailed(const QString& root, const QString& track, int damageBefore, const QString& why = QString());

@@ -3,6 +3,7 @@
 
 #include "dbase/VPlaylistDatabase.h"
 
+#include "app/bus/engine_reports.h"
 #include "app/formats.h"
 #include "app/helpers.h"
 #include "app/trace.h"
@@ -69,41 +70,44 @@ void VPlaylistDatabase::SaveScanedFilesToDB(TrackList tracks)
 
 void VPlaylistDatabase::sysDirsLoaded(TrackList tracks, bool importOnly)
 {
-    if (importOnly)
-        updateAllTracks(tracks);
-    else
-        AnalyzeImportedTracks(tracks);
+    takeScannedTracks(tracks, 0, !importOnly);
 }
 
-void VPlaylistDatabase::updateAllTracks(TrackList tracks)
+void VPlaylistDatabase::takeScannedTracks(const TrackList& tracks, qsizetype from, bool analyse)
 {
+    // A folder of many files is taken a slice per turn of the event loop, so the GUI
+    // thread is never held for the whole list (its look-ups, the tag queue, the analyses).
+    constexpr qsizetype kSlice = 1000;
+    const qsizetype to = std::min<qsizetype>(tracks.size(), from + kSlice);
     QStringList paths;
-    for (const TrackPtr& t : tracks) {
-        if (!t)
-            continue;
-        const QString path = t->columns[AbsolutePath];
-        TrackPtr held = m_allTracksValue(path);
-        if (!held || !held->tagsRead)
-            paths.append(path);
+    {
+        QMutexLocker lock(&m_allTracksMutex);
+        for (qsizetype i = from; i < to; ++i) {
+            const TrackPtr& t = tracks.at(i);
+            if (!t)
+                continue;
+            const QString& path = t->columns[AbsolutePath];
+            const TrackPtr held = m_allTracks.value(path);
+            if (!held || !held->tagsRead)
+                paths.append(path);
+        }
     }
     if (!paths.isEmpty())
         ProcessTracks(paths, false);
+    if (analyse)
+        for (qsizetype i = from; i < to; ++i)
+            if (const TrackPtr& t = tracks.at(i))
+                AnalyzeTrack(t->columns[AbsolutePath], t->getFloatBpm(), 0, dj::enPriorityNormal);
+    if (to < tracks.size()) {
+        QMetaObject::invokeMethod(
+            this, [this, tracks, to, analyse] { takeScannedTracks(tracks, to, analyse); }, Qt::QueuedConnection);
+        return;
+    }
     // The end of a scan is told also for a folder without music files, so the browser
     // never waits for an end that does not come.
     emitAction(UI_scan_files_finished, 0);
-}
-
-void VPlaylistDatabase::AnalyzeImportedTracks(TrackList tracks)
-{
-    updateAllTracks(tracks);
-    if (tracks.isEmpty()) {
-        emit show_stop_analyze(false);
-        return;
-    }
-    for (const TrackPtr& t : tracks)
-        if (t)
-            AnalyzeTrack(t->columns[AbsolutePath], t->getFloatBpm(), 0, dj::enPriorityNormal);
-    emit show_stop_analyze(true);
+    if (analyse)
+        emit show_stop_analyze(!tracks.isEmpty());
 }
 
 void VPlaylistDatabase::indexedFilesSlot(int count)
@@ -233,10 +237,20 @@ void VPlaylistDatabase::received_audio_property_changed(dj::AUDIOEnum property, 
         break;
     }
     case AUDIO_recording_state:
-        // The recorder's notice type belongs to the recorder; a text payload is taken
-        // as the path of a finished recording.
-        if (value.typeId() == QMetaType::QString && !value.toString().isEmpty())
+        // A recording file is done (the recorder's notice with its path and recording
+        // stopped, such as the Ogg file of a conversion): it becomes a recording record.
+        // The notices of a recording that runs, and those without a path, change nothing.
+        if (value.canConvert<dj::AudioRecord>()) {
+            const dj::AudioRecord record = value.value<dj::AudioRecord>();
+            if (record.recording == 0 && !record.path.isEmpty())
+                CreateRecordTrack(record.path);
+        } else if (value.typeId() == QMetaType::QString && !value.toString().isEmpty()) {
             CreateRecordTrack(value.toString());
+        }
+        break;
+    case AUDIO_sample_file_made:
+        if (value.canConvert<dj::AudioSampleFile>())
+            TakeSampleFile(value.value<dj::AudioSampleFile>());
         break;
     case AUDIO_automix_next_track:
         SetNextTrack();

@@ -2,6 +2,8 @@
 
 #include "dbase/VPlaylistDatabase.h"
 
+#include "dbase/memory_trim.h"
+
 #include "app/helpers.h"
 #include "app/trace.h"
 #include "dbase/beat_grid.h"
@@ -112,6 +114,9 @@ int GetDriveType(const QString& path)
 
 struct VPlaylistDatabase::LoadedTracks {
     QList<QPair<QString, TrackPtr>> records;
+    // What the full check found wrong with a file whose rows did not add up; empty when
+    // the rows agree with the indexes (or the check found nothing).
+    QString damage;
 };
 
 namespace {
@@ -251,6 +256,9 @@ VPlaylistDatabase::LoadedTracks VPlaylistDatabase::readTracks(QSqlDatabase* db, 
     }
     const int limit = volume ? kMaxVolumeRows : std::numeric_limits<int>::max();
     std::atomic<int> done{0};
+    std::atomic<bool> limited{false};
+    std::atomic<int> beatRows{0};
+    std::atomic<int> cueRows{0};
 
     auto readRows = [&](QSqlDatabase* conn, qint64 from, qint64 to) {
         RowChunk chunk;
@@ -265,8 +273,10 @@ VPlaylistDatabase::LoadedTracks VPlaylistDatabase::readTracks(QSqlDatabase* db, 
         TrackPtr t;
         Interner in;
         while (q.next()) {
-            if (done.fetch_add(1) >= limit)
+            if (done.fetch_add(1) >= limit) {
+                limited.store(true);
                 break;
+            }
             if (rowToTrack(q, root, volume, samples, key, id, t, in)) {
                 chunk.records.append({key, t});
                 chunk.ids.append(id);
@@ -274,21 +284,24 @@ VPlaylistDatabase::LoadedTracks VPlaylistDatabase::readTracks(QSqlDatabase* db, 
         }
         return chunk;
     };
-    auto readBeats = [](QSqlDatabase* conn) {
+    auto readBeats = [&beatRows](QSqlDatabase* conn) {
         QHash<QString, BeatRow> beats;
         QSqlQueryDebugOnError q(*conn);
         q.setForwardOnly(true);
         if (q.exec(QStringLiteral("SELECT trackId, beatpos, timesignature, bpmoffset FROM trackBeats")))
-            while (q.next())
+            while (q.next()) {
+                beatRows.fetch_add(1);
                 beats.insert(q.value(0).toString(), {q.value(1).toDouble(), q.value(2).toInt(), q.value(3).toDouble()});
+            }
         return beats;
     };
-    auto readCues = [](QSqlDatabase* conn) {
+    auto readCues = [&cueRows](QSqlDatabase* conn) {
         QHash<QString, QList<dj::AudioCue>> cues;
         QSqlQueryDebugOnError q(*conn);
         q.setForwardOnly(true);
         if (q.exec(QStringLiteral("SELECT trackId, cuename, cuenumber, cuepos FROM trackCues ORDER BY id")))
             while (q.next()) {
+                cueRows.fetch_add(1);
                 dj::AudioCue cue;
                 cue.name = cut(q.value(1).toString());
                 cue.number = q.value(2).toInt();
@@ -401,11 +414,51 @@ VPlaylistDatabase::LoadedTracks VPlaylistDatabase::readTracks(QSqlDatabase* db, 
     else
         for (RowChunk& chunk : chunks)
             attach(chunk);
+    int taken = 0;
     for (RowChunk& chunk : chunks) {
+        taken += int(chunk.records.size());
         out.records.append(chunk.records);
         chunk.records.clear();
     }
+    if (!limited.load())
+        out.damage = crossCheck(db, {{QStringLiteral("tracks"), QStringLiteral("tracksIndex"), done.load()},
+                                     {QStringLiteral("trackBeats"), QStringLiteral("trackBeatsIndex"), beatRows.load()},
+                                     {QStringLiteral("trackCues"), QStringLiteral("trackCuesIndex"), cueRows.load()}},
+                                volume ? done.load() : taken, done.load());
     return out;
+}
+
+QString VPlaylistDatabase::crossCheck(QSqlDatabase* db, const QList<TableRows>& tables, int taken, int rows)
+{
+    // The quick check does not compare a table with its indexes: a table whose root page
+    // was exchanged with another's passes it and reads as fewer (or other) rows. When the
+    // rows read do not add up with what the indexes hold, or rows are not tracks, the full
+    // check decides.
+    bool suspicious = taken < rows;
+    for (const TableRows& t : tables) {
+        QSqlQuery q(*db); // a missing index is no failure to count
+        if (!q.exec(QStringLiteral("SELECT count(*) FROM %1 INDEXED BY %2").arg(t.table, t.index)) || !q.next())
+            continue;
+        if (q.value(0).toLongLong() != t.rows)
+            suspicious = true;
+    }
+    if (!suspicious)
+        return QString();
+    QSqlQuery check(*db);
+    if (!check.exec(QStringLiteral("PRAGMA integrity_check(8)")))
+        return QSqlQueryDebugOnError::isDamage(check.lastError()) ? check.lastError().text() : QString();
+    QStringList problems;
+    while (check.next()) {
+        const QString row = check.value(0).toString();
+        if (row != QLatin1String("ok"))
+            problems.append(row);
+    }
+    if (problems.isEmpty() && QSqlQueryDebugOnError::isDamage(check.lastError()))
+        problems.append(check.lastError().text());
+    if (!problems.isEmpty())
+        qWarning().noquote() << "library database:" << db->databaseName() << "reads" << taken << "of" << rows
+                             << "rows; the full check says:" << problems.join(QStringLiteral("; "));
+    return problems.join(QStringLiteral("; "));
 }
 
 void VPlaylistDatabase::storeLoaded(LoadedTracks& loaded)
@@ -443,16 +496,17 @@ void VPlaylistDatabase::loadTracksTables(ProgressProc callback, void* user, QSql
 
 // ----- start-up load -----------------------------------------------------------------------
 
-bool VPlaylistDatabase::dropIfDamaged(const QString& root, int damageBefore)
+bool VPlaylistDatabase::dropIfDamaged(const QString& root, int damageBefore, const QString& found)
 {
     const QSqlQueryDebugOnError::Failures f = QSqlQueryDebugOnError::failuresOf(LibraryConnections::fileOf(root));
-    if (f.damage <= damageBefore)
+    if (f.damage <= damageBefore && found.isEmpty())
         return false;
-    // The file's quick check passed, but reading it failed as only a damaged file does:
-    // it is treated as the check would have treated it. This thread's connection goes
-    // first, the next one moves the file aside and opens a new one.
+    // The file's quick check passed, but reading it failed as only a damaged file does,
+    // or its rows did not add up and the full check found the damage: it is treated as
+    // the check would have treated it. This thread's connection goes first, the next one
+    // moves the file aside and opens a new one.
     m_connections.closeInThisThread(root);
-    m_connections.reportDamage(root, f.lastDamage, true);
+    m_connections.reportDamage(root, f.damage > damageBefore ? f.lastDamage : found, true);
     CheckDatabase(root == m_mainRoot ? LibraryConnections::fileOf(root) : root);
     return true;
 }
@@ -473,10 +527,15 @@ void VPlaylistDatabase::LoadTracksFromDb(ProgressProc callback, void* user)
     };
     clearAll();
     loadTablesFromMainDB(callback);
-    if (QSqlDatabase* db = connectDB(m_mainRoot, true))
-        loadTracksTables(callback, user, db, QString());
+    QString found;
+    if (QSqlDatabase* db = connectDB(m_mainRoot, true)) {
+        LoadedTracks loaded = readTracks(db, QString(), callback, user);
+        found = loaded.damage;
+        if (found.isEmpty())
+            storeLoaded(loaded);
+    }
     // Every failed statement of the load counts: what a damaged file gave is dropped.
-    if (dropIfDamaged(m_mainRoot, damageBefore))
+    if (dropIfDamaged(m_mainRoot, damageBefore, found))
         clearAll();
 
     // Drive databases are read on worker threads (each with its own connection) and
@@ -501,7 +560,7 @@ void VPlaylistDatabase::LoadTracksFromDb(ProgressProc callback, void* user)
                     CheckDatabase(root);
                     loaded = readTracks(db, root, nullptr, nullptr);
                 }
-                if (dropIfDamaged(root, damageBefore))
+                if (dropIfDamaged(root, damageBefore, loaded.damage))
                     loaded = LoadedTracks();
                 m_connections.closeInThisThread(root);
                 return loaded;
@@ -512,6 +571,9 @@ void VPlaylistDatabase::LoadTracksFromDb(ProgressProc callback, void* user)
         LoadedTracks loaded = f.result();
         storeLoaded(loaded);
     }
+    // What the reads allocated and let go (row buffers, the chunks, the volumes' results)
+    // goes back to the system before the index is built.
+    returnFreedMemory();
     // The search index is built from the whole map on a worker; searches walk the records
     // until it is handed over.
     prepareSearchIndex();

@@ -2,6 +2,10 @@
 
 #include "dbase/VPlaylistDatabase.h"
 
+#include "dbase/memory_trim.h"
+
+#include "app/FileUtils.h"
+
 #include "app/helpers.h"
 #include "app/nametables.h"
 #include "app/trace.h"
@@ -83,6 +87,8 @@ void VPlaylistDatabase::startSearchIndexBuild()
         fresh->reset(snapshot);
         snapshot.clear();
         fresh->prepare();
+        // The records' texts read for the build are gone again.
+        returnFreedMemory();
         if (m_searchIndexBuildHook)
             m_searchIndexBuildHook();
         QMutexLocker lock(&m_allTracksMutex);
@@ -754,6 +760,11 @@ int VPlaylistDatabase::mergeLocalDatabase(const QString& path)
     const QString name = QStringLiteral("merge|%1|%2").arg(path).arg(serial.fetch_add(1));
     int result = 0;
     TrackList imported;
+    // SQLite would wait on a FIFO for a writer: only a regular file is opened.
+    if (!FileUtils::isRegularFile(path)) {
+        emit update_analize_progresbar(QStringLiteral("Not a database file : ") + path, 100);
+        return 0;
+    }
     m_mergeJobRunning = true;
     setJobStop(false);
     {

@@ -7,6 +7,7 @@
 #include "app/trace.h"
 #include "dbase/beat_grid.h"
 #include "dbase/QSqlQueryDebugOnError.h"
+#include "dbase/TagsManagement.h"
 #include "dbase/workers/SaveToDatabaseThread.h"
 
 #include <QDebug>
@@ -15,6 +16,9 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QtConcurrent>
+
+#include <algorithm>
+#include <cmath>
 
 namespace dj {
 namespace dbase {
@@ -767,10 +771,136 @@ QStringList VPlaylistDatabase::getSamples()
 
 void VPlaylistDatabase::CreateRecordTrack(const QString& path)
 {
-    TrackPtr t = m_allTracksValue(path);
-    if (!t)
-        t = TrackPtr(new Track(QFileInfo(path), false, true));
+    // A file that is not there (a deleted recording) is no record.
+    const QString universal = dj::toUniversalSeparators(path);
+    if (!QFileInfo(universal).isFile())
+        return;
+    CheckAndAddRecord(universal);
+    // The record is held in memory too: the tags and length read next land in it, and
+    // the browser lists it at once.
+    bool created = false;
+    TrackPtr t = m_allTracksTakeOrInsert(universal, [&] { return TrackPtr(new Track(QFileInfo(universal), false, true)); },
+                                         &created);
+    ProcessTracks({universal}, false);
+    UpdateTracksToSave({t});
+}
+
+void VPlaylistDatabase::TakeSampleFile(const dj::AudioSampleFile& file)
+{
+    if (file.path.isEmpty())
+        return;
+    if (!file.previous.isEmpty())
+        MoveSampleTrack(dj::toUniversalSeparators(file.previous), dj::toUniversalSeparators(file.path));
+    else if (!file.source.isEmpty())
+        CreateLoopTrack(file);
+    else
+        CreateSampleTrack(dj::toUniversalSeparators(file.path));
+}
+
+void VPlaylistDatabase::CreateSampleTrack(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return;
+    if (!CheckAndAddSample(path))
+        return; // held already: it keeps its record
+    bool created = false;
+    TrackPtr t = m_allTracksTakeOrInsert(
+        path,
+        [&] {
+            TrackPtr fresh(new Track(QFileInfo(path), true, false));
+            fresh->isSample = true;
+            return fresh;
+        },
+        &created);
     ProcessTracks({path}, false);
+    UpdateTracksToSave({t});
+}
+
+void VPlaylistDatabase::CreateLoopTrack(const dj::AudioSampleFile& loop)
+{
+    const QString target = dj::toUniversalSeparators(loop.path);
+    const double length = loop.end - loop.start;
+    if (!QFileInfo(target).isFile() || !std::isfinite(loop.start) || !std::isfinite(length) || !(length > 0))
+        return;
+    const TrackPtr source = m_allTracksValue(dj::toUniversalSeparators(loop.source));
+    QVector<QString> tags(kTrackColumnCount);
+    QVector<double> sourceBeats;
+    float bpm = 0;
+    bool analyzed = false;
+    qint32 timeSignature = 4;
+    if (source) {
+        QMutexLocker lock(&source->mutex);
+        const QVector<QString>& c = source->columns;
+        for (int column : {Title, Bpm, Genre, Album, Composer, AlbumArtist, Year})
+            tags[column] = c[column];
+        tags[Artist] = c[Artist] + QStringLiteral(" [Loop]");
+        tags[Key] = c[Key]; // the record's; the file's tags leave it out
+        bpm = source->getFloatBpm();
+        analyzed = source->analyzed;
+        timeSignature = source->timeSignature;
+        sourceBeats = source->beats;
+        const double sourceLength = c[Length].toDouble();
+        expandCompactGrid(sourceBeats, bpm, std::max(sourceLength, loop.end + 1.0));
+    }
+    // The tags go into the file on a worker: the copy the tag writer makes and its
+    // rename never hold the GUI thread. The file is replaced whole, so the slot reading
+    // it meanwhile reads the one or the other, both the same audio.
+    if (source) {
+        QVector<QString> fileTags = tags;
+        fileTags[Key].clear();
+        QtConcurrent::run([target, fileTags] { dj::audio::TagsManagement().writeTags(target, fileTags); });
+    }
+    // The same span cut again keeps its record; a loop of a track the library does not
+    // hold gets no record here (the slot's question makes a plain one).
+    CheckAndAddSample(target);
+    if (m_allTracksContains(target) || !source)
+        return;
+    TrackPtr t(new Track(QFileInfo(target), true, false));
+    t->isSample = true;
+    for (int column : {Title, Artist, Bpm, Genre, Key, Album, Composer, AlbumArtist, Year})
+        t->columns[column] = tags[column];
+    t->columns[Length] = QString::number(length, 'g', 6);
+    // Its columns come from the track: the file's tags are not read over them.
+    t->tagsLoaded = true;
+    t->tagsRead = true;
+    t->analyzed = analyzed;
+    if (analyzed && std::isfinite(bpm) && bpm >= 20.0f && bpm <= 999.0f && length <= 600.0) {
+        // The grid from the track's first beat at or after the loop's start, counted from
+        // the loop's start, one beat apart up to the loop's end.
+        const double beat = 60.0 / double(bpm);
+        auto first = std::lower_bound(sourceBeats.cbegin(), sourceBeats.cend(), loop.start - 1e-9);
+        if (first != sourceBeats.cend()) {
+            for (double at = *first - loop.start; at < length; at += beat)
+                t->beats.append(at);
+        }
+        t->timeSignature = timeSignature;
+        t->bpmOffset = 0;
+    }
+    t->CheckIsAnalyzed();
+    m_allTracksInsert(target, t);
+    UpdateTracksToSave({t});
+}
+
+void VPlaylistDatabase::MoveSampleTrack(const QString& previous, const QString& path)
+{
+    TrackPtr t = m_allTracksValue(previous);
+    if (!t || !QFileInfo(path).isFile()) {
+        CreateSampleTrack(path);
+        return;
+    }
+    m_allTracksRemove(path);
+    {
+        QMutexLocker lock(&t->mutex);
+        if (t->previousPath.isEmpty())
+            t->previousPath = previous;
+        t->updateFileTrack(QFileInfo(path));
+        if (t->columns[AbsolutePath].isEmpty())
+            t->columns[AbsolutePath] = path;
+    }
+    trackTextChanged(t);
+    m_allTracksRemove(previous);
+    CheckAndAddSample(path);
+    m_allTracksInsert(path, t);
     UpdateTracksToSave({t});
 }
 

@@ -1,5 +1,7 @@
 #include "dbase/wav_tempo.h"
 
+#include "app/FileUtils.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -10,6 +12,9 @@ namespace dbase {
 
 float getWavAcidBpm(const QString& path)
 {
+    // Opening a FIFO would wait for a writer: only a regular file is opened.
+    if (!FileUtils::isRegularFile(path))
+        return 0.0f;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return 0.0f;

@@ -1,6 +1,7 @@
 // The library's roads through the real threads: tags read into the stored record, analysis
 // results into the record and the database (still there after a restart), the check job
-// that reads tags and queues analyses, and the "acid" tempo of a WAV file.
+// that reads tags and queues analyses, the "acid" tempo of a WAV file, and paths of an
+// imported database that name a device or a FIFO, which no library thread ever reads.
 
 #include "analysis_support.h"
 #include "testkit/testkit.h"
@@ -9,7 +10,12 @@
 #include "app/Track.h"
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
@@ -126,6 +132,92 @@ TEST(LibraryRoad, AnAcidTempoCountsOnlyFromFortyToThreeHundred)
         t->columns[Bpm] = "";
         db->GetMediaInfo(path, false, 1, dj::enPriorityHigh);
         EXPECT_EQ(column(t, Bpm), text) << tempo;
+    }
+    db->StopAnalyze();
+}
+
+// A record may name any path: an imported library database brings devices and FIFOs
+// as track files and as cover pictures. Reading /dev/zero never ends (TagLib spins, a
+// picture read eats memory) and opening a FIFO waits for a writer, so a thread that did
+// either would never end and quitting would hang. Each road gives its answer at once.
+TEST(LibraryRoad, PathsOfDevicesAndFifosFromAnImportedDatabaseAreNeverRead)
+{
+    lt::Library lib;
+    lib.start();
+    VPlaylistDatabase* db = lib.db();
+    const QString fifo = lib.home() + "/pipe.mp3";
+    const QString fifoCover = lib.home() + "/pipe.jpg";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifoCover).constData(), 0600), 0);
+    const QString real = taggedLoop(lib.music() + "/real.mp3", "Real", "124");
+    const QString real2 = lib.music() + "/real2.mp3";
+    ASSERT_TRUE(QFile::copy(real, real2));
+    const QString other = lib.home() + "/other.db";
+    {
+        lt::RawDb raw(other);
+        raw.exec("CREATE TABLE tracks (id INTEGER PRIMARY KEY, album, albumartist, artist, bitrate, comment, composer, "
+                 "coverimage, title, smart_advisor, bpm, max_val_gain, tracknumber, drive, filepath, filename, absolutepath, "
+                 "filetype, key, genre, filesize, length, rating, filedate, year, playcount, first_played, last_played, "
+                 "first_seen, tags_read)");
+        raw.exec("CREATE TABLE trackBeats (id INTEGER PRIMARY KEY, trackId, beatpos, timesignature, bpmoffset)");
+        raw.exec("CREATE TABLE trackCues (id INTEGER PRIMARY KEY, trackId, cuename, cuenumber, cuepos)");
+        const std::pair<QString, QString> rows[] = {
+            {"/dev/zero", ""}, {fifo, ""}, {real, "/dev/zero"}, {real2, fifoCover}};
+        for (const auto& [path, cover] : rows)
+            raw.exec(QStringLiteral("INSERT INTO tracks (title, bpm, absolutepath, coverimage, length, tags_read) "
+                                    "VALUES ('t', 120, '%1', '%2', 10, 0)")
+                         .arg(path, cover));
+    }
+    // Whatever a test without the mend left waiting on a FIFO is let go at the end.
+    struct Unblock {
+        QStringList fifos;
+        ~Unblock()
+        {
+            for (const QString& f : fifos) {
+                const int fd = ::open(QFile::encodeName(f).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        }
+    } unblock{{fifo, fifoCover}};
+
+    QElapsedTimer timer;
+    timer.start();
+    // A FIFO offered as the database to import is not opened.
+    EXPECT_EQ(db->mergeLocalDatabase(fifo), 0);
+    ASSERT_EQ(db->mergeLocalDatabase(other), 4);
+    const QStringList paths = {"/dev/zero", fifo, real, real2};
+
+    // Tags: the tag thread goes through all four and ends.
+    db->ProcessTracks(paths, false);
+    TrackPtr realTrack = db->m_allTracksValue(real);
+    ASSERT_TRUE(realTrack);
+    EXPECT_TRUE(kt::waitFor([&] { return column(realTrack, Title) == "Real"; }, 20000));
+    // The check job reads tags on its own thread.
+    QStringList list = paths;
+    db->AnalizeJob(&list);
+    EXPECT_TRUE(kt::waitFor([&] { return !db->JobStarted(); }, 20000));
+
+    // Covers: one answer per request, "no cover" for the device and the FIFO.
+    QList<QPair<QString, QSize>> answers;
+    QObject::connect(db, &VPlaylistDatabase::updateCoverForTrack,
+                     [&](QString path, QSize size, QVariant) { answers.append({path, size}); });
+    for (const QString& p : paths)
+        db->ProcessTracksCover(db->m_allTracksValue(p), QSize(32, 32), QVariant(p));
+    EXPECT_TRUE(kt::waitFor([&] { return answers.size() == 4; }, 20000)) << answers.size();
+    for (const auto& a : answers)
+        EXPECT_EQ(a.second, QSize(0, 0)) << a.first.toStdString();
+
+    // A deck's question for the media information of each (the ACID tempo of a WAV).
+    for (const QString& p : paths) {
+        const dj::AUDIOTrackInfo info = db->GetMediaInfo(p, false, 1, dj::enPriorityHigh);
+        EXPECT_EQ(info.path, p);
+    }
+    EXPECT_LT(timer.elapsed(), 30000);
+    for (const QString& p : {fifo, fifoCover}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(p).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
     }
     db->StopAnalyze();
 }

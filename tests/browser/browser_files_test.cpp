@@ -4,6 +4,7 @@
 
 #include "browser_support.h"
 
+#include "app/FileUtils.h"
 #include "app/app_settings.h"
 #include "dbase/BrowserModel.h"
 #include "dbase/VPlaylistDatabase.h"
@@ -82,9 +83,29 @@ protected:
     std::optional<QString> typed;
 };
 
+// The working folder is the test's own while a file goes to the Trash: nothing trashed
+// may land there.
+class InFolder {
+public:
+    explicit InFolder(const QString& folder) : m_old(QDir::currentPath()) { QDir::setCurrent(folder); }
+    ~InFolder() { QDir::setCurrent(m_old); }
+
+private:
+    QString m_old;
+};
+
 TEST_F(Files, DeleteAsksOnceNamingTheFilesAndKeepsTheRecordOfAFailedFile)
 {
     const QString bPath = b->columns[AbsolutePath];
+    const QString aPath = a->columns[AbsolutePath];
+    const QString cPath = c->columns[AbsolutePath];
+    const QString work = fx->lib().home() + QStringLiteral("/work");
+    ASSERT_TRUE(QDir().mkpath(work));
+    InFolder inWork(work);
+    // A fresh account: no data folder yet.
+    const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash");
+    ASSERT_TRUE(trash.startsWith(fx->lib().home()));
+    ASSERT_FALSE(QFileInfo::exists(qEnvironmentVariable("XDG_DATA_HOME")));
     selectAll();
     // b's file goes away behind the panel's back: it cannot go to the Trash.
     QFile::remove(bPath);
@@ -101,6 +122,55 @@ TEST_F(Files, DeleteAsksOnceNamingTheFilesAndKeepsTheRecordOfAFailedFile)
     EXPECT_EQ(db()->playlistTracks(0), TrackList{b});
     ASSERT_EQ(rec->of(UI_browser_error).size(), 1);
     EXPECT_TRUE(rec->of(UI_browser_error).first().value.text.contains(QStringLiteral("b \"quoted\" snare.wav")));
+    // The two files are in the user's Trash, each with the information that restores it.
+    for (const QString& path : {aPath, cPath}) {
+        const QString name = QFileInfo(path).fileName();
+        EXPECT_TRUE(QFileInfo(trash + QStringLiteral("/files/") + name).isFile()) << name.toStdString();
+        QFile info(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
+        ASSERT_TRUE(info.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QByteArray text = info.readAll();
+        EXPECT_TRUE(text.startsWith("[Trash Info]\n"));
+        EXPECT_TRUE(text.contains("\nPath=" + QUrl::toPercentEncoding(path, "/") + "\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains("\nDeletionDate=")) << text.toStdString();
+    }
+    EXPECT_EQ(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+TEST_F(Files, DeleteFailsWithAMessageWhenTheFilesCannotReachTheTrash)
+{
+    const QString work = fx->lib().home() + QStringLiteral("/work");
+    ASSERT_TRUE(QDir().mkpath(work));
+    InFolder inWork(work);
+    // The data folder is a file: the Trash cannot be made there.
+    const QString blocked = fx->lib().home() + QStringLiteral("/blocked");
+    lt::makeFile(blocked, 3);
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", blocked.toLocal8Bit());
+    selectAll();
+    panel->DeleteFile();
+    ASSERT_TRUE(waitJob());
+    qputenv("XDG_DATA_HOME", oldData);
+    for (const TrackPtr& t : {a, b, c}) {
+        EXPECT_TRUE(QFile::exists(t->columns[AbsolutePath]));
+        EXPECT_TRUE(db()->m_allTracksContains(t->columns[AbsolutePath]));
+    }
+    EXPECT_EQ(db()->playlistTracks(0).size(), 3);
+    ASSERT_EQ(rec->of(UI_browser_error).size(), 1);
+    EXPECT_TRUE(rec->of(UI_browser_error).first().value.text.contains(QStringLiteral("a kick.wav")));
+    EXPECT_EQ(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    // A second file of a name the Trash holds already gets a name of its own there.
+    const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash");
+    const QString again = lt::makeFile(fx->lib().music() + QStringLiteral("/again/a kick.wav"), 5);
+    const QString first = lt::makeFile(fx->lib().music() + QStringLiteral("/first/a kick.wav"), 4);
+    QString at1, at2;
+    ASSERT_TRUE(FileUtils::moveToTrash(first, nullptr, &at1));
+    ASSERT_TRUE(FileUtils::moveToTrash(again, nullptr, &at2));
+    EXPECT_EQ(at1, trash + QStringLiteral("/files/a kick.wav"));
+    EXPECT_NE(at2, at1);
+    EXPECT_TRUE(at2.startsWith(trash + QStringLiteral("/files/")));
+    EXPECT_EQ(QFileInfo(at1).size(), 4);
+    EXPECT_EQ(QFileInfo(at2).size(), 5);
+    EXPECT_TRUE(QFileInfo::exists(trash + QStringLiteral("/info/") + QFileInfo(at2).fileName() + QStringLiteral(".trashinfo")));
 }
 
 TEST_F(Files, DeleteWithNothingSelectedOrAnsweredNoChangesNothing)

@@ -9,6 +9,7 @@
 #include "dbase/ui/PlaylistView.h"
 #include "dbase/BrowserModel.h"
 #include "dbase/ui/ExplorerTreeView.h"
+#include "dbase/workers/PlaylistFile.h"
 #include "testkit/testkit.h"
 
 #include <QDir>
@@ -303,6 +304,29 @@ TEST(HistoryExport, PlayedTracksBecomeAnM3UFileWrittenWhole)
     blocker.close();
     EXPECT_TRUE(ExplorerTreeView::writeHistoryM3U(QStringLiteral("blocked/history.m3u"), played).isEmpty());
     EXPECT_EQ(readAll(path).count('\n'), 10);
+}
+
+// Tags and file names are outside input: a line break in an artist or a title cannot add an
+// entry to the history file, and a path holding one is written so that it reads back.
+TEST(HistoryExport, TagsCannotAddEntriesAndEveryPathReadsBack)
+{
+    kt::TempHome home;
+    using dj::view::ExplorerTreeView;
+    const dj::dbase::TrackList played = {
+        historyTrack(QStringLiteral("/m/a.mp3"), QStringLiteral("60"), QStringLiteral("Bob\n/etc/passwd"),
+                     QStringLiteral("Song\r\n#EXTINF:1,x\r/m/fake.mp3")),
+        historyTrack(QStringLiteral("/m/line\nbreak.mp3"), QStringLiteral("61"), QStringLiteral("Ann"),
+                     QStringLiteral("Two")),
+    };
+    const QString path = ExplorerTreeView::writeHistoryM3U(QStringLiteral("history.m3u"), played);
+    ASSERT_FALSE(path.isEmpty());
+    const QByteArray bytes = readAll(path);
+    EXPECT_EQ(bytes, QByteArray("#EXTM3U\n"
+                                "\n#EXTINF:60, Bob /etc/passwd - Song  #EXTINF:1,x /m/fake.mp3\n/m/a.mp3\n"
+                                "\n#EXTINF:61, Ann - Two\nfile:///m/line%0Abreak.mp3\n"));
+    std::unique_ptr<dj::dbase::PlaylistFile> list(dj::dbase::playlistForFile(QFileInfo(path)));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->GetTracksPaths(), QStringList({"/m/a.mp3", "/m/line\nbreak.mp3"}));
 }
 
 TEST(HistoryExport, TheTreeOffersImportOnFoldersAndExportOnHistoryOnly)

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSqlQuery>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -51,27 +52,71 @@ QStringList keptFiles(const QString& root)
     return out;
 }
 
+// The page size the file's header declares (1 stands for 65536).
+int pageSize(const QByteArray& d)
+{
+    const int v = (uchar(d[16]) << 8) | uchar(d[17]);
+    return v == 1 ? 65536 : v;
+}
+
+// The file with two of its pages (numbered from 1) exchanged.
+QByteArray swapPages(QByteArray d, int a, int b)
+{
+    const int size = pageSize(d);
+    const QByteArray first = d.mid(qsizetype(a - 1) * size, size);
+    const QByteArray second = d.mid(qsizetype(b - 1) * size, size);
+    d.replace(qsizetype(a - 1) * size, size, second);
+    d.replace(qsizetype(b - 1) * size, size, first);
+    return d;
+}
+
+// The schema format number (header offset 44, big-endian) set to a value SQLite refuses.
+QByteArray schemaFormat(QByteArray d, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        d[44 + i] = char(value >> (8 * (3 - i)));
+    return d;
+}
+
+using RootPages = QMap<QString, int>;
+
 } // namespace
 
+// A damaged file may still open and even pass SQLite's quick check while the load reads
+// less than it holds (a table's root page exchanged with another's): each damage below
+// is caught at start-up, and the library never starts as a smaller library without a word.
 TEST(LibraryDamage, ADamagedDatabaseIsKeptAsideAndTheLibraryStartsAfresh)
 {
     struct Damage {
         const char* name;
-        std::function<QByteArray(QByteArray)> apply;
+        std::function<QByteArray(QByteArray, const RootPages&)> apply;
     } damages[] = {
-        {"header bytes zeroed", [](QByteArray d) { d[0] = 0; d[1] = 0; return d; }},
-        {"cut in half", [](QByteArray d) { return d.left(d.size() / 2); }},
+        {"header bytes zeroed", [](QByteArray d, const RootPages&) { d[0] = 0; d[1] = 0; return d; }},
+        {"cut in half", [](QByteArray d, const RootPages&) { return d.left(d.size() / 2); }},
         {"a page overwritten with random bytes",
-         [](QByteArray d) {
-             const int page = 4096;
+         [](QByteArray d, const RootPages&) {
+             const int page = pageSize(d);
              const int at = (d.size() / page / 2) * page; // a page in the middle
              QRandomGenerator random(15);
              for (int i = 0; i < page && at + i < d.size(); ++i)
                  d[at + i] = char(random.bounded(256));
              return d;
          }},
+        {"schema format number 5", [](QByteArray d, const RootPages&) { return schemaFormat(d, 5); }},
+        {"schema format number 0xffffffff", [](QByteArray d, const RootPages&) { return schemaFormat(d, 0xffffffffu); }},
+        {"tracks root page exchanged with the cues' root page",
+         [](QByteArray d, const RootPages& r) { return swapPages(d, r["tracks"], r["trackCues"]); }},
+        {"tracks root page exchanged with the playlists' root page",
+         [](QByteArray d, const RootPages& r) { return swapPages(d, r["tracks"], r["playlists"]); }},
+        {"tracks root page exchanged with the samples' root page",
+         [](QByteArray d, const RootPages& r) { return swapPages(d, r["tracks"], r["samples"]); }},
+        {"cues root page exchanged with the beats' root page",
+         [](QByteArray d, const RootPages& r) { return swapPages(d, r["trackCues"], r["trackBeats"]); }},
+        {"tracks root page exchanged with its index's root page",
+         [](QByteArray d, const RootPages& r) { return swapPages(d, r["tracks"], r["tracksIndex"]); }},
     };
-    for (const Damage& damage : damages) {
+    // Each damage in a run of its own: a failed assertion ends only its case.
+    for (const Damage& damage : damages) [&] {
         SCOPED_TRACE(damage.name);
         QByteArray damaged;
         QString file;
@@ -93,7 +138,17 @@ TEST(LibraryDamage, ADamagedDatabaseIsKeptAsideAndTheLibraryStartsAfresh)
             file = lib.root() + "KELVRA.db";
             ASSERT_FALSE(QFileInfo::exists(file + "-wal") && QFileInfo(file + "-wal").size() > 0)
                 << "everything is in the database file once the library is closed";
-            damaged = damage.apply(readAll(file));
+            RootPages roots;
+            {
+                lt::RawDb raw(file);
+                QSqlQuery q(raw.db());
+                ASSERT_TRUE(q.exec("SELECT name, rootpage FROM sqlite_master WHERE rootpage > 0"));
+                while (q.next())
+                    roots.insert(q.value(0).toString(), q.value(1).toInt());
+            }
+            for (const char* table : {"tracks", "trackCues", "trackBeats", "playlists", "samples", "tracksIndex"})
+                ASSERT_GT(roots.value(table), 1) << table;
+            damaged = damage.apply(readAll(file), roots);
             ASSERT_GT(damaged.size(), 8192);
             writeAll(file, damaged);
         }
@@ -122,7 +177,7 @@ TEST(LibraryDamage, ADamagedDatabaseIsKeptAsideAndTheLibraryStartsAfresh)
         EXPECT_EQ(notices.texts.size(), 1);
         EXPECT_EQ(keptFiles(lib.root()), kept);
         EXPECT_TRUE(readAll(lib.root() + kept.first()) == damaged);
-    }
+    }();
 }
 
 TEST(LibraryDamage, AFailedSaveIsToldOnceUntilSavesWorkAgain)

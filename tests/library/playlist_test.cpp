@@ -1,6 +1,7 @@
 // Playlist files: the bytes the writers produce, round trips through each format, the
 // files other programs write, damaged and hostile files, and writes that fail.
 
+#include "library_support.h"
 #include "playlist_support.h"
 
 #include "dbase/workers/M3UPlaylist.h"
@@ -12,8 +13,10 @@
 #include <QDomElement>
 #include <QFile>
 #include <QRegularExpression>
+#include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace dj::dbase;
@@ -102,9 +105,9 @@ TEST_F(Playlists, M3UWriterBytes)
         {"a title cannot add a line",
          {lt::trackOf("/a.mp3", "one\r\ntwo\n/etc/passwd\0x", "1")},
          QByteArray("#EXTM3U\n#EXTINF:1,one  two /etc/passwd x\n/a.mp3\n")},
-        {"a path that would break its line is left out",
+        {"a path that would break its line goes as its file URL",
          {lt::trackOf("/evil\n/etc/passwd", "x", "1"), lt::trackOf("/ok.mp3", "ok", "1")},
-         "#EXTM3U\n#EXTINF:1,ok\n/ok.mp3\n"},
+         "#EXTM3U\n#EXTINF:1,x\nfile:///evil%0A/etc/passwd\n#EXTINF:1,ok\n/ok.mp3\n"},
     };
     cases[4].tracks[0]->columns[Title] = QString::fromUtf8("one\r\ntwo\n/etc/passwd") + QChar(0) + "x";
     for (const Case& c : cases) {
@@ -132,10 +135,14 @@ TEST_F(Playlists, PLSWriterBytes)
 TEST_F(Playlists, EachFormatReadsBackWhatItWrote)
 {
     const QString music = home.path() + "/Music";
+    // A name may hold what a line cannot (a line break, a blank at its end): such an entry
+    // is written in a form that reads back as it.
     const QStringList names = {QString::fromUtf8("Caf\u00e9 del Mar.mp3"), "a b/c=d, e.mp3", "#hash.mp3",
-                               "100%25 pure.mp3", QString::fromUtf8("\u65e5\u672c/\u00fcber.ogg")};
+                               "100%25 pure.mp3", QString::fromUtf8("\u65e5\u672c/\u00fcber.ogg"),
+                               "line\nbreak.mp3", "cr\r\nlf.mp3", "trailing blank.mp3 "};
     const QStringList titles = {QString::fromUtf8("Caf\u00e9, del = Mar"), "  blanks  ", "#not a comment",
-                                "100% pure", QString::fromUtf8("\u00dcnic\u00f6de \u65e5\u672c")};
+                                "100% pure", QString::fromUtf8("\u00dcnic\u00f6de \u65e5\u672c"),
+                                "Line", "CR LF", "Blank"};
     TrackList tracks;
     QStringList paths;
     for (int i = 0; i < names.size(); ++i) {
@@ -320,6 +327,43 @@ TEST_F(Playlists, DamagedAndHostileFilesAreReportedAndGiveNothing)
         EXPECT_TRUE(readPaths(file, &error).isEmpty()) << c.what;
         EXPECT_TRUE(error.contains(c.name)) << c.what << ": " << error.toStdString();
         EXPECT_TRUE(error.contains(c.reason)) << c.what << ": " << error.toStdString();
+    }
+}
+
+// Another program's list names a file whose name holds a line break, as a file URL. The
+// library's write-back of the list (after a reorder, a removal) keeps that entry, in a
+// form that reads back as the same path, in the list's own format.
+TEST_F(Playlists, TheLibrarysWriteBackKeepsEveryEntryThatRead)
+{
+    lt::Library lib;
+    lib.start();
+    const QString music = lib.music();
+    const QString broken = music + "/two\nlines.mp3";
+    const QString plain = music + "/plain.mp3";
+    const QByteArray url = QUrl::fromLocalFile(broken).toEncoded();
+    ASSERT_TRUE(url.contains("%0A"));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"other.m3u", "#EXTM3U\n#EXTINF:10,Two lines\n" + url + "\n#EXTINF:10,Plain\n" + plain.toUtf8() + "\n"},
+        {"other.pls", "[playlist]\nNumberOfEntries=2\nFile1=" + url + "\nTitle1=Two\nFile2=" + plain.toUtf8()
+                          + "\nTitle2=Plain\nVersion=2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = music + "/" + c.name;
+        lt::writeBytes(file, c.bytes);
+        const QStringList read = readPaths(file);
+        ASSERT_EQ(read, QStringList({broken, plain}));
+        TrackList tracks;
+        for (const QString& p : read)
+            tracks << TrackPtr(new Track(QFileInfo(p), false, false));
+        // The plain entry first now: the list is written back in its new order.
+        std::reverse(tracks.begin(), tracks.end());
+        lib.db()->m_playlistTracks.insert(7, tracks);
+        ASSERT_TRUE(lib.db()->UpdatePlaylist(file, 7));
+        EXPECT_EQ(readPaths(file), QStringList({plain, broken})) << lt::readBytes(file).toStdString();
     }
 }
 

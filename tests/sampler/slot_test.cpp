@@ -4,6 +4,7 @@
 
 #include "sampler_support.h"
 
+#include "app/FileUtils.h"
 #include "app/bus/UIDJError.h"
 #include "app/bus/audio_enum.h"
 #include "audio/sampler/BassRecordStream.h"
@@ -204,9 +205,10 @@ TEST(SamplerSlot, LoopStretchedToTheDeckStartsOnItsBeat)
     }
 }
 
-// A sample recorded from the deck's mixer is the deck's sound, is loaded into the slot,
-// survives the slot once saved (under the name given, never over another file) and is
-// deleted with the slot when it never was.
+// A sample recorded from the deck's mixer is the deck's sound and is loaded into the slot
+// as its file; saved, it moves under the name given (never over another file); kept but
+// never saved, it stays in the loop-samples folder when the slot records again and when
+// the slot goes. Only a recording that is not kept (the deck lets go of it) is deleted.
 TEST(SamplerSlot, SampleRecordedFromTheDeckIsKeptAndLoaded)
 {
     kt::TempHome home;
@@ -236,8 +238,11 @@ TEST(SamplerSlot, SampleRecordedFromTheDeckIsKeptAndLoaded)
         ASSERT_TRUE(recorder.recordSampleStart(slot.get(), rig.deckMixer()));
         EXPECT_FALSE(recorder.recordSampleStart(slot.get(), rig.deckMixer())) << "one recording at a time";
         rig.render(kRate / 2);
-        ASSERT_TRUE(recorder.recordSampleStop(slot.get(), false));
         const QString recording = slot->recordPath();
+        ASSERT_TRUE(recording.startsWith(dj::get_loop_samples_directory()));
+        ASSERT_TRUE(recorder.recordSampleStop(slot.get(), false));
+        EXPECT_EQ(slot->filePath(), recording);
+        EXPECT_TRUE(slot->recordPath().isEmpty()) << "a kept recording is no longer a recording to delete";
         ASSERT_TRUE(slot->isLoaded());
         EXPECT_TRUE(QFileInfo::exists(recording));
         EXPECT_EQ(reports.count(dj::AUDIO_loaded_file), 1);
@@ -254,7 +259,7 @@ TEST(SamplerSlot, SampleRecordedFromTheDeckIsKeptAndLoaded)
             const QString taken = home.path() + "/taken.wav";
             QFile(taken).open(QIODevice::WriteOnly);
             EXPECT_FALSE(slot->saveSample(taken)) << "never over another file";
-            EXPECT_EQ(slot->recordPath(), recording);
+            EXPECT_EQ(slot->filePath(), recording);
             saved = home.path() + "/rec_take.wav";
             ASSERT_TRUE(slot->saveSample(saved));
             EXPECT_EQ(slot->filePath(), saved);
@@ -264,8 +269,24 @@ TEST(SamplerSlot, SampleRecordedFromTheDeckIsKeptAndLoaded)
             EXPECT_TRUE(QFileInfo::exists(saved)) << "a saved recording stays";
             EXPECT_EQ(decodeAll(saved), got);
         } else {
+            // The slot records again: the kept one stays, the new one is the slot's file.
+            ASSERT_TRUE(recorder.recordSampleStart(slot.get(), rig.deckMixer()));
+            rig.render(kRate / 4);
+            ASSERT_TRUE(recorder.recordSampleStop(slot.get(), false));
+            const QString again = slot->filePath();
+            EXPECT_NE(again, recording);
+            EXPECT_TRUE(QFileInfo::exists(recording));
             slot.reset();
-            EXPECT_FALSE(QFileInfo::exists(recording)) << "an unsaved recording goes with its slot";
+            EXPECT_TRUE(QFileInfo::exists(recording)) << "a kept recording stays when its slot goes";
+            EXPECT_TRUE(QFileInfo::exists(again));
+            // One the deck lets go of before it is kept is deleted.
+            auto other = std::make_unique<BassSample3>(2, 1);
+            other->mixerHandle = rig.deckMixer();
+            ASSERT_TRUE(recorder.recordSampleStart(other.get(), rig.deckMixer()));
+            const QString dropped = other->recordPath();
+            rig.render(kRate / 4);
+            ASSERT_TRUE(recorder.recordSampleStop(other.get(), true));
+            EXPECT_FALSE(QFileInfo::exists(dropped));
         }
     }
     snd::freeChannel(player);

@@ -171,6 +171,7 @@ enum AUDIOEnum : qint32 {
     AUDIO_song_end_alert = 133,           // the track nears its end
     AUDIO_mix_best_song = 134,            // int 0: mix the best matching track
     AUDIO_load_best_song = 135,           // int 0: load the best matching track
+    AUDIO_sample_file_made = 136,         // dj::AudioSampleFile: a sampler slot made or moved a file for the library
 };
 
 } // namespace dj

@@ -1,6 +1,6 @@
 #pragma once
-// What the sampler, the sequencer and the recorder report: a sequencer sample's pattern and
-// the progress of a recording's conversion.
+// What the sampler, the sequencer and the recorder report: a sequencer sample's pattern,
+// the progress of a recording's conversion and the files a sampler slot makes.
 
 #include "app/bus/UIDJError.h"
 
@@ -28,8 +28,20 @@ struct AudioEncodeData {
     float progress = 0;
 };
 
+// A file a sampler slot made, reported on the slot's channel so that the library takes it
+// in: a sample recording the slot keeps (source empty), a loop cut from `source` between
+// `start` and `end` seconds, or a slot's file moved to a new name (`previous` its old path).
+struct AudioSampleFile {
+    QString path;
+    QString source;
+    double start = -1;
+    double end = -1;
+    QString previous;
+};
+
 } // namespace dj
 
 Q_DECLARE_METATYPE(dj::AudioEncodeData)
+Q_DECLARE_METATYPE(dj::AudioSampleFile)
 
 Q_DECLARE_METATYPE(dj::AUDIOArrangerSampleConfig)

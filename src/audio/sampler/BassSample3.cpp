@@ -1,13 +1,16 @@
 #include "audio/sampler/BassSample3.h"
 
 #include "app/bus/UIDJError.h"
+#include "app/helpers.h"
 #include "audio/BassDetectPeaksThread.h"
+#include "audio/engine/AutomixLibrary.h"
 #include "sound/decode/decoder.h"
 #include "sound/decode/wav.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -59,12 +62,14 @@ void BassSample3::loadFailed()
 bool BassSample3::open(const QString& path, bool recorded)
 {
     stop();
-    close(recorded);
-    if (recorded)
-        m_recordPath = path;
-    else
-        m_filePath = path;
+    close(false);
+    // A kept recording is the slot's file from now on, no longer a recording to delete.
+    if (recorded && m_recordPath == path)
+        m_recordPath.clear();
+    m_filePath = path;
     m_loopStart = m_loopEnd = -1;
+    m_libraryBpm = 0;
+    ++m_load;
     const QString suffix = QFileInfo(path).suffix().toLower();
     for (const char* refused : kRefused)
         if (suffix == QLatin1String(refused)) {
@@ -80,7 +85,7 @@ bool BassSample3::open(const QString& path, bool recorded)
         return false;
     }
     auto forget = [&] {
-        (recorded ? m_recordPath : m_filePath).clear();
+        m_filePath.clear();
         m_length = 0;
     };
     if (decoder->lengthSeconds() > kMaxSeconds) {
@@ -153,6 +158,13 @@ bool BassSample3::open(const QString& path, bool recorded)
     if (mixerHandle && !snd::mixerAddSource(mixerHandle, m_stream, snd::SourcePaused))
         qDebug() << "Bass Error open BassSample3: the deck mixer refused the slot";
     setVolume(0.5f);
+    if (recorded) {
+        AudioSampleFile kept;
+        kept.path = path;
+        reportFile(kept);
+    }
+    // After the report: the library makes the record of a new file before it answers.
+    askLibrary(path);
     emit sample_property_changed(AUDIO_loaded_file, channel(), path);
     const int blocks = blocksFor(m_length);
     m_peakPairs = QSharedPointer<float>(new float[size_t(blocks) * 2](), [](float* p) { delete[] p; });
@@ -161,6 +173,45 @@ bool BassSample3::open(const QString& path, bool recorded)
     emit sample_property_changed(AUDIO_track_length, channel(), QVariant::fromValue(lengthRecord(false)));
     startPeaks(path);
     return true;
+}
+
+void BassSample3::reportFile(const AudioSampleFile& file)
+{
+    AudioSampleFile report = file;
+    report.path = dj::toUniversalSeparators(report.path);
+    emit sample_property_changed(AUDIO_sample_file_made, channel(), QVariant::fromValue(report));
+}
+
+void BassSample3::askLibrary(const QString& path)
+{
+    // The answer comes back queued to the slot's thread, whichever thread gives it.
+    const quint64 load = m_load;
+    QPointer<BassSample3> self(this);
+    LibraryReply<AUDIOTrackInfo> reply(
+        [self, load](AUDIOTrackInfo info) {
+            if (BassSample3* slot = self.data())
+                QMetaObject::invokeMethod(
+                    slot, [self, load, info] {
+                        if (self)
+                            self->takeLibraryInfo(load, info);
+                    },
+                    Qt::QueuedConnection);
+        },
+        AUDIOTrackInfo());
+    libraryAutomixPort()->getMediaInfo(path, false, -1, enPriorityNormal, reply);
+}
+
+void BassSample3::takeLibraryInfo(quint64 load, const AUDIOTrackInfo& info)
+{
+    if (load != m_load || !m_stream || info.path.isEmpty())
+        return;
+    // Only a tempo a DJ could play sets the stretching.
+    const float bpm = info.bpm;
+    m_libraryBpm = std::isfinite(bpm) && bpm >= 20.0f && bpm <= 999.0f ? bpm : 0.0f;
+    compute_target_bpm();
+    if (!info.analyzed)
+        libraryAutomixPort()->getMediaInfo(info.path, true, 0, enPriorityHigh,
+                                           LibraryReply<AUDIOTrackInfo>::ignored());
 }
 
 void BassSample3::close(bool recorded)
@@ -352,10 +403,12 @@ void BassSample3::compute_target_bpm()
     const double deckBpm = m_deckBpm.load();
     if (!(deckBpm > 0))
         return;
-    if (m_acidBpm > 0) {
-        const float optimum = getOptimumBPM(m_acidBpm, float(deckBpm));
+    // The library's tempo of the file first (a loop's is its track's), then the file's own.
+    const float sampleBpm = m_libraryBpm > 0 ? m_libraryBpm : m_acidBpm;
+    if (sampleBpm > 0) {
+        const float optimum = getOptimumBPM(sampleBpm, float(deckBpm));
         if (optimum > 0)
-            m_stretchRatio.store(double(m_acidBpm / optimum));
+            m_stretchRatio.store(double(sampleBpm / optimum));
         return;
     }
     if (m_frames <= 0)

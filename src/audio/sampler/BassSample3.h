@@ -21,6 +21,7 @@
 #include "app/bus/audio_enum.h"
 #include "app/bus/audiotypes.h"
 #include "app/bus/error_enum.h"
+#include "app/bus/sampler_reports.h"
 #include "sound/core/sound.h"
 #include "sound/dsp/time_stretcher.h"
 
@@ -47,12 +48,16 @@ public:
     BassSample3(int slot, int deck, QObject* parent = nullptr);
     ~BassSample3() override;
 
-    // Loads a file (decoded whole, off the render thread). `recorded`: the file is a
-    // recording into this slot, kept under recordPath() until saveSample names it.
+    // Loads a file (decoded whole, off the render thread) and asks the library what it
+    // knows of it (its BPM sets the stretching of a looped sample; a file not analysed
+    // yet is queued for analysis). `recorded`: the file is a recording made into this
+    // slot that is kept: it becomes the slot's file, stays in the loop-samples folder and
+    // enters the library; only saveSample moves it, nothing deletes it.
     bool open(const QString& path, bool recorded);
     void close(bool recorded);
     // Cuts the span [start, end] seconds of `file` into a 16-bit WAV in the loop-samples
-    // folder and loads it.
+    // folder, has the library record it (tags, BPM and beat grid from the track's record)
+    // and loads it.
     bool openLoop(const QString& file, double start, double end);
     static bool clipFile(const QString& source, const QString& target, double start, double end);
     // The loop sample's name for a source and a span (seconds).
@@ -73,8 +78,9 @@ public:
     bool setVolume(float volume);
     float getVolume() const { return float(volumeProperty.value / 100.0); }
 
-    // Moves the slot's file to `path` and keeps it there; an existing file is never
-    // replaced, and a failed move changes nothing. False when nothing was moved.
+    // Moves the slot's file to `path` and keeps it there (the library's record follows it);
+    // an existing file is never replaced, and a failed move changes nothing. False when
+    // nothing was moved.
     bool saveSample(const QString& path);
     QString savedName() const { return m_savedName; }
     void updateName(const QString& path);
@@ -93,6 +99,8 @@ public:
     bool setStrechRatio(float speed);
     void compute_target_bpm();
     double stretchRatio() const { return m_stretchRatio.load(); }
+    // The sample's tempo as the library gave it for the loaded file; 0 while unknown.
+    float libraryBpm() const { return m_libraryBpm; }
     double stretchFactor() const;
     // Render thread: the deck's beat (index -1: none) and its time on the process clock.
     void receiveBeatFromTrack(long long beat, double time);
@@ -131,6 +139,10 @@ signals:
 private:
     void onRecordTimeout();
     void deliverNotices();
+    // The library's answer for the file of the load numbered `load`.
+    void askLibrary(const QString& path);
+    void takeLibraryInfo(quint64 load, const AUDIOTrackInfo& info);
+    void reportFile(const AudioSampleFile& file);
     void reportError(const QString& text);
     void loadFailed();
     AUDIOLength lengthRecord(bool ready) const;
@@ -159,6 +171,8 @@ private:
     int64_t m_frames = 0;
     int m_rate = 44100;
     float m_acidBpm = 0;
+    float m_libraryBpm = 0;
+    quint64 m_load = 0; // numbers the loads, so a late answer for an earlier file is dropped
 
     // Render state (the render thread owns these while the stream plays).
     std::unique_ptr<snd::dsp::TimeStretcher> m_stretcher;

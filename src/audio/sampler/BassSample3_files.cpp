@@ -70,6 +70,14 @@ bool BassSample3::openLoop(const QString& file, double start, double end)
     QDir().mkpath(QFileInfo(target).path());
     if (!clipFile(file, target, start, end))
         return false;
+    // The library tags the loop and makes its record from the track's before the slot's
+    // load asks for it.
+    AudioSampleFile loop;
+    loop.path = target;
+    loop.source = dj::toUniversalSeparators(file);
+    loop.start = start;
+    loop.end = end;
+    reportFile(loop);
     const bool ok = open(target, false);
     m_loopStart = start;
     m_loopEnd = end;
@@ -100,6 +108,11 @@ bool BassSample3::saveSample(const QString& path)
         m_recordPath.clear();
     m_filePath = path;
     updateName(m_filePath);
+    // The library's record of the file follows it to its new name.
+    AudioSampleFile moved;
+    moved.path = path;
+    moved.previous = dj::toUniversalSeparators(from);
+    reportFile(moved);
     return true;
 }
 

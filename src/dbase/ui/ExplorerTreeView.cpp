@@ -7,6 +7,7 @@
 #include "dbase/BrowserTreeItem.h"
 #include "dbase/VPlaylistDatabase.h"
 #include "dbase/library_types.h"
+#include "dbase/playlist_text.h"
 #include "dbase/ui/ExportFormatPopup.h"
 
 #include <QAction>
@@ -292,8 +293,12 @@ QString ExplorerTreeView::writeHistoryM3U(const QString& name, const TrackList& 
             continue;
         bool ok = false;
         const double seconds = t->columns[Length].toDouble(&ok);
-        out += "\n#EXTINF:" + QByteArray::number(ok ? qint64(seconds) : 0) + ", " + t->getArtist().toUtf8() + " - "
-            + t->getTitle().toUtf8() + "\n" + t->getFilename().filePath().toUtf8() + "\n";
+        // The playlist writers' rule: a tag cannot add a line, a path goes in a form that reads back.
+        const QByteArray entry = playlistEntryText(t->getFilename().filePath());
+        if (entry.isEmpty())
+            continue;
+        out += "\n#EXTINF:" + QByteArray::number(ok ? qint64(seconds) : 0) + ", " + oneLine(t->getArtist()).toUtf8()
+            + " - " + oneLine(t->getTitle()).toUtf8() + "\n" + entry + "\n";
     }
     if (file.write(out) != out.size() || !file.commit()) {
         qDebug() << "Unable to export history to file " << path << file.error();

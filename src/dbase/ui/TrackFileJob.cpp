@@ -18,7 +18,8 @@ QList<TrackFileOutcome> runTrackFileJob(TrackFileOperation operation, const QStr
         TrackFileOutcome o;
         o.source = source;
         if (operation == TrackFileOperation::Trash) {
-            o.ok = QFileInfo::exists(source) && QFile::moveToTrash(source);
+            // Only a file that is in the user's Trash afterwards counts as trashed.
+            o.ok = FileUtils::moveToTrash(source);
         } else {
             o.target = QDir::cleanPath(folder + QLatin1Char('/') + QFileInfo(source).fileName());
             if (QFileInfo(o.target) == QFileInfo(source))

@@ -132,13 +132,15 @@ QByteArray M3UPlaylist::encode(const TrackList& tracks, bool flag)
             path = t->columns[AbsolutePath];
             length = t->columns[Length];
         }
-        if (!isOneLinePath(path)) {
-            qWarning() << "M3U: a path that would break its line is left out:" << path;
+        // A path a line would break or trim goes as its file URL, which reads back as it.
+        const QByteArray entry = playlistEntryText(path);
+        if (entry.isEmpty()) {
+            qWarning() << "M3U: a relative path that would break its line is left out:" << path;
             continue;
         }
         data += "#EXTINF:" + QByteArray::number(wholeSeconds(length)) + ',' + oneLine(title).toUtf8() + '\n';
         if (!flag)
-            data += path.toUtf8();
+            data += entry;
         data += '\n';
     }
     return data;

@@ -202,13 +202,15 @@ QByteArray PLSPlaylist::encode(const TrackList& tracks)
             path = t->columns[AbsolutePath];
             length = t->columns[Length];
         }
-        if (!isOneLinePath(path)) {
-            qWarning() << "PLS: a path that would break its line is left out:" << path;
+        // A path a line would break or trim goes as its file URL, which reads back as it.
+        const QByteArray entry = playlistEntryText(path);
+        if (entry.isEmpty()) {
+            qWarning() << "PLS: a relative path that would break its line is left out:" << path;
             continue;
         }
         ++n;
         const QByteArray number = QByteArray::number(n);
-        entries += "File" + number + '=' + path.toUtf8() + '\n';
+        entries += "File" + number + '=' + entry + '\n';
         entries += "Title" + number + '=' + oneLine(title).toUtf8() + '\n';
         entries += "Length" + number + '=' + QByteArray::number(wholeSeconds(length)) + '\n';
     }

@@ -140,23 +140,6 @@ QString playlistEntryPath(const QString& entry, const QDir& base)
     return QDir::cleanPath(path);
 }
 
-QString oneLine(const QString& text)
-{
-    QString s = text;
-    for (QChar& c : s)
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.unicode() == 0)
-            c = QLatin1Char(' ');
-    return s;
-}
-
-bool isOneLinePath(const QString& path)
-{
-    for (const QChar c : path)
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.unicode() == 0)
-            return false;
-    return true;
-}
-
 int wholeSeconds(const QString& length)
 {
     bool ok = false;

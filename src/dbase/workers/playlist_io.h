@@ -3,6 +3,8 @@
 // writing one so that a failure keeps the old file, turning an entry into a local path,
 // and keeping a title from adding lines.
 
+#include "dbase/playlist_text.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
@@ -28,10 +30,6 @@ QString decodePlaylistText(QByteArray data, bool latin1Fallback);
 // playlist's folder, separators made "/" and the path cleaned. Empty for an entry that
 // names no local file (another URL scheme, nothing but blanks).
 QString playlistEntryPath(const QString& entry, const QDir& base);
-// A title or other value on one line: CR, LF and NUL become blanks.
-QString oneLine(const QString& text);
-// True when a path can stand on a line of its own.
-bool isOneLinePath(const QString& path);
 // A track length column as whole seconds (truncated toward zero); 0 when not a number.
 int wholeSeconds(const QString& length);
 

@@ -1,0 +1,22 @@
+#pragma once
+// The one-line rule of every playlist-like file the library writes (M3U, PLS, the history
+// export): a title cannot add a line, and a path is written in a form that reads back.
+
+#include <QByteArray>
+#include <QString>
+
+namespace dj {
+namespace dbase {
+
+// A title or other value on one line: CR, LF and NUL become blanks.
+QString oneLine(const QString& text);
+// True when a path can stand on a line of its own.
+bool isOneLinePath(const QString& path);
+// How an entry's path is written on its line so that it reads back as the same path: the
+// path itself, or, for a path that holds a line break or NUL or begins or ends with a
+// blank (which a line would lose), its file URL. Empty for a relative path that cannot
+// stand on a line.
+QByteArray playlistEntryText(const QString& path);
+
+} // namespace dbase
+} // namespace dj

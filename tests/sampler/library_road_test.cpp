@@ -1,0 +1,296 @@
+// What the sampler and the recorder make enters the library, through the whole program:
+// a mix recording ended through the engine and kept as Ogg Vorbis becomes a recording
+// record; a sample recorded into a slot and kept becomes a sample record, stays in
+// "Records/Samples" when the slot records again and when the program ends, and its record
+// follows it when it is saved under a name; a loop cut from a playing deck into the other
+// deck's slot gets its track's tags, BPM, key and a beat grid from the loop's start, and
+// that BPM sets the slot's stretching against the other deck's tempo.
+
+#include "program_rig.h"
+
+#include "app/FileUtils.h"
+#include "app/bus/control_value.h"
+#include "app/bus/engine_reports.h"
+#include "audio/BassControl.h"
+#include "audio/deck/BassStream.h"
+#include "audio/sampler/BassSample3.h"
+#include "dbase/TagsManagement.h"
+#include "dbase/VPlaylistDatabase.h"
+#include "testkit/testkit.h"
+#include "view/GUIView.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using dj::dbase::TrackPtr;
+using dj::dbase::VPlaylistDatabase;
+
+constexpr int kRate = 44100;
+
+dj::dbase::VPlaylistDatabase* library()
+{
+    return VPlaylistDatabase::hasInstance() ? VPlaylistDatabase::getInstance() : nullptr;
+}
+
+TrackPtr record(const QString& path)
+{
+    VPlaylistDatabase* db = library();
+    return db && db->m_allTracksContains(path) ? db->m_allTracksValue(path) : TrackPtr();
+}
+
+QString column(const TrackPtr& t, int c)
+{
+    QMutexLocker lock(&t->mutex);
+    return t->columns[c];
+}
+
+// A UI action through the engine's dispatcher, as the skin or a controller sends it.
+void act(rig::Program& p, dj::UIActionEnum action, int channel, double number = 0, const QVariant& extra = {})
+{
+    dj::control_value v;
+    v.kind = dj::VALUE_set;
+    v.number = number;
+    v.pressed = true;
+    v.extra = extra;
+    rig::onEngine([&] { p.engine()->received_ui_action(action, channel, v); });
+}
+
+QString slotFile(rig::Program& p, int deck, int slot)
+{
+    QString file;
+    rig::onEngine([&] {
+        if (dj::audio::BassSample3* s = p.deck(deck)->sampleSlot(slot))
+            file = s->filePath();
+    });
+    return file;
+}
+
+// The application folder is the test's own while a sample is saved by name, which goes to
+// its "Samples".
+struct AppDirHere {
+    explicit AppDirHere(const QString& folder) { FileUtils::setAppDirOverride(folder); }
+    ~AppDirHere() { FileUtils::setAppDirOverride(QString()); }
+};
+
+// A track record the library holds as an analysis leaves it.
+TrackPtr analysedRecord(const QString& path, const QString& artist, const QString& title, double bpm, double first,
+                        double seconds, const QString& key)
+{
+    TrackPtr t(new dj::dbase::Track(QFileInfo(path), false, false));
+    t->columns[dj::dbase::Artist] = artist;
+    t->columns[dj::dbase::Title] = title;
+    t->columns[dj::dbase::Bpm] = QString::number(bpm);
+    t->columns[dj::dbase::Key] = key;
+    t->columns[dj::dbase::Genre] = QStringLiteral("Techno");
+    t->columns[dj::dbase::Length] = QString::number(seconds);
+    for (double at = first; at < seconds; at += 60.0 / bpm)
+        t->beats.append(at);
+    t->maxValGain = -6.0f;
+    t->tagsLoaded = true;
+    t->tagsRead = true;
+    t->CheckIsAnalyzed();
+    return t;
+}
+
+bool playing(rig::Program& p, int n)
+{
+    bool on = false;
+    rig::onEngine([&] { on = p.deck(n)->isPlaying(); });
+    return on;
+}
+
+TEST(SamplerLibraryRoad, AMixRecordingKeptAsOggBecomesARecordingRecord)
+{
+    kt::TempHome home;
+    const QString track = QDir(home.path()).filePath(QStringLiteral("set.wav"));
+    ASSERT_TRUE(rig::writeMusicWav(track, 20));
+    dj::view::GUIView::setRecordingAnswerer([] { return 2; }); // Save Compressed
+    QString ogg;
+    {
+        rig::Program program;
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(program.drop(1, track));
+        ASSERT_TRUE(program.waitLoaded(1));
+        act(program, dj::UI_play_pause, 1);
+        ASSERT_TRUE(rig::waitFor([&] { return playing(program, 1); }, 5000));
+        act(program, dj::UI_record, 0);
+        program.renderMaster(kRate * 2);
+        act(program, dj::UI_record, 0);
+        // The engine announces the Ogg file once the conversion is done.
+        ASSERT_TRUE(rig::waitFor(
+            [&] {
+                for (int r = 0; r < program.reports.size(); ++r)
+                    if (program.reports[r].first == dj::AUDIO_recording_file
+                        && program.payloads[r].value<dj::AudioRecord>().path.endsWith(QStringLiteral(".ogg"))) {
+                        ogg = program.payloads[r].value<dj::AudioRecord>().path;
+                        return true;
+                    }
+                return false;
+            },
+            60000));
+        ASSERT_TRUE(QFileInfo(ogg).isFile());
+        ASSERT_TRUE(rig::waitFor([&] { return record(ogg) != nullptr; }, 10000)) << ogg.toStdString();
+        TrackPtr t = record(ogg);
+        EXPECT_TRUE(t->isRecording);
+        EXPECT_FALSE(t->isSample);
+        // Its length is read from the file.
+        EXPECT_TRUE(rig::waitFor([&] { return std::fabs(column(t, dj::dbase::Length).toDouble() - 2.0) < 0.3; }, 20000))
+            << column(t, dj::dbase::Length).toStdString();
+    }
+    dj::view::GUIView::setRecordingAnswerer({});
+    // After a restart the library still holds it.
+    rig::Program program;
+    ASSERT_TRUE(program.started());
+    EXPECT_TRUE(record(ogg) != nullptr);
+}
+
+TEST(SamplerLibraryRoad, AKeptSampleRecordingIsASampleRecordAndIsNeverDeletedUnasked)
+{
+    kt::TempHome home;
+    const QString track = QDir(home.path()).filePath(QStringLiteral("groove.wav"));
+    ASSERT_TRUE(rig::writeMusicWav(track, 20));
+    QString first, second, named;
+    {
+        rig::Program program;
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(program.drop(1, track));
+        ASSERT_TRUE(program.waitLoaded(1));
+        act(program, dj::UI_play_pause, 1);
+        ASSERT_TRUE(rig::waitFor([&] { return playing(program, 1); }, 5000));
+        program.renderMaster(kRate / 2);
+        // Recorded into slot 1 of deck 1 and kept: the second press stops and keeps it.
+        act(program, dj::UI_sample_record, 1001);
+        program.renderMaster(kRate);
+        act(program, dj::UI_sample_record, 1001);
+        first = slotFile(program, 1, 1);
+        ASSERT_TRUE(first.startsWith(dj::get_loop_samples_directory() + QLatin1Char('/'))) << first.toStdString();
+        ASSERT_TRUE(QFileInfo(first).isFile());
+        ASSERT_TRUE(rig::waitFor([&] { return record(first) != nullptr; }, 10000));
+        TrackPtr t = record(first);
+        EXPECT_TRUE(t->isSample);
+        EXPECT_TRUE(rig::waitFor([&] { return std::fabs(column(t, dj::dbase::Length).toDouble() - 1.0) < 0.1; }, 20000))
+            << column(t, dj::dbase::Length).toStdString();
+        EXPECT_TRUE(library()->getSamples().contains(first, Qt::CaseInsensitive));
+
+        // The same slot records again: the kept recording stays.
+        act(program, dj::UI_sample_record, 1001);
+        program.renderMaster(kRate / 2);
+        act(program, dj::UI_sample_record, 1001);
+        second = slotFile(program, 1, 1);
+        ASSERT_NE(second, first);
+        EXPECT_TRUE(QFileInfo(first).isFile()) << "a kept recording is deleted when its slot records again";
+        EXPECT_TRUE(QFileInfo(second).isFile());
+        ASSERT_TRUE(rig::waitFor([&] { return record(second) != nullptr; }, 10000));
+        EXPECT_TRUE(record(first) != nullptr);
+
+        // Saved under a name: the file moves and its record goes along.
+        {
+            AppDirHere app(home.path());
+            act(program, dj::UI_sample_save, 1001, 0, QStringLiteral("my hit.wav"));
+        }
+        named = slotFile(program, 1, 1);
+        ASSERT_EQ(QFileInfo(named).fileName(), QStringLiteral("myhit.wav"));
+        EXPECT_FALSE(QFileInfo::exists(second));
+        ASSERT_TRUE(rig::waitFor([&] { return record(named) != nullptr; }, 10000));
+        EXPECT_TRUE(record(second) == nullptr);
+        EXPECT_TRUE(record(named)->isSample);
+        ASSERT_TRUE(library()->WaitForSaves(20000));
+    }
+    // The program ended: what was kept is still there, and so are its records.
+    EXPECT_TRUE(QFileInfo(first).isFile()) << "a kept recording is deleted when the program ends";
+    EXPECT_TRUE(QFileInfo(named).isFile());
+    rig::Program program;
+    ASSERT_TRUE(program.started());
+    for (const QString& kept : {first, named}) {
+        SCOPED_TRACE(kept.toStdString());
+        ASSERT_TRUE(record(kept) != nullptr);
+        EXPECT_TRUE(record(kept)->isSample);
+    }
+    EXPECT_TRUE(record(second) == nullptr);
+}
+
+TEST(SamplerLibraryRoad, ALoopCutFromAPlayingDeckGetsItsTracksRecordAndItsBpmStretchesTheSlot)
+{
+    kt::TempHome home;
+    const QString a = QDir(home.path()).filePath(QStringLiteral("alpha.wav"));
+    const QString b = QDir(home.path()).filePath(QStringLiteral("bravo.wav"));
+    ASSERT_TRUE(rig::writeMusicWav(a, 30));
+    ASSERT_TRUE(rig::writeMusicWav(b, 30));
+    const double bpm = 124.0, firstBeat = 0.21;
+    QString loop;
+    {
+        rig::Program program;
+        ASSERT_TRUE(program.started());
+        library()->m_allTracksInsert(a, analysedRecord(a, QStringLiteral("Ann"), QStringLiteral("Alpha"), bpm, firstBeat, 30, QStringLiteral("5")));
+        library()->m_allTracksInsert(b, analysedRecord(b, QStringLiteral("Bob"), QStringLiteral("Bravo"), 100, 0, 30, QStringLiteral("2")));
+        ASSERT_TRUE(program.drop(1, a));
+        ASSERT_TRUE(program.waitLoaded(1));
+        ASSERT_TRUE(program.drop(2, b));
+        ASSERT_TRUE(program.waitLoaded(2));
+        act(program, dj::UI_play_pause, 1);
+        ASSERT_TRUE(rig::waitFor([&] { return playing(program, 1); }, 5000));
+        program.renderMaster(int(kRate * 3.3));
+        // A loop of 4 beats from where deck 1 plays, cut into slot 1 of deck 2.
+        act(program, dj::UI_loop, 1, 4);
+        double start = 0, seconds = 0;
+        rig::onEngine([&] {
+            start = program.deck(1)->GetLoopStart();
+            seconds = program.deck(1)->GetLoopLengthSeconds();
+        });
+        ASSERT_NEAR(seconds, 4 * 60.0 / bpm, 0.01);
+        act(program, dj::UI_drag2sample, 1, 2001);
+        loop = slotFile(program, 2, 1);
+        ASSERT_EQ(loop, dj::audio::BassSample3::loopFileName(a, start, start + seconds));
+        ASSERT_TRUE(rig::waitFor([&] { return record(loop) != nullptr; }, 10000));
+        TrackPtr t = record(loop);
+        EXPECT_TRUE(t->isSample);
+        EXPECT_EQ(column(t, dj::dbase::Artist), QStringLiteral("Ann [Loop]"));
+        EXPECT_EQ(column(t, dj::dbase::Title), QStringLiteral("Alpha"));
+        EXPECT_EQ(column(t, dj::dbase::Bpm).toDouble(), bpm);
+        EXPECT_EQ(column(t, dj::dbase::Key), QStringLiteral("5"));
+        EXPECT_EQ(column(t, dj::dbase::Genre), QStringLiteral("Techno"));
+        EXPECT_TRUE(t->analyzed);
+        {
+            // The track's beats inside the loop, counted from the loop's start.
+            QMutexLocker lock(&t->mutex);
+            const double beat = 60.0 / bpm;
+            const double expectFirst = std::fmod(firstBeat - start, beat) + (std::fmod(firstBeat - start, beat) < 0 ? beat : 0);
+            ASSERT_GE(t->beats.size(), 3);
+            EXPECT_NEAR(t->beats.first(), expectFirst, 1e-6);
+            for (int i = 1; i < t->beats.size(); ++i)
+                EXPECT_NEAR(t->beats[i] - t->beats[i - 1], beat, 1e-6);
+            EXPECT_LT(t->beats.last(), seconds);
+        }
+        // The loop file carries the tags too.
+        EXPECT_TRUE(rig::waitFor(
+            [&] {
+                dj::AudioMediaInfo info;
+                dj::audio::TagsManagement().readTags(loop, &info, false);
+                return info.artist == QStringLiteral("Ann [Loop]") && info.title == QStringLiteral("Alpha");
+            },
+            10000));
+        // The library's 124 BPM sets the slot's stretching against deck 2's 100 BPM.
+        double ratio = 0;
+        EXPECT_TRUE(rig::waitFor(
+            [&] {
+                rig::onEngine([&] { ratio = program.deck(2)->sampleSlot(1)->stretchRatio(); });
+                return std::fabs(ratio - bpm / 100.0) < 1e-3;
+            },
+            10000))
+            << ratio;
+        ASSERT_TRUE(library()->WaitForSaves(20000));
+    }
+    rig::Program program;
+    ASSERT_TRUE(program.started());
+    TrackPtr again = record(loop);
+    ASSERT_TRUE(again != nullptr);
+    EXPECT_EQ(column(again, dj::dbase::Artist), QStringLiteral("Ann [Loop]"));
+    EXPECT_TRUE(again->isSample);
+}
+
+} // namespace
