@@ -828,6 +828,7 @@ button_view::PropertyHandler button_view::property_handler(AUDIOEnum property)
         {AUDIO_band_fader_high, &button_view::on_band_fader},
         {AUDIO_mic_recording, &button_view::on_mic},
         {AUDIO_midi_signal, &button_view::on_midi_signal},
+        {AUDIO_scratch_mode, &button_view::on_scratch_mode},
     };
     static const QHash<int, PropertyHandler> kTable = [] {
         QHash<int, PropertyHandler> table;
@@ -1047,6 +1048,14 @@ void button_view::on_mic(AUDIOEnum, int, const QVariant& value)
         setChecked(value.toInt() == 1);
     else if (action_default.action == 27)
         setChecked(value.toInt() == 0);
+}
+
+void button_view::on_scratch_mode(AUDIOEnum, int, const QVariant& value)
+{
+    // One mode for both jogs: every scratch-mode button shows it, whatever its deck, also
+    // when the keyboard or a controller switched it.
+    if (action_default.action == UI_scratch_mode)
+        setChecked(value.toInt() != 0);
 }
 
 void button_view::on_midi_signal(AUDIOEnum, int, const QVariant&)

@@ -47,6 +47,7 @@ public:
 
     UIActionEnum getDefaultAction() const { return action_default.action; }
     int channel() const { return action_default.chann; }
+    const control_value& defaultValue() const { return action_default.value; }
     bool isHeld() const { return pressed; }
     double zoomFactor() const { return zoom; }
     const QBitmap& clipMask() const { return clip_mask; }
@@ -131,6 +132,7 @@ private:
     void on_band_fader(AUDIOEnum property, int channel, const QVariant& value);
     void on_mic(AUDIOEnum property, int channel, const QVariant& value);
     void on_midi_signal(AUDIOEnum property, int channel, const QVariant& value);
+    void on_scratch_mode(AUDIOEnum property, int channel, const QVariant& value);
 
     QImage image_normal;
     QImage image_hover;
