@@ -128,6 +128,10 @@ void textzone_view::received_audio_property_changed(AUDIOEnum property, int chan
     } else {
         switch (property) {
         case AUDIO_track_length:
+            // A length that comes after the deck was unloaded (its old scan's last word)
+            // belongs to no track the deck holds.
+            if (!_track_loaded)
+                break;
             if (holds(format, "%Ptime") || holds(format, "%time") || holds(format, "%Pleft") || holds(format, "%left")) {
                 _media_info.length = payload_or_default<AUDIOLength>(value).length;
                 renderAndUpdate();
@@ -164,8 +168,16 @@ void textzone_view::received_audio_property_changed(AUDIOEnum property, int chan
                 _track_loaded = true;
                 _loaded_path = slashes(value.toString());
             } else {
+                // An unloaded deck holds no track: its title, artist, album, length and
+                // tempo go with it (a load that failed after the unload leaves none to
+                // show), and the zones showing them render again.
                 _track_loaded = false;
                 _loaded_path.clear();
+                _media_info = AudioMediaInfo();
+                _bpm_results = AUDIOBPMResults();
+                if (!_editable && (holds(format, "%title") || holds(format, "%author") || holds(format, "%album")
+                                   || holds(format, "%time") || holds(format, "%left") || _uses_bpm || _uses_key))
+                    renderAndUpdate();
             }
             if (_editable) {
                 showInEditor(parse_text(format));

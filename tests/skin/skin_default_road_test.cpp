@@ -4,6 +4,7 @@
 // browser (folders or files, the extended browser). Each is clicked on the skin's own
 // widgets and measured on the null device's captured output or seen on the window.
 
+#include "app_folder.h"
 #include "program_rig.h"
 
 #include "app/FileUtils.h"
@@ -43,38 +44,6 @@ using namespace dj;
 namespace {
 
 constexpr int kRate = 44100;
-
-// The program's own folder for this test process: the factory sampler kit and the
-// sequencer's kit beside a "bin" folder (copied from the build), the build's default skin
-// beside it. Made once: the program keeps the skin folder it found first.
-class AppFolder {
-public:
-    static AppFolder& get()
-    {
-        static AppFolder folder;
-        return folder;
-    }
-    bool ok = false;
-    QString bin;
-
-private:
-    AppFolder()
-    {
-        bin = m_dir.path() + QStringLiteral("/bin");
-        ok = m_dir.isValid() && QFile::link(kt::binaryDir() + QStringLiteral("/skin"), m_dir.path() + QStringLiteral("/skin"));
-        for (const char* kit : {"Samples", "Sequencer Samples"}) {
-            const QString from = kt::binaryDir() + QStringLiteral("/bin/") + QLatin1String(kit);
-            const QString to = bin + QLatin1Char('/') + QLatin1String(kit);
-            ok = ok && QDir().mkpath(to);
-            const QStringList files = QDir(from).entryList(QDir::Files);
-            ok = ok && files.size() == 4;
-            for (const QString& f : files)
-                ok = ok && QFile::copy(from + QLatin1Char('/') + f, to + QLatin1Char('/') + f);
-        }
-        FileUtils::setAppDirOverride(bin);
-    }
-    QTemporaryDir m_dir;
-};
 
 // The master output rendered no faster than the wall clock: the sequencer's beat clock
 // runs in real time.
@@ -168,7 +137,7 @@ class DefaultSkinRoad : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(AppFolder::get().ok) << "the factory kits are not in this build";
+        ASSERT_TRUE(rig::useInstalledFolder()) << "the factory kits are not in this build";
         program = std::make_unique<rig::Program>();
         ASSERT_TRUE(program->started());
         // The kits are read when the decks are built.

@@ -43,6 +43,14 @@ void map_nodes(QList<Node>& nodes, const Variant& variant)
 {
     for (Node& n : nodes) {
         n.rect = variant.map(n.rect, n.anchor);
+        if (n.look.kind == Look::Cursor) {
+            // The cursor moves by its width less its overlap ("factor"): one step, at the
+            // variant's scale too.
+            const int factor = n.rect.width() - variant.px(n.look.stepPitch);
+            for (auto& [name, value] : n.attrs)
+                if (name == QLatin1String("factor"))
+                    value = QString::number(factor);
+        }
         map_nodes(n.children, variant);
     }
 }

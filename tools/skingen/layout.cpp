@@ -335,6 +335,7 @@ QList<Node> deck(int d, int x0)
                     {QStringLiteral("direction"), QStringLiteral("right")}};
     cursor.look.kind = Look::Cursor;
     cursor.look.accent = a;
+    cursor.look.stepPitch = stepPitch;
     seq.children << cursor;
     for (int row = 0; row < 4; ++row)
         for (int step = 0; step < 16; ++step) {
