@@ -1,10 +1,14 @@
 #include "view/browser_view.h"
 
 #include "dbase/ui/ExplorerTreeView.h"
+#include "dbase/ui/TrackListView.h"
 #include "model/browser.h"
 #include "view/skin_geometry.h"
 
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLayout>
+#include <QTimer>
 #include <QSplitter>
 
 #include <algorithm>
@@ -40,6 +44,58 @@ browser_view::browser_view(QWidget* parent, const dj::model::browser* element, Q
 void browser_view::resize_received(float x_scale, float y_scale)
 {
     setGeometry(skin_scaled_rect(m_basePos, m_baseSize, x_scale, y_scale));
+}
+
+void browser_view::showEvent(QShowEvent* event)
+{
+    LibraryBrowser::showEvent(event);
+    if (!m_fitted && channel() == 0)
+        QTimer::singleShot(0, this, &browser_view::fitColumnsOnce); // once the layout has placed the table
+}
+
+namespace {
+// What a header section of the track table needs besides its title: the padding and the
+// margins of its style, and a pixel or two.
+constexpr int kTitleMargins = 22;
+} // namespace
+
+void browser_view::fitColumnsOnce()
+{
+    TrackListView* table = trackTable();
+    if (m_fitted || !table || !table->isVisible() || table->viewport()->width() <= 0)
+        return;
+    m_fitted = true;
+    QHeaderView* header = table->horizontalHeader();
+    const int room = table->viewport()->width();
+    QList<int> shown;
+    int total = 0;
+    for (int i = 0; i < header->count(); ++i)
+        if (!header->isSectionHidden(i)) {
+            shown << i;
+            total += header->sectionSize(i);
+        }
+    if (total <= room || shown.isEmpty())
+        return;
+    const QFontMetrics metrics(header->font());
+    const double share = double(room) / total;
+    // The titles first: what is left of the room goes to the columns by their widths.
+    int fixed = 0, free = 0;
+    QList<int> least;
+    for (int i : shown) {
+        const QString title = table->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        least << metrics.horizontalAdvance(title) + kTitleMargins;
+    }
+    for (int k = 0; k < shown.size(); ++k) {
+        if (header->sectionSize(shown[k]) * share < least[k])
+            fixed += least[k];
+        else
+            free += header->sectionSize(shown[k]);
+    }
+    const double rest = free > 0 ? double(std::max(0, room - fixed)) / free : 0;
+    for (int k = 0; k < shown.size(); ++k) {
+        const int size = header->sectionSize(shown[k]);
+        header->resizeSection(shown[k], size * share < least[k] ? least[k] : std::max(least[k], int(size * rest)));
+    }
 }
 
 QWidget* browser_view::foldersColumn() const

@@ -880,7 +880,8 @@ void paint_panel(Ctx& c, Node& n)
 
 void paint_browser(Ctx& c, Node& n)
 {
-    const QFont main = font(12 * c.s(), false);
+    // The table's header takes this font too: at 11 px the titles fit their factory widths.
+    const QFont main = font(11 * c.s(), false);
     const QFont options = font(11 * c.s(), true);
     n.attrs << qMakePair(QStringLiteral("main-font"), main.toString())
             << qMakePair(QStringLiteral("main-font-color"), c.t.text.name())
