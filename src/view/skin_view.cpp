@@ -44,13 +44,15 @@ skin_view::skin_view(dj::model::skin* skin, QWidget* parent)
     if (skin)
         create_element(&skin->root, this, texture, -1);
 
+    // The background is kept once, as the pixmap the window paints from.
+    QImage backgroundImage;
     if (texture && !texture->isNull())
-        background_image = texture->copy(0, 0, w, h);
+        backgroundImage = texture->copy(0, 0, w, h);
     else {
-        background_image = QImage(skin_size, QImage::Format_ARGB32_Premultiplied);
-        background_image.fill(QColor(0x10, 0x10, 0x12));
+        backgroundImage = QImage(skin_size, QImage::Format_ARGB32_Premultiplied);
+        backgroundImage.fill(QColor(0x10, 0x10, 0x12));
     }
-    background = QPixmap::fromImage(background_image);
+    background = QPixmap::fromImage(std::move(backgroundImage));
     scaled_background = background;
 
     QScreen* screen = QGuiApplication::primaryScreen();
