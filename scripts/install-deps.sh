@@ -21,7 +21,7 @@ PACKAGES=(
   # online tests: a local HTTPS and FTP service, a keyring in a private D-Bus session, a QR reader
   python3 python3-pyftpdlib openssl dbus gnome-keyring zbar-tools
   # tests: fixtures, a real audio server, a real window
-  ffmpeg sox vorbis-tools jackd2 xvfb xauth x11-utils imagemagick fonts-dejavu-core
+  ffmpeg sox vorbis-tools jackd2 libjack-jackd2-dev xvfb xauth x11-utils imagemagick fonts-dejavu-core
   # the fonts the skins name ("Arial", "Times New Roman"), metric-compatible
   fonts-liberation2
 )

@@ -128,10 +128,6 @@ void textzone_view::received_audio_property_changed(AUDIOEnum property, int chan
     } else {
         switch (property) {
         case AUDIO_track_length:
-            // A length that comes after the deck was unloaded (its old scan's last word)
-            // belongs to no track the deck holds.
-            if (!_track_loaded)
-                break;
             if (holds(format, "%Ptime") || holds(format, "%time") || holds(format, "%Pleft") || holds(format, "%left")) {
                 _media_info.length = payload_or_default<AUDIOLength>(value).length;
                 renderAndUpdate();

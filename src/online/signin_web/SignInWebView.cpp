@@ -89,11 +89,13 @@ void prepareGraphics()
         return;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGLRhi);
+    // As the application object does when the attribute is set before it: the context is
+    // the share context even when it cannot be created (no graphics driver), and the web
+    // engine then draws in software.
     auto* shared = new QOpenGLContext(QCoreApplication::instance());
-    if (shared->create())
-        qt_gl_set_global_share_context(shared);
-    else
-        qWarning() << "sign-in: no graphics context to share; the page draws in software";
+    if (!shared->create())
+        qDebug() << "sign-in: no graphics context; the page draws in software";
+    qt_gl_set_global_share_context(shared);
 }
 
 } // namespace
