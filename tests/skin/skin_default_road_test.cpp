@@ -1,13 +1,13 @@
 // The default skin reaches every deck part a DJ plays, through the whole program: the
 // sampler pads play their own deck's slots, the step sequencer starts, plays the steps
-// set on its grid and changes its step rate, and the browser's tool strip changes the
-// browser (folders or files, the extended browser). Each is clicked on the skin's own
-// widgets and measured on the null device's captured output or seen on the window.
+// set on its grid and changes its step rate, the browser's tool strip changes the browser
+// (folders or files, the extended browser), and the track table opens with its columns in
+// its width. Each is clicked on the skin's own widgets and measured on the null device's
+// captured output or seen on the window.
 
 #include "app_folder.h"
 #include "program_rig.h"
 
-#include "app/FileUtils.h"
 #include "audio/BassControl.h"
 #include "audio/deck/BassStream.h"
 #include "audio/sampler/ArrangerDeck.h"
@@ -32,7 +32,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>

@@ -130,8 +130,7 @@ TEST_F(KeyboardRoad, ArrowsMoveTheStepCursorAndDigitsSwitchTheStepUnderIt)
     EXPECT_TRUE(rig::waitFor([&] { return step(10001, 3)->isChecked(); }, 2000));
     EXPECT_TRUE(rig::waitFor([&] { return cursorStep(1) == 2; }, 2000));
     // A second "2" on the same step switches it off again.
-    for (int i = 0; i < 1; ++i)
-        type(Qt::Key_Right);
+    type(Qt::Key_Right);
     type(Qt::Key_2);
     EXPECT_TRUE(rig::waitFor([&] { return !step(10002, 4)->isChecked(); }, 2000));
 
@@ -185,7 +184,7 @@ TEST_F(KeyboardRoad, SSwitchesTheScratchModeThatBothVinylButtonsShow)
     QList<view::button_view*> vinyl = p.buttons(UI_scratch_mode, 1) + p.buttons(UI_scratch_mode, 2);
     ASSERT_EQ(vinyl.size(), 2);
     auto lit = [&](bool on) { return vinyl[0]->isChecked() == on && vinyl[1]->isChecked() == on; };
-    EXPECT_TRUE(rig::waitFor([&] { return lit(true); }, 3000)) << "the jogs scratch at start; VINYL shows it: " << vinyl[0]->isChecked() << vinyl[1]->isChecked() << vinyl[0]->isCheckable();
+    EXPECT_TRUE(rig::waitFor([&] { return lit(true); }, 3000)) << "the jogs scratch at start; VINYL shows it";
     type(Qt::Key_S);
     EXPECT_TRUE(rig::waitFor([&] { return lit(false); }, 2000));
     type(Qt::Key_S);

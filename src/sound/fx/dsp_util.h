@@ -218,6 +218,27 @@ private:
 // to since costs nothing.
 class DelayLine {
 public:
+    DelayLine() = default;
+    // A copy of a line nothing was written to is fresh zero pages too.
+    DelayLine(const DelayLine& other)
+        : len_(other.len_), mask_(other.mask_), pos_(other.pos_), channels_(other.channels_), written_(other.written_)
+    {
+        if (other.written_)
+            buf_ = other.buf_;
+        else
+            buf_.assign(other.buf_.size());
+    }
+    DelayLine& operator=(const DelayLine& other)
+    {
+        if (this != &other) {
+            DelayLine copy(other);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    DelayLine(DelayLine&&) noexcept = default;
+    DelayLine& operator=(DelayLine&&) noexcept = default;
+
     void allocate(int channels, std::size_t minLength)
     {
         std::size_t n = 1;
