@@ -2,7 +2,8 @@
 // temporary home, the null output device, offscreen), left alone after its window is
 // shown and its start-up work is done, and measured over 10 s:
 //   idle_cpu_pct  its processor time (user and system, every thread) as a share of one core
-// IDLE_BENCH_SECONDS changes the measured span, IDLE_BENCH_SETTLE the wait before it; IDLE_BENCH_PROGRAM measures another build.
+//   rss_rest_mb   its resident memory at the end of that span (an empty library, nothing loaded)
+// IDLE_BENCH_SECONDS changes the measured span, IDLE_BENCH_PLATFORM the window system (offscreen), IDLE_BENCH_SETTLE the wait before it; IDLE_BENCH_PROGRAM measures another build.
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -34,6 +35,18 @@ long long cpuTicks(qint64 pid)
     return f[11].toLongLong() + f[12].toLongLong(); // fields 14 and 15 of the whole line
 }
 
+// Resident memory of a process in MB (VmRSS); -1 when it cannot be read.
+double residentMb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -48,7 +61,10 @@ int main(int argc, char** argv)
     env.insert(QStringLiteral("KELVRA_AUDIO_DEVICE"), QStringLiteral("null"));
     env.insert(QStringLiteral("KELVRA_AUTO_ANSWER_DIALOGS"), QStringLiteral("1"));
     env.insert(QStringLiteral("KELVRA_NETWORK_LOOPBACK_ONLY"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // IDLE_BENCH_PLATFORM=xcb measures on the display DISPLAY names.
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), qEnvironmentVariableIsSet("IDLE_BENCH_PLATFORM")
+                                                      ? qEnvironmentVariable("IDLE_BENCH_PLATFORM")
+                                                      : QStringLiteral("offscreen"));
 
     QProcess program;
     program.setProcessEnvironment(env);
@@ -86,6 +102,7 @@ int main(int argc, char** argv)
         program.readAll();
     }
     const long long after = cpuTicks(program.processId());
+    const double resident = residentMb(program.processId());
     const double wall = span.elapsed() / 1000.0;
     program.terminate(); // an orderly close, as for SIGTERM
     if (!program.waitForFinished(30000))
@@ -93,5 +110,6 @@ int main(int argc, char** argv)
     if (before < 0 || after < 0)
         return 1;
     std::printf("idle_cpu_pct %.3g %%\n", 100.0 * double(after - before) / double(ticksPerSecond) / wall);
+    std::printf("rss_rest_mb %.1f MB\n", resident);
     return 0;
 }

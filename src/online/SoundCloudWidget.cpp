@@ -2,61 +2,14 @@
 
 #include "online/SoundCloudManager.h"
 #include "online/SoundCloudProfile.h"
+#include "online/signin_web_module.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QUrlQuery>
-#include <QWebEngineCertificateError>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineView>
-
-namespace {
-
-// Every request of the sign-in page: plain http and local files are never fetched.
-class SecureOnly : public QWebEngineUrlRequestInterceptor {
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override
-    {
-        const QString scheme = info.requestUrl().scheme();
-        if (scheme != QLatin1String("https") && scheme != QLatin1String("data") && scheme != QLatin1String("blob"))
-            info.block(true);
-    }
-};
-
-class SignInPage : public QWebEnginePage {
-public:
-    SignInPage(QWebEngineProfile* profile, SoundCloudWidget* owner) : QWebEnginePage(profile, owner), m_owner(owner)
-    {
-        connect(this, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError& error) {
-            qDebug() << "---ERROR: sslErrorHandler: ";
-            qDebug().noquote() << "ssl error: " << error.description();
-            // Not accepted: the page does not load.
-        });
-    }
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
-    {
-        switch (SoundCloudWidget::navigationVerdict(url)) {
-        case SoundCloudWidget::Redirect:
-            m_owner->ReceivedCallBackLogin(url);
-            return false; // the sign-in's answer is never loaded
-        case SoundCloudWidget::Refuse: return false;
-        case SoundCloudWidget::Load: return true;
-        }
-        return false;
-    }
-
-private:
-    SoundCloudWidget* m_owner;
-};
-
-} // namespace
 
 SoundCloudWidget::SoundCloudWidget(SoundCloudProfile* profile, QWidget* parent)
     : QWidget(parent), m_profile(profile)
@@ -79,27 +32,37 @@ SoundCloudWidget::SoundCloudWidget(SoundCloudProfile* profile, QWidget* parent)
 
 SoundCloudWidget::~SoundCloudWidget()
 {
-    // The page before its profile, as the web engine requires.
-    delete m_webView;
-    delete m_page;
-    delete m_webProfile;
+    delete m_webView; // its page and profile go with it
 }
 
-void SoundCloudWidget::makeView()
+bool SoundCloudWidget::makeView()
 {
     if (m_webView)
-        return;
-    // A profile of its own, kept in memory: no cookie or cache of the sign-in reaches disk.
-    m_webProfile = new QWebEngineProfile(this);
-    m_webProfile->setUrlRequestInterceptor(new SecureOnly(m_webProfile));
-    m_webView = new QWebEngineView(this);
+        return true;
+    QString why;
+    const dj::online::SignInWebViewFactory factory = dj::online::signInWebViewFactory(&why);
+    if (!factory) {
+        qWarning() << "sign-in: the web view cannot be loaded:" << why;
+        return false;
+    }
+    QPointer<SoundCloudWidget> self(this);
+    m_webView = factory(this, [self](const QUrl& url) {
+        switch (navigationVerdict(url)) {
+        case Redirect:
+            if (self)
+                self->ReceivedCallBackLogin(url);
+            return dj::online::SignInNavigation::Handled; // the sign-in's answer is never loaded
+        case Load: return dj::online::SignInNavigation::Load;
+        case Refuse: break;
+        }
+        return dj::online::SignInNavigation::Refuse;
+    });
     m_webView->setObjectName(QStringLiteral("webView"));
-    m_page = new SignInPage(m_webProfile, this);
-    m_webView->setPage(m_page);
     m_webView->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
     m_webView->setMinimumSize(325, 400);
     m_layout->addWidget(m_webView, 0, 0, 1, 1);
-    connect(m_webView, &QWebEngineView::loadFinished, this, &SoundCloudWidget::loadFinished);
+    connect(m_webView, SIGNAL(loadFinished(bool)), this, SLOT(loadFinished(bool)));
+    return true;
 }
 
 void SoundCloudWidget::SetCurrentProfile(SoundCloudProfile* profile)
@@ -112,11 +75,15 @@ void SoundCloudWidget::AuthenticateToSoundCloud()
 {
     if (!m_profile || !m_manager)
         return;
-    makeView();
+    if (!makeView()) {
+        m_loading->setText(tr("The sign-in page is not available."));
+        m_loading->show();
+        return;
+    }
     m_loading->show();
     m_loading->raise();
     m_webView->hide();
-    m_webView->load(m_manager->GetAuthentificationUrl());
+    m_webView->setProperty("url", m_manager->GetAuthentificationUrl());
 }
 
 void SoundCloudWidget::SendRequestForAvatar(QUrl url)

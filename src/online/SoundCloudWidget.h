@@ -8,9 +8,6 @@
 
 class QGridLayout;
 class QLabel;
-class QWebEnginePage;
-class QWebEngineProfile;
-class QWebEngineView;
 class SoundCloudManager;
 class SoundCloudProfile;
 
@@ -41,12 +38,11 @@ private slots:
     void loadFinished(bool ok);
 
 private:
-    void makeView();
+    // The web view, from the sign-in module on first use; false when the module is missing.
+    bool makeView();
 
     QGridLayout* m_layout = nullptr;
-    QWebEngineView* m_webView = nullptr;
-    QWebEnginePage* m_page = nullptr;
-    QWebEngineProfile* m_webProfile = nullptr;
+    QWidget* m_webView = nullptr; // a QWebEngineView of the sign-in module
     SoundCloudManager* m_manager = nullptr;
     SoundCloudProfile* m_profile = nullptr;
     QLabel* m_loading = nullptr;

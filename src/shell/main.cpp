@@ -29,11 +29,13 @@
 
 int main(int argc, char** argv)
 {
+    dj::main::limitHeapArenas();
     pinLocalTimeZone();
     std::srand(unsigned(QDateTime::currentMSecsSinceEpoch() & 0xFFFF));
 
-    // The sign-in's web view shares the window's graphics contexts; set before the application.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No graphics contexts are shared at start: the sign-in's web view (a module loaded when
+    // a sign-in opens) sets up the one it needs then, so a program that never signs in
+    // never holds the graphics driver.
     auto* app = new QtGenericApplication(argc, argv, true);
     kelvra::initResources();
 

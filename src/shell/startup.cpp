@@ -1,5 +1,9 @@
 #include "shell/startup.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "app/nametables.h"
 
 #include <QDebug>
@@ -59,6 +63,14 @@ QStringList addApplicationFonts(const QString& fontFolder)
         loaded << path;
     }
     return loaded;
+}
+
+void limitHeapArenas()
+{
+#if defined(__GLIBC__)
+    // Two: the GUI thread and every other thread do not wait on one lock.
+    mallopt(M_ARENA_MAX, 2);
+#endif
 }
 
 } // namespace dj::main

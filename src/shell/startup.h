@@ -26,4 +26,11 @@ bool loadTranslation(QTranslator& translator, const QString& applicationFolder, 
 // loaded; a refused file gives two debug lines and the next one is tried.
 QStringList addApplicationFonts(const QString& fontFolder);
 
+// Keeps the heap to a few arenas shared by every thread. The program starts short-lived
+// threads with every track (peak scan, analysis, tag reading), and each new thread would
+// otherwise be given an arena of its own that keeps the memory it freed: resident memory
+// grew by megabytes per track loaded, without a leak. Called first thing, before any
+// thread starts. No thread that may not wait allocates (the audio callbacks never do).
+void limitHeapArenas();
+
 } // namespace dj::main

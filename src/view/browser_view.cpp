@@ -1,7 +1,17 @@
 #include "view/browser_view.h"
 
+#include "dbase/ui/ExplorerTreeView.h"
+#include "dbase/ui/TrackListView.h"
 #include "model/browser.h"
 #include "view/skin_geometry.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLayout>
+#include <QTimer>
+#include <QSplitter>
+
+#include <algorithm>
 
 namespace dj::view {
 
@@ -34,6 +44,110 @@ browser_view::browser_view(QWidget* parent, const dj::model::browser* element, Q
 void browser_view::resize_received(float x_scale, float y_scale)
 {
     setGeometry(skin_scaled_rect(m_basePos, m_baseSize, x_scale, y_scale));
+}
+
+void browser_view::showEvent(QShowEvent* event)
+{
+    LibraryBrowser::showEvent(event);
+    if (!m_fitted && channel() == 0)
+        QTimer::singleShot(0, this, &browser_view::fitColumnsOnce); // once the layout has placed the table
+}
+
+namespace {
+// What a header section of the track table needs besides its title: the padding and the
+// margins of its style, and a pixel or two.
+constexpr int kTitleMargins = 22;
+} // namespace
+
+void browser_view::fitColumnsOnce()
+{
+    TrackListView* table = trackTable();
+    if (m_fitted || !table || !table->isVisible() || table->viewport()->width() <= 0)
+        return;
+    m_fitted = true;
+    QHeaderView* header = table->horizontalHeader();
+    const int room = table->viewport()->width();
+    QList<int> shown;
+    int total = 0;
+    for (int i = 0; i < header->count(); ++i)
+        if (!header->isSectionHidden(i)) {
+            shown << i;
+            total += header->sectionSize(i);
+        }
+    if (total <= room || shown.isEmpty())
+        return;
+    const QFontMetrics metrics(header->font());
+    const double share = double(room) / total;
+    // The titles first: what is left of the room goes to the columns by their widths.
+    int fixed = 0, free = 0;
+    QList<int> least;
+    for (int i : shown) {
+        const QString title = table->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        least << metrics.horizontalAdvance(title) + kTitleMargins;
+    }
+    for (int k = 0; k < shown.size(); ++k) {
+        if (header->sectionSize(shown[k]) * share < least[k])
+            fixed += least[k];
+        else
+            free += header->sectionSize(shown[k]);
+    }
+    const double rest = free > 0 ? double(std::max(0, room - fixed)) / free : 0;
+    for (int k = 0; k < shown.size(); ++k) {
+        const int size = header->sectionSize(shown[k]);
+        header->resizeSection(shown[k], size * share < least[k] ? least[k] : std::max(least[k], int(size * rest)));
+    }
+}
+
+QWidget* browser_view::foldersColumn() const
+{
+    // The child of the splitter's left pane that holds the folder tree.
+    QWidget* w = treeView();
+    while (w && w->parentWidget() && w->parentWidget()->parentWidget() != splitter())
+        w = w->parentWidget();
+    return w && w->parentWidget() ? w : nullptr;
+}
+
+void browser_view::setExtended(bool on)
+{
+    auto* panes = qobject_cast<QSplitter*>(splitter());
+    if (channel() != 0 || on == m_extended || mappingEditor() || !panes)
+        return;
+    QWidget* folders = foldersColumn();
+    if (!folders)
+        return;
+    m_extended = on;
+    if (on)
+        m_normalSizes = panes->sizes();
+    folders->setVisible(!on);
+    if (searchPanel())
+        searchPanel()->setVisible(!on);
+    if (layout())
+        layout()->activate();
+    if (!on) {
+        panes->setSizes(m_normalSizes);
+        return;
+    }
+    // The left pane keeps only its tool buttons; the track list takes the rest.
+    QList<int> sizes = panes->sizes();
+    int total = 0;
+    for (int size : sizes)
+        total += size;
+    const int left = panes->indexOf(folders->parentWidget());
+    const int tracks = panes->indexOf(tracksPanel());
+    if (left < 0 || tracks < 0)
+        return;
+    const int keep = folders->parentWidget()->minimumSizeHint().width();
+    for (int& size : sizes)
+        size = 0;
+    sizes[left] = keep;
+    sizes[tracks] = std::max(0, total - keep);
+    panes->setSizes(sizes);
+}
+
+void browser_view::follow_extend(dj::AUDIOEnum property, int, QVariant)
+{
+    if (property == AUDIO_extend_browser)
+        setExtended(!m_extended);
 }
 
 } // namespace dj::view

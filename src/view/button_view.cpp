@@ -1052,10 +1052,11 @@ void button_view::on_mic(AUDIOEnum, int, const QVariant& value)
 
 void button_view::on_scratch_mode(AUDIOEnum, int, const QVariant& value)
 {
-    // The jog's mode is the engine's, one for both decks: every mode button shows it (a
-    // click alone would light a lamp that starts unlit while the mode starts on).
+    // One mode for both jogs: every scratch-mode button shows it, whatever its deck, also
+    // when the keyboard or a controller switched it (a click alone would light a lamp that
+    // starts unlit while the mode starts on).
     if (action_default.action == UI_scratch_mode)
-        setChecked(value.toBool());
+        setChecked(value.toInt() != 0);
 }
 
 void button_view::on_midi_signal(AUDIOEnum, int, const QVariant&)

@@ -47,6 +47,7 @@ public:
 
     UIActionEnum getDefaultAction() const { return action_default.action; }
     int channel() const { return action_default.chann; }
+    const control_value& defaultValue() const { return action_default.value; }
     bool isHeld() const { return pressed; }
     double zoomFactor() const { return zoom; }
     const QBitmap& clipMask() const { return clip_mask; }

@@ -283,6 +283,16 @@ void rhythm_view::received_audio_property_changed(AUDIOEnum property, int channe
     case AUDIO_loaded_file:
     case AUDIO_track_unloaded:
         resetDeck(number);
+        if (property == AUDIO_track_unloaded) {
+            // An unloaded deck has no track to scroll: its record goes too, so that it
+            // draws as a deck that never had one (a load that failed after the unload
+            // brings no new record).
+            deck.record = AUDIOLength();
+            deck.length = 0;
+            deck.position = -1.0;
+        }
+        // A still deck paints only on request: the change shows now.
+        update();
         break;
     case AUDIO_play:
         deck.notPlaying = false;

@@ -44,13 +44,15 @@ skin_view::skin_view(dj::model::skin* skin, QWidget* parent)
     if (skin)
         create_element(&skin->root, this, texture, -1);
 
+    // The background is kept once, as the pixmap the window paints from.
+    QImage backgroundImage;
     if (texture && !texture->isNull())
-        background_image = texture->copy(0, 0, w, h);
+        backgroundImage = texture->copy(0, 0, w, h);
     else {
-        background_image = QImage(skin_size, QImage::Format_ARGB32_Premultiplied);
-        background_image.fill(QColor(0x10, 0x10, 0x12));
+        backgroundImage = QImage(skin_size, QImage::Format_ARGB32_Premultiplied);
+        backgroundImage.fill(QColor(0x10, 0x10, 0x12));
     }
-    background = QPixmap::fromImage(background_image);
+    background = QPixmap::fromImage(std::move(backgroundImage));
     scaled_background = background;
 
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -113,6 +115,7 @@ void skin_view::create_element(const dj::model::element_node* node, QWidget* par
         connect(w, &browser_view::do_action, this, &GUIView::receive_action);
         connect(this, &skin_view::send_resize, w, &browser_view::resize_received);
         connect(this, &GUIView::send_audio_property_changed, w, &browser_view::received_audio_property_changed);
+        connect(this, &GUIView::send_audio_property_changed, w, &browser_view::follow_extend);
         connect(this, &GUIView::send_ui_action, w, &browser_view::received_ui_action);
         connect(this, &GUIView::send_private_ui_action, w, &browser_view::received_ui_action);
         connect(w, &browser_view::send_error, this, &GUIView::received_error);

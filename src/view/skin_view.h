@@ -45,7 +45,6 @@ protected:
 private:
     QPoint drag_position;
     bool dragging = false;
-    QImage background_image;
     QPixmap background;
     QPixmap scaled_background;
     int group_count = 0;

@@ -82,8 +82,9 @@ slider_view::slider_view(QWidget* parent, const dj::model::slider* model, QImage
 
     if (orientation == kRound) {
         frames_normal = cutFrames(texture, model->normal, skin_size, model->nb_normal, model->nbx_normal);
-        for (const QImage& f : frames_normal)
-            frames_shadow.append(dimmed(f, 3, false));
+        // The shadows (the engine's value while the knob waits to be taken over) are made
+        // from these the first time each is shown: most never are.
+        frames_shadow = QList<QImage>(frames_normal.size());
         frames_hover = cutFrames(texture, model->selected, skin_size, model->nb_hover, model->nbx_hover);
     } else {
         image_normal = cut_picture(texture, model->normal, skin_size);
@@ -165,7 +166,7 @@ slider_view::slider_view(QWidget* parent, QString descriptor)
         for (int k = 1; k <= n; ++k) {
             const QImage frame(root + field(0) + (k < 10 ? QStringLiteral("_0") : QStringLiteral("_")) + QString::number(k));
             frames_normal.append(frame);
-            frames_shadow.append(frame.isNull() ? frame : dimmed(frame, 3, false));
+            frames_shadow.append(QImage());
         }
         if (frames_normal.size() != n)
             qDebug() << "Incorrect number of images for slider(or not enough images)";
@@ -973,8 +974,11 @@ void slider_view::paintEvent(QPaintEvent*)
             if (shadow_value >= 0) {
                 const int ns = int(frames_shadow.size());
                 const int j = int(float(ns - 1) * (float(shadow_value) / M));
-                if (j >= 0 && j < ns)
+                if (j >= 0 && j < ns && j < frames_normal.size()) {
+                    if (frames_shadow.at(j).isNull() && !frames_normal.at(j).isNull())
+                        frames_shadow[j] = dimmed(frames_normal.at(j), 3, false);
                     p.drawImage(all, frames_shadow.at(j));
+                }
             }
         }
         break;

@@ -164,8 +164,16 @@ void textzone_view::received_audio_property_changed(AUDIOEnum property, int chan
                 _track_loaded = true;
                 _loaded_path = slashes(value.toString());
             } else {
+                // An unloaded deck holds no track: its title, artist, album, length and
+                // tempo go with it (a load that failed after the unload leaves none to
+                // show), and the zones showing them render again.
                 _track_loaded = false;
                 _loaded_path.clear();
+                _media_info = AudioMediaInfo();
+                _bpm_results = AUDIOBPMResults();
+                if (!_editable && (holds(format, "%title") || holds(format, "%author") || holds(format, "%album")
+                                   || holds(format, "%time") || holds(format, "%left") || _uses_bpm || _uses_key))
+                    renderAndUpdate();
             }
             if (_editable) {
                 showInEditor(parse_text(format));

@@ -251,8 +251,10 @@ TEST(EndToEnd, DroppedTrackPlaysFromTheSkinAndTheWindowIsDrawnWhole)
     const QString left = zoneText(QStringLiteral("-%left"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return zoneText(QStringLiteral("-%left")) != left; }, 5000))
         << "the remaining time counts down";
-    const QRegularExpression tempo(QStringLiteral("^(\\d+\\.\\d\\d|--\\.--|-)(\n[+-]?\\d+\\.\\d%)?$"));
-    EXPECT_TRUE(tempo.match(zoneText(QStringLiteral("%Pbpm"))).hasMatch()) << zoneText(QStringLiteral("%Pbpm")).toStdString();
+    // The header shows the tempo alone (the pitch has its own zone under the fader).
+    const QRegularExpression tempo(QStringLiteral("^(\\d+\\.\\d\\d|--\\.--|-)$"));
+    EXPECT_TRUE(tempo.match(zoneText(QStringLiteral("%Pbpm___"))).hasMatch())
+        << zoneText(QStringLiteral("%Pbpm___")).toStdString();
     EXPECT_FALSE(zoneText(QStringLiteral("%key")).isEmpty());
     EXPECT_FALSE(zoneText(QStringLiteral("%key")).startsWith(QLatin1String("<no zone")));
 

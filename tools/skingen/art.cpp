@@ -43,6 +43,14 @@ void map_nodes(QList<Node>& nodes, const Variant& variant)
 {
     for (Node& n : nodes) {
         n.rect = variant.map(n.rect, n.anchor);
+        if (n.look.kind == Look::Cursor) {
+            // The cursor moves by its width less its overlap ("factor"): one step, at the
+            // variant's scale too.
+            const int factor = n.rect.width() - variant.px(n.look.stepPitch);
+            for (auto& [name, value] : n.attrs)
+                if (name == QLatin1String("factor"))
+                    value = QString::number(factor);
+        }
         map_nodes(n.children, variant);
     }
 }
@@ -389,6 +397,13 @@ void paint_button(Ctx& c, Node& n)
         const QPoint at = c.atlas.place(k, draw_button(n.look, n.rect.size(), State(st), c.t, c.s()));
         n.pics << point(QLatin1String(names[st]), at);
     }
+    if (n.look.playhead) {
+        // The step the sequencer plays: a white key over the deck's colour.
+        Look lit = n.look;
+        lit.accent = QColor(0xf2, 0xf5, 0xf8);
+        const QString k = key(QStringLiteral("playhead"), n.rect.size(), n.look.accent, n.look.label);
+        n.pics << point(QStringLiteral("custom"), c.atlas.place(k, draw_button(lit, n.rect.size(), Selected, c.t, c.s())));
+    }
 }
 
 // ---- knobs ---------------------------------------------------------------------------
@@ -584,6 +599,22 @@ void paint_meter(Ctx& c, Node& n)
     n.pics << point(QStringLiteral("down-graph-pos"),
                     c.atlas.place(key(QStringLiteral("meter-on"), n.rect.size(), QColor()),
                                   draw_meter(n.rect.size(), true, c.t, c.s())));
+}
+
+// The step cursor: the deck's colour around the step it stands on. The steps cover all
+// but its edges, so it shows as a lit frame in the gaps between them.
+void paint_cursor(Ctx& c, Node& n)
+{
+    QImage img = blank(n.rect.size());
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(n.look.accent);
+        p.drawRoundedRect(QRectF(img.rect()), 2 * c.s(), 2 * c.s());
+    }
+    const QPoint at = c.atlas.place(key(QStringLiteral("cursor"), n.rect.size(), n.look.accent), img);
+    n.pics << point(QStringLiteral("up-graph-pos"), at) << point(QStringLiteral("down-graph-pos"), at);
 }
 
 // ---- jog -----------------------------------------------------------------------------
@@ -849,7 +880,8 @@ void paint_panel(Ctx& c, Node& n)
 
 void paint_browser(Ctx& c, Node& n)
 {
-    const QFont main = font(12 * c.s(), false);
+    // The table's header takes this font too: at 11 px the titles fit their factory widths.
+    const QFont main = font(11 * c.s(), false);
     const QFont options = font(11 * c.s(), true);
     n.attrs << qMakePair(QStringLiteral("main-font"), main.toString())
             << qMakePair(QStringLiteral("main-font-color"), c.t.text.name())
@@ -894,6 +926,7 @@ void paint_nodes(Ctx& c, QList<Node>& nodes, bool inPanel)
         case Look::Pad: paint_pad(c, n); break;
         case Look::Logo: paint_logo(c, n); break;
         case Look::Panel: paint_panel(c, n); break;
+        case Look::Cursor: paint_cursor(c, n); break;
         case Look::None: break;
         }
         if (n.tag == QLatin1String("browser"))

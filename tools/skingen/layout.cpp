@@ -147,7 +147,8 @@ QList<Node> deck(int d, int x0)
     out << text(R(42, 8, 290, 22), d, {seg(QStringLiteral("%title"), 15, T->text, true)});
     out << text(R(42, 30, 290, 18), d, {seg(QStringLiteral("%author"), 12, T->dim)});
     out << box(R(340, 6, 70, 44), QColor(), true);
-    out << text(R(342, 8, 66, 24), d, {seg(QStringLiteral("%Pbpm"), 17, a, true, QStringLiteral("center"))});
+    // The tempo alone: "___" keeps the pitch line out of the zone (the pitch has its own).
+    out << text(R(342, 8, 66, 24), d, {seg(QStringLiteral("%Pbpm___"), 17, a, true, QStringLiteral("center"))});
     out << text(R(342, 32, 66, 16), d, {seg(QStringLiteral("%key"), 11, T->dim, false, QStringLiteral("center"))});
     out << box(R(414, 6, 70, 44), QColor(), true);
     out << text(R(416, 8, 66, 24), d, {seg(QStringLiteral("-%left"), 12, T->text, true, QStringLiteral("center"))});
@@ -213,12 +214,19 @@ QList<Node> deck(int d, int x0)
         out << button(R(bx + (i % 4) * 63, 170 + (i / 4) * 28, 59, 24), QStringLiteral("hot_cue"), d,
                       QString::number(i + 1), QString::number(i + 1), a, QString(), 12);
 
-    // Page tabs and the two pages of the group: effects and sampler.
+    // Page tabs and the three pages of the group: effects, sampler and step sequencer.
     const QString fxId = QStringLiteral("deck%1_fx").arg(d);
     const QString smpId = QStringLiteral("deck%1_sampler").arg(d);
+    const QString seqId = QStringLiteral("deck%1_sequencer").arg(d);
     out << button(R(bx, 230, 60, 18), QStringLiteral("show_panel"), d, fxId, QStringLiteral("FX"), a, QString(), 9);
     out << button(R(bx + 64, 230, 60, 18), QStringLiteral("show_panel"), d, smpId, QStringLiteral("SAMPLER"), a,
                   QString(), 9);
+    out << button(R(bx + 128, 230, 60, 18), QStringLiteral("show_panel"), d, seqId, QStringLiteral("SEQ"), a, QString(),
+                  9);
+    // Tap tempo: lit while the deck listens for taps (the space bar taps); two seconds
+    // after the last tap the deck takes the tapped tempo.
+    out << button(R(bx + 196, 230, 56, 18), QStringLiteral("BPM_tap_listen_toggle"), d, QString(), QStringLiteral("TAP"),
+                  a, QString(), 9);
 
     Node group;
     group.tag = QStringLiteral("group");
@@ -275,17 +283,69 @@ QList<Node> deck(int d, int x0)
     smp.look.label = QStringLiteral("SAMPLER");
     smp.children << hide(smpId);
     for (int i = 0; i < 4; ++i) {
-        const int n = i + 1;  // the deck's own sampler slots 1 to 4
-        smp.children << button(R(bx + 4 + i * 50, 256, 46, 46), QStringLiteral("sample_play"), d,
-                               QString::number(n), QStringLiteral("S%1").arg(i + 1), a, QString(), 12);
-        smp.children << button(R(bx + 4 + i * 50, 306, 46, 14), QStringLiteral("sample_loop"), d,
+        // The deck's sampler slots 1 to 4 on their own channels (deck x 1000 + slot); a
+        // pad's number names the slot whose state it shows.
+        const int n = i + 1;
+        const int slot = d * 1000 + n;
+        smp.children << button(R(bx + 4 + i * 50, 256, 46, 46), QStringLiteral("sample_play"), slot,
+                               QString::number(n), QStringLiteral("S%1").arg(n), a, QString(), 12);
+        smp.children << button(R(bx + 4 + i * 50, 306, 46, 14), QStringLiteral("sample_loop"), slot,
                                QString::number(n), QStringLiteral("LOOP"), a, QString(), 7);
-        smp.children << button(R(bx + 4 + i * 50, 322, 46, 14), QStringLiteral("sample_load"), d,
+        smp.children << button(R(bx + 4 + i * 50, 322, 46, 14), QStringLiteral("sample_load"), slot,
                                QString::number(n), QStringLiteral("LOAD"), a, QString(), 7);
+        // Each slot's volume, two by two beside the pads.
+        smp.children << knob(R(bx + 206 + (i % 2) * 22, 270 + (i / 2) * 24, 20, 20), QStringLiteral("sample_volume"),
+                             slot, a, false);
     }
-    smp.children << knob(R(bx + 208, 276, 40, 40), QStringLiteral("sample_volume"), d, a, false);
-    smp.children << label(R(bx + 200, 318, 56, 12), QStringLiteral("VOLUME"), 8);
-    group.children << fx << smp;
+    smp.children << label(R(bx + 202, 256, 48, 12), QStringLiteral("1  VOL  2"), 7);
+    smp.children << label(R(bx + 202, 318, 48, 12), QStringLiteral("3        4"), 7);
+
+    // Step sequencer: start and stop, the step rate, the volume, and four rows of sixteen
+    // steps (one row per sequencer sample, on channel deck x 10000 + row). The arrow keys
+    // move the cursor over the steps; the number keys switch the step under it.
+    Node seq;
+    seq.tag = QStringLiteral("panel");
+    seq.rect = page;
+    seq.attrs = {{QStringLiteral("id"), seqId}, {QStringLiteral("visible"), QStringLiteral("no")},
+                 {QStringLiteral("chann"), ch(d)}};
+    seq.look.kind = Look::Panel;
+    seq.look.accent = a;
+    seq.look.label = QStringLiteral("SEQUENCER");
+    seq.children << hide(seqId);
+    const int sequencer = d * 10000;
+    seq.children << button(R(bx + 4, 253, 46, 16), QStringLiteral("arranger_start_stop"), sequencer, QString(),
+                           QStringLiteral("START"), a, QString(), 8);
+    seq.children << button(R(bx + 54, 253, 24, 16), QStringLiteral("arranger_tempo"), sequencer, QStringLiteral("-1"),
+                           QStringLiteral("\u00bd"), a, QString(), 8);
+    seq.children << button(R(bx + 80, 253, 24, 16), QStringLiteral("arranger_tempo"), sequencer, QStringLiteral("+1"),
+                           QStringLiteral("\u00d72"), a, QString(), 8);
+    seq.children << label(R(bx + 108, 253, 54, 16), QStringLiteral("STEP RATE"), 7, T->dim, Qt::AlignLeft | Qt::AlignVCenter);
+    seq.children << knob(R(bx + 194, 251, 20, 20), QStringLiteral("arranger_volume"), sequencer, a, false);
+    seq.children << label(R(bx + 166, 253, 28, 16), QStringLiteral("VOL"), 7, T->dim, Qt::AlignRight | Qt::AlignVCenter);
+    const int stepX = bx + 8, stepPitch = 15, rowY = 272, rowPitch = 16;
+    // The cursor first, so that the steps lie over it and it shows around its step.
+    Node cursor;
+    cursor.tag = QStringLiteral("visual");
+    cursor.rect = R(stepX - 2, rowY - 2, stepPitch + 2, 4 * rowPitch + 2);
+    cursor.attrs = {{QStringLiteral("chann"), QString::number(sequencer)},
+                    {QStringLiteral("source"), QStringLiteral("arranger_selected_position")},
+                    {QStringLiteral("factor"), QStringLiteral("2")},
+                    {QStringLiteral("type"), QStringLiteral("linear")},
+                    {QStringLiteral("orientation"), QStringLiteral("horizontal")},
+                    {QStringLiteral("direction"), QStringLiteral("right")}};
+    cursor.look.kind = Look::Cursor;
+    cursor.look.accent = a;
+    cursor.look.stepPitch = stepPitch;
+    seq.children << cursor;
+    for (int row = 0; row < 4; ++row)
+        for (int step = 0; step < 16; ++step) {
+            Node b = button(R(stepX + step * stepPitch, rowY + row * rowPitch, stepPitch - 2, rowPitch - 2),
+                            QStringLiteral("arranger_toggle_beat"), sequencer + row + 1, QString::number(step + 1),
+                            QString(), step % 4 == 0 ? a.lighter(125) : a);
+            b.look.playhead = true;
+            seq.children << b;
+        }
+    group.children << fx << smp << seq;
     out << group;
 
     // Tempo column: sync, key lock, jog mode, pitch fader with range and bend.
@@ -454,7 +514,9 @@ QList<Node> library()
                   QStringLiteral("FOLDERS / FILES"), n, QString(), 8);
     out << button(QRect(472, 494, 90, 20), QStringLiteral("extend_browser"), 0, QString(), QStringLiteral("EXTEND"), n,
                   QString(), 8);
-    out << text(QRect(900, 496, 368, 16), 0, {seg(QStringLiteral("%alert"), 10, T->dim, false, QStringLiteral("right"))});
+    // The status line: notices and errors, in the room the tool strip leaves (a longer
+    // one scrolls).
+    out << text(QRect(580, 494, 688, 20), 0, {seg(QStringLiteral("%alert"), 12, T->text, false, QStringLiteral("right"))});
     for (int i = 1; i < out.size(); ++i)
         out[i].anchor = Node::Left;
     out.last().anchor = Node::Right;

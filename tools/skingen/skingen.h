@@ -35,6 +35,7 @@ struct Look {
         Pad,       // two-axis pad
         Logo,
         Panel,     // panel graphic (a box of the panel's size)
+        Cursor,    // a lit frame that the step cursor moves over the sequencer's steps
     };
     Kind kind = None;
     QString label;        // button text or background text
@@ -45,6 +46,8 @@ struct Look {
     int fontPx = 11;      // design pixels
     int align = 0;        // Label: Qt alignment flags; 0 = centred
     QColor fill;          // Box fill / Label colour
+    bool playhead = false; // Button: a "custom" picture shown while the sequencer plays its step
+    int stepPitch = 0;    // Cursor: the distance between two steps (design pixels)
 };
 
 // A text segment of a text zone.

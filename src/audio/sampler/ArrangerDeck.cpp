@@ -1,5 +1,6 @@
 #include "audio/sampler/ArrangerDeck.h"
 
+#include "app/FileUtils.h"
 #include "app/bus/sampler_reports.h"
 #include "audio/sampler/BassArrangerSample.h"
 #include "audio/sampler/TempoProvider.h"
@@ -106,7 +107,8 @@ bool ArrangerDeck::init(int id, snd::Handle deckMixer, int sampleRate)
 
 void ArrangerDeck::loadConfigSamples()
 {
-    const QDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/Sequencer Samples"));
+    // The application folder as the sampler slots find theirs (FileUtils::getAppDir).
+    const QDir dir(FileUtils::getAppDir() + QStringLiteral("/Sequencer Samples"));
     if (!dir.exists())
         return;
     const QFileInfoList files = dir.entryInfoList({QStringLiteral("*.wav"), QStringLiteral("*.mp3"), QStringLiteral("*.m4a")},

@@ -7,7 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
 #include <vector>
+
+#include <sys/mman.h>
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
@@ -125,9 +131,114 @@ private:
     double target_ = 0;
 };
 
-// A multi-channel circular delay line with a power-of-two length, allocated once.
+// Floats that start as zero pages of the system's own: a page takes memory only once it
+// is written, so a long delay line of an effect that never runs costs nothing resident.
+// Small buffers come from the heap, zeroed.
+class ZeroedFloats {
+public:
+    ZeroedFloats() = default;
+    ~ZeroedFloats() { release(); }
+    ZeroedFloats(const ZeroedFloats& other)
+    {
+        assign(other.size_);
+        if (size_)
+            std::memcpy(data_, other.data_, size_ * sizeof(float));
+    }
+    ZeroedFloats& operator=(const ZeroedFloats& other)
+    {
+        if (this != &other) {
+            ZeroedFloats copy(other);
+            swap(copy);
+        }
+        return *this;
+    }
+    ZeroedFloats(ZeroedFloats&& other) noexcept { swap(other); }
+    ZeroedFloats& operator=(ZeroedFloats&& other) noexcept
+    {
+        swap(other);
+        return *this;
+    }
+    void swap(ZeroedFloats& other) noexcept
+    {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(mapped_, other.mapped_);
+    }
+
+    // n zeros, in place of what was held. Throws std::bad_alloc when the memory is refused.
+    void assign(std::size_t n)
+    {
+        release();
+        if (n == 0)
+            return;
+        const std::size_t bytes = n * sizeof(float);
+        if (bytes >= kMapFrom) {
+            void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                throw std::bad_alloc();
+            data_ = static_cast<float*>(p);
+            mapped_ = true;
+        } else {
+            data_ = static_cast<float*>(std::calloc(n, sizeof(float)));
+            if (!data_)
+                throw std::bad_alloc();
+        }
+        size_ = n;
+    }
+    void zero()
+    {
+        if (size_)
+            std::memset(data_, 0, size_ * sizeof(float));
+    }
+    std::size_t size() const { return size_; }
+    float* data() { return data_; }
+    const float* data() const { return data_; }
+    float& operator[](std::size_t i) { return data_[i]; }
+    float operator[](std::size_t i) const { return data_[i]; }
+
+private:
+    static constexpr std::size_t kMapFrom = 256 * 1024;
+    void release()
+    {
+        if (mapped_)
+            ::munmap(data_, size_ * sizeof(float));
+        else
+            std::free(data_);
+        data_ = nullptr;
+        size_ = 0;
+        mapped_ = false;
+    }
+    float* data_ = nullptr;
+    std::size_t size_ = 0;
+    bool mapped_ = false;
+};
+
+// A multi-channel circular delay line with a power-of-two length, allocated once. Its
+// memory is taken as it is written (see ZeroedFloats); clearing a line nothing was written
+// to since costs nothing.
 class DelayLine {
 public:
+    DelayLine() = default;
+    // A copy of a line nothing was written to is fresh zero pages too.
+    DelayLine(const DelayLine& other)
+        : len_(other.len_), mask_(other.mask_), pos_(other.pos_), channels_(other.channels_), written_(other.written_)
+    {
+        if (other.written_)
+            buf_ = other.buf_;
+        else
+            buf_.assign(other.buf_.size());
+    }
+    DelayLine& operator=(const DelayLine& other)
+    {
+        if (this != &other) {
+            DelayLine copy(other);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    DelayLine(DelayLine&&) noexcept = default;
+    DelayLine& operator=(DelayLine&&) noexcept = default;
+
     void allocate(int channels, std::size_t minLength)
     {
         std::size_t n = 1;
@@ -136,17 +247,24 @@ public:
         len_ = n;
         mask_ = n - 1;
         channels_ = channels;
-        buf_.assign(n * std::size_t(channels), 0.0f);
+        buf_.assign(n * std::size_t(channels));
         pos_ = 0;
+        written_ = false;
     }
     void clear()
     {
-        std::fill(buf_.begin(), buf_.end(), 0.0f);
+        if (written_)
+            buf_.zero();
+        written_ = false;
         pos_ = 0;
     }
     std::size_t capacity() const { return len_ - 4; }
     // Writes the sample of channel ch at the current position.
-    inline void write(int ch, float v) { buf_[std::size_t(ch) * len_ + pos_] = v; }
+    inline void write(int ch, float v)
+    {
+        buf_[std::size_t(ch) * len_ + pos_] = v;
+        written_ = true;
+    }
     // Sample written `delay` frames before the current position (delay >= 1 for a value
     // written in an earlier frame).
     inline float read(int ch, std::size_t delay) const
@@ -181,9 +299,10 @@ public:
     std::size_t mask() const { return mask_; }
 
 private:
-    std::vector<float> buf_;
+    ZeroedFloats buf_;
     std::size_t len_ = 0, mask_ = 0, pos_ = 0;
     int channels_ = 0;
+    bool written_ = false;
 };
 
 } // namespace snd::fx::detail
