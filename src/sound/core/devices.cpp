@@ -219,7 +219,8 @@ struct OutputDevice {
             delete l;
         }
     }
-    void render(float* out, int frames);
+    // False when the device rendered nothing new (locked or unplugged): silence, nothing moved.
+    bool render(float* out, int frames);
     void renderChunk(float* out, int frames);
 };
 
@@ -254,6 +255,8 @@ std::atomic<int> g_sleepers{0};     // paced devices asleep (or about to be) at 
 // Set while this thread renders a block: a control call made from the render side
 // (a DSP, a stream procedure, a sync) needs no wake, and must make no system call.
 thread_local bool t_rendering = false;
+// Device locks the calling thread holds: the manual clock renders its own lock's silence.
+thread_local int t_locksHeld = 0;
 struct RenderingScope {
     bool was = t_rendering;
     RenderingScope() { t_rendering = true; }
@@ -347,7 +350,7 @@ void OutputDevice::renderChunk(float* out, int frames)
     }
 }
 
-void OutputDevice::render(float* out, int frames)
+bool OutputDevice::render(float* out, int frames)
 {
     RenderingScope rendering;
     ReadSection rs;
@@ -355,7 +358,7 @@ void OutputDevice::render(float* out, int frames)
     if (lockCount.load(std::memory_order_seq_cst) > 0 || !present.load(std::memory_order_relaxed)) {
         inBlock.store(false, std::memory_order_release);
         std::memset(out, 0, sizeof(float) * size_t(frames) * channels);
-        return;
+        return false;
     }
     int done = 0;
     while (done < frames) {
@@ -364,6 +367,7 @@ void OutputDevice::render(float* out, int frames)
         done += n;
     }
     inBlock.store(false, std::memory_order_release);
+    return true;
 }
 
 int paOutputCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
@@ -840,12 +844,14 @@ void deviceLockChanged(int index, bool lock)
     if (!d)
         return;
     if (lock) {
+        ++t_locksHeld;
         d->lockCount.fetch_add(1, std::memory_order_seq_cst);
         // Let the block being rendered finish, so every change made under the lock
         // applies from the same block.
         while (d->inBlock.load(std::memory_order_seq_cst) && !inRead())
             std::this_thread::yield();
     } else if (d->lockCount.load() > 0) {
+        t_locksHeld = std::max(0, t_locksHeld - 1);
         d->lockCount.fetch_sub(1, std::memory_order_seq_cst);
     }
 }
@@ -1173,7 +1179,13 @@ int64_t renderNull(int frames)
     int done = 0;
     while (done < frames) {
         const int n = std::min(frames - done, kMaxBlock);
-        d->render(d->mix.data(), n);
+        if (!d->render(d->mix.data(), n) && t_locksHeld == 0 && d->present.load()) {
+            // Another thread holds the device's lock: the block rendered nothing new and
+            // moved nothing. The manual clock counts the time of the graph, so the block
+            // comes again once the lock is let go, however long the holder takes.
+            std::this_thread::yield();
+            continue;
+        }
         done += n;
     }
     return done;
