@@ -220,7 +220,7 @@ TEST_F(CheckPanel, AJobStartedWhileTheLastJobsThreadEndsKeepsItsConnection)
     Ui_CheckLibWidget* ui = panel->form();
     auto* worker = panel->worker();
     std::atomic<int> run{0};
-    QStringList left; // the first job's connections still registered after it finished
+    QStringList left; // the worker's connections still registered after its first job
     QObject::connect(worker, &QThread::started, worker, [&] {
         if (run.fetch_add(1) == 0) {
             static thread_local Gone gone;
@@ -243,11 +243,12 @@ TEST_F(CheckPanel, AJobStartedWhileTheLastJobsThreadEndsKeepsItsConnection)
         g_gone.tryAcquire(1, 30000);
     }, Qt::DirectConnection);
 
-    const QStringList before = QSqlDatabase::connectionNames();
+    // The worker's connections carry its thread object's address in their names.
+    const QString mark = QStringLiteral("|%1|").arg(reinterpret_cast<quintptr>(static_cast<QThread*>(worker)));
     panel->StartCountFilesToProcess();
     ASSERT_TRUE(countShown());
     for (const QString& name : QSqlDatabase::connectionNames())
-        if (!before.contains(name))
+        if (name.contains(mark))
             left << name;
     EXPECT_TRUE(left.isEmpty()) << "still registered after the job: " << left.join(", ").toStdString();
 
