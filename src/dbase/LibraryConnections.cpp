@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QThread>
+#include <QThreadStorage>
 
 #include <memory>
 #include <mutex>
@@ -78,11 +79,33 @@ struct ThreadConnections {
 
 namespace {
 
-thread_local ThreadConnections t_conns;
+// Kept in Qt's thread storage, which a thread started by QThread gives up before it
+// reports that it has finished: a job's connections are closed by the time wait() returns,
+// never later while the next job, on a new system thread of the same QThread object,
+// opens its own. (An adopted thread's go when it ends, the GUI thread's with the
+// application object.)
+QThreadStorage<ThreadConnections*>& threadStorage()
+{
+    static QThreadStorage<ThreadConnections*> storage;
+    return storage;
+}
+
+ThreadConnections& threadConnections()
+{
+    QThreadStorage<ThreadConnections*>& storage = threadStorage();
+    if (!storage.hasLocalData())
+        storage.setLocalData(new ThreadConnections);
+    return *storage.localData();
+}
+
+// Every connection gets a name of its own for the life of the process: an address (of a
+// registry, of a thread object) can be taken again by a new one while an old connection
+// under a name made from it is still being closed.
+std::atomic<quint64> g_nextConnection{1};
 
 void closeGuiThreadConnections()
 {
-    t_conns.closeWhere([](const ThreadConnections::Conn&) { return true; });
+    threadConnections().closeWhere([](const ThreadConnections::Conn&) { return true; });
 }
 
 } // namespace
@@ -203,7 +226,7 @@ void LibraryConnections::setOpenFailureHandler(std::function<void(const QString&
 
 QSqlDatabase* LibraryConnections::connection(const QString& root, bool open)
 {
-    ThreadConnections& tc = t_conns;
+    ThreadConnections& tc = threadConnections();
 
     // Drop this thread's connections of registries that are gone, and of roots of this
     // registry that were dropped or registered again since this thread last looked.
@@ -243,7 +266,8 @@ QSqlDatabase* LibraryConnections::connection(const QString& root, bool open)
         c->registry = m_id;
         c->root = root;
         c->generation = generation;
-        c->name = connectionName(root) + QLatin1Char('|') + QString::number(generation);
+        c->name = connectionName(root) + QLatin1Char('|') + QString::number(generation) + QLatin1Char('|')
+            + QString::number(g_nextConnection.fetch_add(1));
         c->db = std::make_unique<QSqlDatabase>(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c->name));
         conn = c.get();
         tc.conns.push_back(std::move(c));
@@ -451,12 +475,12 @@ void LibraryConnections::closeInThisThread(const QString& root)
     // Closed and taken out of Qt's registry at once: a pooled worker thread outlives the
     // library and, at the end of the process, Qt's SQL registry itself.
     const quint64 id = m_id;
-    t_conns.closeWhere([id, &root](const ThreadConnections::Conn& c) { return c.registry == id && c.root == root; });
+    threadConnections().closeWhere([id, &root](const ThreadConnections::Conn& c) { return c.registry == id && c.root == root; });
 }
 
 QSqlQuery* LibraryConnections::cachedQuery(QSqlDatabase* db, const QString& sql)
 {
-    for (auto& c : t_conns.conns) {
+    for (auto& c : threadConnections().conns) {
         if (c->db.get() != db)
             continue;
         auto it = c->queries.find(sql);
@@ -474,7 +498,7 @@ QSqlQuery* LibraryConnections::cachedQuery(QSqlDatabase* db, const QString& sql)
 void LibraryConnections::closeAllInThisThread()
 {
     const quint64 id = m_id;
-    t_conns.closeWhere([id](const ThreadConnections::Conn& c) { return c.registry == id; });
+    threadConnections().closeWhere([id](const ThreadConnections::Conn& c) { return c.registry == id; });
 }
 
 } // namespace dbase

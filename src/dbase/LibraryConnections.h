@@ -7,7 +7,7 @@
 // lock, so the GUI thread can add and drop volumes while the save thread or a job thread
 // looks roots up. A thread's connection to a root that was dropped or registered again is
 // closed the next time that thread asks for any connection, and all of a thread's
-// connections are closed when the thread ends.
+// connections are closed when the thread ends (a QThread's before it reports finished).
 //
 // Every connection runs in WAL mode with synchronous = NORMAL and waits up to five
 // seconds for another writer, so concurrent writers from several threads serialise
@@ -111,7 +111,9 @@ public:
 
     // The file path of a root's database.
     static QString fileOf(const QString& root) { return root + kFileName; }
-    // The database connection name used for the root in the calling thread.
+    // The leading part of the database connection names used for the root in the calling
+    // thread; each connection adds its registration and a number no other connection of
+    // the process has.
     QString connectionName(const QString& root) const;
 
     quint64 id() const { return m_id; }

@@ -691,7 +691,7 @@ TEST(Tree, QuickSelectionsMakeOneRequest)
     ExplorerTreeView* tree = panel.treeView();
     ASSERT_GE(tree->model()->rowCount(), 2);
     QSignalSpy requests(tree, &ExplorerTreeView::updateTracksTable);
-    QTest::qWait(ExplorerTreeView::kSelectionPauseMs * 2); // the first node chosen at start
+    ASSERT_TRUE(kt::waitFor([&] { return !requests.isEmpty(); }, 30000)); // the first node chosen at start
     requests.clear();
     for (int i = 0; i < 5; ++i)
         tree->setCurrentIndex(tree->model()->index(i % tree->model()->rowCount(), 0));

@@ -104,9 +104,12 @@ protected:
         panel = std::make_unique<LibraryBrowser>(nullptr, bt::fullLook());
         rec = std::make_unique<bt::Recorder>(panel.get());
         panel->resize(1200, 700);
+        // The tree asks for the tracks of the node it starts on a pause after it shows:
+        // the panel is settled once that came, so that no late answer refills the table.
+        QSignalSpy asked(panel->treeView(), &ExplorerTreeView::updateTracksTable);
         panel->show();
         tree()->expand(tree()->playlistsIndex());
-        QTest::qWait(20);
+        ASSERT_TRUE(kt::waitFor([&] { return asked.count() > 0; }, 30000));
     }
     ExplorerTreeView* tree() { return panel->treeView(); }
     TrackListView* table() { return panel->trackTable(); }

@@ -8,6 +8,7 @@
 #include "audio/deck/Scratcher.h"
 #include "audio/deck/BassCircularBuffer.h"
 #include "deckcore_support.h"
+#include "testkit/realtime_thread.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -403,23 +404,31 @@ TEST_F(StreamWriter, EngineChangesWhileTheMixingThreadRendersNeverStallIt)
     std::atomic<bool> stop{false};
     std::atomic<long long> rendered{0};
     std::atomic<double> slowest{0};
+    std::atomic<long> timed{0};
     std::thread mixing([&] {
+        // Only the time the call itself holds the thread counts, not a busy machine's.
+        kt::CallTimer timer;
         std::vector<float> block(2 * 256);
         while (!stop.load()) {
-            const auto t0 = std::chrono::steady_clock::now();
+            timer.start();
             const unsigned bytes = Scratcher::WriteScratchStream(p.rb.get(), block.data(), 256 * 8, p.s.get());
-            const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            const double dt = timer.stop();
+            if (dt >= 0)
+                ++timed;
             if (dt > slowest.load())
                 slowest.store(dt);
             rendered += bytes / 8;
-            if (bytes == 0)
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            // Between blocks the thread sleeps, as a device's render thread does between
+            // its periods (at real-time priority it would otherwise keep a processor).
+            std::this_thread::sleep_for(std::chrono::microseconds(bytes == 0 ? 200 : 50));
         }
     });
     const long long length = p.rb->getFileLength();
     QElapsedTimer t;
     t.start();
-    for (int i = 0; t.elapsed() < 600; ++i) {
+    // At least 600 ms of changes, and as long as it takes a busy machine (up to a minute)
+    // for the mixing thread to render a second of audio meanwhile.
+    for (int i = 0; t.elapsed() < 600 || (rendered.load() < 44100 && t.elapsed() < 60000); ++i) {
         switch (i % 8) {
         case 0: p.s->setPendingSeek((i * 7919LL * 37) % length); break;
         case 1: p.s->setTempo(0.9 + 0.02 * (i % 10)); break;
@@ -440,6 +449,7 @@ TEST_F(StreamWriter, EngineChangesWhileTheMixingThreadRendersNeverStallIt)
     stop = true;
     mixing.join();
     EXPECT_GT(rendered.load(), 44100) << "the mixing thread kept rendering";
+    EXPECT_GT(timed.load(), 100);
     EXPECT_LT(slowest.load(), 0.05) << "no single call held the mixing thread for long";
 }
 

@@ -336,9 +336,10 @@ namespace {
 // that the mixing thread is running is a use after free.
 //
 // The neighbour's filter can also hold the mixing thread until an effect that runs
-// after it on the same channel has been deleted (at most 20 ms): an effect whose
-// deletion finishes meanwhile was freed while the mixing thread was still on its way
-// to calling it in that block.
+// after it on the same channel has been deleted (at most 20 ms from the moment the
+// owner, having seen the hold, starts the deletion): an effect whose deletion finishes
+// meanwhile was freed while the mixing thread was still on its way to calling it in that
+// block.
 struct LiveFilter : ScriptedFilter {
     static inline std::atomic<int> chainInside{0};  // any live filter
     static inline std::atomic<int> editedInside{0}; // filters of the edited effect
@@ -346,6 +347,7 @@ struct LiveFilter : ScriptedFilter {
     static inline std::atomic<int> alive{0};
     static inline std::atomic<bool> holdForDelete{false};
     static inline std::atomic<bool> holding{false};
+    static inline std::atomic<bool> deleting{false}; // the owner saw the hold and deletes
     static inline std::atomic<bool> deleted{false};
     static inline std::atomic<int> deletedAheadOfItsCall{0};
 
@@ -365,7 +367,10 @@ struct LiveFilter : ScriptedFilter {
         const auto now = std::chrono::steady_clock::now();
         if (!m_edited && holdForDelete.exchange(false)) {
             holding = true;
-            const auto until = now + std::chrono::milliseconds(20);
+            // However late the owner's thread runs, the hold lasts until it has seen it.
+            while (!deleting.load()) {
+            }
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
             while (!deleted.load() && std::chrono::steady_clock::now() < until) {
             }
             if (deleted.load())
@@ -475,8 +480,10 @@ TEST(EffectEngine, LiveChannelTakesPrioritySwitchAndDeleteWhileTheCallbackRuns)
                 delete e;
             } else {
                 LiveFilter::deleted = false;
+                LiveFilter::deleting = false;
                 LiveFilter::holdForDelete = true;
                 missed += !waitFor([] { return LiveFilter::holding.load(); });
+                LiveFilter::deleting = true;
                 delete e;
                 LiveFilter::deleted = true;
             }

@@ -49,6 +49,7 @@ protected:
     {
         const int frames = int(seconds * kRate);
         for (int done = 0; done < frames; done += kBlock) {
+            rig->deck(1)->playBuffer()->waitForData(8192, 10000); // the reader keeps ahead
             snd::renderNull(kBlock);
             if (keepAwake && done % kRate < kBlock)
                 onEngine([&] { rig->deck(1)->wake(); });

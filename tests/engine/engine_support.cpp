@@ -15,6 +15,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace enginetest {
@@ -126,12 +127,46 @@ bool EngineRig::load(int n, const QString& path)
     return rb && rb->waitForData(8192, 5000);
 }
 
+namespace {
+// The readers of the decks holding a track, read in the engine thread.
+std::array<dj::audio::BassCircularBuffer*, 2> readersOf(EngineRig& rig)
+{
+    std::array<dj::audio::BassCircularBuffer*, 2> readers{nullptr, nullptr};
+    onEngine([&] {
+        for (int n = 1; n <= 2; ++n)
+            if (rig.deck(n)->isTrackLoaded())
+                readers[size_t(n - 1)] = rig.deck(n)->playBuffer();
+    });
+    return readers;
+}
+
+void waitForReaders(const std::array<dj::audio::BassCircularBuffer*, 2>& readers)
+{
+    for (dj::audio::BassCircularBuffer* reader : readers)
+        if (reader)
+            reader->waitForData(8192, 10000);
+}
+} // namespace
+
+std::vector<float> EngineRig::render(int frames, bool capture)
+{
+    const auto readers = readersOf(*this);
+    snd::setNullCapture(capture ? frames : 0);
+    for (int done = 0; done < frames; done += 512) {
+        waitForReaders(readers);
+        snd::renderNull(std::min(512, frames - done));
+    }
+    std::vector<float> captured = capture ? snd::takeNullCapture() : std::vector<float>();
+    snd::setNullCapture(0);
+    return captured;
+}
+
 Levels EngineRig::measure(int frames)
 {
     pump(5);
     snd::setNullCapture(0);
-    snd::renderNull(2048);
-    const std::vector<float> all = kt::renderCaptured(frames, 512, 200);
+    render(2048);
+    const std::vector<float> all = render(frames, true);
     Levels levels;
     const size_t n = all.size() / 4;
     for (int c = 0; c < 4; ++c) {

@@ -85,6 +85,10 @@ public:
     bool loadWithGrid(int n, float bpm, double first = 0.1, bool analyzed = true, double offset = 0);
     // Renders `frames` frames and measures them (the first 2048 frames let ramps settle).
     Levels measure(int frames = 8192);
+    // Renders `frames` frames in blocks of 512 on the manual clock, many times faster than
+    // real time: before each block the decks' readers have decoded what comes next, however
+    // busy the machine. With `capture`, returns what the device played.
+    std::vector<float> render(int frames, bool capture = false);
     void action(dj::UIActionEnum action, int channel, dj::control_value value = {});
     void pump(int ms = 20);
 

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -27,8 +28,16 @@ protected:
     void SetUp() override
     {
         RigTest::SetUp();
-        // The engine's own timer ticks too: what it sends goes to these sinks (engine
-        // thread), and tick() copies only what its own ticks sent.
+        // The test is the monitor's clock: the engine's own timer is taken off the tick,
+        // so that no tick of its own sends (and so uses up) a change between the test's.
+        int stopped = 0;
+        onEngine([&] {
+            for (QTimer* t : rig->engine->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+                if (QObject::disconnect(t, &QTimer::timeout, rig->engine, &BassControl::onMonitorTimer))
+                    ++stopped;
+        });
+        ASSERT_EQ(stopped, 1) << "the engine's monitor timer was not found";
+        // What a tick sends goes to these sinks (engine thread); tick() copies it.
         QObject::connect(rig->engine, &BassControl::send_audio_position_changed, rig->engine,
                          [this](dj::AUDIOEnum, int, QVariant v) { positionSink.push_back(v.value<dj::AudioSongPos>()); },
                          Qt::DirectConnection);
@@ -51,7 +60,7 @@ protected:
         onEngine([&] { stepStart = rig->reports.size(); });
     }
     // `count` ticks at once; what they sent goes to positions and meters, and the alerts
-    // since the step began (the engine's own timer may have raised them) to alerts.
+    // since the step began to alerts.
     // `whole`: each tick sends both records whatever they hold (as for a new listener);
     // otherwise a record goes out only when it changed since the last one sent.
     void tick(int count = 1, bool whole = true)

@@ -96,10 +96,7 @@ protected:
     void render(int frames)
     {
         rig->pump(2);
-        for (int done = 0; done < frames; done += 512) {
-            snd::renderNull(512);
-            QThread::usleep(200);
-        }
+        rig->render(frames);
         rig->pump(2);
     }
     std::vector<bool> reported(dj::AUDIOEnum property, int channel)

@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <atomic>
+
 namespace lt {
 
 Library::Library()
@@ -128,7 +130,7 @@ dj::dbase::TrackPtr fullTrack(const QString& path)
 
 RawDb::RawDb(const QString& file)
 {
-    static int serial = 0;
+    static std::atomic<int> serial{0};
     m_name = QStringLiteral("raw-%1").arg(++serial);
     m_db = QSqlDatabase::addDatabase("QSQLITE", m_name);
     m_db.setDatabaseName(file);

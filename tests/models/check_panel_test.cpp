@@ -1,6 +1,6 @@
 // The library check panel on a library with missing files: the count, removing and
-// relocating the missing ones (a new count follows), importing a second database, and
-// "Back" during a long count.
+// relocating the missing ones (a new count follows), importing a second database, "Back"
+// during a long count, and a job started while the thread of the last one still ends.
 
 #include "models_support.h"
 
@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlQuery>
 
@@ -195,4 +196,66 @@ TEST_F(CheckPanel, BackDuringALongCountEndsItEarly)
     // "Back" without a job emits at once.
     panel->form()->backButton->click();
     EXPECT_EQ(back.count(), 2);
+}
+
+// Each job runs on a new system thread of the same worker object. The last job's thread
+// may still be ending (its thread-local state going away) when the next job opens its
+// connection to the same database: the next job's connection is its own, and the last
+// job's connections were closed before the worker said it had finished.
+namespace {
+// Thread-local marks of the first job's thread: `Gone` is made before the thread opens
+// anything and goes last at its end; `Hold` is made as the job finishes and, going first,
+// keeps the thread's end waiting until the next job has opened its connection.
+QSemaphore g_release, g_gone;
+struct Gone {
+    ~Gone() { g_gone.release(); }
+};
+struct Hold {
+    ~Hold() { g_release.tryAcquire(1, 30000); }
+};
+} // namespace
+
+TEST_F(CheckPanel, AJobStartedWhileTheLastJobsThreadEndsKeepsItsConnection)
+{
+    Ui_CheckLibWidget* ui = panel->form();
+    auto* worker = panel->worker();
+    std::atomic<int> run{0};
+    QStringList left; // the worker's connections still registered after its first job
+    QObject::connect(worker, &QThread::started, worker, [&] {
+        if (run.fetch_add(1) == 0) {
+            static thread_local Gone gone;
+            (void)gone;
+        }
+    }, Qt::DirectConnection);
+    QObject::connect(worker, &QThread::finished, worker, [&] {
+        if (run.load() == 1) {
+            static thread_local Hold hold;
+            (void)hold;
+        }
+    }, Qt::DirectConnection);
+    // The second job, at its first row: the first job's thread ends now, and the count
+    // goes on over this job's own connection.
+    std::atomic<bool> released{false};
+    QObject::connect(db, &VPlaylistDatabase::update_analize_progresbar, worker, [&] {
+        if (run.load() != 2 || released.exchange(true))
+            return;
+        g_release.release();
+        g_gone.tryAcquire(1, 30000);
+    }, Qt::DirectConnection);
+
+    // The worker's connections carry its thread object's address in their names.
+    const QString mark = QStringLiteral("|%1|").arg(reinterpret_cast<quintptr>(static_cast<QThread*>(worker)));
+    panel->StartCountFilesToProcess();
+    ASSERT_TRUE(countShown());
+    for (const QString& name : QSqlDatabase::connectionNames())
+        if (name.contains(mark))
+            left << name;
+    EXPECT_TRUE(left.isEmpty()) << "still registered after the job: " << left.join(", ").toStdString();
+
+    panel->StartCountFilesToProcess();
+    ASSERT_TRUE(countShown());
+    EXPECT_TRUE(released.load());
+    EXPECT_EQ(ui->label_22->text(), "2");
+    EXPECT_EQ(ui->label_33->text(), "6");
+    EXPECT_EQ(ui->label_11->text(), "2");
 }

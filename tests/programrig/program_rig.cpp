@@ -214,12 +214,21 @@ std::vector<float> Program::renderMaster(int frames)
 {
     // The window's actions reach the engine's thread before the first frame.
     onEngine([] {});
+    // The decks' readers keep ahead of a clock many times faster than real time: before
+    // each block, what the loaded decks read next is decoded, however busy the machine.
+    dj::audio::BassCircularBuffer* readers[2] = {nullptr, nullptr};
+    onEngine([&] {
+        for (int n = 1; n <= 2; ++n)
+            if (deck(n)->isTrackLoaded())
+                readers[n - 1] = deck(n)->playBuffer();
+    });
     snd::setNullCapture(frames);
     snd::takeNullCapture();
     for (int done = 0; done < frames; done += 512) {
+        for (dj::audio::BassCircularBuffer* reader : readers)
+            if (reader)
+                reader->waitForData(8192, 10000);
         snd::renderNull(std::min(512, frames - done));
-        // The decks' readers keep ahead of a clock many times faster than real time.
-        QThread::usleep(300);
     }
     const std::vector<float> all = snd::takeNullCapture();
     snd::setNullCapture(0);

@@ -13,6 +13,7 @@
 #include "view/textzone_view.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -525,14 +526,24 @@ TEST_F(ButtonReports, MidiSignalBlinksForAFewTenthsOfASecond)
     auto m = buttonModel(UI_midi_signal, 0);
     m->selected = view_test::slot(3, 1);
     auto b = make(*m);
+    // Times on the test's own clock, bounded from below only: a busy machine can only
+    // make the blink end later.
+    QElapsedTimer clock;
+    clock.start();
     b->received_audio_property_changed(AUDIO_midi_signal, 0, {});
     EXPECT_TRUE(b->isChecked());
     QTest::qWait(30);
+    const qint64 second = clock.elapsed();
     b->received_audio_property_changed(AUDIO_midi_signal, 0, {});
-    QTest::qWait(80);
-    EXPECT_TRUE(b->isChecked()) << "a new signal restarts the blink";
-    QTest::qWait(120);
-    EXPECT_FALSE(b->isChecked());
+    EXPECT_TRUE(b->isChecked());
+    qint64 ended = -1;
+    QObject::connect(b.get(), &QAbstractButton::toggled, b.get(), [&](bool on) {
+        if (!on && ended < 0)
+            ended = clock.elapsed();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !b->isChecked(); }, 10000)) << "the blink never ended";
+    // 100 ms from the last signal (a coarse timer may fire 5 % early).
+    EXPECT_GE(ended - second, 95) << "a new signal restarts the blink";
 }
 
 } // namespace

@@ -224,7 +224,13 @@ struct OutputDevice {
             delete l;
         }
     }
-    void render(float* out, int frames);
+    // False when the device rendered nothing new (locked or unplugged): silence, nothing moved.
+    // `again`: the caller renders the block again when another thread's lock kept it back
+    // (the manual clock).
+    bool render(float* out, int frames, bool again = false);
+    // Whether a block that rendered nothing comes again: another thread holds the lock and
+    // the device is there.
+    bool blockComesAgain() const;
     void renderChunk(float* out, int frames);
     void keep(const float* out, int frames);
 };
@@ -260,6 +266,9 @@ std::atomic<int> g_sleepers{0};     // paced devices asleep (or about to be) at 
 // Set while this thread renders a block: a control call made from the render side
 // (a DSP, a stream procedure, a sync) needs no wake, and must make no system call.
 thread_local bool t_rendering = false;
+// Device locks the calling thread holds: the manual clock renders its own lock's silence.
+thread_local int t_locksHeld = 0;
+bool OutputDevice::blockComesAgain() const { return t_locksHeld == 0 && present.load(); }
 struct RenderingScope {
     bool was = t_rendering;
     RenderingScope() { t_rendering = true; }
@@ -359,7 +368,7 @@ void OutputDevice::keep(const float* out, int frames)
     capWrite.store(w + n, std::memory_order_release);
 }
 
-void OutputDevice::render(float* out, int frames)
+bool OutputDevice::render(float* out, int frames, bool again)
 {
     RenderingScope rendering;
     if (lockCount.load(std::memory_order_seq_cst) > 0) {
@@ -378,8 +387,11 @@ void OutputDevice::render(float* out, int frames)
     if (lockCount.load(std::memory_order_seq_cst) > 0 || !present.load(std::memory_order_relaxed)) {
         inBlock.store(false, std::memory_order_release);
         std::memset(out, 0, sizeof(float) * size_t(frames) * channels);
-        keep(out, frames);
-        return;
+        // A block the manual clock renders again once the lock is let go is not kept:
+        // the capture holds what the graph put out, once.
+        if (!(again && blockComesAgain()))
+            keep(out, frames);
+        return false;
     }
     int done = 0;
     while (done < frames) {
@@ -388,6 +400,7 @@ void OutputDevice::render(float* out, int frames)
         done += n;
     }
     inBlock.store(false, std::memory_order_release);
+    return true;
 }
 
 int paOutputCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
@@ -864,12 +877,14 @@ void deviceLockChanged(int index, bool lock)
     if (!d)
         return;
     if (lock) {
+        ++t_locksHeld;
         d->lockCount.fetch_add(1, std::memory_order_seq_cst);
         // Let the block being rendered finish, so every change made under the lock
         // applies from the same block.
         while (d->inBlock.load(std::memory_order_seq_cst) && !inRead())
             std::this_thread::yield();
     } else if (d->lockCount.load() > 0) {
+        t_locksHeld = std::max(0, t_locksHeld - 1);
         d->lockCount.fetch_sub(1, std::memory_order_seq_cst);
     }
 }
@@ -1197,7 +1212,13 @@ int64_t renderNull(int frames)
     int done = 0;
     while (done < frames) {
         const int n = std::min(frames - done, kMaxBlock);
-        d->render(d->mix.data(), n);
+        if (!d->render(d->mix.data(), n, true) && d->blockComesAgain()) {
+            // Another thread holds the device's lock: the block rendered nothing new and
+            // moved nothing. The manual clock counts the time of the graph, so the block
+            // comes again once the lock is let go, however long the holder takes.
+            std::this_thread::yield();
+            continue;
+        }
         done += n;
     }
     return done;

@@ -157,7 +157,10 @@ void removeDeviceListener(int id);
 
 // The null output device (always listed; default when no other device exists or
 // when forced). Manual clock: renderNull() renders `frames` on the calling thread
-// and returns the frames rendered (0 when the device is closed or unplugged).
+// and returns the frames rendered (0 when the device is closed or unplugged). A block
+// that another thread's lock (lockChannel) keeps from rendering comes once the lock is
+// let go: the manual clock counts the graph's time. Under a lock of the calling thread's
+// own the device plays silence and moves nothing, as a hardware device would.
 int nullOutputIndex();
 int64_t renderNull(int frames);
 // Keeps up to maxFrames of the rendered output for takeNullCapture (0 = off).

@@ -4,7 +4,10 @@
 #include "core_support.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 using namespace snd;
 
@@ -303,6 +306,36 @@ TEST_F(Mixer, LockedDeviceRendersNothingNewAndChangesApplyTogether)
     auto after = render(256);
     EXPECT_FLOAT_EQ(after[0], 0.75f); // both sources start in the same frame
     EXPECT_EQ(channelPosition(sa), channelPosition(sb));
+}
+
+// The manual clock counts the graph's time: a block that another thread's lock keeps from
+// rendering comes once the lock is let go, so no frame of the test's clock is lost to it.
+TEST_F(Mixer, ManualClockRendersTheBlockAnotherThreadsLockHeldBack)
+{
+    ct::ConstState a{{0.25f, 0.25f}};
+    Handle sa = createStream(rate, 2, ct::constProc, &a);
+    Handle m = createOutputMixer(device, 0);
+    ASSERT_TRUE(mixerAddSource(m, sa));
+    play(m);
+    render(256);
+    std::atomic<bool> locked{false}, rendered{false};
+    std::thread control([&] {
+        lockChannel(m, true);
+        locked = true;
+        // Held while the test thread renders (long enough for it to meet the lock).
+        for (int i = 0; i < 50 && !rendered.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        lockChannel(m, false);
+    });
+    while (!locked.load())
+        std::this_thread::yield();
+    const std::vector<float> block = render(256);
+    rendered = true;
+    control.join();
+    ASSERT_EQ(block.size(), 256u * size_t(deviceChannels));
+    EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](float v) { return v == 0.25f; }));
+    EXPECT_EQ(channelPosition(m), 512);
+    EXPECT_EQ(a.produced, 512);
 }
 
 TEST_F(Mixer, AddRemoveAndFreeRules)

@@ -126,35 +126,39 @@ TEST(Realtime, ParameterChangesFromAnotherThreadDoNotClickOrAllocate)
         ASSERT_TRUE(fx->setParams(c.base));
         const int frames = Rate * 2;
         std::vector<float> audio = fxt::sine(220, Rate, frames, 2, Amp);
-        std::atomic<bool> done{false};
+        // One change for every second block, handed over from the control thread in step
+        // with the render thread: change k is written once block 2k-1 is done and before
+        // block 2k starts, so that it lands at the start of block 2k however the threads
+        // are scheduled, and the output is the same on any machine.
+        const int blocks = (frames + Block - 1) / Block;
+        std::atomic<int> processed{0};
         std::atomic<long> changes{0};
         gAllocations = 0;
 
         std::thread control([&] {
             std::mt19937 rng(77);
-            while (!done.load()) {
+            for (int b = 0; b < blocks; b += 2) {
+                while (processed.load() < b)
+                    std::this_thread::yield();
                 fx->setParams(c.change(rng, c.base));
                 changes.fetch_add(1);
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
             }
         });
         std::thread render([&] {
             CountAllocations counting;
-            long blocks = 0;
-            for (int i = 0; i < frames; i += Block, ++blocks) {
-                fx->process(audio.data() + std::size_t(i) * 2, std::min(Block, frames - i), 2);
-                // Let about one change land per two blocks, however the threads are scheduled.
-                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
-                while (changes.load() < blocks / 2 && std::chrono::steady_clock::now() < giveUp)
+            for (int b = 0; b < blocks; ++b) {
+                while (b % 2 == 0 && changes.load() < b / 2 + 1)
                     std::this_thread::yield();
+                const int i = b * Block;
+                fx->process(audio.data() + std::size_t(i) * 2, std::min(Block, frames - i), 2);
+                processed.store(b + 1);
             }
         });
         render.join();
-        done = true;
         control.join();
 
         EXPECT_EQ(gAllocations.load(), 0) << c.name;
-        EXPECT_GT(changes.load(), 20) << c.name;
+        EXPECT_EQ(changes.load(), (blocks + 1) / 2) << c.name;
         EXPECT_TRUE(fxt::allFinite(audio)) << c.name;
         for (int ch = 0; ch < 2; ++ch)
             EXPECT_LE(fxt::maxStep(audio, 2, ch), c.bound * sineStep) << c.name << " channel " << ch;
