@@ -6,10 +6,11 @@
 
 #include "app_folder.h"
 #include "e2e_support.h"
-#include "jack_capture_support.h"
 
 #include "audio/BassControl.h"
 #include "shell/MainController.h"
+#include "testkit/audio_measure.h"
+#include "testkit/jack_capture.h"
 #include "testkit/testkit.h"
 #include "view/button_view.h"
 #include "view/panel_view.h"
@@ -23,6 +24,8 @@
 
 using namespace dj;
 using namespace e2e;
+using kt::measure::countHits;
+using kt::measure::peakOf;
 
 namespace {
 
@@ -49,8 +52,9 @@ protected:
         QString why;
         bool heard = false;
         for (int attempt = 0; attempt < 20 && !heard; ++attempt) {
-            ear = std::make_unique<JackCapture>();
-            heard = ear->connect(QStringLiteral("KELVRA"), &why);
+            ear.reset();
+            ear = std::make_unique<kt::JackCapture>(2);
+            heard = ear->connectTo(QStringLiteral("KELVRA"), &why);
             if (!heard)
                 QTest::qWait(250);
         }
@@ -100,7 +104,7 @@ protected:
     {
         ear->start();
         QTest::qWait(ms);
-        return ear->stop();
+        return ear->take();
     }
     static double crossingsPerSecond(const std::vector<float>& stereo, int rate)
     {
@@ -114,7 +118,7 @@ protected:
     bool started = false;
     dj::main::MainController* controller = nullptr;
     dj::view::skin_view* window = nullptr;
-    std::unique_ptr<JackCapture> ear;
+    std::unique_ptr<kt::JackCapture> ear;
 };
 
 TEST_F(SamplerEndToEnd, APadPlaysItsSlotOnTheMasterOutput)
@@ -129,9 +133,9 @@ TEST_F(SamplerEndToEnd, APadPlaysItsSlotOnTheMasterOutput)
         ear->start();
         click(pad.first());
         QTest::qWait(700);
-        const std::vector<float> heard = ear->stop();
+        const std::vector<float> heard = ear->take();
         EXPECT_GT(peakOf(heard), 0.02f) << "pad " << slot << " is silent on the Master output";
-        crossings[index++] = crossingsPerSecond(heard, ear->sampleRate());
+        crossings[index++] = crossingsPerSecond(heard, ear->rate());
         QTest::qWait(300);
     }
     EXPECT_GT(crossings[0], 3 * crossings[1]) << "hi-hat " << crossings[0] << ", kick " << crossings[1];
@@ -152,12 +156,12 @@ TEST_F(SamplerEndToEnd, TheSequencerStartedFromTheSkinPlaysItsStepsOnTheBeat)
     EXPECT_TRUE(QTest::qWaitFor([&] { return start.first()->isChecked(); }, 3000)) << "START does not light";
     screenshot(window).save(kt::binaryDir() + QStringLiteral("/tests/e2e-shots/skin_sequencer_page.png"));
     // 90 BPM without a track: a kick every two thirds of a second.
-    const int hits = countHits(listen(4000), ear->sampleRate());
+    const int hits = countHits(listen(4000), ear->rate());
     EXPECT_GE(hits, 5);
     EXPECT_LE(hits, 7);
     click(start.first());
     QTest::qWait(700); // the last kick's tail
-    EXPECT_EQ(countHits(listen(1500), ear->sampleRate()), 0) << "the sequencer goes on after STOP";
+    EXPECT_EQ(countHits(listen(1500), ear->rate()), 0) << "the sequencer goes on after STOP";
     EXPECT_FALSE(start.first()->isChecked());
 }
 

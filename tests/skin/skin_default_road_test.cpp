@@ -16,6 +16,7 @@
 #include "dbase/ui/LibraryBrowser.h"
 #include "dbase/ui/TrackListView.h"
 #include "sound/core/sound.h"
+#include "testkit/audio_measure.h"
 #include "testkit/testkit.h"
 #include "view/browser_view.h"
 #include "view/button_view.h"
@@ -41,6 +42,7 @@
 #include <memory>
 
 using namespace dj;
+using kt::measure::countHits;
 
 namespace {
 
@@ -71,30 +73,6 @@ std::vector<float> renderPaced(double seconds)
         master.push_back(all[i + 1]);
     }
     return master;
-}
-
-// Hits in the output: 10 ms windows whose level rises above a third of the loudest
-// window after at least 60 ms below a tenth of it.
-int countHits(const std::vector<float>& stereo)
-{
-    const size_t window = kRate / 100;
-    std::vector<double> level;
-    for (size_t i = 0; i + 2 * window <= stereo.size(); i += 2 * window) {
-        double sum = 0;
-        for (size_t j = i; j < i + 2 * window; ++j)
-            sum += double(stereo[j]) * stereo[j];
-        level.push_back(std::sqrt(sum / double(2 * window)));
-    }
-    const double loudest = level.empty() ? 0 : *std::max_element(level.begin(), level.end());
-    if (loudest < 1e-3)
-        return 0;
-    int hits = 0, quiet = 6;
-    for (double l : level) {
-        if (l > loudest / 3 && quiet >= 6)
-            ++hits;
-        quiet = l < loudest / 10 ? quiet + 1 : 0;
-    }
-    return hits;
 }
 
 // Zero crossings per second of the left channel: a hi-hat crosses far more often than a
@@ -235,14 +213,14 @@ TEST_F(DefaultSkinRoad, TheSequencerPlaysTheStepsSetOnItsGridAndItsStepRate)
         },
         3000))
         << "the grid does not show the pattern";
-    EXPECT_EQ(countHits(renderPaced(1.0)), 0) << "the sequencer sounds before its start";
+    EXPECT_EQ(countHits(renderPaced(1.0), kRate), 0) << "the sequencer sounds before its start";
 
     const QList<view::button_view*> start = p.buttons(UI_arranger_start_stop, 10000);
     ASSERT_EQ(start.size(), 1);
     p.click(start.first());
     EXPECT_TRUE(rig::waitFor([&] { return start.first()->isChecked(); }, 2000)) << "START does not light";
     // 90 BPM without a track, four steps a beat: a kick every beat.
-    const int slow = countHits(renderPaced(4.0));
+    const int slow = countHits(renderPaced(4.0), kRate);
     EXPECT_GE(slow, 5);
     EXPECT_LE(slow, 7);
 
@@ -252,13 +230,13 @@ TEST_F(DefaultSkinRoad, TheSequencerPlaysTheStepsSetOnItsGridAndItsStepRate)
     ASSERT_EQ(rate.last()->defaultValue().kind, VALUE_increment);
     p.click(rate.last());
     renderPaced(0.5);
-    const int fast = countHits(renderPaced(4.0));
+    const int fast = countHits(renderPaced(4.0), kRate);
     EXPECT_GE(fast, 2 * slow - 2) << "slow " << slow << ", fast " << fast;
 
     // Stopped, it falls silent and goes out.
     p.click(start.first());
     renderPaced(0.6);
-    EXPECT_EQ(countHits(renderPaced(1.5)), 0);
+    EXPECT_EQ(countHits(renderPaced(1.5), kRate), 0);
     EXPECT_FALSE(start.first()->isChecked());
     // The other deck's sequencer never ran.
     bool otherPlays = true;

@@ -211,4 +211,34 @@ std::vector<float> pairOf(const std::vector<float>& interleaved, int channels, i
     return out;
 }
 
+int countHits(const std::vector<float>& stereo, int rate)
+{
+    const size_t window = size_t(std::max(1, rate / 100));
+    std::vector<double> level;
+    for (size_t i = 0; i + 2 * window <= stereo.size(); i += 2 * window) {
+        double sum = 0;
+        for (size_t j = i; j < i + 2 * window; ++j)
+            sum += double(stereo[j]) * stereo[j];
+        level.push_back(std::sqrt(sum / double(2 * window)));
+    }
+    const double loudest = level.empty() ? 0 : *std::max_element(level.begin(), level.end());
+    if (loudest < 1e-3)
+        return 0;
+    int hits = 0, quiet = 6;
+    for (double l : level) {
+        if (l > loudest / 3 && quiet >= 6)
+            ++hits;
+        quiet = l < loudest / 10 ? quiet + 1 : 0;
+    }
+    return hits;
+}
+
+float peakOf(const std::vector<float>& samples)
+{
+    float peak = 0;
+    for (float v : samples)
+        peak = std::max(peak, std::fabs(v));
+    return peak;
+}
+
 } // namespace kt::measure

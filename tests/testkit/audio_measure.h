@@ -55,4 +55,11 @@ double levelDb(const std::vector<float>& stereo, int channel);
 // One channel pair out of interleaved audio of `channels` channels.
 std::vector<float> pairOf(const std::vector<float>& interleaved, int channels, int first);
 
+// Hits in interleaved stereo: 10 ms windows whose level rises above a third of the
+// loudest window after at least 60 ms below a tenth of it.
+int countHits(const std::vector<float>& stereo, int rate);
+
+// The largest magnitude of any sample.
+float peakOf(const std::vector<float>& samples);
+
 } // namespace kt::measure

@@ -2,7 +2,10 @@
 
 #include <jack/jack.h>
 
+#include <QByteArray>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -89,6 +92,34 @@ bool JackCapture::follow()
     }
     jack_free(playback);
     return all;
+}
+
+bool JackCapture::connectTo(const QString& client, QString* why)
+{
+    if (!client_) {
+        *why = QStringLiteral("cannot join the JACK server");
+        return false;
+    }
+    auto* c = static_cast<jack_client_t*>(client_);
+    const QByteArray pattern = "^" + client.toUtf8() + ":";
+    const char** ports = jack_get_ports(c, pattern.constData(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+    std::vector<QByteArray> names;
+    for (int i = 0; ports && ports[i]; ++i)
+        names.emplace_back(ports[i]);
+    if (ports)
+        jack_free(ports);
+    if (names.size() < size_t(channels_)) {
+        *why = QStringLiteral("%1 has %2 output ports on the server").arg(client).arg(names.size());
+        return false;
+    }
+    for (int i = 0; i < channels_; ++i) {
+        const int r = jack_connect(c, names[size_t(i)].constData(), jack_port_name(static_cast<jack_port_t*>(ports_[size_t(i)])));
+        if (r != 0 && r != EEXIST) {
+            *why = QStringLiteral("cannot connect %1").arg(QString::fromUtf8(names[size_t(i)]));
+            return false;
+        }
+    }
+    return true;
 }
 
 void JackCapture::start()

@@ -1,7 +1,8 @@
 #pragma once
 // A JACK client of the test's own that records what the program plays on a JACK server's
 // playback ports: one input port per playback port, connected to whatever feeds that
-// playback port, so the capture holds what a listener at each port hears. For the tests
+// playback port, so the capture holds what a listener at each port hears; or connected
+// straight to a client's own output ports, as a recorder plugged into them. For the tests
 // that start a kt::JackServer (or another private server named in JACK_DEFAULT_SERVER).
 
 #include <QString>
@@ -25,6 +26,10 @@ public:
     // Connects input c to every port that feeds the server's playback port c + 1; true
     // when each input found at least one.
     bool follow();
+    // Connects input c to output port c + 1 of the client named `client` (its ports in the
+    // order the server lists them); false, with the reason in `why`, when the server, the
+    // ports or a connection are not there.
+    bool connectTo(const QString& client, QString* why);
     // Forgets what was kept and keeps from now on.
     void start();
     // The interleaved frames kept since start() (all channels), and goes on keeping.

@@ -2,9 +2,9 @@
 
 #include "app/FileUtils.h"
 #include "app/dialog_styles.h"
+#include "dbase/ui/NameEntryRow.h"
 
 #include <QDir>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,23 +19,10 @@ ExportFormatPopup::ExportFormatPopup(QWidget* parent, QString kind)
     setStyleSheet(QStringLiteral("QDialog{ font-weight=bold;border-width: 4px;background:#1F1F1D;color:white;}"
                                  "QAbstractButton{font-weight: bold;text-align: center;color:#E6E6E6}"
                                  "QLabel{font-weight: bold;color:#E6E6E6}"));
-    m_lineEdit = new QLineEdit(this);
-    m_ok = new QPushButton(tr("Ok"), this);
-    m_cancel = new QPushButton(tr("Cancel"), this);
-    m_ok->setStyleSheet(dialogButtonStyle());
-    m_cancel->setStyleSheet(dialogButtonStyle());
-    m_lineEdit->setStyleSheet(dialogLineEditStyle());
-    m_lineEdit->setValidator(&m_validator);
-    m_lineEdit->setFixedWidth(200);
-
-    auto* row = new QHBoxLayout(this);
-    row->addWidget(m_lineEdit);
-    row->addWidget(m_cancel);
-    row->addWidget(m_ok);
-    m_ok->setDefault(true);
-
-    connect(m_ok, &QPushButton::clicked, this, &ExportFormatPopup::accept);
-    connect(m_cancel, &QPushButton::clicked, this, &ExportFormatPopup::reject);
+    const NameEntryRow row = addNameEntryRow(this, &m_validator, 200, tr("Ok"), tr("Cancel"));
+    m_lineEdit = row.edit;
+    m_ok = row.ok;
+    m_cancel = row.cancel;
     setWindowTitle(tr(m_kind.toUtf8().constData()) + QStringLiteral(" Name"));
 }
 

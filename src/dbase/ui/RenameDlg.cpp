@@ -2,9 +2,9 @@
 
 #include "app/dialog_styles.h"
 #include "dbase/VPlaylistDatabase.h"
+#include "dbase/ui/NameEntryRow.h"
 
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -32,20 +32,10 @@ RenameDlg::RenameDlg(dj::dbase::TrackPtr track, QWidget* parent, const QString& 
     setStyleSheet(QStringLiteral("QDialog{ font-weight=bold;border-width: 4px; background:#1F1F1D;}"
                                  "QAbstractButton{font-weight: bold;text-align: center;color:#E6E6E6}"
                                  "QLabel{font-weight: bold;color:#E6E6E6}QGroupBox{font-weight: bold;color:#E6E6E6}"));
-    m_lineEdit = new QLineEdit(this);
-    m_ok = new QPushButton(tr("Ok"), this);
-    m_cancel = new QPushButton(tr("Cancel"), this);
-    m_ok->setStyleSheet(dialogButtonStyle());
-    m_cancel->setStyleSheet(dialogButtonStyle());
-    m_lineEdit->setStyleSheet(dialogLineEditStyle());
-    m_lineEdit->setValidator(&m_validator);
-    m_lineEdit->setFixedWidth(300);
-
-    auto* row = new QHBoxLayout(this);
-    row->addWidget(m_lineEdit);
-    row->addWidget(m_cancel);
-    row->addWidget(m_ok);
-    m_ok->setDefault(true);
+    const NameEntryRow row = addNameEntryRow(this, &m_validator, 300, tr("Ok"), tr("Cancel"));
+    m_lineEdit = row.edit;
+    m_ok = row.ok;
+    m_cancel = row.cancel;
 
     QString shown;
     if (m_track) {
@@ -58,9 +48,6 @@ RenameDlg::RenameDlg(dj::dbase::TrackPtr track, QWidget* parent, const QString& 
     // setText does not pass the validator: the shown text is cleaned the same way.
     m_lineEdit->setText(validated(m_validator, shown));
     m_lineEdit->selectAll();
-
-    connect(m_ok, &QPushButton::clicked, this, &RenameDlg::accept);
-    connect(m_cancel, &QPushButton::clicked, this, &RenameDlg::reject);
 }
 
 void RenameDlg::accept()
