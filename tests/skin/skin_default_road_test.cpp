@@ -43,6 +43,8 @@
 
 using namespace dj;
 using kt::measure::countHits;
+using kt::measure::hitTimes;
+using kt::measure::medianHitInterval;
 
 namespace {
 
@@ -220,9 +222,11 @@ TEST_F(DefaultSkinRoad, TheSequencerPlaysTheStepsSetOnItsGridAndItsStepRate)
     p.click(start.first());
     EXPECT_TRUE(rig::waitFor([&] { return start.first()->isChecked(); }, 2000)) << "START does not light";
     // 90 BPM without a track, four steps a beat: a kick every beat.
-    const int slow = countHits(renderPaced(4.0), kRate);
-    EXPECT_GE(slow, 5);
-    EXPECT_LE(slow, 7);
+    const std::vector<float> slowRun = renderPaced(4.0);
+    EXPECT_GE(countHits(slowRun, kRate), 5);
+    EXPECT_LE(countHits(slowRun, kRate), 7);
+    const double slow = medianHitInterval(slowRun, kRate);
+    EXPECT_NEAR(slow, 60.0 / 90.0, 0.05) << "hits at " << testing::PrintToString(hitTimes(slowRun, kRate));
 
     // Twice the step rate: the pattern runs twice as fast.
     const QList<view::button_view*> rate = p.buttons(UI_arranger_tempo, 10000);
@@ -230,8 +234,10 @@ TEST_F(DefaultSkinRoad, TheSequencerPlaysTheStepsSetOnItsGridAndItsStepRate)
     ASSERT_EQ(rate.last()->defaultValue().kind, VALUE_increment);
     p.click(rate.last());
     renderPaced(0.5);
-    const int fast = countHits(renderPaced(4.0), kRate);
-    EXPECT_GE(fast, 2 * slow - 2) << "slow " << slow << ", fast " << fast;
+    const std::vector<float> fastRun = renderPaced(4.0);
+    EXPECT_GE(countHits(fastRun, kRate), 10);
+    EXPECT_NEAR(medianHitInterval(fastRun, kRate), slow / 2, 0.04)
+        << "a kick every " << slow << " s before; hits at " << testing::PrintToString(hitTimes(fastRun, kRate));
 
     // Stopped, it falls silent and goes out.
     p.click(start.first());

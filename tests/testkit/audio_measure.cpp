@@ -211,7 +211,7 @@ std::vector<float> pairOf(const std::vector<float>& interleaved, int channels, i
     return out;
 }
 
-int countHits(const std::vector<float>& stereo, int rate)
+std::vector<double> hitTimes(const std::vector<float>& stereo, int rate)
 {
     const size_t window = size_t(std::max(1, rate / 100));
     std::vector<double> level;
@@ -222,15 +222,39 @@ int countHits(const std::vector<float>& stereo, int rate)
         level.push_back(std::sqrt(sum / double(2 * window)));
     }
     const double loudest = level.empty() ? 0 : *std::max_element(level.begin(), level.end());
+    std::vector<double> times;
     if (loudest < 1e-3)
-        return 0;
-    int hits = 0, quiet = 6;
-    for (double l : level) {
-        if (l > loudest / 3 && quiet >= 6)
-            ++hits;
-        quiet = l < loudest / 10 ? quiet + 1 : 0;
+        return times;
+    // The quiet arms the count and a hit disarms it. An onset that spans two windows, the
+    // first not yet loud enough, leaves it armed for the second.
+    bool armed = true;
+    int quiet = 0;
+    for (size_t w = 0; w < level.size(); ++w) {
+        if (armed && level[w] > loudest / 3) {
+            times.push_back(double(w) / 100.0);
+            armed = false;
+        }
+        quiet = level[w] < loudest / 6 ? quiet + 1 : 0;
+        armed = armed || quiet >= 3;
     }
-    return hits;
+    return times;
+}
+
+int countHits(const std::vector<float>& stereo, int rate)
+{
+    return int(hitTimes(stereo, rate).size());
+}
+
+double medianHitInterval(const std::vector<float>& stereo, int rate)
+{
+    const std::vector<double> times = hitTimes(stereo, rate);
+    std::vector<double> gaps;
+    for (size_t i = 1; i < times.size(); ++i)
+        gaps.push_back(times[i] - times[i - 1]);
+    if (gaps.empty())
+        return 0;
+    std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
+    return gaps[gaps.size() / 2];
 }
 
 float peakOf(const std::vector<float>& samples)

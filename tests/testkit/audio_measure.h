@@ -56,8 +56,15 @@ double levelDb(const std::vector<float>& stereo, int channel);
 std::vector<float> pairOf(const std::vector<float>& interleaved, int channels, int first);
 
 // Hits in interleaved stereo: 10 ms windows whose level rises above a third of the
-// loudest window after at least 60 ms below a tenth of it.
+// loudest window after at least 30 ms below a sixth of it (the kit's kick stays above
+// that for its first 200 ms and falls below it long before the next kick of a sequencer
+// at eight steps a beat). Their times in seconds from the start, and their count.
+std::vector<double> hitTimes(const std::vector<float>& stereo, int rate);
 int countHits(const std::vector<float>& stereo, int rate);
+// The median time between two hits, 0 with fewer than two. On a machine so loaded that a
+// test's own paced rendering falls behind, a late turn renders several blocks at once and
+// the hits handed over meanwhile start together; the median stays the clock's period.
+double medianHitInterval(const std::vector<float>& stereo, int rate);
 
 // The largest magnitude of any sample.
 float peakOf(const std::vector<float>& samples);
