@@ -1,26 +1,34 @@
 // What the sampler and the recorder make enters the library, through the whole program:
-// a mix recording ended through the engine and kept as Ogg Vorbis becomes a recording
-// record; a sample recorded into a slot and kept becomes a sample record, stays in
-// "Records/Samples" when the slot records again and when the program ends, and its record
-// follows it when it is saved under a name; a loop cut from a playing deck into the other
-// deck's slot gets its track's tags, BPM, key and a beat grid from the loop's start, and
-// that BPM sets the slot's stretching against the other deck's tempo.
+// a mix recording ended through the engine and kept (as recorded, or as Ogg Vorbis) becomes
+// a recording record of the kept file; a sample recorded into a slot and kept becomes a
+// sample record, stays in "Records/Samples" when the slot records again and when the
+// program ends, and its record follows it when it is saved under a name; a loop cut from a
+// playing deck into the other deck's slot gets its track's tags, BPM, key and a beat grid
+// from the loop's start, and that BPM sets the slot's stretching against the other deck's
+// tempo; a slot's stretching follows the library's later news of its file's tempo.
 
 #include "program_rig.h"
 
 #include "app/FileUtils.h"
 #include "app/bus/control_value.h"
+#include "app/bus/AudioAnalyzeData.h"
+#include "app/bus/AudioProperty.h"
 #include "app/bus/engine_reports.h"
 #include "audio/BassControl.h"
 #include "audio/deck/BassStream.h"
 #include "audio/sampler/BassSample3.h"
+#include "audio/ui/recording/Encoding_options.h"
+#include "dbase/LibraryConnections.h"
 #include "dbase/TagsManagement.h"
 #include "dbase/VPlaylistDatabase.h"
+#include "testkit/audio_fixtures.h"
 #include "testkit/testkit.h"
 #include "view/GUIView.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -104,49 +112,123 @@ bool playing(rig::Program& p, int n)
     return on;
 }
 
-TEST(SamplerLibraryRoad, AMixRecordingKeptAsOggBecomesARecordingRecord)
+// The paths of the main database's recordings list, read after the program ended.
+QStringList storedRecordings(const QString& file)
 {
-    kt::TempHome home;
-    const QString track = QDir(home.path()).filePath(QStringLiteral("set.wav"));
-    ASSERT_TRUE(rig::writeMusicWav(track, 20));
-    dj::view::GUIView::setRecordingAnswerer([] { return 2; }); // Save Compressed
-    QString ogg;
+    QStringList paths;
     {
-        rig::Program program;
-        ASSERT_TRUE(program.started());
-        ASSERT_TRUE(program.drop(1, track));
-        ASSERT_TRUE(program.waitLoaded(1));
-        act(program, dj::UI_play_pause, 1);
-        ASSERT_TRUE(rig::waitFor([&] { return playing(program, 1); }, 5000));
-        act(program, dj::UI_record, 0);
-        program.renderMaster(kRate * 2);
-        act(program, dj::UI_record, 0);
-        // The engine announces the Ogg file once the conversion is done.
-        ASSERT_TRUE(rig::waitFor(
-            [&] {
-                for (int r = 0; r < program.reports.size(); ++r)
-                    if (program.reports[r].first == dj::AUDIO_recording_file
-                        && program.payloads[r].value<dj::AudioRecord>().path.endsWith(QStringLiteral(".ogg"))) {
-                        ogg = program.payloads[r].value<dj::AudioRecord>().path;
-                        return true;
-                    }
-                return false;
-            },
-            60000));
-        ASSERT_TRUE(QFileInfo(ogg).isFile());
-        ASSERT_TRUE(rig::waitFor([&] { return record(ogg) != nullptr; }, 10000)) << ogg.toStdString();
-        TrackPtr t = record(ogg);
-        EXPECT_TRUE(t->isRecording);
-        EXPECT_FALSE(t->isSample);
-        // Its length is read from the file.
-        EXPECT_TRUE(rig::waitFor([&] { return std::fabs(column(t, dj::dbase::Length).toDouble() - 2.0) < 0.3; }, 20000))
-            << column(t, dj::dbase::Length).toStdString();
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("recordings-check"));
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SELECT recordId FROM recordings"));
+            while (q.next())
+                paths << q.value(0).toString();
+        }
+        db.close();
     }
-    dj::view::GUIView::setRecordingAnswerer({});
-    // After a restart the library still holds it.
-    rig::Program program;
-    ASSERT_TRUE(program.started());
-    EXPECT_TRUE(record(ogg) != nullptr);
+    QSqlDatabase::removeDatabase(QStringLiteral("recordings-check"));
+    return paths;
+}
+
+// The files of the first recording whose end the engine announced; empty until then.
+QStringList finishedRecording(const rig::Program& p)
+{
+    for (int r = 0; r < p.reports.size(); ++r)
+        if (p.reports[r].first == dj::AUDIO_recording_finished)
+            return p.payloads[r].toStringList();
+    return {};
+}
+
+// The file the engine announced as a done recording file with the suffix; empty until then.
+QString announcedRecording(const rig::Program& p, const QString& suffix)
+{
+    for (int r = 0; r < p.reports.size(); ++r)
+        if (p.reports[r].first == dj::AUDIO_recording_file) {
+            const auto record = p.payloads[r].value<dj::AudioRecord>();
+            if (record.recording == 0 && record.path.endsWith(suffix))
+                return record.path;
+        }
+    return {};
+}
+
+// A mix recording's end dialog answered "Save" or "Save Compressed" makes the kept file a
+// recording record, and only that file (the WAV a conversion deleted is none); a dialog
+// the program's end closed gives no answer and no record.
+TEST(SamplerLibraryRoad, AKeptMixRecordingBecomesARecordingRecordOfTheKeptFile)
+{
+    struct Case {
+        const char* name;
+        int answer;
+        const char* kept; // the suffix of the file kept as a record; empty: none
+    };
+    const Case cases[] = {
+        {"Save", 1, ".wav"},
+        {"Save Compressed", 2, ".ogg"},
+        {"closed by the program's end", dj::audio::Encoding_options::kUnanswered, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kt::TempHome home;
+        const QString track = QDir(home.path()).filePath(QStringLiteral("set.wav"));
+        ASSERT_TRUE(rig::writeMusicWav(track, 20));
+        dj::view::GUIView::setRecordingAnswerer([a = c.answer] { return a; });
+        const QString suffix = QString::fromLatin1(c.kept);
+        QString wav, kept;
+        {
+            rig::Program program;
+            ASSERT_TRUE(program.started());
+            ASSERT_TRUE(program.drop(1, track));
+            ASSERT_TRUE(program.waitLoaded(1));
+            act(program, dj::UI_play_pause, 1);
+            ASSERT_TRUE(rig::waitFor([&] { return playing(program, 1); }, 5000));
+            act(program, dj::UI_record, 0);
+            program.renderMaster(kRate * 2);
+            act(program, dj::UI_record, 0);
+            ASSERT_TRUE(rig::waitFor([&] { return !finishedRecording(program).isEmpty(); }, 10000));
+            ASSERT_EQ(finishedRecording(program).size(), 1);
+            wav = finishedRecording(program).first();
+            ASSERT_TRUE(wav.endsWith(QStringLiteral(".wav"))) << wav.toStdString();
+            if (!suffix.isEmpty()) {
+                // The engine announces the kept file (an Ogg file once its conversion is done).
+                ASSERT_TRUE(rig::waitFor([&] { return !announcedRecording(program, suffix).isEmpty(); }, 60000));
+                kept = announcedRecording(program, suffix);
+                ASSERT_TRUE(QFileInfo(kept).isFile()) << kept.toStdString();
+                ASSERT_TRUE(rig::waitFor([&] { return record(kept) != nullptr; }, 10000)) << kept.toStdString();
+                TrackPtr t = record(kept);
+                EXPECT_TRUE(t->isRecording);
+                EXPECT_FALSE(t->isSample);
+                // Its length is read from the file.
+                EXPECT_TRUE(rig::waitFor([&] { return std::fabs(column(t, dj::dbase::Length).toDouble() - 2.0) < 0.3; },
+                                         20000))
+                    << column(t, dj::dbase::Length).toStdString();
+            } else {
+                rig::onEngine([] {});
+                rig::waitFor([] { return false; }, 1000);
+                EXPECT_TRUE(announcedRecording(program, QStringLiteral(".wav")).isEmpty());
+            }
+            if (kept != wav) {
+                EXPECT_TRUE(record(wav) == nullptr) << "a recording the dialog did not keep as recorded is a record";
+                EXPECT_EQ(QFileInfo(wav).isFile(), suffix.isEmpty()) << "only an unanswered recording stays as recorded";
+            }
+            ASSERT_TRUE(library()->WaitForSaves(20000));
+        }
+        dj::view::GUIView::setRecordingAnswerer({});
+        if (kept.isEmpty())
+            continue;
+        // After a restart the library still holds it, listed among the recordings.
+        QString database;
+        {
+            rig::Program program;
+            ASSERT_TRUE(program.started());
+            ASSERT_TRUE(record(kept) != nullptr);
+            EXPECT_FALSE(record(kept)->isSample);
+            if (kept != wav)
+                EXPECT_TRUE(record(wav) == nullptr);
+            database = dj::dbase::LibraryConnections::fileOf(library()->mainRoot());
+        }
+        EXPECT_EQ(storedRecordings(database), QStringList{kept});
+    }
 }
 
 TEST(SamplerLibraryRoad, AKeptSampleRecordingIsASampleRecordAndIsNeverDeletedUnasked)
@@ -291,6 +373,100 @@ TEST(SamplerLibraryRoad, ALoopCutFromAPlayingDeckGetsItsTracksRecordAndItsBpmStr
     ASSERT_TRUE(again != nullptr);
     EXPECT_EQ(column(again, dj::dbase::Artist), QStringLiteral("Ann [Loop]"));
     EXPECT_TRUE(again->isSample);
+}
+
+
+// The analyses of `path` that the engine passed on as ended (finished or failed).
+int endedAnalyses(const rig::Program& p, const QString& path)
+{
+    int n = 0;
+    for (int r = 0; r < p.reports.size(); ++r)
+        if (p.reports[r].first == dj::AUDIO_analysis_data) {
+            const auto data = p.payloads[r].value<dj::AudioAnalyzeData>();
+            n += (data.kind == 2 || data.kind == 3) && data.path == path ? 1 : 0;
+        }
+    return n;
+}
+
+struct SlotTempo {
+    float libraryBpm = -1;
+    double ratio = 0;
+};
+
+SlotTempo slotTempo(rig::Program& p, int deck, int slot)
+{
+    SlotTempo t;
+    rig::onEngine([&] {
+        if (dj::audio::BassSample3* s = p.deck(deck)->sampleSlot(slot)) {
+            t.libraryBpm = s->libraryBpm();
+            t.ratio = s->stretchRatio();
+        }
+    });
+    return t;
+}
+
+// A slot loaded before the library knows its file's tempo stretches by the tempo the
+// library finds later: its analysis, then an edit of the file's BPM on the other deck. A
+// sample in which the analysis finds nothing (a recorded silence) is analysed once, not
+// again on every news of its record.
+TEST(SamplerLibraryRoad, ASlotsStretchingFollowsTheLibrarysTempoOfItsFile)
+{
+    kt::TempHome home;
+    const QString b = QDir(home.path()).filePath(QStringLiteral("bravo.wav"));
+    const QString brk = QDir(home.path()).filePath(QStringLiteral("break.wav"));
+    const QString silence = QDir(home.path()).filePath(QStringLiteral("silence.wav"));
+    ASSERT_TRUE(rig::writeMusicWav(b, 30));
+    ASSERT_TRUE(rig::writeMusicWav(brk, 8));
+    ASSERT_TRUE(kt::writeTestWav(silence, std::vector<float>(size_t(4 * kRate) * 2, 0.0f), kRate, 2, false));
+    rig::Program program;
+    ASSERT_TRUE(program.started());
+    const float deckBpm = 100;
+    library()->m_allTracksInsert(b, analysedRecord(b, QStringLiteral("Bob"), QStringLiteral("Bravo"), deckBpm, 0, 30, QStringLiteral("2")));
+    ASSERT_TRUE(program.drop(2, b));
+    ASSERT_TRUE(program.waitLoaded(2));
+    // Slots 1 and 2 of deck 2; each load queues its file's analysis.
+    act(program, dj::UI_sample_load, 2001, 0, brk);
+    act(program, dj::UI_sample_load, 2002, 0, silence);
+    ASSERT_EQ(slotFile(program, 2, 1), brk);
+    ASSERT_EQ(slotFile(program, 2, 2), silence);
+    EXPECT_EQ(slotTempo(program, 2, 1).libraryBpm, 0.0f) << "the library knew the break's tempo before its analysis";
+    ASSERT_TRUE(rig::waitFor([&] { return endedAnalyses(program, brk) > 0 && endedAnalyses(program, silence) > 0; }, 60000));
+    TrackPtr t = record(brk);
+    ASSERT_TRUE(t != nullptr);
+    const float analysed = column(t, dj::dbase::Bpm).toFloat();
+    ASSERT_GE(analysed, 20.0f);
+    const auto follows = [&](float bpm) {
+        return rig::waitFor(
+            [&] {
+                const SlotTempo now = slotTempo(program, 2, 1);
+                return now.libraryBpm == bpm
+                       && std::fabs(now.ratio - double(bpm / dj::getOptimumBPM(bpm, deckBpm))) < 1e-4;
+            },
+            10000);
+    };
+    EXPECT_TRUE(follows(analysed)) << "analysed " << analysed << ", slot " << slotTempo(program, 2, 1).libraryBpm
+                                   << ", ratio " << slotTempo(program, 2, 1).ratio;
+
+    // The break's BPM edited on deck 1: the library's record changes, and the slot follows.
+    ASSERT_TRUE(program.drop(1, brk));
+    ASSERT_TRUE(program.waitLoaded(1));
+    const float edited = 117.5f;
+    act(program, dj::UI_edit_bpm, 1, 0, QVariant(edited));
+    ASSERT_TRUE(rig::waitFor([&] { return std::fabs(column(t, dj::dbase::Bpm).toDouble() - edited) < 1e-3; }, 10000))
+        << column(t, dj::dbase::Bpm).toStdString();
+    EXPECT_TRUE(follows(edited)) << "slot " << slotTempo(program, 2, 1).libraryBpm << ", ratio "
+                                 << slotTempo(program, 2, 1).ratio;
+    EXPECT_EQ(slotTempo(program, 2, 2).libraryBpm, 0.0f);
+
+    // Each file was analysed once; the silence is still not analysed, and nothing queues it
+    // again.
+    program.renderMaster(kRate);
+    rig::waitFor([] { return false; }, 2000);
+    TrackPtr quiet = record(silence);
+    ASSERT_TRUE(quiet != nullptr);
+    EXPECT_FALSE(quiet->analyzed);
+    EXPECT_EQ(endedAnalyses(program, brk), 1);
+    EXPECT_EQ(endedAnalyses(program, silence), 1);
 }
 
 } // namespace

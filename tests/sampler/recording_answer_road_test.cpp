@@ -2,7 +2,9 @@
 // while it is open the DJ starts the next recording from a controller. The dialog's answer
 // (Cancel after "Delete the recording?", "Save Compressed", "Save") acts on the recording it
 // was asked about, never on the one made since; an answer for a recording that is gone does
-// nothing.
+// nothing. What is kept (a recording saved as recorded, or closed by Escape, the Ogg file of
+// a conversion) enters the library, announced once no recording runs, so that the REC state
+// notices keep telling what the recorder does.
 
 #include "program_rig.h"
 
@@ -12,6 +14,7 @@
 #include "audio/BassControl.h"
 #include "audio/sampler/BassRecordStream.h"
 #include "audio/ui/recording/Encoding_options.h"
+#include "dbase/VPlaylistDatabase.h"
 #include "midi/MidiController.h"
 #include "view/button_view.h"
 #include "view/skin_view.h"
@@ -129,8 +132,23 @@ struct Road {
         controllerRec();
         return newRecording();
     }
+    // The recorder's state as the latest REC state notice told the window (-1: none yet).
+    int recordState() const
+    {
+        for (qsizetype r = program->reports.size() - 1; r >= 0; --r)
+            if (program->reports[r].first == dj::AUDIO_recording_file)
+                return program->payloads[r].value<dj::AudioRecord>().recording;
+        return -1;
+    }
     QStringList m_started;
 };
+
+// Whether the library holds a record of the file.
+bool held(const QString& path)
+{
+    auto* db = dj::dbase::VPlaylistDatabase::getInstance();
+    return db->m_allTracksContains(path) && db->m_allTracksValue(path);
+}
 
 // The after-recording dialog or its question is open.
 bool dialogOpen()
@@ -191,17 +209,60 @@ TEST(RecordingAnswers, EachAnswerActsOnTheRecordingItsDialogAskedAbout)
     EXPECT_EQ(oggFiles(folder), QStringList{QFileInfo(bOgg).fileName()}) << "C was not converted";
     EXPECT_TRUE(QFile::exists(c));
     EXPECT_TRUE(road.recording());
+    rig::onEngine([] {});
+    EXPECT_FALSE(held(bOgg)) << "B's Ogg file is announced as done while C records";
 
-    // C ends and is saved as recorded.
+    // C ends; while its dialog is open D starts; "Save" keeps C as recorded. B's Ogg file
+    // entered the library at C's end; C enters it at D's end.
     road.play();
     bool answeredC = false;
     road.nextAnswer = [&](Encoding_options* dialog) {
+        EXPECT_TRUE(road.startFromController());
+        road.play();
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
         answeredC = true;
     };
     road.controllerRec();
     ASSERT_TRUE(rig::waitFor([&] { return answeredC && !dialogOpen(); }, 20000));
+    ASSERT_EQ(road.started().size(), 4);
+    const QString d = road.started().at(3);
+    EXPECT_TRUE(rig::waitFor([&] { return held(bOgg); }, 10000));
+    rig::onEngine([] {});
+    rig::waitFor([] { return false; }, 200);
+    EXPECT_TRUE(road.recording());
+    EXPECT_FALSE(held(c)) << "C is announced as done while D records";
+    EXPECT_EQ(road.recordState(), 1) << "the REC state says that D records";
+
+    // D ends and its dialog is closed by Escape, which keeps it.
+    road.play();
+    bool answeredD = false;
+    road.nextAnswer = [&](Encoding_options* dialog) {
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        answeredD = true;
+    };
+    road.controllerRec();
+    ASSERT_TRUE(rig::waitFor([&] { return answeredD && !dialogOpen(); }, 20000));
     EXPECT_FALSE(road.recording());
+    EXPECT_TRUE(rig::waitFor([&] { return held(c) && held(d); }, 10000));
+    EXPECT_TRUE(QFile::exists(c));
+    EXPECT_TRUE(QFile::exists(d));
+    for (const QString& gone : {a, b})
+        EXPECT_FALSE(held(gone)) << gone.toStdString();
+    EXPECT_EQ(road.recordState(), 0);
+    // Every REC state notice told the recorder's state: none said "not recording", with a
+    // file done, while a recording ran.
+    bool on = false;
+    for (int r = 0; r < road.program->reports.size(); ++r) {
+        if (road.program->reports[r].first != dj::AUDIO_recording_file)
+            continue;
+        const auto notice = road.program->payloads[r].value<dj::AudioRecord>();
+        if (notice.recording == 1)
+            on = true;
+        else if (notice.path.isEmpty())
+            on = false;
+        else
+            EXPECT_FALSE(on) << notice.path.toStdString() << " announced while a recording ran";
+    }
 
     // A late answer for A, which is gone, and one for B, already converted: nothing happens.
     for (const QString& gone : {a, b}) {
@@ -213,7 +274,7 @@ TEST(RecordingAnswers, EachAnswerActsOnTheRecordingItsDialogAskedAbout)
     rig::onEngine([] {});
     EXPECT_TRUE(QFile::exists(c));
     EXPECT_TRUE(QFile::exists(bOgg));
-    EXPECT_EQ(road.finished(), 3);
+    EXPECT_EQ(road.finished(), 4);
 }
 
 // A recording started in the same second as one deleted before it would be named like it;

@@ -146,7 +146,9 @@ TEST_F(Hub, AfterRecordingAnswersAndEveryPropertyIsPassedOn)
 {
     int count = 0;
     QObject::connect(&window, &GUIView::send_audio_property_changed, [&](AUDIOEnum, int, QVariant) { ++count; });
-    for (auto [answer, sends] : {std::pair{0, true}, {1, false}, {2, true}, {3, true}, {7, false}}) {
+    // A dialog the program's end closed gives no answer and sends nothing.
+    for (auto [answer, sends] : {std::pair{0, true}, {1, true}, {2, true}, {3, true}, {7, false},
+                                 {dj::audio::Encoding_options::kUnanswered, false}}) {
         engine.sent.clear();
         GUIView::setRecordingAnswerer([a = answer] { return a; });
         window.received_audio_property_changed(AUDIO_recording_finished, 0, {});
@@ -156,7 +158,7 @@ TEST_F(Hub, AfterRecordingAnswersAndEveryPropertyIsPassedOn)
             EXPECT_EQ(engine.sent[0].value.extra.toInt(), answer);
         }
     }
-    EXPECT_EQ(count, 5);
+    EXPECT_EQ(count, 6);
 }
 
 // Without a test answerer the window asks with the recorder's own dialog: its four answers,
@@ -186,13 +188,10 @@ TEST_F(Hub, AfterRecordingAsksWithTheRecordersDialogAndClosingItKeepsTheRecordin
         window.received_audio_property_changed(AUDIO_recording_finished, 0, {});
         buttons.sort();
         EXPECT_EQ(buttons, (QStringList{"Cancel", "Save", "Save And Share", "Save Compressed"}));
-        if (pick.isEmpty()) {
-            EXPECT_TRUE(engine.sent.isEmpty()) << "the recording is kept";
-        } else {
-            ASSERT_EQ(engine.sent.size(), 1);
-            EXPECT_EQ(engine.sent[0].action, UI_encode_start);
-            EXPECT_EQ(engine.sent[0].value.extra.toInt(), 2);
-        }
+        // Closed without an answer: the recording is kept (Save).
+        ASSERT_EQ(engine.sent.size(), 1);
+        EXPECT_EQ(engine.sent[0].action, UI_encode_start);
+        EXPECT_EQ(engine.sent[0].value.extra.toInt(), pick.isEmpty() ? 1 : 2);
     }
 }
 

@@ -1,7 +1,8 @@
 // What the engine asks of the track library and what it hears from it: the questions'
 // replies and the actions held back while an answer is outstanding, the "load" action
 // (media information and stored cues), the library's news of a track (the "database"
-// action) and its notice of a changed track record.
+// action, passed on to the decks and their sample slots) and its notice of a changed track
+// record.
 //
 // The library answers in its own thread; every answer comes back queued to the engine
 // thread (whenAnswered, BassControl.h). The engine never waits for it: the step that needs
@@ -11,6 +12,7 @@
 #include "audio/BassControl.h"
 
 #include "audio/deck/BassStream.h"
+#include "audio/sampler/BassSample3.h"
 #include "app/bus/AudioAnalyzeData.h"
 #include "app/bus/track_record.h"
 #include "app/sysutils.h"
@@ -116,9 +118,18 @@ void BassControl::openLoadedTrack(BassStream* deck, const QString& path, AUDIOTr
 void BassControl::databaseAction(BassStream* deck, int channel, const control_value& value)
 {
     // The library's news of a track: new tags, or analysis progress and results.
+    const bool analysis = value.extra.metaType() == QMetaType::fromType<AudioAnalyzeData>();
+    const AudioAnalyzeData record = value.extra.value<AudioAnalyzeData>();
+    // A sample slot holding the file takes its record again (its analysis ended, its tempo
+    // or tags changed), so that a looped sample stretches by the tempo the library has now;
+    // progress brings nothing new.
+    if (!value.text.isEmpty() && !(analysis && record.kind == 1))
+        for (BassStream* d : {m_deck1, m_deck2})
+            for (int slot = 1; d && slot <= 4; ++slot)
+                if (BassSample3* s = d->sampleSlot(slot))
+                    s->libraryRecordChanged(value.text);
     if (value.extra.typeId() == QMetaType::Int && value.extra.toInt() == 0)
         return;
-    const AudioAnalyzeData record = value.extra.value<AudioAnalyzeData>();
     if (!value.text.isEmpty() && record.path.isEmpty()) {
         automixLibrary()->getMediaInfo(value.text, false, -1, enPriorityNormal,
                                        whenAnswered<AUDIOTrackInfo>({}, [this](AUDIOTrackInfo info) {

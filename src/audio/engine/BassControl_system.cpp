@@ -124,14 +124,16 @@ bool BassControl::recordingAction(UIActionEnum action, BassStream* deck, int cha
                              : 0;
         if (!ok)
             return true;
-        // The answer names the recording it answers by its files: that recording is deleted
-        // or converted, whatever was recorded since; one that is gone is left alone.
+        // The answer names the recording it answers by its files: that recording is deleted,
+        // converted or kept, whatever was recorded since; one that is gone is left alone.
         BassRecordStream* rec = recorder();
         const QStringList files = BassRecordStream::answerFiles(value.text);
         if (code == 0 && rec)
             rec->removeRecording(files);
+        else if (code == 1 && rec && !files.isEmpty())
+            rec->keepRecording(files); // its files are announced as kept: the library records them
         else if (code == 1)
-            sendRecorderFile();
+            sendRecorderFile(); // an answer that names no recording: the recorder's state
         else if ((code == 2 || code == 3) && rec)
             rec->convertRecording(files, code == 3);
         return true;

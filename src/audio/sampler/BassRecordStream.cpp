@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace dj::audio {
 
 namespace {
@@ -126,6 +128,10 @@ void BassRecordStream::received_recorder_thread_finished()
     qDebug() << "EMIT encodeStop" << isRecording();
     emit send_audio_property_changed(AUDIO_record_state, 0, QVariant::fromValue(AudioRecord{QString(), 0}));
     qDebug() << "BassDSPThread  " << m_recordThread << "stopped!";
+    // What was kept while this recording ran is announced now that nothing records.
+    if (!isRecording())
+        for (const QString& f : std::exchange(m_keptWhileRecording, {}))
+            emit send_audio_property_changed(AUDIO_record_state, 0, QVariant::fromValue(AudioRecord{f, 0}));
     const QStringList files = m_recordThread->getRecordedFiles();
     if (!files.isEmpty() && finishedIndex(files) < 0) {
         m_finished.append(files);
@@ -169,6 +175,36 @@ bool BassRecordStream::removeRecording(const QStringList& files)
         if (f != writing && !m_convertingFiles.contains(f))
             QFile::remove(f);
     return true;
+}
+
+bool BassRecordStream::keepRecording(const QStringList& files)
+{
+    const qsizetype at = finishedIndex(files);
+    if (at < 0) {
+        qDebug() << "keepRecording: no finished recording of" << files << "; nothing kept";
+        return false;
+    }
+    m_finished.removeAt(at);
+    QStringList present;
+    for (const QString& f : files)
+        if (QFileInfo(f).isFile())
+            present.append(f);
+    announceKept(present);
+    return true;
+}
+
+void BassRecordStream::announceKept(const QStringList& files)
+{
+    for (const QString& f : files) {
+        if (f.isEmpty())
+            continue;
+        if (isRecording()) {
+            if (!m_keptWhileRecording.contains(f))
+                m_keptWhileRecording.append(f);
+        } else {
+            emit send_audio_property_changed(AUDIO_record_state, 0, QVariant::fromValue(AudioRecord{f, 0}));
+        }
+    }
 }
 
 bool BassRecordStream::convertRecording(const QStringList& files, bool share)

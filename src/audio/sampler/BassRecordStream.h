@@ -12,8 +12,13 @@
 //
 // The end of a recording is announced with its files (AUDIO_record_finished, a QStringList);
 // the user's answer names that recording again (answerText in the answer's text), and only
-// that recording is deleted or converted, even when another has been made since or is being
-// made. An answer for a recording that is gone does nothing.
+// that recording is deleted, converted or kept, even when another has been made since or is
+// being made. An answer for a recording that is gone does nothing.
+//
+// A kept file (a recording saved as recorded, the Ogg file of a conversion) is announced as
+// AUDIO_record_state with its path and recording 0, on which the library makes it a
+// recording record. While another recording runs the announcement waits for that one's end
+// notice: the state notices then keep saying what the recorder does.
 //
 // Threads: every operation on the engine thread; EncodingDSP on the render thread
 // (BassRecordStream_render.cpp); the notices of the recorder thread and the converter
@@ -77,6 +82,11 @@ public:
     // and nothing done, for a recording this recorder did not finish or whose files are gone.
     bool removeRecording(const QStringList& files);
     bool convertRecording(const QStringList& files, bool share);
+    // The answer that keeps the recording as recorded: its files that are there are
+    // announced as kept. False, and nothing announced, as for the other answers.
+    bool keepRecording(const QStringList& files);
+    // Announces kept files now, or after the end of the recording that runs.
+    void announceKept(const QStringList& files);
     // Deletes the files that the finished conversion into `oggFile` read; nothing when
     // no conversion of this recorder wrote that file.
     void removeConvertedFiles(const QString& oggFile);
@@ -126,6 +136,8 @@ private:
     bool m_shareAfterEncode = false;
     bool m_conversionFinished = false;
     QString m_conversionOutput;
+    // Kept files whose announcement waits for the end of the running recording.
+    QStringList m_keptWhileRecording;
     // Files of finished conversions, by their Ogg file, until the engine removes them.
     std::map<QString, QStringList> m_converted;
 };

@@ -164,7 +164,7 @@ bool BassSample3::open(const QString& path, bool recorded)
         reportFile(kept);
     }
     // After the report: the library makes the record of a new file before it answers.
-    askLibrary(path);
+    askLibrary(path, true);
     emit sample_property_changed(AUDIO_loaded_file, channel(), path);
     const int blocks = blocksFor(m_length);
     m_peakPairs = QSharedPointer<float>(new float[size_t(blocks) * 2](), [](float* p) { delete[] p; });
@@ -182,18 +182,18 @@ void BassSample3::reportFile(const AudioSampleFile& file)
     emit sample_property_changed(AUDIO_sample_file_made, channel(), QVariant::fromValue(report));
 }
 
-void BassSample3::askLibrary(const QString& path)
+void BassSample3::askLibrary(const QString& path, bool mayAnalyse)
 {
     // The answer comes back queued to the slot's thread, whichever thread gives it.
     const quint64 load = m_load;
     QPointer<BassSample3> self(this);
     LibraryReply<AUDIOTrackInfo> reply(
-        [self, load](AUDIOTrackInfo info) {
+        [self, load, mayAnalyse](AUDIOTrackInfo info) {
             if (BassSample3* slot = self.data())
                 QMetaObject::invokeMethod(
-                    slot, [self, load, info] {
+                    slot, [self, load, info, mayAnalyse] {
                         if (self)
-                            self->takeLibraryInfo(load, info);
+                            self->takeLibraryInfo(load, info, mayAnalyse);
                     },
                     Qt::QueuedConnection);
         },
@@ -201,7 +201,15 @@ void BassSample3::askLibrary(const QString& path)
     libraryAutomixPort()->getMediaInfo(path, false, -1, enPriorityNormal, reply);
 }
 
-void BassSample3::takeLibraryInfo(quint64 load, const AUDIOTrackInfo& info)
+void BassSample3::libraryRecordChanged(const QString& path)
+{
+    if (!m_stream || path.isEmpty()
+        || dj::toUniversalSeparators(path) != dj::toUniversalSeparators(m_filePath))
+        return;
+    askLibrary(m_filePath, false);
+}
+
+void BassSample3::takeLibraryInfo(quint64 load, const AUDIOTrackInfo& info, bool mayAnalyse)
 {
     if (load != m_load || !m_stream || info.path.isEmpty())
         return;
@@ -209,7 +217,7 @@ void BassSample3::takeLibraryInfo(quint64 load, const AUDIOTrackInfo& info)
     const float bpm = info.bpm;
     m_libraryBpm = std::isfinite(bpm) && bpm >= 20.0f && bpm <= 999.0f ? bpm : 0.0f;
     compute_target_bpm();
-    if (!info.analyzed)
+    if (mayAnalyse && !info.analyzed)
         libraryAutomixPort()->getMediaInfo(info.path, true, 0, enPriorityHigh,
                                            LibraryReply<AUDIOTrackInfo>::ignored());
 }

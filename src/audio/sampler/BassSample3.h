@@ -101,6 +101,10 @@ public:
     double stretchRatio() const { return m_stretchRatio.load(); }
     // The sample's tempo as the library gave it for the loaded file; 0 while unknown.
     float libraryBpm() const { return m_libraryBpm; }
+    // The library's record of `path` changed (its analysis finished, its tags or tempo were
+    // edited): when it is the loaded file, the slot asks the library again and its stretching
+    // follows the new tempo at once.
+    void libraryRecordChanged(const QString& path);
     double stretchFactor() const;
     // Render thread: the deck's beat (index -1: none) and its time on the process clock.
     void receiveBeatFromTrack(long long beat, double time);
@@ -139,9 +143,11 @@ signals:
 private:
     void onRecordTimeout();
     void deliverNotices();
-    // The library's answer for the file of the load numbered `load`.
-    void askLibrary(const QString& path);
-    void takeLibraryInfo(quint64 load, const AUDIOTrackInfo& info);
+    // The library's answer for the file of the load numbered `load`. With `mayAnalyse`, a
+    // file not analysed yet is queued for analysis (at a load; a change the analysis itself
+    // reported asks for none, so a file that analyses to nothing is not queued again).
+    void askLibrary(const QString& path, bool mayAnalyse);
+    void takeLibraryInfo(quint64 load, const AUDIOTrackInfo& info, bool mayAnalyse);
     void reportFile(const AudioSampleFile& file);
     void reportError(const QString& text);
     void loadFailed();

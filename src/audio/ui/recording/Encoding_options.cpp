@@ -119,7 +119,13 @@ int Encoding_options::showDialog(QWidget* parent)
     if (parent)
         dialog.setParent(parent, dialog.windowFlags());
     dialog.exec();
-    return dialog.getResponse();
+    return dialog.ended() ? dialog.getResponse() : kUnanswered;
+}
+
+void Encoding_options::done(int result)
+{
+    m_ended = true;
+    QDialog::done(result);
 }
 
 void Encoding_options::saveBTn_pressed()

@@ -3,7 +3,9 @@
 // files as recorded, Save Compressed (2) and Save And Share (3) convert them into one Ogg
 // Vorbis file, Cancel (0) deletes them. Closing the dialog by Escape or its title bar
 // keeps the recording (1); Cancel asks before anything is deleted; the buttons act on a
-// click (press and release), never on the press alone.
+// click (press and release), never on the press alone. Each answer goes to the engine with
+// the recording's files; a kept recording enters the library. A dialog that the end of
+// the program closes gives no answer (kUnanswered): the recording stays as recorded.
 
 #include "app/bus/control_value.h"
 
@@ -23,6 +25,9 @@ class Encoding_options : public QDialog {
 public:
     Encoding_options();
 
+    // What showDialog returns when the dialog ended without being answered or closed (the
+    // program's end ended its loop).
+    static constexpr int kUnanswered = -1;
     // Builds the dialog, runs it modally and returns the answer.
     static int showDialog(QWidget* parent = nullptr);
     // The value of the "encode_start" action that carries `answer` for the recording whose end
@@ -41,6 +46,10 @@ public:
     QPushButton* saveShareButton() const { return m_saveShare; }
     QPushButton* cancelButton() const { return m_cancel; }
 
+    // Whether the dialog was answered or closed (a button, Escape, the title bar).
+    bool ended() const { return m_ended; }
+    void done(int result) override;
+
 public slots:
     void saveBTn_pressed();
     void saveCompBtn_pressed();
@@ -49,6 +58,7 @@ public slots:
 
 private:
     int m_answer = 1;
+    bool m_ended = false;
     QVBoxLayout* m_layout = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_saveCompressed = nullptr;
