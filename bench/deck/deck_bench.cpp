@@ -8,6 +8,7 @@
 
 #include "bench.h"
 #include "deck_render.h"
+#include "resident_memory.h"
 
 #include "app/app_settings.h"
 #include "audio/deck/BassStream.h"
@@ -24,50 +25,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int kRate = 44100;
-
-double residentMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
-struct Outputs {
-    dj::audio::AudioMixer master, phones;
-    QVector<dj::audio::AudioMixer*> list;
-    Outputs()
-    {
-        master.stream = snd::createOutputMixer(snd::nullOutputIndex(), 4);
-        master.element.type = dj::audio::Master;
-        master.setStereoMatrix(4, 0);
-        phones.stream = snd::createOutputMixer(snd::nullOutputIndex(), 4);
-        phones.element.type = dj::audio::Headphones;
-        phones.setStereoMatrix(4, 2);
-        list = {&master, &phones};
-        snd::play(master.stream);
-        snd::play(phones.stream);
-    }
-    ~Outputs()
-    {
-        snd::freeChannel(master.stream);
-        snd::freeChannel(phones.stream);
-    }
-};
-
-std::unique_ptr<dj::audio::BassStream> makeDeck(Outputs& out)
-{
-    auto deck = std::make_unique<dj::audio::BassStream>(1, nullptr);
-    deck->setOutputMixers(&out.list);
-    deck->init(kRate);
-    deck->setVolume(100);
-    return deck;
-}
 
 dj::AUDIOTrackInfo infoFor(const QString& path)
 {
@@ -112,8 +69,8 @@ void loadTimes(kt::AudioFixtures& fixtures)
             snd::freeChannel(h);
         }
         bench::figure(std::string("open_ms_") + name, open, "ms");
-        Outputs out;
-        auto deck = makeDeck(out);
+        benchdeck::DeckOutputs out;
+        auto deck = benchdeck::makeDeck(out);
         double best = 1e9;
         for (int run = 0; run < 3; ++run) {
             // The engine thread's event loop runs between loads.
@@ -147,16 +104,16 @@ void memory(kt::AudioFixtures& fixtures)
     fixtures.path(kt::AudioFormat::Ogg); // every fixture is made before the figure is taken
     fixtures.path(kt::AudioFormat::M4a);
     fixtures.path(kt::AudioFormat::Wav16);
-    Outputs out;
-    const double before = residentMb();
-    auto deck = makeDeck(out);
+    benchdeck::DeckOutputs out;
+    const double before = bench::residentMb();
+    auto deck = benchdeck::makeDeck(out);
     deck->OpenStream(path, infoFor(path));
     deck->playBuffer()->waitForData(65536, 5000);
     deck->play();
     for (int i = 0; i < 200; ++i)
         snd::renderNull(512);
     QCoreApplication::processEvents();
-    bench::figure("deck_mb", residentMb() - before, "MB");
+    bench::figure("deck_mb", bench::residentMb() - before, "MB");
 }
 
 } // namespace

@@ -21,50 +21,62 @@ void initDeckRenderDevice()
     snd::openOutputDevice(snd::nullOutputIndex(), kDeckRate);
 }
 
-DeckRender measureKeyLockDeck(const QString& path)
+DeckOutputs::DeckOutputs()
 {
-    DeckRender r;
-    dj::audio::AudioMixer master, phones;
     master.stream = snd::createOutputMixer(snd::nullOutputIndex(), 4);
     master.element.type = dj::audio::Master;
     master.setStereoMatrix(4, 0);
     phones.stream = snd::createOutputMixer(snd::nullOutputIndex(), 4);
     phones.element.type = dj::audio::Headphones;
     phones.setStereoMatrix(4, 2);
-    QVector<dj::audio::AudioMixer*> outputs = {&master, &phones};
+    list = {&master, &phones};
     snd::play(master.stream);
     snd::play(phones.stream);
-    {
-        auto deck = std::make_unique<dj::audio::BassStream>(1, nullptr);
-        deck->setOutputMixers(&outputs);
-        deck->init(kDeckRate);
-        deck->setVolume(100);
-        deck->setKeylock(true);
-        dj::AUDIOTrackInfo info;
-        info.path = path;
-        info.maxValGain = -9999.0f;
-        if (deck->OpenStream(path, info)) {
-            deck->playBuffer()->waitForData(65536, 5000);
-            deck->setPitch(6, true);
-            deck->play();
-            constexpr int kBlock = 512;
-            const int blocks = 60 * kDeckRate / kBlock;
-            const auto t0 = std::chrono::steady_clock::now();
-            for (int i = 0; i < blocks; ++i) {
-                snd::renderNull(kBlock);
-                if ((i & 63) == 0) {
-                    deck->playBuffer()->waitForData(8192, 1000);
-                    QCoreApplication::processEvents();
-                }
-            }
-            const double work = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            r.realTime = double(blocks) * kBlock / kDeckRate / work;
-            r.position = deck->getOriginalSecPosition();
-            r.ok = true;
-        }
-    }
+}
+
+DeckOutputs::~DeckOutputs()
+{
     snd::freeChannel(master.stream);
     snd::freeChannel(phones.stream);
+}
+
+std::unique_ptr<dj::audio::BassStream> makeDeck(DeckOutputs& out)
+{
+    auto deck = std::make_unique<dj::audio::BassStream>(1, nullptr);
+    deck->setOutputMixers(&out.list);
+    deck->init(kDeckRate);
+    deck->setVolume(100);
+    return deck;
+}
+
+DeckRender measureKeyLockDeck(const QString& path)
+{
+    DeckRender r;
+    DeckOutputs outputs;
+    auto deck = makeDeck(outputs);
+    deck->setKeylock(true);
+    dj::AUDIOTrackInfo info;
+    info.path = path;
+    info.maxValGain = -9999.0f;
+    if (deck->OpenStream(path, info)) {
+        deck->playBuffer()->waitForData(65536, 5000);
+        deck->setPitch(6, true);
+        deck->play();
+        constexpr int kBlock = 512;
+        const int blocks = 60 * kDeckRate / kBlock;
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < blocks; ++i) {
+            snd::renderNull(kBlock);
+            if ((i & 63) == 0) {
+                deck->playBuffer()->waitForData(8192, 1000);
+                QCoreApplication::processEvents();
+            }
+        }
+        const double work = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        r.realTime = double(blocks) * kBlock / kDeckRate / work;
+        r.position = deck->getOriginalSecPosition();
+        r.ok = true;
+    }
     return r;
 }
 

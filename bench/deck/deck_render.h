@@ -4,7 +4,16 @@
 // its mixer and two outputs (Master and Headphones), 60 s of audio rendered in 512-frame
 // blocks. The sound layer must be up with that device open (initDeckRenderDevice).
 
+#include "audio/audio_mixer_records.h"
+
 #include <QString>
+#include <QVector>
+
+#include <memory>
+
+namespace dj::audio {
+class BassStream;
+}
 
 namespace benchdeck {
 
@@ -12,6 +21,20 @@ constexpr int kDeckRate = 44100;
 
 // Starts the sound layer on the null devices only, rendered by the caller.
 void initDeckRenderDevice();
+
+// Master (channels 1-2) and Headphones (3-4) on the null device, playing while the object
+// lives.
+struct DeckOutputs {
+    dj::audio::AudioMixer master, phones;
+    QVector<dj::audio::AudioMixer*> list;
+    DeckOutputs();
+    ~DeckOutputs();
+    DeckOutputs(const DeckOutputs&) = delete;
+    DeckOutputs& operator=(const DeckOutputs&) = delete;
+};
+
+// Deck 1 on those outputs at full volume, nothing loaded.
+std::unique_ptr<dj::audio::BassStream> makeDeck(DeckOutputs& out);
 
 struct DeckRender {
     double realTime = 0;  // seconds of audio per second of work (deck_rt)

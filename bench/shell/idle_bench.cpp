@@ -5,6 +5,8 @@
 //   rss_rest_mb   its resident memory at the end of that span (an empty library, nothing loaded)
 // IDLE_BENCH_SECONDS changes the measured span, IDLE_BENCH_PLATFORM the window system (offscreen), IDLE_BENCH_SETTLE the wait before it; IDLE_BENCH_PROGRAM measures another build.
 
+#include "resident_memory.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,18 +35,6 @@ long long cpuTicks(qint64 pid)
     if (f.size() < 13)
         return -1;
     return f[11].toLongLong() + f[12].toLongLong(); // fields 14 and 15 of the whole line
-}
-
-// Resident memory of a process in MB (VmRSS); -1 when it cannot be read.
-double residentMb(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
 }
 
 } // namespace
@@ -102,7 +92,7 @@ int main(int argc, char** argv)
         program.readAll();
     }
     const long long after = cpuTicks(program.processId());
-    const double resident = residentMb(program.processId());
+    const double resident = bench::residentMb(program.processId());
     const double wall = span.elapsed() / 1000.0;
     program.terminate(); // an orderly close, as for SIGTERM
     if (!program.waitForFinished(30000))

@@ -10,6 +10,7 @@
 //   soak_rss_per_track_kb    the growth per track after the first ten
 
 #include "program_rig.h"
+#include "resident_memory.h"
 
 #include "shell/startup.h"
 #include "testkit/testkit.h"
@@ -24,17 +25,6 @@
 #include <cstdlib>
 
 namespace {
-
-double residentMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
 
 int setting(const char* name, int fallback)
 {
@@ -94,11 +84,11 @@ int main(int argc, char** argv)
         program.click(play.first());
         kt::waitFor([] { return false; }, 200); // the window and the library catch up
         if (i == 9) {
-            afterTen = residentMb();
+            afterTen = bench::residentMb();
         }
     }
     kt::waitFor([] { return false; }, 2000);
-    const double afterAll = residentMb();
+    const double afterAll = bench::residentMb();
     std::printf("soak_rss_after_10_mb %.1f MB\n", afterTen);
     std::printf("soak_rss_after_all_mb %.1f MB\n", afterAll);
     std::printf("soak_growth_mb %.1f MB\n", afterAll - afterTen);

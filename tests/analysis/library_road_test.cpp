@@ -155,12 +155,7 @@ TEST(LibraryRoad, PathsOfDevicesAndFifosFromAnImportedDatabaseAreNeverRead)
     const QString other = lib.home() + "/other.db";
     {
         lt::RawDb raw(other);
-        raw.exec("CREATE TABLE tracks (id INTEGER PRIMARY KEY, album, albumartist, artist, bitrate, comment, composer, "
-                 "coverimage, title, smart_advisor, bpm, max_val_gain, tracknumber, drive, filepath, filename, absolutepath, "
-                 "filetype, key, genre, filesize, length, rating, filedate, year, playcount, first_played, last_played, "
-                 "first_seen, tags_read)");
-        raw.exec("CREATE TABLE trackBeats (id INTEGER PRIMARY KEY, trackId, beatpos, timesignature, bpmoffset)");
-        raw.exec("CREATE TABLE trackCues (id INTEGER PRIMARY KEY, trackId, cuename, cuenumber, cuepos)");
+        raw.createLibraryTables();
         const std::pair<QString, QString> rows[] = {
             {"/dev/zero", ""}, {fifo, ""}, {real, "/dev/zero"}, {real2, fifoCover}};
         for (const auto& [path, cover] : rows)

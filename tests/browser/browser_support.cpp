@@ -8,13 +8,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
-#include <QTimer>
 
 namespace bt {
 
@@ -81,27 +79,18 @@ void Fixture::show(view::LibraryBrowser* panel, const TrackList& tracks)
 
 struct ModalAnswers::State {
     QList<Step> steps;
-    QTimer timer;
-    QList<QPointer<QWidget>> done;
     QStringList titles;
     QStringList texts;
     int unexpected = 0;
+    std::unique_ptr<kt::ModalWatch> watch;
 };
 
 ModalAnswers::ModalAnswers(QList<Step> steps) : m_state(std::make_shared<State>())
 {
     m_state->steps = std::move(steps);
-    m_state->timer.setInterval(5);
     State* s = m_state.get();
     std::weak_ptr<State> weak = m_state;
-    QObject::connect(&m_state->timer, &QTimer::timeout, [s, weak] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        for (const QPointer<QWidget>& d : std::as_const(s->done))
-            if (d == modal)
-                return;
-        s->done << modal;
+    m_state->watch = std::make_unique<kt::ModalWatch>([s, weak](QWidget* modal) -> kt::ModalWatch::Answer {
         s->titles << modal->windowTitle();
         if (auto* box = qobject_cast<QMessageBox*>(modal))
             s->texts << box->text();
@@ -110,25 +99,22 @@ ModalAnswers::ModalAnswers(QList<Step> steps) : m_state(std::make_shared<State>(
             step = s->steps.takeFirst();
         else
             ++s->unexpected;
-        QPointer<QWidget> target = modal;
-        QTimer::singleShot(0, modal, [weak, target, step] {
-            if (!weak.lock() || !target || !target->isVisible())
-                return;
+        return [weak, step](QWidget* dialog) {
+            QPointer<QWidget> target = dialog;
             if (step)
-                step(target);
-            else if (auto* dialog = qobject_cast<QDialog*>(target.data()))
-                dialog->reject();
+                step(dialog);
+            else if (auto* box = qobject_cast<QDialog*>(dialog))
+                box->reject();
             // A dialog that stays open after its answer (it refused it) takes the next one.
-            if (auto state = weak.lock(); state && target && target->isVisible())
-                state->done.removeAll(target);
-        });
+            if (auto state = weak.lock(); state && state->watch && target && target->isVisible())
+                state->watch->again(target);
+        };
     });
-    m_state->timer.start();
 }
 
 ModalAnswers::~ModalAnswers()
 {
-    m_state->timer.stop();
+    m_state->watch.reset();
 }
 
 void ModalAnswers::add(Step step)
@@ -175,16 +161,6 @@ void typeAndClick(QWidget* dialog, const QString& text, const QString& button)
         QTest::keyClicks(edit, text);
     }
     clickButton(dialog, button);
-}
-
-void chooseFile(QWidget* dialog, const QString& path)
-{
-    auto* files = qobject_cast<QFileDialog*>(dialog);
-    if (!files)
-        return;
-    if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-        name->setText(path);
-    static_cast<QDialog*>(files)->accept();
 }
 
 view::BrowserLook fullLook()

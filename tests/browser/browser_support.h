@@ -8,6 +8,7 @@
 #include "app/bus/control_value.h"
 #include "app/bus/ui_actions.h"
 #include "dbase/ui/LibraryBrowser.h"
+#include "testkit/modal_dialogs.h"
 
 #include <QList>
 #include <QString>
@@ -77,7 +78,7 @@ bool clickButton(QWidget* dialog, const QString& text);
 // clicks the button `button`.
 void typeAndClick(QWidget* dialog, const QString& text, const QString& button);
 // Chooses a file in a file dialog by typing its path into the name field, and accepts.
-void chooseFile(QWidget* dialog, const QString& path);
+using kt::chooseFile;
 
 dj::view::BrowserLook fullLook();
 dj::view::BrowserLook deckLook(int deck);

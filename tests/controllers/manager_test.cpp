@@ -70,6 +70,21 @@ struct ManagerRig {
         if (dj::settings_manager::exists())
             dj::settings_manager::instance()->release();
     }
+    // Plugs in the HID pad (1234:5678, "Pad HID") and answers the identity it is configured by.
+    dj::console_id plugPadHid()
+    {
+        dj::midi::HidDeviceInfo info;
+        info.vid = 0x1234;
+        info.pid = 0x5678;
+        info.product = QStringLiteral("Pad HID");
+        backends.hid.addDevice(info);
+        dj::console_id id;
+        id.names << QStringLiteral("Pad HID");
+        id.vid = 0x1234;
+        id.pid = 0x5678;
+        id.hid = true;
+        return id;
+    }
     // Puts controllers in use and reads their mappings, as the hardware page does.
     void configure(const QList<dj::console_id>& ids) { ct::configureControllers(ids); }
     bool run(const std::function<bool()>& done, qint64 virtualMicros)
@@ -342,16 +357,7 @@ TEST(ControllerEngine, ConfigurationChanges)
 TEST(ControllerEngine, HidController)
 {
     ManagerRig rig;
-    dj::midi::HidDeviceInfo info;
-    info.vid = 0x1234;
-    info.pid = 0x5678;
-    info.product = QStringLiteral("Pad HID");
-    rig.backends.hid.addDevice(info);
-    dj::console_id id;
-    id.names << QStringLiteral("Pad HID");
-    id.vid = 0x1234;
-    id.pid = 0x5678;
-    id.hid = true;
+    const dj::console_id id = rig.plugPadHid();
     ct::writeFile(rig.backends.userMappingFolder() + QStringLiteral("/pad.xml"), R"(<!DOCTYPE MidiML>
 <midi vid="1234" pid="5678" hid="1">
  <midi-device>
@@ -407,16 +413,7 @@ TEST(ControllerEngine, HidController)
 TEST(ControllerEngine, HidReportsAreHeldToWhatHidrawCarries)
 {
     ManagerRig rig;
-    dj::midi::HidDeviceInfo info;
-    info.vid = 0x1234;
-    info.pid = 0x5678;
-    info.product = QStringLiteral("Pad HID");
-    rig.backends.hid.addDevice(info);
-    dj::console_id id;
-    id.names << QStringLiteral("Pad HID");
-    id.vid = 0x1234;
-    id.pid = 0x5678;
-    id.hid = true;
+    const dj::console_id id = rig.plugPadHid();
     ct::writeFile(rig.backends.userMappingFolder() + QStringLiteral("/pad.xml"), R"(<!DOCTYPE MidiML>
 <midi vid="1234" pid="5678" hid="1">
  <midi-device>
@@ -548,16 +545,7 @@ TEST(ControllerEngine, FailedHidReadsReadOnAndALostHidDeviceIsTakenAnew)
 {
     ManagerRig rig;
     LostInputLog log;
-    dj::midi::HidDeviceInfo info;
-    info.vid = 0x1234;
-    info.pid = 0x5678;
-    info.product = QStringLiteral("Pad HID");
-    rig.backends.hid.addDevice(info);
-    dj::console_id id;
-    id.names << QStringLiteral("Pad HID");
-    id.vid = 0x1234;
-    id.pid = 0x5678;
-    id.hid = true;
+    const dj::console_id id = rig.plugPadHid();
     ct::writeFile(rig.backends.userMappingFolder() + QStringLiteral("/pad.xml"), R"(<!DOCTYPE MidiML>
 <midi vid="1234" pid="5678" hid="1">
  <midi-device>

@@ -14,7 +14,6 @@
 #include "testkit/audio_measure.h"
 
 #include "audio/BassControl.h"
-#include "audio/deck/BassCircularBuffer.h"
 #include "audio/deck/BassStream.h"
 #include "sound/core/sound.h"
 #include "testkit/audio_fixtures.h"
@@ -35,33 +34,12 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kDeviceChannels = 4;
 
-// Renders `frames` of the null output with each deck's decoder ahead of the read position
-// (as the decoder thread keeps it on a real device), and returns the Master pair.
+// Renders `frames` of the null output, the decks' decoders ahead; the Master pair.
 std::vector<float> play(rig::Program& p, int frames)
 {
-    dj::audio::BassCircularBuffer* buffers[2] = {nullptr, nullptr};
-    rig::onEngine([&] {
-        buffers[0] = p.deck(1)->playBuffer();
-        buffers[1] = p.deck(2)->playBuffer();
-    });
-    snd::setNullCapture(frames);
-    snd::takeNullCapture();
-    for (int done = 0; done < frames; done += 512) {
-        for (auto* b : buffers)
-            if (b)
-                b->waitForData(32768, 2000);
-        snd::renderNull(std::min(512, frames - done));
-    }
-    const std::vector<float> all = snd::takeNullCapture();
-    snd::setNullCapture(0);
+    const std::vector<float> all = p.renderAhead(frames);
     EXPECT_EQ(all.size(), size_t(frames) * kDeviceChannels) << "every frame rendered is heard";
-    std::vector<float> master;
-    master.reserve(all.size() / kDeviceChannels * 2);
-    for (size_t i = 0; i + kDeviceChannels - 1 < all.size(); i += kDeviceChannels) {
-        master.push_back(all[i]);
-        master.push_back(all[i + 1]);
-    }
-    return master;
+    return pairOf(all, kDeviceChannels, 0);
 }
 
 bool keyLock(rig::Program& p, int deck)

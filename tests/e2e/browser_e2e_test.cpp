@@ -80,11 +80,8 @@ TEST(EndToEnd, BrowserSearchesLoadsByDoubleClickAndDragsOntoADeck)
     ASSERT_FALSE(snare.isEmpty());
 
     auto* controller = new dj::main::MainController(nullptr, nullptr);
-    ASSERT_TRUE(controller->show());
-    dj::view::skin_view* window = controller->skinWindow();
+    dj::view::skin_view* window = showWindow(controller);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 10000));
-    window->resize(1280, 800);
     QTest::qWait(200);
 
     auto* browser = findWidget<dj::view::browser_view>(window, [](auto* b) { return b->channel() == 0; });

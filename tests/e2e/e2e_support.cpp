@@ -6,6 +6,7 @@
 #include "shell/MainController.h"
 #include "shell/sound_hooks.h"
 #include "sound/core/sound.h"
+#include "view/skin_view.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,12 +14,15 @@
 #include <QScreen>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <algorithm>
 #include <csignal>
 #include <functional>
 #include <sys/prctl.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 namespace e2e {
 
@@ -150,6 +154,25 @@ void Servers::startSound()
 }
 
 Servers g_servers;
+
+dj::view::skin_view* showWindow(dj::main::MainController* controller)
+{
+    if (!controller->show()) {
+        ADD_FAILURE() << "the program's window did not show";
+        return nullptr;
+    }
+    dj::view::skin_view* window = controller->skinWindow();
+    if (!window) {
+        ADD_FAILURE() << "the program has no skin window";
+        return nullptr;
+    }
+    if (!QTest::qWaitForWindowExposed(window, 10000)) {
+        ADD_FAILURE() << "the window was never exposed";
+        return nullptr;
+    }
+    window->resize(1280, 800);
+    return window;
+}
 
 QImage screenshot(QWidget* window)
 {

@@ -8,6 +8,13 @@
 #include <QString>
 #include <QWidget>
 
+namespace dj::main {
+class MainController;
+}
+namespace dj::view {
+class skin_view;
+}
+
 namespace e2e {
 
 struct Servers {
@@ -42,6 +49,11 @@ W* findWidget(QWidget* root, Pred pred)
             return w;
     return nullptr;
 }
+
+// Shows the program's window on the display server, waits until it is exposed and gives it
+// the size the tests find their way in (1280 x 800). Null, with the failure said, when the
+// window did not show.
+dj::view::skin_view* showWindow(dj::main::MainController* controller);
 
 // A screenshot of the window as the display server shows it.
 QImage screenshot(QWidget* window);

@@ -141,11 +141,8 @@ TEST(EndToEnd, HeadphoneCueAndKeyLockFromTheSkinOnTheHeadphones)
     }
 
     auto* controller = new dj::main::MainController(nullptr, nullptr);
-    ASSERT_TRUE(controller->show());
-    dj::view::skin_view* window = controller->skinWindow();
+    dj::view::skin_view* window = showWindow(controller);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 10000));
-    window->resize(1280, 800);
     QTest::qWait(200);
 
     const int outputs = fromEngine<int>([] { return dj::audio::BassControl::getInstance()->outputMixers().size(); });

@@ -57,11 +57,8 @@ TEST(EndToEnd, TheSettingsButtonOpensEveryPageOverTheSkinOkStoresCancelRestores)
     dj::main::setLibraryPort(dj::main::defaultLibraryPort());
 
     auto* controller = new dj::main::MainController(nullptr, nullptr);
-    ASSERT_TRUE(controller->show());
-    dj::view::skin_view* skin = controller->skinWindow();
+    dj::view::skin_view* skin = showWindow(controller);
     ASSERT_TRUE(skin);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(skin, 10000));
-    skin->resize(1280, 800);
     QTest::qWait(300);
     const double plain = edgeBrightness(screenshot(skin));
 

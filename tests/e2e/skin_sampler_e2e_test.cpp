@@ -42,11 +42,8 @@ protected:
         started = true;
         QDir().mkpath(kt::binaryDir() + QStringLiteral("/tests/e2e-shots"));
         controller = new dj::main::MainController(nullptr, nullptr);
-        ASSERT_TRUE(controller->show());
-        window = controller->skinWindow();
+        window = showWindow(controller);
         ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 10000));
-        window->resize(1280, 800);
         auto* engine = dj::audio::BassControl::getInstance();
         ASSERT_TRUE(QTest::qWaitFor([&] { return engine->outputsOpen(); }, 15000)) << "the engine opened no output";
         QString why;

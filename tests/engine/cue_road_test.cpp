@@ -10,7 +10,6 @@
 #include "app/FileUtils.h"
 #include "audio/AudioOutputs.h"
 #include "audio/BassControl.h"
-#include "audio/deck/BassCircularBuffer.h"
 #include "audio/deck/BassStream.h"
 #include "audio/engine/OutputMixer.h"
 #include "sound/core/sound.h"
@@ -30,32 +29,11 @@ namespace {
 constexpr int kRate = 44100;
 constexpr double kNotes[2] = {1000.0, 1500.0};
 
-// Renders `frames` of the null output, the decks' decoders ahead; all four channels.
-std::vector<float> render(rig::Program& p, int frames)
-{
-    dj::audio::BassCircularBuffer* buffers[2] = {nullptr, nullptr};
-    rig::onEngine([&] {
-        buffers[0] = p.deck(1)->playBuffer();
-        buffers[1] = p.deck(2)->playBuffer();
-    });
-    snd::setNullCapture(frames);
-    snd::takeNullCapture();
-    for (int done = 0; done < frames; done += 512) {
-        for (auto* b : buffers)
-            if (b)
-                b->waitForData(32768, 2000);
-        snd::renderNull(std::min(512, frames - done));
-    }
-    std::vector<float> all = snd::takeNullCapture();
-    snd::setNullCapture(0);
-    return all;
-}
-
 // The note of each deck in the Headphones pair, in dB.
 std::array<double, 2> phonesNotes(rig::Program& p)
 {
-    render(p, 4096); // the new volumes ramp in
-    const std::vector<float> phones = pairOf(render(p, kRate / 2), 4, 2);
+    p.renderAhead(4096); // the new volumes ramp in
+    const std::vector<float> phones = pairOf(p.renderAhead(kRate / 2), 4, 2);
     return {toneLevelDb(phones, 0, kRate, kNotes[0]), toneLevelDb(phones, 0, kRate, kNotes[1])};
 }
 
@@ -131,7 +109,7 @@ TEST(RecordRoad, RecWithoutMasterSaysWhyAtThePress)
         ASSERT_TRUE(rig::waitFor([&] { return !program.errors.isEmpty(); }, 3000)) << "REC says nothing";
         EXPECT_TRUE(program.errors.first().first.contains(QStringLiteral("master"), Qt::CaseInsensitive))
             << program.errors.first().first.toStdString();
-        render(program, kRate);
+        program.renderAhead(kRate);
         for (int i = 0; i < program.reports.size(); ++i)
             if (program.reports[i].first == dj::AUDIO_record_state)
                 EXPECT_EQ(program.payloads[i].value<dj::AudioRecord>().recording, 0) << "a recording started";

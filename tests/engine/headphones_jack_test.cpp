@@ -56,12 +56,9 @@ protected:
     {
         if (!g_jackStarted)
             GTEST_SKIP() << "jackd is not available";
-        const int index = kt::jackOutputDevice();
-        if (index <= 0)
+        deviceId = kt::jackOutputDeviceId();
+        if (deviceId.isEmpty())
             GTEST_SKIP() << "the sound layer lists no JACK device";
-        snd::DeviceInfo info;
-        ASSERT_TRUE(snd::outputDeviceInfo(index, info));
-        deviceId = QString::fromStdString(info.id);
         rig = std::make_unique<EngineRig>();
         for (int d = 0; d < 2; ++d) {
             files[d] = QDir(dir.path()).filePath(QStringLiteral("deck%1.wav").arg(d + 1));

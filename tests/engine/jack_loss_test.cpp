@@ -36,12 +36,9 @@ TEST(JackServerLoss, StoppedMidPlayTheUserIsToldAndQuitDoesNotWait)
 {
     if (!g_jackStarted)
         GTEST_SKIP() << "jackd is not available";
-    const int index = kt::jackOutputDevice();
-    if (index <= 0)
+    const QString id = kt::jackOutputDeviceId();
+    if (id.isEmpty())
         GTEST_SKIP() << "the sound layer lists no JACK device";
-    snd::DeviceInfo info;
-    ASSERT_TRUE(snd::outputDeviceInfo(index, info));
-    const QString id = QString::fromStdString(info.id);
     dj::audio::AudioOutputs::setPreferredDevice(id);
 
     auto rig = std::make_unique<EngineRig>();

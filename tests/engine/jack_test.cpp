@@ -47,12 +47,9 @@ TEST(JackServer, PagePicksTheServerAndTheEnginePlaysOnIt)
 {
     if (!g_jackStarted)
         GTEST_SKIP() << "jackd is not available";
-    const int index = kt::jackOutputDevice();
-    if (index <= 0)
+    const QString id = kt::jackOutputDeviceId();
+    if (id.isEmpty())
         GTEST_SKIP() << "the sound layer lists no JACK device";
-    snd::DeviceInfo info;
-    ASSERT_TRUE(snd::outputDeviceInfo(index, info));
-    const QString id = QString::fromStdString(info.id);
 
     EngineRig rig;
     dj::audio::settings_audio page;

@@ -173,4 +173,14 @@ QStringList RawDb::columns(const QString& table)
     return column(QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table));
 }
 
+void RawDb::createLibraryTables()
+{
+    exec("CREATE TABLE tracks (id INTEGER PRIMARY KEY, album, albumartist, artist, bitrate, comment, composer, "
+         "coverimage, title, smart_advisor, bpm, max_val_gain, tracknumber, drive, filepath, filename, absolutepath, "
+         "filetype, key, genre, filesize, length, rating, filedate, year, playcount, first_played, last_played, "
+         "first_seen, tags_read)");
+    exec("CREATE TABLE trackBeats (id INTEGER PRIMARY KEY, trackId, beatpos, timesignature, bpmoffset)");
+    exec("CREATE TABLE trackCues (id INTEGER PRIMARY KEY, trackId, cuename, cuenumber, cuepos)");
+}
+
 } // namespace lt

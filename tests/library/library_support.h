@@ -58,6 +58,9 @@ public:
     QVariant scalar(const QString& sql);
     QStringList column(const QString& sql);
     QStringList columns(const QString& table);
+    // The tables of another library's database (tracks, their beats and cues, no types on
+    // the columns), empty, for a test to fill before the library imports it.
+    void createLibraryTables();
 
 private:
     QString m_name;

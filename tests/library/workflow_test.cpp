@@ -286,12 +286,7 @@ TEST(LibraryWorkflow, ImportingAnotherDatabaseTakesOverOnlyNewTracks)
     const QString other = lib.home() + "/other.db";
     {
         lt::RawDb raw(other);
-        raw.exec("CREATE TABLE tracks (id INTEGER PRIMARY KEY, album, albumartist, artist, bitrate, comment, composer, "
-                 "coverimage, title, smart_advisor, bpm, max_val_gain, tracknumber, drive, filepath, filename, absolutepath, "
-                 "filetype, key, genre, filesize, length, rating, filedate, year, playcount, first_played, last_played, "
-                 "first_seen, tags_read)");
-        raw.exec("CREATE TABLE trackBeats (id INTEGER PRIMARY KEY, trackId, beatpos, timesignature, bpmoffset)");
-        raw.exec("CREATE TABLE trackCues (id INTEGER PRIMARY KEY, trackId, cuename, cuenumber, cuepos)");
+        raw.createLibraryTables();
         raw.exec("INSERT INTO tracks (title, bpm, absolutepath, length, tags_read) VALUES ('New', 120, '/x/new.mp3', 10, 1)");
         raw.exec("INSERT INTO tracks (title, absolutepath) VALUES ('Twice', '/x/new.mp3')");
         raw.exec("INSERT INTO trackCues (trackId, cuename, cuenumber, cuepos) VALUES ('/x/new.mp3', 'c', 4, 2.5)");

@@ -11,6 +11,7 @@
 #include "shell/sound_hooks.h"
 #include "sound/core/sound.h"
 #include "testkit/audio_fixtures.h"
+#include "testkit/audio_measure.h"
 #include "view/GUIView.h"
 #include "view/button_view.h"
 #include "view/dropzone_view.h"
@@ -232,13 +233,27 @@ std::vector<float> Program::renderMaster(int frames)
     }
     const std::vector<float> all = snd::takeNullCapture();
     snd::setNullCapture(0);
-    std::vector<float> master;
-    master.reserve(all.size() / kDeviceChannels * 2);
-    for (size_t i = 0; i + kDeviceChannels - 1 < all.size(); i += kDeviceChannels) {
-        master.push_back(all[i]);
-        master.push_back(all[i + 1]);
+    return kt::measure::pairOf(all, kDeviceChannels, 0);
+}
+
+std::vector<float> Program::renderAhead(int frames)
+{
+    dj::audio::BassCircularBuffer* buffers[2] = {nullptr, nullptr};
+    onEngine([&] {
+        buffers[0] = deck(1)->playBuffer();
+        buffers[1] = deck(2)->playBuffer();
+    });
+    snd::setNullCapture(frames);
+    snd::takeNullCapture();
+    for (int done = 0; done < frames; done += 512) {
+        for (auto* b : buffers)
+            if (b)
+                b->waitForData(32768, 2000);
+        snd::renderNull(std::min(512, frames - done));
     }
-    return master;
+    std::vector<float> all = snd::takeNullCapture();
+    snd::setNullCapture(0);
+    return all;
 }
 
 double rms(const std::vector<float>& stereo, int channel)

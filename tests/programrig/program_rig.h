@@ -79,6 +79,10 @@ public:
     // Renders `frames` frames on the manual clock and returns the Master output's two
     // channels, interleaved.
     std::vector<float> renderMaster(int frames);
+    // Renders `frames` frames with each deck's decoder kept ahead of the read position (as
+    // the decoder thread keeps it on a real device) and returns all four channels of the null
+    // device, interleaved (Master on 1-2, Headphones on 3-4).
+    std::vector<float> renderAhead(int frames);
 
     // What the engine reported, as the window receives it.
     QList<QPair<dj::AUDIOEnum, int>> reports;

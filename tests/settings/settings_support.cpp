@@ -7,11 +7,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
-#include <QTimer>
 
 namespace st {
 
@@ -55,43 +53,26 @@ void Store::set(dj::SettingsCategory_enum category, const char* key, const QStri
 
 struct ModalAnswerer::State {
     std::function<void(QWidget*)> act;
-    QTimer timer;
-    QList<QPointer<QWidget>> done; // every dialog answered, while it exists
     int answered = 0;
     QStringList texts;
+    std::unique_ptr<kt::ModalWatch> watch;
 };
 
 ModalAnswerer::ModalAnswerer(std::function<void(QWidget*)> act) : m_state(std::make_shared<State>())
 {
     m_state->act = std::move(act);
-    m_state->timer.setInterval(5);
     State* s = m_state.get();
-    std::weak_ptr<State> weak = m_state;
-    QObject::connect(&m_state->timer, &QTimer::timeout, [s, weak] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        for (const QPointer<QWidget>& d : std::as_const(s->done))
-            if (d == modal)
-                return;
-        s->done << modal;
+    m_state->watch = std::make_unique<kt::ModalWatch>([s](QWidget* modal) -> kt::ModalWatch::Answer {
         ++s->answered;
         if (auto* box = qobject_cast<QMessageBox*>(modal))
             s->texts << box->text();
-        // Acted on from a call of its own: a dialog the answer opens in turn runs its own
-        // event loop, in which this timer must fire again.
-        QPointer<QWidget> target = modal;
-        QTimer::singleShot(0, modal, [weak, target] {
-            if (auto state = weak.lock(); state && target && target->isVisible())
-                state->act(target);
-        });
+        return s->act;
     });
-    m_state->timer.start();
 }
 
 ModalAnswerer::~ModalAnswerer()
 {
-    m_state->timer.stop();
+    m_state->watch.reset();
 }
 
 int ModalAnswerer::answered() const
@@ -112,17 +93,6 @@ bool clickButton(QWidget* dialog, const QString& text)
             return true;
         }
     return false;
-}
-
-void chooseFile(QWidget* dialog, const QString& path)
-{
-    auto* files = qobject_cast<QFileDialog*>(dialog);
-    if (!files)
-        return;
-    // Typed into the name field, as a user would; the dialog takes a full path there.
-    if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-        name->setText(path);
-    static_cast<QDialog*>(files)->accept();
 }
 
 } // namespace st

@@ -4,6 +4,7 @@
 // run (it acts on the next dialog that becomes modal while the page waits for it).
 
 #include "app/settings_manager.h"
+#include "testkit/modal_dialogs.h"
 #include "testkit/testkit.h"
 
 #include <QString>
@@ -46,6 +47,6 @@ private:
 // Clicks the button of a dialog whose text is text (any kind of button, exact text).
 bool clickButton(QWidget* dialog, const QString& text);
 // Chooses a file in a file dialog and accepts it.
-void chooseFile(QWidget* dialog, const QString& path);
+using kt::chooseFile;
 
 } // namespace st

@@ -4,6 +4,8 @@
 
 #include "sound/core/sound.h"
 
+#include <QString>
+
 namespace kt {
 
 inline int jackOutputDevice()
@@ -14,6 +16,16 @@ inline int jackOutputDevice()
             return i;
     }
     return 0;
+}
+
+// The sound layer's id of that device, empty when it lists none.
+inline QString jackOutputDeviceId()
+{
+    snd::DeviceInfo info;
+    const int index = jackOutputDevice();
+    if (index <= 0 || !snd::outputDeviceInfo(index, info))
+        return {};
+    return QString::fromStdString(info.id);
 }
 
 } // namespace kt
