@@ -128,7 +128,7 @@ int main(int argc, char** argv)
 
     benchdeck::initDeckRenderDevice();
 
-    kt::AudioFixtureSpec shape;
+    kt::AudioFixtureShape shape;
     shape.seconds = 360;
     kt::AudioFixtures fixtures(shape);
     const std::string which = argc > 1 ? argv[1] : "";

@@ -237,7 +237,7 @@ int main(int argc, char** argv)
     benchdeck::initDeckRenderDevice();
     double deckPct = 0;
     {
-        kt::AudioFixtureSpec shape;
+        kt::AudioFixtureShape shape;
         shape.seconds = 70;
         kt::AudioFixtures fixtures(shape);
         const benchdeck::DeckRender deck = benchdeck::measureKeyLockDeck(fixtures.path(kt::AudioFormat::Wav16));

@@ -162,7 +162,7 @@ int seekCommand(const std::vector<std::string>& args)
 void seekExactSuite()
 {
     if (!kt::haveAudioFixtureTools()) { std::fprintf(stderr, "seek_exact: ffmpeg, lame, oggenc or sox missing\n"); return; }
-    kt::AudioFixtures fixtures(kt::AudioFixtureSpec{360.0, 44100, 2, kt::AudioSignal::Music});
+    kt::AudioFixtures fixtures(kt::AudioFixtureShape{360.0, 44100, 2, kt::AudioSignal::Music});
     using F = kt::AudioFormat;
     const std::vector<std::pair<F, const char*>> formats = {
         {F::Mp3Cbr, "mp3_cbr"}, {F::Mp3VbrTag, "mp3_vbr"}, {F::Mp3Ffmpeg, "mp3_ffmpeg"},

@@ -204,7 +204,7 @@ std::vector<float> decodeFile(const QString& path)
 
 ReferenceFile::ReferenceFile(double seconds, int rate)
 {
-    kt::AudioFixtureSpec shape;
+    kt::AudioFixtureShape shape;
     shape.seconds = seconds;
     path = dir.path() + "/ref.wav";
     kt::writeTestWav(path, kt::referenceSignal(shape), rate, 2, true);

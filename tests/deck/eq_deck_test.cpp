@@ -80,7 +80,7 @@ void setEqType(int type)
 TEST(EqCentre, DeckPassesTheFileBitForBit)
 {
     QTemporaryDir dir;
-    kt::AudioFixtureSpec shape;
+    kt::AudioFixtureShape shape;
     shape.seconds = 8;
     const QString path = dir.path() + "/ref.wav";
     const std::vector<float> file = kt::referenceSignal(shape);

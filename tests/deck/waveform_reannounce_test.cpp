@@ -33,12 +33,12 @@ TEST(DeckWaveform, ReannouncedBuffersKeepTheTracksOwnLength)
     // Music long enough that its scan (which pauses every 0.2 s of audio) is still running
     // when the colours change; mono at a low rate keeps the file small.
     const QString path = dir.path() + "/music.wav";
-    kt::AudioFixtureSpec spec;
-    spec.seconds = 1200.0;
-    spec.rate = 8000;
-    spec.channels = 1;
-    spec.signal = kt::AudioSignal::Music;
-    ASSERT_TRUE(kt::makeAudioFixture(kt::AudioFormat::Wav16, path, spec));
+    kt::AudioFixtureShape shape;
+    shape.seconds = 1200.0;
+    shape.rate = 8000;
+    shape.channels = 1;
+    shape.signal = kt::AudioSignal::Music;
+    ASSERT_TRUE(kt::makeAudioFixture(kt::AudioFormat::Wav16, path, shape));
 
     struct Case {
         float pitch;

@@ -50,7 +50,7 @@ const QString kPort = QStringLiteral("KV Test Control");
 // Thirty seconds of the test kit's music on deck 1.
 QString writeTrack(const QString& folder)
 {
-    kt::AudioFixtureSpec shape;
+    kt::AudioFixtureShape shape;
     shape.seconds = 30;
     shape.signal = kt::AudioSignal::Music;
     const QString path = QDir(folder).filePath(QStringLiteral("music for deck one.wav"));

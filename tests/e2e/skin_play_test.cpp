@@ -61,7 +61,7 @@ namespace {
 // right apart): long enough that the song-end alert stays off while the test looks.
 QString writeMusic(const QString& folder)
 {
-    kt::AudioFixtureSpec shape;
+    kt::AudioFixtureShape shape;
     shape.seconds = 50;
     shape.signal = kt::AudioSignal::Music;
     const QString path = QDir(folder).filePath(QStringLiteral("music for deck one.wav"));

@@ -32,7 +32,7 @@ protected:
         RigTest::SetUp();
         ASSERT_TRUE(dir.isValid());
         path = dir.path() + QStringLiteral("/music.wav");
-        kt::AudioFixtureSpec shape;
+        kt::AudioFixtureShape shape;
         shape.seconds = 20;
         shape.signal = kt::AudioSignal::Music;
         ASSERT_TRUE(kt::writeTestWav(path, kt::musicSignal(shape), kRate, 2, true));

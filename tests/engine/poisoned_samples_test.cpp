@@ -92,7 +92,7 @@ protected:
         dj::global_settings.update([](dj::app_settings_values& v) { v.limiter_filter_enabled = true; });
         RigTest::SetUp();
         ASSERT_TRUE(dir.isValid());
-        kt::AudioFixtureSpec shape;
+        kt::AudioFixtureShape shape;
         shape.seconds = 12;
         shape.signal = kt::AudioSignal::Music;
         music = kt::musicSignal(shape);

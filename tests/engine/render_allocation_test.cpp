@@ -175,7 +175,7 @@ TEST_F(RenderAllocation, TheSamplerTheSequencerAndTheRecorderAllocateNothing)
 {
     kt::TempHome home;
     const QString hit = home.path() + "/hit.wav";
-    kt::AudioFixtureSpec shape;
+    kt::AudioFixtureShape shape;
     shape.seconds = 0.5;
     shape.signal = kt::AudioSignal::Music;
     ASSERT_TRUE(kt::writeTestWav(hit, kt::musicSignal(shape), shape.rate, shape.channels, true));

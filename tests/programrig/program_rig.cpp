@@ -267,7 +267,7 @@ double rms(const std::vector<float>& stereo, int channel)
 
 bool writeMusicWav(const QString& path, double seconds, int rate)
 {
-    kt::AudioFixtureSpec shape;
+    kt::AudioFixtureShape shape;
     shape.seconds = seconds;
     shape.rate = rate;
     shape.signal = kt::AudioSignal::Music;

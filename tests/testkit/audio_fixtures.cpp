@@ -87,7 +87,7 @@ bool haveAudioFixtureTools()
     return haveTool("ffmpeg") && haveTool("lame") && haveTool("sox") && haveTool("oggenc");
 }
 
-std::vector<float> referenceSignal(const AudioFixtureSpec& shape)
+std::vector<float> referenceSignal(const AudioFixtureShape& shape)
 {
     const int64_t n = int64_t(std::llround(shape.seconds * shape.rate));
     std::vector<float> out(size_t(n) * size_t(shape.channels));
@@ -225,7 +225,7 @@ QString cacheDir()
 
 } // namespace
 
-std::vector<float> musicSignal(const AudioFixtureSpec& shape)
+std::vector<float> musicSignal(const AudioFixtureShape& shape)
 {
     const int rate = shape.rate;
     const int64_t n = int64_t(std::llround(shape.seconds * rate));
@@ -317,12 +317,12 @@ std::vector<float> musicSignal(const AudioFixtureSpec& shape)
     return out;
 }
 
-std::vector<float> fixtureSignal(const AudioFixtureSpec& shape)
+std::vector<float> fixtureSignal(const AudioFixtureShape& shape)
 {
     return shape.signal == AudioSignal::Music ? musicSignal(shape) : referenceSignal(shape);
 }
 
-bool makeAudioFixture(AudioFormat f, const QString& path, const AudioFixtureSpec& shape)
+bool makeAudioFixture(AudioFormat f, const QString& path, const AudioFixtureShape& shape)
 {
     const QString dir = cacheDir();
     if (!QDir().mkpath(dir)) return false;
@@ -352,7 +352,7 @@ bool makeAudioFixture(AudioFormat f, const QString& path, const AudioFixtureSpec
     return QFile::copy(cached, path);
 }
 
-AudioFixtures::AudioFixtures(AudioFixtureSpec shape) : spec_(shape) {}
+AudioFixtures::AudioFixtures(AudioFixtureShape shape) : spec_(shape) {}
 
 QString AudioFixtures::path(AudioFormat f)
 {

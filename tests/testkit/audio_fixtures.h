@@ -43,7 +43,7 @@ enum class AudioFormat {
 
 enum class AudioSignal { Tones, Music };
 
-struct AudioFixtureSpec {
+struct AudioFixtureShape {
     double seconds = 3.0;
     int rate = 44100;
     int channels = 2;
@@ -61,11 +61,11 @@ bool isLossless(AudioFormat f);
 bool haveAudioFixtureTools();
 
 // The tone signal, interleaved float, `seconds * rate` frames.
-std::vector<float> referenceSignal(const AudioFixtureSpec& shape);
+std::vector<float> referenceSignal(const AudioFixtureShape& shape);
 // The music-like signal, interleaved float, `seconds * rate` frames, peaks below 0.9.
-std::vector<float> musicSignal(const AudioFixtureSpec& shape);
+std::vector<float> musicSignal(const AudioFixtureShape& shape);
 // The signal `shape.signal` names.
-std::vector<float> fixtureSignal(const AudioFixtureSpec& shape);
+std::vector<float> fixtureSignal(const AudioFixtureShape& shape);
 
 // A drum-like hit, interleaved stereo: full level at its first frame, then a decaying
 // tone; `left` and `right` scale the channels.
@@ -77,19 +77,19 @@ bool writeTestWav(const QString& path, const std::vector<float>& interleaved, in
                   bool asFloat);
 
 // Makes the file `path` in format `f` from the signal of `shape`. False on failure.
-bool makeAudioFixture(AudioFormat f, const QString& path, const AudioFixtureSpec& shape = {});
+bool makeAudioFixture(AudioFormat f, const QString& path, const AudioFixtureShape& shape = {});
 
 // A folder of fixtures, each made on first use (or copied from the cache) and kept for
 // the object's life.
 class AudioFixtures {
 public:
-    explicit AudioFixtures(AudioFixtureSpec shape = {});
+    explicit AudioFixtures(AudioFixtureShape shape = {});
     // The path of the file, or an empty string when it could not be made.
     QString path(AudioFormat f);
     QString dir() const { return dir_.path(); }
-    const AudioFixtureSpec& shape() const { return spec_; }
+    const AudioFixtureShape& shape() const { return spec_; }
 private:
-    AudioFixtureSpec spec_;
+    AudioFixtureShape spec_;
     QTemporaryDir dir_;
     std::map<AudioFormat, QString> made_;
 };

@@ -7,8 +7,8 @@ namespace dj::audio {
 namespace fx = snd::fx;
 
 BuiltinAudioEffect::BuiltinAudioEffect(const char* name, fx::Type type, int count,
-                                       const ParamSpec* specs)
-    : m_name(name), m_type(type), m_count(count), m_specs(specs)
+                                       const ParamInfo* info)
+    : m_name(name), m_type(type), m_count(count), m_info(info)
 {
     BuiltinAudioEffect::restoreDefaults();
 }
@@ -41,7 +41,7 @@ QString BuiltinAudioEffect::GetParamName(int param)
 {
     if (param < 0 || param >= m_count)
         return QString();
-    return QString::fromLatin1(m_specs[param].name);
+    return QString::fromLatin1(m_info[param].name);
 }
 
 float BuiltinAudioEffect::GetParamMin(int param)
@@ -97,9 +97,9 @@ void BuiltinAudioEffect::restoreDefaults()
     m_max.fill(0);
     m_def.fill(0);
     for (int i = 0; i < m_count && i < 6; ++i) {
-        m_min[size_t(i)] = m_specs[i].min;
-        m_max[size_t(i)] = m_specs[i].max;
-        m_def[size_t(i)] = m_specs[i].def;
+        m_min[size_t(i)] = m_info[i].min;
+        m_max[size_t(i)] = m_info[i].max;
+        m_def[size_t(i)] = m_info[i].def;
     }
 }
 
@@ -125,23 +125,23 @@ bool writeField(fx::Params& params, int param, float value, bool allChannels, F 
     return true;
 }
 
-const BuiltinAudioEffect::ParamSpec kHighpass[] = {{"", 0, 0, 0}, {"Cutoff freq", 20, 14000, 20}};
-const BuiltinAudioEffect::ParamSpec kLowpass[] = {{"Resonance", 5, 5, 5},
+const BuiltinAudioEffect::ParamInfo kHighpass[] = {{"", 0, 0, 0}, {"Cutoff freq", 20, 14000, 20}};
+const BuiltinAudioEffect::ParamInfo kLowpass[] = {{"Resonance", 5, 5, 5},
                                                   {"Cutoff freq", 14, 20000, 20000}};
-const BuiltinAudioEffect::ParamSpec kFlanger[] = {{"Flanger speed", 0.001f, 0.006f, 0.002f},
+const BuiltinAudioEffect::ParamInfo kFlanger[] = {{"Flanger speed", 0.001f, 0.006f, 0.002f},
                                                   {"Ratio processed/unprocessed", 0, 1.0f, 0.7f}};
-const BuiltinAudioEffect::ParamSpec kReverb[] = {{"Delay", 1200, 10000, 5000},
+const BuiltinAudioEffect::ParamInfo kReverb[] = {{"Delay", 1200, 10000, 5000},
                                                  {"Volume", 0, 0.75f, 0.4f}};
-const BuiltinAudioEffect::ParamSpec kChorus[] = {{"volume of input signal", 0.3f, 1.0f, 0.9f},
+const BuiltinAudioEffect::ParamInfo kChorus[] = {{"volume of input signal", 0.3f, 1.0f, 0.9f},
                                                  {"volume of delayed signal", 0, 0.45f, 0.35f},
                                                  {"rate of delay change", 0, 1000, 1.0f},
                                                  {"min sweep range", 0, 6000, 1.0f},
                                                  {"max sweep range", 0, 6000, 5.0f}};
-const BuiltinAudioEffect::ParamSpec kAutowah[] = {{"Rate", 0, 10.0f, 1.0f},
+const BuiltinAudioEffect::ParamInfo kAutowah[] = {{"Rate", 0, 10.0f, 1.0f},
                                                   {"Freq", 0, 1000, 4.3f},
                                                   {"Range", 0, 10.0f, 50.0f}};
-const BuiltinAudioEffect::ParamSpec kEcho[] = {{"Delay", 1200, 10000, 7000}, {"Volume", 0, 1.0f, 0.5f}};
-const BuiltinAudioEffect::ParamSpec kCompressor[] = {{"Threshold", 0, -24.0f, 0},
+const BuiltinAudioEffect::ParamInfo kEcho[] = {{"Delay", 1200, 10000, 7000}, {"Volume", 0, 1.0f, 0.5f}};
+const BuiltinAudioEffect::ParamInfo kCompressor[] = {{"Threshold", 0, -24.0f, 0},
                                                      {"Compression ratio", 1.0f, 5.0f, 1.0f}};
 
 } // namespace

@@ -38,7 +38,7 @@ public:
 class BuiltinAudioEffect : public IAudioEffect {
     Q_OBJECT
 public:
-    struct ParamSpec {
+    struct ParamInfo {
         const char* name;
         float min;
         float max;
@@ -64,7 +64,7 @@ public:
     float currentValue(int param) const { return param >= 0 && param < 6 ? m_values[param] : 0; }
 
 protected:
-    BuiltinAudioEffect(const char* name, snd::fx::Type type, int count, const ParamSpec* specs);
+    BuiltinAudioEffect(const char* name, snd::fx::Type type, int count, const ParamInfo* info);
     // Writes the value of one parameter into the effect's record; false when the
     // parameter maps to no field.
     virtual bool applyToParams(int param, float value, snd::fx::Params& params) = 0;
@@ -75,7 +75,7 @@ protected:
     const char* m_name;
     snd::fx::Type m_type;
     int m_count;
-    const ParamSpec* m_specs;
+    const ParamInfo* m_info;
     snd::Handle m_fx = 0;
     unsigned int m_channel = 0;
     std::array<float, 6> m_values{};

@@ -30,7 +30,7 @@ TEST_F(Streams, FileChannelsHaveExactLengthsAndSeeks)
 {
     if (!kt::haveAudioFixtureTools())
         GTEST_SKIP() << "ffmpeg, sox or lame missing";
-    kt::AudioFixtureSpec shape;
+    kt::AudioFixtureShape shape;
     shape.seconds = 2.0;
     kt::AudioFixtures fixtures(shape);
     std::mt19937 rng(7);

@@ -399,7 +399,7 @@ protected:
 
     QString make(const Source& s)
     {
-        const kt::AudioFixtureSpec shape{s.seconds, kRate, 2, kt::AudioSignal::Music};
+        const kt::AudioFixtureShape shape{s.seconds, kRate, 2, kt::AudioSignal::Music};
         const auto x = kt::musicSignal(shape);
         sourceFrames_ = int64_t(x.size() / 2);
         const QString in16 = dir_.path() + "/src16.wav", inF = dir_.path() + "/srcf.wav";

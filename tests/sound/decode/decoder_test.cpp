@@ -180,7 +180,7 @@ TEST_P(DecoderLayouts, LengthAndSeeksAtOtherRatesAndMono)
     if (!kt::haveAudioFixtureTools()) GTEST_SKIP() << "ffmpeg, lame or sox missing";
     const auto c = GetParam();
     QTemporaryDir dir;
-    const kt::AudioFixtureSpec shape{2.0, c.rate, c.channels};
+    const kt::AudioFixtureShape shape{2.0, c.rate, c.channels};
     const QString p = dir.path() + "/f." + kt::audioFormatExtension(c.format);
     ASSERT_TRUE(kt::makeAudioFixture(c.format, p, shape));
     auto d = snd::FileDecoder::open(p.toStdString(), {});

@@ -26,7 +26,7 @@ const int64_t kSource = std::llround(kSeconds * kRate);
 
 kt::AudioFixtures& music()
 {
-    static kt::AudioFixtures f(kt::AudioFixtureSpec{kSeconds, kRate, 2, kt::AudioSignal::Music});
+    static kt::AudioFixtures f(kt::AudioFixtureShape{kSeconds, kRate, 2, kt::AudioSignal::Music});
     return f;
 }
 

@@ -25,7 +25,7 @@ constexpr double kSeconds = 4.0;
 
 kt::AudioFixtures& music()
 {
-    static kt::AudioFixtures f(kt::AudioFixtureSpec{kSeconds, kRate, 2, kt::AudioSignal::Music});
+    static kt::AudioFixtures f(kt::AudioFixtureShape{kSeconds, kRate, 2, kt::AudioSignal::Music});
     return f;
 }
 

@@ -24,7 +24,7 @@ constexpr int kRate = 44100;
 
 kt::AudioFixtures& music()
 {
-    static kt::AudioFixtures f(kt::AudioFixtureSpec{6.0, kRate, 2, kt::AudioSignal::Music});
+    static kt::AudioFixtures f(kt::AudioFixtureShape{6.0, kRate, 2, kt::AudioSignal::Music});
     return f;
 }
 

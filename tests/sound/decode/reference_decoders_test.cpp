@@ -26,7 +26,7 @@ constexpr int kRate = 44100;
 
 kt::AudioFixtures& music()
 {
-    static kt::AudioFixtures f(kt::AudioFixtureSpec{7.31, kRate, 2, kt::AudioSignal::Music});
+    static kt::AudioFixtures f(kt::AudioFixtureShape{7.31, kRate, 2, kt::AudioSignal::Music});
     return f;
 }
 
