@@ -77,25 +77,32 @@ void browser_view::fitColumnsOnce()
     if (total <= room || shown.isEmpty())
         return;
     const QFontMetrics metrics(header->font());
-    const double share = double(room) / total;
-    // The titles first: what is left of the room goes to the columns by their widths.
-    int fixed = 0, free = 0;
+    // The titles first: a column that its share of the room would cut below its title gets
+    // the title's width, and what is left goes to the others by their widths, until no other
+    // would be cut (each round fixes at least one more column, or ends).
     QList<int> least;
     for (int i : shown) {
         const QString title = table->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
         least << metrics.horizontalAdvance(title) + kTitleMargins;
     }
-    for (int k = 0; k < shown.size(); ++k) {
-        if (header->sectionSize(shown[k]) * share < least[k])
-            fixed += least[k];
-        else
-            free += header->sectionSize(shown[k]);
+    QList<bool> fixed(shown.size(), false);
+    double rest = 0;
+    for (bool changed = true; changed;) {
+        changed = false;
+        int fixedRoom = 0, free = 0;
+        for (int k = 0; k < shown.size(); ++k) {
+            if (fixed[k])
+                fixedRoom += least[k];
+            else
+                free += header->sectionSize(shown[k]);
+        }
+        rest = free > 0 ? double(std::max(0, room - fixedRoom)) / free : 0;
+        for (int k = 0; k < shown.size(); ++k)
+            if (!fixed[k] && header->sectionSize(shown[k]) * rest < least[k])
+                fixed[k] = changed = true;
     }
-    const double rest = free > 0 ? double(std::max(0, room - fixed)) / free : 0;
-    for (int k = 0; k < shown.size(); ++k) {
-        const int size = header->sectionSize(shown[k]);
-        header->resizeSection(shown[k], size * share < least[k] ? least[k] : std::max(least[k], int(size * rest)));
-    }
+    for (int k = 0; k < shown.size(); ++k)
+        header->resizeSection(shown[k], fixed[k] ? least[k] : int(header->sectionSize(shown[k]) * rest));
 }
 
 QWidget* browser_view::foldersColumn() const

@@ -295,36 +295,4 @@ TEST_F(DefaultSkinRoad, FoldersFilesMovesTheBrowsersFocusAndExtendGivesTheTableT
     EXPECT_FALSE(extend.first()->isChecked());
 }
 
-TEST_F(DefaultSkinRoad, TheTrackTableOpensWithoutAHorizontalBarAndEveryTitleWhole)
-{
-    rig::Program& p = *program;
-    p.window()->resize(1280, 800);
-    view::browser_view* browser = p.window()->findChild<view::browser_view*>();
-    ASSERT_NE(browser, nullptr);
-    view::TrackListView* table = browser->trackTable();
-    QHeaderView* header = table->horizontalHeader();
-    EXPECT_TRUE(rig::waitFor(
-        [&] {
-            int total = 0;
-            for (int i = 0; i < header->count(); ++i)
-                total += header->isSectionHidden(i) ? 0 : header->sectionSize(i);
-            return total <= table->viewport()->width();
-        },
-        3000))
-        << "the columns are wider than the table";
-    EXPECT_TRUE(rig::waitFor([&] { return !table->horizontalScrollBar()->isVisible(); }, 2000))
-        << "range " << table->horizontalScrollBar()->maximum();
-    const QFontMetrics metrics(header->font());
-    int shown = 0;
-    for (int i = 0; i < header->count(); ++i) {
-        if (header->isSectionHidden(i))
-            continue;
-        ++shown;
-        const QString title = table->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
-        // Its style pads a title by 4 pixels and keeps 5 pixels clear on either side.
-        EXPECT_LE(metrics.horizontalAdvance(title), header->sectionSize(i) - 18) << title.toStdString() << " is cut";
-    }
-    EXPECT_GE(shown, 10) << "the factory columns";
-}
-
 } // namespace

@@ -6,22 +6,18 @@
 
 #include "view_support.h"
 
+#include "testkit/display_server.h"
+
 #include "model/slider.h"
 #include "view/slider_view.h"
 
 #include <QApplication>
 #include <QCursor>
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <memory>
-#include <unistd.h>
 
 using namespace dj;
 using view_test::Recorder;
@@ -29,52 +25,7 @@ using view_test::Recorder;
 namespace {
 
 // A display server of this program's own, before main() makes the application object.
-struct Display {
-    QProcess* xvfb = nullptr;
-    bool up = false;
-    Display()
-    {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (program.isEmpty())
-            return;
-        const int base = 500 + int(::getpid() % 400);
-        for (int n = base; n < base + 20 && !up; ++n) {
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) || QFile::exists(socket))
-                continue;
-            xvfb = new QProcess;
-            xvfb->start(program, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
-                                  QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            if (!xvfb->waitForStarted(5000)) {
-                delete xvfb;
-                xvfb = nullptr;
-                continue;
-            }
-            for (int i = 0; i < 100 && !QFile::exists(socket) && xvfb->state() == QProcess::Running; ++i)
-                QThread::msleep(50);
-            if (QFile::exists(socket)) {
-                qputenv("DISPLAY", QStringLiteral(":%1").arg(n).toLatin1());
-                qputenv("QT_QPA_PLATFORM", "xcb");
-                up = true;
-            } else {
-                stop();
-            }
-        }
-    }
-    ~Display() { stop(); }
-    void stop()
-    {
-        if (!xvfb)
-            return;
-        xvfb->terminate();
-        if (!xvfb->waitForFinished(3000))
-            xvfb->kill();
-        xvfb->waitForFinished(3000);
-        delete xvfb;
-        xvfb = nullptr;
-    }
-};
-Display g_display;
+kt::DisplayServer g_display;
 
 enum { kHorizontal = 0, kVertical = 1, kCircle = 2, kDouble = 5 };
 
@@ -106,7 +57,7 @@ struct Pointer : ::testing::Test {
 
     void SetUp() override
     {
-        if (!g_display.up || QGuiApplication::platformName() != QLatin1String("xcb"))
+        if (!g_display.up() || QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "no display server (Xvfb) to move the pointer on";
         host.setGeometry(100, 100, 400, 300);
     }
