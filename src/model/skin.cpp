@@ -17,7 +17,6 @@
 #include "model/zones.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -422,12 +421,9 @@ namespace {
 // skin of more elements than it may have costs no tree of them. The reason, with the line
 // in `line`; empty when the count is within the bound (or the text does not read: the
 // reader then gives its own reason).
-QString countElements(const QString& path, int* line)
+QString countElements(const QByteArray& text, int* line)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    xml::StreamReader r(&file, xml::DocumentKind::Skin);
+    xml::StreamReader r(text, xml::DocumentKind::Skin);
     // Whether each open XML element is the skin element or a skin element inside it: only
     // those hold further elements.
     QList<bool> holds;
@@ -477,16 +473,24 @@ bool skin::load_xml_impl(const QString& path, bool import_flat, QString* error_m
         return false;
     };
 
-    int countLine = 0;
-    const QString tooMany = countElements(path, &countLine);
-    if (!tooMany.isEmpty())
-        return refuse(tooMany, countLine);
+    // The file is read once: its text is counted, then checked and built into a tree. A
+    // file that cannot be read within a skin's size goes to the XML reader, which says why.
+    QByteArray text;
+    const bool read =
+        FileUtils::readRegularFile(path, xml::limitsOf(xml::DocumentKind::Skin).maxBytes, &text);
+    if (read) {
+        int countLine = 0;
+        const QString tooMany = countElements(text, &countLine);
+        if (!tooMany.isEmpty())
+            return refuse(tooMany, countLine);
+    }
 
     // A skin comes from other people: it is read under the limits of a skin (size,
     // nesting, no entity declarations, well-formed) before any element is looked at.
     QDomDocument parsed;
     xml::ReadError error;
-    if (!xml::readFile(path, xml::DocumentKind::Skin, parsed, &error)) {
+    if (read ? !xml::readDocument(text, xml::DocumentKind::Skin, parsed, &error)
+             : !xml::readFile(path, xml::DocumentKind::Skin, parsed, &error)) {
         if (error_message)
             *error_message = error.message;
         if (error_line)

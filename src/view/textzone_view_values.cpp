@@ -171,21 +171,20 @@ void textzone_view::received_audio_property_changed(AUDIOEnum property, int chan
                 _loaded_path.clear();
                 _media_info = AudioMediaInfo();
                 _bpm_results = AUDIOBPMResults();
-                if (!_editable && (holds(format, "%title") || holds(format, "%author") || holds(format, "%album")
-                                   || holds(format, "%time") || holds(format, "%left") || _uses_bpm || _uses_key))
-                    renderAndUpdate();
             }
             if (_editable) {
                 showInEditor(parse_text(format));
             } else {
+                bool render = property == AUDIO_track_unloaded
+                    && (holds(format, "%title") || holds(format, "%author") || holds(format, "%album")
+                        || holds(format, "%time") || holds(format, "%left") || _uses_bpm || _uses_key);
                 static const char* const shownByReset[] = {"%pitch", "%level", "%loop", "%Pcue", "%Ptocue",
                                                            "%Pfromcue", "%Ptime", "%Pspent", "%Pleft",
                                                            "%pitchrange", "%timesignature", "%Pbpm"};
                 for (const char* t : shownByReset)
-                    if (holds(format, t)) {
-                        renderAndUpdate();
-                        break;
-                    }
+                    render = render || holds(format, t);
+                if (render)
+                    renderAndUpdate();
             }
             break;
         }
