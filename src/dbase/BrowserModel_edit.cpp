@@ -8,13 +8,9 @@
 #include "app/helpers.h"
 #include "dbase/VPlaylistDatabase.h"
 
-#include "dbase/workers/PlaylistFile.h"
-
 #include <QMimeData>
 #include <QFutureWatcher>
 #include <QtConcurrent>
-
-#include <memory>
 
 namespace dj {
 namespace dbase {
@@ -129,24 +125,10 @@ BrowserModel::DropRead BrowserModel::readDroppedOn(const QString& path)
     if (dropReadHook())
         dropReadHook()();
     DropRead out;
-    const QFileInfo fi(path);
-    std::unique_ptr<PlaylistFile> playlist(playlistForFile(fi));
-    if (!playlist) {
-        out.error = tr("Could not load playlist file %1").arg(path);
+    if (!VPlaylistDatabase::getInstance()->ReadPlaylistTracks(path, &out.tracks, &out.error)) {
+        if (out.error.isEmpty())
+            out.error = tr("Could not load playlist file %1").arg(path);
         return out;
-    }
-    const QStringList entries = playlist->GetTracksPaths();
-    if (!playlist->errorString().isEmpty()) {
-        out.error = playlist->errorString();
-        return out;
-    }
-    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
-    out.tracks.reserve(entries.size());
-    for (const QString& entry : entries) {
-        const QFileInfo file(entry);
-        if (file.exists() && !file.isFile())
-            continue; // a folder, FIFO or device never becomes a track
-        out.tracks.append(db->m_allTracksTakeOrInsert(entry, [&] { return TrackPtr(new Track(file, false, false)); }));
     }
     out.ok = true;
     return out;

@@ -128,26 +128,42 @@ QFileInfoList VPlaylistDatabase::GetPlaylistsFromFolder()
                        QDir::Files, QDir::Name | QDir::IgnoreCase);
 }
 
-bool VPlaylistDatabase::FillPlaylistTracks(const QString& path, int key)
+bool VPlaylistDatabase::ReadPlaylistTracks(const QString& path, TrackList* tracks, QString* error)
 {
     const QFileInfo fi(path);
     std::unique_ptr<PlaylistFile> playlist(playlistForFile(fi));
-    if (!playlist) {
-        qDebug() << "Could not load playlist file " << path;
+    if (!playlist)
         return false;
-    }
     const QStringList entries = playlist->GetTracksPaths();
     if (!playlist->errorString().isEmpty()) {
-        // A playlist that cannot be read changes nothing: the list it had stays.
-        emitAction(UI_browser_error, 0, playlist->errorString());
+        if (error)
+            *error = playlist->errorString();
         return false;
     }
     TrackList list;
+    list.reserve(entries.size());
     for (const QString& entry : entries) {
         const QFileInfo file(entry);
         if (file.exists() && !file.isFile())
             continue; // a folder, FIFO or device never becomes a track
         list.append(m_allTracksTakeOrInsert(entry, [&] { return TrackPtr(new Track(file, false, false)); }));
+    }
+    if (tracks)
+        *tracks = std::move(list);
+    return true;
+}
+
+bool VPlaylistDatabase::FillPlaylistTracks(const QString& path, int key)
+{
+    TrackList list;
+    QString error;
+    if (!ReadPlaylistTracks(path, &list, &error)) {
+        // A playlist that cannot be read changes nothing: the list it had stays.
+        if (error.isEmpty())
+            qDebug() << "Could not load playlist file " << path;
+        else
+            emitAction(UI_browser_error, 0, error);
+        return false;
     }
     m_playlistTracks.insert(key, list);
     return true;
@@ -308,7 +324,8 @@ void VPlaylistDatabase::registerPlaylist(const QString& url, const QString& name
     QSqlDatabase* db = connectDB(m_mainRoot, true);
     if (!db)
         return;
-    if (!CheckDbForPlaylist(url)) {
+    QString id = playlistIdOf(db, url);
+    if (id.isEmpty()) {
         QSqlQueryDebugOnError q(*db);
         q.prepare(QStringLiteral("INSERT INTO playlistdesc (name,description,url) VALUES (:name,:description,:url)"));
         q.bindValue(QStringLiteral(":name"), name);
@@ -316,8 +333,8 @@ void VPlaylistDatabase::registerPlaylist(const QString& url, const QString& name
         q.bindValue(QStringLiteral(":url"), url);
         if (!q.exec())
             TRACE("Unable to insert database entry for file");
+        id = playlistIdOf(db, url);
     }
-    const QString id = playlistIdOf(db, url);
     if (id.isEmpty()) {
         TRACE("invalid playlist id");
         return;
@@ -348,10 +365,7 @@ QStringList VPlaylistDatabase::GetTracksIds(const TrackList& tracks)
     return out;
 }
 
-namespace {
-
-// The same file, however the two paths are written (separators, "..", links).
-bool samePlaylistFile(const QString& a, const QString& b)
+bool VPlaylistDatabase::samePlaylistFile(const QString& a, const QString& b)
 {
     if (a.isEmpty() || b.isEmpty())
         return false;
@@ -360,6 +374,8 @@ bool samePlaylistFile(const QString& a, const QString& b)
     const QString ca = QFileInfo(a).canonicalFilePath();
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
+
+namespace {
 
 struct PlaylistRow {
     QString id;
@@ -376,7 +392,7 @@ QList<PlaylistRow> playlistRowsOf(QSqlDatabase* db, const QString& path)
         return rows;
     while (q.next()) {
         const QString url = q.value(1).toString();
-        if (samePlaylistFile(url, path))
+        if (VPlaylistDatabase::samePlaylistFile(url, path))
             rows.append({q.value(0).toString(), url});
     }
     return rows;
