@@ -93,12 +93,6 @@ bool BrowserModel::dropMimeData(const QMimeData* data, Qt::DropAction action, in
 
 namespace {
 
-// The list a drop is built in; no track table uses a negative key.
-int dropKey(int channel)
-{
-    return -1000 - channel;
-}
-
 std::function<void()>& dropReadHook()
 {
     static std::function<void()> hook;
@@ -195,13 +189,10 @@ bool BrowserModel::DropOnPlaylist(const QModelIndex& target, const QList<QUrl>& 
         emit selectIndex(target, false);
         return true;
     }
-    // Built under a key of its own: the list a track table shows is not touched.
-    const int key = dropKey(m_channel);
-    db->m_playlistTracks.insert(key, dropped);
+    // Written from the dropped tracks alone: the list a track table shows is not touched.
     const QString written = isPlainPlaylistName(m_playlistName)
-                                ? db->SavePlaylist(m_playlistFormat, m_playlistName, key, false)
+                                ? db->SavePlaylist(m_playlistFormat, m_playlistName, dropped, false)
                                 : QString();
-    db->m_playlistTracks.remove(key);
     if (written.isEmpty()) {
         emit selectIndex(target, false);
         return true;

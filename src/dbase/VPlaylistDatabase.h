@@ -279,6 +279,8 @@ public:
     // Writes the list under key as a new playlist file and registers it; the file's path,
     // or an empty text when it could not be written.
     QString SavePlaylist(int format, const QString& name, int key, bool party);
+    // The same from a list.
+    QString SavePlaylist(int format, const QString& name, const TrackList& list, bool party);
     // Registers a written playlist file: its "playlistdesc" row (once per url) and one
     // "playlists" row per track, by path, in one transaction.
     void RegisterPlaylist(const QString& url, const QString& name, const TrackList& tracks);

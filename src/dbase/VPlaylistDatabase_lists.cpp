@@ -256,7 +256,11 @@ void VPlaylistDatabase::replacePlaylistRows(QSqlDatabase* db, const QString& id,
 
 QString VPlaylistDatabase::SavePlaylist(int format, const QString& name, int key, bool party)
 {
-    const TrackList list = m_playlistTracks.value(key);
+    return SavePlaylist(format, name, m_playlistTracks.value(key), party);
+}
+
+QString VPlaylistDatabase::SavePlaylist(int format, const QString& name, const TrackList& list, bool party)
+{
     const QString path = party ? dj::get_party_playlist_path() : createPlaylistPath(name, format);
     std::unique_ptr<PlaylistFile> playlist;
     bool written = false;

@@ -842,8 +842,7 @@ void VPlaylistDatabase::CreateLoopTrack(const dj::AudioSampleFile& loop)
     }
     // The same span cut again keeps its record; a loop of a track the library does not
     // hold gets no record here (the slot's question makes a plain one).
-    CheckAndAddSample(target);
-    if (m_allTracksContains(target) || !source)
+    if (!CheckAndAddSample(target) || !source)
         return;
     TrackPtr t(new Track(QFileInfo(target), true, false));
     for (int column : {Title, Artist, Bpm, Genre, Key, Album, Composer, AlbumArtist, Year})
