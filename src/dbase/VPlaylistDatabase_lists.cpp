@@ -219,9 +219,6 @@ bool VPlaylistDatabase::WritePlaylist(const QString& path, const TrackList& list
         return false;
     }
     registerPlaylist(dj::toUniversalSeparators(path), fi.fileName(), GetTracksIds(list));
-    // A worker's connection is not kept: the thread may serve anything next.
-    if (QThread::currentThread() != thread())
-        m_connections.closeInThisThread(m_mainRoot);
     return true;
 }
 
@@ -308,11 +305,8 @@ void VPlaylistDatabase::AddPlaylist(PlaylistFile* playlist)
 void VPlaylistDatabase::AddPlaylist(const QString& url, const QString& name, const TrackList& tracks)
 {
     // A fill worker registers the playlists it read on its own thread and connection (a
-    // playlist of many thousands of rows would hold the GUI thread otherwise), closed
-    // again when done.
+    // playlist of many thousands of rows would hold the GUI thread otherwise).
     registerPlaylist(url, name, GetTracksIds(tracks));
-    if (QThread::currentThread() != thread())
-        m_connections.closeInThisThread(m_mainRoot);
 }
 
 void VPlaylistDatabase::RegisterPlaylist(const QString& url, const QString& name, const TrackList& tracks)
@@ -325,25 +319,26 @@ void VPlaylistDatabase::registerPlaylist(const QString& url, const QString& name
     // Threads register one after another: a playlist's row is looked up, then made.
     static QMutex registering;
     QMutexLocker lock(&registering);
-    QSqlDatabase* db = connectDB(m_mainRoot, true);
-    if (!db)
-        return;
-    QString id = playlistIdOf(db, url);
-    if (id.isEmpty()) {
-        QSqlQueryDebugOnError q(*db);
-        q.prepare(QStringLiteral("INSERT INTO playlistdesc (name,description,url) VALUES (:name,:description,:url)"));
-        q.bindValue(QStringLiteral(":name"), name);
-        q.bindValue(QStringLiteral(":description"), QString(""));
-        q.bindValue(QStringLiteral(":url"), url);
-        if (!q.exec())
-            TRACE("Unable to insert database entry for file");
-        id = playlistIdOf(db, url);
+    if (QSqlDatabase* db = connectDB(m_mainRoot, true)) {
+        QString id = playlistIdOf(db, url);
+        if (id.isEmpty()) {
+            QSqlQueryDebugOnError q(*db);
+            q.prepare(QStringLiteral("INSERT INTO playlistdesc (name,description,url) VALUES (:name,:description,:url)"));
+            q.bindValue(QStringLiteral(":name"), name);
+            q.bindValue(QStringLiteral(":description"), QString(""));
+            q.bindValue(QStringLiteral(":url"), url);
+            if (!q.exec())
+                TRACE("Unable to insert database entry for file");
+            id = playlistIdOf(db, url);
+        }
+        if (id.isEmpty())
+            TRACE("invalid playlist id");
+        else
+            replacePlaylistRows(db, id, paths);
     }
-    if (id.isEmpty()) {
-        TRACE("invalid playlist id");
-        return;
-    }
-    replacePlaylistRows(db, id, paths);
+    // A worker's connection is not kept: the thread may serve anything next.
+    if (QThread::currentThread() != thread())
+        m_connections.closeInThisThread(m_mainRoot);
 }
 
 bool VPlaylistDatabase::CheckDbForPlaylist(const QString& url)
