@@ -268,7 +268,6 @@ public:
     bool ReadPlaylistTracks(const QString& path, TrackList* tracks, QString* error);
     // False, with the list under key left as it was, when the file cannot be read whole.
     bool FillPlaylistTracks(const QString& path, int key);
-    void UpdateCurrentPlaylist(int key);
     // Rewrites the playlist file in its own format from the list under key and, once the
     // file was written, its stored rows (registering it when it is not yet). False when
     // the file could not be written.

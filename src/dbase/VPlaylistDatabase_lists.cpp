@@ -171,13 +171,6 @@ bool VPlaylistDatabase::FillPlaylistTracks(const QString& path, int key)
 
 // ----- playlists: writing -----------------------------------------------------------------------
 
-void VPlaylistDatabase::UpdateCurrentPlaylist(int key)
-{
-    if (!m_playlistSelected || m_currentPlaylist.isEmpty())
-        return;
-    UpdatePlaylist(m_currentPlaylist, key);
-}
-
 bool VPlaylistDatabase::UpdatePlaylist(const QString& path, int key)
 {
     return WritePlaylist(path, m_playlistTracks.value(key));
