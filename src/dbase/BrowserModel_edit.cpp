@@ -8,13 +8,9 @@
 #include "app/helpers.h"
 #include "dbase/VPlaylistDatabase.h"
 
-#include "dbase/workers/PlaylistFile.h"
-
 #include <QMimeData>
 #include <QFutureWatcher>
 #include <QtConcurrent>
-
-#include <memory>
 
 namespace dj {
 namespace dbase {
@@ -97,12 +93,6 @@ bool BrowserModel::dropMimeData(const QMimeData* data, Qt::DropAction action, in
 
 namespace {
 
-// The list a drop is built in; no track table uses a negative key.
-int dropKey(int channel)
-{
-    return -1000 - channel;
-}
-
 std::function<void()>& dropReadHook()
 {
     static std::function<void()> hook;
@@ -129,24 +119,10 @@ BrowserModel::DropRead BrowserModel::readDroppedOn(const QString& path)
     if (dropReadHook())
         dropReadHook()();
     DropRead out;
-    const QFileInfo fi(path);
-    std::unique_ptr<PlaylistFile> playlist(playlistForFile(fi));
-    if (!playlist) {
-        out.error = tr("Could not load playlist file %1").arg(path);
+    if (!VPlaylistDatabase::getInstance()->ReadPlaylistTracks(path, &out.tracks, &out.error)) {
+        if (out.error.isEmpty())
+            out.error = tr("Could not load playlist file %1").arg(path);
         return out;
-    }
-    const QStringList entries = playlist->GetTracksPaths();
-    if (!playlist->errorString().isEmpty()) {
-        out.error = playlist->errorString();
-        return out;
-    }
-    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
-    out.tracks.reserve(entries.size());
-    for (const QString& entry : entries) {
-        const QFileInfo file(entry);
-        if (file.exists() && !file.isFile())
-            continue; // a folder, FIFO or device never becomes a track
-        out.tracks.append(db->m_allTracksTakeOrInsert(entry, [&] { return TrackPtr(new Track(file, false, false)); }));
     }
     out.ok = true;
     return out;
@@ -213,13 +189,10 @@ bool BrowserModel::DropOnPlaylist(const QModelIndex& target, const QList<QUrl>& 
         emit selectIndex(target, false);
         return true;
     }
-    // Built under a key of its own: the list a track table shows is not touched.
-    const int key = dropKey(m_channel);
-    db->m_playlistTracks.insert(key, dropped);
+    // Written from the dropped tracks alone: the list a track table shows is not touched.
     const QString written = isPlainPlaylistName(m_playlistName)
-                                ? db->SavePlaylist(m_playlistFormat, m_playlistName, key, false)
+                                ? db->SavePlaylist(m_playlistFormat, m_playlistName, dropped, false)
                                 : QString();
-    db->m_playlistTracks.remove(key);
     if (written.isEmpty()) {
         emit selectIndex(target, false);
         return true;

@@ -17,7 +17,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDebug>
-#include <QFileInfo>
 #include <QFutureWatcher>
 
 namespace dj {
@@ -40,16 +39,6 @@ ListSource& listSource()
 }
 
 } // namespace
-
-bool SearchTableModel::sameFile(const QString& a, const QString& b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    if (QDir::cleanPath(a) == QDir::cleanPath(b))
-        return true;
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
 
 SearchTableModel::SearchTableModel(QObject* parent, int channel)
     : QAbstractItemModel(parent)
@@ -121,7 +110,7 @@ void SearchTableModel::setCurrentList(const TrackList& list, const QString& play
 bool SearchTableModel::storePlaylist(const QString& path)
 {
     const QString source = currentListPlaylist();
-    if (!sameFile(source, path))
+    if (!VPlaylistDatabase::samePlaylistFile(source, path))
         return false;
     return VPlaylistDatabase::getInstance()->UpdatePlaylist(source, 0);
 }

@@ -203,8 +203,6 @@ public slots:
     void updateCoverForTrack(QString path, QSize size, QVariant value);
 
 private:
-    // The same file, however the two paths are written (neither empty).
-    static bool sameFile(const QString& a, const QString& b);
     // What the table shows: the search hits in search mode, else the current table list.
     TrackList shownList() const;
     TrackList currentList() const;

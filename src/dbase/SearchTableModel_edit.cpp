@@ -113,8 +113,8 @@ void SearchTableModel::clearPlaylist(const QString& playlistFile)
 bool SearchTableModel::renamePlaylist(const QString& path, const QString& newName)
 {
     const QString source = currentListPlaylist();
-    const bool listed = sameFile(source, path);
-    const bool shown = sameFile(m_rowsPlaylist, path);
+    const bool listed = VPlaylistDatabase::samePlaylistFile(source, path);
+    const bool shown = VPlaylistDatabase::samePlaylistFile(m_rowsPlaylist, path);
     const QString folder = QFileInfo(path).absoluteDir().canonicalPath();
     if (!VPlaylistDatabase::getInstance()->RenamePlaylist(path, newName))
         return false;
@@ -131,14 +131,15 @@ void SearchTableModel::deletePlaylist(const QString& path)
 {
     VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
     // The table is emptied only when it shows the playlist that goes.
-    bool shown = sameFile(currentListPlaylist(), path) || sameFile(m_rowsPlaylist, path);
+    bool shown = VPlaylistDatabase::samePlaylistFile(currentListPlaylist(), path)
+                 || VPlaylistDatabase::samePlaylistFile(m_rowsPlaylist, path);
     const QString source = db->m_currentTableSource;
-    if (sameFile(source, path))
+    if (VPlaylistDatabase::samePlaylistFile(source, path))
         shown = true; // still being read for the table
     if (!m_shownPlaylistId.isEmpty()) {
         const QStringList rows = db->GetPlayLists();
         for (int i = 0; i + 2 < rows.size(); i += 3)
-            if (rows.at(i) == m_shownPlaylistId && sameFile(rows.at(i + 2), path))
+            if (rows.at(i) == m_shownPlaylistId && VPlaylistDatabase::samePlaylistFile(rows.at(i + 2), path))
                 shown = true;
     }
     db->DeletePlaylist(path);

@@ -218,7 +218,6 @@ public:
     int m_allTracksSize();
 
     // ----- loading ---------------------------------------------------------------------------
-    void loadTracksTables(ProgressProc callback, void* user, QSqlDatabase* db, const QString& volumeRoot);
     void LoadTracksFromDb(ProgressProc callback, void* user);
     // Brings the drive databases in line with the mounted removable volumes. New volumes
     // are read on a worker thread; the returned future ends when they are in memory.
@@ -249,6 +248,8 @@ public:
     bool AppendTrack(const QString& path);
 
     // ----- relocating ---------------------------------------------------------------------------
+    // Points the record at the file at newPath: its columns, its stored rows, and the key
+    // it is held under in memory (found under the new path from now on).
     void RelocateTrack(TrackPtr track, const QString& newPath);
     void fixPathsInDB(const QString& absolutePath, const QString& folderPath);
 
@@ -261,9 +262,12 @@ public:
     // ----- playlists ---------------------------------------------------------------------------
     QStringList GetPlayLists();
     QFileInfoList GetPlaylistsFromFolder();
+    // The records of a playlist file's entries (a folder, FIFO or device among them never
+    // becomes one), from any thread. False when the file cannot be read whole: `error` gets
+    // the reader's complaint, or stays empty when the file has no playlist format.
+    bool ReadPlaylistTracks(const QString& path, TrackList* tracks, QString* error);
     // False, with the list under key left as it was, when the file cannot be read whole.
     bool FillPlaylistTracks(const QString& path, int key);
-    void UpdateCurrentPlaylist(int key);
     // Rewrites the playlist file in its own format from the list under key and, once the
     // file was written, its stored rows (registering it when it is not yet). False when
     // the file could not be written.
@@ -274,6 +278,8 @@ public:
     // Writes the list under key as a new playlist file and registers it; the file's path,
     // or an empty text when it could not be written.
     QString SavePlaylist(int format, const QString& name, int key, bool party);
+    // The same from a list.
+    QString SavePlaylist(int format, const QString& name, const TrackList& list, bool party);
     // Registers a written playlist file: its "playlistdesc" row (once per url) and one
     // "playlists" row per track, by path, in one transaction.
     void RegisterPlaylist(const QString& url, const QString& name, const TrackList& tracks);
@@ -287,6 +293,9 @@ public:
     // folder) and its stored row; false, with file and row unchanged, when the file could
     // not be renamed. Playlists are found by their file's path, never by their name.
     bool RenamePlaylist(const QString& path, const QString& newName);
+    // The same playlist file, however the two paths are written (separators, "..", links);
+    // false when either is empty.
+    static bool samePlaylistFile(const QString& a, const QString& b);
     // Forgets the playlist file at `path` (its stored rows) and deletes the file when it
     // lies in one of the program's own playlist folders.
     void DeletePlaylist(const QString& path);
@@ -408,12 +417,15 @@ public slots:
     void updateSearchTable(QString& folder);
 
 private:
+    // RelocateTrack's columns and stored rows.
+    void relocateTrackRows(const TrackPtr& track, const QString& newPath);
     VPlaylistDatabase();
     ~VPlaylistDatabase() override;
 
     // Schema steps shared by the main and the drive databases.
     void runTableSteps(QSqlDatabase* db, bool mainDatabase);
     void writeMissingDefaults();
+    // Any thread: off the library's thread its connection is closed again when done.
     void registerPlaylist(const QString& url, const QString& name, const QStringList& paths);
     QString playlistIdOf(QSqlDatabase* db, const QString& url);
     // Replaces a playlist's rows with one row per path, in one transaction.

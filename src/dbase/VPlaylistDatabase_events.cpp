@@ -526,6 +526,20 @@ void VPlaylistDatabase::RelocateTrack(TrackPtr track, const QString& newPath)
 {
     if (!track)
         return;
+    // Re-keyed around the change: cues for a deck loading it, plays counted and removal
+    // find the record under its new path.
+    QString held;
+    {
+        QMutexLocker lock(&track->mutex);
+        held = dj::toUniversalSeparators(track->columns[AbsolutePath]);
+    }
+    m_allTracksRemove(held);
+    relocateTrackRows(track, newPath);
+    m_allTracksInsert(newPath, track);
+}
+
+void VPlaylistDatabase::relocateTrackRows(const TrackPtr& track, const QString& newPath)
+{
     QSqlDatabase db;
     QString root = m_connections.rootContaining(track->columns[AbsolutePath]);
     if (root.isEmpty())

@@ -128,39 +128,48 @@ QFileInfoList VPlaylistDatabase::GetPlaylistsFromFolder()
                        QDir::Files, QDir::Name | QDir::IgnoreCase);
 }
 
-bool VPlaylistDatabase::FillPlaylistTracks(const QString& path, int key)
+bool VPlaylistDatabase::ReadPlaylistTracks(const QString& path, TrackList* tracks, QString* error)
 {
     const QFileInfo fi(path);
     std::unique_ptr<PlaylistFile> playlist(playlistForFile(fi));
-    if (!playlist) {
-        qDebug() << "Could not load playlist file " << path;
+    if (!playlist)
         return false;
-    }
     const QStringList entries = playlist->GetTracksPaths();
     if (!playlist->errorString().isEmpty()) {
-        // A playlist that cannot be read changes nothing: the list it had stays.
-        emitAction(UI_browser_error, 0, playlist->errorString());
+        if (error)
+            *error = playlist->errorString();
         return false;
     }
     TrackList list;
+    list.reserve(entries.size());
     for (const QString& entry : entries) {
         const QFileInfo file(entry);
         if (file.exists() && !file.isFile())
             continue; // a folder, FIFO or device never becomes a track
         list.append(m_allTracksTakeOrInsert(entry, [&] { return TrackPtr(new Track(file, false, false)); }));
     }
+    if (tracks)
+        *tracks = std::move(list);
+    return true;
+}
+
+bool VPlaylistDatabase::FillPlaylistTracks(const QString& path, int key)
+{
+    TrackList list;
+    QString error;
+    if (!ReadPlaylistTracks(path, &list, &error)) {
+        // A playlist that cannot be read changes nothing: the list it had stays.
+        if (error.isEmpty())
+            qDebug() << "Could not load playlist file " << path;
+        else
+            emitAction(UI_browser_error, 0, error);
+        return false;
+    }
     m_playlistTracks.insert(key, list);
     return true;
 }
 
 // ----- playlists: writing -----------------------------------------------------------------------
-
-void VPlaylistDatabase::UpdateCurrentPlaylist(int key)
-{
-    if (!m_playlistSelected || m_currentPlaylist.isEmpty())
-        return;
-    UpdatePlaylist(m_currentPlaylist, key);
-}
 
 bool VPlaylistDatabase::UpdatePlaylist(const QString& path, int key)
 {
@@ -203,9 +212,6 @@ bool VPlaylistDatabase::WritePlaylist(const QString& path, const TrackList& list
         return false;
     }
     registerPlaylist(dj::toUniversalSeparators(path), fi.fileName(), GetTracksIds(list));
-    // A worker's connection is not kept: the thread may serve anything next.
-    if (QThread::currentThread() != thread())
-        m_connections.closeInThisThread(m_mainRoot);
     return true;
 }
 
@@ -240,7 +246,11 @@ void VPlaylistDatabase::replacePlaylistRows(QSqlDatabase* db, const QString& id,
 
 QString VPlaylistDatabase::SavePlaylist(int format, const QString& name, int key, bool party)
 {
-    const TrackList list = m_playlistTracks.value(key);
+    return SavePlaylist(format, name, m_playlistTracks.value(key), party);
+}
+
+QString VPlaylistDatabase::SavePlaylist(int format, const QString& name, const TrackList& list, bool party)
+{
     const QString path = party ? dj::get_party_playlist_path() : createPlaylistPath(name, format);
     std::unique_ptr<PlaylistFile> playlist;
     bool written = false;
@@ -288,11 +298,8 @@ void VPlaylistDatabase::AddPlaylist(PlaylistFile* playlist)
 void VPlaylistDatabase::AddPlaylist(const QString& url, const QString& name, const TrackList& tracks)
 {
     // A fill worker registers the playlists it read on its own thread and connection (a
-    // playlist of many thousands of rows would hold the GUI thread otherwise), closed
-    // again when done.
+    // playlist of many thousands of rows would hold the GUI thread otherwise).
     registerPlaylist(url, name, GetTracksIds(tracks));
-    if (QThread::currentThread() != thread())
-        m_connections.closeInThisThread(m_mainRoot);
 }
 
 void VPlaylistDatabase::RegisterPlaylist(const QString& url, const QString& name, const TrackList& tracks)
@@ -305,24 +312,26 @@ void VPlaylistDatabase::registerPlaylist(const QString& url, const QString& name
     // Threads register one after another: a playlist's row is looked up, then made.
     static QMutex registering;
     QMutexLocker lock(&registering);
-    QSqlDatabase* db = connectDB(m_mainRoot, true);
-    if (!db)
-        return;
-    if (!CheckDbForPlaylist(url)) {
-        QSqlQueryDebugOnError q(*db);
-        q.prepare(QStringLiteral("INSERT INTO playlistdesc (name,description,url) VALUES (:name,:description,:url)"));
-        q.bindValue(QStringLiteral(":name"), name);
-        q.bindValue(QStringLiteral(":description"), QString(""));
-        q.bindValue(QStringLiteral(":url"), url);
-        if (!q.exec())
-            TRACE("Unable to insert database entry for file");
+    if (QSqlDatabase* db = connectDB(m_mainRoot, true)) {
+        QString id = playlistIdOf(db, url);
+        if (id.isEmpty()) {
+            QSqlQueryDebugOnError q(*db);
+            q.prepare(QStringLiteral("INSERT INTO playlistdesc (name,description,url) VALUES (:name,:description,:url)"));
+            q.bindValue(QStringLiteral(":name"), name);
+            q.bindValue(QStringLiteral(":description"), QString(""));
+            q.bindValue(QStringLiteral(":url"), url);
+            if (!q.exec())
+                TRACE("Unable to insert database entry for file");
+            id = playlistIdOf(db, url);
+        }
+        if (id.isEmpty())
+            TRACE("invalid playlist id");
+        else
+            replacePlaylistRows(db, id, paths);
     }
-    const QString id = playlistIdOf(db, url);
-    if (id.isEmpty()) {
-        TRACE("invalid playlist id");
-        return;
-    }
-    replacePlaylistRows(db, id, paths);
+    // A worker's connection is not kept: the thread may serve anything next.
+    if (QThread::currentThread() != thread())
+        m_connections.closeInThisThread(m_mainRoot);
 }
 
 bool VPlaylistDatabase::CheckDbForPlaylist(const QString& url)
@@ -348,10 +357,7 @@ QStringList VPlaylistDatabase::GetTracksIds(const TrackList& tracks)
     return out;
 }
 
-namespace {
-
-// The same file, however the two paths are written (separators, "..", links).
-bool samePlaylistFile(const QString& a, const QString& b)
+bool VPlaylistDatabase::samePlaylistFile(const QString& a, const QString& b)
 {
     if (a.isEmpty() || b.isEmpty())
         return false;
@@ -360,6 +366,8 @@ bool samePlaylistFile(const QString& a, const QString& b)
     const QString ca = QFileInfo(a).canonicalFilePath();
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
+
+namespace {
 
 struct PlaylistRow {
     QString id;
@@ -376,7 +384,7 @@ QList<PlaylistRow> playlistRowsOf(QSqlDatabase* db, const QString& path)
         return rows;
     while (q.next()) {
         const QString url = q.value(1).toString();
-        if (samePlaylistFile(url, path))
+        if (VPlaylistDatabase::samePlaylistFile(url, path))
             rows.append({q.value(0).toString(), url});
     }
     return rows;

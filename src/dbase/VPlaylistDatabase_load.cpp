@@ -488,12 +488,6 @@ void VPlaylistDatabase::storeLoaded(LoadedTracks& loaded)
     loaded.records.clear();
 }
 
-void VPlaylistDatabase::loadTracksTables(ProgressProc callback, void* user, QSqlDatabase* db, const QString& volumeRoot)
-{
-    LoadedTracks loaded = readTracks(db, volumeRoot, callback, user);
-    storeLoaded(loaded);
-}
-
 // ----- start-up load -----------------------------------------------------------------------
 
 bool VPlaylistDatabase::dropIfDamaged(const QString& root, int damageBefore, const QString& found)

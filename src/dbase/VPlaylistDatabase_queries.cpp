@@ -742,9 +742,7 @@ int VPlaylistDatabase::RelocateJob(QStringList* list, QString folder)
             kept.append(p);
             continue;
         }
-        m_allTracksRemove(p);
         RelocateTrack(t, found);
-        m_allTracksInsert(found, t);
         emit update_analize_progresbar(QStringLiteral("Found file : ") + name + QStringLiteral(" relocating to..."), 100);
     }
     *list = kept;

@@ -778,9 +778,7 @@ void VPlaylistDatabase::CreateRecordTrack(const QString& path)
     CheckAndAddRecord(universal);
     // The record is held in memory too: the tags and length read next land in it, and
     // the browser lists it at once.
-    bool created = false;
-    TrackPtr t = m_allTracksTakeOrInsert(universal, [&] { return TrackPtr(new Track(QFileInfo(universal), false, true)); },
-                                         &created);
+    TrackPtr t = m_allTracksTakeOrInsert(universal, [&] { return TrackPtr(new Track(QFileInfo(universal), false, true)); });
     ProcessTracks({universal}, false);
     UpdateTracksToSave({t});
 }
@@ -803,15 +801,7 @@ void VPlaylistDatabase::CreateSampleTrack(const QString& path)
         return;
     if (!CheckAndAddSample(path))
         return; // held already: it keeps its record
-    bool created = false;
-    TrackPtr t = m_allTracksTakeOrInsert(
-        path,
-        [&] {
-            TrackPtr fresh(new Track(QFileInfo(path), true, false));
-            fresh->isSample = true;
-            return fresh;
-        },
-        &created);
+    TrackPtr t = m_allTracksTakeOrInsert(path, [&] { return TrackPtr(new Track(QFileInfo(path), true, false)); });
     ProcessTracks({path}, false);
     UpdateTracksToSave({t});
 }
@@ -852,11 +842,9 @@ void VPlaylistDatabase::CreateLoopTrack(const dj::AudioSampleFile& loop)
     }
     // The same span cut again keeps its record; a loop of a track the library does not
     // hold gets no record here (the slot's question makes a plain one).
-    CheckAndAddSample(target);
-    if (m_allTracksContains(target) || !source)
+    if (!CheckAndAddSample(target) || !source)
         return;
     TrackPtr t(new Track(QFileInfo(target), true, false));
-    t->isSample = true;
     for (int column : {Title, Artist, Bpm, Genre, Key, Album, Composer, AlbumArtist, Year})
         t->columns[column] = tags[column];
     t->columns[Length] = QString::number(length, 'g', 6);

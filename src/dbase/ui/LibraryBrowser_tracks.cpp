@@ -106,10 +106,7 @@ void LibraryBrowser::RelocateTrack()
     const QString chosen = dj::toUniversalSeparators(QFileInfo(dialog.selectedFiles().first()).absoluteFilePath());
     // A name typed past the filter is held to it: only a music file can stand for a track.
     const QFileInfo file(chosen);
-    bool music = false;
-    for (const QString& type : types)
-        music = music || QDir::match(type, file.fileName());
-    if (!file.isFile() || !music) {
+    if (!file.isFile() || !QDir::match(types, file.fileName())) {
         sendBrowserError(tr("%1 is not a music file. Relocating aborted.").arg(file.fileName()));
         return;
     }
@@ -121,11 +118,7 @@ void LibraryBrowser::RelocateTrack()
         sendBrowserError(tr("%1 is already a track of the library. Relocating aborted.").arg(file.fileName()));
         return;
     }
-    // Re-keyed as the library's relocation job does it: the record is found under its new
-    // path (cues for a deck loading it, plays counted, removal) from now on.
-    db->m_allTracksRemove(oldPath);
     db->RelocateTrack(track, chosen);
-    db->m_allTracksInsert(chosen, track);
     m_trackTable->UpdateData();
 }
 

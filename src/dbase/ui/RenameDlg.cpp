@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
 
 namespace dj {
 namespace view {
@@ -26,16 +25,12 @@ QString validated(const QValidator& validator, QString text)
 
 RenameDlg::RenameDlg(dj::dbase::TrackPtr track, QWidget* parent, const QString& title, const QString& name)
     : QDialog(parent, Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
-    , m_currentName(name)
     , m_track(std::move(track))
 {
     setStyleSheet(QStringLiteral("QDialog{ font-weight=bold;border-width: 4px; background:#1F1F1D;}"
                                  "QAbstractButton{font-weight: bold;text-align: center;color:#E6E6E6}"
                                  "QLabel{font-weight: bold;color:#E6E6E6}QGroupBox{font-weight: bold;color:#E6E6E6}"));
-    const NameEntryRow row = addNameEntryRow(this, &m_validator, 300, tr("Ok"), tr("Cancel"));
-    m_lineEdit = row.edit;
-    m_ok = row.ok;
-    m_cancel = row.cancel;
+    m_lineEdit = addNameEntryRow(this, &m_validator, 300, tr("Ok"), tr("Cancel")).edit;
 
     QString shown;
     if (m_track) {
@@ -82,11 +77,6 @@ void RenameDlg::accept()
     }
     m_newName = text;
     QDialog::accept();
-}
-
-void RenameDlg::reject()
-{
-    QDialog::reject();
 }
 
 } // namespace view

@@ -11,7 +11,6 @@
 #include <QString>
 
 class QLineEdit;
-class QPushButton;
 
 namespace dj {
 namespace view {
@@ -25,21 +24,14 @@ public:
 
     bool GetRenameSucceded() const { return m_renamed; }
     QString GetNewName() const { return m_newName; }
-    QLineEdit* lineEdit() const { return m_lineEdit; }
-    QPushButton* okButton() const { return m_ok; }
-    QPushButton* cancelButton() const { return m_cancel; }
 
 public slots:
     void accept() override;
-    void reject() override;
 
 private:
-    QString m_currentName;
     QString m_newName;
     dj::dbase::TrackPtr m_track;
     QLineEdit* m_lineEdit = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
     bool m_renamed = false;
     QFNameValidator m_validator;
 };
