@@ -186,10 +186,11 @@ void LibraryBrowser::GetPartyInfoFromServer()
 
 void LibraryBrowser::EmptyCurrentParty()
 {
-    m_trackTable->searchModel()->clearPlaylist();
-    // Always the party's own file: whatever node the tree has current, no other playlist
-    // is overwritten with the emptied list.
-    VPlaylistDatabase::getInstance()->UpdatePlaylist(dj::get_party_playlist_path(), m_channel);
+    const QString party = dj::get_party_playlist_path();
+    m_trackTable->searchModel()->clearPlaylist(party);
+    // Always the party's own file, written empty: whatever node the tree has current and
+    // whichever table this is, no other playlist or list is written.
+    VPlaylistDatabase::getInstance()->WritePlaylist(party, TrackList());
 }
 
 } // namespace view
