@@ -84,7 +84,6 @@ public:
     // Raw source operations of the decoder thread (bytes of the source's own layout).
     bool setSourcePosition(long long bytes);
     long long getSourceData(void* dst, long long bytes);
-    long long readSource(void* dst, long long bytes);
     long long getSourcePosition();
 
     // Waits (not on the render thread) until a read of `frames` frames at the read
@@ -120,6 +119,8 @@ private:
 
     void allocateAndStart();
     bool sourceOk() const;
+    // getSourceData before the samples are held finite and bounded.
+    long long readSource(void* dst, long long bytes);
     int frameBytes() const { return 4 * m_channels; }
     void moveForwardLocked();
     void moveBackLocked();

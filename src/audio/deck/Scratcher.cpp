@@ -31,7 +31,7 @@ constexpr auto kDeckEngine = snd::dsp::TimeStretcher::Engine::Finer;
 
 struct StretcherPool {
     std::mutex mutex;
-    std::vector<std::unique_ptr<snd::dsp::TimeStretcher>> spare;
+    std::vector<std::unique_ptr<snd::dsp::TimeStretcher>> spare; // every one of kDeckEngine
 };
 
 StretcherPool& stretcherPool()
@@ -45,8 +45,7 @@ std::unique_ptr<snd::dsp::TimeStretcher> takeSpare(int channels, int sampleRate)
     StretcherPool& p = stretcherPool();
     std::lock_guard<std::mutex> lock(p.mutex);
     for (auto it = p.spare.begin(); it != p.spare.end(); ++it) {
-        if ((*it)->channels() == channels && (*it)->sampleRate() == float(sampleRate) &&
-            (*it)->engine() == kDeckEngine) {
+        if ((*it)->channels() == channels && (*it)->sampleRate() == float(sampleRate)) {
             auto st = std::move(*it);
             p.spare.erase(it);
             return st;

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
 #include <utility>
 
 namespace dj::audio {
@@ -130,8 +131,7 @@ void BassRecordStream::received_recorder_thread_finished()
     qDebug() << "BassDSPThread  " << m_recordThread << "stopped!";
     // What was kept while this recording ran is announced now that nothing records.
     if (!isRecording())
-        for (const QString& f : std::exchange(m_keptWhileRecording, {}))
-            emit send_audio_property_changed(AUDIO_record_state, 0, QVariant::fromValue(AudioRecord{f, 0}));
+        announceKept(std::exchange(m_keptWhileRecording, {}));
     const QStringList files = m_recordThread->getRecordedFiles();
     if (!files.isEmpty() && finishedIndex(files) < 0) {
         m_finished.append(files);
@@ -161,14 +161,25 @@ qsizetype BassRecordStream::finishedIndex(const QStringList& files) const
     return -1;
 }
 
-bool BassRecordStream::removeRecording(const QStringList& files)
+std::optional<QStringList> BassRecordStream::takeFinished(const QStringList& files, const char* answer)
 {
     const qsizetype at = finishedIndex(files);
     if (at < 0) {
-        qDebug() << "removeRecording: no finished recording of" << files << "; nothing deleted";
-        return false;
+        qDebug() << answer << ": no finished recording of" << files << "; nothing done";
+        return std::nullopt;
     }
     m_finished.removeAt(at);
+    QStringList present;
+    for (const QString& f : files)
+        if (QFileInfo(f).isFile())
+            present.append(f);
+    return present;
+}
+
+bool BassRecordStream::removeRecording(const QStringList& files)
+{
+    if (!takeFinished(files, "removeRecording"))
+        return false;
     // Never a file being written now.
     const QString writing = isRecording() ? currentFile() : QString();
     for (const QString& f : files)
@@ -179,17 +190,10 @@ bool BassRecordStream::removeRecording(const QStringList& files)
 
 bool BassRecordStream::keepRecording(const QStringList& files)
 {
-    const qsizetype at = finishedIndex(files);
-    if (at < 0) {
-        qDebug() << "keepRecording: no finished recording of" << files << "; nothing kept";
+    const std::optional<QStringList> present = takeFinished(files, "keepRecording");
+    if (!present)
         return false;
-    }
-    m_finished.removeAt(at);
-    QStringList present;
-    for (const QString& f : files)
-        if (QFileInfo(f).isFile())
-            present.append(f);
-    announceKept(present);
+    announceKept(*present);
     return true;
 }
 
@@ -209,23 +213,14 @@ void BassRecordStream::announceKept(const QStringList& files)
 
 bool BassRecordStream::convertRecording(const QStringList& files, bool share)
 {
-    const qsizetype at = finishedIndex(files);
-    if (at < 0) {
-        qDebug() << "convertRecording: no finished recording of" << files << "; nothing converted";
-        return false;
-    }
-    m_finished.removeAt(at);
-    QStringList present;
-    for (const QString& f : files)
-        if (QFileInfo(f).isFile())
-            present.append(f);
-    if (present.isEmpty())
+    const std::optional<QStringList> present = takeFinished(files, "convertRecording");
+    if (!present || present->isEmpty())
         return false;
     if (isConverting()) {
-        m_waitingConversions.append({present, share});
+        m_waitingConversions.append({*present, share});
         return true;
     }
-    startConversion(present, share);
+    startConversion(*present, share);
     return true;
 }
 
@@ -234,7 +229,7 @@ bool BassRecordStream::convertRecording(const QStringList& files, bool share)
 bool BassRecordStream::isConverting() const
 {
     // Until its end reached this thread: a conversion asked for in between waits for it.
-    return m_converting || (m_vorbisThread && m_vorbisThread->isRunning());
+    return m_converting;
 }
 
 void BassRecordStream::encodeVorbisStart(bool share)

@@ -37,6 +37,7 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
 
 namespace dj::audio {
 
@@ -114,6 +115,10 @@ private:
     void reportError(const QString& text);
     // The finished recording made of `files`, or -1.
     qsizetype finishedIndex(const QStringList& files) const;
+    // The answer `answer` takes the finished recording made of `files` off those awaiting
+    // one: its files that are still there; nothing (and nothing taken) when this recorder
+    // finished no such recording.
+    std::optional<QStringList> takeFinished(const QStringList& files, const char* answer);
     void startConversion(const QStringList& files, bool share);
 
     BassRecordThread* m_recordThread = nullptr;

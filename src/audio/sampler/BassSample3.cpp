@@ -41,7 +41,7 @@ BassSample3::~BassSample3()
 {
     if (!m_recordPath.isEmpty())
         QFile::remove(m_recordPath);
-    close(false);
+    close();
 }
 
 void BassSample3::reportError(const QString& text)
@@ -62,7 +62,7 @@ void BassSample3::loadFailed()
 bool BassSample3::open(const QString& path, bool recorded)
 {
     stop();
-    close(false);
+    close();
     // A kept recording is the slot's file from now on, no longer a recording to delete.
     if (recorded && m_recordPath == path)
         m_recordPath.clear();
@@ -222,13 +222,13 @@ void BassSample3::takeLibraryInfo(quint64 load, const AUDIOTrackInfo& info, bool
                                            LibraryReply<AUDIOTrackInfo>::ignored());
 }
 
-void BassSample3::close(bool recorded)
+void BassSample3::close()
 {
     stopPeaks();
     m_peakPairs.reset();
     m_peakMid.reset();
     m_peakColours.reset();
-    (recorded ? m_recordPath : m_filePath).clear();
+    m_filePath.clear();
     m_displayName.clear();
     m_recordEncoder = 0;
     m_loop.store(false);

@@ -54,7 +54,8 @@ public:
     // slot that is kept: it becomes the slot's file, stays in the loop-samples folder and
     // enters the library; only saveSample moves it, nothing deletes it.
     bool open(const QString& path, bool recorded);
-    void close(bool recorded);
+    // Unloads the slot's file (the file itself stays).
+    void close();
     // Cuts the span [start, end] seconds of `file` into a 16-bit WAV in the loop-samples
     // folder, has the library record it (tags, BPM and beat grid from the track's record)
     // and loads it.

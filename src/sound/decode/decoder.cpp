@@ -4,6 +4,7 @@
 #include "sound/decode/ogg_vorbis_decoder.h"
 #include "sound/decode/placed_frames.h"
 #include "sound/decode/sample_convert.h"
+#include "sound/fx/sample_guard.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,6 +20,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -109,11 +111,8 @@ void convertFrame(const AVFrame* f, int channels, SampleFormat to, uint8_t* dst)
         }
 }
 
-bool isWmaCodec(AVCodecID id)
-{
-    return id == AV_CODEC_ID_WMAV1 || id == AV_CODEC_ID_WMAV2 || id == AV_CODEC_ID_WMAPRO ||
-           id == AV_CODEC_ID_WMALOSSLESS || id == AV_CODEC_ID_WMAVOICE;
-}
+// The PCM codecs: samples stored as they are, every packet independent of the others.
+bool isPlainPcm(AVCodecID id) { return id >= AV_CODEC_ID_FIRST_AUDIO && id < AV_CODEC_ID_ADPCM_IMA_QT; }
 
 struct PacketTime {
     int64_t pos;
@@ -233,7 +232,7 @@ struct Source {
         const char* name = fmt->iformat->name;
         const bool riffOrAiff = std::strcmp(name, "wav") == 0 || std::strcmp(name, "w64") == 0
             || std::strcmp(name, "aiff") == 0;
-        if (!riffOrAiff || !(par->codec_id >= AV_CODEC_ID_FIRST_AUDIO && par->codec_id < AV_CODEC_ID_ADPCM_IMA_QT))
+        if (!riffOrAiff || !isPlainPcm(par->codec_id))
             return Error::Ok;
         // Integer samples of 24 bits (the format tag and the sample size say so) in blocks
         // of 4 bytes a sample FFmpeg takes for samples in 4-byte containers; a byte rate of
@@ -304,8 +303,7 @@ struct Source {
 // the end of real recordings) are counted by decoding once at open.
 bool durationsAreExact(AVCodecID id)
 {
-    if (id == AV_CODEC_ID_MP3 || id == AV_CODEC_ID_AAC) return true;
-    return id >= AV_CODEC_ID_FIRST_AUDIO && id < AV_CODEC_ID_ADPCM_IMA_QT; // plain PCM
+    return id == AV_CODEC_ID_MP3 || id == AV_CODEC_ID_AAC || isPlainPcm(id);
 }
 
 // Codecs whose decoders, flushed and started again at a packet a container's seek by time
@@ -318,7 +316,7 @@ bool seeksExactlyByTime(AVCodecID id)
     case AV_CODEC_ID_FLAC:
     case AV_CODEC_ID_ALAC:
     case AV_CODEC_ID_OPUS: return true;
-    default: return id >= AV_CODEC_ID_FIRST_AUDIO && id < AV_CODEC_ID_ADPCM_IMA_QT; // plain PCM
+    default: return isPlainPcm(id);
     }
 }
 
@@ -332,8 +330,7 @@ int64_t pcmLength(Source& s, int rate, int64_t* dataStart = nullptr)
     const char* name = s.fmt->iformat->name;
     const bool riffOrAiff = std::strcmp(name, "wav") == 0 || std::strcmp(name, "w64") == 0
         || std::strcmp(name, "aiff") == 0;
-    if (!riffOrAiff || par->block_align <= 0 || !(par->codec_id >= AV_CODEC_ID_FIRST_AUDIO
-                                                  && par->codec_id < AV_CODEC_ID_ADPCM_IMA_QT))
+    if (!riffOrAiff || par->block_align <= 0 || !isPlainPcm(par->codec_id))
         return -1;
     const int64_t size = s.fmt->pb ? avio_size(s.fmt->pb) : -1;
     if (size <= 0) return -1;
@@ -1129,6 +1126,18 @@ private:
                                   : uint32_t(p[2]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 8;
             return int32_t(u);
         };
+        auto f32 = [&u32](const uint8_t* p) {
+            const uint32_t u = u32(p);
+            float f;
+            std::memcpy(&f, &u, 4);
+            return f;
+        };
+        auto f64 = [&u32, be](const uint8_t* p) {
+            const uint64_t u = uint64_t(u32(be ? p : p + 4)) << 32 | u32(be ? p + 4 : p);
+            double d;
+            std::memcpy(&d, &u, 8);
+            return d;
+        };
         const int b = layout_.bytes;
         if (format_ == SampleFormat::Float32) {
             float* o = reinterpret_cast<float*>(dst);
@@ -1138,19 +1147,8 @@ private:
             case PcmKind::S16: for (size_t i = 0; i < samples; ++i) o[i] = int16_t(u16(in + i * 2)) * (1.0f / 32768.0f); break;
             case PcmKind::S24: for (size_t i = 0; i < samples; ++i) o[i] = float(s24(in + i * 3) * (1.0 / 2147483648.0)); break;
             case PcmKind::S32: for (size_t i = 0; i < samples; ++i) o[i] = float(int32_t(u32(in + i * 4)) * (1.0 / 2147483648.0)); break;
-            case PcmKind::F32:
-                for (size_t i = 0; i < samples; ++i) { const uint32_t u = u32(in + i * 4); std::memcpy(&o[i], &u, 4); }
-                break;
-            case PcmKind::F64:
-                for (size_t i = 0; i < samples; ++i) {
-                    const uint8_t* p = in + i * 8;
-                    const uint64_t hi = u32(be ? p : p + 4), lo = u32(be ? p + 4 : p);
-                    const uint64_t u = hi << 32 | lo;
-                    double d;
-                    std::memcpy(&d, &u, 8);
-                    o[i] = doubleToFloat(d);
-                }
-                break;
+            case PcmKind::F32: for (size_t i = 0; i < samples; ++i) o[i] = f32(in + i * 4); break;
+            case PcmKind::F64: for (size_t i = 0; i < samples; ++i) o[i] = doubleToFloat(f64(in + i * 8)); break;
             case PcmKind::None: break;
             }
             return;
@@ -1167,23 +1165,8 @@ private:
                 o[i] = int16_t(std::min<int64_t>((int64_t(s) + 32768) >> 16, 32767));
             }
             break;
-        case PcmKind::F32:
-            for (size_t i = 0; i < samples; ++i) {
-                const uint32_t u = u32(in + i * 4);
-                float f;
-                std::memcpy(&f, &u, 4);
-                o[i] = floatToInt16(f);
-            }
-            break;
-        case PcmKind::F64:
-            for (size_t i = 0; i < samples; ++i) {
-                const uint8_t* p = in + i * 8;
-                const uint64_t u = uint64_t(u32(be ? p : p + 4)) << 32 | u32(be ? p + 4 : p);
-                double d;
-                std::memcpy(&d, &u, 8);
-                o[i] = floatToInt16(d);
-            }
-            break;
+        case PcmKind::F32: for (size_t i = 0; i < samples; ++i) o[i] = floatToInt16(f32(in + i * 4)); break;
+        case PcmKind::F64: for (size_t i = 0; i < samples; ++i) o[i] = floatToInt16(f64(in + i * 8)); break;
         case PcmKind::None: break;
         }
     }
@@ -1292,39 +1275,32 @@ std::unique_ptr<FileDecoder> FileDecoder::open(const std::string& path, const Op
         e = probe.open(path, false);
         if (e != Error::Ok) return fail(oggError != Error::Ok && oggError != Error::Codec ? oggError : e);
         const AVCodecID codec = probe.st()->codecpar->codec_id;
-        if (isWmaCodec(codec)) {
+        if (pcmLayout(codec).kind != PcmKind::None) {
+            auto p = std::make_unique<PcmDecoder>();
+            e = p->init(path, options.asFloat, probe);
+            if (e == Error::Ok) d = std::move(p);
+            else if (e != Error::Codec) return fail(e);
+            else if ((e = probe.open(path, false)) != Error::Ok) return fail(e);
+        }
+        if (!d && (codec == AV_CODEC_ID_MP3 || codec == AV_CODEC_ID_AAC)) {
+            auto p = std::make_unique<PacketDecoder>();
+            e = p->init(path, options.asFloat, probe);
+            if (e == Error::Ok) d = std::move(p);
+            else if (e != Error::Codec) return fail(e);
+            else if ((e = probe.open(path, false)) != Error::Ok) return fail(e);
+        }
+        if (!d && !seeksExactlyByTime(codec)) {
+            // Decoded whole at open (WMA among them): a seek then gives what the sequential
+            // read gives, whatever state the codec carries from packet to packet.
             probe.close();
             auto m = std::make_unique<MemoryDecoder>();
             e = m->init(path, options.asFloat);
             d = std::move(m);
-        } else {
-            if (pcmLayout(codec).kind != PcmKind::None) {
-                auto p = std::make_unique<PcmDecoder>();
-                e = p->init(path, options.asFloat, probe);
-                if (e == Error::Ok) d = std::move(p);
-                else if (e != Error::Codec) return fail(e);
-                else if ((e = probe.open(path, false)) != Error::Ok) return fail(e);
-            }
-            if (!d && (codec == AV_CODEC_ID_MP3 || codec == AV_CODEC_ID_AAC)) {
-                auto p = std::make_unique<PacketDecoder>();
-                e = p->init(path, options.asFloat, probe);
-                if (e == Error::Ok) d = std::move(p);
-                else if (e != Error::Codec) return fail(e);
-                else if ((e = probe.open(path, false)) != Error::Ok) return fail(e);
-            }
-            if (!d && !seeksExactlyByTime(codec)) {
-                // Decoded whole at open, as WMA is: a seek then gives what the sequential
-                // read gives, whatever state the codec carries from packet to packet.
-                probe.close();
-                auto m = std::make_unique<MemoryDecoder>();
-                e = m->init(path, options.asFloat);
-                d = std::move(m);
-            }
-            if (!d) {
-                auto s = std::make_unique<StreamDecoder>();
-                e = s->init(path, options.asFloat, probe);
-                d = std::move(s);
-            }
+        }
+        if (!d) {
+            auto s = std::make_unique<StreamDecoder>();
+            e = s->init(path, options.asFloat, probe);
+            d = std::move(s);
         }
     }
     if (e != Error::Ok) return fail(e);
@@ -1354,8 +1330,10 @@ int64_t FileDecoder::readNative(void* out, int64_t frames)
     if (position() >= length_) { lastError_ = Error::Ended; return -1; }
     const int64_t n = readImpl(out, frames);
     if (n < 0) { lastError_ = Error::Decode; return -1; }
-    // Every road (a sequential read, a read after a seek, each kind of file) passes here.
-    if (format_ == SampleFormat::Float32) zeroNonFinite(static_cast<float*>(out), size_t(n) * size_t(channels_));
+    // Every road (a sequential read, a read after a seek, each kind of file) passes here:
+    // a sample that is not a finite number becomes silence.
+    if (format_ == SampleFormat::Float32)
+        fx::boundSamples(static_cast<float*>(out), size_t(n) * size_t(channels_), std::numeric_limits<float>::max());
     position_.fetch_add(n, std::memory_order_relaxed);
     lastError_ = Error::Ok;
     return n;

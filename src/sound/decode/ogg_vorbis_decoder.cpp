@@ -23,16 +23,12 @@ constexpr int64_t kMaxGranule = int64_t(1) << 56;
 
 struct PageInfo {
     int64_t offset = -1;
-    int64_t size = 0;
-    int64_t granule = -1;
     uint32_t serial = 0;
-    long sequence = 0;
     bool bos = false;
     bool eos = false;
     bool continued = false;
     int packetsEnding = 0;   // lacing values below 255
     bool endsInPacket = false; // the last lacing value is 255: a packet goes on after the page
-    int64_t end() const { return offset + size; }
 };
 
 // A granule position as the file gives it, or -1 when it is none or cannot be one.
@@ -61,20 +57,15 @@ public:
             const long n = ogg_sync_pageseek(&sync_, page);
             if (n > 0) {
                 info->offset = at_;
-                info->size = n;
                 at_ += n;
-                info->granule = checkedGranule(ogg_page_granulepos(page));
                 info->serial = uint32_t(ogg_page_serialno(page));
-                info->sequence = ogg_page_pageno(page);
                 info->bos = ogg_page_bos(page) != 0;
                 info->eos = ogg_page_eos(page) != 0;
                 info->continued = ogg_page_continued(page) != 0;
-                const int segments = page->header_len > 26 ? page->header[26] : 0;
-                int ending = 0;
-                for (int i = 0; i < segments && 27 + i < page->header_len; ++i) ending += page->header[27 + i] < 255;
-                info->packetsEnding = ending;
-                info->endsInPacket = segments > 0 && 27 + segments - 1 < page->header_len
-                    && page->header[27 + segments - 1] == 255;
+                info->packetsEnding = ogg_page_packets(page);
+                // A page the sync layer hands out holds its whole segment table.
+                const int segments = page->header[26];
+                info->endsInPacket = segments > 0 && page->header[26 + segments] == 255;
                 return true;
             }
             if (n < 0) {
@@ -274,7 +265,7 @@ private:
                 prevW = w;
                 r.frames += n;
                 r.lastFrames = n;
-                r.granule = op.granulepos == -1 ? -1 : checkedGranule(op.granulepos);
+                r.granule = checkedGranule(op.granulepos);
                 lastAudio = true;
             }
             if (!lastAudio) r.granule = -1;

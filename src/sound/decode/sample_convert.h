@@ -3,9 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 namespace snd {
@@ -23,17 +21,6 @@ inline int16_t floatToInt16(double v)
 inline float doubleToFloat(double v)
 {
     return std::fabs(v) <= double(std::numeric_limits<float>::max()) ? float(v) : 0.0f;
-}
-
-// Replaces every sample that is not finite (NaN, infinity) by silence: what a decoder
-// delivers is always a number, whatever the file holds.
-inline void zeroNonFinite(float* x, size_t n)
-{
-    for (size_t i = 0; i < n; ++i) {
-        uint32_t u;
-        std::memcpy(&u, &x[i], sizeof u);
-        x[i] = (u & 0x7F800000u) == 0x7F800000u ? 0.0f : x[i];
-    }
 }
 
 // The rates and channel counts the program plays. A header outside them is refused.

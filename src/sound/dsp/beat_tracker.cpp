@@ -168,10 +168,7 @@ struct BeatTracker::Impl {
     // Tempo of a list of beats (in onset-curve steps) from the median interval.
     double beatsBpm(const std::vector<double>& beats) const
     {
-        std::vector<double> iv;
-        for (size_t i = 1; i < beats.size(); ++i)
-            iv.push_back(beats[i] - beats[i - 1]);
-        const double steps = median(iv);
+        const double steps = octave::medianInterval(beats);
         return steps > 0 ? 60.0 * rate / (steps * step) : 0.0;
     }
 

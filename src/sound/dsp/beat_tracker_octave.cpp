@@ -83,6 +83,8 @@ double peakCorrelation(const std::vector<double>& x, double lag)
     return best;
 }
 
+} // namespace
+
 double medianInterval(const std::vector<double>& beats)
 {
     std::vector<double> iv;
@@ -93,8 +95,6 @@ double medianInterval(const std::vector<double>& beats)
     std::nth_element(iv.begin(), iv.begin() + long(iv.size() / 2), iv.end());
     return iv[iv.size() / 2];
 }
-
-} // namespace
 
 Evidence measure(const std::vector<double>& onsets, const std::vector<double>& kick,
                  const std::vector<double>& slowBeats)

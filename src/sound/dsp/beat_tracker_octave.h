@@ -38,6 +38,10 @@ struct Evidence {
     bool measured = false;
 };
 
+// The median of the intervals between beats (positions in onset-curve steps); 0 for fewer
+// than two beats.
+double medianInterval(const std::vector<double>& beats);
+
 // The evidence on a grid of slow beats (positions in onset-curve steps) over the onset
 // curve and the kick band's onset curve (one value per step each).
 Evidence measure(const std::vector<double>& onsets, const std::vector<double>& kick,

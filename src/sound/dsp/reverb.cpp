@@ -171,6 +171,16 @@ struct Reverb::Impl {
         return true;
     }
 
+    // The tail lines' modulation one step on (every kModStep frames), at `depth` frames.
+    void stepModulation(double depth)
+    {
+        for (int l = 0; l < kLines; ++l) {
+            modPhase[l] += modInc[l];
+            modPhase[l] -= std::floor(modPhase[l]);
+            modNow[l] = depth * (1.0 + std::sin(2.0 * snd::fx::detail::Pi * modPhase[l]));
+        }
+    }
+
     struct Steady;
     void processSteady(float* const* in, float* const* out, int frames, bool frozen, bool accumulate,
                        double dampAmount);
@@ -264,11 +274,7 @@ void Reverb::Impl::processGliding(float* const* in, float* const* out, int frame
         const double g = s.diffG.step(1e-9), sc = s.diffScale.step(1e-9);
         const double depth = frozen ? 0.0 : s.live.step(1e-9);
         if (s.modCount == 0)
-            for (int l = 0; l < kLines; ++l) {
-                s.modPhase[l] += s.modInc[l];
-                s.modPhase[l] -= std::floor(s.modPhase[l]);
-                s.modNow[l] = depth * (1.0 + std::sin(2.0 * snd::fx::detail::Pi * s.modPhase[l]));
-            }
+            s.stepModulation(depth);
         s.modCount = (s.modCount + 1) % kModStep;
 
         double x[2], diffused[2], er[2];
@@ -431,11 +437,7 @@ struct Reverb::Impl::Steady {
 
     void stepModulation()
     {
-        for (int l = 0; l < kLines; ++l) {
-            s.modPhase[l] += s.modInc[l];
-            s.modPhase[l] -= std::floor(s.modPhase[l]);
-            s.modNow[l] = depth * (1.0 + std::sin(2.0 * snd::fx::detail::Pi * s.modPhase[l]));
-        }
+        s.stepModulation(depth);
         splitTail();
     }
 

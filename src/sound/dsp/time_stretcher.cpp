@@ -512,7 +512,6 @@ int TimeStretcher::create(std::unique_ptr<TimeStretcher>& out, int stepFrames, i
 int TimeStretcher::stepFrames() const { return d->step; }
 int TimeStretcher::channels() const { return d->ch; }
 float TimeStretcher::sampleRate() const { return d->rate; }
-TimeStretcher::Engine TimeStretcher::engine() const { return d->engine; }
 
 int TimeStretcher::setStereoInputMode(int mode) { return mode == 0 ? Ok : Refused; }
 

@@ -42,7 +42,6 @@ public:
     int stepFrames() const;
     int channels() const;
     float sampleRate() const;
-    Engine engine() const;
 
     // Kept for callers that select a stereo input mode; only mode 0 (independent
     // channels) exists. Answers 0 for mode 0, 2 otherwise.
