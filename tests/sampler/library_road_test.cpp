@@ -112,6 +112,15 @@ bool playing(rig::Program& p, int n)
     return on;
 }
 
+// Drops the file on the deck's header and plays it from the deck's play action.
+bool dropAndPlay(rig::Program& p, int n, const QString& path)
+{
+    if (!p.drop(n, path) || !p.waitLoaded(n))
+        return false;
+    act(p, dj::UI_play_pause, n);
+    return rig::waitFor([&] { return playing(p, n); }, 5000);
+}
+
 // The paths of the main database's recordings list, read after the program ended.
 QStringList storedRecordings(const QString& file)
 {
@@ -178,10 +187,7 @@ TEST(SamplerLibraryRoad, AKeptMixRecordingBecomesARecordingRecordOfTheKeptFile)
         {
             rig::Program program;
             ASSERT_TRUE(program.started());
-            ASSERT_TRUE(program.drop(1, track));
-            ASSERT_TRUE(program.waitLoaded(1));
-            act(program, dj::UI_play_pause, 1);
-            ASSERT_TRUE(rig::waitFor([&] { return playing(program, 1); }, 5000));
+            ASSERT_TRUE(dropAndPlay(program, 1, track));
             act(program, dj::UI_record, 0);
             program.renderMaster(kRate * 2);
             act(program, dj::UI_record, 0);
@@ -240,10 +246,7 @@ TEST(SamplerLibraryRoad, AKeptSampleRecordingIsASampleRecordAndIsNeverDeletedUna
     {
         rig::Program program;
         ASSERT_TRUE(program.started());
-        ASSERT_TRUE(program.drop(1, track));
-        ASSERT_TRUE(program.waitLoaded(1));
-        act(program, dj::UI_play_pause, 1);
-        ASSERT_TRUE(rig::waitFor([&] { return playing(program, 1); }, 5000));
+        ASSERT_TRUE(dropAndPlay(program, 1, track));
         program.renderMaster(kRate / 2);
         // Recorded into slot 1 of deck 1 and kept: the second press stops and keeps it.
         act(program, dj::UI_sample_record, 1001);
