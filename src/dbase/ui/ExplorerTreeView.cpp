@@ -23,6 +23,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSaveFile>
+#include <QScrollBar>
+#include <QThread>
+#include <QMutexLocker>
+#include <QPainter>
 
 #include <memory>
 
@@ -36,37 +40,134 @@ namespace view {
 
 using namespace dj::dbase;
 
-ExplorerTreeView::ExplorerTreeView(const QFont& font, QWidget* parent, int channel, bool changeableSkin)
+void NoFocusDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem plain(option);
+    plain.state &= ~QStyle::State_HasFocus;
+    QStyledItemDelegate::paint(painter, plain, index);
+}
+
+QSize NoFocusDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    return QSize(QStyledItemDelegate::sizeHint(option, index).width(), m_rowHeight);
+}
+
+namespace {
+
+// The tree's looks: the main browser's panel colour behind the branches, another
+// browser's tree on the skin's own background; the style flag picks the selection's
+// gradient (and, for the main browser, the panel colour).
+QString treeStyleSheet(bool styleFlag, int channel)
+{
+    QString sheet = channel != 0
+        ? QStringLiteral(
+              "QTreeView {border:0px solid transparent;}QTreeView::item {height: 16; margin-top: 2px;margin-right: 0px}"
+              "QTreeView::item:selected {background:qradialgradient(cx:0, cy:1, radius:0.5, stop:0 #396068, "
+              "stop:0.5 #6A6A69, stop:1 #396068) ; border:1px solid transparent;}"
+              "QTreeView::branch:has-children:!has-siblings:closed, QTreeView::branch:closed:has-children:has-siblings "
+              "{ border-image: none;image: url(:/sampler/arrow_closed.png);}"
+              "QTreeView::branch:open:has-children:!has-siblings, QTreeView::branch:open:has-children:has-siblings "
+              "{ border-image: none;image: url(:/sampler/arrow_open.png);}"
+              "QHeaderView::section {border-image:url(:/sampler/header_bgnd.png)repeat;padding-left:4px;}"
+              "QHeaderView{border-image:url(:/sampler/header_bgnd.png);}")
+        : QStringLiteral(
+              "QTreeView {border:0px solid transparent; background:#1F1F1D ;}"
+              "QTreeView::item {height: 16; margin-top: 2px;margin-right: 0px}"
+              "QTreeView::item:selected {background:qradialgradient(cx:0, cy:1, radius:0.5, stop:0 #396068, "
+              "stop:0.5 #6A6A69, stop:1 #396068) ; border:1px solid transparent;}"
+              "QTreeView::branch:!has-children {background :#1F1F1D;}"
+              "QTreeView::branch:has-children:!has-siblings:closed, QTreeView::branch:closed:has-children:has-siblings "
+              "{background: #1F1F1D; border-image: none;image: url(:/sampler/arrow_closed.png);}"
+              "QTreeView::branch:open:has-children:!has-siblings, QTreeView::branch:open:has-children:has-siblings "
+              "{background: #1F1F1D; border-image: none;image: url(:/sampler/arrow_open.png);}"
+              "QHeaderView::section {border-image:url(:/sampler/header_bgnd.png)repeat;padding-left:4px;}"
+              "QHeaderView{border-image:url(:/sampler/header_bgnd.png);}");
+    if (!styleFlag) {
+        sheet.replace(QStringLiteral("stop:0 #396068, stop:0.5 #6A6A69, stop:1 #396068"),
+                      QStringLiteral("stop:0 #1c1a1e, stop:1 #499eb5"));
+        if (channel == 0)
+            sheet.replace(QStringLiteral("#1F1F1D"), QStringLiteral("#000000"));
+    }
+    return sheet;
+}
+
+// Nodes that stand for a folder the library may watch.
+bool isWatchedFolder(int category)
+{
+    return category == CATEGORY_FOLDER || category == CATEGORY_FAVORITE_FOLDER || category == CATEGORY_RESERVED_13;
+}
+
+} // namespace
+
+ExplorerTreeView::ExplorerTreeView(const QFont& font, QWidget* parent, int channel, bool styleFlag)
     : QTreeView(parent)
     , m_channel(channel)
+    , m_styleFlag(styleFlag)
 {
-    setFont(font);
-    m_model = new BrowserModel(this, channel);
-    setModel(m_model);
-    setHeaderHidden(true);
-    setUniformRowHeights(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
     setDragEnabled(true);
     setAcceptDrops(true);
-    setDropIndicatorShown(true);
-    if (changeableSkin)
-        setStyleSheet(QStringLiteral("QTreeView {background:#1F1F1D; color:white;}"));
-    m_pause.setSingleShot(true);
-    m_pause.setInterval(kSelectionPauseMs);
-    connect(&m_pause, &QTimer::timeout, this, [this] {
-        if (m_pending.isValid())
-            sendSelection(m_pending);
-    });
-    connect(this, &QTreeView::expanded, this, &ExplorerTreeView::addIndexToBeExpanded);
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this, &ExplorerTreeView::treeContextMenu);
+    setAutoFillBackground(true);
+    setFont(font);
+    header()->setFont(font);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    setStyleFor(styleFlag, channel);
+
+    m_model = new BrowserModel(this, channel);
     connect(m_model, &BrowserModel::showSavePlaylistDlg, this, &ExplorerTreeView::SavePlaylist);
     connect(m_model, &BrowserModel::selectIndex, this, &ExplorerTreeView::SelectIndex);
     connect(m_model, &BrowserModel::expandIndex, this, &ExplorerTreeView::expandIndex);
+    connect(this, &QTreeView::expanded, this, &ExplorerTreeView::itemExpanded);
+    connect(this, &QTreeView::collapsed, this, &ExplorerTreeView::itemCollapsed);
+    setModel(m_model);
+    setHeaderHidden(true);
+    setUniformRowHeights(true);
     for (int row = 0; row < m_model->rowCount(); ++row)
         m_rootVisibility.insert(row, true);
+    setDropIndicatorShown(true);
+
+    // Rows 1.3 font heights high.
+    const int h = QFontMetrics(font).height();
+    m_delegate = new NoFocusDelegate(int(double(h) + 0.3 * double(h)));
+    setItemDelegate(m_delegate);
+
+    verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
+    horizontalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QTreeView::collapsed, this, &ExplorerTreeView::SelectBrowserRowOnCollapse);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            qOverload<const QModelIndex&>(&ExplorerTreeView::SelectBrowserRow));
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            qOverload<const QModelIndex&, const QModelIndex&>(&ExplorerTreeView::SelectBrowserRow));
+    connect(this, &QWidget::customContextMenuRequested, this, &ExplorerTreeView::treeContextMenu);
+
     connect(&m_volumesWatcher, &QFileSystemWatcher::directoryChanged, this, &ExplorerTreeView::MacVolumesChanged);
     connect(&m_volumesUpdate, &QFutureWatcher<void>::finished, this, &ExplorerTreeView::volumesUpdated);
     watchVolumes();
+
+    m_listsTimer = new QTimer();
+    connect(m_listsTimer, &QTimer::timeout, this, &ExplorerTreeView::updateGenresArtists);
+    m_listsTimer->start(kListsCheckMs);
+    m_pause.setSingleShot(true);
+    m_pause.setInterval(kSelectionPauseMs);
+    connect(&m_pause, &QTimer::timeout, this, &ExplorerTreeView::timerUpdateTrackList);
+}
+
+ExplorerTreeView::~ExplorerTreeView()
+{
+    delete m_delegate;
+    m_delegate = nullptr;
+    delete m_model;
+    m_model = nullptr;
+    delete m_listsTimer;
+    m_listsTimer = nullptr;
+}
+
+void ExplorerTreeView::setStyleFor(bool styleFlag, int channel)
+{
+    setStyleSheet(treeStyleSheet(styleFlag, channel));
 }
 
 // ----- removable volumes ----------------------------------------------------------------------
@@ -144,6 +245,70 @@ int ExplorerTreeView::rootRowOf(int category) const
     return -1;
 }
 
+namespace {
+
+// Whether the library holds a record with an artist, and one with a genre. Stops at the
+// first of each: only an empty list is walked whole.
+std::pair<bool, bool> libraryHasArtistsAndGenres()
+{
+    bool artist = false;
+    bool genre = false;
+    const QHash<QString, TrackPtr> records = VPlaylistDatabase::getInstance()->m_allTracksSnapshot();
+    for (const TrackPtr& t : records) {
+        if (!t)
+            continue;
+        QMutexLocker lock(&t->mutex);
+        artist = artist || !t->columns[Artist].isEmpty();
+        genre = genre || !t->columns[Genre].isEmpty();
+        if (artist && genre)
+            break;
+    }
+    return {artist, genre};
+}
+
+} // namespace
+
+void ExplorerTreeView::updateGenresArtists()
+{
+    const auto [hasArtists, hasGenres] = libraryHasArtistsAndGenres();
+    const int row = rootRowOf(CATEGORY_SOUND_LIBRARIES);
+    BrowserTreeItem* sound = row >= 0 ? m_model->root()->child(row) : nullptr;
+    bool relist = false;
+    const struct {
+        int category;
+        bool hasContent;
+        std::atomic<bool>& repopulate;
+    } groups[] = {
+        {CATEGORY_ARTISTS, hasArtists, BrowserTreeItem::repopulate_artists},
+        {CATEGORY_GENRES, hasGenres, BrowserTreeItem::repopulate_genres},
+    };
+    for (const auto& g : groups) {
+        BrowserTreeItem* node = nullptr;
+        for (int i = 0; sound && i < sound->ChildrenCount() && !node; ++i)
+            if (sound->child(i)->m_category == g.category)
+                node = sound->child(i);
+        if (!node)
+            continue;
+        if (!g.hasContent) {
+            // Listed afresh whenever it is shown while the library has none.
+            node->m_populated = false;
+            g.repopulate = false;
+        } else if (node->ChildrenCount() == 0 && node->m_countReported && !node->m_populating
+                   && isExpanded(m_model->indexOf(sound))) {
+            // In view, and listed while the library had none: the list that came shows
+            // without a collapse. An empty node holds no current node to lose; one out of
+            // view is listed when it comes into view.
+            node->m_populated = false;
+            g.repopulate = false;
+            relist = true;
+        }
+    }
+    if (relist)
+        m_model->UpdateLayout();
+    if (hasArtists && hasGenres)
+        m_listsTimer->stop();
+}
+
 void ExplorerTreeView::reloadFromLibrary()
 {
     VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
@@ -169,9 +334,26 @@ void ExplorerTreeView::reloadFromLibrary()
 
 void ExplorerTreeView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::RightButton)
-        m_contextIndex = indexAt(event->position().toPoint());
+    const QPoint at = event->position().toPoint();
+    const QModelIndex node = indexAt(at);
+    if (node.isValid()) {
+        // The expand arrow: one indentation left of the node's own rectangle.
+        const int left = visualRect(node).left() - visualRect(rootIndex()).left();
+        if (at.x() > left - indentation() && at.x() < left && !isExpanded(node))
+            addIndexToBeExpanded(node);
+    }
+    if (event->button() == Qt::RightButton) {
+        m_contextIndex = node;
+        event->accept();
+        return;
+    }
     QTreeView::mousePressEvent(event);
+}
+
+void ExplorerTreeView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    addIndexToBeExpanded(indexAt(event->position().toPoint()));
+    QTreeView::mouseDoubleClickEvent(event);
 }
 
 QMenu* ExplorerTreeView::contextMenuFor(int category)
@@ -307,26 +489,55 @@ QString ExplorerTreeView::writeHistoryM3U(const QString& name, const TrackList& 
     return path;
 }
 
-void ExplorerTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
-{
-    QTreeView::currentChanged(current, previous);
-    if (current.isValid())
-        SelectBrowserRow(current);
-}
-
 void ExplorerTreeView::SelectBrowserRow(const QModelIndex& index)
 {
-    m_pending = index;
-    m_pause.start();
+    if (!index.isValid())
+        return;
+    SelectBrowserRow(index, QModelIndex());
+    const Request request = requestFor(index);
+    delayUpdateTracksTable(request.path, request.category, request.value);
+}
+
+void ExplorerTreeView::SelectBrowserRow(const QModelIndex& current, const QModelIndex&)
+{
+    // The node's left edge in the tree's own coordinates, whatever the view shows now.
+    if (current.isValid())
+        horizontalScrollBar()->setValue(visualRect(current).left() + horizontalOffset());
+}
+
+void ExplorerTreeView::SelectBrowserRowOnCollapse(const QModelIndex& index)
+{
+    if (!index.isValid() || !selectionModel()->hasSelection())
+        return;
+    // The collapsed node alone is drawn selected: a node selected before is not left
+    // highlighted beside it.
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void ExplorerTreeView::SelectIndex(const QModelIndex& index, bool)
 {
     if (!index.isValid() || index.model() != m_model)
         return;
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::SelectCurrent);
+    // The node becomes the only selected one: after the model's layout changed (a drop,
+    // a new or deleted playlist), a selection added to the old one would leave two nodes
+    // highlighted.
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     // Also when the node was current already: its tracks may have changed.
     SelectBrowserRow(index);
+}
+
+void ExplorerTreeView::delayUpdateTracksTable(const QString& path, CATEGORY category, const QVariant& value)
+{
+    m_pendingPath = path;
+    m_pendingCategory = category;
+    m_pendingValue = value;
+    m_pause.stop();
+    m_pause.start();
+}
+
+void ExplorerTreeView::timerUpdateTrackList()
+{
+    emit updateTracksTable(m_pendingPath, m_pendingCategory, m_pendingValue);
 }
 
 void ExplorerTreeView::expandIndex(const QModelIndex& index)
@@ -348,40 +559,62 @@ void ExplorerTreeView::keyPressEvent(QKeyEvent* event)
     event->accept(); // other nodes ignore the key
 }
 
+ExplorerTreeView::Request ExplorerTreeView::requestFor(const QModelIndex& index)
+{
+    Request request;
+    request.category = CATEGORY(index.data(BrowserModel::BrowserCategoryRole).toInt());
+    // The library's current playlist is the playlist node chosen, or none: automix plays
+    // it, and the table's sorts and reorders are stored into it.
+    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
+    db->SetPlaylist(QString(), false);
+    switch (int(request.category)) {
+    case CATEGORY_COMPUTER:
+    case CATEGORY_DESKTOP:
+        request.path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        break;
+    case CATEGORY_ITUNES_PLAYLIST: {
+        TrackList tracks;
+        m_model->GetCurrentItunesTrackList(index, tracks);
+        request.value = QVariant::fromValue(tracks);
+        break;
+    }
+    case CATEGORY_PLAYLIST:
+        request.path = index.data(BrowserModel::BrowserFilePathRole).toString();
+        db->SetPlaylist(request.path, true);
+        break;
+    case CATEGORY_FOLDER:
+    case CATEGORY_FAVORITE_FOLDER:
+    case CATEGORY_RESERVED_13:
+        request.path = index.data(BrowserModel::BrowserFilePathRole).toString();
+        break;
+    case CATEGORY_GENRE:
+    case CATEGORY_HISTORY_PERIOD:
+    case CATEGORY_ARTIST:
+        // The genre, the artist or the period itself: the table selects by it.
+        request.path = index.data(BrowserModel::BrowserFileNameRole).toString();
+        break;
+    case CATEGORY_PARTY_PLAYLIST:
+        request.path = get_party_playlist_path();
+        db->SetPlaylist(request.path, true);
+        break;
+    default:
+        // Told apart by the category alone.
+        qDebug() << "unhandeled category" << int(request.category);
+        break;
+    }
+    return request;
+}
+
 void ExplorerTreeView::sendSelection(const QModelIndex& index)
 {
     m_pause.stop();
     if (!index.isValid())
         return;
-    const auto category = CATEGORY(index.data(BrowserModel::BrowserCategoryRole).toInt());
-    QString path = index.data(BrowserModel::BrowserFilePathRole).toString();
-    QVariant value;
-    // The library's current playlist is the playlist node chosen, or none: automix plays
-    // it, and the table's sorts and reorders are stored into it.
-    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
-    db->SetPlaylist(QString(), false);
-    switch (int(category)) {
-    case CATEGORY_PLAYLIST:
-        db->SetPlaylist(path, true);
-        break;
-    case CATEGORY_COMPUTER:
-    case CATEGORY_DESKTOP:
-        path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-        break;
-    case CATEGORY_ITUNES_PLAYLIST: {
-        TrackList tracks;
-        m_model->GetCurrentItunesTrackList(index, tracks);
-        value = QVariant::fromValue(tracks);
-        break;
-    }
-    case CATEGORY_PARTY_PLAYLIST:
-        path = get_party_playlist_path();
-        db->SetPlaylist(path, true);
-        break;
-    default:
-        break;
-    }
-    emit updateTracksTable(path, category, value);
+    const Request request = requestFor(index);
+    m_pendingPath = request.path;
+    m_pendingCategory = request.category;
+    m_pendingValue = request.value;
+    emit updateTracksTable(request.path, request.category, request.value);
 }
 
 QString ExplorerTreeView::GetItemPath() const
@@ -403,19 +636,22 @@ int ExplorerTreeView::GetCurrentCategory() const
 void ExplorerTreeView::addIndexToBeExpanded(const QModelIndex& index)
 {
     BrowserTreeItem* node = m_model->nodeOf(index);
-    if (!node)
+    if (!node || isExpanded(index))
         return;
     if (node->m_populating) {
         node->m_expandWhenPopulated = true;
         connect(node, &BrowserTreeItem::expandItemAfterPopulating, this, &ExplorerTreeView::expandIndexofItem,
                 Qt::UniqueConnection);
+        m_expandQueue.insert(node, QPersistentModelIndex(index));
+        m_model->UpdateLayout(); // "(Loading)" after its name
+        qDebug() << "Added item to expand queue";
     }
+    if (!node->m_path.isEmpty())
+        checkFolder(index);
     if (node->m_category == CATEGORY_ARTISTS && BrowserTreeItem::repopulate_artists.exchange(false))
         node->m_populated = false;
     if (node->m_category == CATEGORY_GENRES && BrowserTreeItem::repopulate_genres.exchange(false))
         node->m_populated = false;
-    if (node->m_populated && !node->m_path.isEmpty())
-        checkFolder(index);
 }
 
 void ExplorerTreeView::checkFolder(const QModelIndex& index)
@@ -446,9 +682,47 @@ void ExplorerTreeView::checkFolder(const QModelIndex& index)
 
 void ExplorerTreeView::expandIndexofItem(BrowserTreeItem* item)
 {
-    const QModelIndex index = m_model->indexOf(item);
-    if (index.isValid())
+    disconnect(item, &BrowserTreeItem::expandItemAfterPopulating, this, &ExplorerTreeView::expandIndexofItem);
+    const auto it = m_expandQueue.find(item);
+    if (it == m_expandQueue.end())
+        return;
+    const QPersistentModelIndex index = it.value();
+    m_expandQueue.erase(it);
+    // A node the model dropped meanwhile is not there to open.
+    if (index.isValid() && m_model->nodeOf(index) == item)
         expand(index);
+    m_model->UpdateLayout();
+    qDebug() << "Removed item from expand queue";
+}
+
+void ExplorerTreeView::itemExpanded(const QModelIndex& index)
+{
+    BrowserTreeItem* node = m_model->nodeOf(index);
+    if (!node)
+        return;
+    if (isWatchedFolder(node->m_category)) {
+        const QString path = index.data(BrowserModel::BrowserFilePathRole).toString();
+        qDebug() << "add path" << path;
+        QFileSystemWatcher& watcher = VPlaylistDatabase::getInstance()->m_folderWatcher;
+        if (!path.isEmpty() && watcher.thread() == QThread::currentThread())
+            watcher.addPath(path);
+    }
+    // Opened some other way before its listing ended.
+    if (m_expandQueue.remove(node) > 0) {
+        disconnect(node, &BrowserTreeItem::expandItemAfterPopulating, this, &ExplorerTreeView::expandIndexofItem);
+        qDebug() << "Removed item from expand queue";
+    }
+}
+
+void ExplorerTreeView::itemCollapsed(const QModelIndex& index)
+{
+    if (!isWatchedFolder(index.data(BrowserModel::BrowserCategoryRole).toInt()))
+        return;
+    const QString path = index.data(BrowserModel::BrowserFilePathRole).toString();
+    qDebug() << "remove path" << path;
+    QFileSystemWatcher& watcher = VPlaylistDatabase::getInstance()->m_folderWatcher;
+    if (!path.isEmpty() && watcher.thread() == QThread::currentThread())
+        watcher.removePath(path);
 }
 
 int ExplorerTreeView::GetNextVisibleIndex(int row, bool up) const

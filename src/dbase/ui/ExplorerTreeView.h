@@ -2,8 +2,11 @@
 // The library browser's folder tree: a tree view over its own BrowserModel. Choosing a node
 // tells the browser, after a short pause that lets quick key steps through the tree pass
 // without filling the table for every node they cross, which node the table should show.
-// It follows the mounted removable volumes (the library's volumes roots) and hides the root
-// nodes the user switched off in the browser settings. GUI thread.
+// It opens nodes whose children are still being listed once they are listed, checks a
+// folder for changes off the GUI thread before it opens, keeps the "Artist" and "Genre"
+// nodes in step with the library while it loads, follows the mounted removable volumes
+// (the library's volumes roots) and hides the root nodes the user switched off in the
+// browser settings. GUI thread.
 
 #include "app/Track.h"
 #include "app/bus/browser_categories.h"
@@ -12,6 +15,7 @@
 #include <QFont>
 #include <QFutureWatcher>
 #include <QMap>
+#include <QStyledItemDelegate>
 #include <QModelIndex>
 #include <QPersistentModelIndex>
 #include <QString>
@@ -32,17 +36,35 @@ class BrowserTreeItem;
 
 namespace view {
 
+// The tree's rows: painted without the focus frame, all of one fixed height.
+class NoFocusDelegate : public QStyledItemDelegate {
+public:
+    explicit NoFocusDelegate(int rowHeight) : m_rowHeight(rowHeight) {}
+    ~NoFocusDelegate() override = default;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    int rowHeight() const { return m_rowHeight; }
+
+private:
+    int m_rowHeight = 0;
+};
+
 class ExplorerTreeView : public QTreeView {
     Q_OBJECT
 public:
-    ExplorerTreeView(const QFont& font, QWidget* parent, int channel, bool changeableSkin);
+    ExplorerTreeView(const QFont& font, QWidget* parent, int channel, bool styleFlag);
+    ~ExplorerTreeView() override;
 
     dj::dbase::BrowserModel* browserModel() const { return m_model; }
 
-    // Hands the node's path, category and value to the table after the pause.
-    void SelectBrowserRow(const QModelIndex& index);
     // The node's table request at once (what the pause would send).
     void sendSelection(const QModelIndex& index);
+    // The request the pause will send (it stays after it was sent).
+    QString pendingPath() const { return m_pendingPath; }
+    dj::dbase::CATEGORY pendingCategory() const { return m_pendingCategory; }
+    // Stores the request and starts the pause again: of requests less than a pause apart,
+    // only the last one is sent.
+    void delayUpdateTracksTable(const QString& path, dj::dbase::CATEGORY category, const QVariant& value);
     QString GetItemPath() const;
     int GetCurrentCategory() const;
     // Asks a node that is still filling to expand once it is filled.
@@ -73,6 +95,12 @@ public:
     int pendingFolderChecks() const { return m_pendingChecks; }
 
     static constexpr int kSelectionPauseMs = 250;
+    // How often the "Artist" and "Genre" nodes are checked against the library's lists
+    // until both lists have content.
+    static constexpr int kListsCheckMs = 1000;
+    bool listsTimerActive() const { return m_listsTimer && m_listsTimer->isActive(); }
+    // Nodes asked to open once their children are listed.
+    int expandQueueSize() const { return int(m_expandQueue.size()); }
 
     // Hides the root nodes whose browser setting ("show-explorer", "show-sound-lib",
     // "show-playlists", "show-recordings", "show-itunes", "show-history") is off and shows
@@ -113,11 +141,26 @@ signals:
     void folderChecked(QPersistentModelIndex index, bool changed);
 
 public slots:
-    // Makes the node current and selected and asks for its tracks (a node the model made
-    // or changed by a drop).
+    // Turns the node into the table's request (its path, category and value), sent after
+    // the pause.
+    void SelectBrowserRow(const QModelIndex& index);
+    // Brings the current node's left edge to the left of the view.
+    void SelectBrowserRow(const QModelIndex& current, const QModelIndex& previous);
+    // A node was collapsed while a node is selected: the collapsed node becomes the
+    // selected and current one.
+    void SelectBrowserRowOnCollapse(const QModelIndex& index);
+    // Makes the node the only selected one and current, and asks for its tracks (a node
+    // the model made or changed by a drop).
     void SelectIndex(const QModelIndex& index, bool created);
     void expandIndex(const QModelIndex& index);
     void expandIndexofItem(dj::dbase::BrowserTreeItem* item);
+    void itemExpanded(const QModelIndex& index);
+    void itemCollapsed(const QModelIndex& index);
+    void timerUpdateTrackList();
+    // While the library's artist or genre list is empty, the "Artist" or "Genre" node is
+    // listed afresh when next shown; a node listed empty is listed again once the list
+    // has content. Stops once both lists have content.
+    void updateGenresArtists();
     // A change inside a volumes root: the library opens the databases of new volumes and
     // drops those of vanished ones (on its workers), then "Explorer" is listed again.
     void MacVolumesChanged(const QString& path);
@@ -132,8 +175,11 @@ public slots:
     void SavePlaylist();
 
 protected:
-    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    // A press on a closed node's arrow opens it once its children are listed; a right
+    // press only notes the node for the context menu (it neither selects nor moves the
+    // current node).
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     // Delete on a playlist or a favourite folder asks the browser to delete it.
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -142,6 +188,14 @@ private:
     void volumesUpdated();
     // The row of the root node of that category, -1 when there is none.
     int rootRowOf(int category) const;
+    // The node's table request; a playlist node becomes the library's current playlist.
+    struct Request {
+        QString path;
+        dj::dbase::CATEGORY category = dj::dbase::CATEGORY_ROOT;
+        QVariant value;
+    };
+    Request requestFor(const QModelIndex& index);
+    void setStyleFor(bool styleFlag, int channel);
 
     dj::dbase::BrowserModel* m_model = nullptr;
     QFileSystemWatcher m_volumesWatcher;
@@ -150,9 +204,17 @@ private:
     QMap<int, bool> m_rootVisibility;
     int m_channel = 0;
     QTimer m_pause;
-    QPersistentModelIndex m_pending;
+    QString m_pendingPath;
+    dj::dbase::CATEGORY m_pendingCategory = dj::dbase::CATEGORY_ROOT;
+    QVariant m_pendingValue;
+    bool m_styleFlag = true;
     int m_pendingChecks = 0;
     QPersistentModelIndex m_contextIndex;
+    // Node to the index to open once its children are listed. An entry whose index no
+    // longer leads to its node (the model dropped the node) is left out.
+    QMap<dj::dbase::BrowserTreeItem*, QPersistentModelIndex> m_expandQueue;
+    NoFocusDelegate* m_delegate = nullptr;
+    QTimer* m_listsTimer = nullptr;
 };
 
 } // namespace view

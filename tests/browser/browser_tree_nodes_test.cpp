@@ -1,0 +1,525 @@
+// The folder tree as a user reaches it with the mouse: a click on a node's arrow opens it, a
+// click on a node shows its tracks after the pause. Every kind of node that holds tracks
+// shows exactly its own tracks (artists, genres and history periods by their names); one
+// node alone is drawn selected after a drop, a save or a delete; the "Artist" and "Genre"
+// nodes take the artists and genres of a library that fills while they are open; a
+// collapse and the right button move the selection as the tree's rules say; a node opened
+// while its folder is still being listed opens once the listing is in.
+
+#include "browser_support.h"
+
+#include "app/FileUtils.h"
+#include "app/app_settings.h"
+#include "app/formats.h"
+#include "app/helpers.h"
+#include "dbase/BrowserModel.h"
+#include "dbase/BrowserTreeItem.h"
+#include "dbase/SearchTableModel.h"
+#include "dbase/VPlaylistDatabase.h"
+#include "dbase/ui/ExplorerTreeView.h"
+#include "dbase/ui/TrackListView.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace dj;
+using namespace dj::dbase;
+using namespace dj::view;
+
+namespace {
+
+// One step down the tree: the child of that category, and of that name when one is given.
+struct Step {
+    CATEGORY category;
+    const char* name = nullptr;
+};
+
+// The debug lines written while the object lives.
+class DebugLines {
+public:
+    DebugLines()
+    {
+        s_lines = &m_lines;
+        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtDebugMsg && s_lines)
+                s_lines->append(text);
+        });
+    }
+    ~DebugLines()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    int count(const QString& text) const { return int(m_lines.count(text)); }
+    bool has(const QString& prefix) const
+    {
+        for (const QString& line : m_lines)
+            if (line.startsWith(prefix))
+                return true;
+        return false;
+    }
+
+private:
+    static inline QStringList* s_lines = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+class TreeRoad : public ::testing::Test {
+protected:
+    void SetUp() override { fx = std::make_unique<bt::Fixture>(); }
+    void TearDown() override
+    {
+        rec.reset();
+        panel.reset();
+        fx.reset();
+    }
+    VPlaylistDatabase* db() { return fx->lib().db(); }
+    void openPanel()
+    {
+        panel = std::make_unique<LibraryBrowser>(nullptr, bt::fullLook());
+        rec = std::make_unique<bt::Recorder>(panel.get());
+        panel->resize(1200, 800);
+        // The node the tree starts on is asked for after the pause: the panel is settled
+        // once that came.
+        QSignalSpy asked(panel->treeView(), &ExplorerTreeView::updateTracksTable);
+        panel->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        ASSERT_TRUE(kt::waitFor([&] { return asked.count() > 0; }, 30000));
+    }
+    ExplorerTreeView* tree() { return panel->treeView(); }
+    QAbstractItemModel* model() { return tree()->model(); }
+    TrackListView* table() { return panel->trackTable(); }
+    QStringList shownFiles()
+    {
+        QStringList out;
+        for (const TrackPtr& t : table()->searchModel()->shownTracks())
+            out << t->columns[FileName];
+        out.sort();
+        return out;
+    }
+    QModelIndex childOf(const QModelIndex& parent, const Step& step)
+    {
+        for (int r = 0; r < model()->rowCount(parent); ++r) {
+            const QModelIndex i = model()->index(r, 0, parent);
+            if (i.data(BrowserModel::BrowserCategoryRole).toInt() == int(step.category)
+                && (!step.name || i.data(Qt::DisplayRole).toString() == QString::fromUtf8(step.name)))
+                return i;
+        }
+        return {};
+    }
+    // The point of the node's expand arrow, in the viewport.
+    QPoint arrowOf(const QModelIndex& node)
+    {
+        const QRect r = tree()->visualRect(node);
+        return QPoint(r.left() - tree()->indentation() / 2, r.center().y());
+    }
+    // Opens the node by a click on its arrow.
+    void open(const QModelIndex& node)
+    {
+        ASSERT_TRUE(node.isValid());
+        if (tree()->isExpanded(node))
+            return;
+        tree()->scrollTo(node);
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, arrowOf(node));
+        ASSERT_TRUE(kt::waitFor([&] { return tree()->isExpanded(node); }, 10000))
+            << node.data().toString().toStdString();
+        // A node opened by its arrow may be listed afresh: its children are those of the
+        // new listing once it is in.
+        BrowserTreeItem* item = tree()->browserModel()->nodeOf(node);
+        ASSERT_TRUE(kt::waitFor([&] { return item->m_populated && !item->m_populating; }, 10000));
+    }
+    // Walks down the steps, opening each node on the way by its arrow; the last node is
+    // not opened. Children listed in the background are waited for.
+    QModelIndex reach(const QList<Step>& steps)
+    {
+        QModelIndex at;
+        for (int i = 0; i < steps.size(); ++i) {
+            QModelIndex next;
+            const bool found = kt::waitFor([&] { return (next = childOf(at, steps.at(i))).isValid(); }, 10000);
+            EXPECT_TRUE(found) << "no node " << int(steps.at(i).category) << " " << (steps.at(i).name ? steps.at(i).name : "");
+            if (!found)
+                return {};
+            at = next;
+            if (i + 1 < steps.size()) {
+                open(at);
+                if (!tree()->isExpanded(at))
+                    return {};
+            }
+        }
+        return at;
+    }
+    // A click on the node, then the pause after which the tree asks for its tracks.
+    void click(const QModelIndex& node)
+    {
+        ASSERT_TRUE(node.isValid());
+        tree()->scrollTo(node);
+        QSignalSpy asked(tree(), &ExplorerTreeView::updateTracksTable);
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, tree()->visualRect(node).center());
+        ASSERT_TRUE(asked.wait(5000)) << node.data().toString().toStdString();
+    }
+    // The selected rows of the tree, as the view draws them.
+    QModelIndexList highlighted() { return tree()->selectionModel()->selectedRows(0); }
+    // A playlist file written and registered by the library.
+    QString playlist(const QString& name, const TrackList& tracks)
+    {
+        db()->m_playlistTracks.insert(77, tracks);
+        const QString path = db()->SavePlaylist(0, name, 77, false);
+        db()->m_playlistTracks.remove(77);
+        EXPECT_FALSE(path.isEmpty());
+        return path;
+    }
+
+    std::unique_ptr<bt::Fixture> fx;
+    std::unique_ptr<LibraryBrowser> panel;
+    std::unique_ptr<bt::Recorder> rec;
+};
+
+QByteArray itunesLibrary(const QStringList& files)
+{
+    QByteArray tracks, items;
+    for (int i = 0; i < files.size(); ++i) {
+        const QByteArray id = QByteArray::number(100 + i);
+        tracks += "\t\t<key>" + id + "</key>\n\t\t<dict>\n\t\t\t<key>Track ID</key><integer>" + id
+                  + "</integer>\n\t\t\t<key>Name</key><string>" + QFileInfo(files.at(i)).baseName().toUtf8()
+                  + "</string>\n\t\t\t<key>Location</key><string>file://localhost"
+                  + QUrl::toPercentEncoding(files.at(i), "/") + "</string>\n\t\t</dict>\n";
+        items += "\t\t\t\t<dict><key>Track ID</key><integer>" + id + "</integer></dict>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n\t<key>Tracks</key>\n\t<dict>\n"
+           + tracks + "\t</dict>\n\t<key>Playlists</key>\n\t<array>\n\t\t<dict>\n\t\t\t<key>Name</key><string>Warm Up</string>\n"
+           + "\t\t\t<key>Playlist Items</key>\n\t\t\t<array>\n" + items
+           + "\t\t\t</array>\n\t\t</dict>\n\t</array>\n</dict>\n</plist>\n";
+}
+
+} // namespace
+
+// Every node of a kind that holds tracks, reached and chosen by the mouse, shows exactly its
+// tracks: an artist, a genre and a history period are selected by their own names.
+TEST_F(TreeRoad, EveryNodeThatHoldsTracksShowsItsOwnTracks)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    struct Song {
+        const char* file;
+        const char* artist;
+        const char* genre;
+        qint64 playedDaysAgo; // -1: never
+        int plays;
+        const char* rating;
+        qint64 seenDaysAgo;
+    };
+    const Song songs[] = {
+        {"s0.wav", "Eve", "House", 0, 3, "5", 1},     {"s1.wav", "Eve", "Techno", 3, 1, "3", 10},
+        {"s2.wav", "Adam", "House", 20, 0, "", 1},    {"s3.wav", "Zoë", "Dub", 400, 0, "4", 30},
+        {"s4.wav", "", "", -1, 0, "", 30},
+    };
+    for (const Song& s : songs) {
+        TrackPtr t = fx->addTrack(QStringLiteral("songs/") + QString::fromLatin1(s.file));
+        t->columns[Artist] = QString::fromUtf8(s.artist);
+        t->columns[Genre] = QString::fromUtf8(s.genre);
+        t->columns[Length] = QStringLiteral("200");
+        t->columns[Rating] = QString::fromLatin1(s.rating);
+        if (s.playedDaysAgo >= 0)
+            t->columns[LastPlayed] = now.addDays(-s.playedDaysAgo).toString(Qt::TextDate);
+        t->columns[PlayCount] = QString::number(s.plays);
+        t->columns[FirstSeen] = now.addDays(-s.seenDaysAgo).toString(Qt::TextDate);
+        t->SetDates();
+    }
+    const TrackList records = db()->m_allTracksValues();
+    auto record = [&](const char* file) {
+        for (const TrackPtr& t : records)
+            if (t->columns[FileName] == QLatin1String(file))
+                return t;
+        return TrackPtr();
+    };
+    const QString set = playlist(QStringLiteral("Set"), {record("s3.wav"), record("s4.wav")});
+
+    // Recordings, loops, a favourite folder, a volume and an iTunes library, each with files
+    // of its own.
+    const QString home = fx->lib().home();
+    const QString mix = home + QStringLiteral("/Mix");
+    for (const char* f : {"mix one.wav", "mix two.wav"})
+        lt::makeFile(mix + QLatin1Char('/') + QLatin1String(f), 2048);
+    const QString previousRecordFolder = global_settings.snapshot().record_directory;
+    global_settings.update([&](app_settings_values& v) { v.record_directory = mix; });
+    for (const char* f : {"loop one.wav", "loop two.wav"})
+        lt::makeFile(get_loop_samples_directory() + QLatin1Char('/') + QLatin1String(f), 2048);
+    const QString crate = home + QStringLiteral("/crate");
+    for (const char* f : {"crate a.wav", "crate b.wav"})
+        lt::makeFile(crate + QLatin1Char('/') + QLatin1String(f), 2048);
+    lt::makeFile(fx->lib().volumes() + QStringLiteral("/Stick/stick.wav"), 2048);
+    const QString itunesFolder = fx->lib().music() + QStringLiteral("/itunes songs");
+    const QStringList itunesFiles = {lt::makeFile(itunesFolder + QStringLiteral("/it one.wav"), 2048),
+                                     lt::makeFile(itunesFolder + QStringLiteral("/it two.wav"), 2048)};
+    {
+        QFile xml(FileUtils::getMusicDir() + QStringLiteral("/iTunes/iTunes Music Library.xml"));
+        QDir().mkpath(QFileInfo(xml).absolutePath());
+        ASSERT_TRUE(xml.open(QIODevice::WriteOnly));
+        xml.write(itunesLibrary(itunesFiles));
+    }
+    // "All Samples" lists the factory kit beside the program too.
+    QStringList allSamples = {QStringLiteral("loop one.wav"), QStringLiteral("loop two.wav")};
+    for (const QString& suffix : getFormatStringList())
+        allSamples += QDir(FileUtils::getSamplesDir()).entryList({QStringLiteral("*.") + suffix}, QDir::Files);
+    allSamples.removeDuplicates();
+    allSamples.sort();
+
+    openPanel();
+    ASSERT_TRUE(panel->addFavorite(crate));
+
+    struct Case {
+        QList<Step> path;
+        QStringList files;
+    };
+    const Case cases[] = {
+        {{{CATEGORY_SOUND_LIBRARIES}, {CATEGORY_ALL_SONGS}}, {"s0.wav", "s1.wav", "s2.wav", "s3.wav", "s4.wav"}},
+        {{{CATEGORY_SOUND_LIBRARIES}, {CATEGORY_ARTISTS}, {CATEGORY_ARTIST, "Eve"}}, {"s0.wav", "s1.wav"}},
+        {{{CATEGORY_SOUND_LIBRARIES}, {CATEGORY_ARTISTS}, {CATEGORY_ARTIST, "Adam"}}, {"s2.wav"}},
+        {{{CATEGORY_SOUND_LIBRARIES}, {CATEGORY_ARTISTS}, {CATEGORY_ARTIST, "Zoë"}}, {"s3.wav"}},
+        {{{CATEGORY_SOUND_LIBRARIES}, {CATEGORY_GENRES}, {CATEGORY_GENRE, "House"}}, {"s0.wav", "s2.wav"}},
+        {{{CATEGORY_SOUND_LIBRARIES}, {CATEGORY_GENRES}, {CATEGORY_GENRE, "Techno"}}, {"s1.wav"}},
+        {{{CATEGORY_HISTORY}, {CATEGORY_HISTORY_PERIOD, "Today"}}, {"s0.wav"}},
+        {{{CATEGORY_HISTORY}, {CATEGORY_HISTORY_PERIOD, "Last 7 days"}}, {"s0.wav", "s1.wav"}},
+        {{{CATEGORY_HISTORY}, {CATEGORY_HISTORY_PERIOD, "This month"}}, {"s0.wav", "s1.wav", "s2.wav"}},
+        {{{CATEGORY_HISTORY}, {CATEGORY_HISTORY_PERIOD, "Older"}}, {"s3.wav"}},
+        {{{CATEGORY_SOUND_LIBRARIES}, {CATEGORY_LAST_ADDED}}, {"s0.wav", "s2.wav"}},
+        {{{CATEGORY_SOUND_LIBRARIES}, {CATEGORY_MOST_PLAYED}}, {"s0.wav", "s1.wav"}},
+        {{{CATEGORY_SOUND_LIBRARIES}, {CATEGORY_TOP_RATED}}, {"s0.wav", "s3.wav"}},
+        {{{CATEGORY_RECORDINGS}, {CATEGORY_SAMPLES}}, {"loop one.wav", "loop two.wav"}},
+        {{{CATEGORY_RECORDINGS}, {CATEGORY_MIX}}, {"mix one.wav", "mix two.wav"}},
+        {{{CATEGORY_SOUND_LIBRARIES}, {CATEGORY_ALL_SAMPLES}}, allSamples},
+        {{{CATEGORY_PLAYLISTS}, {CATEGORY_PLAYLIST, "Set.m3u"}}, {"s3.wav", "s4.wav"}},
+        {{{CATEGORY_FAVORITE_FOLDER, "crate"}}, {"crate a.wav", "crate b.wav"}},
+        {{{CATEGORY_EXPLORER}, {CATEGORY_FOLDER, "Stick"}}, {"stick.wav"}},
+        {{{CATEGORY_ITUNES}, {CATEGORY_ITUNES_PLAYLIST, "Warm Up"}}, {"it one.wav", "it two.wav"}},
+    };
+    QStringList before = shownFiles();
+    for (const Case& c : cases) {
+        const Step& last = c.path.last();
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(int(last.category)).arg(QString::fromUtf8(last.name ? last.name : ""))
+                         .toStdString());
+        ASSERT_NE(c.files, before) << "each node shows other rows than the one before";
+        const QModelIndex node = reach(c.path);
+        ASSERT_TRUE(node.isValid());
+        click(node);
+        EXPECT_EQ(tree()->currentIndex(), node);
+        EXPECT_TRUE(kt::waitFor([&] { return shownFiles() == c.files; }, 10000))
+            << shownFiles().join(QLatin1String(", ")).toStdString();
+        before = c.files;
+    }
+    EXPECT_EQ(db()->currentPlaylist(), QString()) << "the last node chosen was no playlist";
+    global_settings.update([&](app_settings_values& v) { v.record_directory = previousRecordFolder; });
+}
+
+// After a drop on a playlist node, a save of the table as a playlist and a playlist's
+// deletion, the node the tree made current is the only one drawn selected.
+TEST_F(TreeRoad, OneNodeAloneIsDrawnSelectedAfterADropASaveAndADelete)
+{
+    const TrackPtr a = fx->addTrack(QStringLiteral("set/a.wav"));
+    const TrackPtr b = fx->addTrack(QStringLiteral("set/b.wav"));
+    const TrackPtr c = fx->addTrack(QStringLiteral("set/c.wav"));
+    const QString one = playlist(QStringLiteral("One"), {a});
+    const QString two = playlist(QStringLiteral("Two"), {b});
+    openPanel();
+    const QModelIndex playlists = reach({{CATEGORY_PLAYLISTS}});
+    open(playlists);
+    auto onlyCurrent = [&](const QModelIndex& node) {
+        const QModelIndexList selected = highlighted();
+        EXPECT_EQ(selected.size(), 1) << "nodes drawn selected: " << selected.size();
+        EXPECT_EQ(tree()->currentIndex(), node);
+        if (!selected.isEmpty()) {
+            EXPECT_EQ(selected.first(), node);
+        }
+    };
+
+    // Tracks dropped on "Playlists" make a new playlist, which becomes current.
+    click(tree()->playlistIndex(one));
+    {
+        bt::ModalAnswers answers({[](QWidget* d) { bt::typeAndClick(d, QStringLiteral("Dropped"), QStringLiteral("Ok")); }});
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(c->columns[AbsolutePath])});
+        const QPoint on = tree()->visualRect(playlists).center();
+        QDragEnterEvent enter(on, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree()->viewport(), &enter);
+        QDragMoveEvent move(on, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree()->viewport(), &move);
+        QDropEvent drop(QPointF(on), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree()->viewport(), &drop);
+        EXPECT_EQ(answers.pending(), 0);
+    }
+    const QString dropped = QFileInfo(one).absolutePath() + QStringLiteral("/Dropped.m3u");
+    ASSERT_TRUE(tree()->playlistIndex(dropped).isValid());
+    onlyCurrent(tree()->playlistIndex(dropped));
+
+    // The table saved as a playlist from the playlist menu: the new playlist is current.
+    click(tree()->playlistIndex(two));
+    ASSERT_TRUE(kt::waitFor([&] { return table()->model()->rowCount() == 1; }, 5000));
+    {
+        bt::ModalAnswers answers({[](QWidget* d) { bt::typeAndClick(d, QStringLiteral("Saved"), QStringLiteral("Ok")); }});
+        QMenu* menu = panel->favPlaylistMenu();
+        ASSERT_NE(menu, nullptr);
+        QAction* save = nullptr;
+        for (QAction* entry : menu->actions())
+            if (entry->text() == QStringLiteral("&Save..."))
+                save = entry;
+        ASSERT_NE(save, nullptr);
+        save->trigger();
+        EXPECT_EQ(answers.pending(), 0);
+    }
+    const QString saved = QFileInfo(one).absolutePath() + QStringLiteral("/Saved.m3u");
+    ASSERT_TRUE(tree()->playlistIndex(saved).isValid());
+    onlyCurrent(tree()->playlistIndex(saved));
+
+    // A playlist deleted with the Delete key: "Playlists" is current.
+    click(tree()->playlistIndex(two));
+    tree()->setFocus();
+    {
+        bt::ModalAnswers answers({[](QWidget* box) { bt::clickButton(box, QStringLiteral("Delete")); }});
+        QTest::keyClick(tree(), Qt::Key_Delete);
+        EXPECT_EQ(answers.pending(), 0);
+    }
+    ASSERT_FALSE(tree()->playlistIndex(two).isValid());
+    onlyCurrent(tree()->playlistsIndex());
+}
+
+// While the library has no artists and genres, the "Artist" and "Genre" nodes are empty
+// (nothing to open); the artists and genres that come show there without a collapse of
+// "Sound Libraries" and without a click on them, and the check ends once both lists have
+// content.
+TEST_F(TreeRoad, NewArtistsAndGenresShowWithoutACollapse)
+{
+    openPanel();
+    const QModelIndex artists = reach({{CATEGORY_SOUND_LIBRARIES}, {CATEGORY_ARTISTS}});
+    const QModelIndex genres = reach({{CATEGORY_SOUND_LIBRARIES}, {CATEGORY_GENRES}});
+    BrowserModel* m = tree()->browserModel();
+    ASSERT_EQ(m->nodeOf(artists)->ChildrenCount(), 0);
+    ASSERT_EQ(m->nodeOf(genres)->ChildrenCount(), 0);
+    EXPECT_TRUE(tree()->listsTimerActive());
+    QSignalSpy collapses(tree(), &QTreeView::collapsed);
+
+    // The library takes a track with an artist and a genre.
+    TrackPtr t = fx->addTrack(QStringLiteral("new/nova.wav"));
+    {
+        QMutexLocker lock(&t->mutex);
+        t->columns[Artist] = QStringLiteral("Nova");
+        t->columns[Genre] = QStringLiteral("Garage");
+    }
+    db()->m_allTracksInsert(t->columns[AbsolutePath], t);
+    // The tree lists them by itself (the nodes' children, not asked for here).
+    EXPECT_TRUE(kt::waitFor([&] { return m->nodeOf(artists)->ChildrenCount() == 1; }, 10000));
+    EXPECT_TRUE(kt::waitFor([&] { return m->nodeOf(genres)->ChildrenCount() == 1; }, 10000));
+    EXPECT_TRUE(kt::waitFor([&] { return !tree()->listsTimerActive(); }, 10000)) << "the lists are checked for ever";
+
+    // Opened by their arrows, they show them; the artist shows its track when chosen.
+    EXPECT_EQ(reach({{CATEGORY_SOUND_LIBRARIES}, {CATEGORY_ARTISTS}, {CATEGORY_ARTIST, "Nova"}}).parent(), artists);
+    EXPECT_EQ(reach({{CATEGORY_SOUND_LIBRARIES}, {CATEGORY_GENRES}, {CATEGORY_GENRE, "Garage"}}).parent(), genres);
+    EXPECT_TRUE(collapses.isEmpty());
+    click(reach({{CATEGORY_SOUND_LIBRARIES}, {CATEGORY_ARTISTS}, {CATEGORY_ARTIST, "Nova"}}));
+    EXPECT_TRUE(kt::waitFor([&] { return shownFiles() == QStringList{QStringLiteral("nova.wav")}; }, 10000));
+}
+
+// A collapse while a node is selected selects the collapsed node (and shows its table); a
+// right click leaves the selection and the current node alone and notes the node for the
+// context menu; the rows are one fixed height, 1.3 font heights.
+TEST_F(TreeRoad, ACollapseAndTheRightButtonMoveTheSelectionAsTheTreeSays)
+{
+    fx->addTrack(QStringLiteral("songs/x.wav"));
+    openPanel();
+    const QModelIndex allSongs = reach({{CATEGORY_SOUND_LIBRARIES}, {CATEGORY_ALL_SONGS}});
+    const QModelIndex sound = allSongs.parent();
+    click(allSongs);
+    ASSERT_TRUE(kt::waitFor([&] { return shownFiles() == QStringList{QStringLiteral("x.wav")}; }, 10000));
+
+    // A right click on "History": nothing moves; the node is the context node.
+    const QModelIndex history = reach({{CATEGORY_HISTORY}});
+    QSignalSpy asked(tree(), &ExplorerTreeView::updateTracksTable);
+    QTest::mouseClick(tree()->viewport(), Qt::RightButton, Qt::NoModifier, tree()->visualRect(history).center());
+    EXPECT_EQ(tree()->currentIndex(), allSongs);
+    EXPECT_EQ(highlighted(), QModelIndexList{allSongs});
+    EXPECT_EQ(tree()->contextIndex(), history);
+    EXPECT_FALSE(asked.wait(ExplorerTreeView::kSelectionPauseMs * 3));
+    // On empty space: no context node.
+    QTest::mouseClick(tree()->viewport(), Qt::RightButton, Qt::NoModifier,
+                      QPoint(tree()->viewport()->width() / 2, tree()->viewport()->height() - 2));
+    EXPECT_FALSE(tree()->contextIndex().isValid());
+
+    // "Sound Libraries" collapsed by its arrow: it is selected and current, alone, and its
+    // (empty) table follows.
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, arrowOf(sound));
+    ASSERT_FALSE(tree()->isExpanded(sound));
+    EXPECT_EQ(tree()->currentIndex(), sound);
+    EXPECT_EQ(highlighted(), QModelIndexList{sound});
+    ASSERT_TRUE(asked.wait(5000));
+    EXPECT_EQ(asked.last().at(1).value<CATEGORY>(), CATEGORY_SOUND_LIBRARIES);
+    EXPECT_TRUE(kt::waitFor([&] { return shownFiles().isEmpty(); }, 5000));
+
+    // With nothing selected a collapse selects nothing.
+    open(sound);
+    tree()->selectionModel()->clearSelection();
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, arrowOf(sound));
+    ASSERT_FALSE(tree()->isExpanded(sound));
+    EXPECT_TRUE(highlighted().isEmpty());
+
+    const int h = QFontMetrics(tree()->font()).height();
+    EXPECT_EQ(tree()->visualRect(history).height(), int(double(h) + 0.3 * double(h)));
+}
+
+// A node the controller opens while its folder is still being listed says "(Loading)" and
+// opens by itself once the listing is in; one opened some other way before that leaves the
+// queue at that moment.
+TEST_F(TreeRoad, ANodeOpenedWhileItsFolderIsListedOpensWhenTheListingEnds)
+{
+    const QString crate = fx->lib().home() + QStringLiteral("/crate");
+    lt::makeFile(crate + QStringLiteral("/inner/x.wav"));
+    const QString other = fx->lib().home() + QStringLiteral("/other");
+    lt::makeFile(other + QStringLiteral("/deep/y.wav"));
+    openPanel();
+    panel->FocusChanged(true);
+    BrowserModel* m = tree()->browserModel();
+    for (const QString& folder : {crate, other}) {
+        SCOPED_TRACE(folder.toStdString());
+        // A new favourite: its folder is listed once the tree lays its row out (the
+        // model's row count of the node starts the listing, as the view's layout does).
+        ASSERT_TRUE(panel->addFavorite(folder));
+        const QModelIndex node = m->index(m->rowCount() - 1, 0);
+        ASSERT_EQ(node.data(BrowserModel::BrowserCategoryRole).toInt(), int(CATEGORY_FAVORITE_FOLDER));
+        tree()->setCurrentIndex(node);
+        ASSERT_EQ(m->rowCount(node), 0);
+        BrowserTreeItem* item = m->nodeOf(node);
+        ASSERT_TRUE(item->m_populating);
+        DebugLines lines;
+        // The controller's "load or expand" while the tree has the focus.
+        panel->received_audio_property_changed(AUDIO_browser_load_deck_or_expand, 0, 1);
+        EXPECT_EQ(lines.count(QStringLiteral("Added item to expand queue")), 1);
+        EXPECT_EQ(tree()->expandQueueSize(), 1);
+        EXPECT_FALSE(tree()->isExpanded(node));
+        EXPECT_TRUE(node.data().toString().endsWith(QStringLiteral("(Loading)"))) << node.data().toString().toStdString();
+        if (folder == other) {
+            // Opened another way before its listing ends: it leaves the queue at once.
+            tree()->expand(node);
+            EXPECT_EQ(tree()->expandQueueSize(), 0);
+            EXPECT_EQ(lines.count(QStringLiteral("Removed item from expand queue")), 1);
+            EXPECT_TRUE(kt::waitFor([&] { return !item->m_populating; }, 10000));
+            EXPECT_TRUE(tree()->isExpanded(node));
+            EXPECT_EQ(lines.count(QStringLiteral("Removed item from expand queue")), 1);
+            continue;
+        }
+        EXPECT_TRUE(kt::waitFor([&] { return tree()->isExpanded(node); }, 10000));
+        EXPECT_EQ(tree()->expandQueueSize(), 0);
+        EXPECT_EQ(lines.count(QStringLiteral("Removed item from expand queue")), 1);
+        EXPECT_EQ(node.data().toString(), QStringLiteral("crate"));
+        EXPECT_TRUE(childOf(node, {CATEGORY_FOLDER, "inner"}).isValid());
+    }
+}
