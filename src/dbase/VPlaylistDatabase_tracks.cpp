@@ -781,6 +781,7 @@ void VPlaylistDatabase::CreateRecordTrack(const QString& path)
     TrackPtr t = m_allTracksTakeOrInsert(universal, [&] { return TrackPtr(new Track(QFileInfo(universal), false, true)); });
     ProcessTracks({universal}, false);
     UpdateTracksToSave({t});
+    emit recordingAdded(universal);
 }
 
 void VPlaylistDatabase::TakeSampleFile(const dj::AudioSampleFile& file)
