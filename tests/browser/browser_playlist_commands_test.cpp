@@ -5,6 +5,7 @@
 // look-ups that leave the folders of the disk alone.
 
 #include "browser_support.h"
+#include "panel_road_support.h"
 
 #include "app/FileUtils.h"
 #include "app/app_settings.h"
@@ -71,11 +72,11 @@ QAction* actionNamed(const QList<QAction*>& actions, const QString& text)
     return nullptr;
 }
 
-class Roads : public ::testing::Test {
+class Roads : public bt::PanelRoad {
 protected:
     void SetUp() override
     {
-        fx = std::make_unique<bt::Fixture>();
+        bt::PanelRoad::SetUp();
         a = fx->addTrack("set/a kick.wav", 3000);
         b = fx->addTrack("set/b snare.wav", 5000);
         c = fx->addTrack("set/c hat.wav", 7000);
@@ -83,51 +84,10 @@ protected:
         for (const auto& [t, title] : {std::pair{a, "Delta"}, {b, "Alpha"}, {c, "Charlie"}, {d, "Bravo"}})
             t->columns[Title] = QString::fromLatin1(title);
     }
-    void TearDown() override
-    {
-        rec.reset();
-        panel.reset();
-        fx.reset();
-    }
-    VPlaylistDatabase* db() { return fx->lib().db(); }
-    // A playlist file written and registered by the library (format 0 M3U, 1 PLS).
-    QString playlist(const QString& name, const TrackList& tracks, int format = 0)
-    {
-        db()->m_playlistTracks.insert(77, tracks);
-        const QString path = db()->SavePlaylist(format, name, 77, false);
-        db()->m_playlistTracks.remove(77);
-        EXPECT_FALSE(path.isEmpty());
-        return path;
-    }
     void openPanel()
     {
-        panel = std::make_unique<LibraryBrowser>(nullptr, bt::fullLook());
-        rec = std::make_unique<bt::Recorder>(panel.get());
-        panel->resize(1200, 700);
-        // The tree asks for the tracks of the node it starts on a pause after it shows:
-        // the panel is settled once that came, so that no late answer refills the table.
-        QSignalSpy asked(panel->treeView(), &ExplorerTreeView::updateTracksTable);
-        panel->show();
+        bt::PanelRoad::openPanel();
         tree()->expand(tree()->playlistsIndex());
-        ASSERT_TRUE(kt::waitFor([&] { return asked.count() > 0; }, 30000));
-    }
-    ExplorerTreeView* tree() { return panel->treeView(); }
-    TrackListView* table() { return panel->trackTable(); }
-    QStringList shownFiles(TrackListView* view = nullptr)
-    {
-        QStringList out;
-        for (const TrackPtr& t : (view ? view : table())->searchModel()->shownTracks())
-            out << t->columns[FileName];
-        return out;
-    }
-    // A click on the node, then the pause after which the tree asks for its tracks.
-    void click(const QModelIndex& node)
-    {
-        ASSERT_TRUE(node.isValid());
-        tree()->scrollTo(node);
-        QSignalSpy asked(tree(), &ExplorerTreeView::updateTracksTable);
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, tree()->visualRect(node).center());
-        ASSERT_TRUE(asked.wait(3000));
     }
     void clickPlaylist(const QString& path, int rows)
     {
@@ -144,9 +104,6 @@ protected:
         entry->trigger();
     }
 
-    std::unique_ptr<bt::Fixture> fx;
-    std::unique_ptr<LibraryBrowser> panel;
-    std::unique_ptr<bt::Recorder> rec;
     TrackPtr a, b, c, d;
 };
 
@@ -403,13 +360,7 @@ TEST_F(Roads, ADropOnAPlaylistIsReadOffTheWindowAndShown)
     });
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(c->columns[AbsolutePath]), QUrl::fromLocalFile(d->columns[AbsolutePath])});
-    const QPoint at = tree()->visualRect(tree()->playlistIndex(big)).center();
-    QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(tree()->viewport(), &enter);
-    QDragMoveEvent move(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(tree()->viewport(), &move);
-    QDropEvent drop(QPointF(at), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(tree()->viewport(), &drop);
+    dropOnTree(tree()->visualRect(tree()->playlistIndex(big)).center(), mime);
     // The drop returned while the file is being read; the window's timers still run.
     ASSERT_TRUE(reading.tryAcquire(1, 5000));
     EXPECT_EQ(entriesOf(big).size(), count);
@@ -426,14 +377,8 @@ TEST_F(Roads, ADropOnAPlaylistIsReadOffTheWindowAndShown)
     EXPECT_EQ(shownFiles().mid(count), (QStringList{"c hat.wav", "d ride.wav"}));
 
     // On "Playlists": a name is asked, and the new playlist is opened and shown.
-    const QPoint on = tree()->visualRect(tree()->playlistsIndex()).center();
     bt::ModalAnswers answers({[](QWidget* d) { bt::typeAndClick(d, QStringLiteral("Fresh"), QStringLiteral("Ok")); }});
-    QDragEnterEvent enter2(on, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(tree()->viewport(), &enter2);
-    QDragMoveEvent move2(on, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(tree()->viewport(), &move2);
-    QDropEvent drop2(QPointF(on), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(tree()->viewport(), &drop2);
+    dropOnTree(tree()->visualRect(tree()->playlistsIndex()).center(), mime);
     EXPECT_EQ(answers.pending(), 0);
     const QString fresh = dir + QStringLiteral("/Fresh.m3u");
     EXPECT_EQ(entriesOf(fresh), (QStringList{"c hat.wav", "d ride.wav"}));

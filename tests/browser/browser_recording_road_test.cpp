@@ -5,8 +5,7 @@
 
 #include "program_rig.h"
 
-#include "audio/BassControl.h"
-#include "audio/sampler/BassRecordStream.h"
+#include "app/bus/engine_reports.h"
 #include "audio/ui/recording/Encoding_options.h"
 #include "dbase/BrowserModel.h"
 #include "dbase/SearchTableModel.h"
@@ -87,14 +86,21 @@ protected:
         out.sort();
         return out;
     }
-    QString writing() const
+    // The window's notices of that property so far, with their payloads.
+    QList<QVariant> notices(dj::AUDIOEnum property) const
     {
-        QString file;
-        rig::onEngine([&] {
-            auto* r = dj::audio::BassControl::recorder();
-            file = r->isRecording() ? r->currentFile() : QString();
-        });
-        return file;
+        QList<QVariant> out;
+        for (int r = 0; r < program->reports.size(); ++r)
+            if (program->reports[r].first == property)
+                out << program->payloads[r];
+        return out;
+    }
+    int recordingStarts() const
+    {
+        int n = 0;
+        for (const QVariant& v : notices(dj::AUDIO_recording_file))
+            n += v.value<dj::AudioRecord>().recording == 1 ? 1 : 0;
+        return n;
     }
     // One recording from the skin's REC button, ended by it again and answered with the
     // dialog's button; its file.
@@ -104,14 +110,18 @@ protected:
         EXPECT_FALSE(rec.isEmpty());
         if (rec.isEmpty())
             return {};
+        const int starts = recordingStarts();
+        const qsizetype ends = notices(dj::AUDIO_recording_finished).size();
         program->click(rec.first());
-        QString file;
-        EXPECT_TRUE(rig::waitFor([&] { return !(file = writing()).isEmpty(); }, 10000));
+        EXPECT_TRUE(rig::waitFor([&] { return recordingStarts() > starts; }, 10000));
         program->renderMaster(44100);
         button = answer;
         program->click(rec.first());
         EXPECT_TRUE(rig::waitFor(
             [&] { return !button && !qobject_cast<Encoding_options*>(QApplication::activeModalWidget()); }, 20000));
+        const QList<QVariant> finished = notices(dj::AUDIO_recording_finished);
+        EXPECT_EQ(finished.size(), ends + 1);
+        const QString file = finished.isEmpty() ? QString() : finished.last().toStringList().value(0);
         return file;
     }
 

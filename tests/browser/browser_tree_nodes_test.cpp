@@ -6,7 +6,7 @@
 // collapse and the right button move the selection as the tree's rules say; a node opened
 // while its folder is still being listed opens once the listing is in.
 
-#include "browser_support.h"
+#include "panel_road_support.h"
 
 #include "app/FileUtils.h"
 #include "app/app_settings.h"
@@ -77,36 +77,17 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
-class TreeRoad : public ::testing::Test {
+class TreeRoad : public bt::PanelRoad {
 protected:
-    void SetUp() override { fx = std::make_unique<bt::Fixture>(); }
-    void TearDown() override
-    {
-        rec.reset();
-        panel.reset();
-        fx.reset();
-    }
-    VPlaylistDatabase* db() { return fx->lib().db(); }
     void openPanel()
     {
-        panel = std::make_unique<LibraryBrowser>(nullptr, bt::fullLook());
-        rec = std::make_unique<bt::Recorder>(panel.get());
-        panel->resize(1200, 800);
-        // The node the tree starts on is asked for after the pause: the panel is settled
-        // once that came.
-        QSignalSpy asked(panel->treeView(), &ExplorerTreeView::updateTracksTable);
-        panel->show();
+        bt::PanelRoad::openPanel(QSize(1200, 800));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
-        ASSERT_TRUE(kt::waitFor([&] { return asked.count() > 0; }, 30000));
     }
-    ExplorerTreeView* tree() { return panel->treeView(); }
     QAbstractItemModel* model() { return tree()->model(); }
-    TrackListView* table() { return panel->trackTable(); }
     QStringList shownFiles()
     {
-        QStringList out;
-        for (const TrackPtr& t : table()->searchModel()->shownTracks())
-            out << t->columns[FileName];
+        QStringList out = bt::PanelRoad::shownFiles();
         out.sort();
         return out;
     }
@@ -161,30 +142,8 @@ protected:
         }
         return at;
     }
-    // A click on the node, then the pause after which the tree asks for its tracks.
-    void click(const QModelIndex& node)
-    {
-        ASSERT_TRUE(node.isValid());
-        tree()->scrollTo(node);
-        QSignalSpy asked(tree(), &ExplorerTreeView::updateTracksTable);
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, tree()->visualRect(node).center());
-        ASSERT_TRUE(asked.wait(5000)) << node.data().toString().toStdString();
-    }
     // The selected rows of the tree, as the view draws them.
     QModelIndexList highlighted() { return tree()->selectionModel()->selectedRows(0); }
-    // A playlist file written and registered by the library.
-    QString playlist(const QString& name, const TrackList& tracks)
-    {
-        db()->m_playlistTracks.insert(77, tracks);
-        const QString path = db()->SavePlaylist(0, name, 77, false);
-        db()->m_playlistTracks.remove(77);
-        EXPECT_FALSE(path.isEmpty());
-        return path;
-    }
-
-    std::unique_ptr<bt::Fixture> fx;
-    std::unique_ptr<LibraryBrowser> panel;
-    std::unique_ptr<bt::Recorder> rec;
 };
 
 QByteArray itunesLibrary(const QStringList& files)
@@ -350,13 +309,7 @@ TEST_F(TreeRoad, OneNodeAloneIsDrawnSelectedAfterADropASaveAndADelete)
         bt::ModalAnswers answers({[](QWidget* d) { bt::typeAndClick(d, QStringLiteral("Dropped"), QStringLiteral("Ok")); }});
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(c->columns[AbsolutePath])});
-        const QPoint on = tree()->visualRect(playlists).center();
-        QDragEnterEvent enter(on, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(tree()->viewport(), &enter);
-        QDragMoveEvent move(on, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(tree()->viewport(), &move);
-        QDropEvent drop(QPointF(on), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(tree()->viewport(), &drop);
+        dropOnTree(tree()->visualRect(playlists).center(), mime);
         EXPECT_EQ(answers.pending(), 0);
     }
     const QString dropped = QFileInfo(one).absolutePath() + QStringLiteral("/Dropped.m3u");
