@@ -113,7 +113,7 @@ ExplorerTreeView::ExplorerTreeView(const QFont& font, QWidget* parent, int chann
     setFont(font);
     header()->setFont(font);
     setAttribute(Qt::WA_MacShowFocusRect, false);
-    setStyleFor(styleFlag, channel);
+    setStyleSheet(treeStyleSheet(m_styleFlag, m_channel));
 
     m_model = new BrowserModel(this, channel);
     connect(m_model, &BrowserModel::showSavePlaylistDlg, this, &ExplorerTreeView::SavePlaylist);
@@ -149,6 +149,7 @@ ExplorerTreeView::ExplorerTreeView(const QFont& font, QWidget* parent, int chann
 
     m_listsTimer = new QTimer();
     connect(m_listsTimer, &QTimer::timeout, this, &ExplorerTreeView::updateGenresArtists);
+    connect(&m_listsCheck, &QFutureWatcher<std::pair<bool, bool>>::finished, this, &ExplorerTreeView::listsChecked);
     m_listsTimer->start(kListsCheckMs);
     m_pause.setSingleShot(true);
     m_pause.setInterval(kSelectionPauseMs);
@@ -163,11 +164,6 @@ ExplorerTreeView::~ExplorerTreeView()
     m_model = nullptr;
     delete m_listsTimer;
     m_listsTimer = nullptr;
-}
-
-void ExplorerTreeView::setStyleFor(bool styleFlag, int channel)
-{
-    setStyleSheet(treeStyleSheet(styleFlag, channel));
 }
 
 // ----- removable volumes ----------------------------------------------------------------------
@@ -247,13 +243,12 @@ int ExplorerTreeView::rootRowOf(int category) const
 
 namespace {
 
-// Whether the library holds a record with an artist, and one with a genre. Stops at the
-// first of each: only an empty list is walked whole.
-std::pair<bool, bool> libraryHasArtistsAndGenres()
+// Whether the records hold an artist, and a genre. Stops at the first of each: only a list
+// without any is walked whole.
+std::pair<bool, bool> hasArtistsAndGenres(const QHash<QString, TrackPtr>& records)
 {
     bool artist = false;
     bool genre = false;
-    const QHash<QString, TrackPtr> records = VPlaylistDatabase::getInstance()->m_allTracksSnapshot();
     for (const TrackPtr& t : records) {
         if (!t)
             continue;
@@ -270,7 +265,16 @@ std::pair<bool, bool> libraryHasArtistsAndGenres()
 
 void ExplorerTreeView::updateGenresArtists()
 {
-    const auto [hasArtists, hasGenres] = libraryHasArtistsAndGenres();
+    // The walk over a large library runs on a pool thread, over the records as they are
+    // now: the GUI thread never waits for it. A walk still running is not started again.
+    if (m_listsCheck.isRunning())
+        return;
+    m_listsCheck.setFuture(QtConcurrent::run(hasArtistsAndGenres, VPlaylistDatabase::getInstance()->m_allTracksSnapshot()));
+}
+
+void ExplorerTreeView::listsChecked()
+{
+    const auto [hasArtists, hasGenres] = m_listsCheck.result();
     const int row = rootRowOf(CATEGORY_SOUND_LIBRARIES);
     BrowserTreeItem* sound = row >= 0 ? m_model->root()->child(row) : nullptr;
     bool relist = false;

@@ -24,6 +24,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <utility>
 #include <optional>
 
 class QMenu;
@@ -158,8 +159,8 @@ public slots:
     void itemCollapsed(const QModelIndex& index);
     void timerUpdateTrackList();
     // While the library's artist or genre list is empty, the "Artist" or "Genre" node is
-    // listed afresh when next shown; a node listed empty is listed again once the list
-    // has content. Stops once both lists have content.
+    // listed afresh when next shown; a node in view listed empty is listed again once the
+    // list has content. Stops once both lists have content.
     void updateGenresArtists();
     // A change inside a volumes root: the library opens the databases of new volumes and
     // drops those of vanished ones (on its workers), then "Explorer" is listed again.
@@ -195,7 +196,8 @@ private:
         QVariant value;
     };
     Request requestFor(const QModelIndex& index);
-    void setStyleFor(bool styleFlag, int channel);
+    // The lists' walk is in: the group nodes are marked or listed again.
+    void listsChecked();
 
     dj::dbase::BrowserModel* m_model = nullptr;
     QFileSystemWatcher m_volumesWatcher;
@@ -215,6 +217,7 @@ private:
     QMap<dj::dbase::BrowserTreeItem*, QPersistentModelIndex> m_expandQueue;
     NoFocusDelegate* m_delegate = nullptr;
     QTimer* m_listsTimer = nullptr;
+    QFutureWatcher<std::pair<bool, bool>> m_listsCheck;
 };
 
 } // namespace view
