@@ -268,25 +268,41 @@ void skin::delete_node(element_node& node)
 bool skin::load_image(QString path)
 {
     const QFileInfo info(path);
+    // The texture as the skin names it.
+    const QString name = texture.isEmpty() ? info.fileName() : texture;
+    m_texture_oversized = false;
     if (path.isEmpty() || !info.exists() || !info.isFile()) {
         texture_path.clear();
+        texture_problem = QStringLiteral("its texture %1 is missing").arg(name);
         return false;
     }
     texture_path = path;
-    if (lazy_texture)
-        return true;
-    delete texture_image;
-    texture_image = new QImage();
+    texture_problem.clear();
+    // The header tells the size before any pixel is read.
     QImageReader reader(path);
     reader.setAllocationLimit(int(kMaxTexturePixels * 4 / (1024 * 1024)) + 1);
     const QSize sz = reader.size();
-    const bool tooLarge = sz.isValid()
+    m_texture_oversized = sz.isValid()
         && (sz.width() > kMaxTextureSide || sz.height() > kMaxTextureSide
             || qint64(sz.width()) * sz.height() > kMaxTexturePixels);
-    if (tooLarge)
+    if (m_texture_oversized) {
+        texture_problem = QStringLiteral("its texture %1 is %2 x %3 pixels, more than a texture may have (%4 a side, "
+                                         "%5 in all)")
+                              .arg(name)
+                              .arg(sz.width())
+                              .arg(sz.height())
+                              .arg(kMaxTextureSide)
+                              .arg(kMaxTexturePixels);
         qDebug().noquote() << "Skin texture too large:" << path << sz.width() << "x" << sz.height();
-    else
+    }
+    if (lazy_texture)
+        return !m_texture_oversized;
+    delete texture_image;
+    texture_image = new QImage();
+    if (!m_texture_oversized)
         *texture_image = reader.read();
+    if (texture_image->isNull() && texture_problem.isEmpty())
+        texture_problem = QStringLiteral("its texture %1 does not read as an image").arg(name);
     emit image_changed();
     return !texture_image->isNull();
 }
@@ -340,7 +356,12 @@ void skin::load(const QDomElement& e)
             path = candidate;
         else if (info.exists())
             qDebug().noquote() << "Skin texture outside the skin folder refused:" << texture;
+        texture_problem = info.exists() ? QStringLiteral("its texture %1 lies outside the skin's folder").arg(texture)
+                                        : QStringLiteral("its texture %1 is missing").arg(texture);
+    } else {
+        texture_problem = QStringLiteral("it names no texture");
     }
+    m_texture_oversized = false;
     if (!path.isEmpty())
         load_image(path);
     else
@@ -457,6 +478,7 @@ bool skin::load_xml_impl(const QString& path, bool import_flat, QString* error_m
 {
     loading = true;
     lazy_texture = quick;
+    last_refusal.clear();
     // A skin past its bounds: the reason and its line go to the caller and (for a full
     // load) to the refused skins.
     auto refuse = [&](const QString& reason, int line) {
@@ -466,8 +488,9 @@ bool skin::load_xml_impl(const QString& path, bool import_flat, QString* error_m
             *error_line = line;
         if (error_column)
             *error_column = 0;
+        last_refusal = QStringLiteral("%1 (line %2)").arg(reason).arg(line);
         if (!quick)
-            refused_skins.append(QStringLiteral("%1: %2 (line %3)").arg(QDir::toNativeSeparators(path), reason).arg(line));
+            refused_skins.append(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), last_refusal));
         qDebug().noquote() << "Skin refused:" << path << reason;
         loading = false;
         return false;
@@ -497,8 +520,9 @@ bool skin::load_xml_impl(const QString& path, bool import_flat, QString* error_m
             *error_line = int(error.line);
         if (error_column)
             *error_column = int(error.column);
+        last_refusal = error.text();
         if (!quick)
-            refused_skins.append(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), error.text()));
+            refused_skins.append(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), last_refusal));
         qDebug().noquote() << "Skin refused:" << path << error.text();
         loading = false;
         return false;
@@ -518,8 +542,16 @@ bool skin::load_xml_impl(const QString& path, bool import_flat, QString* error_m
     root.clear_children();
     clear_lists();
 
-    if (quick)
-        return !texture_path.isEmpty();
+    if (quick) {
+        loading = false;
+        if (!texture_path.isEmpty() && !m_texture_oversized)
+            return true;
+        last_refusal = texture_problem;
+        return false;
+    }
+    // A texture larger than a texture may be is refused like every other bound.
+    if (m_texture_oversized)
+        return refuse(texture_problem, top.lineNumber());
 
     m_budget = {};
     m_refusal.clear();

@@ -97,8 +97,15 @@ public:
     QList<element_node_panel_info*> group_list;             // owned
     QList<element_node_panel_info*> panel_membership_list;  // owned
     // Skin files refused by full loads of this document ("path: reason", in order): the
-    // start-up choice goes on to the next candidate and the user is told of these.
+    // start-up choice goes on to the next candidate and the user is told of these, a
+    // candidate passed over for its texture too.
     QStringList refused_skins;
+    // Why the file last read was refused ("reason" or "reason (line n)"), by a full or a
+    // quick load; empty when it was not.
+    QString last_refusal;
+    // Why the texture the skin names is of no use ("its texture ... is missing", larger
+    // than a texture may be, not an image); empty when it is usable.
+    QString texture_problem;
 
     // Largest texture accepted, per side and in pixels.
     static constexpr int kMaxTextureSide = 16384;
@@ -110,6 +117,9 @@ public:
     // ---- reading and writing ----
     bool load_xml(QString path, bool import_flat, QString* error_message, int* error_line,
                   int* error_column, bool quick);
+    // The skin page's reader: the root's attributes only, and whether the texture it names
+    // is there within a texture's size (its header is read, not its pixels). False with the
+    // reason in last_refusal.
     bool quick_load_xml(QString path);
     // Writes the document (UTF-8, document type "SkinML") atomically; false on failure.
     bool save_xml(QString path);
@@ -137,7 +147,9 @@ public:
 
     // ---- start-up choice ----
     // Chooses the skin. A skin whose last start did not reach a shown, painted window (see
-    // begin_window_trial) is passed over; its path is then in left_skin.
+    // begin_window_trial) is passed over; its path is then in left_skin. The default skin
+    // (the one the choice takes when none is remembered) is not passed over: in its place a
+    // variant would stay chosen for good. It is taken again, and nothing is said.
     void load_skin();
     QString left_skin;
     // The window trial: before a window is built from the skin file at path, a note of it
@@ -149,6 +161,9 @@ public:
     static QString window_trial_path();       // the note's file
     static QString unfinished_window_trial(); // the skin the note names; empty without one
     bool load_skin_preferred();
+    // The skin file the choice takes when none is remembered and none is passed over: the
+    // resolution-named file that best fits the screen; empty when there is none.
+    QString default_skin_path() const;
     QString get_preferred_resolution(const QMap<QString, screen_resolution>& candidates) const;
     static double get_distance(screen_resolution r, int width, int height);
 
@@ -187,6 +202,11 @@ private:
                        int* error_line, int* error_column, bool quick, bool remember);
     void remember_skin(const QString& path);
     bool texture_usable() const;
+    // A full load of a start-up candidate that counts only with its texture (with
+    // `decoded`, a texture image that reads); one passed over for its texture is recorded
+    // among the refused skins with the reason.
+    bool load_candidate(const QString& path, bool decoded);
+    QMap<QString, screen_resolution> preferred_candidates() const;
     bool scan_folder(const QString& folder);
     void choose_skin();
     bool passed_over(const QString& path) const;
@@ -196,6 +216,8 @@ private:
     void clear_lists();
 
     bool m_loaded = false;
+    // The texture is larger than a texture may be: a full load refuses the skin.
+    bool m_texture_oversized = false;
     // While a file is read: why it is refused (empty while it stays within the bounds),
     // the line of that, and what its elements add up to.
     QString m_refusal;

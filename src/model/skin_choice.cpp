@@ -111,6 +111,18 @@ bool skin::passed_over(const QString& path) const
     return !m_passed_over.isEmpty() && QFileInfo(path).canonicalFilePath() == m_passed_over;
 }
 
+bool skin::load_candidate(const QString& path, bool decoded)
+{
+    // A file that does not load is among the refused skins already, with its reason.
+    if (!load_xml_impl(path, false, nullptr, nullptr, nullptr, false, false))
+        return false;
+    if (decoded ? texture_usable() : !texture_path.isEmpty())
+        return true;
+    refused_skins.append(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), texture_problem));
+    qDebug().noquote() << "Skin passed over for its texture:" << path << texture_problem;
+    return false;
+}
+
 bool skin::scan_folder(const QString& folder)
 {
     for (const QFileInfo& f : listSkinFiles(folder)) {
@@ -118,7 +130,7 @@ bool skin::scan_folder(const QString& folder)
         if (passed_over(path))
             continue;
         // A skin counts only with its own texture, never with one left by an earlier file.
-        if (load_xml_impl(path, false, nullptr, nullptr, nullptr, false, false) && texture_usable()) {
+        if (load_candidate(path, true)) {
             adopt_deck_colors();
             remember_skin(path);
             return true;
@@ -127,7 +139,7 @@ bool skin::scan_folder(const QString& folder)
     return false;
 }
 
-bool skin::load_skin_preferred()
+QMap<QString, screen_resolution> skin::preferred_candidates() const
 {
     const QString prefix = console_present() ? kGreenPrefix : kPrefix;
     QMap<QString, screen_resolution> candidates;
@@ -137,6 +149,17 @@ bool skin::load_skin_preferred()
     if (candidates.isEmpty())
         for (const QFileInfo& f : listSkinFiles(skin_folder_path()))
             readCandidate(f, prefix, candidates);
+    return candidates;
+}
+
+QString skin::default_skin_path() const
+{
+    return get_preferred_resolution(preferred_candidates());
+}
+
+bool skin::load_skin_preferred()
+{
+    QMap<QString, screen_resolution> candidates = preferred_candidates();
     for (auto it = candidates.begin(); it != candidates.end();)
         it = passed_over(it.key()) ? candidates.erase(it) : std::next(it);
 
@@ -145,7 +168,7 @@ bool skin::load_skin_preferred()
         const QString chosen = get_preferred_resolution(candidates);
         if (chosen.isEmpty())
             return false;
-        if (load_xml_impl(chosen, false, nullptr, nullptr, nullptr, false, false) && texture_usable()) {
+        if (load_candidate(chosen, true)) {
             adopt_deck_colors();
             remember_skin(chosen);
             return true;
@@ -160,12 +183,14 @@ void skin::load_skin()
     left_skin.clear();
     m_passed_over.clear();
     const QString left = unfinished_window_trial();
-    if (!left.isEmpty()) {
-        m_passed_over = QFileInfo(left).canonicalFilePath();
-        if (!m_passed_over.isEmpty()) {
-            left_skin = left;
-            qWarning().noquote() << "Skin passed over: the last start with it did not reach its window:" << left;
-        }
+    const QString canonical = left.isEmpty() ? QString() : QFileInfo(left).canonicalFilePath();
+    if (!canonical.isEmpty() && canonical == QFileInfo(default_skin_path()).canonicalFilePath()) {
+        qWarning().noquote() << "The last start with the default skin did not reach its window; it is taken again:"
+                             << left;
+    } else if (!canonical.isEmpty()) {
+        m_passed_over = canonical;
+        left_skin = left;
+        qWarning().noquote() << "Skin passed over: the last start with it did not reach its window:" << left;
     }
     choose_skin();
     if (!m_passed_over.isEmpty() && !m_loaded) {
@@ -188,8 +213,8 @@ void skin::choose_skin()
         remembered.replace(QStringLiteral("KELVRA_"), QStringLiteral("KELVRA_GREEN_"));
     }
     if (!remembered.isEmpty() && QFileInfo(remembered).isFile() && !passed_over(remembered)) {
-        if (load_xml_impl(remembered, false, nullptr, nullptr, nullptr, false, false)
-            && !texture_path.isEmpty()) {
+        // The remembered skin needs its texture file, not a texture that reads.
+        if (load_candidate(remembered, false)) {
             remember_skin(remembered);
             return;
         }

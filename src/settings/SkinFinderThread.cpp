@@ -21,7 +21,7 @@ QStringList SkinFinderThread::searchFolders()
 void SkinFinderThread::update_skin_list()
 {
     model::skin document;
-    QStringList names, paths;
+    QStringList names, paths, refused;
     for (const QString& folder : searchFolders()) {
         const QFileInfoList files = QDir(folder).entryInfoList(
             {QStringLiteral("*.xml")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
@@ -30,12 +30,15 @@ void SkinFinderThread::update_skin_list()
             const QString path = file.absoluteFilePath();
             if (paths.contains(path))
                 continue;
-            if (!document.quick_load_xml(path))
+            if (!document.quick_load_xml(path)) {
+                refused << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), document.last_refusal);
                 continue;
+            }
             names << (document.title.isEmpty() ? file.completeBaseName() : document.title);
             paths << path;
         }
     }
+    emit skin_finder_refused(refused);
     emit skin_finder_finished(names, paths);
 }
 

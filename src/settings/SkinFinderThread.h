@@ -1,7 +1,8 @@
 #pragma once
 // Lists the skins the program can use, off the GUI thread: every "*.xml" of the program's
-// and the user's skin folders that the skin document's quick reader accepts (it names an
-// existing texture), each folder's files from Z to A.
+// and the user's skin folders that the skin document's quick reader accepts (it reads
+// within a skin's bounds and names an existing texture within a texture's size), each
+// folder's files from Z to A; and the files it refused, each with the reason.
 
 #include <QStringList>
 #include <QThread>
@@ -20,6 +21,8 @@ public:
     static QStringList searchFolders();
 
 signals:
+    // Emitted just before skin_finder_finished: "path: reason" for each file refused.
+    void skin_finder_refused(QStringList refused);
     void skin_finder_finished(QStringList names, QStringList paths);
 
 protected:

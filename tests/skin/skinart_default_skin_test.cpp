@@ -209,9 +209,16 @@ TEST_P(DefaultSkinArt, ButtonStatesAndKnobFramesDiffer)
         if (auto* b = dynamic_cast<const button*>(n.model)) {
             ++buttons;
             const QPoint states[] = {b->normal, b->hover, b->pressed, b->selected, b->seleted_hover, b->seleted_pushed};
-            // Six distinct pictures: the user sees hover, press and the on state.
-            for (int i = 0; i < 6; ++i)
-                for (int j = i + 1; j < 6; ++j)
+            // Six distinct pictures: the user sees hover, press and the on state. A one-shot
+            // key has no on state, so that it never stays lit: three.
+            const bool oneShot = b->selected.x() < 0;
+            EXPECT_EQ(oneShot, b->seleted_hover.x() < 0);
+            EXPECT_EQ(oneShot, b->seleted_pushed.x() < 0);
+            if (oneShot)
+                EXPECT_EQ(b->action, UI_loop_extract);
+            const int count = oneShot ? 3 : 6;
+            for (int i = 0; i < count; ++i)
+                for (int j = i + 1; j < count; ++j)
                     EXPECT_NE(tex.copy(QRect(states[i], b->size)), tex.copy(QRect(states[j], b->size)))
                         << get_action_keyword(b->action).toStdString() << " states " << i << " and " << j;
         } else if (auto* s = dynamic_cast<const slider*>(n.model); s && s->orientation == 3) {

@@ -391,7 +391,7 @@ QImage draw_button(const Look& look, QSize size, State st, const Theme& t, doubl
 void paint_button(Ctx& c, Node& n)
 {
     static const char* const names[] = {"normal", "hover", "pressed", "selected", "seleted-hover", "seleted-pushed"};
-    for (int st = Normal; st <= SelectedPressed; ++st) {
+    for (int st = Normal; st <= (n.look.momentary ? Pressed : SelectedPressed); ++st) {
         const QString k = key(QStringLiteral("button%1").arg(st), n.rect.size(), n.look.accent,
                               n.look.label + QLatin1Char('|') + n.look.icon + QLatin1Char('|') + QString::number(n.look.fontPx));
         const QPoint at = c.atlas.place(k, draw_button(n.look, n.rect.size(), State(st), c.t, c.s()));

@@ -287,18 +287,34 @@ QList<Node> deck(int d, int x0)
         // pad's number names the slot whose state it shows.
         const int n = i + 1;
         const int slot = d * 1000 + n;
-        smp.children << button(R(bx + 4 + i * 50, 256, 46, 46), QStringLiteral("sample_play"), slot,
-                               QString::number(n), QStringLiteral("S%1").arg(n), a, QString(), 12);
-        smp.children << button(R(bx + 4 + i * 50, 306, 46, 14), QStringLiteral("sample_loop"), slot,
+        const QRect pad = R(bx + 4 + i * 50, 256, 46, 46);
+        smp.children << button(pad, QStringLiteral("sample_play"), slot, QString::number(n),
+                               QStringLiteral("S%1").arg(n), a, QString(), 12);
+        // A deck's loop dragged out of its overview onto the pad becomes the slot's sample;
+        // so does an audio file dropped there.
+        Node slotDrop;
+        slotDrop.tag = QStringLiteral("dropzone");
+        slotDrop.rect = pad;
+        slotDrop.attrs = {{QStringLiteral("chann"), QString::number(slot)}, {QStringLiteral("id"), QString::number(slot)}};
+        smp.children << slotDrop;
+        smp.children << button(R(bx + 4 + i * 50, 306, 28, 14), QStringLiteral("sample_loop"), slot,
                                QString::number(n), QStringLiteral("LOOP"), a, QString(), 7);
+        // Records the deck's own output into the slot; lit while it records (30 s at most).
+        smp.children << button(R(bx + 34 + i * 50, 306, 16, 14), QStringLiteral("sample_record"), slot,
+                               QString::number(n), QString(), a, QStringLiteral("rec"), 7);
         smp.children << button(R(bx + 4 + i * 50, 322, 46, 14), QStringLiteral("sample_load"), slot,
                                QString::number(n), QStringLiteral("LOAD"), a, QString(), 7);
         // Each slot's volume, two by two beside the pads.
-        smp.children << knob(R(bx + 206 + (i % 2) * 22, 270 + (i / 2) * 24, 20, 20), QStringLiteral("sample_volume"),
+        smp.children << knob(R(bx + 206 + (i % 2) * 22, 268 + (i / 2) * 22, 20, 20), QStringLiteral("sample_volume"),
                              slot, a, false);
     }
     smp.children << label(R(bx + 202, 256, 48, 12), QStringLiteral("1  VOL  2"), 7);
-    smp.children << label(R(bx + 202, 318, 48, 12), QStringLiteral("3        4"), 7);
+    smp.children << label(R(bx + 202, 310, 48, 10), QStringLiteral("3        4"), 7);
+    // The deck's loop cut in four equal parts into its four slots.
+    Node cut = button(R(bx + 202, 322, 48, 14), QStringLiteral("loop_extract"), d, QString(), QStringLiteral("CUT LOOP"),
+                      a, QString(), 7);
+    cut.look.momentary = true;
+    smp.children << cut;
 
     // Step sequencer: start and stop, the step rate, the volume, and four rows of sixteen
     // steps (one row per sequencer sample, on channel deck x 10000 + row). The arrow keys

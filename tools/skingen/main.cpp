@@ -192,7 +192,7 @@ void draw_mockup(QPainter& p, const QImage& texture, const QList<Node>& nodes, b
                 chann = value;
         switch (n.look.kind) {
         case Look::Button:
-            blit(n, alternative ? QStringLiteral("selected") : QStringLiteral("normal"), r);
+            blit(n, alternative && find_pic(n, QStringLiteral("selected")) ? QStringLiteral("selected") : QStringLiteral("normal"), r);
             break;
         case Look::Knob: {
             // Frame 20 of 41: the middle of the range.

@@ -47,6 +47,7 @@ struct Look {
     int align = 0;        // Label: Qt alignment flags; 0 = centred
     QColor fill;          // Box fill / Label colour
     bool playhead = false; // Button: a "custom" picture shown while the sequencer plays its step
+    bool momentary = false; // Button: a one-shot key without lit pictures, so that it never stays lit
     int stepPitch = 0;    // Cursor: the distance between two steps (design pixels)
 };
 
