@@ -84,6 +84,7 @@ TEST(PlaylistPaths, WhatReadsTheLibrarysWriteBackKeepsInEveryFormat)
         {"a drive URL with trailing blanks", "file:///a:/x.mp3%20%20", "a:/x.mp3  ", false, Every},
         {"a drive URL", "file:///C:/Music/a%20b.mp3", "C:/Music/a b.mp3", false, Every},
         {"a drive path with backslashes", "C:\\Music\\a.mp3", "C:/Music/a.mp3", false, Every},
+        {"raw backslashes in a drive URL", "file:///C:\\Music\\c.mp3", "C:/Music/c.mp3", false, Every},
         {"a folder of this system named like a drive", "/C:/x.mp3", "/C:/x.mp3", false, Every},
         {"a plain path", music + "/plain.mp3", music + "/plain.mp3", false, Every},
     };

@@ -118,14 +118,16 @@ QString playlistEntryPath(const QString& entry, const QDir& base)
     if (scheme > 1) {
         if (QStringView(path).left(scheme).compare(QLatin1String("file"), Qt::CaseInsensitive) != 0)
             return QString(); // a stream or a web address is no file of this machine
-        QUrl url(path.trimmed(), QUrl::TolerantMode);
+        // A raw backslash is no URL character: a separator, as some writers put it there.
+        // An escaped one ("%5C") is a character of a name.
+        QUrl url(path.trimmed().replace(QLatin1Char('\\'), QLatin1Char('/')), QUrl::TolerantMode);
         if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
             url.setHost(QString());
         path = url.toLocalFile();
         if (path.isEmpty())
             return QString();
-        // A decoded URL keeps its characters: a backslash in it is part of a name. Its
-        // "/C:/..." is the drive path "C:/...", as systems with drive letters write it.
+        // A decoded URL keeps its characters. Its "/C:/..." is the drive path "C:/...", as
+        // systems with drive letters write it.
         if (path.startsWith(QLatin1Char('/')) && startsWithDrive(path.mid(1)))
             path.remove(0, 1);
         return QDir::cleanPath(path);
