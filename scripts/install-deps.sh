@@ -18,8 +18,9 @@ PACKAGES=(
   # library, controllers, online
   libtag1-dev libportmidi-dev libhidapi-dev libqrencode-dev libcurl4-openssl-dev libsqlite3-dev
   libssl-dev qtkeychain-qt6-dev qt6-webengine-dev
-  # online tests: a local HTTPS and FTP service, a keyring in a private D-Bus session, a QR reader
-  python3 python3-pyftpdlib openssl dbus gnome-keyring zbar-tools
+  # online tests: a local HTTPS and FTP service, a keyring in a private D-Bus session, a QR reader,
+  # certutil for the sign-in view's web engine to trust the tests' own authority
+  python3 python3-pyftpdlib openssl dbus gnome-keyring zbar-tools libnss3-tools
   # tests: fixtures, a real audio server, a real window
   ffmpeg sox vorbis-tools jackd2 xvfb xauth x11-utils imagemagick fonts-dejavu-core
   # the fonts the skins name ("Arial", "Times New Roman"), metric-compatible

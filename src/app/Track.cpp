@@ -104,11 +104,12 @@ void Track::setFilename(const QFileInfo& file)
     columns[Drive] = dj::toUniversalSeparators(driveOf(file));
     columns[FilePath] = dj::toUniversalSeparators(file.absolutePath());
     columns[FileName] = file.fileName();
-    QString absolute = file.path();
+    QString folder = file.path();
     if (!file.dir().isRoot())
-        absolute += QLatin1Char('/');
-    absolute += file.fileName();
-    columns[AbsolutePath] = dj::toUniversalSeparators(absolute);
+        folder += QLatin1Char('/');
+    // A backslash of the file name is part of the name on this system ("live\take 2.mp3"),
+    // never a separator: only the folder part is made universal.
+    columns[AbsolutePath] = dj::toUniversalSeparators(folder) + file.fileName();
     columns[Title] = file.completeBaseName();
     columns[FileType] = file.suffix();
     columns[FileSize] = QString::number(file.size());

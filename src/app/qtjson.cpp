@@ -127,6 +127,16 @@ QVariant parseString(const QString& json, int& index, bool& success)
     }
 }
 
+bool allDigits(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
 QVariant parseNumber(const QString& json, int& index)
 {
     eatWhitespace(json, index);
@@ -142,9 +152,22 @@ QVariant parseNumber(const QString& json, int& index)
         const double value = text.toDouble(&ok);
         return QVariant(ok && std::isfinite(value) ? value : 0.0);
     }
-    if (text.startsWith(QLatin1Char('-')))
-        return QVariant(text.toLongLong(nullptr, 10));
-    return QVariant(text.toULongLong(nullptr, 10));
+    // An integer beyond 64 bits reads as the nearest double, as long as a double holds it;
+    // a malformed one (a sign between its digits) still reads as 0 of its type.
+    bool ok = false;
+    if (text.startsWith(QLatin1Char('-'))) {
+        const qlonglong value = text.toLongLong(&ok, 10);
+        if (ok || !allDigits(QStringView(text).mid(1)))
+            return QVariant(value);
+    } else {
+        const qulonglong value = text.toULongLong(&ok, 10);
+        if (ok || !allDigits(text))
+            return QVariant(value);
+    }
+    const double value = text.toDouble(&ok);
+    if (ok && std::isfinite(value))
+        return QVariant(value);
+    return text.startsWith(QLatin1Char('-')) ? QVariant(qlonglong(0)) : QVariant(qulonglong(0));
 }
 
 QVariant parseValue(const QString& json, int& index, bool& success, int depth);
@@ -255,11 +278,12 @@ QString sanitizeString(QString text)
     text.replace(QChar(0x0a), QLatin1String("\\n"));
     text.replace(QChar(0x0d), QLatin1String("\\r"));
     text.replace(QChar(0x09), QLatin1String("\\t"));
-    // A surrogate without its partner has no UTF-8 form: it is written as its "\u" escape,
-    // which reads back as the same code unit. Every other character is written as it is.
+    // The other control characters, which no JSON reader takes raw, and a surrogate without
+    // its partner, which has no UTF-8 form, are written as their "\u" escapes, which read
+    // back as the same code unit. Every other character is written as it is.
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (!c.isSurrogate())
+        if (!c.isSurrogate() && c.unicode() >= 0x20)
             continue;
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             ++i;

@@ -8,8 +8,9 @@
 // first complete value, skips stray commas and accepts members without separating commas.
 // It refuses containers nested deeper than kMaxDepth (outside text must not exhaust the
 // stack). The writer produces one fixed, spaced layout on a single line. What the reader
-// accepts, the writer writes back as it was read: a number beyond a double's range reads as
-// 0, and an unpaired surrogate is written as its "\u" escape.
+// accepts, the writer writes back as it was read: an integer beyond 64 bits reads as the
+// nearest double, a number beyond a double's range reads as 0, and a control character or
+// an unpaired surrogate is written as its "\u" escape.
 
 #include <QByteArray>
 #include <QHash>

@@ -23,14 +23,26 @@ bool isOneLinePath(const QString& path)
     return true;
 }
 
+bool startsWithDrive(const QString& path)
+{
+    return path.size() >= 3 && path.at(0).isLetter() && path.at(0).unicode() < 0x80 && path.at(1) == QLatin1Char(':')
+        && (path.at(2) == QLatin1Char('/') || path.at(2) == QLatin1Char('\\'));
+}
+
 QByteArray playlistEntryText(const QString& path)
 {
     const bool trimmed = path.isEmpty() || (!path.front().isSpace() && !path.back().isSpace());
-    if (isOneLinePath(path) && trimmed)
+    if (isOneLinePath(path) && trimmed && !path.contains(QLatin1Char('\\')))
         return path.toUtf8();
-    if (!QDir::isAbsolutePath(path))
+    if (!QDir::isAbsolutePath(path) && !startsWithDrive(path))
         return QByteArray();
-    return QUrl::fromLocalFile(path).toEncoded(QUrl::FullyEncoded);
+    return playlistFileUrl(path);
+}
+
+QByteArray playlistFileUrl(const QString& path)
+{
+    const bool driveLike = path.startsWith(QLatin1Char('/')) && startsWithDrive(path.mid(1));
+    return QUrl::fromLocalFile(driveLike ? QLatin1Char('/') + path : path).toEncoded(QUrl::FullyEncoded);
 }
 
 } // namespace dbase

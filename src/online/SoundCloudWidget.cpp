@@ -46,7 +46,8 @@ bool SoundCloudWidget::makeView()
         return false;
     }
     QPointer<SoundCloudWidget> self(this);
-    m_webView = factory(this, [self](const QUrl& url) {
+    dj::online::SignInHost host;
+    host.navigation = [self](const QUrl& url) {
         switch (navigationVerdict(url)) {
         case Redirect:
             if (self)
@@ -56,7 +57,12 @@ bool SoundCloudWidget::makeView()
         case Refuse: break;
         }
         return dj::online::SignInNavigation::Refuse;
-    });
+    };
+    host.certificateErrors = [self](const QStringList& errors) {
+        if (self)
+            self->sslErrorHandler(errors);
+    };
+    m_webView = factory(this, std::move(host));
     m_webView->setObjectName(QStringLiteral("webView"));
     m_webView->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
     m_webView->setMinimumSize(325, 400);
@@ -93,9 +99,21 @@ void SoundCloudWidget::SendRequestForAvatar(QUrl url)
 
 void SoundCloudWidget::loadFinished(bool)
 {
+    // A load that failed ends the waiting too; the address the page ended on may be the
+    // redirect (a page that rewrote its own address reached it without a navigation).
     m_loading->hide();
-    if (m_webView)
-        m_webView->show();
+    if (!m_webView)
+        return;
+    m_webView->show();
+    ReceivedCallBackLogin(m_webView->property("url").toUrl());
+}
+
+void SoundCloudWidget::sslErrorHandler(const QStringList& errors)
+{
+    // The view refuses the certificate whatever is said here: the request fails.
+    qDebug() << "---ERROR: sslErrorHandler: ";
+    for (const QString& error : errors)
+        qDebug().noquote().nospace() << "ssl error: " << error;
 }
 
 SoundCloudWidget::Verdict SoundCloudWidget::navigationVerdict(const QUrl& url)

@@ -1,8 +1,11 @@
 #pragma once
 // The panel in which the user signs in to SoundCloud in an embedded web view. The view
 // goes to https addresses only; the redirect to the application's address is caught
-// before it is loaded and handed to the API client, which takes the token out of it.
+// before it is loaded (and, should a page reach it otherwise, at the end of the load) and
+// handed to the API client, which takes the token out of it. Certificate errors are logged
+// and refused.
 
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
@@ -35,7 +38,11 @@ signals:
     void ProfileUpdated();
 
 private slots:
+    // The web view finished a load, whether it succeeded or failed: the view is shown and the
+    // address it ended on is examined as any other.
     void loadFinished(bool ok);
+    // Certificate and TLS errors of a request of the page: logged; the view refuses them.
+    void sslErrorHandler(const QStringList& errors);
 
 private:
     // The web view, from the sign-in module on first use; false when the module is missing.

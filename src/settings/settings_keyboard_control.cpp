@@ -179,6 +179,13 @@ void settings_keyboard_control::tell(const QString& message)
     box.exec();
 }
 
+void settings_keyboard_control::tellUnwritable(const QString& path)
+{
+    tell(text("The keyboard shortcuts could not be written to %1: they hold text a keyboard map cannot "
+              "carry. The file keeps what it held.")
+             .arg(path));
+}
+
 // ---- the page operations ---------------------------------------------------------------
 
 void settings_keyboard_control::open_settings()
@@ -191,8 +198,18 @@ bool settings_keyboard_control::apply_settings()
     // The new map is written aside now and takes the file's place when the window closes
     // after an Ok every page accepted; a file that cannot be written refuses the Ok.
     const QString path = get_keyboard_map_path(true);
-    auto file = std::make_unique<QSaveFile>(path);
+    m_acceptedUnwritten = false;
     const QByteArray content = keyboard_map_text(global_settings.keyboard_shortcuts);
+    if (content.isNull()) {
+        // Written, the map would lose every shortcut from that text on, and the next start
+        // would take the built-in ones: the file keeps what it held, and the rest of the
+        // settings window's Ok goes on.
+        m_pendingWrite.reset();
+        tellUnwritable(path);
+        m_acceptedUnwritten = true;
+        return true;
+    }
+    auto file = std::make_unique<QSaveFile>(path);
     if (!file->open(QIODevice::WriteOnly) || file->write(content) != content.size()) {
         file->cancelWriting();
         m_pendingWrite.reset();
@@ -205,6 +222,13 @@ bool settings_keyboard_control::apply_settings()
 
 void settings_keyboard_control::close_settings()
 {
+    if (m_acceptedUnwritten) {
+        // The shortcuts hold for this session; the file kept what it held.
+        m_acceptedUnwritten = false;
+        m_snapshot = global_settings.keyboard_shortcuts;
+        emit global_settings.settings_changed(SETTINGS_KEYBOARD);
+        return;
+    }
     if (!m_pendingWrite)
         return;
     std::unique_ptr<QSaveFile> file = std::move(m_pendingWrite);
@@ -218,6 +242,7 @@ void settings_keyboard_control::close_settings()
 
 void settings_keyboard_control::withdraw_acceptance()
 {
+    m_acceptedUnwritten = false;
     if (m_pendingWrite)
         m_pendingWrite->cancelWriting();
     m_pendingWrite.reset();
@@ -292,7 +317,12 @@ void settings_keyboard_control::on__ExportKeyboardMapPushButton_clicked()
                                                       get_user_directory(), QLatin1String(kXmlFilter));
     if (path.isEmpty())
         return;
-    if (!save_keyboard_map(path))
+    bool unwritable = false;
+    if (save_keyboard_map(path, &unwritable))
+        return;
+    if (unwritable)
+        tellUnwritable(path);
+    else
         tell(text("The keyboard shortcuts could not be written to %1.").arg(path));
 }
 

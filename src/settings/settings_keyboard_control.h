@@ -4,7 +4,8 @@
 // control, the built-in shortcuts, import and export. Its constructor reads the keyboard
 // map at start-up. After an accepted Ok it writes "keyboard.xml" (atomically, an empty
 // list included) and announces the keyboard category; Cancel restores the list as it was
-// opened or last stored. A write or import that fails is told and changes nothing.
+// opened or last stored. A write or import that fails is told and changes nothing; a list
+// holding text a keyboard map cannot carry is told and not written, and the Ok goes on.
 
 #include "app/bus/control_value.h"
 #include "app/bus/settings_records.h"
@@ -43,15 +44,18 @@ public:
     // read or is no keyboard map.
     bool load_keyboard_map(const QString& path);
     // Writes the whole runtime list (the user's keyboard map when path is empty),
-    // replacing the file atomically; false when it could not be written.
-    bool save_keyboard_map(const QString& path);
+    // replacing the file atomically; false when it could not be written. A list that
+    // holds text a keyboard map cannot carry is not written at all (unwritable then says
+    // so): the file keeps what it held.
+    bool save_keyboard_map(const QString& path, bool* unwritable = nullptr);
     // Puts each built-in shortcut the list lacks at its front.
     void addDefaultShortcuts();
 
     // The shortcuts a keyboard map file holds; false, with the reason in why, when it
     // cannot be read or is no well-formed map within the keyboard map's limits.
     static bool read_keyboard_map(const QString& path, QList<KeyboardShorcut>& shortcuts, QString* why = nullptr);
-    // The keyboard map text of a list.
+    // The keyboard map text of a list; null when the list cannot be written whole (a
+    // text XML cannot carry, a document the reader would refuse).
     static QByteArray keyboard_map_text(const QList<KeyboardShorcut>& shortcuts);
 
     QTableWidget* table() const { return m_table; }
@@ -71,9 +75,11 @@ private:
     void buildForm();
     void endLearning();
     void tell(const QString& text);
+    void tellUnwritable(const QString& path);
 
     QList<KeyboardShorcut> m_snapshot;
     std::unique_ptr<QSaveFile> m_pendingWrite;
+    bool m_acceptedUnwritten = false; // an Ok accepted a list that could not be written
     bool m_learning = false;
     QTableWidget* m_table = nullptr;
     KeyboardShortcutItemDelegate* m_delegate = nullptr;

@@ -96,7 +96,20 @@ QByteArray settings_keyboard_control::keyboard_map_text(const QList<KeyboardShor
     }
     xml.writeEndElement();
     xml.writeEndDocument();
-    return text.trimmed() + '\n';
+    // A text XML cannot hold (an unpaired surrogate, a control character) stops the writer,
+    // which then leaves out every name and value after it: such a document is no map.
+    if (xml.hasError()) {
+        qWarning() << "the keyboard map holds text XML cannot carry; not written";
+        return QByteArray();
+    }
+    text = text.trimmed() + '\n';
+    // What is written reads back: within the reader's limits.
+    dj::xml::ReadError error;
+    if (!dj::xml::checkDocument(text, dj::xml::DocumentKind::Keyboard, &error)) {
+        qWarning().noquote() << "the keyboard map would not read back:" << error.text() << "; not written";
+        return QByteArray();
+    }
+    return text;
 }
 
 bool settings_keyboard_control::load_keyboard_map(const QString& path)
@@ -108,13 +121,17 @@ bool settings_keyboard_control::load_keyboard_map(const QString& path)
     return true;
 }
 
-bool settings_keyboard_control::save_keyboard_map(const QString& path)
+bool settings_keyboard_control::save_keyboard_map(const QString& path, bool* unwritable)
 {
     // An empty list is written too: removing every shortcut lasts.
+    const QByteArray text = keyboard_map_text(global_settings.keyboard_shortcuts);
+    if (unwritable)
+        *unwritable = text.isNull();
+    if (text.isNull())
+        return false; // the file keeps what it held
     QSaveFile file(path.isEmpty() ? get_keyboard_map_path(true) : path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray text = keyboard_map_text(global_settings.keyboard_shortcuts);
     if (file.write(text) != text.size()) {
         file.cancelWriting();
         return false;

@@ -38,6 +38,14 @@ TEST(JsonReader, ReadsTheLenientFormsAndFailsAsDocumented)
         {"7.0", true, 7.0},
         {"7e0", true, 7.0},
         {"1-2", true, qulonglong(0)},
+        {"18446744073709551615", true, qulonglong(18446744073709551615ull)},
+        {"18446744073709551616", true, 18446744073709551616.0},
+        {"-9223372036854775808", true, qlonglong(std::numeric_limits<qlonglong>::min())},
+        {"-9223372036854775809", true, -9223372036854775809.0},
+        {"123456789012345678901234567890", true, 1.2345678901234568e29},
+        {"[99999999999999999999, -99999999999999999999]", true, list({1e20, -1e20})},
+        {"1-99999999999999999999", true, qulonglong(0)},
+        {"-", true, qlonglong(0)},
         {"true xyz", true, true},
         {"truex", true, true},
         {"tru", false, QVariant()},
@@ -104,6 +112,37 @@ TEST(JsonReader, RefusesNestingBeyondTheLimitWithoutExhaustingTheStack)
     }
 }
 
+// Hostile numbers: millions of digits, integers just inside and past a double's range, an
+// exponent of more digits than any integer holds. Each reads as a finite double or 0.
+TEST(JsonReader, HugeNumbersReadFiniteOrAsZero)
+{
+    const QString digits308 = QStringLiteral("1") + QString(308, QLatin1Char('0')); // 1e308
+    const QString digits309 = QStringLiteral("1") + QString(309, QLatin1Char('0')); // past the largest double
+    const struct {
+        QString json;
+        QVariant expected;
+    } cases[] = {
+        {digits308, 1e308},
+        {QStringLiteral("-") + digits308, -1e308},
+        {digits309, qulonglong(0)},
+        {QStringLiteral("-") + digits309, qlonglong(0)},
+        {QString(4 << 20, QLatin1Char('9')), qulonglong(0)},
+        {QStringLiteral("0.") + QString(4 << 20, QLatin1Char('1')), 0.11111111111111111},
+        {QStringLiteral("1e") + QString(40, QLatin1Char('9')), 0.0},
+        {QStringLiteral("[") + QString(2000, QLatin1Char('7')) + QStringLiteral(", 1]"), list({qulonglong(0), qulonglong(1)})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json.left(40).toStdString());
+        bool ok = false;
+        const QVariant v = QtJson::parse(c.json, ok);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(v.typeId(), c.expected.typeId());
+        EXPECT_EQ(v, c.expected);
+        bool written = false;
+        EXPECT_FALSE(QtJson::serialize(v, written).isNull()) << "every number read can be written";
+    }
+}
+
 TEST(JsonReader, LargeFlatDocumentReadsWhole)
 {
     QString big = QStringLiteral("[");
@@ -156,7 +195,9 @@ TEST(JsonWriter, WritesTheFixedLayoutByteForByte)
         {false, "false"},
         {QVariant(QChar(QLatin1Char('A'))), "65"},
         {QStringLiteral("a\\b\"c\b\f\n\r\t/"), "\"a\\\\b\\\"c\\b\\f\\n\\r\\t/\""},
-        {QString(QChar(0x01)) + QChar(0x7f), QByteArray("\"\x01\x7f\"", 4)},
+        {QString(QChar(0x01)) + QChar(0x7f), QByteArray("\"\\u0001\x7f\"")},
+        {QString(QChar(0)) + QChar(0x1f) + QChar(0x0b) + QChar(0x1b) + QLatin1Char('x'),
+         "\"\\u0000\\u001f\\u000b\\u001bx\""},
         {QString(QChar(0xe9)) + QLatin1Char('\n'), "\"\xc3\xa9\\n\""},
         {QByteArray("\xe9"), "\"\xc3\xa9\""},
         {QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)), "\"2020-01-02T03:04:05.000\""},
@@ -190,9 +231,10 @@ TEST(JsonWriter, NumbersIgnoreTheUsersLocaleAndRoundTrip)
     EXPECT_EQ(back, QVariant(m));
 }
 
-// What the reader accepts, the writer writes back so that it reads as the same value: a
-// number beyond a double's range reads as 0, an unpaired surrogate is written as its escape,
-// and a whole character outside the first plane stays raw UTF-8.
+// What the reader accepts, the writer writes back so that it reads as the same value: an
+// integer beyond 64 bits as the nearest double, a number beyond a double's range as 0, a
+// control character and an unpaired surrogate as their escapes; a whole character outside the
+// first plane stays raw UTF-8.
 TEST(JsonRoundTrip, WhatTheReaderAcceptsTheWriterWritesBackAsItWasRead)
 {
     const struct {
@@ -207,6 +249,9 @@ TEST(JsonRoundTrip, WhatTheReaderAcceptsTheWriterWritesBackAsItWasRead)
         {"\"\\uD83D\\uDE00\"", "\"\xF0\x9F\x98\x80\""},
         {"\"\\uDE00\\uD83D\"", "\"\\ude00\\ud83d\""},
         {"{\"\\uD800 key\": [\"\\u0000\", 18446744073709551615, -9223372036854775808, 7e0]}", ""},
+        {"[\"a\\u0000b\\u0001\\u001F\"]", "[ \"a\\u0000b\\u0001\\u001f\" ]"},
+        {"18446744073709551616", "18446744073709551616.0"},
+        {"[-9223372036854775809, 1e400, 1000000000000000000000]", "[ -9223372036854775808.0, 0.0, 1e+21 ]"},
         {"{\"x\": {\"y\": [true, null, \"\\/\\b\\f\\n\\r\\t\"]}}", ""},
     };
     for (const auto& c : cases) {

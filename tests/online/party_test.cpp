@@ -1,6 +1,6 @@
 // The party dialog against a local party service: the exchange in both modes, the upload
-// body byte for byte, every failure told in a box and the dialog closed, the QR code that
-// a reader decodes to the party's link.
+// body byte for byte and as JSON a strict reader takes, every failure told in a box and the
+// dialog closed, the QR code that a reader decodes to the party's link.
 #include "online/QRWidget.h"
 #include "online/SecretStore.h"
 #include "online/party_upload_widget.h"
@@ -13,6 +13,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -268,6 +270,52 @@ TEST_F(Party, AnOlderCredentialMovesToTheKeychainAndAStrangerIsNeverTrusted)
     EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("The server returned error "));
     EXPECT_TRUE(stranger.requests().isEmpty());
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// The upload body is JSON any reader takes: the control characters of a title or an artist
+// go as their escapes, and a strict reader gives the texts back as they were.
+TEST_F(Party, ControlCharactersOfTheTrackListGoAsEscapes)
+{
+    const QString title = QStringLiteral("a") + QChar(0x01) + QStringLiteral("b") + QChar(0x1b) + QStringLiteral("[31m");
+    const QString artist = QString(QChar(0x1f)) + QChar(0x0b) + QChar(0x7f);
+    party_upload_widget::setTrackSource([&] {
+        return dj::dbase::TrackList{track(title, artist, QStringLiteral("LP"), QStringLiteral("/m/1.mp3"), "1")};
+    });
+    setService("{\"is_actived\": false}", "{\"short_url\": \"" + link("/p/1").toUtf8() + "\", \"code\": \"1\"}");
+    ot::BoxRecorder boxes;
+    party_upload_widget dialog(false);
+    open(dialog);
+    dialog.form()._partyNameLineEdit->setText(QStringLiteral("x") + QChar(0x02));
+    dialog.form()._startUploadPushButton->click();
+    ASSERT_TRUE(ot::waitFor([&] { return dialog.form()._QRWidget->isVisible(); }));
+    const auto requests = service().requests();
+    ASSERT_EQ(requests.size(), 3);
+    const QByteArray body = requests[2].body;
+    for (char c = 0; c < 0x20; ++c)
+        EXPECT_FALSE(body.contains(c)) << "raw control character " << int(c);
+    EXPECT_TRUE(body.contains("\"title\" : \"a\\u0001b\\u001b[31m\"")) << body.constData();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_EQ(document[QLatin1String("name")].toString(), QStringLiteral("x") + QChar(0x02));
+    const QJsonObject piste = document[QLatin1String("pistes")][0].toObject();
+    EXPECT_EQ(piste[QLatin1String("title")].toString(), title);
+    EXPECT_EQ(piste[QLatin1String("artist")].toString(), artist);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+// A service that writes its flag as an integer beyond 64 bits still has a party.
+TEST_F(Party, AFlagBeyondSixtyFourBitsIsNoZero)
+{
+    setService("{\"is_actived\": 18446744073709551616, \"name\": \"Big\", \"short_url\": \"" + link("/p/big").toUtf8()
+               + "\", \"code\": \"K2\"}");
+    ot::BoxRecorder boxes;
+    party_upload_widget dialog(true);
+    open(dialog);
+    ASSERT_TRUE(ot::waitFor([&] { return dialog.form()._QRWidget->isVisible() || !boxes.boxes.isEmpty(); }));
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.boxes.value(0).text.toStdString();
+    EXPECT_EQ(dialog.form()._partyNameLineEdit->text(), QStringLiteral("Big"));
+    EXPECT_EQ(dialog.form()._partyCodeLabel->text(), QStringLiteral("Party code: K2"));
 }
 
 TEST(PartyText, TimeTextAndCleaning)

@@ -272,7 +272,7 @@ void XSPFPlaylist::saveRule()
 
 QString XSPFPlaylist::locationFor(const QString& path)
 {
-    return QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded(QUrl::FullyEncoded));
+    return QString::fromLatin1(playlistFileUrl(path));
 }
 
 void XSPFPlaylist::setTrackList(QList<QSharedPointer<Track>> tracks, bool append)

@@ -89,13 +89,6 @@ bool isAsciiLetter(QChar c)
     return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
 }
 
-// "C:\" or "C:/" at the start.
-bool startsWithDrive(const QString& s)
-{
-    return s.size() >= 3 && isAsciiLetter(s.at(0)) && s.at(1) == QLatin1Char(':')
-           && (s.at(2) == QLatin1Char('/') || s.at(2) == QLatin1Char('\\'));
-}
-
 // The length of a URL scheme before its ":/" (RFC 3986: a letter, then letters, digits,
 // "+", "-" or "."), 0 when the text does not start with one. A name such as
 // "Intro: Part 1.mp3" is no URL.
@@ -125,17 +118,27 @@ QString playlistEntryPath(const QString& entry, const QDir& base)
     if (scheme > 1) {
         if (QStringView(path).left(scheme).compare(QLatin1String("file"), Qt::CaseInsensitive) != 0)
             return QString(); // a stream or a web address is no file of this machine
-        QUrl url(path.trimmed(), QUrl::TolerantMode);
+        // A raw backslash is no URL character: a separator, as some writers put it there.
+        // An escaped one ("%5C") is a character of a name.
+        QUrl url(path.trimmed().replace(QLatin1Char('\\'), QLatin1Char('/')), QUrl::TolerantMode);
         if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
             url.setHost(QString());
         path = url.toLocalFile();
         if (path.isEmpty())
             return QString();
+        // A decoded URL keeps its characters. Its "/C:/..." is the drive path "C:/...", as
+        // systems with drive letters write it.
+        if (path.startsWith(QLatin1Char('/')) && startsWithDrive(path.mid(1)))
+            path.remove(0, 1);
+        return QDir::cleanPath(path);
     }
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (startsWithDrive(path))
         return QDir::cleanPath(path); // a drive letter: absolute where it was written
-    if (QDir::isRelativePath(path))
+    // A leading ":" is a name here, not a resource of the toolkit: relative like any name.
+    if (path.startsWith(QLatin1Char(':')))
+        path = base.absolutePath() + QLatin1Char('/') + path;
+    else if (QDir::isRelativePath(path))
         path = base.absoluteFilePath(path);
     return QDir::cleanPath(path);
 }

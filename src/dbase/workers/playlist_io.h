@@ -26,9 +26,11 @@ bool writePlaylistBytes(const QFileInfo& file, const QByteArray& data, QString* 
 // UTF-8 text, or Latin-1 when the bytes are not valid UTF-8 and fallback is set. A
 // UTF-8 byte-order mark is dropped.
 QString decodePlaylistText(QByteArray data, bool latin1Fallback);
-// The local path an entry names: a file URL decoded once, a relative path joined to the
-// playlist's folder, separators made "/" and the path cleaned. Empty for an entry that
-// names no local file (another URL scheme, nothing but blanks).
+// The local path an entry names: a file URL decoded once (its characters kept, an escaped
+// backslash too; "file:///C:/..." giving the drive path "C:/..."); a plain entry with its
+// backslashes made "/", and joined to the playlist's folder when relative (a leading ":"
+// included); the path cleaned. Empty for an entry that names no local file (another URL
+// scheme, nothing but blanks).
 QString playlistEntryPath(const QString& entry, const QDir& base);
 // A track length column as whole seconds (truncated toward zero); 0 when not a number.
 int wholeSeconds(const QString& length);

@@ -1,6 +1,7 @@
 // The sign-in's web view, built as a module that the program loads on first use. It shows
-// https pages only (and data: and blob: parts of them) in a profile kept in memory, and asks
-// its host about every address before loading it.
+// https pages only (and data: and blob: parts of them) in a profile kept in memory, asks its
+// host about every address before loading it, and refuses every certificate error, telling
+// its host of it.
 
 #include "online/signin_web_module.h"
 
@@ -20,6 +21,7 @@ Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace {
 
+using dj::online::SignInHost;
 using dj::online::SignInNavigation;
 
 // Every request of the sign-in page: plain http and local files are never fetched.
@@ -36,34 +38,35 @@ public:
 
 class SignInPage : public QWebEnginePage {
 public:
-    SignInPage(QWebEngineProfile* profile, QObject* parent, std::function<SignInNavigation(const QUrl&)> navigation)
-        : QWebEnginePage(profile, parent), m_navigation(std::move(navigation))
+    SignInPage(QWebEngineProfile* profile, QObject* parent, SignInHost host)
+        : QWebEnginePage(profile, parent), m_host(std::move(host))
     {
-        connect(this, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError& error) {
-            qDebug() << "---ERROR: sslErrorHandler: ";
-            qDebug().noquote() << "ssl error: " << error.description();
-            // Not accepted: the page does not load.
+        connect(this, &QWebEnginePage::certificateError, this, [this](QWebEngineCertificateError error) {
+            if (m_host.certificateErrors)
+                m_host.certificateErrors({error.description()});
+            // Never accepted: the request fails, and a page's own load ends as a failed load.
+            error.rejectCertificate();
         });
     }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
     {
-        return m_navigation && m_navigation(url) == SignInNavigation::Load;
+        return m_host.navigation && m_host.navigation(url) == SignInNavigation::Load;
     }
 
 private:
-    std::function<SignInNavigation(const QUrl&)> m_navigation;
+    SignInHost m_host;
 };
 
 class SignInView : public QWebEngineView {
 public:
-    SignInView(QWidget* parent, std::function<SignInNavigation(const QUrl&)> navigation) : QWebEngineView(parent)
+    SignInView(QWidget* parent, SignInHost host) : QWebEngineView(parent)
     {
         // A profile of its own, kept in memory: no cookie or cache of the sign-in reaches disk.
         m_profile = new QWebEngineProfile(this);
         m_profile->setUrlRequestInterceptor(new SecureOnly(m_profile));
-        m_page = new SignInPage(m_profile, this, std::move(navigation));
+        m_page = new SignInPage(m_profile, this, std::move(host));
         setPage(m_page);
     }
     ~SignInView() override
@@ -100,9 +103,8 @@ void prepareGraphics()
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT QWidget* kelvra_signin_web_view(QWidget* parent,
-                                                         std::function<SignInNavigation(const QUrl&)> navigation)
+extern "C" Q_DECL_EXPORT QWidget* kelvra_signin_web_view(QWidget* parent, SignInHost host)
 {
     prepareGraphics();
-    return new SignInView(parent, std::move(navigation));
+    return new SignInView(parent, std::move(host));
 }
