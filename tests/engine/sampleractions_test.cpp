@@ -40,6 +40,9 @@ protected:
     // Every slot of both decks holds a short hit (the factory kit is not installed here).
     void SetUp() override
     {
+        // Saved samples land in the program's samples folder: here one of the test's own,
+        // never the build's folder that other tests list.
+        FileUtils::setAppDirOverride(home.path() + "/app");
         RigTest::SetUp();
         hitFile = home.path() + "/hit.wav";
         std::vector<float> s(size_t(22050) * 2, 0.0f);
@@ -96,6 +99,12 @@ protected:
             rig->errors.clear();
         });
         return e;
+    }
+
+    void TearDown() override
+    {
+        RigTest::TearDown();
+        FileUtils::setAppDirOverride(QString());
     }
 
     kt::TempHome home;
