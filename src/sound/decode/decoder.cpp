@@ -646,8 +646,13 @@ public:
         const bool mov = std::strstr(scan.fmt->iformat->name, "mp4") != nullptr;
         bool itunes = false;
         byteSeek_ = !(scan.fmt->iformat->flags & AVFMT_NO_BYTE_SEEK) && !mov;
-        if (codec_ == AV_CODEC_ID_AAC)
-            minPreroll_ = (par->profile == FF_PROFILE_AAC_HE || par->profile == FF_PROFILE_AAC_HE_V2) ? 8 : 2;
+        // HE-AAC's SBR reaches back further than the transform's overlap; the Main profile's
+        // predictors adapt over many frames and are reset group by group (30 groups, one a
+        // frame at most), so a decoder started a segment early gives the same samples.
+        if (codec_ == AV_CODEC_ID_AAC) {
+            const bool he = par->profile == FF_PROFILE_AAC_HE || par->profile == FF_PROFILE_AAC_HE_V2;
+            minPreroll_ = he ? 8 : par->profile == FF_PROFILE_AAC_MAIN ? kSegmentPackets : 2;
+        }
         // AAC in MP4 with an edit list we can read: the packets of the whole sample table,
         // and the edit applied here (FFmpeg would end the track at the edit's rounded end).
         int64_t editLead = 0, editLength = -1;
