@@ -1,5 +1,6 @@
 #include "sound/decode/decoder.h"
 
+#include "sound/decode/adts.h"
 #include "sound/decode/mp4_timing.h"
 #include "sound/decode/ogg_vorbis_decoder.h"
 #include "sound/decode/placed_frames.h"
@@ -600,7 +601,9 @@ private:
 // own started a few packets before the segment (their output is dropped): a seek starts
 // the decoder of the target's segment the same way, and gives the sequential read's
 // samples bit for bit. Where each packet's samples lie comes from an index of the packets
-// made at open (byte position, duration), never from timestamps after a seek.
+// made at open (byte position, duration), never from timestamps after a seek. ADTS files
+// are not read through FFmpeg's demuxer: their frames come from our own scan (adts.h), read
+// from the file by their place in that list.
 
 // iTunes's gapless tag, " 00000000 DDDDDDDD PPPPPPPP LLLLLLLLLLLLLLLL ...": the encoder's
 // delay, its padding and the source's length, in hexadecimal.
@@ -623,6 +626,9 @@ public:
         avcodec_free_context(&active_);
         avcodec_free_context(&warm_);
         avcodec_parameters_free(&par_);
+        av_packet_free(&pkt_);
+        av_frame_free(&frame_);
+        if (fd_ >= 0) ::close(fd_);
     }
 
     // `scan` is the probed file; it is read to its end here. Returns Codec when the
@@ -640,8 +646,13 @@ public:
         const bool mov = std::strstr(scan.fmt->iformat->name, "mp4") != nullptr;
         bool itunes = false;
         byteSeek_ = !(scan.fmt->iformat->flags & AVFMT_NO_BYTE_SEEK) && !mov;
-        if (codec_ == AV_CODEC_ID_AAC)
-            minPreroll_ = (par->profile == FF_PROFILE_AAC_HE || par->profile == FF_PROFILE_AAC_HE_V2) ? 8 : 2;
+        // HE-AAC's SBR reaches back further than the transform's overlap; the Main profile's
+        // predictors adapt over many frames and are reset group by group (30 groups, one a
+        // frame at most), so a decoder started a segment early gives the same samples.
+        if (codec_ == AV_CODEC_ID_AAC) {
+            const bool he = par->profile == FF_PROFILE_AAC_HE || par->profile == FF_PROFILE_AAC_HE_V2;
+            minPreroll_ = he ? 8 : par->profile == FF_PROFILE_AAC_MAIN ? kSegmentPackets : 2;
+        }
         // AAC in MP4 with an edit list we can read: the packets of the whole sample table,
         // and the edit applied here (FFmpeg would end the track at the edit's rounded end).
         int64_t editLead = 0, editLength = -1;
@@ -652,6 +663,10 @@ public:
                 itunes = itunesGapless(scan.fmt->metadata, &editLead, &editLength);
         }
         rawMp4_ = editLength > 0 && !itunes;
+        pkt_ = av_packet_alloc();
+        frame_ = av_frame_alloc();
+        if (!pkt_ || !frame_) return Error::OutOfMemory;
+        if (std::strcmp(scan.fmt->iformat->name, "aac") == 0) return initAdts(path, scan);
         if (rawMp4_) {
             if (Error e = scan.open(path, false, true); e != Error::Ok) return e;
             if (scan.st()->codecpar->codec_id != codec_) return Error::Codec;
@@ -725,15 +740,8 @@ public:
         // Every decoder starts from the same parameters: the demuxer's change as it reads
         // (a damaged header can say other channels), and a decoder set up later would
         // decode the same packets otherwise.
-        par_ = avcodec_parameters_alloc();
-        if (!par_ || avcodec_parameters_copy(par_, src_.st()->codecpar) < 0) return Error::OutOfMemory;
-        timeBase_ = src_.st()->time_base;
-        const AVCodec* c = avcodec_find_decoder(codec_);
-        codecName_ = c ? c->name : "";
-        if (!startSegment(0)) return Error::Codec;
-        // Not a single frame decodes: the file is no use.
-        if (!decodeNext()) return Error::Decode;
-        return Error::Ok;
+        if (Error pe = takeParameters(src_); pe != Error::Ok) return pe;
+        return start();
     }
 
 protected:
@@ -769,7 +777,67 @@ private:
         int32_t dur;
         int32_t size;
         uint32_t hash; // of the packet's bytes (see packetHash)
+        bool mended = false; // an ADTS frame whose header is mended before it is decoded
     };
+
+    Error takeParameters(const Source& s)
+    {
+        par_ = avcodec_parameters_alloc();
+        if (!par_ || avcodec_parameters_copy(par_, s.st()->codecpar) < 0) return Error::OutOfMemory;
+        timeBase_ = s.st()->time_base;
+        const AVCodec* c = avcodec_find_decoder(codec_);
+        codecName_ = c ? c->name : "";
+        return Error::Ok;
+    }
+
+    Error start()
+    {
+        if (!startSegment(0)) return Error::Codec;
+        // Not a single frame decodes: the file is no use.
+        if (!decodeNext()) return Error::Decode;
+        return Error::Ok;
+    }
+
+    // An ADTS file: the frames of our scan, each as long as the stream's frames are. The
+    // decoders start from the parameters FFmpeg found in the file's first frames; a rate
+    // that is not the stream's (nor twice it, with SBR) leaves the file to another reader.
+    Error initAdts(const std::string& path, Source& probe)
+    {
+        AdtsStream adts;
+        if (!scanAdts(path, &adts) || (rate_ != adts.rate && rate_ != 2 * adts.rate)) return Error::Codec;
+        if (Error e = takeParameters(probe); e != Error::Ok) return e;
+        probe.close();
+        const int64_t frameSamples = av_rescale(int64_t(1024) * adts.blocks, rate_, adts.rate);
+        index_.reserve(adts.frames.size());
+        int64_t total = 0;
+        for (const AdtsFrame& f : adts.frames) {
+            index_.push_back({f.pos, total, 0, int32_t(frameSamples), f.size, 0, f.mended});
+            total += frameSamples;
+        }
+        length_ = total;
+        adts.frames = {};
+        adts_ = true;
+        adtsStream_ = std::move(adts);
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) return Error::FileOpen;
+        return start();
+    }
+
+    // Reads ADTS frame `i` into pkt_. False when the file no longer holds it.
+    bool readAdtsFrame(int64_t i)
+    {
+        const Packet& p = index_[size_t(i)];
+        av_packet_unref(pkt_);
+        if (av_new_packet(pkt_, p.size) < 0) return false;
+        int got = 0;
+        while (got < p.size) {
+            const ssize_t r = ::pread(fd_, pkt_->data + got, size_t(p.size - got), off_t(p.pos + got));
+            if (r <= 0) return false;
+            got += int(r);
+        }
+        if (p.mended) mendAdtsHeader(adtsStream_, p.size, pkt_->data);
+        return true;
+    }
 
     // Packets are known by their bytes as well as by their position: the position FFmpeg
     // gives a packet after it lost and found the stream again (in a damaged file) can
@@ -861,6 +929,10 @@ private:
         Error e;
         active_ = openCodec(par_, timeBase_, true, &e);
         if (!active_) return false;
+        if (adts_) {
+            next_ = s;
+            return true;
+        }
         // A couple of packets early, in case the position the index holds is late; never
         // past a place where the file's positions stop being reliable.
         int64_t from = std::max<int64_t>(0, s - 2);
@@ -890,28 +962,27 @@ private:
     {
         if (avcodec_send_packet(dec, pkt) < 0) return; // invalid data: no samples
         for (int guard = 0; guard < 64; ++guard) {
-            const int r = avcodec_receive_frame(dec, src_.frame);
+            const int r = avcodec_receive_frame(dec, frame_);
             if (r != 0) break;
-            if (src_.frame->ch_layout.nb_channels == channels_ && src_.frame->nb_samples > 0) take(src_.frame);
-            av_frame_unref(src_.frame);
+            if (frame_->ch_layout.nb_channels == channels_ && frame_->nb_samples > 0) take(frame_);
+            av_frame_unref(frame_);
         }
     }
 
-    // Decodes until the active decoder gives a frame of the stream. False at its end.
-    bool decodeNext()
+    // The next packet wanted from the demuxer into pkt_: its index, -1 at the end of the
+    // file, -2 when the file cannot be read again.
+    int64_t demuxNext()
     {
+        AVPacket* pkt = pkt_;
         for (int guard = 0; guard < 1000000; ++guard) {
-            if (demuxEnded_) return false;
-            AVPacket* pkt = src_.pkt;
             if (av_read_frame(src_.fmt, pkt) < 0) {
                 if (checkLanding_) {
                     // The file ended before the packet the seek went for: read it from
                     // its start instead.
-                    if (!reopenAt(firstWanted_)) { valid_ = false; return false; }
+                    if (!reopenAt(firstWanted_)) return -2;
                     continue;
                 }
-                demuxEnded_ = true;
-                return false;
+                return -1;
             }
             if (pkt->stream_index != src_.stream) { av_packet_unref(pkt); continue; }
             const int64_t i = identify(pkt);
@@ -921,10 +992,31 @@ private:
                 checkLanding_ = false;
                 if (i > firstWanted_) { // the container's seek landed too late
                     av_packet_unref(pkt);
-                    if (!reopenAt(firstWanted_)) { valid_ = false; return false; }
+                    if (!reopenAt(firstWanted_)) return -2;
                     continue;
                 }
             }
+            return i;
+        }
+        return -2;
+    }
+
+    // The next ADTS frame into pkt_, as demuxNext().
+    int64_t adtsNext()
+    {
+        if (next_ >= int64_t(index_.size()) || !readAdtsFrame(next_)) return -1;
+        return next_++;
+    }
+
+    // Decodes until the active decoder gives a frame of the stream. False at its end.
+    bool decodeNext()
+    {
+        for (int guard = 0; guard < 1000000; ++guard) {
+            if (demuxEnded_) return false;
+            AVPacket* pkt = pkt_;
+            const int64_t i = adts_ ? adtsNext() : demuxNext();
+            if (i == -1) { demuxEnded_ = true; return false; }
+            if (i < 0) { valid_ = false; return false; }
             firstWanted_ = i + 1;
             // Packets before the active segment are its decoder's warm-up.
             const int64_t seg = i / kSegmentPackets;
@@ -1006,6 +1098,13 @@ private:
     bool checkLanding_ = false;        // the next packet is the first after a seek
     bool demuxEnded_ = false;
     bool valid_ = true;
+    AVPacket* pkt_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    // An ADTS file: its frames are read from the file by their index.
+    bool adts_ = false;
+    AdtsStream adtsStream_;            // its first header (the frames are in index_)
+    int fd_ = -1;
+    int64_t next_ = 0;                 // the frame adtsNext() reads
 
     PlacedFrames buf_; // the last decoded frame(s)
     int64_t pos_ = 0;

@@ -3,8 +3,14 @@
 // one-shot samples too short for a segment of packets. Each is refused with an error, or
 // read consistently: the frames read equal the length announced, every sample is a finite
 // number, and a seek to any frame gives what the sequential read gives there. A file cut
-// short gives the frames of the whole file up to where it was cut. The sanitized build
-// runs the same table, so any read outside a buffer or any undefined arithmetic fails it.
+// short gives the frames of the whole file up to where it was cut. A seek gives the same
+// samples whatever the reader did before it (a read to the end, another seek). ADTS files
+// also have their frame headers damaged (lengths, sync words, the four bytes that hold the
+// length), bytes inserted and cuts at many points: where a codec's frames decode alike
+// wherever a decoder starts, every frame of the whole file that the damage left intact is
+// read as the whole file gives it, and no fewer of them than the FFmpeg command line reads.
+// The sanitized build runs the same table, so any read outside a buffer or any undefined
+// arithmetic fails it.
 
 #include "sound/decode/decoder.h"
 #include "testkit/audio_fixtures.h"
@@ -16,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -43,14 +50,17 @@ struct Format {
     Source source;
     Units units;
     bool cutOpens = true; // a file cut after half of it still opens
+    // Its frames decode alike wherever a decoder starts (AAC without noise substitution,
+    // whose noise is the decoder's own): intact frames are compared with the whole file's.
+    bool exactFrames = false;
 };
 
 std::vector<Format> formats()
 {
     const QStringList ff = {"-nostdin", "-v", "error", "-y", "-i", "%INF", "-fflags", "+bitexact", "-flags:a", "+bitexact"};
     auto ffmpeg = [&](const char* name, const char* ext, QStringList codec, Units u, bool cutOpens = true,
-                      double seconds = kSeconds) {
-        return Format{{name, ext, "ffmpeg", ff + codec + QStringList{"%OUT"}, seconds}, u, cutOpens};
+                      double seconds = kSeconds, bool exactFrames = false) {
+        return Format{{name, ext, "ffmpeg", ff + codec + QStringList{"%OUT"}, seconds}, u, cutOpens, exactFrames};
     };
     return {
         ffmpeg("wav16_ffmpeg", "wav", {"-c:a", "pcm_s16le"}, Units::Blocks),
@@ -78,6 +88,11 @@ std::vector<Format> formats()
                false, 0.3),
         ffmpeg("adts_ffmpeg", "aac", {"-c:a", "aac", "-b:a", "128k", "-f", "adts"}, Units::AdtsFrames),
         ffmpeg("adts_ffmpeg_oneshot", "aac", {"-c:a", "aac", "-b:a", "96k", "-f", "adts"}, Units::AdtsFrames, true, 0.3),
+        ffmpeg("adts_ffmpeg_nonoise", "aac", {"-c:a", "aac", "-b:a", "128k", "-aac_pns", "0", "-f", "adts"},
+               Units::AdtsFrames, true, kSeconds, true),
+        ffmpeg("adts_ffmpeg_vbr_fast_48k_mono", "aac",
+               {"-c:a", "aac", "-q:a", "1.2", "-aac_coder", "fast", "-aac_pns", "0", "-ar", "48000", "-ac", "1", "-f", "adts"},
+               Units::AdtsFrames, true, kSeconds, true),
         // FFmpeg writes the sample table after the samples: a cut file has none.
         ffmpeg("m4a_ffmpeg", "m4a", {"-c:a", "aac", "-b:a", "128k"}, Units::Blocks, false),
         ffmpeg("m4a_ffmpeg_faststart", "m4a", {"-c:a", "aac", "-b:a", "160k", "-movflags", "+faststart"}, Units::Blocks),
@@ -137,7 +152,67 @@ struct Damage {
     std::string what;
     QByteArray bytes;
     double keptFraction = 0; // for a cut: the share of the file kept (0: not a cut)
+    // Frames of the whole file the damage may cost at most, where they are compared (-1: any).
+    int maxLost = -1;
 };
+
+// ADTS frames damaged as broken downloads and bad disks leave them. A frame whose bytes
+// were hit is lost, and so is the one after it, which overlaps it; where only a header was
+// hit and the frames around it say where the frame ends, none is.
+std::vector<Damage> adtsDamages(const QByteArray& b, const std::vector<std::pair<int, int>>& frames, std::mt19937& rng)
+{
+    std::vector<Damage> out;
+    const int n = int(b.size());
+    if (frames.size() < 12) return out;
+    auto setLength = [](QByteArray& c, int at, int len) {
+        c[at + 3] = char((uint8_t(c[at + 3]) & 0xFC) | ((len >> 11) & 3));
+        c[at + 4] = char((len >> 3) & 0xFF);
+        c[at + 5] = char((uint8_t(c[at + 5]) & 0x1F) | ((len & 7) << 5));
+    };
+    auto noise = [&](int count) {
+        QByteArray j;
+        for (int i = 0; i < count; ++i) j.append(char(rng() & 0xFF));
+        return j;
+    };
+    for (double where : {0.0, 0.3, 0.75}) {
+        const size_t k = std::min(frames.size() - 2, size_t(where * double(frames.size())));
+        const auto [at, size] = frames[k];
+        const std::string of = " of frame " + std::to_string(k);
+        auto with = [&](const std::string& what, int maxLost, const std::function<void(QByteArray&)>& change) {
+            QByteArray c = b;
+            change(c);
+            out.push_back({what + of, c, 0, maxLost});
+        };
+        // Lengths that run over the frames after it, or end inside the frame.
+        with("length 2000 bytes too long", 0, [&](QByteArray& c) { setLength(c, at, size + 2000); });
+        with("length 8191", 0, [&](QByteArray& c) { setLength(c, at, 8191); });
+        with("length short", 2, [&](QByteArray& c) { setLength(c, at, std::max(8, size - 40)); });
+        with("length shorter than a header", 0, [&](QByteArray& c) { setLength(c, at, 3); });
+        // The four bytes that hold the length (and the channels, the fullness, the blocks).
+        for (int i = 0; i < 3; ++i) {
+            QByteArray c = b;
+            for (int j = 3; j < 7; ++j) c[at + j] = char(rng() & 0xFF);
+            const auto* h = reinterpret_cast<const uint8_t*>(c.constData()) + at;
+            const int len = (h[3] & 3) << 11 | h[4] << 3 | h[5] >> 5;
+            // A shorter length in a header that is otherwise right is believed.
+            const bool believed = (h[3] & 0xC0) == (uint8_t(b[at + 3]) & 0xC0) && len > 7 && len < size;
+            out.push_back({"header bytes 3 to 6 random (" + std::to_string(i) + ")" + of, c, 0, believed ? 2 : 0});
+        }
+        with("sync bytes changed", 2, [&](QByteArray& c) { c[at] = char(0x7F); c[at + 1] = char(uint8_t(c[at + 1]) ^ 0xA0); });
+        with("one byte inserted before it", 0, [&](QByteArray& c) { c.insert(at, noise(1)); });
+        with("333 bytes inserted before it", 0, [&](QByteArray& c) { c.insert(at, noise(333)); });
+        with("7 bytes inserted in its header", 2, [&](QByteArray& c) { c.insert(at + 3, noise(7)); });
+        with("37 bytes inserted in it", 2, [&](QByteArray& c) { c.insert(at + size / 2, noise(37)); });
+        with("bytes lost in it", 2, [&](QByteArray& c) { c.remove(at + size / 2, std::min(20, size / 3)); });
+    }
+    // Cut inside a frame's header, in its middle and at its last byte, and at many points.
+    const auto [at, size] = frames[frames.size() * 3 / 5];
+    for (int off : {1, 3, 5, 6, 7, size / 2, size - 1})
+        out.push_back({"cut at byte " + std::to_string(off) + " of a frame", b.left(at + off), double(at + off) / n});
+    for (int i = 1; i < 16; ++i)
+        out.push_back({"cut at " + std::to_string(i) + "/16", b.left(n * i / 16 + 5), double(n * i / 16 + 5) / n});
+    return out;
+}
 
 // Ogg pages changed and written back with a right checksum, so that the reader sees a valid
 // page that lies: granule positions moved or out of range, flags changed, pages split,
@@ -319,6 +394,9 @@ std::vector<Damage> damagesOf(const QByteArray& b, Units u, unsigned seed)
     if (u == Units::OggPages) {
         for (auto& d : oggPageDamages(b)) out.push_back(std::move(d));
     }
+    if (u == Units::AdtsFrames) {
+        for (auto& d : adtsDamages(b, units, rng)) out.push_back(std::move(d));
+    }
     return out;
 }
 
@@ -366,28 +444,66 @@ Read readChecked(const QString& path, const std::string& what, bool asFloat, int
 
     std::mt19937 rng(unsigned(std::hash<std::string>{}(what)) ^ (asFloat ? 1u : 2u));
     std::uniform_int_distribution<int64_t> pick(0, r.length - 1);
-    // The start, the end, the short last segment of a packet index, and anywhere.
-    std::vector<int64_t> targets = {0, 1, r.length - 1, r.length - 100, r.length / 2, 36863, 36864, 73728 + 5};
+    // The start, the end, the short last segment of a packet index, segments' starts (of
+    // 32 MP3 and AAC frames) and anywhere.
+    std::vector<int64_t> targets = {0, 1, r.length - 1, r.length - 100, r.length / 2, 36863, 36864, 73728 + 5,
+                                    32767, 32768, 49152};
     for (int i = 0; i < 7; ++i) targets.push_back(pick(rng));
     targets.push_back(targets.back() - 17); // a little way back
     std::vector<float> buf(size_t(512) * ch);
-    for (int64_t t : targets) {
-        if (t < 0 || t >= r.length) continue;
-        if (!d->seek(t)) {
-            ADD_FAILURE() << what << ": seek to " << t << " of " << r.length << " refused";
-            continue;
+    // Each target after the one before it; then, after a read to the end, the other way.
+    for (const bool back : {false, true}) {
+        if (back) {
+            while (d->read(buf.data(), 512) > 0) {}
+            std::reverse(targets.begin(), targets.end());
         }
-        const int64_t want = std::min<int64_t>(512, r.length - t);
-        const int64_t n = d->read(buf.data(), 512);
-        if (n != want) {
-            ADD_FAILURE() << what << ": " << n << " frames read at " << t << ", " << want << " wanted";
-            continue;
+        for (int64_t t : targets) {
+            if (t < 0 || t >= r.length) continue;
+            const std::string after = back ? " (the targets taken backwards after a read to the end)" : "";
+            if (!d->seek(t)) {
+                ADD_FAILURE() << what << ": seek to " << t << " of " << r.length << " refused" << after;
+                continue;
+            }
+            const int64_t want = std::min<int64_t>(512, r.length - t);
+            const int64_t n = d->read(buf.data(), 512);
+            if (n != want) {
+                ADD_FAILURE() << what << ": " << n << " frames read at " << t << ", " << want << " wanted" << after;
+                continue;
+            }
+            if (std::memcmp(buf.data(), r.samples.data() + t * ch, size_t(n * ch) * sizeof(float)) != 0)
+                ADD_FAILURE() << what << ": seek to " << t << " of " << r.length
+                              << " lands on other samples than the sequential read" << after;
         }
-        if (std::memcmp(buf.data(), r.samples.data() + t * ch, size_t(n * ch) * sizeof(float)) != 0)
-            ADD_FAILURE() << what << ": seek to " << t << " of " << r.length
-                          << " lands on other samples than the sequential read";
     }
     return r;
+}
+
+// The FFmpeg command line's read of a file, in its own channels; empty when it fails.
+std::vector<float> ffmpegRead(const QString& path)
+{
+    QByteArray out;
+    if (kt::runTool("ffmpeg", {"-nostdin", "-v", "quiet", "-i", path, "-f", "f32le", "-c:a", "pcm_f32le", "-"}, 120000, &out) != 0)
+        return {};
+    std::vector<float> x(size_t(out.size()) / sizeof(float));
+    std::memcpy(x.data(), out.constData(), x.size() * sizeof(float));
+    return x;
+}
+
+// The frames (of 1024 samples, an AAC frame) of `whole` that `got` does not hold in their
+// order: each frame of `got` is looked for among the next frames after the last one found.
+int64_t framesLost(const std::vector<float>& whole, const std::vector<float>& got, int channels)
+{
+    const size_t frame = size_t(1024) * size_t(channels);
+    const int64_t n = int64_t(whole.size() / frame), m = int64_t(got.size() / frame);
+    int64_t next = 0, found = 0;
+    for (int64_t j = 0; j < m && next < n; ++j)
+        for (int64_t k = next; k < std::min(n, next + 24); ++k)
+            if (std::memcmp(&got[size_t(j) * frame], &whole[size_t(k) * frame], frame * sizeof(float)) == 0) {
+                ++found;
+                next = k + 1;
+                break;
+            }
+    return n - found;
 }
 
 class DamagedFiles : public ::testing::TestWithParam<Format> {
@@ -427,6 +543,11 @@ TEST_P(DamagedFiles, RefusedOrReadConsistentlyWithFiniteSamples)
     ASSERT_TRUE(kt::readFileBytes(original, &bytes));
     const Read whole = readChecked(original, std::string(f.source.name) + " as made", true, sourceFrames_);
     ASSERT_TRUE(whole.opened) << "the undamaged file does not open: error " << int(whole.error);
+    std::vector<float> wholeReference;
+    if (f.exactFrames) {
+        wholeReference = ffmpegRead(original);
+        ASSERT_TRUE(wholeReference == whole.samples) << "the undamaged file reads otherwise than the FFmpeg command line";
+    }
     const auto damages = damagesOf(bytes, f.units, unsigned(bytes.size()));
     int index = 0, opened = 0;
     for (const Damage& dmg : damages) {
@@ -437,6 +558,20 @@ TEST_P(DamagedFiles, RefusedOrReadConsistentlyWithFiniteSamples)
         opened += r.opened;
         if (index++ % 3 == 0) {
             readChecked(path, what + " (16-bit)", false, sourceFrames_);
+        }
+        if (f.exactFrames && dmg.keptFraction == 0) {
+            // What the damage left intact reads as in the whole file, and no less of it than
+            // the reference reader keeps (asked only where something was lost).
+            const int64_t all = int64_t(whole.samples.size()) / (1024 * whole.channels);
+            const int64_t lost = r.opened && r.channels == whole.channels ? framesLost(whole.samples, r.samples, r.channels) : all;
+            const int64_t lostByReference = lost > 0 ? framesLost(wholeReference, ffmpegRead(path), whole.channels) : 0;
+            EXPECT_LE(lost, lostByReference) << what << ": " << lost << " frames of the whole file lost, "
+                                             << lostByReference << " by the FFmpeg command line";
+            // A first frame too short for its header stops FFmpeg's ADTS reader before it
+            // found the stream: then the file opens nowhere.
+            if (dmg.maxLost >= 0 && lostByReference < all) {
+                EXPECT_LE(lost, dmg.maxLost) << what << ": " << lost << " frames of the whole file lost";
+            }
         }
         if (dmg.keptFraction >= 0.5 && f.cutOpens) {
             EXPECT_TRUE(r.opened) << what << ": a file cut short is refused (error " << int(r.error) << ")";

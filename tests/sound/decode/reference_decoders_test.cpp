@@ -184,6 +184,17 @@ INSTANTIATE_TEST_SUITE_P(
                       // FFmpeg ends an MP4's edit at its rounded end.
                       ReferenceCase{"m4a", AudioFormat::M4a, kAacNoNoise, false, 0, 1024},
                       ReferenceCase{"adts_noise_bands", AudioFormat::AacAdts, {}, false, 0, 0, true},
+                      ReferenceCase{"adts_vbr_fast_48k", AudioFormat::AacAdts,
+                                    {"-c:a", "aac", "-q:a", "1.2", "-aac_coder", "fast", "-aac_pns", "0", "-ar", "48000",
+                                     "-f", "adts"}},
+                      // Predictors that adapt over many frames (Main), and over the last two (LTP).
+                      ReferenceCase{"adts_main", AudioFormat::AacAdts,
+                                    {"-c:a", "aac", "-profile:a", "aac_main", "-b:a", "160k", "-aac_pns", "0", "-f", "adts"}},
+                      ReferenceCase{"adts_ltp", AudioFormat::AacAdts,
+                                    {"-c:a", "aac", "-profile:a", "aac_ltp", "-strict", "-2", "-b:a", "128k", "-aac_pns", "0",
+                                     "-f", "adts"}},
+                      ReferenceCase{"m4a_main", AudioFormat::M4a,
+                                    {"-c:a", "aac", "-profile:a", "aac_main", "-b:a", "160k", "-aac_pns", "0"}, false, 0, 1024},
                       ReferenceCase{"wma", AudioFormat::Wma, {}, false, 1.0 / 32768}, // held as 16 bits
                       ReferenceCase{"wav_16", AudioFormat::Wav16}, ReferenceCase{"wav_24", AudioFormat::Wav24},
                       ReferenceCase{"wav_float", AudioFormat::WavFloat}, ReferenceCase{"aiff", AudioFormat::Aiff},
