@@ -9,6 +9,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace dj {
 namespace dbase {
 
@@ -121,6 +123,24 @@ void TrackItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         painter->fillRect(opt.rect, m_highlightColor);
     QStyledItemDelegate::paint(painter, opt, index);
     painter->restore();
+}
+
+void TrackItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!(option->features & QStyleOptionViewItem::HasDisplay))
+        return;
+    const auto isBreak = [](QChar c) {
+        return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator
+               || c == QChar::ParagraphSeparator;
+    };
+    QString& text = option->text;
+    if (std::none_of(text.cbegin(), text.cend(), isBreak))
+        return; // the common case: the text stays shared, nothing is copied
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    for (QChar& c : text)
+        if (isBreak(c))
+            c = QLatin1Char(' ');
 }
 
 QSize TrackItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

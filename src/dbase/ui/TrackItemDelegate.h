@@ -34,6 +34,11 @@ public:
 public slots:
     void commitAndCloseEditor();
 
+protected:
+    // A text that holds line breaks (a comment of several lines) shows on the row's one
+    // line, its lines joined by blanks.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
 private:
     int m_highlightRow = -1;
     QColor m_highlightColor;
