@@ -1,11 +1,13 @@
-// The default skin's track table in the whole program at its 1280x800 window, on a display
-// server of its own where Xvfb is there (the fonts and metrics of a real platform): a
-// folder of tagged files (MP3 from FFmpeg and from LAME, Ogg Vorbis from oggenc) chosen in
-// the tree, more of them than the table holds, shown once their tags are read.
+// The track table, on a display server of its own where Xvfb is there (the fonts and
+// metrics of a real platform): in the whole program at the default skin's 1280x800 window,
+// a folder of tagged files (MP3 from FFmpeg and from LAME, Ogg Vorbis from oggenc) chosen
+// in the tree, more of them than the table holds, shown once their tags are read; and its
+// row delegate's cells of plain text against the style's own item painting.
 
 #include "program_rig.h"
 
 #include "dbase/ui/ExplorerTreeView.h"
+#include "dbase/ui/TrackItemDelegate.h"
 #include "dbase/ui/TrackListView.h"
 #include "testkit/display_server.h"
 #include "testkit/testkit.h"
@@ -19,6 +21,10 @@
 #include <QImage>
 #include <QProcess>
 #include <QScrollBar>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QtTest/QTest>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QStyle>
@@ -134,6 +140,7 @@ TEST_F(TrackTableFolder, AFolderOfTaggedFilesShowsItsTempiWholeOnOneLineEachWith
     ASSERT_TRUE(rig::waitFor([&] { return table->isVisible() && table->viewport()->width() > 0; }, 5000));
     settle();
 
+    // The tree's request for the folder, as a folder node chosen in it sends it.
     emit browser->treeView()->updateTracksTable(folder, dbase::CATEGORY_FOLDER, QVariant());
     auto tempo = [&](int row) { return table->model()->index(row, dbase::Bpm).data().toString(); };
     ASSERT_TRUE(rig::waitFor(
@@ -191,6 +198,80 @@ TEST_F(TrackTableFolder, AFolderOfTaggedFilesShowsItsTempiWholeOnOneLineEachWith
     EXPECT_TRUE(comments.contains(QStringLiteral("Promo copy\nDo not share")));
     if (!qEnvironmentVariableIsEmpty("KELVRA_TABLE_SHOT"))
         p.window()->grab().save(qEnvironmentVariable("KELVRA_TABLE_SHOT"));
+}
+
+// The row delegate draws a cell of plain text itself: it looks as the style's own item
+// painting draws it (within the cell's text margins), whatever the text, its length, its
+// colour and the row's selection.
+class StyledCell : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt(option);
+        opt.state &= ~QStyle::State_HasFocus;
+        opt.rect.adjust(5, 0, -5, 0);
+        QStyledItemDelegate::paint(painter, opt, index);
+    }
+};
+
+TEST(TrackRows, PlainTextCellsLookAsTheStylesItemPaintingDrawsThem)
+{
+    kt::TempHome home;
+    QStandardItemModel model(6, 4);
+    const QStringList texts = {QStringLiteral("Midnight Drive (Extended Mix)"), QStringLiteral("124.00"),
+                               QStringLiteral("The Night Owls feat. Mara & The Harbour Strings"), QString(),
+                               QStringLiteral("Ärger über Ölpreise — ça va"), QStringLiteral("i")};
+    for (int r = 0; r < model.rowCount(); ++r)
+        for (int c = 0; c < model.columnCount(); ++c) {
+            auto* item = new QStandardItem(texts.at((r + c) % texts.size()));
+            item->setData(int(Qt::AlignLeft), Qt::TextAlignmentRole);
+            if (r == 2)
+                item->setData(QColor(Qt::yellow), Qt::ForegroundRole); // a played track
+            model.setItem(r, c, item);
+        }
+    QFont font;
+    font.setPixelSize(12);
+    auto makeView = [&](QAbstractItemDelegate* delegate, QTableView& view) {
+        view.setModel(&model);
+        view.setItemDelegate(delegate);
+        view.setStyleSheet(QStringLiteral("QTableView {background:#1F1F1D;}"));
+        view.setFont(font);
+        view.setShowGrid(false);
+        view.setWordWrap(false);
+        view.setAlternatingRowColors(true);
+        view.setSelectionBehavior(QAbstractItemView::SelectRows);
+        view.verticalHeader()->hide();
+        view.verticalHeader()->setDefaultSectionSize(18);
+        for (int c = 0; c < model.columnCount(); ++c)
+            view.setColumnWidth(c, 40 + 60 * c);
+        view.resize(420, 160);
+        view.selectRow(4);
+        view.show();
+    };
+    QTableView own, standard;
+    dbase::TrackItemDelegate rows(&own, -1, QColor(Qt::transparent), 0, true);
+    StyledCell styled(&standard);
+    makeView(&rows, own);
+    makeView(&styled, standard);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&own));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&standard));
+    const QImage a = own.viewport()->grab().toImage();
+    const QImage b = standard.viewport()->grab().toImage();
+    ASSERT_EQ(a.size(), b.size());
+    int inked = 0;
+    for (int r = 0; r < model.rowCount(); ++r)
+        for (int c = 0; c < model.columnCount(); ++c) {
+            const QRect cell = own.visualRect(model.index(r, c)).adjusted(5, 0, -6, 0);
+            int differing = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x) {
+                    differing += a.pixel(x, y) != b.pixel(x, y);
+                    inked += qGray(a.pixel(x, y)) > 150;
+                }
+            EXPECT_EQ(differing, 0) << "row " << r << " column " << c;
+        }
+    EXPECT_GT(inked, 200) << "the cells show their texts";
 }
 
 } // namespace
