@@ -11,7 +11,9 @@
 //   filter_frame_max_ms  the same for the artist, genre and history nodes
 //   search_key_ms        the slowest keystroke of "deep house" (global search) to its
 //                        first screen painted
-// one "name value unit" line each.
+// one "name value unit" line each. BROWSER_BENCH_PHASES=1 adds, on the standard error,
+// what the slowest passes of the scroll did (the paints they ran), the time of each model
+// call and of a repaint of the table.
 
 #include "bench.h"
 #include "library_fill.h"
@@ -30,6 +32,8 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMap>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -38,6 +42,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 
 using namespace dj;
@@ -82,6 +87,89 @@ private:
 
 using kt::PaintCounter;
 
+// The processor time of the calling thread, in milliseconds.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// With BROWSER_BENCH_PHASES set, what the GUI thread did in a traced phase: its slowest
+// passes (an event no other encloses, with the paints it ran: widget, area, time) and the
+// paint events of each kind of widget in all.
+class TracingApp : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool tracing = false;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!tracing)
+            return QApplication::notify(receiver, event);
+        const bool outer = m_depth == 0;
+        if (outer)
+            m_paintsInside.clear();
+        QElapsedTimer t;
+        t.start();
+        const double cpu = threadCpuMs();
+        ++m_depth;
+        const bool done = QApplication::notify(receiver, event);
+        --m_depth;
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (event->type() == QEvent::Paint) {
+            const QString who = QString::fromLatin1(receiver->metaObject()->className()) + QLatin1Char('/')
+                                + (receiver->parent() ? receiver->parent()->objectName() : QString());
+            m_paints[who].ms += ms;
+            m_paints[who].cpuMs += threadCpuMs() - cpu;
+            m_paints[who].count += 1;
+            const QRect r = static_cast<QPaintEvent*>(event)->rect();
+            m_paintsInside += QStringLiteral(" [%1 %2x%3 %4 ms]").arg(who).arg(r.width()).arg(r.height()).arg(ms, 0, 'f', 1);
+        }
+        if (outer) {
+            m_slowest.append({ms, QStringLiteral("%1 event %2%3")
+                                      .arg(QString::fromLatin1(receiver->metaObject()->className()))
+                                      .arg(int(event->type()))
+                                      .arg(m_paintsInside)});
+            std::sort(m_slowest.begin(), m_slowest.end(), [](const Slow& a, const Slow& b) { return a.ms > b.ms; });
+            if (m_slowest.size() > 3)
+                m_slowest.removeLast();
+            double& worst = m_worstByType[int(event->type())];
+            worst = std::max(worst, ms);
+        }
+        return done;
+    }
+    void report(const char* phase)
+    {
+        for (const Slow& s : std::as_const(m_slowest))
+            std::fprintf(stderr, "%s: pass of %.2f ms: %s\n", phase, s.ms, qPrintable(s.what));
+        for (auto it = m_paints.cbegin(); it != m_paints.cend(); ++it)
+            std::fprintf(stderr, "%s: paints of %s: %d, %.1f ms (%.1f ms of processor time)\n", phase,
+                         qPrintable(it.key()), it.value().count, it.value().ms, it.value().cpuMs);
+        for (auto it = m_worstByType.cbegin(); it != m_worstByType.cend(); ++it)
+            if (it.value() > 1)
+                std::fprintf(stderr, "%s: slowest event of type %d: %.2f ms\n", phase, it.key(), it.value());
+        m_worstByType.clear();
+        m_slowest.clear();
+        m_paints.clear();
+    }
+
+private:
+    struct Slow {
+        double ms;
+        QString what;
+    };
+    int m_depth = 0;
+    QString m_paintsInside;
+    QList<Slow> m_slowest;
+    struct Paints {
+        double ms = 0, cpuMs = 0;
+        int count = 0;
+    };
+    QMap<QString, Paints> m_paints;
+    QMap<int, double> m_worstByType;
+};
+
 bool waitFor(const std::function<bool()>& done, int ms = 60000)
 {
     QElapsedTimer t;
@@ -121,7 +209,8 @@ QModelIndex findNode(QAbstractItemModel* m, int category, const QModelIndex& par
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TracingApp app(argc, argv);
+    const bool phases = qEnvironmentVariableIsSet("BROWSER_BENCH_PHASES");
     qSetMessagePattern("%{if-warning}%{message}%{endif}%{if-critical}%{message}%{endif}");
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
@@ -189,6 +278,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "shown %d rows\n", table->model()->rowCount());
 
     // Scrolling: wheel steps, then page steps.
+    app.tracing = phases;
     watch.start();
     for (int i = 0; i < 40; ++i) {
         QWheelEvent wheel(QPointF(200, 100), viewport->mapToGlobal(QPointF(200, 100)), QPoint(), QPoint(0, -120),
@@ -202,6 +292,9 @@ int main(int argc, char** argv)
         pump(5);
     }
     bench::figure("scroll_frame_max_ms", watch.stopMs(), "ms");
+    if (phases)
+        app.report("scroll");
+    app.tracing = false;
 
     // A header click that sorts the list by title.
     QHeaderView* header = table->horizontalHeader();
@@ -278,9 +371,11 @@ int main(int argc, char** argv)
         viewport->repaint();
         std::fprintf(stderr, "repaint %.1f ms\n", ph.nsecsElapsed() / 1e6);
         ph.restart();
+        const double cpu = threadCpuMs();
         for (int i = 0; i < 50; ++i)
             viewport->repaint();
-        std::fprintf(stderr, "repaint again, average of 50 %.2f ms\n", ph.nsecsElapsed() / 1e6 / 50);
+        std::fprintf(stderr, "repaint again, average of 50 %.2f ms (%.2f ms of processor time)\n",
+                     ph.nsecsElapsed() / 1e6 / 50, (threadCpuMs() - cpu) / 50);
     }
 
     // Search as the user types, global.

@@ -5,11 +5,10 @@
 #include "model/browser.h"
 #include "view/skin_geometry.h"
 
-#include <QFontMetrics>
-#include <QHeaderView>
 #include <QLayout>
-#include <QTimer>
+#include <QSlider>
 #include <QSplitter>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -53,56 +52,21 @@ void browser_view::showEvent(QShowEvent* event)
         QTimer::singleShot(0, this, &browser_view::fitColumnsOnce); // once the layout has placed the table
 }
 
-namespace {
-// What a header section of the track table needs besides its title: the padding and the
-// margins of its style, and a pixel or two.
-constexpr int kTitleMargins = 22;
-} // namespace
-
 void browser_view::fitColumnsOnce()
 {
     TrackListView* table = trackTable();
     if (m_fitted || !table || !table->isVisible() || table->viewport()->width() <= 0)
         return;
     m_fitted = true;
-    QHeaderView* header = table->horizontalHeader();
-    const int room = table->viewport()->width();
-    QList<int> shown;
-    int total = 0;
-    for (int i = 0; i < header->count(); ++i)
-        if (!header->isSectionHidden(i)) {
-            shown << i;
-            total += header->sectionSize(i);
-        }
-    if (total <= room || shown.isEmpty())
-        return;
-    const QFontMetrics metrics(header->font());
-    // The titles first: a column that its share of the room would cut below its title gets
-    // the title's width, and what is left goes to the others by their widths, until no other
-    // would be cut (each round fixes at least one more column, or ends).
-    QList<int> least;
-    for (int i : shown) {
-        const QString title = table->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
-        least << metrics.horizontalAdvance(title) + kTitleMargins;
-    }
-    QList<bool> fixed(shown.size(), false);
-    double rest = 0;
-    for (bool changed = true; changed;) {
-        changed = false;
-        int fixedRoom = 0, free = 0;
-        for (int k = 0; k < shown.size(); ++k) {
-            if (fixed[k])
-                fixedRoom += least[k];
-            else
-                free += header->sectionSize(shown[k]);
-        }
-        rest = free > 0 ? double(std::max(0, room - fixedRoom)) / free : 0;
-        for (int k = 0; k < shown.size(); ++k)
-            if (!fixed[k] && header->sectionSize(shown[k]) * rest < least[k])
-                fixed[k] = changed = true;
-    }
-    for (int k = 0; k < shown.size(); ++k)
-        header->resizeSection(shown[k], fixed[k] ? least[k] : int(header->sectionSize(shown[k]) * rest));
+    // The table's scroll slider beside it shows once the rows are more than the table
+    // holds, and takes its width from the table: the columns keep clear of it from the
+    // start, so that a long folder opens without a horizontal bar.
+    int room = table->viewport()->width();
+    QWidget* panel = table->parentWidget();
+    auto* slider = panel ? panel->findChild<QSlider*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (slider && slider->isHidden())
+        room -= slider->sizeHint().width();
+    table->fitColumns(room);
 }
 
 QWidget* browser_view::foldersColumn() const

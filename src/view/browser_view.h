@@ -41,8 +41,8 @@ public slots:
 private:
     QWidget* foldersColumn() const;
     // Once, when the main browser first shows: columns wider together than the track
-    // table narrow in proportion to fit it (never below their titles), as a user would
-    // drag them; the table then opens without a horizontal scroll bar.
+    // table narrow in proportion to fit it (never below their least widths, see
+    // TrackListView::fitColumns); the table then opens without a horizontal scroll bar.
     void fitColumnsOnce();
 
     QSize m_baseSize;

@@ -453,6 +453,23 @@ void textzone_view::update_transparent_text()
     QPainter p(&_text_image);
     for (const TextLine& line : std::as_const(_lines))
         p.drawImage(line.at - QPoint(scrollShift(line.overflow, _scroll_offset), 0), line.image);
+    noteLineEnds();
+}
+
+void textzone_view::noteLineEnds()
+{
+    const bool before = _shown_whole;
+    bool whole = true;
+    for (TextLine& line : _lines) {
+        const int shift = scrollShift(line.overflow, _scroll_offset);
+        line.startShown = line.startShown || line.overflow < 0 || shift == 0;
+        line.endShown = line.endShown || line.overflow < 0 || shift == line.overflow;
+        whole = whole && line.startShown && line.endShown;
+    }
+    _shown_whole = whole;
+    // A timed notice that took its time to pass through the zone stays a moment at its end.
+    if (whole && !before && has(TF_alert) && _alert_timer.isActive() && _alert_timer.remainingTime() < kAlertEndMs)
+        _alert_timer.start(kAlertEndMs);
 }
 
 void textzone_view::drawText(const dj::text_info& segment, const QString& text)
@@ -536,8 +553,11 @@ void textzone_view::drawText(const dj::text_info& segment, const QString& text)
     if (!scrolled) {
         leaveScroll();
         _scroll_offset = 0;
+        _shown_whole = true;
         return;
     }
+    _shown_whole = false;
+    noteLineEnds();
     joinScroll();
     if (_scroll_overflows != overflowsBefore || !scrollTimerRunning())
         planScroll();  // another line: its first move may come sooner

@@ -92,6 +92,9 @@ public:
     QString statusText() const { return _status_text; }
     int alertPriority() const { return _alert_priority; }
     bool alertTimerRunning() const { return _alert_timer.isActive(); }
+    // Every line of the text last drawn has been shown whole: at once, or over the steps of
+    // its scroll from its start to its end.
+    bool shownWhole() const { return _shown_whole; }
     bool blinkTimerRunning() const { return _blink_timer.isActive(); }
     bool backgroundFilled() const { return autoFillBackground(); }
     bool positionFeedConnected() const { return _position_connected; }
@@ -208,7 +211,10 @@ private:
         QImage image;
         QPoint at;
         int overflow = -1;
+        bool startShown = false, endShown = false;  // at the steps drawn since
     };
+    // Notes which ends of the scrolling lines the step drawn shows.
+    void noteLineEnds();
     QVector<TextLine> _lines;
     int _lines_segment = -1;
     QImage _text_image;
@@ -271,6 +277,15 @@ private:
     QTimer _blink_timer;
     bool _blink_on = false;
     bool _blink_parked = false;  // a blink waits for an alert timer or an urgent alert
+    bool _shown_whole = true;    // see shownWhole()
+    int _alert_waits = 0;        // the times a timed alert waited to be shown whole
+    // A timed alert shows for 10 s. One too long for the zone to pass through in that
+    // time waits on in steps of a second, up to three minutes in all (a line of a few
+    // hundred characters), until it has been shown whole, and stays 2 s at its end.
+    static constexpr int kAlertMs = 10000;
+    static constexpr int kAlertWaitMs = 1000;
+    static constexpr int kMaxAlertWaits = 170;
+    static constexpr int kAlertEndMs = 2000;
 
     // Editors.
     QLineEdit* _editor = nullptr;

@@ -33,7 +33,8 @@ void textzone_view::takeAlert(const UIDJError& record)
 
 void textzone_view::startAlertTimer()
 {
-    _alert_timer.start();
+    _alert_waits = 0;
+    _alert_timer.start(kAlertMs);
     if (_blink_parked) {
         _blink_parked = false;
         _blink_timer.start();
@@ -88,14 +89,14 @@ void textzone_view::received_error(DJErrorEnum error, int, QVariant value)
         _blink_timer.start();
         _alert_timer.stop();
         if (record.priority == 15)
-            _alert_timer.start();
+            startAlertTimer();
         renderAndUpdate();
         return;
     case DJERROR_controller_status:
         if (record.priority >= _alert_priority)
             return;
         takeAlert(record);
-        _alert_timer.start();
+        startAlertTimer();
         _blink_parked = false;
         _blink_timer.start();
         renderAndUpdate();
@@ -123,6 +124,13 @@ void textzone_view::received_error(DJErrorEnum error, int, QVariant value)
 
 void textzone_view::alert_time_timedout()
 {
+    // A notice too long for the zone goes once it has passed through it; a zone that is not
+    // on screen shows nothing to wait for.
+    if (has(TF_alert) && isVisible() && !_shown_whole && _alert_waits < kMaxAlertWaits) {
+        ++_alert_waits;
+        _alert_timer.start(kAlertWaitMs);
+        return;
+    }
     returnToIdle();
 }
 

@@ -6,8 +6,13 @@
 #include "dbase/track_values.h"
 #include "dbase/ui/TrackItemEditor.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace dj {
 namespace dbase {
@@ -119,8 +124,72 @@ void TrackItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     }
     if (row == m_highlightRow)
         painter->fillRect(opt.rect, m_highlightColor);
-    QStyledItemDelegate::paint(painter, opt, index);
+    QStyleOptionViewItem item(opt);
+    initStyleOption(&item, index);
+    if (isPlainText(item))
+        drawPlainText(painter, item);
+    else
+        QStyledItemDelegate::paint(painter, opt, index);
     painter->restore();
+}
+
+bool TrackItemDelegate::isPlainText(const QStyleOptionViewItem& item)
+{
+    const auto others = QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator
+                        | QStyleOptionViewItem::HasDecoration;
+    return !(item.features & others) && !(item.state & (QStyle::State_Editing | QStyle::State_HasFocus))
+           && item.direction == Qt::LeftToRight && (item.displayAlignment & Qt::AlignHorizontal_Mask) == Qt::AlignLeft
+           && item.icon.isNull();
+}
+
+void TrackItemDelegate::drawPlainText(QPainter* painter, const QStyleOptionViewItem& item)
+{
+    // As the style's item painting draws such a cell: its panel when it has one to show
+    // (the selection), then the text in the text colour of its state, in the cell less
+    // the style's text margin, elided when it is too wide, its line centred in the height.
+    const QWidget* widget = item.widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    painter->save();
+    painter->setClipRect(item.rect);
+    if ((item.state & QStyle::State_Selected) || item.backgroundBrush.style() != Qt::NoBrush)
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &item, painter, widget);
+    if (!item.text.isEmpty()) {
+        QPalette::ColorGroup group = item.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(item.state & QStyle::State_Active))
+            group = QPalette::Inactive;
+        painter->setPen(item.palette.color(group, item.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                       : QPalette::Text));
+        painter->setFont(item.font);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect box = item.showDecorationSelected ? item.rect
+                                                      : style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
+        const QRect textRect = box.adjusted(margin, 0, -margin, 0);
+        const QFontMetricsF metrics(item.font);
+        const int lineHeight = int(std::ceil(metrics.ascent() + metrics.descent()));
+        const QRect line = QStyle::alignedRect(Qt::LeftToRight, item.displayAlignment, QSize(textRect.width(), lineHeight),
+                                               textRect);
+        painter->drawText(QPointF(textRect.x(), line.top() + metrics.ascent()),
+                          metrics.elidedText(item.text, item.textElideMode, textRect.width()));
+    }
+    painter->restore();
+}
+
+void TrackItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!(option->features & QStyleOptionViewItem::HasDisplay))
+        return;
+    const auto isBreak = [](QChar c) {
+        return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator
+               || c == QChar::ParagraphSeparator;
+    };
+    QString& text = option->text;
+    if (std::none_of(text.cbegin(), text.cend(), isBreak))
+        return; // the common case: the text stays shared, nothing is copied
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    for (QChar& c : text)
+        if (isBreak(c))
+            c = QLatin1Char(' ');
 }
 
 QSize TrackItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

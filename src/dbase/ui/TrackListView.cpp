@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QDebug>
 #include <QDrag>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QUrl>
@@ -28,6 +29,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace dj {
 namespace view {
@@ -63,6 +65,9 @@ TrackListView::TrackListView(QWidget* parent, int channel, bool changeableSkin)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setShowGrid(false);
     setAlternatingRowColors(changeableSkin);
+    // A row is one line high: a text too wide for its cell ends in an ellipsis on that line
+    // rather than breaking onto a second one that the row would cut.
+    setWordWrap(false);
     auto* header = new TrackHeaderView(this, changeableSkin);
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
@@ -329,6 +334,95 @@ void TrackListView::showhideAllcolumns()
     for (int i = 0; i < n && i < m_columnFlags.size(); ++i)
         setColumnHidden(i, m_columnFlags.at(i) == 0);
     clearSpans();
+}
+
+namespace {
+
+// What a header section needs besides its title: the padding and the margins of the
+// browser's header style, and a pixel or two.
+constexpr int kTitleMargins = 22;
+// What a cell needs besides its text: the row delegate draws the text 5 pixels in from
+// either side, and the style keeps its own text margin within that.
+constexpr int kDelegateMargins = 10;
+// The rows whose texts a fit reads (the texts of a column of numbers are alike).
+constexpr int kFitRows = 500;
+
+// The widest texts of the columns of numbers and short codes, as the table model writes
+// them; the columns left out hold free texts.
+QStringList formTexts(int column)
+{
+    switch (column) {
+    case Bpm: return {QStringLiteral("000.00")};
+    case Length: return {QStringLiteral("0:00:00")};
+    case Match: return {QStringLiteral("100%")};
+    case Bitrate: return {QStringLiteral("000")};
+    case Tracknumber: return {QStringLiteral("00")};
+    case Year: return {QStringLiteral("0000")};
+    case PlayCount: return {QStringLiteral("000")};
+    case FileSize: return {QStringLiteral("000.00MB")};
+    case Key: {
+        QStringList names;
+        for (int k = 0; k < kKeyCount; ++k)
+            names << QString::fromLatin1(key_name[k]) << QString::fromLatin1(open_key_name[k]);
+        return names;
+    }
+    default: return {};
+    }
+}
+
+} // namespace
+
+int TrackListView::leastColumnWidth(int column) const
+{
+    const QString title = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    int least = horizontalHeader()->fontMetrics().horizontalAdvance(title) + kTitleMargins;
+    QStringList texts = formTexts(column);
+    if (texts.isEmpty())
+        return least;
+    for (int r = 0; r < std::min(kFitRows, m_model->rowCount()); ++r)
+        texts << m_model->index(r, column).data(Qt::DisplayRole).toString();
+    const QFontMetricsF metrics(font());
+    qreal widest = 0;
+    for (const QString& text : std::as_const(texts))
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    const int textMargin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return std::max(least, int(std::ceil(widest)) + 2 * textMargin + kDelegateMargins + 1);
+}
+
+void TrackListView::fitColumns(int room)
+{
+    QHeaderView* header = horizontalHeader();
+    QList<int> shown;
+    int total = 0;
+    for (int i = 0; i < header->count(); ++i)
+        if (!header->isSectionHidden(i)) {
+            shown << i;
+            total += header->sectionSize(i);
+        }
+    if (total <= room || shown.isEmpty())
+        return;
+    QList<int> least;
+    for (int i : std::as_const(shown))
+        least << leastColumnWidth(i);
+    // Each round fixes at least one more column at its least width, or ends.
+    QList<bool> fixed(shown.size(), false);
+    double rest = 0;
+    for (bool changed = true; changed;) {
+        changed = false;
+        int fixedRoom = 0, free = 0;
+        for (int k = 0; k < shown.size(); ++k) {
+            if (fixed[k])
+                fixedRoom += least[k];
+            else
+                free += header->sectionSize(shown[k]);
+        }
+        rest = free > 0 ? double(std::max(0, room - fixedRoom)) / free : 0;
+        for (int k = 0; k < shown.size(); ++k)
+            if (!fixed[k] && header->sectionSize(shown[k]) * rest < least[k])
+                fixed[k] = changed = true;
+    }
+    for (int k = 0; k < shown.size(); ++k)
+        header->resizeSection(shown[k], fixed[k] ? least[k] : int(header->sectionSize(shown[k]) * rest));
 }
 
 void TrackListView::storeColumn(int column)

@@ -70,6 +70,15 @@ public:
 
     // Shows the columns whose stored flag is set and hides the others.
     void showhideAllcolumns();
+    // The narrowest a shown column may become: its title whole and, for a column of
+    // numbers or short codes (tempo, length, key, match, ...), every text of its form and
+    // every text its first rows hold whole. Columns of free texts (titles, names, dates)
+    // elide their texts and need only their titles.
+    int leastColumnWidth(int column) const;
+    // Shown columns wider together than `room` pixels narrow in proportion to fit it, as a
+    // user would drag them, never below their least widths: a column that its share would
+    // cut gets its least width, and the others share what is left.
+    void fitColumns(int room);
     QList<int> columnFlags() const { return m_columnFlags; }
     // Shows or hides one column from the header menu; the last shown column stays.
     void setColumnShown(int column, bool shown);
