@@ -17,15 +17,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-template <class P>
-bool waitFor(P pred, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(5ms);
-    return pred();
-}
-
 TEST(DeviceHold, EndsAtOnceWhileACloseWaitsOnAServerThatDoesNotAnswer)
 {
     kt::JackServer jack;
@@ -55,7 +46,7 @@ TEST(DeviceHold, EndsAtOnceWhileACloseWaitsOnAServerThatDoesNotAnswer)
         ASSERT_TRUE(mixerAddSource(mixers[i], sources[i]));
         ASSERT_TRUE(play(mixers[i]));
     }
-    ASSERT_TRUE(waitFor([&] { return channelPosition(mixers[0]) > 4410; }, 10s)) << "the null device does not play";
+    ASSERT_TRUE(ct::waitFor([&] { return channelPosition(mixers[0]) > 4410; }, 10s)) << "the null device does not play";
 
     // Splits of both outputs started and paused together, over and over, from a thread at
     // real-time priority (no busy machine delays its holds).
@@ -75,7 +66,7 @@ TEST(DeviceHold, EndsAtOnceWhileACloseWaitsOnAServerThatDoesNotAnswer)
         }
     });
 
-    if (!waitFor([&] { return rounds.load() > 100; }, 10s)) {
+    if (!ct::waitFor([&] { return rounds.load() > 100; }, 10s)) {
         stop = true;
         holder.join();
         shutdown();
@@ -105,11 +96,11 @@ TEST(DeviceHold, EndsAtOnceWhileACloseWaitsOnAServerThatDoesNotAnswer)
     bool listHeld = false;
     int answers = listAnswers.load();
     for (int i = 0; i < 20 && !listHeld; ++i) {
-        listHeld = !waitFor([&] { return listAnswers.load() != answers; }, 200ms);
+        listHeld = !ct::waitFor([&] { return listAnswers.load() != answers; }, 200ms);
         answers = listAnswers.load();
     }
     const int roundsBefore = rounds.load();
-    waitFor([&] { return listAnswers.load() != answers || rounds.load() >= roundsBefore + 40; }, 10s);
+    ct::waitFor([&] { return listAnswers.load() != answers || rounds.load() >= roundsBefore + 40; }, 10s);
     const bool whileHeld = listAnswers.load() == answers;
     const int moreRounds = rounds.load() - roundsBefore;
 
@@ -129,7 +120,7 @@ TEST(DeviceHold, EndsAtOnceWhileACloseWaitsOnAServerThatDoesNotAnswer)
     EXPECT_GE(moreRounds, 40) << "the holds waited for the close";
     EXPECT_TRUE(whileHeld) << "the holds waited for the close";
     const int64_t at = channelPosition(mixers[0]);
-    EXPECT_TRUE(waitFor([&] { return channelPosition(mixers[0]) > at + 4410; }, 10s)) << "the null device plays on";
+    EXPECT_TRUE(ct::waitFor([&] { return channelPosition(mixers[0]) > at + 4410; }, 10s)) << "the null device plays on";
     shutdown();
 }
 
