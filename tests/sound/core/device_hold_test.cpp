@@ -103,6 +103,7 @@ TEST(DeviceHold, EndsAtOnceWhileACloseWaitsOnAServerThatDoesNotAnswer)
     ct::waitFor([&] { return listAnswers.load() != answers || rounds.load() >= roundsBefore + 40; }, 10s);
     const bool whileHeld = listAnswers.load() == answers;
     const int moreRounds = rounds.load() - roundsBefore;
+    jack.setStopped(false); // the close ends in its time, the stream not left behind
 
     closer.join();
     stop = true;
@@ -112,7 +113,6 @@ TEST(DeviceHold, EndsAtOnceWhileACloseWaitsOnAServerThatDoesNotAnswer)
 
     for (Handle s : sources)
         sourceFlags(s, 0, SourcePaused);
-    jack.setStopped(false);
     if (!listHeld) {
         shutdown();
         GTEST_SKIP() << "the close did not wait on the stopped server";
