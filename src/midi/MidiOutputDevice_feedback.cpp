@@ -459,36 +459,29 @@ void MidiOutputDevice::received_audio_position_changed(AUDIOEnum, int, QVariant 
 void MidiOutputDevice::receive_audio_visuals_changed(AUDIOEnum, int, QVariant payload)
 {
     const VisualsSource meters = qvariant_cast<VisualsSource>(payload);
-    // Each deck's meter follows the louder of its two channels, and all LEDs of a meter
-    // compare one smoothed level per signal.
-    const float deck1 = std::max(meters.v[3], meters.v[5]) * 0.25f;
-    const float deck2 = std::max(meters.v[4], meters.v[6]) * 0.25f;
+    // Deck 1's meter follows deck 1's left output, deck 2's meter deck 2's right one. Every
+    // LED of a meter pushes its deck's sample into the history before it compares: a meter
+    // of n LEDs pushes the same sample n times a signal, so from its fourth LED on a meter
+    // shows the current level alone, and its first LEDs a mean that still holds samples of
+    // the previous signal.
+    const float deck1 = meters.v[3] * 0.25f;
+    const float deck2 = meters.v[6] * 0.25f;
     const auto push = [](std::array<float, 4>& history, int& index, float& sum, float sample) {
         history[size_t(index)] = sample;
         index = (index + 1) % 4;
         sum = std::min(history[0] + history[1] + history[2] + history[3], 1.0f);
+        return sum;
     };
-    bool pushed1 = false;
-    bool pushed2 = false;
     for (ConsoleAction& entry : levelActions) {
         if (entry.action != UI_level || entry.control.outputs.isEmpty())
             continue;
         float sum;
-        if (entry.channel == 1) {
-            if (!pushed1) {
-                push(levelHistory1, levelIndex1, levelSum1, deck1);
-                pushed1 = true;
-            }
-            sum = levelSum1;
-        } else if (entry.channel == 2) {
-            if (!pushed2) {
-                push(levelHistory2, levelIndex2, levelSum2, deck2);
-                pushed2 = true;
-            }
-            sum = levelSum2;
-        } else {
+        if (entry.channel == 1)
+            sum = push(levelHistory1, levelIndex1, levelSum1, deck1);
+        else if (entry.channel == 2)
+            sum = push(levelHistory2, levelIndex2, levelSum2, deck2);
+        else
             continue;
-        }
         const bool lit = entry.value.range_low < sum && sum <= entry.value.range_high;
         setMidiOutWithValue(lit ? kOn : kOff, entry, MESSAGE_toggle);
     }

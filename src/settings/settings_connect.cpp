@@ -106,10 +106,13 @@ void settings_connect::migrateLegacyValues()
     if (token.isEmpty())
         return;
     ++m_pendingJobs;
-    SecretStore::write(QLatin1String(SecretStore::kToken), token, this, [this](SecretStore::Result result) {
+    m_keychainHolds.reset();
+    SecretStore::write(QLatin1String(SecretStore::kToken), token, this, [this, token](SecretStore::Result result) {
         --m_pendingJobs;
         if (result != SecretStore::Ok)
             tellCannotRemember();
+        else
+            m_keychainHolds = token;
         open_settings();
     });
 }
@@ -140,6 +143,10 @@ void settings_connect::open_settings()
 
 void settings_connect::tokenRead(int result, const QString& token)
 {
+    if (result == SecretStore::Unavailable)
+        m_keychainHolds.reset();
+    else
+        m_keychainHolds = result == SecretStore::Ok ? token : QString();
     if (result != SecretStore::Ok || token.isEmpty()) {
         if (result == SecretStore::Unavailable)
             qWarning() << "settings_connect: the keychain is not available; no account is restored";
@@ -210,11 +217,17 @@ void settings_connect::store()
     store->set_property(SETTINGS_CONNECT, QLatin1String(kUserName), m_connection.userName);
     store->set_property(SETTINGS_CONNECT, QLatin1String(kId), m_connection.id);
     store->set_property(SETTINGS_CONNECT, QLatin1String(kAvatar), m_connection.avatarUrl);
+    if (m_keychainHolds == m_connection.token)
+        return;
+    const QString token = m_connection.token;
     ++m_pendingJobs;
-    SecretStore::write(QLatin1String(SecretStore::kToken), m_connection.token, this, [this](SecretStore::Result result) {
+    m_keychainHolds.reset();
+    SecretStore::write(QLatin1String(SecretStore::kToken), token, this, [this, token](SecretStore::Result result) {
         --m_pendingJobs;
         if (result != SecretStore::Ok)
             tellCannotRemember();
+        else
+            m_keychainHolds = token;
     });
 }
 
@@ -222,8 +235,15 @@ void settings_connect::removeStored()
 {
     for (const char* key : {kUserName, kId, kAvatar, kLegacyToken})
         dj::online::removeStoredKey(SETTINGS_CONNECT, QLatin1String(key));
+    if (m_keychainHolds && m_keychainHolds->isEmpty())
+        return;
     ++m_pendingJobs;
-    SecretStore::remove(QLatin1String(SecretStore::kToken), this, [this](SecretStore::Result) { --m_pendingJobs; });
+    m_keychainHolds.reset();
+    SecretStore::remove(QLatin1String(SecretStore::kToken), this, [this](SecretStore::Result result) {
+        --m_pendingJobs;
+        if (result == SecretStore::Ok || result == SecretStore::NotFound)
+            m_keychainHolds = QString();
+    });
 }
 
 void settings_connect::ensureSignIn()

@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+#include <optional>
+
 class QLabel;
 class QPushButton;
 class SoundCloudProfile;
@@ -73,6 +75,11 @@ private:
     bool m_loaded = false;
     int m_pendingJobs = 0;
     int m_readGeneration = 0;
+    // What the keychain holds of the account as far as this page knows (an empty text:
+    // nothing), unknown while a job runs or after one failed. An Ok that would store what it
+    // holds already leaves the keychain alone: asking it may start a session bus, a child
+    // process of the whole program, which stalls its sound for a moment.
+    std::optional<QString> m_keychainHolds;
 };
 
 } // namespace dj

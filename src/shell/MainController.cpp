@@ -1,4 +1,5 @@
 #include "shell/MainController.h"
+#include "shell/settings_engine_links.h"
 
 #include "app/MessageBoxProvider.h"
 #include "app/bus/settings_categories.h"
@@ -204,14 +205,7 @@ bool MainController::show()
     showSplashMessage(tr("Creating audio engine..."));
     auto* engine = dj::audio::BassControl::getInstance();
     dj::MessageBoxProvider::instance()->serve(engine); // the engine's questions as boxes
-    qRegisterMetaType<dj::cfg_mixer>("cfg_mixer");
-    connect(mixerPage, &dj::settings_mixer_ui::MixerValuesChanged, engine,
-            &dj::audio::BassControl::receivedMixerValuesChanged);                                       // S11
-    mixerPage->emitMixerValues();
-    connect(audioPage, &dj::audio::settings_audio::settings_audio_changed, engine,
-            &dj::audio::BassControl::applyOutputsSettings);                                             // S12
-    connect(engine, &dj::audio::BassControl::applyAudioSettingsOverride, audioPage,
-            &dj::audio::settings_audio::applySettingsOverride);                                         // S13
+    linkSettingsToEngine(mixerPage, audioPage, engine); // S11 to S13
 
     // ---- library -----------------------------------------------------------------------
     showSplashMessage(tr("Loading audio database..."));

@@ -10,10 +10,12 @@
 #include "midi/MidiInputThread.h"
 #include "midi/MidiOutputDevice.h"
 #include "midi/mapping_file.h"
+#include "app/bus/engine_reports.h"
 #include "midi/backend/HidApiBackend.h"
 #include "midi/backend/PortMidiBackend.h"
 
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -405,6 +407,79 @@ TEST(ControllerEngine, HidController)
     rig.manager = nullptr;
     EXPECT_EQ(rig.backends.hid.openHandles(0x1234, 0x5678), 0);
     EXPECT_EQ(rig.backends.hid.writtenReports(0x1234, 0x5678).last(), QByteArray::fromHex("0200")) << "LED off at exit";
+}
+
+// The level meter LEDs of a mapping, driven by the engine's meter reports as the manager
+// relays them: deck 1's meter reads deck 1's left output, deck 2's meter deck 2's right one,
+// each sample counts a quarter, and every LED entry pushes its deck's sample into the history
+// of four before it compares (so within one signal the later LEDs of a meter see more of the
+// new level than the first ones); the lower bound is excluded, the upper one included.
+TEST(ControllerEngine, LevelMeterLedsFollowTheEnginesMeterReports)
+{
+    ManagerRig rig;
+    QByteArray controls, maps;
+    // Deck 1: a LED for 0.5 to 1 and one for 0 to 0.1; deck 2: six LEDs for 0.5 to 1.
+    const struct {
+        int note, channel;
+        const char* range;
+    } leds[] = {{0x40, 1, "0.5-1"}, {0x41, 1, "0-0.1"}, {0x30, 2, "0.5-1"}, {0x31, 2, "0.5-1"}, {0x32, 2, "0.5-1"},
+                {0x33, 2, "0.5-1"}, {0x34, 2, "0.5-1"}, {0x35, 2, "0.5-1"}};
+    for (const auto& l : leds) {
+        const QByteArray name = "LED" + QByteArray::number(l.note, 16);
+        controls += "  <control name=\"" + name + "\"><output type=\"toggle\" message=\"90 "
+                    + QByteArray::number(l.note, 16) + " {value}\"/></control>\n";
+        maps += "  <map name=\"" + name + "\" action=\"chann=" + QByteArray::number(l.channel)
+                + "  action=level value=&quot;range:" + l.range + "&quot;\"/>\n";
+    }
+    ct::writeFile(rig.backends.userMappingFolder() + QStringLiteral("/ctl.xml"),
+                  "<!DOCTYPE MidiML>\n<midi name=\"Ctl\" map-name=\"Meters\">\n <midi-device>\n" + controls
+                      + " </midi-device>\n <midi-map>\n" + maps + " </midi-map>\n</midi>\n");
+    rig.backends.midi.addPort(kPort);
+    rig.backends.midi.setIdentityReply(kPort, ct::identityReply(0), 1'000);
+    rig.configure({ct::portId(kPort)});
+    rig.manager->Init();
+    ASSERT_TRUE(rig.run([&] { return rig.connected(); }, kSecond));
+    ASSERT_EQ(rig.manager->outputDeviceList().first()->levelOutputs().size(), 8);
+
+    // The state of every LED from all that was written to the port.
+    const auto lit = [&] {
+        QMap<int, int> last;
+        for (const auto& w : rig.backends.midi.writes(kPort))
+            if (!w.sysex && (w.message & 0xF0) == 0x90)
+                last[int((w.message >> 8) & 0xFF)] = int((w.message >> 16) & 0xFF);
+        QList<int> on;
+        for (auto it = last.cbegin(); it != last.cend(); ++it)
+            if (it.value() == 127)
+                on << it.key();
+        return on;
+    };
+    const auto report = [&](float left1, float right1, float left2, float right2) {
+        dj::VisualsSource v;
+        v.v[3] = left1;
+        v.v[5] = right1;
+        v.v[4] = left2;
+        v.v[6] = right2;
+        rig.manager->receive_audio_visuals_changed(dj::AUDIO_visuals, 0, QVariant::fromValue(v));
+        QCoreApplication::processEvents();
+        return lit();
+    };
+
+    // Loud on the channels the meters do not read: nothing lights; silence lights no LED
+    // whose lower bound is 0.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(report(0, 5, 5, 0), QList<int>{}) << "deck 1's right and deck 2's left";
+    // 0.8 from silence: deck 1 pushes two samples a signal, its first LED sees 0.2, its second
+    // 0.4; deck 2's LEDs see 0.2, 0.4, 0.6 and then 0.8: all but the first two lit.
+    EXPECT_EQ(report(0.8f, 0, 0, 0.8f), (QList<int>{0x32, 0x33, 0x34, 0x35}));
+    // The next signal: deck 1's history holds 0.8 four times, deck 2's too.
+    EXPECT_EQ(report(0.8f, 0, 0, 0.8f), (QList<int>{0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x40}));
+    // Back to silence: the first LED of each meter still sees three samples of the last
+    // signal (0.6), the later ones less.
+    EXPECT_EQ(report(0, 0, 0, 0), (QList<int>{0x30, 0x40}));
+    EXPECT_EQ(report(0, 0, 0, 0), QList<int>{});
+    // Far beyond full scale: one sample alone makes a mean held to 1.0, which the upper
+    // bounds include.
+    EXPECT_EQ(report(5, 0, 0, 5), (QList<int>{0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x40}));
 }
 
 // A mapping file that asks for reports hidraw cannot carry is refused and gives the controller

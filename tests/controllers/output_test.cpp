@@ -1,5 +1,6 @@
-// Output devices: message encoding, repeat suppression, the feedback rules, the jog ring and
-// level meters, master displays, and the state shown after a settings change.
+// Output devices: message encoding, repeat suppression, the feedback rules, the jog ring,
+// master displays, and the state shown after a settings change (the level meters are
+// tested on the controller engine's road, in manager_test).
 
 #include "controllers_support.h"
 
@@ -426,17 +427,13 @@ TEST(ControllerFeedback, SettingsChangeShowsTheCurrentState)
     EXPECT_TRUE(rig.backends.midi.writes(kPort).isEmpty());
 }
 
-TEST(ControllerFeedback, JogRingAndLevelMeters)
+TEST(ControllerFeedback, JogRing)
 {
     QList<dj::ConsoleAction> ring;
     const float bounds[][2] = {{0, 0.25f}, {0.25f, 0.5f}, {0.5f, 0.75f}, {0.75f, 1}, {0.9f, 1.1f}};
     for (int i = 0; i < 5; ++i)
         ring << led(dj::UI_led_jog, 1, 0x10 + i, ct::rangeValue(bounds[i][0], bounds[i][1]));
-    QList<dj::ConsoleAction> meter;
-    for (int i = 0; i < 8; ++i)
-        meter << led(dj::UI_level, 2, 0x30 + i, ct::rangeValue(i * 0.1f, i * 0.1f + 0.1f));
-    meter << led(dj::UI_level, 1, 0x40, ct::rangeValue(0.5f, 1.0f));
-    OutputRig rig(ring + meter);
+    OutputRig rig(ring);
 
     const auto position = [&](double deck1) {
         dj::AudioSongPos p;
@@ -453,32 +450,6 @@ TEST(ControllerFeedback, JogRingAndLevelMeters)
     EXPECT_EQ(position(1.9), (QList<int>{0, 4})) << "phase 0.045: the arc over the top is lit below 0.1 too";
     EXPECT_EQ(position(1.75), (QList<int>{3, 4})) << "phase 0.9625";
     EXPECT_EQ(position(-1), QList<int>{}) << "no track";
-
-    const auto meters = [&](float deck1, float deck2Left, float deck2Right) {
-        dj::VisualsSource v;
-        v.v[3] = deck1;
-        v.v[5] = deck1;
-        v.v[4] = deck2Left;
-        v.v[6] = deck2Right;
-        rig.device->receive_audio_visuals_changed(dj::AUDIO_visuals, 1, QVariant::fromValue(v));
-    };
-    const auto litMeter = [&] {
-        QList<int> lit;
-        for (const dj::ConsoleAction& e : rig.device->levelOutputs())
-            if (e.last_output_value[dj::MESSAGE_toggle] == 127)
-                lit << int((e.control.outputs[0].message.pattern >> 8) & 0xFF);
-        return lit;
-    };
-    meters(0.66f, 0.0f, 0.0f);
-    EXPECT_EQ(litMeter(), QList<int>{}) << "one sample counts a quarter";
-    for (int i = 0; i < 3; ++i)
-        meters(0.66f, 0.0f, 0.66f);
-    EXPECT_EQ(litMeter(), (QList<int>{0x34, 0x40})) << "deck 2 follows its louder (right) channel; its LEDs agree";
-    meters(0.66f, 0.0f, 0.66f);
-    EXPECT_EQ(litMeter(), (QList<int>{0x36, 0x40})) << "the mean of the last four signals";
-    for (int i = 0; i < 4; ++i)
-        meters(5.0f, 0, 5.0f);
-    EXPECT_EQ(litMeter(), QList<int>{0x40}) << "clamped to 1.0, which the upper bound includes";
 }
 
 TEST(ControllerFeedback, MasterDisplays)

@@ -236,36 +236,56 @@ TEST_F(EffectActions, WetnessFollowsItsLimits)
     EXPECT_NEAR(wetness(1, 0), 1.0, 1e-6); // the other unit stays
 }
 
-// Every effect, also those no slot shows or that sit beyond slot 8, back to its default
-// and off; channel 0 resets both units and other channels none.
-TEST_F(EffectActions, ResetAllEffectsResetsEveryEffect)
+// Effects 0 to 8 back to their defaults, and off: the current effect and the effects of
+// slots 1 to 8, each switched off as a knob does (it becomes the current effect), so the
+// effect of slot 9 goes off only when it is the current one. Each deck reports the bank.
+// Channel 0 resets both units, in turn, and other channels none.
+TEST_F(EffectActions, ResetAllEffectsResetsEffectsZeroToEightAndSlotsOneToEight)
 {
     for (int b = 0; b < 2; ++b) {
         act(dj::UI_enable_effect, b + 1, cv(dj::VALUE_set, 9)); // the low-pass, slot 9
-        act(dj::UI_enable_effect, b + 1, cv(dj::VALUE_set, 1));
+        act(dj::UI_enable_effect, b + 1, cv(dj::VALUE_set, 3)); // now the current effect
         act(dj::UI_set_effect_param2, b + 1, cv(dj::VALUE_set, 32766, 9));
     }
     ASSERT_TRUE(on(1, 8, 0));
-    ASSERT_TRUE(on(2, 0, 0));
+    ASSERT_TRUE(on(2, 2, 0));
     ASSERT_NEAR(param(1, 8, 1, 0), 7000, 1e-3);
+    auto current = [&](int d) { return fromEngine([&] { return rig->deck(d)->currentEffect(); }); };
 
+    clear();
     act(dj::UI_reset_all_effects, 3, cv(dj::VALUE_set, 0));
     EXPECT_TRUE(on(1, 8, 0));
+    EXPECT_TRUE(on(1, 2, 0));
+    EXPECT_EQ(count(dj::AUDIO_effects), 0u) << "nothing changed, nothing reported";
 
     act(dj::UI_reset_all_effects, 1, cv(dj::VALUE_set, 0));
     for (int d = 1; d <= 2; ++d) {
-        for (int e = 0; e < 9; ++e)
-            EXPECT_FALSE(on(d, e, 0)) << "deck " << d << " effect " << e;
-        EXPECT_NEAR(param(d, 8, 1, 0), 200, 1e-3);
-        EXPECT_TRUE(on(d, 8, 1));
+        SCOPED_TRACE(testing::Message() << "deck " << d);
+        for (int e = 0; e < 8; ++e)
+            EXPECT_FALSE(on(d, e, 0)) << "effect " << e;
+        EXPECT_TRUE(on(d, 8, 0)) << "slot 9 is left as it is";
+        EXPECT_NEAR(param(d, 8, 1, 0), 200, 1e-3) << "but effect 8 is back to its defaults";
+        EXPECT_EQ(current(d), 7) << "slot 8's effect, switched off last";
+        EXPECT_TRUE(on(d, 8, 1)) << "the other unit stays";
+        EXPECT_TRUE(on(d, 2, 1));
+        EXPECT_NEAR(param(d, 8, 1, 1), 7000, 1e-3);
     }
-    act(dj::UI_set_effect_param2, 2, cv(dj::VALUE_set, 32766, 9));
+    EXPECT_EQ(count(dj::AUDIO_effects), 2u) << "one report from each deck";
+
+    // Slot 9's effect made the current one again: unit 1 switches it off first; unit 2 is
+    // reset after unit 1 has made slot 8's effect the current one, and keeps its own on.
+    act(dj::UI_enable_effect, 1, cv(dj::VALUE_set, 9));
+    ASSERT_EQ(current(1), 8);
+    clear();
     act(dj::UI_reset_all_effects, 0, cv(dj::VALUE_set, 0));
     for (int d = 1; d <= 2; ++d) {
-        EXPECT_FALSE(on(d, 8, 1));
-        EXPECT_FALSE(on(d, 0, 1));
+        SCOPED_TRACE(testing::Message() << "deck " << d);
+        EXPECT_FALSE(on(d, 8, 0));
+        EXPECT_FALSE(on(d, 2, 1));
+        EXPECT_TRUE(on(d, 8, 1));
         EXPECT_NEAR(param(d, 8, 1, 1), 200, 1e-3);
     }
+    EXPECT_EQ(count(dj::AUDIO_effects), 4u) << "each deck reports each unit";
 }
 
 TEST_F(EffectActions, BrowsingSkipsEffectsOnOtherKnobs)

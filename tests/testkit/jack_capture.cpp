@@ -32,6 +32,7 @@ JackCapture::JackCapture(int channels, double maxSeconds) : channels_(std::clamp
         ports_.push_back(p);
     }
     jack_set_process_callback(c, &JackCapture::process, this);
+    jack_set_xrun_callback(c, &JackCapture::xrun, this);
     if (jack_activate(c) != 0) {
         jack_client_close(c);
         ports_.clear();
@@ -64,6 +65,12 @@ int JackCapture::process(unsigned frames, void* user)
             self->ring_[size_t((w + i) % self->capacity_) * size_t(ch) + size_t(c)] = in[i];
     }
     self->written_.store(w + n, std::memory_order_release);
+    return 0;
+}
+
+int JackCapture::xrun(void* user)
+{
+    static_cast<JackCapture*>(user)->xruns_.fetch_add(1, std::memory_order_acq_rel);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -36,9 +37,13 @@ public:
     std::vector<float> take();
     // Waits (serving no events) until `seconds` have been kept since start().
     bool waitFor(double seconds, int timeoutMs = 20000);
+    // The xruns the server reported to its clients since this client joined it (a cycle in
+    // which some client, or the server itself, did not finish in time).
+    int64_t serverXruns() const { return xruns_.load(std::memory_order_acquire); }
 
 private:
     static int process(unsigned frames, void* self);
+    static int xrun(void* self);
 
     void* client_ = nullptr;
     std::vector<void*> ports_;
@@ -49,6 +54,7 @@ private:
     std::atomic<int64_t> written_{0};
     std::atomic<int64_t> read_{0};
     std::atomic<bool> keeping_{false};
+    std::atomic<int64_t> xruns_{0};
 };
 
 } // namespace kt

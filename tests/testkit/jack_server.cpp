@@ -45,8 +45,10 @@ void JackServer::start()
         if (!proc_.waitForStarted(5000))
             return;
         std::this_thread::sleep_for(300ms);
-        if (proc_.state() == QProcess::Running)
+        if (proc_.state() == QProcess::Running) {
+            realtime_ = realtime;
             break;
+        }
         proc_.waitForFinished(1000);
     }
     // Ready once jack_lsp (or a short wait) shows the server.
@@ -65,6 +67,7 @@ void JackServer::start()
 void JackServer::stop()
 {
     if (proc_.state() == QProcess::Running) {
+        setStopped(false);
         proc_.terminate();
         if (!proc_.waitForFinished(3000))
             proc_.kill();
@@ -92,6 +95,12 @@ QStringList JackServer::ports() const
     if (lsp.isEmpty() || runTool(lsp, {"-s", name_}, 5000, &out) != 0)
         return {};
     return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+}
+
+void JackServer::setStopped(bool stopped)
+{
+    if (proc_.state() == QProcess::Running)
+        ::kill(pid_t(proc_.processId()), stopped ? SIGSTOP : SIGCONT);
 }
 
 void JackServer::end(int signal)

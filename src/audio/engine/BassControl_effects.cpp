@@ -302,31 +302,27 @@ bool BassControl::effectAction(UIActionEnum action, BassStream* deck, int channe
     }
 }
 
-// "reset_all_effects": every effect of the bank (both banks on channel 0) back to its
-// centre values, and off.
+// "reset_all_effects": effects 0 to 8 of the bank (both banks on channel 0) back to their
+// defaults, and the current effect and the effects of slots 1 to 8 off (switching a slot's
+// effect makes it the current one, as a knob does).
 void BassControl::resetAllEffects(BassStream* deck, int channel)
 {
-    BassStream* const decks[2] = {m_deck1, m_deck2};
     QVector<int> banks;
     if (channel == 1 || channel == 2)
         banks = {channel - 1};
     else if (channel == 0)
         banks = {0, 1};
     for (int b : std::as_const(banks)) {
-        for (BassStream* d : decks) {
-            // Every effect of the list, by its index (slots show only some of them).
-            const int keep = d->currentEffect();
-            for (int e = 0; e < d->effectCount(b); ++e) {
-                const BassEffect* entry = d->effectEntry(e, b);
-                for (int p = 0; p < 6; ++p)
-                    d->ModifyEffectParam(e, p, float(entry->params[p].centre), b);
-                if (entry->info.on) {
-                    d->setCurrentEffect(e);
-                    d->ActivateEffect(0, 0, b);
-                }
+        for (BassStream* d : {m_deck1, m_deck2}) {
+            bool changed = false;
+            for (int e = 0; e <= 8; ++e) {
+                if (const BassEffect* entry = d->effectEntry(e, b))
+                    for (int p = 0; p < 6; ++p)
+                        changed = d->ModifyEffectParam(e, p, float(entry->params[p].centre), b) || changed;
+                changed = d->ActivateEffect(e, 0, b) || changed;
             }
-            d->setCurrentEffect(keep);
-            (deck ? deck : d)->sendEffects(b);
+            if (changed)
+                (deck ? deck : d)->sendEffects(b);
         }
     }
 }

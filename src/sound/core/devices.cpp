@@ -168,8 +168,12 @@ struct OutputDevice {
     bool isNull = false;
     int storedRate = 0;
 
-    // Open state (control side, under g_devMutex).
-    bool open = false;
+    // Open state (control side, under g_devMutex; `open` is also read, atomically, by the
+    // output mixers' calls, which do not take g_devMutex).
+    std::atomic<bool> open{false};
+    // An output mixer was made on the device: the object lives until the layer shuts down,
+    // for the calls that reach it through its mixers.
+    bool attached = false;
     int rate = 0;
     int channels = 0;
     int period = 256;
@@ -186,6 +190,8 @@ struct OutputDevice {
     std::atomic<bool> stalled{false};
     std::atomic<int64_t> underruns{0};
     std::atomic<int64_t> driverXruns{0};
+    std::atomic<int64_t> heldBlocks{0};
+    std::atomic<int64_t> lateBlocks{0};
     std::atomic<int64_t> lastCallbackNs{0};
     int64_t openedNs = 0;
     std::atomic<bool> present{true};
@@ -371,6 +377,17 @@ void OutputDevice::keep(const float* out, int frames)
 bool OutputDevice::render(float* out, int frames, bool again)
 {
     RenderingScope rendering;
+    // A call that takes longer than the audio it makes is counted, whatever kept it.
+    struct Timed {
+        OutputDevice* d;
+        int frames;
+        int64_t t0 = monotonicNs();
+        ~Timed()
+        {
+            if ((monotonicNs() - t0) * d->rate > int64_t(frames) * 1000000000LL)
+                d->lateBlocks.fetch_add(1, std::memory_order_relaxed);
+        }
+    } timed{this, frames};
     if (lockCount.load(std::memory_order_seq_cst) > 0) {
         // A control call holds the device for a few changes that must take effect in the
         // same block (splits started or paused together); it lets go after a handful of
@@ -386,6 +403,8 @@ bool OutputDevice::render(float* out, int frames, bool again)
     inBlock.store(true, std::memory_order_seq_cst);
     if (lockCount.load(std::memory_order_seq_cst) > 0 || !present.load(std::memory_order_relaxed)) {
         inBlock.store(false, std::memory_order_release);
+        if (present.load(std::memory_order_relaxed))
+            heldBlocks.fetch_add(1, std::memory_order_relaxed);
         std::memset(out, 0, sizeof(float) * size_t(frames) * channels);
         // A block the manual clock renders again once the lock is let go is not kept:
         // the capture holds what the graph put out, once.
@@ -618,6 +637,11 @@ void buildDeviceList()
                 }
             if (!kept && d)
                 g_retiredDevices.push_back(std::move(d));
+        } else if (d && d->attached) {
+            // Closed, but its mixers' calls may still reach it: kept, without its buffers.
+            std::vector<float>().swap(d->mix);
+            std::vector<float>().swap(d->cap);
+            g_retiredDevices.push_back(std::move(d));
         }
     }
     for (size_t i = 0; i < g_outputs.size(); ++i)
@@ -644,7 +668,7 @@ void buildDeviceList()
 
 bool anyOpenLocked()
 {
-    return std::any_of(g_outputs.begin(), g_outputs.end(), [](const auto& d) { return d->open; });
+    return std::any_of(g_outputs.begin(), g_outputs.end(), [](const auto& d) { return d->open.load(); });
 }
 
 void closeDeviceLocked(OutputDevice* d)
@@ -814,37 +838,51 @@ void devicesPoll()
         fireDeviceListeners(DeviceEvent::ListChanged, 0);
 }
 
+// The device's list of output mixers changes under the registry mutex (the callers hold
+// it), never under g_devMutex: an output mixer made or freed never waits for a device
+// being opened or closed. A close collects the list under the registry mutex once the
+// device reads as closed, so a mixer attached before is freed with the device and one
+// attached after is refused.
 void deviceDetachOutputMixer(MixerNode* m)
 {
-    std::lock_guard<std::mutex> lock(g_devMutex);
-    auto detach = [m](OutputDevice* d) {
-        OutList* old = d->outputs.load();
-        if (!old)
-            return;
-        auto* nl = new OutList;
-        OutSlot* gone = nullptr;
-        for (OutSlot* s : old->items) {
-            if (s->mixer == m)
-                gone = s;
-            else
-                nl->items.push_back(s);
-        }
-        d->outputs.store(nl, std::memory_order_release);
-        retireObject(old);
-        retireObject(gone);
-    };
-    for (auto& d : g_outputs)
-        detach(d.get());
-    for (auto& d : g_retiredDevices)
-        detach(d.get());
+    auto* d = static_cast<OutputDevice*>(m->outputDevice);
+    m->outputDevice = nullptr;
+    if (!d)
+        return;
+    OutList* old = d->outputs.load();
+    if (!old)
+        return;
+    auto* nl = new OutList;
+    OutSlot* gone = nullptr;
+    for (OutSlot* s : old->items) {
+        if (s->mixer == m)
+            gone = s;
+        else
+            nl->items.push_back(s);
+    }
+    d->outputs.store(nl, std::memory_order_release);
+    retireObject(old);
+    retireObject(gone);
 }
 
-bool deviceAttachOutputMixer(MixerNode* m, int index)
+void* deviceForOutputMixer(int index, int* rate, int* channels)
 {
     std::lock_guard<std::mutex> lock(g_devMutex);
     OutputDevice* d = outputAt(index);
     if (!d || !d->open)
+        return nullptr;
+    d->attached = true;
+    *rate = d->rate;
+    *channels = d->channels;
+    return d;
+}
+
+bool deviceAttachOutputMixer(MixerNode* m, void* device)
+{
+    auto* d = static_cast<OutputDevice*>(device);
+    if (!d || !d->open.load(std::memory_order_seq_cst))
         return fail(Error::NotInitialised);
+    m->outputDevice = d;
     auto* slot = new OutSlot;
     slot->mixer = m;
     slot->buf.assign(size_t(kMaxBlock) * m->channels, 0.f);
@@ -867,13 +905,9 @@ void wakeRenderers()
 }
 
 
-void deviceLockChanged(int index, bool lock)
+void deviceLockChanged(void* device, bool lock)
 {
-    OutputDevice* d;
-    {
-        std::lock_guard<std::mutex> g(g_devMutex);
-        d = outputAt(index);
-    }
+    auto* d = static_cast<OutputDevice*>(device);
     if (!d)
         return;
     if (lock) {
@@ -889,22 +923,10 @@ void deviceLockChanged(int index, bool lock)
     }
 }
 
-bool deviceIsStalled(int index)
+bool deviceIsStalled(const void* device)
 {
-    std::lock_guard<std::mutex> g(g_devMutex);
-    OutputDevice* d = outputAt(index);
+    const auto* d = static_cast<const OutputDevice*>(device);
     return d && d->stalled.load();
-}
-
-int deviceRateOpen(int index, int* channels)
-{
-    std::lock_guard<std::mutex> g(g_devMutex);
-    OutputDevice* d = outputAt(index);
-    if (!d || !d->open)
-        return 0;
-    if (channels)
-        *channels = d->channels;
-    return d->rate;
 }
 
 } // namespace detail
@@ -1000,6 +1022,8 @@ OpenResult openOutputDevice(int index, int rate)
     d->stalled = false;
     d->underruns = 0;
     d->driverXruns = 0;
+    d->heldBlocks = 0;
+    d->lateBlocks = 0;
     d->lastCallbackNs = 0;
     d->openedNs = monotonicNs();
     const int update = updatePeriodMs();
@@ -1067,6 +1091,7 @@ OpenResult openOutputDevice(int index, int rate)
 bool closeOutputDevice(int index)
 {
     std::vector<Handle> mixers;
+    OutputDevice* dev = nullptr;
     {
         std::lock_guard<std::mutex> g(g_devMutex);
         OutputDevice* d = outputAt(index);
@@ -1075,7 +1100,14 @@ bool closeOutputDevice(int index)
         if (!d->open)
             return fail(Error::NotInitialised);
         closeDeviceLocked(d);
-        if (OutList* l = d->outputs.load())
+        if (d->attached)
+            dev = d; // kept for the layer's life: safe to reach after the lock
+    }
+    if (dev) {
+        // Every mixer attached before the close read as done (see deviceAttachOutputMixer).
+        std::lock_guard<std::mutex> g(registryMutex());
+        ReadSection rs;
+        if (OutList* l = dev->outputs.load())
             for (OutSlot* s : l->items)
                 mixers.push_back(s->mixer->handle);
     }
@@ -1103,6 +1135,8 @@ bool outputDeviceStatus(int index, DeviceStatus& st)
     st.stalled = d->stalled.load();
     st.underruns = d->underruns.load();
     st.driverXruns = d->driverXruns.load();
+    st.heldBlocks = d->heldBlocks.load();
+    st.lateBlocks = d->lateBlocks.load();
     setError(Error::Ok);
     return true;
 }

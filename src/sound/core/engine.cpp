@@ -34,6 +34,8 @@ std::atomic<int> g_bufferMs{30};
 std::atomic<int> g_periodFrames{0};
 std::atomic<int> g_streamVolume{10000};
 std::atomic<int> g_sampleVolume{10000};
+// One more at every init: a device hold taken before a shutdown is never let go after it.
+std::atomic<uint32_t> g_session{0};
 
 struct EncoderRecord {
     Handle channel = 0;
@@ -474,6 +476,7 @@ bool init(const InitOptions& options)
         if (reg().running)
             return fail(Error::AlreadyInitialised);
         reg().running = true;
+        g_session.fetch_add(1);
     }
     if (!devicesInit(options)) {
         std::lock_guard<std::mutex> lock(reg().mutex);
@@ -845,24 +848,58 @@ Active isActive(Handle h)
     if (!isOutputMixer(n))
         return Active::Stopped;
     Active a = Active(static_cast<MixerNode*>(n)->playState.load());
-    if (a == Active::Playing && deviceIsStalled(n->device))
+    if (a == Active::Playing && deviceIsStalled(static_cast<MixerNode*>(n)->outputDevice))
         return Active::Stalled;
     return a;
 }
 
+namespace {
+// The devices this thread holds through lockChannel: letting one go takes no lock at all,
+// so the hold ends as soon as its few changes are made, whatever other threads hold.
+struct HeldDevice {
+    Handle channel;
+    void* device;
+    uint32_t session; // g_session when it was taken
+};
+constexpr int kHeldDevices = 16;
+thread_local HeldDevice t_held[kHeldDevices];
+thread_local int t_heldCount = 0;
+
+bool letGoHeld(Handle h)
+{
+    for (int i = t_heldCount - 1; i >= 0; --i) {
+        if (t_held[i].channel != h)
+            continue;
+        const HeldDevice held = t_held[i];
+        t_held[i] = t_held[--t_heldCount];
+        if (held.session == g_session.load(std::memory_order_relaxed))
+            deviceLockChanged(held.device, false);
+        return true;
+    }
+    return false;
+}
+} // namespace
+
 bool lockChannel(Handle h, bool lock)
 {
     RenderWake wakeAfter;
-    int device = 0;
+    if (!lock && letGoHeld(h)) {
+        setError(Error::Ok);
+        return true;
+    }
+    void* device = nullptr;
     {
         std::lock_guard<std::mutex> g(reg().mutex);
         Node* n = find(h);
         if (!n)
             return fail(Error::BadHandle);
-        device = isOutputMixer(n) ? n->device : 0;
+        device = isOutputMixer(n) ? static_cast<MixerNode*>(n)->outputDevice : nullptr;
     }
-    if (device)
+    if (device) {
         deviceLockChanged(device, lock); // may wait for the block being rendered
+        if (lock && t_heldCount < kHeldDevices)
+            t_held[t_heldCount++] = {h, device, g_session.load(std::memory_order_relaxed)};
+    }
     setError(Error::Ok);
     return true;
 }
@@ -1011,9 +1048,9 @@ Handle createMixer(int rate, int channels, uint32_t flags)
 Handle createOutputMixer(int deviceIndex, int channels, uint32_t flags)
 {
     RenderWake wakeAfter;
-    int devChannels = 0;
-    int rate = deviceRateOpen(deviceIndex, &devChannels);
-    if (rate <= 0)
+    int devChannels = 0, rate = 0;
+    void* device = deviceForOutputMixer(deviceIndex, &rate, &devChannels);
+    if (!device || rate <= 0)
         return setError(Error::NotInitialised), 0;
     if (channels <= 0)
         channels = devChannels;
@@ -1029,7 +1066,7 @@ Handle createOutputMixer(int deviceIndex, int channels, uint32_t flags)
     }
     Handle h = newHandleLocked();
     m->handle = h;
-    if (!deviceAttachOutputMixer(m, deviceIndex)) {
+    if (!deviceAttachOutputMixer(m, device)) {
         delete m;
         return 0;
     }

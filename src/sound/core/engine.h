@@ -155,6 +155,9 @@ public:
     bool idle() const override;
     std::atomic<SourceArray*> sources{nullptr};
     std::atomic<int> playState{0}; // Active values, output mixers only
+    // Output mixers: the device they play on, as the device code knows it (set and cleared
+    // under the registry mutex; the device object stays valid for the layer's life).
+    void* outputDevice = nullptr;
 };
 
 struct SplitHub {
@@ -187,15 +190,24 @@ int periodFrames();
 std::mutex& registryMutex();
 Node* findNodeLocked(Handle h);
 Handle registerNode(std::unique_ptr<Node> node); // takes the registry mutex
+// The device calls an output mixer needs while it lives take no lock of the device list:
+// that lock is held by slow work (a device opened or closed, a sound server asked), and a
+// call that holds a device, or the registry mutex, must never wait for it.
+//
+// The open device `deviceIndex` (null when it is not open), with its rate and channels, for
+// an output mixer about to be created (takes the device list's lock; not under the
+// registry mutex).
+void* deviceForOutputMixer(int deviceIndex, int* rate, int* channels);
+// Called with the registry mutex held when an output mixer is created on `device`; false
+// when the device closed meanwhile.
+bool deviceAttachOutputMixer(MixerNode* m, void* device);
 // Called with the registry mutex held, before an output mixer node is deleted.
 void deviceDetachOutputMixer(MixerNode* m);
-// Called with the registry mutex held when an output mixer is created.
-bool deviceAttachOutputMixer(MixerNode* m, int deviceIndex);
-void deviceLockChanged(int deviceIndex, bool lock);
+// Raises or lowers the hold of a control call on the device (lockChannel).
+void deviceLockChanged(void* device, bool lock);
 // Wakes every device render thread that sleeps at rest (any thread; never blocks).
 void wakeRenderers();
-bool deviceIsStalled(int deviceIndex);
-int deviceRateOpen(int deviceIndex, int* channels);
+bool deviceIsStalled(const void* device);
 // Stall syncs of every output mixer of a device (notifier thread).
 void fireStallSyncs(int deviceIndex, int64_t value);
 // Device events for listeners (notifier thread).

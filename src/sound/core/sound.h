@@ -129,6 +129,8 @@ struct DeviceStatus {
     bool stalled = false;
     int64_t underruns = 0;    // device blocks the engine could not fill in time
     int64_t driverXruns = 0;  // blocks the driver or sound server reported as late
+    int64_t lateBlocks = 0;   // render calls that took longer than the audio they made
+    int64_t heldBlocks = 0;   // blocks put out silent because a control call held the device too long
 };
 bool outputDeviceStatus(int index, DeviceStatus& status);
 
@@ -229,7 +231,9 @@ bool stop(Handle channel);
 Active isActive(Handle channel);
 
 // Output mixers: while any mixer of a device is locked the device renders nothing new;
-// changes made meanwhile take effect together. Nested locks count.
+// changes made meanwhile take effect together. Nested locks count. Neither taking nor
+// letting go of a lock waits for device work of other threads (a device opened or closed,
+// a sound server asked): a lock is held for the few changes it covers, no longer.
 bool lockChannel(Handle channel, bool lock);
 
 // Frees a channel of any kind. After it returns no callback of the channel runs

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace ct {
@@ -43,6 +45,17 @@ struct ConstState {
     int64_t produced = 0;
 };
 int constProc(float* buf, int frames, void* user);
+
+// Waits (on the test's own clock, looking every 5 ms) until pred() holds, at most `limit`;
+// returns pred().
+template <class P>
+bool waitFor(P pred, std::chrono::milliseconds limit = std::chrono::milliseconds(3000))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return pred();
+}
 
 // Frequency of a channel of an interleaved signal, from its zero crossings.
 double zeroCrossingFrequency(const std::vector<float>& data, int channels, int channel, int rate);

@@ -19,15 +19,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-template <class P>
-bool waitFor(P pred, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(10ms);
-    return pred();
-}
-
 void stallProc(Handle, Handle, int64_t data, void* user)
 {
     static_cast<std::atomic<int64_t>*>(user)->store(data);
@@ -61,11 +52,11 @@ TEST_P(ServerGoesAway, MidPlayTheDeviceIsLostAndNothingWaitsOnTheServer)
             ++listChanges;
     });
     ASSERT_TRUE(play(mixer));
-    ASSERT_TRUE(waitFor([&] { return channelPosition(mixer) > 44100 / 4; }, 10s)) << "the server does not play";
+    ASSERT_TRUE(ct::waitFor([&] { return channelPosition(mixer) > 44100 / 4; }, 10s)) << "the server does not play";
     EXPECT_TRUE(isOutputDevicePresent(info.id));
 
     jack.end(GetParam());
-    ASSERT_TRUE(waitFor([&] { return stall.load() == 1 && listChanges.load() > 0; }, 15s))
+    ASSERT_TRUE(ct::waitFor([&] { return stall.load() == 1 && listChanges.load() > 0; }, 15s))
         << "stall " << stall.load() << ", list changes " << listChanges.load();
     DeviceInfo after;
     ASSERT_TRUE(outputDeviceInfo(dev, after));

@@ -39,15 +39,6 @@ struct Engine {
     bool ok = false;
 };
 
-template <class P>
-bool waitFor(P pred, std::chrono::milliseconds limit = 3000ms)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(5ms);
-    return pred();
-}
-
 TEST(Devices, NullOutputIsListedOpenedAndDescribed)
 {
     ::setenv("KELVRA_AUDIO_DEVICE", "null", 1);
@@ -78,7 +69,7 @@ TEST(Devices, NullOutputIsListedOpenedAndDescribed)
     const auto rates = supportedRates(1);
     EXPECT_NE(std::find(rates.begin(), rates.end(), 48000), rates.end());
     ASSERT_TRUE(setDeviceRate(1, 48000));
-    EXPECT_TRUE(waitFor([&] { return rateNotices.load() == 1; }));
+    EXPECT_TRUE(ct::waitFor([&] { return rateNotices.load() == 1; }));
     removeDeviceListener(id);
     EXPECT_EQ(deviceRate(1), 48000);
 
@@ -187,7 +178,7 @@ TEST(Devices, NullInputRecordsPausedPlaysAndEnds)
     std::this_thread::sleep_for(60ms);
     EXPECT_EQ(cap.calls.load(), 0);
     ASSERT_TRUE(play(r, true));
-    EXPECT_TRUE(waitFor([&] { return isActive(r) == Active::Stopped; }));
+    EXPECT_TRUE(ct::waitFor([&] { return isActive(r) == Active::Stopped; }));
     EXPECT_EQ(cap.calls.load(), 5);
     {
         std::lock_guard<std::mutex> lock(cap.m);
