@@ -35,7 +35,7 @@ int setting(const char* name, int fallback)
 
 int main(int argc, char** argv)
 {
-    dj::main::limitHeapArenas(); // as the program's own start does first
+    dj::main::setUpHeap(); // as the program's own start does first
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("KELVRA_BINARY_DIR"))
