@@ -2,7 +2,10 @@
 // temporary home, the null output device, offscreen), left alone after its window is
 // shown and its start-up work is done, and measured over 10 s:
 //   idle_cpu_pct  its processor time (user and system, every thread) as a share of one core
-//   rss_rest_mb   its resident memory at the end of that span (an empty library, nothing loaded)
+//   rss_rest_mb        its resident memory at the end of that span (an empty library, nothing loaded)
+//   rss_rest_own_mb    of which its own pages (anonymous and file-backed)
+//   rss_rest_shmem_mb  and the shared memory it has mapped (the X server's and the sound
+//                      server's segments, sized by them rather than by the program)
 // IDLE_BENCH_SECONDS changes the measured span, IDLE_BENCH_PLATFORM the window system (offscreen), IDLE_BENCH_SETTLE the wait before it; IDLE_BENCH_PROGRAM measures another build.
 
 #include "resident_memory.h"
@@ -92,7 +95,7 @@ int main(int argc, char** argv)
         program.readAll();
     }
     const long long after = cpuTicks(program.processId());
-    const double resident = bench::residentMb(program.processId());
+    const bench::ResidentMemory resident = bench::residentMemory(program.processId());
     const double wall = span.elapsed() / 1000.0;
     program.terminate(); // an orderly close, as for SIGTERM
     if (!program.waitForFinished(30000))
@@ -100,6 +103,8 @@ int main(int argc, char** argv)
     if (before < 0 || after < 0)
         return 1;
     std::printf("idle_cpu_pct %.3g %%\n", 100.0 * double(after - before) / double(ticksPerSecond) / wall);
-    std::printf("rss_rest_mb %.1f MB\n", resident);
+    std::printf("rss_rest_mb %.1f MB\n", resident.total);
+    std::printf("rss_rest_own_mb %.1f MB\n", resident.own());
+    std::printf("rss_rest_shmem_mb %.1f MB\n", resident.shmem);
     return 0;
 }

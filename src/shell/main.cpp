@@ -29,7 +29,7 @@
 
 int main(int argc, char** argv)
 {
-    dj::main::limitHeapArenas();
+    dj::main::setUpHeap();
     pinLocalTimeZone();
     std::srand(unsigned(QDateTime::currentMSecsSinceEpoch() & 0xFFFF));
 

@@ -65,11 +65,13 @@ QStringList addApplicationFonts(const QString& fontFolder)
     return loaded;
 }
 
-void limitHeapArenas()
+void setUpHeap()
 {
 #if defined(__GLIBC__)
     // Two: the GUI thread and every other thread do not wait on one lock.
     mallopt(M_ARENA_MAX, 2);
+    // A threshold set once stays (and so does the trim threshold, 128 KiB).
+    mallopt(M_MMAP_THRESHOLD, kHeapMapThreshold);
 #endif
 }
 

@@ -26,11 +26,18 @@ bool loadTranslation(QTranslator& translator, const QString& applicationFolder, 
 // loaded; a refused file gives two debug lines and the next one is tried.
 QStringList addApplicationFonts(const QString& fontFolder);
 
-// Keeps the heap to a few arenas shared by every thread. The program starts short-lived
-// threads with every track (peak scan, analysis, tag reading), and each new thread would
-// otherwise be given an arena of its own that keeps the memory it freed: resident memory
-// grew by megabytes per track loaded, without a leak. Called first thing, before any
-// thread starts. No thread that may not wait allocates (the audio callbacks never do).
-void limitHeapArenas();
+// Sets the heap's policy, first thing, before any thread starts:
+// - a few arenas shared by every thread. The program starts short-lived threads with every
+//   track (peak scan, analysis, tag reading), and each new thread would otherwise be given
+//   an arena of its own that keeps the memory it freed;
+// - blocks of kHeapMapThreshold bytes and more (decoded covers, decoder and waveform
+//   buffers, images) each mapped on their own and handed back to the system when freed.
+//   The allocator would otherwise raise that threshold to the size of each such block
+//   freed (up to 32 MiB), after which the blocks of every track are carved out of the
+//   arenas and their holes kept: resident memory grew by tens of megabytes over a long
+//   session, without a leak.
+// No thread that may not wait allocates (the audio callbacks never do).
+inline constexpr int kHeapMapThreshold = 256 * 1024;
+void setUpHeap();
 
 } // namespace dj::main

@@ -10,6 +10,12 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 
+#include <cstdlib>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 using namespace dj::main;
 
 TEST(SpineStartup, PluginFolderIsBesideTheApplicationFolder)
@@ -89,3 +95,33 @@ TEST(SpineStartup, FontsLoadInReverseNameOrderAndABrokenOneIsSkipped)
 
     EXPECT_TRUE(addApplicationFonts(dir.path() + QStringLiteral("/missing")).isEmpty());
 }
+
+#if defined(__GLIBC__)
+// A large block, written so that it is really taken.
+void* takeBlock(size_t bytes)
+{
+    auto* p = static_cast<volatile char*>(std::malloc(bytes));
+    for (size_t i = 0; p && i < bytes; i += 4096)
+        p[i] = char(i);
+    return const_cast<char*>(p);
+}
+
+TEST(SpineStartup, TheHeapMapsEveryLargeBlockOnItsOwnAndHandsItBackWhenFreed)
+{
+    setUpHeap();
+    // A freed block of 16 MiB, as a track's buffers are freed when the next track comes: a
+    // threshold that followed it would put the next tracks' blocks into the arenas.
+    std::free(takeBlock(16u << 20));
+    for (size_t bytes : {size_t(kHeapMapThreshold), size_t(1u << 20), size_t(6u << 20)}) {
+        SCOPED_TRACE(bytes);
+        const struct mallinfo2 before = mallinfo2();
+        void* block = takeBlock(bytes);
+        ASSERT_NE(block, nullptr);
+        const struct mallinfo2 taken = mallinfo2();
+        EXPECT_EQ(taken.hblks, before.hblks + 1) << "the block came out of an arena";
+        EXPECT_GE(taken.hblkhd, before.hblkhd + bytes);
+        std::free(block);
+        EXPECT_EQ(mallinfo2().hblkhd, before.hblkhd) << "the freed block stays with the process";
+    }
+}
+#endif
