@@ -26,8 +26,10 @@ namespace {
 
 constexpr size_t kMaxSpare = 4;
 // The deck's key lock must keep the sound as it is (every band at its level, the stereo
-// image, no gap when the factors move): the finer engine does (time_stretcher.cpp).
-constexpr auto kDeckEngine = snd::dsp::TimeStretcher::Engine::Finer;
+// image, tones steady, no gap when the factors move) at a cost that lets two key-locked
+// decks play in a small share of a core: the finer engine with its short window does
+// (time_stretcher.cpp).
+constexpr auto kDeckEngine = snd::dsp::TimeStretcher::Engine::FinerShort;
 
 struct StretcherPool {
     std::mutex mutex;
