@@ -157,6 +157,20 @@ bool Scratcher::initElastique(int channels, int sampleRate)
     return true;
 }
 
+void Scratcher::logRenderNotices()
+{
+    const long long refusals = m_factorRefusals.load(std::memory_order_acquire);
+    if (refusals != m_loggedFactorRefusals) {
+        m_loggedFactorRefusals = refusals;
+        qDebug() << "Stretch and/or pitch ratio not allowed!";
+    }
+    const long long errors = m_stretchErrors.load(std::memory_order_acquire);
+    if (errors != m_loggedStretchErrors) {
+        m_loggedStretchErrors = errors;
+        qDebug() << "Elastique  ProcessData error" << m_lastStretchError.load(std::memory_order_relaxed);
+    }
+}
+
 void Scratcher::setDefaultPlayBackRate(double framesPerSecond)
 {
     m_sampleRate = framesPerSecond;
