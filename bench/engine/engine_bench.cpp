@@ -91,15 +91,29 @@ int main(int argc, char** argv)
 
     auto* engine = dj::audio::BassControl::getInstance();
     bool ok = true;
+    // Loads `file` on both decks (engine thread).
+    auto loadBoth = [&](const QString& file) {
+        for (auto* deck : {engine->deck1(), engine->deck2()}) {
+            deck->stop();
+            dj::AUDIOTrackInfo info;
+            info.path = file;
+            info.maxValGain = -9999.0f;
+            ok = ok && deck->OpenStream(file, info);
+        }
+    };
+    // Starts both decks once their readers have decoded their start.
+    auto playBoth = [&] {
+        engine->deck1()->playBuffer()->waitForData(65536, 5000);
+        engine->deck2()->playBuffer()->waitForData(65536, 5000);
+        onEngine(engine, [&] {
+            engine->deck1()->play();
+            engine->deck2()->play();
+        });
+    };
     onEngine(engine, [&] {
         engine->setCurves({{0, 100}, {33, 100}, {67, 0}, {100, 0}}, {{0, 0}, {33, 0}, {67, 100}, {100, 100}});
         engine->receivePerformRealInit();
-        for (auto* deck : {engine->deck1(), engine->deck2()}) {
-            dj::AUDIOTrackInfo info;
-            info.path = path;
-            info.maxValGain = -9999.0f;
-            ok = ok && deck->OpenStream(path, info);
-        }
+        loadBoth(path);
         engine->deck1()->setKeylock(true);
         engine->deck1()->setPitch(6, true);
         engine->deck1()->setBass(700);
@@ -108,12 +122,7 @@ int main(int argc, char** argv)
     });
     if (!ok)
         return 1;
-    engine->deck1()->playBuffer()->waitForData(65536, 5000);
-    engine->deck2()->playBuffer()->waitForData(65536, 5000);
-    onEngine(engine, [&] {
-        engine->deck1()->play();
-        engine->deck2()->play();
-    });
+    playBoth();
 
     constexpr int kBlock = 512;
     const int blocks = 60 * kRate / kBlock;
@@ -133,25 +142,15 @@ int main(int argc, char** argv)
     // Both decks key-locked on a music-like track. The minute starts with the decks'
     // first stretched steps (each stretcher starts at the load's position).
     onEngine(engine, [&] {
-        for (auto* deck : {engine->deck1(), engine->deck2()}) {
-            deck->stop();
-            dj::AUDIOTrackInfo info;
-            info.path = music;
-            info.maxValGain = -9999.0f;
-            ok = ok && deck->OpenStream(music, info);
-            deck->setKeylock(true);
-        }
+        loadBoth(music);
+        engine->deck1()->setKeylock(true);
+        engine->deck2()->setKeylock(true);
         engine->deck1()->setPitch(6, true);
         engine->deck2()->setPitch(-3, true);
     });
     if (!ok)
         return 1;
-    engine->deck1()->playBuffer()->waitForData(65536, 5000);
-    engine->deck2()->playBuffer()->waitForData(65536, 5000);
-    onEngine(engine, [&] {
-        engine->deck1()->play();
-        engine->deck2()->play();
-    });
+    playBoth();
     double worst = 0, worstCpu = 0, work = 0;
     for (int i = 0; i < blocks; ++i) {
         const double c0 = threadCpuSeconds();

@@ -34,12 +34,7 @@ protected:
     {
         RigTest::SetUp();
         // The test is the monitor's clock.
-        int stopped = 0;
-        onEngine([&] {
-            for (QTimer* t : rig->engine->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
-                if (QObject::disconnect(t, &QTimer::timeout, rig->engine, &BassControl::onMonitorTimer))
-                    ++stopped;
-        });
+        const int stopped = detachMonitorTimer(rig->engine);
         ASSERT_EQ(stopped, 1) << "the engine's monitor timer was not found";
         g_refusedLines = 0;
         g_previous = qInstallMessageHandler(countLines);
