@@ -1,8 +1,12 @@
 // Engine figures on the null output device driven by the manual clock:
-//   engine_rt   the whole engine (two playing decks, one with key lock at +6 % and a
-//               raised low band, both outputs with the master volume stage and limiter):
-//               seconds of audio per second of work
-//   monitor_ms  the cost of one 33 ms monitor tick, run in the engine thread
+//   engine_rt           the whole engine (two playing decks, one with key lock at +6 % and a
+//                       raised low band, both outputs with the master volume stage and
+//                       limiter): seconds of audio per second of work
+//   engine_rt_keylock2  the same with both decks key-locked, one at +6 %, one at -3 %, on a
+//                       music-like track (drums, bass, chords, stereo differences)
+//   render_worst_ms     the slowest 512-frame render call of that minute (wall clock), and
+//   render_worst_cpu_ms its processor time (the work itself, whatever else the machine does)
+//   monitor_ms          the cost of one 33 ms monitor tick, run in the engine thread
 
 #include "app/app_settings.h"
 #include "audio/BassControl.h"
@@ -14,9 +18,11 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -31,6 +37,13 @@ void figure(const char* name, double value, const char* unit)
 double secondsSince(std::chrono::steady_clock::time_point t0)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
 template <typename F>
@@ -67,18 +80,40 @@ int main(int argc, char** argv)
         if (!kt::writeTestWav(path, frames, kRate, 2, false))
             return 1;
     }
+    const QString music = home.path() + QStringLiteral("/music.wav");
+    {
+        kt::AudioFixtureShape shape;
+        shape.seconds = 120;
+        shape.signal = kt::AudioSignal::Music;
+        if (!kt::writeTestWav(music, kt::musicSignal(shape), kRate, 2, false))
+            return 1;
+    }
 
     auto* engine = dj::audio::BassControl::getInstance();
     bool ok = true;
+    // Loads `file` on both decks (engine thread).
+    auto loadBoth = [&](const QString& file) {
+        for (auto* deck : {engine->deck1(), engine->deck2()}) {
+            deck->stop();
+            dj::AUDIOTrackInfo info;
+            info.path = file;
+            info.maxValGain = -9999.0f;
+            ok = ok && deck->OpenStream(file, info);
+        }
+    };
+    // Starts both decks once their readers have decoded their start.
+    auto playBoth = [&] {
+        engine->deck1()->playBuffer()->waitForData(65536, 5000);
+        engine->deck2()->playBuffer()->waitForData(65536, 5000);
+        onEngine(engine, [&] {
+            engine->deck1()->play();
+            engine->deck2()->play();
+        });
+    };
     onEngine(engine, [&] {
         engine->setCurves({{0, 100}, {33, 100}, {67, 0}, {100, 0}}, {{0, 0}, {33, 0}, {67, 100}, {100, 100}});
         engine->receivePerformRealInit();
-        for (auto* deck : {engine->deck1(), engine->deck2()}) {
-            dj::AUDIOTrackInfo info;
-            info.path = path;
-            info.maxValGain = -9999.0f;
-            ok = ok && deck->OpenStream(path, info);
-        }
+        loadBoth(path);
         engine->deck1()->setKeylock(true);
         engine->deck1()->setPitch(6, true);
         engine->deck1()->setBass(700);
@@ -87,25 +122,50 @@ int main(int argc, char** argv)
     });
     if (!ok)
         return 1;
-    engine->deck1()->playBuffer()->waitForData(65536, 5000);
-    engine->deck2()->playBuffer()->waitForData(65536, 5000);
-    onEngine(engine, [&] {
-        engine->deck1()->play();
-        engine->deck2()->play();
-    });
+    playBoth();
 
     constexpr int kBlock = 512;
     const int blocks = 60 * kRate / kBlock;
+    auto feed = [&] {
+        engine->deck1()->playBuffer()->waitForData(8192, 1000);
+        engine->deck2()->playBuffer()->waitForData(8192, 1000);
+        QCoreApplication::processEvents();
+    };
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < blocks; ++i) {
         snd::renderNull(kBlock);
-        if ((i & 63) == 0) {
-            engine->deck1()->playBuffer()->waitForData(8192, 1000);
-            engine->deck2()->playBuffer()->waitForData(8192, 1000);
-            QCoreApplication::processEvents();
-        }
+        if ((i & 63) == 0)
+            feed();
     }
     figure("engine_rt", double(blocks) * kBlock / kRate / secondsSince(t0), "x");
+
+    // Both decks key-locked on a music-like track. The minute starts with the decks'
+    // first stretched steps (each stretcher starts at the load's position).
+    onEngine(engine, [&] {
+        loadBoth(music);
+        engine->deck1()->setKeylock(true);
+        engine->deck2()->setKeylock(true);
+        engine->deck1()->setPitch(6, true);
+        engine->deck2()->setPitch(-3, true);
+    });
+    if (!ok)
+        return 1;
+    playBoth();
+    double worst = 0, worstCpu = 0, work = 0;
+    for (int i = 0; i < blocks; ++i) {
+        const double c0 = threadCpuSeconds();
+        const auto w0 = std::chrono::steady_clock::now();
+        snd::renderNull(kBlock);
+        const double w = secondsSince(w0);
+        worst = std::max(worst, w);
+        worstCpu = std::max(worstCpu, threadCpuSeconds() - c0);
+        work += w;
+        if ((i & 63) == 0)
+            feed();
+    }
+    figure("engine_rt_keylock2", double(blocks) * kBlock / kRate / work, "x");
+    figure("render_worst_ms", worst * 1000.0, "ms");
+    figure("render_worst_cpu_ms", worstCpu * 1000.0, "ms");
 
     // One monitor tick in the engine thread, averaged over many ticks while both decks play.
     constexpr int kTicks = 300;

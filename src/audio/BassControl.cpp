@@ -684,6 +684,9 @@ void BassControl::onMonitorTimer()
 {
     m_deck1->updateRest();
     m_deck2->updateRest();
+    // What the render thread counted but may not log.
+    m_deck1->logRenderNotices();
+    m_deck2->logRenderNotices();
     updateMonitorPace();
     const bool slow = m_monitorTimer && m_monitorTimer->interval() >= kRestTickMs;
     if (m_monitorResend.exchange(false))

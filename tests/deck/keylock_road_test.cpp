@@ -1,7 +1,7 @@
 // Key lock through the default skin, measured on the Master output: the KEY button holds
-// the key of a playing track after any number of toggles (on both decks), the stretched
-// sound keeps every band of the track at its level in both channels, and neither a KEY
-// toggle nor a pitch move leaves a gap of digital silence.
+// the key of a playing track, and a press never moves the key it has (on both decks); the
+// stretched sound keeps every band of the track at its level in both channels and its
+// onsets sharp, and neither a KEY toggle nor a pitch move leaves a gap of digital silence.
 //
 // The track is a one-bar groove repeated (kick, snare left of centre, hats right of
 // centre, a bass line, a chord, a held 1 kHz note louder on the left, a quieter second
@@ -25,6 +25,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace kt::measure;
@@ -92,6 +93,60 @@ void movePitch(rig::Program& p, int deck, double percent)
     FAIL() << "the pitch fader does not reach " << percent << " % (" << pitchOf(p, deck) << ")";
 }
 
+// How sharply the groove's hats stand out: the HF energy (above 2 kHz, both channels) in
+// frames of 44 samples (1 ms); the grid of eighths (`eighth` frames of the track, played at
+// `tempo`) laid where it catches the most energy; at each of its points, the peak within
+// 5 ms, its first 4 ms against the 4..22 ms before it, in dB; the median over the grid. A
+// stretcher that smears a transient over its window puts a pre-echo before it and takes
+// the edge off its peak.
+double onsetSharpness(const std::vector<float>& stereo, double eighth, double tempo)
+{
+    const double w0 = 2 * M_PI * 2000.0 / kRate, cs = std::cos(w0), alpha = std::sin(w0) / (2 * 0.7071);
+    const double a0 = 1 + alpha;
+    const double b0 = (1 + cs) / 2 / a0, b1 = -(1 + cs) / a0, b2 = b0, a1 = -2 * cs / a0, a2 = (1 - alpha) / a0;
+    std::vector<double> energy(stereo.size() / 2 / 44, 0.0);
+    for (int c = 0; c < 2; ++c) {
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (size_t i = 0; i < energy.size() * 44; ++i) {
+            const double x = stereo[2 * i + size_t(c)];
+            const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1, x1 = x, y2 = y1, y1 = y;
+            energy[i / 44] += y * y;
+        }
+    }
+    const double spacing = eighth / tempo / 44.0;
+    const int n = int((double(energy.size()) - 40) / spacing) - 1;
+    int phase = 0;
+    double best = -1;
+    for (int o = 30; o < 30 + int(spacing); ++o) {
+        double sum = 0;
+        for (int g = 0; g < n; ++g)
+            sum += energy[size_t(o + std::lround(g * spacing))];
+        if (sum > best)
+            best = sum, phase = o;
+    }
+    std::vector<double> contrast;
+    for (int g = 0; g < n; ++g) {
+        const int at = phase + int(std::lround(g * spacing));
+        int k = at;
+        for (int j = std::max(at - 5, 22); j <= at + 5 && j + 4 < int(energy.size()); ++j)
+            if (energy[size_t(j)] > energy[size_t(k)])
+                k = j;
+        if (k < 22 || k + 4 >= int(energy.size()))
+            continue;
+        double before = 0, peak = 0;
+        for (int j = k - 22; j < k - 4; ++j)
+            before += energy[size_t(j)] / 18;
+        for (int j = k; j < k + 4; ++j)
+            peak += energy[size_t(j)] / 4;
+        contrast.push_back(10 * std::log10((peak + 1e-30) / (before + 1e-30)));
+    }
+    if (contrast.empty())
+        return 0;
+    std::nth_element(contrast.begin(), contrast.begin() + long(contrast.size() / 2), contrast.end());
+    return contrast[contrast.size() / 2];
+}
+
 void clickKey(rig::Program& p, int deck)
 {
     const QList<dj::view::button_view*> key = p.buttons(dj::UI_toggle_keylock, deck);
@@ -133,8 +188,9 @@ protected:
 };
 
 // On by default the key holds at -3.2 %; off, the held note follows the tempo; on again,
-// it is back at 1 kHz, and so after every further toggle, on each deck.
-TEST_F(KeyLockRoad, TheKeyHoldsAfterEveryToggleOnBothDecks)
+// it stays where it was (the rate keeps its shift: the key never jumps at a press), and so
+// after every further toggle, on each deck.
+TEST_F(KeyLockRoad, ThePressNeverMovesTheKeyOnBothDecks)
 {
     for (int deck : {1, 2}) {
         SCOPED_TRACE(testing::Message() << "deck " << deck);
@@ -148,10 +204,11 @@ TEST_F(KeyLockRoad, TheKeyHoldsAfterEveryToggleOnBothDecks)
             SCOPED_TRACE(testing::Message() << "toggle " << toggle << ", key lock " << on);
             play(*program, kRate / 4);
             const auto out = play(*program, kRate);
-            // Within 5 cents; the fault put the note 56 cents flat.
-            const double expected = on ? kNote : kNote * tempo;
+            // Within 5 cents; the track plays at the same speed throughout.
+            const double expected = toggle == 0 ? kNote : kNote * tempo;
             EXPECT_NEAR(noteFrequency(out, 0, kRate), expected, 3.0);
             EXPECT_NEAR(noteFrequency(out, 1, kRate), expected, 3.0);
+            EXPECT_NEAR(1.0 + pitchOf(*program, deck) / 100.0, tempo, 1e-4);
             clickKey(*program, deck);
             EXPECT_NE(keyLock(*program, deck), on);
         }
@@ -162,15 +219,20 @@ TEST_F(KeyLockRoad, TheKeyHoldsAfterEveryToggleOnBothDecks)
 }
 
 // At the usual key-lock tempos (up to the 8 % of the default range) every band of the
-// groove keeps its level in each channel within 0.5 dB of the unstretched sound, so the
-// channels stay balanced too.
-TEST_F(KeyLockRoad, StretchedSoundKeepsEveryBandAndTheBalance)
+// groove keeps its level in each channel within 0.5 dB of the unstretched sound, and the
+// balance of the channels within 0.5 dB; only the noise of the hats above 2.5 kHz loses up
+// to 1 dB when the tempo rises (what the deck's stretcher gives for its cost: the old
+// stretcher lost 3 to 8 dB everywhere). The onsets stay sharp: their contrast against
+// what comes before them drops by no more than 4 dB (the old one's smeared them by 10).
+TEST_F(KeyLockRoad, StretchedSoundKeepsEveryBandTheBalanceAndTheOnsets)
 {
     startDeck(1);
     const int bar = barFrames(kRate);
     play(*program, bar); // the deck's start
     const auto reference = play(*program, 4 * bar);
     const BandLevels ref = bandLevels(reference, kRate);
+    const double sharp = onsetSharpness(reference, bar / 8.0, 1.0);
+    EXPECT_GT(sharp, 10.0) << "the groove's hats stand out";
     for (double percent : {-3.2, -1.1, 8.0}) {
         SCOPED_TRACE(testing::Message() << percent << " %");
         movePitch(*program, 1, percent);
@@ -179,11 +241,17 @@ TEST_F(KeyLockRoad, StretchedSoundKeepsEveryBandAndTheBalance)
         // Four bars of the track, stretched.
         const auto out = play(*program, int(std::lround(4 * bar / tempo)));
         const BandLevels got = bandLevels(out, kRate);
-        for (size_t b = 0; b < got.size(); ++b)
+        for (size_t b = 0; b < got.size(); ++b) {
+            const bool hatNoise = kBands[b].low >= 2500 && tempo > 1.0;
             for (int c = 0; c < 2; ++c)
-                EXPECT_NEAR(got[b][c] - ref[b][c], 0.0, 0.5)
+                EXPECT_NEAR(got[b][c] - ref[b][c], 0.0, hatNoise ? 1.0 : 0.5)
                     << "band " << kBands[b].low << "-" << kBands[b].high << " Hz, channel " << c;
+            EXPECT_NEAR((got[b][0] - got[b][1]) - (ref[b][0] - ref[b][1]), 0.0, 0.5)
+                << "balance in band " << kBands[b].low << "-" << kBands[b].high << " Hz";
+        }
         EXPECT_NEAR(noteFrequency(out, 0, kRate), kNote, 3.0);
+        const double stretched = onsetSharpness(out, bar / 8.0, tempo);
+        EXPECT_LT(sharp - stretched, 4.0) << "hats " << sharp << " dB unstretched, " << stretched << " dB stretched";
     }
 }
 

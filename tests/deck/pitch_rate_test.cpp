@@ -99,10 +99,10 @@ TEST_F(DeckPitch, PercentBecomesRateFactorOrTempoRatio)
     EXPECT_DOUBLE_EQ(rig.last(AUDIO_stretch_ratio)->value.toDouble(), 1.0 / 32766.0);
 }
 
-// Switching key lock on brings the track back to its own key: the rate factor returns
-// to the track's speed and the tempo ratio carries the whole pitch, so the total speed
-// stays; later pitch changes move the tempo only. Off moves it all back to the rate.
-TEST_F(DeckPitch, KeyLockTakesTheWholePitchIntoTheTempo)
+// Switching key lock on keeps the key the rate factor gave; later pitch changes move the
+// tempo only, so the total speed still follows the pitch. Off moves it all back to the
+// rate, and on again keeps that shift in turn.
+TEST_F(DeckPitch, KeyLockKeepsTheShiftItFinds)
 {
     BassStream& deck = rig.deck();
     deck.setKeylock(false);
@@ -111,11 +111,11 @@ TEST_F(DeckPitch, KeyLockTakesTheWholePitchIntoTheTempo)
     deck.setKeylock(true);
     ASSERT_TRUE(rig.last(AUDIO_key_lock));
     EXPECT_TRUE(rig.last(AUDIO_key_lock)->value.toBool());
-    EXPECT_DOUBLE_EQ(scratcher(deck)->pitch(), 1.0);
-    EXPECT_NEAR(scratcher(deck)->tempo(), 1.06, 1e-4);
+    EXPECT_NEAR(scratcher(deck)->pitch(), 1.06, 1e-4);
+    EXPECT_NEAR(scratcher(deck)->tempo(), 1.0, 1e-4);
     ASSERT_TRUE(deck.setPitch(10, false));
     EXPECT_NEAR(deck.proxy().getStrechRatio(), 1.10, 1e-4);
-    EXPECT_DOUBLE_EQ(scratcher(deck)->pitch(), 1.0);
+    EXPECT_NEAR(scratcher(deck)->pitch(), 1.06, 1e-4);
     EXPECT_NEAR(deck.getPitch(), 10.0, 1e-2);
 
     deck.toggleKeylock();
@@ -123,8 +123,8 @@ TEST_F(DeckPitch, KeyLockTakesTheWholePitchIntoTheTempo)
     EXPECT_NEAR(scratcher(deck)->pitch(), 1.10, 1e-4);
     EXPECT_DOUBLE_EQ(scratcher(deck)->tempo(), 1.0);
     deck.toggleKeylock();
-    EXPECT_DOUBLE_EQ(scratcher(deck)->pitch(), 1.0);
-    EXPECT_NEAR(scratcher(deck)->tempo(), 1.10, 1e-4);
+    EXPECT_NEAR(scratcher(deck)->pitch(), 1.10, 1e-4);
+    EXPECT_NEAR(scratcher(deck)->tempo(), 1.0, 1e-4);
 }
 
 // A pitch the rate cannot take, or a deck without a file, is refused but still stored

@@ -3,10 +3,10 @@
 // and 2, Headphones on 3 and 4), measured on the ports by a JACK client of the test's own.
 // Two decks hold grooves with notes of their own (1000 Hz and 1500 Hz). With deck 1 alone
 // playing at -3.2 %, the KEY button holds its note at 1000 Hz in the Headphones, off it
-// follows the tempo, on again it is back, and no toggle leaves a gap in what the
-// Headphones play (each click also wakes the resting deck 2). Then with both playing,
-// each deck's cue button takes it into and out of the Headphones while the Master
-// carries both.
+// follows the tempo, on again it stays there (a press never moves the key), and no toggle
+// leaves a gap in what the Headphones play (each click also wakes the resting deck 2).
+// Then with both playing, each deck's cue button takes it into and out of the Headphones
+// while the Master carries both.
 
 #include "e2e_support.h"
 #include "program_rig.h"
@@ -165,7 +165,7 @@ TEST(EndToEnd, HeadphoneCueAndKeyLockFromTheSkinOnTheHeadphones)
     play(1);
 
     // Deck 1 alone at -3.2 % (deck 2 stands, and rests between the clicks): its note in
-    // the Headphones with key lock on, off, on again.
+    // the Headphones with key lock on, then off and on again at the shift the rate gave.
     ASSERT_TRUE(movePitch(window, 1, -3.2));
     const double tempo = 1.0 + pitchOf(1) / 100.0;
     auto* key = button(window, dj::UI_toggle_keylock, 1);
@@ -175,7 +175,7 @@ TEST(EndToEnd, HeadphoneCueAndKeyLockFromTheSkinOnTheHeadphones)
         const bool on = key->isChecked();
         SCOPED_TRACE(testing::Message() << "key lock " << on);
         const Ports p = listen(capture, 2.0);
-        const double expected = on ? kNotes[0] : kNotes[0] * tempo;
+        const double expected = toggle == 0 ? kNotes[0] : kNotes[0] * tempo;
         EXPECT_NEAR(noteFrequency(p.phones, 0, kRate), expected, 3.0);
         EXPECT_NEAR(noteFrequency(p.phones, 1, kRate), expected, 3.0);
         // The toggle itself, heard without a break.

@@ -12,6 +12,7 @@
 #include <QDataStream>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -38,6 +39,17 @@ bool waitFor(const std::function<bool()>& done, int ms)
 
 QList<QPointF> curveA() { return {{0, 100}, {33, 100}, {67, 0}, {100, 0}}; }
 QList<QPointF> curveB() { return {{0, 0}, {33, 0}, {67, 100}, {100, 100}}; }
+
+int detachMonitorTimer(dj::audio::BassControl* engine)
+{
+    int stopped = 0;
+    onEngine([&] {
+        for (QTimer* t : engine->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+            if (QObject::disconnect(t, &QTimer::timeout, engine, &dj::audio::BassControl::onMonitorTimer))
+                ++stopped;
+    });
+    return stopped;
+}
 
 void onEngine(const std::function<void()>& f)
 {

@@ -101,6 +101,10 @@ private:
     QString file_;
 };
 
+// Takes the engine's own monitor timer off its tick, so that the test is the monitor's
+// clock (it calls onMonitorTimer itself). Answers how many timers were taken off (1).
+int detachMonitorTimer(dj::audio::BassControl* engine);
+
 // A fresh engine rig for each test.
 class RigTest : public ::testing::Test {
 protected:

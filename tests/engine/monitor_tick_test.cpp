@@ -30,12 +30,7 @@ protected:
         RigTest::SetUp();
         // The test is the monitor's clock: the engine's own timer is taken off the tick,
         // so that no tick of its own sends (and so uses up) a change between the test's.
-        int stopped = 0;
-        onEngine([&] {
-            for (QTimer* t : rig->engine->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
-                if (QObject::disconnect(t, &QTimer::timeout, rig->engine, &BassControl::onMonitorTimer))
-                    ++stopped;
-        });
+        const int stopped = detachMonitorTimer(rig->engine);
         ASSERT_EQ(stopped, 1) << "the engine's monitor timer was not found";
         // What a tick sends goes to these sinks (engine thread); tick() copies it.
         QObject::connect(rig->engine, &BassControl::send_audio_position_changed, rig->engine,

@@ -347,3 +347,51 @@ TEST_F(PitchActions, JogBendOnAStoppedDeckScratches)
     EXPECT_TRUE(scratching);
     EXPECT_NEAR(target / 44100.0, 5000.0 / 32766.0 * 1.8181818181818181, 1e-6) << "frames";
 }
+
+// Key lock switched on through its action keeps the key the rate factor gave: at +6 %
+// with key lock off the rate factor stays 1.06 and the tempo ratio becomes 1; the pitch
+// fader then moved to +10 % stretches by about 1.10 in all, the key still 1.06 up.
+TEST_F(PitchActions, KeyLockSwitchedOnKeepsTheShiftTheRateGave)
+{
+    loadWithGrid(1, 120);
+    rig->action(dj::UI_pitch_range, 1, kindValue(dj::VALUE_set, 3)); // +-12 %
+    struct Factors {
+        bool keyLock;
+        double rate, tempo, stretch;
+    };
+    const auto factors = [&] {
+        Factors f{};
+        onEngine([&] {
+            BassStream* d = rig->deck(1);
+            f.keyLock = d->getKeylock();
+            f.rate = d->proxy().getScratcher()->pitch();
+            f.tempo = d->proxy().getScratcher()->tempo();
+            f.stretch = d->proxy().getStrechRatio();
+        });
+        return f;
+    };
+    dj::control_value press;
+    press.pressed = true;
+    ASSERT_TRUE(factors().keyLock) << "decks start with key lock on";
+    rig->action(dj::UI_toggle_keylock, 1, press);
+    ASSERT_FALSE(factors().keyLock);
+    rig->action(dj::UI_pitch, 1, pitchSlider(6, 12));
+    EXPECT_NEAR(factors().rate, 1.06, 1e-3);
+
+    rig->reports.clear();
+    rig->action(dj::UI_toggle_keylock, 1, press);
+    Factors f = factors();
+    EXPECT_TRUE(f.keyLock);
+    EXPECT_NEAR(f.rate, 1.06, 1e-3) << "the key does not move at the press";
+    EXPECT_NEAR(f.tempo, 1.0, 1e-3);
+    bool reported = false;
+    for (const Report& r : rig->reports)
+        reported = reported || (r.property == dj::AUDIO_key_lock && r.channel == 1 && r.value.toBool());
+    EXPECT_TRUE(reported);
+
+    rig->action(dj::UI_pitch, 1, pitchSlider(10, 12));
+    f = factors();
+    EXPECT_NEAR(f.stretch, 1.10, 1e-3);
+    EXPECT_NEAR(f.rate, 1.06, 1e-3) << "later pitch moves change the tempo alone";
+    EXPECT_NEAR(f.tempo, 1.10 / 1.06, 1e-3);
+}

@@ -559,6 +559,9 @@ public:
     // becomes silence.
     static constexpr float kSampleBound = 16.0f;
     void updateRest();
+    // Logs what the render thread counted in the deck's scratchers (a refused stretch or
+    // pitch factor, a stretcher error), once for each change; the engine's tick calls it.
+    void logRenderNotices();
     void wake(double holdSeconds = kWakeHoldSeconds);
     bool isResting() const { return m_resting; }
     // Whether the deck's notice timers run: its own, its scratchers' and its sample

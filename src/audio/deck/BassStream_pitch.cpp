@@ -135,10 +135,9 @@ void BassStream::setKeylock(bool on)
         setTempo(0);
         setPercentSamplerate(float(m_pitchState.pitch.value));
     } else {
-        // The key goes back to the track's own: the rate factor returns to the track's
-        // speed and the tempo ratio takes the whole pitch. (Keeping the shift the rate
-        // gave would leave the track out of its key with KEY lit, even at pitch 0.)
-        setPercentSamplerate(0);
+        // The key stays where it is: the rate factor keeps the shift it had (a playing
+        // track does not jump in pitch at the press), the tempo ratio gives only what
+        // the rate does not, and later pitch moves change the tempo alone.
         setTempo(float(m_pitchState.pitch.value));
     }
     emitProperty(AUDIO_key_lock, on);

@@ -63,6 +63,14 @@ bool BassStream::canSound()
     return false;
 }
 
+void BassStream::logRenderNotices()
+{
+    QMutexLocker lock(&m_scratcherMutex);
+    for (Scratcher* s : {m_playScratcher, m_recordScratcher})
+        if (s)
+            s->logRenderNotices();
+}
+
 void BassStream::updateRest()
 {
     if (m_resting) {

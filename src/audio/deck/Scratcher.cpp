@@ -26,8 +26,10 @@ namespace {
 
 constexpr size_t kMaxSpare = 4;
 // The deck's key lock must keep the sound as it is (every band at its level, the stereo
-// image, no gap when the factors move): the finer engine does (time_stretcher.cpp).
-constexpr auto kDeckEngine = snd::dsp::TimeStretcher::Engine::Finer;
+// image, tones steady, no gap when the factors move) at a cost that lets two key-locked
+// decks play in a small share of a core: the finer engine with its short window does
+// (time_stretcher.cpp).
+constexpr auto kDeckEngine = snd::dsp::TimeStretcher::Engine::FinerShort;
 
 struct StretcherPool {
     std::mutex mutex;
@@ -153,6 +155,20 @@ bool Scratcher::initElastique(int channels, int sampleRate)
     m_timePos = 0;
     m_stretcher = std::move(st);
     return true;
+}
+
+void Scratcher::logRenderNotices()
+{
+    const long long refusals = m_factorRefusals.load(std::memory_order_acquire);
+    if (refusals != m_loggedFactorRefusals) {
+        m_loggedFactorRefusals = refusals;
+        qDebug() << "Stretch and/or pitch ratio not allowed!";
+    }
+    const long long errors = m_stretchErrors.load(std::memory_order_acquire);
+    if (errors != m_loggedStretchErrors) {
+        m_loggedStretchErrors = errors;
+        qDebug() << "Elastique  ProcessData error" << m_lastStretchError.load(std::memory_order_relaxed);
+    }
 }
 
 void Scratcher::setDefaultPlayBackRate(double framesPerSecond)

@@ -152,6 +152,10 @@ public:
     // Diagnostics of the render thread (counted there instead of logged).
     long long stretchErrors() const { return m_stretchErrors.load(std::memory_order_relaxed); }
     long long factorRefusals() const { return m_factorRefusals.load(std::memory_order_relaxed); }
+    // Logs what the render thread counted since the last call (engine thread): a refused
+    // stretch or pitch factor, a processing error of the stretcher with its code; each
+    // line once however often it happened meanwhile.
+    void logRenderNotices();
     int queuedBytes() const { return m_queuedBytes.load(std::memory_order_relaxed); }
 
 signals:
@@ -255,7 +259,10 @@ private:
     QTimer m_deliveryTimer;
 
     std::atomic<long long> m_stretchErrors{0};
+    std::atomic<int> m_lastStretchError{0};
     std::atomic<long long> m_factorRefusals{0};
+    long long m_loggedStretchErrors = 0; // engine thread
+    long long m_loggedFactorRefusals = 0;
 };
 
 } // namespace dj::audio

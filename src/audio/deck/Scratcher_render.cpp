@@ -450,7 +450,7 @@ unsigned int Scratcher::writeStretched(BassCircularBuffer* rb, float* out, int c
         const double pt = pitch() * tempo();
         const float sf = std::clamp(pt != 0.0 ? float(1.0 / pt) : 10.0f, 0.1f, 10.0f);
         if (m_stretcher->setStretchPitchQFactor(sf, pf, false) != 0)
-            m_factorRefusals.fetch_add(1, std::memory_order_relaxed);
+            m_factorRefusals.fetch_add(1, std::memory_order_release);
         const int need = std::min(m_stretcher->framesNeeded(), m_inputSize);
 
         checkSyncMarks(rb, length);
@@ -482,9 +482,10 @@ unsigned int Scratcher::writeStretched(BassCircularBuffer* rb, float* out, int c
         }
         const float* inPlanes[2] = {inL, inR};
         float* outPlanes[2] = {outL, outR};
-        if (m_stretcher->process(inPlanes, std::max(need, 0), outPlanes) != 0)
-            m_stretchErrors.fetch_add(1, std::memory_order_relaxed);
-        else
+        if (const int code = m_stretcher->process(inPlanes, std::max(need, 0), outPlanes); code != 0) {
+            m_lastStretchError.store(code, std::memory_order_relaxed);
+            m_stretchErrors.fetch_add(1, std::memory_order_release);
+        } else
             m_stretcherIdle.store(false, std::memory_order_release);
         m_timePos.store(m_stretcher->timePos(), std::memory_order_release);
         float* step = m_stretchOut.get();

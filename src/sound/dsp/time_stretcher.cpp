@@ -26,13 +26,22 @@ constexpr int64_t kFifoFrames = 1 << 16;    // stretched output waiting to be ha
 constexpr int kMaxChannels = 8;
 constexpr int kUncapped = 1 << 30;
 
-// Each factor has its range; in addition the stretch the engine applies internally
-// (stretch x pitch: it stretches by that and resamples by the pitch) must not go below
-// the smallest stretch, where it would starve.
-bool validFactors(float s, float p)
+// The smallest stretch the engine applies internally (stretch x pitch: it stretches by
+// that and resamples by the pitch). Below the smallest stretch it would starve. The finer
+// engine with its standard window takes input hops of 1024 frames below 0.125, and then
+// reads past the end of its analysis buffer (Rubber Band 3.1): whatever lies in memory
+// after it enters the analysis, now and then NaN, which it then reports in a flood and
+// carries into its output. It is never run there.
+float minEffectiveStretch(TimeStretcher::Engine e)
+{
+    return e == TimeStretcher::Engine::Finer ? 0.135f : kMinStretch * 0.999f;
+}
+
+// Each factor has its range, and their product the engine's.
+bool validFactors(float s, float p, TimeStretcher::Engine e)
 {
     return std::isfinite(s) && std::isfinite(p) && s >= kMinStretch && s <= kMaxStretch &&
-           p >= kMinPitch && p <= kMaxPitch && s * p >= kMinStretch * 0.999f;
+           p >= kMinPitch && p <= kMaxPitch && s * p >= minEffectiveStretch(e);
 }
 
 // Rubber Band reports to stderr by default. Its only reports at our debug level are about
@@ -133,11 +142,30 @@ struct TimeStretcher::Impl {
         // silent), and it resamples in its consistent mode, so the pitch moving through 1
         // (key lock switched, a key shift) changes nothing in its pipeline: no jump, no
         // gap.
+        //
+        // The finer engine with its short window analyses one FFT size instead of three
+        // and needs about a quarter of the work of its standard window: this is what a
+        // key-locked deck can afford (two of them in a small share of a core). It keeps
+        // tones steadier than either other choice (no phase resets, no drift between
+        // bins), transients as sharp as the source but for a faint pre-echo on some hats,
+        // and every band within a few tenths of a dB, except noise above 2.5 kHz, which
+        // loses up to about 0.8 dB when the tempo rises. It shifts the pitch in the fast
+        // mode: while the pitch is 1 (key lock on) its resampler does not run, and the
+        // step through pitch 1 is covered by the unity bypass as for the faster engine.
         RB::Options opts = RB::OptionProcessRealTime | RB::OptionThreadingNever;
-        opts |= engine == Engine::Finer ? (RB::OptionEngineFiner | RB::OptionPitchHighConsistency |
-                                           RB::OptionChannelsTogether)
-                                        : (RB::OptionEngineFaster | RB::OptionPitchHighSpeed |
-                                           RB::OptionTransientsSmooth | RB::OptionPhaseIndependent);
+        switch (engine) {
+        case Engine::Finer:
+            opts |= RB::OptionEngineFiner | RB::OptionPitchHighConsistency | RB::OptionChannelsTogether;
+            break;
+        case Engine::FinerShort:
+            opts |= RB::OptionEngineFiner | RB::OptionWindowShort | RB::OptionPitchHighSpeed |
+                    RB::OptionChannelsTogether;
+            break;
+        case Engine::Faster:
+            opts |= RB::OptionEngineFaster | RB::OptionPitchHighSpeed | RB::OptionTransientsSmooth |
+                    RB::OptionPhaseIndependent;
+            break;
+        }
         rb = std::make_unique<RB>(size_t(std::lround(rate)), size_t(ch), std::make_shared<QuietLog>(), opts,
                                   1.0, 1.0);
         rb->setMaxProcessSize(kChunk);
@@ -195,15 +223,27 @@ struct TimeStretcher::Impl {
         }
     }
 
-    // Feeds input frames [rbFeedPos, upTo) to the stretcher from the history; frames
-    // before the start of the history (or before 0) are fed as silence.
-    void feedTo(int64_t upTo)
+    // The finer engine gets its input as its output needs it. (The faster engine gets it
+    // all at once: its output follows the pieces it is given, and its tones hold their
+    // pitch best fed as much as there is.)
+    bool lazy() const { return engine != Engine::Faster; }
+
+    // Input taken into the history but not yet handed to the stretcher.
+    int64_t pending() const { return std::max<int64_t>(0, fed - rbFeedPos); }
+
+    // Feeds the input taken so far (up to `upTo`) to the stretcher, piece by piece from
+    // the history, until the output queue holds `target` frames. Frames before
+    // the start of the history (or before 0) are fed as silence. Feeding only what the
+    // output needs spreads the work evenly over the steps: the stretcher works a hop at a
+    // time, and a whole burst of input at once (after a reset, or after a step that asked
+    // for much) would run several hops in one step.
+    void feedFor(int64_t target, int64_t upTo)
     {
         const int64_t in0 = rbFeedPos, out0 = rbProduced;
         // Only a feed into a full pipeline tells the current rate; the fill after a
         // reset gives little output for much input.
         const bool steady = rb->getSamplesRequired() <= rb->getInputIncrement();
-        while (rbFeedPos < upTo) {
+        while (rbFeedPos < upTo && fifoSize() < target) {
             // In real-time mode Rubber Band turns only about one chunk of each
             // process() call into output, so feed it in the pieces it asks for.
             const int64_t want = std::max<int64_t>(
@@ -238,7 +278,9 @@ struct TimeStretcher::Impl {
         rbProduced = 0;
         yield = stretch;
         rbActive = true;
-        feedTo(fed);
+        // The start pad goes in at once (it gives no output of its own); what follows
+        // waits until the output asks for it.
+        feedFor(kFifoFrames, lazy() ? at : fed);
     }
 
     void resetAll()
@@ -305,9 +347,10 @@ struct TimeStretcher::Impl {
             const int64_t held = fifoSize() + int64_t(std::max(0, rb->available())) - discardLeft;
             // Keep one nominal chunk of output in reserve beyond the step: Rubber Band's
             // output per chunk dips now and then (transients, drift correction).
-            // Shifting the pitch up, the stretcher resamples its input first, so its
-            // chunks (and its start fill) take that many times more of our input.
-            const double scale = engine == Engine::Faster ? std::max(1.0, double(pitch)) : 1.0;
+            // Shifting the pitch up in the fast mode, the stretcher resamples its input
+            // first, so its chunks (and its start fill) take that many times more of our
+            // input.
+            const double scale = engine != Engine::Finer ? std::max(1.0, double(pitch)) : 1.0;
             const int64_t inc =
                 std::max<int64_t>(1, int64_t(std::ceil(double(rb->getInputIncrement()) * scale)));
             const int64_t reserve = int64_t(std::ceil(double(inc) * double(stretch)));
@@ -324,15 +367,20 @@ struct TimeStretcher::Impl {
                 const int64_t chunks = int64_t(std::ceil(double(deficit) / perChunk)) + 2;
                 // and never less than the input the deficit stands for at that rate
                 const int64_t atRate = int64_t(std::ceil(double(deficit) / (rateNow * 0.75)));
-                int64_t ask = int64_t(rb->getSamplesRequired()) + std::max(chunks * inc, atRate + 2 * inc);
-                // Until the faster engine has given its first output, its pipeline is
-                // still filling and gives less than the chunk count says; two start pads
-                // more covers that. The finer engine asks for what it needs itself
-                // (getSamplesRequired), and every frame more in that first step is work
-                // done at once: it is the costliest step there is (a seek with key lock).
-                if (rbProduced == 0 && engine == Engine::Faster)
+                // The short window's engine, shifting up, resamples what it takes first,
+                // so what it says it requires is in its own frames.
+                const double required =
+                    double(rb->getSamplesRequired()) * (engine == Engine::FinerShort ? scale : 1.0);
+                int64_t ask = int64_t(std::ceil(required)) + std::max(chunks * inc, atRate + 2 * inc);
+                // Until the faster engines have given their first output, their pipelines
+                // are still filling and give less than the chunk count says; two start
+                // pads more covers that. (Asked for, not worked on: the short window's
+                // engine is fed only what its output needs.) The finer engine with its
+                // standard window asks for what it needs itself (getSamplesRequired).
+                if (rbProduced == 0 && engine != Engine::Finer)
                     ask += int64_t(std::ceil(2.0 * double(rb->getPreferredStartPad()) * scale));
-                n = std::max<int64_t>(n, ask);
+                // What the history holds for the stretcher already counts.
+                n = std::max<int64_t>(n, ask - pending());
             }
         }
         return int(std::min<int64_t>(n, cap));
@@ -354,10 +402,8 @@ struct TimeStretcher::Impl {
                 histPlane(c)[idx] = in[c][i];
         }
         fed += n;
-        if (rbActive) {
-            feedTo(fed);
-            drain();
-        }
+        if (rbActive)
+            feedFor(lazy() ? step : kFifoFrames, fed);
 
         // 2. Hand out one step.
         for (int k = 0; k < step; ++k) {
@@ -463,8 +509,10 @@ int capFor(const TimeStretcher::Impl& shape)
     probe.rate = shape.rate;
     probe.engine = shape.engine;
     probe.init();
+    // The smallest stretches the engine takes, at pitch 1 and at the lowest pitch.
+    const float low = std::max(kMinStretch, minEffectiveStretch(shape.engine) / 0.999f);
     const int worst = runCorners(probe,
-                                 {{0.4f, 0.25f}, {0.1f, 1.f}, {0.1f, 4.f}, {0.25f, 4.f}, {1.f, 4.f},
+                                 {{low / kMinPitch, kMinPitch}, {low, 1.f}, {0.1f, 4.f}, {0.25f, 4.f}, {1.f, 4.f},
                                   {10.f, 4.f}, {10.f, 0.25f}, {1.06f, 1.03f}},
                                  16);
     // Never more than half the history, so that one step's input cannot overrun it.
@@ -521,7 +569,7 @@ void TimeStretcher::reset() { d->resetAll(); }
 
 int TimeStretcher::setStretchQPitchFactor(float& stretch, float pitch, bool)
 {
-    if (!validFactors(stretch, pitch))
+    if (!validFactors(stretch, pitch, d->engine))
         return Refused;
     d->applyFactors(stretch, pitch);
     return Ok;
@@ -529,7 +577,7 @@ int TimeStretcher::setStretchQPitchFactor(float& stretch, float pitch, bool)
 
 int TimeStretcher::setStretchPitchQFactor(float stretch, float& pitch, bool)
 {
-    if (!validFactors(stretch, pitch))
+    if (!validFactors(stretch, pitch, d->engine))
         return Refused;
     d->applyFactors(stretch, pitch);
     return Ok;

@@ -27,9 +27,13 @@ namespace snd::dsp {
 class TimeStretcher {
 public:
     // Faster: Rubber Band's R2 engine, cheap, independent phases (about 3 dB of level
-    // lost in every band). Finer: its R3 engine, both channels analysed together, each
-    // band within a few tenths of a dB at the usual tempos, about four times the work.
-    enum class Engine { Faster, Finer };
+    // lost in every band). Finer: its R3 engine with its standard window, both channels
+    // analysed together, each band within a few tenths of a dB at the usual tempos, about
+    // four times the work. FinerShort: the R3 engine with its short window, both channels
+    // together, about as cheap as the faster engine, tones steadier than either and
+    // levels within a few tenths of a dB but for noise above 2.5 kHz, which loses up to
+    // about 0.8 dB when the tempo rises.
+    enum class Engine { Faster, Finer, FinerShort };
 
     // 0 and an instance, or 2 and none (step < 1, channels < 1 or > 8, rate <= 0).
     static int create(std::unique_ptr<TimeStretcher>& out, int stepFrames, int channels,
@@ -56,14 +60,17 @@ public:
     void reset();
 
     // Sets both factors; 0 when accepted, 2 when either is outside its range (the
-    // factors in force stay). The by-reference factor is given back as it is used.
+    // factors in force stay), or when stretch x pitch falls below what the engine takes
+    // (0.1; for the finer engine's standard window 0.135: below that its analysis reads
+    // past its own buffers). The by-reference factor is given back as it is used.
     int setStretchQPitchFactor(float& stretch, float pitch, bool pitchSync = false);
     int setStretchPitchQFactor(float stretch, float& pitch, bool pitchSync = false);
 
     float stretchFactor() const;
     float pitchFactor() const;
 
-    // Input frames the next process() consumes.
+    // Input frames the next process() consumes. The input is taken at once but handed to
+    // the engine only as the output needs it, so that each step does about the same work.
     int framesNeeded() const;
 
     // Consumes `frames` planar input frames (in[c][0..frames)) and writes exactly

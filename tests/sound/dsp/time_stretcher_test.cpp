@@ -169,14 +169,15 @@ TEST(TimeStretcher, EveryStepIsFullAcrossTheFactorRange)
     }
 }
 
-// The finer engine keeps the same contract.
+// The finer engine keeps the same contract, with either window.
 TEST(TimeStretcher, FinerEngineStepsAreFullToo)
 {
     Planar in(drumMix(124, 12.0, kRate));
-    for (auto f : {std::pair{1.08f, 1.f}, {0.8f, 1.12f}}) {
-        SCOPED_TRACE(testing::Message() << f.first << " " << f.second);
+    for (auto engine : {TimeStretcher::Engine::Finer, TimeStretcher::Engine::FinerShort})
+    for (auto f : {std::pair{1.08f, 1.f}, {0.8f, 1.12f}, {0.943f, 1.06f}}) {
+        SCOPED_TRACE(testing::Message() << int(engine) << ": " << f.first << " " << f.second);
         std::unique_ptr<TimeStretcher> ts;
-        ASSERT_EQ(TimeStretcher::create(ts, kStep, 2, kRate, TimeStretcher::Engine::Finer), 0);
+        ASSERT_EQ(TimeStretcher::create(ts, kStep, 2, kRate, engine), 0);
         float p = f.second;
         ASSERT_EQ(ts->setStretchPitchQFactor(f.first, p), 0);
         ts->reset();
@@ -186,6 +187,7 @@ TEST(TimeStretcher, FinerEngineStepsAreFullToo)
         EXPECT_EQ(ts->shortfallFrames(), 0);
         EXPECT_LE(run.maxNeed, ts->maxFramesNeeded(0.1f, 1.f));
         EXPECT_NEAR(double(ts->timePos()), 2.0 * kRate / f.first, 0.01 * 2.0 * kRate / f.first + 256);
+        EXPECT_EQ(ts->framesBuffered(), run.consumed - ts->timePos());
     }
 }
 
