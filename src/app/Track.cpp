@@ -81,9 +81,7 @@ Track::Track(const QFileInfo& file, bool sample, bool recording)
     // (costly) look at where they are.
     const QString folder = file.absolutePath();
     if (!file.filePath().isEmpty() && folder.endsWith(QLatin1String("/Samples"))) {
-        QString loopSamples = dj::get_loop_samples_directory();
-        loopSamples.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        if (folder == FileUtils::getSamplesDir() || folder == loopSamples)
+        if (folder == FileUtils::getSamplesDir() || folder == dj::get_loop_samples_directory())
             isSample = true;
     }
 }
@@ -104,12 +102,11 @@ void Track::setFilename(const QFileInfo& file)
     columns[Drive] = dj::toUniversalSeparators(driveOf(file));
     columns[FilePath] = dj::toUniversalSeparators(file.absolutePath());
     columns[FileName] = file.fileName();
-    QString folder = file.path();
+    QString absolute = file.path();
     if (!file.dir().isRoot())
-        folder += QLatin1Char('/');
-    // A backslash of the file name is part of the name on this system ("live\take 2.mp3"),
-    // never a separator: only the folder part is made universal.
-    columns[AbsolutePath] = dj::toUniversalSeparators(folder) + file.fileName();
+        absolute += QLatin1Char('/');
+    absolute += file.fileName();
+    columns[AbsolutePath] = dj::toUniversalSeparators(absolute);
     columns[Title] = file.completeBaseName();
     columns[FileType] = file.suffix();
     columns[FileSize] = QString::number(file.size());

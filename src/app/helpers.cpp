@@ -36,9 +36,15 @@ QValidator::State QFNameValidator::validate(QString& input, int& position) const
 QString toUniversalSeparators(const QString& path)
 {
     QString s = path;
-    s.replace(QLatin1Char('\\'), QLatin1Char('/'));
     s.replace(QLatin1String("//"), QLatin1String("/"));
     return s;
+}
+
+QString foreignToUniversalSeparators(const QString& path)
+{
+    QString s = path;
+    s.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return toUniversalSeparators(s);
 }
 
 QString generateUID4String()

@@ -19,8 +19,15 @@ public:
     State validate(QString& input, int& position) const override;
 };
 
-// Backslashes become "/", then every "//" becomes "/" in one pass from the left.
+// A path of this system in the library's form: every "//" becomes "/" in one pass from
+// the left. "/" is the only separator here; a backslash is a character of a name
+// ("live\take 2.mp3") and stays, so a path from the file system keeps naming its file.
 QString toUniversalSeparators(const QString& path);
+// A path as a system with drive letters writes it ("C:\Music\x.mp3", "..\x.mp3"): its
+// backslashes are separators and become "/", then as toUniversalSeparators. Only for text
+// of such documents (a playlist's plain entry, an imported library's location, a row such
+// a system stored), never for a path of this system.
+QString foreignToUniversalSeparators(const QString& path);
 
 // A new random identifier of 37 characters: lowercase hexadecimal digits in groups of
 // 8, 4, 4, 4, 4 and 8 joined by "-", the third group starting with 4 and the fourth with

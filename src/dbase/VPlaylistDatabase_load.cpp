@@ -8,6 +8,7 @@
 #include "app/trace.h"
 #include "dbase/beat_grid.h"
 #include "dbase/date_keys.h"
+#include "dbase/stored_paths.h"
 #include "dbase/QSqlQueryDebugOnError.h"
 #include "dbase/BrowserTreeItem.h"
 
@@ -140,14 +141,20 @@ struct Interner {
 bool rowToTrack(const QSqlQuery& q, const QString& root, bool volume, const QSet<QString>& samples,
                 QString& key, QString& id, TrackPtr& out, Interner& in)
 {
-    const QString stored = dj::toUniversalSeparators(q.value(16).toString());
+    // A row the path repair could not rewrite gives the key of its repaired form: only a
+    // path of a system with drive letters has its backslashes made "/".
+    const QString stored = storedPathToUniversal(q.value(16).toString());
     const bool relative = stored.size() >= 2 && stored.startsWith(QLatin1Char('#'));
     TrackPtr t(new Track(true));
     if (relative) {
         key = dj::toUniversalSeparators(root + stored.mid(1));
         t->pathIsRelative = true;
         t->columns[Drive] = root;
-        t->columns[FilePath] = in(dj::toUniversalSeparators(root + q.value(14).toString().mid(1)));
+        // A file at the volume's root has the root itself for its folder, which the stored form
+        // keeps whole (it lacks the "/" the root ends with): its folder is the key's.
+        const QString folder = q.value(14).toString();
+        t->columns[FilePath] = in(folder.startsWith(QLatin1Char('#')) ? dj::toUniversalSeparators(root + folder.mid(1))
+                                                                      : key.left(key.lastIndexOf(QLatin1Char('/'))));
         t->columns[AbsolutePath] = key;
         const QString cover = dj::toUniversalSeparators(q.value(7).toString());
         if (cover.isEmpty())
@@ -158,10 +165,10 @@ bool rowToTrack(const QSqlQuery& q, const QString& root, bool volume, const QSet
             t->columns[Coverimage] = cover;
     } else {
         key = stored;
-        t->columns[Drive] = in(dj::toUniversalSeparators(q.value(13).toString()));
-        t->columns[FilePath] = in(dj::toUniversalSeparators(q.value(14).toString()));
+        t->columns[Drive] = in(storedPathToUniversal(q.value(13).toString()));
+        t->columns[FilePath] = in(storedPathToUniversal(q.value(14).toString()));
         t->columns[AbsolutePath] = stored;
-        t->columns[Coverimage] = dj::toUniversalSeparators(q.value(7).toString());
+        t->columns[Coverimage] = storedPathToUniversal(q.value(7).toString());
     }
     if (volume) {
         // A volume's database is outside input: it may only describe files on that

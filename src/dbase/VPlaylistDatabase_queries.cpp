@@ -12,6 +12,7 @@
 #include "dbase/beat_grid.h"
 #include "dbase/date_keys.h"
 #include "dbase/in_parts.h"
+#include "dbase/stored_paths.h"
 #include "dbase/track_values.h"
 #include "dbase/QSqlQueryDebugOnError.h"
 #include "dbase/TagsManagement.h"
@@ -528,10 +529,12 @@ void VPlaylistDatabase::CountFilesJob(QStringList* missing, QStringList* notAnal
                 stopped = true;
                 break;
             }
+            // The record's key, as the load made it from the row.
             QString path = q.value(1).toString();
             if (it.value() == 1)
-                path = it.key() + path.mid(1);
-            path = dj::toUniversalSeparators(path);
+                path = dj::toUniversalSeparators(it.key() + path.mid(1));
+            else
+                path = storedPathToUniversal(path);
             if (!QFileInfo::exists(path)) {
                 if (missing)
                     missing->append(path);
@@ -791,7 +794,7 @@ int VPlaylistDatabase::mergeLocalDatabase(const QString& path)
             while (q.next()) {
                 if (jobStopRequested())
                     break;
-                const QString p = dj::toUniversalSeparators(q.value(16).toString());
+                const QString p = storedPathToUniversal(q.value(16).toString());
                 if (p.size() >= 2 && p.startsWith(QLatin1Char('#'))) {
                     // A volume's database holds paths relative to its volume: it is
                     // not taken over, not even the rows before this one.
@@ -816,13 +819,13 @@ int VPlaylistDatabase::mergeLocalDatabase(const QString& path)
                 t->columns[Bitrate] = q.value(4).toString();
                 t->columns[Comment] = q.value(5).toString();
                 t->columns[Composer] = q.value(6).toString();
-                t->columns[Coverimage] = dj::toUniversalSeparators(q.value(7).toString());
+                t->columns[Coverimage] = storedPathToUniversal(q.value(7).toString());
                 t->columns[Title] = q.value(8).toString();
                 t->columns[Bpm] = q.value(10).toString();
                 t->maxValGain = q.value(11).isNull() ? -9999.0f : q.value(11).toFloat();
                 t->columns[Tracknumber] = q.value(12).toString();
-                t->columns[Drive] = dj::toUniversalSeparators(q.value(13).toString());
-                t->columns[FilePath] = dj::toUniversalSeparators(q.value(14).toString());
+                t->columns[Drive] = storedPathToUniversal(q.value(13).toString());
+                t->columns[FilePath] = storedPathToUniversal(q.value(14).toString());
                 t->columns[FileName] = dj::toUniversalSeparators(q.value(15).toString());
                 t->columns[AbsolutePath] = p;
                 t->columns[FileType] = q.value(17).toString();

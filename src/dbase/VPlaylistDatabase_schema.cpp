@@ -6,6 +6,7 @@
 #include "app/trace.h"
 #include "dbase/QSqlQueryDebugOnError.h"
 #include "dbase/schema_defs.h"
+#include "dbase/stored_paths.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -316,33 +317,44 @@ void VPlaylistDatabase::CheckAndFixTrackIdinDB(QSqlDatabase* db)
 {
     if (!db || !db->isOpen())
         return;
-    // Cheap when there is nothing to do: every statement only touches rows that hold a
-    // backslash. A backslash cue row is dropped only when its slash twin has the same
-    // cue number, so the other cues of the track survive.
-    static const char* const statements[] = {
-        "DELETE FROM trackBeats WHERE trackId LIKE '%\\%' AND REPLACE(trackId, '\\','/') IN (SELECT trackId FROM trackBeats)",
-        "DELETE FROM trackCues WHERE trackId LIKE '%\\%' AND EXISTS (SELECT 1 FROM trackCues AS twin WHERE "
-        "twin.trackId = REPLACE(trackCues.trackId, '\\','/') AND twin.cuenumber = trackCues.cuenumber)",
-        "UPDATE trackBeats SET trackId = REPLACE(trackId, '\\','/') WHERE trackId LIKE '%\\%'",
-        "UPDATE trackCues SET trackId = REPLACE(trackId, '\\','/') WHERE trackId LIKE '%\\%'",
-        "DELETE FROM tracks WHERE absolutepath LIKE '%\\%' AND REPLACE(absolutepath, '\\','/') IN (SELECT absolutepath FROM tracks)",
-        "UPDATE tracks SET absolutepath = REPLACE(absolutepath, '\\', '/') WHERE absolutepath LIKE '%\\%'",
-        "UPDATE tracks SET filepath = REPLACE(filepath, '\\', '/') WHERE filepath LIKE '%\\%'",
-        "UPDATE tracks SET drive = REPLACE(drive, '\\', '/') WHERE drive LIKE '%\\%'",
+    // Only a path written on a system with drive letters has backslashes for separators
+    // ("C:\Music\x.mp3"): it takes "/" as this system's paths have it. A path of this
+    // system keeps its backslashes, which are part of its names ("/m/live\take 2.mp3"
+    // and "/m/live/take 2.mp3" are two files, two rows). Cheap when there is nothing to do:
+    // every statement only touches such rows. A backslash cue row is dropped only when its
+    // slash twin has the same cue number, so the other cues of the track survive.
+    const QString trackId = driveSystemPathSql(QStringLiteral("trackId"));
+    const QString cueTrackId = driveSystemPathSql(QStringLiteral("trackCues.trackId"));
+    const QString absolutePath = driveSystemPathSql(QStringLiteral("absolutepath"));
+    const QString filePath = driveSystemPathSql(QStringLiteral("filepath"));
+    const QString drive = driveSystemPathSql(QStringLiteral("drive"));
+    const QString statements[] = {
+        QStringLiteral("DELETE FROM trackBeats WHERE %1 AND REPLACE(trackId, '\\','/') IN (SELECT trackId FROM trackBeats)")
+            .arg(trackId),
+        QStringLiteral("DELETE FROM trackCues WHERE %1 AND EXISTS (SELECT 1 FROM trackCues AS twin WHERE "
+                       "twin.trackId = REPLACE(trackCues.trackId, '\\','/') AND twin.cuenumber = trackCues.cuenumber)")
+            .arg(cueTrackId),
+        QStringLiteral("UPDATE trackBeats SET trackId = REPLACE(trackId, '\\','/') WHERE %1").arg(trackId),
+        QStringLiteral("UPDATE trackCues SET trackId = REPLACE(trackId, '\\','/') WHERE %1").arg(trackId),
+        QStringLiteral("DELETE FROM tracks WHERE %1 AND REPLACE(absolutepath, '\\','/') IN (SELECT absolutepath FROM tracks)")
+            .arg(absolutePath),
+        QStringLiteral("UPDATE tracks SET absolutepath = REPLACE(absolutepath, '\\', '/') WHERE %1").arg(absolutePath),
+        QStringLiteral("UPDATE tracks SET filepath = REPLACE(filepath, '\\', '/') WHERE %1").arg(filePath),
+        QStringLiteral("UPDATE tracks SET drive = REPLACE(drive, '\\', '/') WHERE %1").arg(drive),
     };
     {
         // Most databases have nothing to repair: one read-only look decides.
         QSqlQuery probe(*db);
-        if (probe.exec(QStringLiteral(
-                "SELECT EXISTS(SELECT 1 FROM tracks WHERE instr(absolutepath, '\\') > 0 OR instr(filepath, '\\') > 0 "
-                "OR instr(drive, '\\') > 0) OR EXISTS(SELECT 1 FROM trackBeats WHERE instr(trackId, '\\') > 0) "
-                "OR EXISTS(SELECT 1 FROM trackCues WHERE instr(trackId, '\\') > 0)"))
+        if (probe.exec(QStringLiteral("SELECT EXISTS(SELECT 1 FROM tracks WHERE %1 OR %2 OR %3) "
+                                      "OR EXISTS(SELECT 1 FROM trackBeats WHERE %4) "
+                                      "OR EXISTS(SELECT 1 FROM trackCues WHERE %4)")
+                           .arg(absolutePath, filePath, drive, trackId))
             && probe.next() && probe.value(0).toInt() == 0)
             return;
     }
     const bool tx = db->transaction();
-    for (const char* s : statements)
-        run(db, QString::fromLatin1(s));
+    for (const QString& s : statements)
+        run(db, s);
     if (tx && !db->commit())
         db->rollback();
 }

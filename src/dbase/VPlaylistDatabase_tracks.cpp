@@ -8,6 +8,7 @@
 #include "dbase/beat_grid.h"
 #include "dbase/QSqlQueryDebugOnError.h"
 #include "dbase/TagsManagement.h"
+#include "dbase/stored_paths.h"
 #include "dbase/workers/SaveToDatabaseThread.h"
 
 #include <QDebug>
@@ -596,17 +597,19 @@ QString VPlaylistDatabase::keyForStored(QSqlDatabase* db, const QString& stored)
         }
     if (!root.isEmpty() && stored.size() >= 2 && stored.startsWith(QLatin1Char('#')))
         return dj::toUniversalSeparators(root + stored.mid(1));
-    return dj::toUniversalSeparators(stored);
+    return storedPathToUniversal(stored);
 }
 
 namespace {
-// Rows written by older versions may hold the path with the other separator.
+// Rows written by a system with drive letters may hold the path with backslashes for its
+// separators. A path of this system that holds a backslash has it in a name: the path with
+// slashes there names another file, whose rows are not this one's.
 QString withOtherSeparators(QString path)
 {
-    if (path.contains(QLatin1Char('\\')))
-        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    else
-        path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    if (!path.contains(QLatin1Char('\\')))
+        return path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    if (isDriveSystemPath(path))
+        return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return path;
 }
 

@@ -1,7 +1,7 @@
 // What a drop on a deck brings into the library: only a file that opened as audio enters,
 // with its length stored; a file that does not open (random bytes, an empty WAV, a text
 // renamed .mp3, a folder) is refused with a notice and leaves the library as it was, also
-// after a restart.
+// after a restart. A file whose name holds a backslash loads as itself and is one record.
 
 #include "program_rig.h"
 
@@ -133,6 +133,54 @@ TEST(EntryRoad, OnlyAFileThatOpensAsAudioEntersTheLibraryAndItsLengthIsStored)
     for (const Bad& b : bad)
         EXPECT_FALSE(known(dir.filePath(QString::fromUtf8(b.name)))) << b.name;
     EXPECT_FALSE(known(dir.filePath(QStringLiteral("a folder.mp3/inside.wav"))));
+}
+
+TEST(EntryRoad, AFileNamedWithABackslashLoadsAsItselfAndStaysOneRecordAfterARestart)
+{
+    kt::TempHome home;
+    const QDir dir(home.path());
+    // "live\take 2.wav" is a name of this system; "live/take 2.wav" is the file in the folder
+    // "live", which the name gives when its backslash is read as a separator.
+    const QString named = dir.filePath(QStringLiteral("live\\take 2.wav"));
+    const QString decoy = dir.filePath(QStringLiteral("live/take 2.wav"));
+    ASSERT_TRUE(dir.mkpath(QStringLiteral("live")));
+    ASSERT_TRUE(rig::writeMusicWav(named, 6.5));
+    ASSERT_TRUE(rig::writeMusicWav(decoy, 9.5));
+    auto loadedPath = [](const rig::Program& program, int deck) {
+        for (int i = program.reports.size() - 1; i >= 0; --i)
+            if (program.reports.at(i) == qMakePair(dj::AUDIO_loaded_file, deck))
+                return program.payloads.at(i).toString();
+        return QString();
+    };
+
+    int count = -1;
+    {
+        rig::Program program;
+        ASSERT_TRUE(program.started());
+        const int before = trackCount();
+        ASSERT_TRUE(program.drop(1, named));
+        ASSERT_TRUE(program.waitLoaded(1)) << "deck 1 did not load the file";
+        EXPECT_EQ(loadedPath(program, 1).toStdString(), named.toStdString());
+        ASSERT_TRUE(program.drop(2, decoy));
+        ASSERT_TRUE(program.waitLoaded(2));
+        EXPECT_EQ(loadedPath(program, 2).toStdString(), decoy.toStdString());
+        count = trackCount();
+        EXPECT_EQ(count, before + 2);
+        EXPECT_TRUE(rig::waitFor([&] { return std::abs(storedLength(named) - 6.5) < 0.01; }, 20000))
+            << "stored length " << storedLength(named);
+        EXPECT_TRUE(rig::waitFor([&] { return std::abs(storedLength(decoy) - 9.5) < 0.01; }, 20000))
+            << "stored length " << storedLength(decoy);
+    }
+
+    rig::Program program;
+    ASSERT_TRUE(program.started());
+    EXPECT_NEAR(storedLength(named), 6.5, 0.01);
+    EXPECT_NEAR(storedLength(decoy), 9.5, 0.01);
+    EXPECT_EQ(trackCount(), count);
+    ASSERT_TRUE(program.drop(1, named));
+    ASSERT_TRUE(program.waitLoaded(1));
+    EXPECT_EQ(loadedPath(program, 1).toStdString(), named.toStdString());
+    EXPECT_EQ(trackCount(), count) << "the drop after the restart made a second record";
 }
 
 } // namespace

@@ -83,6 +83,8 @@ TEST_F(Itunes, TracksAndPlaylistsAsITunesWritesThem)
 {
     const QString music = FileUtils::getMusicDir();
     const QString real = lt::makeFile(music + "/Real Song.mp3");
+    // A name with a backslash, legal here: its location escapes it as "%5C".
+    const QString backslash = lt::makeFile(music + "/live\\take 2.mp3");
     lt::makeFifo(music + "/pipe.mp3");
     QDir().mkpath(music + "/folder.mp3");
     const QByteArray tracks =
@@ -102,7 +104,9 @@ TEST_F(Itunes, TracksAndPlaylistsAsITunesWritesThem)
         + song(11, "no suffix", "file:///Users/a/noext") + entry(12, pair("Track ID", "integer", "12"))
         + song(13, "a FIFO", "file://localhost" + QUrl::toPercentEncoding(music + "/pipe.mp3", "/"))
         + song(14, "a folder", "file://localhost" + QUrl::toPercentEncoding(music + "/folder.mp3", "/"))
-        + song(15, "first of two", "file:///a/dup1.mp3") + song(15, "second of two", "file:///a/dup2.mp3");
+        + song(15, "first of two", "file:///a/dup1.mp3") + song(15, "second of two", "file:///a/dup2.mp3")
+        + song(16, "escaped backslash", "file://localhost" + QUrl::toPercentEncoding(backslash, "/"))
+        + song(17, "raw backslashes", "file://localhost/C:\\Music\\raw.mp3");
     const QByteArray lists = playlist("Library", {7, 9}, "\t\t\t<key>Master</key><true/>\n\t\t\t<key>Visible</key><false/>\n")
                              + playlist("Set", {9, 9, 7, 404}) + playlist("Set", {15})
                              + "\t\t<dict>\n\t\t\t<key>Playlist Items</key>\n\t\t\t<array>\n\t\t\t</array>\n\t\t</dict>\n"
@@ -113,7 +117,7 @@ TEST_F(Itunes, TracksAndPlaylistsAsITunesWritesThem)
     ASSERT_TRUE(run(importer)) << importer.lastError().toStdString();
 
     const QHash<int, TrackPtr>& t = importer.tracks();
-    EXPECT_EQ(t.keys().size(), 4);
+    EXPECT_EQ(t.keys().size(), 6);
     ASSERT_TRUE(t.contains(7));
     const TrackPtr one = t.value(7);
     EXPECT_EQ(one->columns[Title], QString::fromUtf8("Caf\u00e9 / One"));
@@ -149,6 +153,12 @@ TEST_F(Itunes, TracksAndPlaylistsAsITunesWritesThem)
     EXPECT_EQ(t.value(-1)->columns[Artist], "unknown artist");
     EXPECT_EQ(t.value(9)->columns[AbsolutePath], "/Users/a/x.aiff");
     EXPECT_EQ(t.value(15)->columns[Title], "second of two");
+    ASSERT_TRUE(t.contains(16));
+    EXPECT_EQ(t.value(16)->columns[AbsolutePath].toStdString(), backslash.toStdString());
+    EXPECT_EQ(t.value(16)->columns[FileName].toStdString(), "live\\take 2.mp3");
+    EXPECT_EQ(t.value(16)->columns[FilePath].toStdString(), music.toStdString());
+    EXPECT_FALSE(t.value(16)->columns[FileDate].isEmpty()) << "the file is found";
+    EXPECT_EQ(t.value(17)->columns[AbsolutePath].toStdString(), "/C:/Music/raw.mp3") << "a raw backslash is a separator";
     for (int dropped : {10, 11, 12, 13, 14})
         EXPECT_FALSE(t.contains(dropped)) << dropped;
 

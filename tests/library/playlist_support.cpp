@@ -29,6 +29,29 @@ QString writeBytes(const QString& path, const QByteArray& bytes)
     return path;
 }
 
+QByteArray playlistBytes(Format format, const QStringList& entries)
+{
+    QByteArray out;
+    switch (format) {
+    case M3U:
+        out = "#EXTM3U\n";
+        for (const QString& e : entries)
+            out += "#EXTINF:10,t\n" + e.toUtf8() + "\n";
+        return out;
+    case PLS:
+        out = "[playlist]\nNumberOfEntries=" + QByteArray::number(entries.size()) + "\n";
+        for (int i = 0; i < entries.size(); ++i)
+            out += "File" + QByteArray::number(i + 1) + "=" + entries[i].toUtf8() + "\n";
+        return out + "Version=2\n";
+    default:
+        out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\">"
+              "<title>Other</title><trackList>";
+        for (const QString& e : entries)
+            out += "<track><location>" + e.toHtmlEscaped().toUtf8() + "</location></track>";
+        return out + "</trackList></playlist>\n";
+    }
+}
+
 QByteArray readBytes(const QString& path)
 {
     QFile f(path);

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace lt {
 
@@ -14,6 +15,11 @@ dj::dbase::TrackPtr trackOf(const QString& path, const QString& title, const QSt
 // Writes the bytes to the path (creating its folder) and returns the path.
 QString writeBytes(const QString& path, const QByteArray& bytes);
 QByteArray readBytes(const QString& path);
+
+// The playlist formats other programs write, as flags of a set.
+enum Format { M3U = 1, PLS = 2, XSPF = 4, Every = M3U | PLS | XSPF };
+// The bytes of a playlist file of the format listing the entries as another program writes them.
+QByteArray playlistBytes(Format format, const QStringList& entries);
 // Makes a FIFO at the path; false when the system does not allow it.
 bool makeFifo(const QString& path);
 

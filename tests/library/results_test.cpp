@@ -169,12 +169,14 @@ TEST(LibraryResults, TagBatchesAndEnginePropertiesUpdateTheStoredRecord)
     EXPECT_EQ(actions[0][2].value<dj::control_value>().text, f.path);
 
     dj::AudioCue cue;
-    cue.file = f.path.replace('/', '\\');
-    EXPECT_TRUE(db->GetTrackCueInfo(cue.file).isEmpty());
     cue.file = f.track->columns[AbsolutePath];
+    EXPECT_TRUE(db->GetTrackCueInfo(cue.file).isEmpty());
     cue.number = 4;
     db->received_audio_property_changed(dj::AUDIO_cue_set, 1, QVariant::fromValue(cue));
-    EXPECT_EQ(db->GetTrackCueInfo(QString(cue.file).replace('/', '\\')).keys(), QList<int>({4}));
+    // The path is brought to the library's form ("//" made "/"); a backslash is part of a
+    // name here, so the path written with backslashes names no file of the library.
+    EXPECT_EQ(db->GetTrackCueInfo(QString(cue.file).replace('/', "//")).keys(), QList<int>({4}));
+    EXPECT_TRUE(db->GetTrackCueInfo(QString(cue.file).replace('/', '\\')).isEmpty());
 }
 
 TEST(LibraryResults, ADecksBeatGridComesBackAsOneRecordNotice)

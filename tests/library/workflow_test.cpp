@@ -173,7 +173,7 @@ TEST(LibraryWorkflow, FavouriteFoldersLiveInTheDatabaseOfTheirRoot)
     EXPECT_TRUE(listed.contains(inMain));
     EXPECT_TRUE(listed.contains(onStick));
 
-    db->RenameFavoriteFolder(QString(onStick).replace('/', '\\'), "Deep House");
+    db->RenameFavoriteFolder(QString(onStick).replace('/', "//"), "Deep House");
     EXPECT_EQ(stickRaw.scalar("SELECT DisplayName FROM tblFolderScan").toString(), "Deep House");
     db->RemoveFavoriteFolder(onStick, idMain); // same id as the main row, other database
     EXPECT_EQ(mainRaw.scalar("SELECT count(*) FROM tblFolderScan").toInt(), 2);

@@ -48,13 +48,16 @@ TEST(FileNameValidator, KeepsOnlySafeCharacters)
     }
 }
 
-TEST(Separators, ForwardSlashesOnly)
+TEST(Separators, ThisSystemsPathsKeepTheirBackslashesForeignOnesTurnThemIntoSlashes)
 {
-    EXPECT_EQ(dj::toUniversalSeparators("C:\\Music\\set.mp3"), "C:/Music/set.mp3");
     EXPECT_EQ(dj::toUniversalSeparators("/a//b"), "/a/b");
     EXPECT_EQ(dj::toUniversalSeparators("a////b"), "a//b");
     EXPECT_EQ(dj::toUniversalSeparators("a///b"), "a//b");
-    EXPECT_EQ(dj::toUniversalSeparators("a\\\\b"), "a/b");
+    // A backslash is a character of a name here.
+    EXPECT_EQ(dj::toUniversalSeparators("/m/live\\take 2.mp3"), "/m/live\\take 2.mp3");
+    EXPECT_EQ(dj::foreignToUniversalSeparators("C:\\Music\\set.mp3"), "C:/Music/set.mp3");
+    EXPECT_EQ(dj::foreignToUniversalSeparators("a\\\\b"), "a/b");
+    EXPECT_EQ(dj::foreignToUniversalSeparators("..\\x//y"), "../x/y");
 }
 
 TEST(Uid, LayoutAndUniqueness)

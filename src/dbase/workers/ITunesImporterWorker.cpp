@@ -28,17 +28,18 @@ QString decoded(const QString& text)
 }
 
 // The local path of a "Location": a file URL decoded once ("localhost" is this machine),
-// or a plain path.
+// its characters kept (an escaped backslash, "%5C", is part of a name; a raw one is no URL
+// character and reads as a separator), or a plain path as a system with drive letters
+// writes it.
 QString locationPath(const QString& text)
 {
     QString path = text.trimmed();
-    if (path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
-        QUrl url(path, QUrl::TolerantMode);
-        if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-            url.setHost(QString());
-        path = url.toLocalFile();
-    }
-    return dj::toUniversalSeparators(path);
+    if (!path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return dj::foreignToUniversalSeparators(path);
+    QUrl url(path.replace(QLatin1Char('\\'), QLatin1Char('/')), QUrl::TolerantMode);
+    if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        url.setHost(QString());
+    return dj::toUniversalSeparators(url.toLocalFile());
 }
 
 // The library's date form of a property-list date: ISO 8601 (as "Date Added" holds it),
