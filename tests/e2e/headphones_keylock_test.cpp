@@ -191,7 +191,9 @@ TEST(EndToEnd, HeadphoneCueAndKeyLockFromTheSkinOnTheHeadphones)
     auto* cue2 = button(window, dj::UI_pfl_select, 2);
     ASSERT_NE(cue1, nullptr);
     ASSERT_NE(cue2, nullptr);
-    auto note = [&](const std::vector<float>& pair, int d) { return toneLevelDb(pair, 0, kRate, kNotes[d - 1]); };
+    // Deck 1 plays its note where the rate put it: key lock on again kept that shift.
+    const double deckNotes[2] = {kNotes[0] * tempo, kNotes[1]};
+    auto note = [&](const std::vector<float>& pair, int d) { return toneLevelDb(pair, 0, kRate, deckNotes[d - 1]); };
 
     // Both decks playing, both start cued; a cue button takes its deck out of the
     // Headphones and in again, the Master carries both all along.
