@@ -139,11 +139,14 @@ struct Interner {
 };
 
 bool rowToTrack(const QSqlQuery& q, const QString& root, bool volume, const QSet<QString>& samples,
-                QString& key, QString& id, TrackPtr& out, Interner& in)
+                const QHash<QString, QString>& mended, QString& key, QString& id, TrackPtr& out, Interner& in)
 {
     // A row the path repair could not rewrite gives the key of its repaired form: only a
-    // path of a system with drive letters has its backslashes made "/".
-    const QString stored = storedPathToUniversal(q.value(16).toString());
+    // path of a system with drive letters has its backslashes made "/", and a volume's row
+    // that the volume's repair read with its backslashes as separators is taken as mended.
+    const QString raw = q.value(16).toString();
+    const auto repaired = mended.constFind(raw);
+    const QString stored = storedPathToUniversal(repaired == mended.constEnd() ? raw : *repaired);
     const bool relative = stored.size() >= 2 && stored.startsWith(QLatin1Char('#'));
     TrackPtr t(new Track(true));
     if (relative) {
@@ -153,8 +156,9 @@ bool rowToTrack(const QSqlQuery& q, const QString& root, bool volume, const QSet
         // A file at the volume's root has the root itself for its folder, which the stored form
         // keeps whole (it lacks the "/" the root ends with): its folder is the key's.
         const QString folder = q.value(14).toString();
-        t->columns[FilePath] = in(folder.startsWith(QLatin1Char('#')) ? dj::toUniversalSeparators(root + folder.mid(1))
-                                                                      : key.left(key.lastIndexOf(QLatin1Char('/'))));
+        t->columns[FilePath] = in(folder.startsWith(QLatin1Char('#')) && repaired == mended.constEnd()
+                                      ? dj::toUniversalSeparators(root + folder.mid(1))
+                                      : key.left(key.lastIndexOf(QLatin1Char('/'))));
         t->columns[AbsolutePath] = key;
         const QString cover = dj::toUniversalSeparators(q.value(7).toString());
         if (cover.isEmpty())
@@ -244,6 +248,10 @@ VPlaylistDatabase::LoadedTracks VPlaylistDatabase::readTracks(QSqlDatabase* db, 
         }
     }
     CheckAndFixTrackIdinDB(db);
+    // A volume's rows that a system with drive letters wrote ("#Music\Sub\a.mp3") are told
+    // from this system's names by the volume's files. A volume's database is read on a
+    // worker, never on the GUI thread.
+    const QHash<QString, QString> mended = volume ? mendVolumeSeparators(*db, root, kMaxVolumeRows) : QHash<QString, QString>();
 
     QStringList sampleList;
     {
@@ -284,25 +292,30 @@ VPlaylistDatabase::LoadedTracks VPlaylistDatabase::readTracks(QSqlDatabase* db, 
                 limited.store(true);
                 break;
             }
-            if (rowToTrack(q, root, volume, samples, key, id, t, in)) {
+            if (rowToTrack(q, root, volume, samples, mended, key, id, t, in)) {
                 chunk.records.append({key, t});
                 chunk.ids.append(id);
             }
         }
         return chunk;
     };
-    auto readBeats = [&beatRows](QSqlDatabase* conn) {
+    // The track a beat-grid or cue row belongs to, as its tracks row gives it.
+    auto trackIdOf = [&mended](const QVariant& value) {
+        const QString id = value.toString();
+        return mended.isEmpty() ? id : mended.value(id, id);
+    };
+    auto readBeats = [&beatRows, trackIdOf](QSqlDatabase* conn) {
         QHash<QString, BeatRow> beats;
         QSqlQueryDebugOnError q(*conn);
         q.setForwardOnly(true);
         if (q.exec(QStringLiteral("SELECT trackId, beatpos, timesignature, bpmoffset FROM trackBeats")))
             while (q.next()) {
                 beatRows.fetch_add(1);
-                beats.insert(q.value(0).toString(), {q.value(1).toDouble(), q.value(2).toInt(), q.value(3).toDouble()});
+                beats.insert(trackIdOf(q.value(0)), {q.value(1).toDouble(), q.value(2).toInt(), q.value(3).toDouble()});
             }
         return beats;
     };
-    auto readCues = [&cueRows](QSqlDatabase* conn) {
+    auto readCues = [&cueRows, trackIdOf](QSqlDatabase* conn) {
         QHash<QString, QList<dj::AudioCue>> cues;
         QSqlQueryDebugOnError q(*conn);
         q.setForwardOnly(true);
@@ -313,7 +326,7 @@ VPlaylistDatabase::LoadedTracks VPlaylistDatabase::readTracks(QSqlDatabase* db, 
                 cue.name = cut(q.value(1).toString());
                 cue.number = q.value(2).toInt();
                 cue.seconds = q.value(3).toDouble();
-                cues[q.value(0).toString()].append(cue);
+                cues[trackIdOf(q.value(0))].append(cue);
             }
         return cues;
     };

@@ -532,7 +532,7 @@ void VPlaylistDatabase::CountFilesJob(QStringList* missing, QStringList* notAnal
             // The record's key, as the load made it from the row.
             QString path = q.value(1).toString();
             if (it.value() == 1)
-                path = dj::toUniversalSeparators(it.key() + path.mid(1));
+                path = volumeFileOf(it.key(), dj::toUniversalSeparators(path));
             else
                 path = storedPathToUniversal(path);
             if (!QFileInfo::exists(path)) {

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -309,4 +310,182 @@ TEST(BackslashNames, TextOfASystemWithDriveLettersStillHasBackslashesForSeparato
         EXPECT_EQ(stored.count(path), 1) << path.toStdString();
     EXPECT_FALSE(stored.contains("C:\\Music\\old.mp3"));
     EXPECT_EQ(lines(raw.column("SELECT DISTINCT trackId FROM trackCues")), lines({"C:/Music/old.mp3", files.named}));
+}
+
+namespace {
+
+// A volume carried over from a system with drive letters: its own database holds its rows
+// relative to the volume with backslashes for separators ("#Music\Sub\a.wav"), beside rows
+// this system wrote for files whose names hold a backslash.
+struct CarriedVolume {
+    QString stick;
+    QString a, b, named, slashRow, gone, escape;
+
+    explicit CarriedVolume(lt::Library& lib)
+        : stick(lib.volumes() + "/Stick")
+    {
+        a = lt::makeAcidWav(stick + "/Music/Sub/a.wav", 120);
+        b = lt::makeAcidWav(stick + "/Music/b.wav", 121);
+        // Both readings of "#live\take 2.wav" exist: the name with the backslash is the row's.
+        named = lt::makeAcidWav(stick + "/live\\take 2.wav", 122);
+        lt::makeAcidWav(stick + "/live/take 2.wav", 123);
+        // A row holding "/" is this system's whatever the volume holds.
+        slashRow = stick + "/Music/gone\\y.wav";
+        lt::makeAcidWav(stick + "/Music/gone/y.wav", 124);
+        // Neither reading exists: the other system's.
+        gone = stick + "/Old/c.wav";
+        // Read with separators this one would leave the volume.
+        escape = stick + "/..\\escape.wav";
+        lt::makeAcidWav(lib.volumes() + "/escape.wav", 125);
+    }
+
+    // The volume's database as the other system left it.
+    void write(const QString& file, bool writable) const
+    {
+        lt::RawDb raw(file);
+        auto track = [&](const QString& folder, const QString& name, const QString& stored, const QString& cover = {}) {
+            QSqlQuery q(raw.db());
+            q.prepare("INSERT INTO tracks (title, drive, filepath, filename, absolutepath, bpm, length, coverimage, tags_read) "
+                      "VALUES (?, '#', ?, ?, ?, 120, 10, ?, 1)");
+            for (const QString& v : {name, folder, name, stored})
+                q.addBindValue(v);
+            q.addBindValue(cover.isEmpty() ? QVariant() : QVariant(cover));
+            ASSERT_TRUE(q.exec()) << stored.toStdString();
+        };
+        auto cue = [&](const QString& stored, int number, double seconds) {
+            QSqlQuery q(raw.db());
+            q.prepare("INSERT INTO trackCues (trackId, cuename, cuenumber, cuepos) VALUES (?, 'c', ?, ?)");
+            q.addBindValue(stored);
+            q.addBindValue(number);
+            q.addBindValue(seconds);
+            ASSERT_TRUE(q.exec());
+        };
+        track("#Music\\Sub", "a.wav", "#Music\\Sub\\a.wav", "#Covers\\a.jpg");
+        cue("#Music\\Sub\\a.wav", 1, 1.5);
+        cue("#Music\\Sub\\a.wav", 3, 3.5);
+        ASSERT_TRUE(raw.exec("INSERT INTO trackBeats (trackId, beatpos, timesignature, bpmoffset) "
+                             "VALUES ('#Music\\Sub\\a.wav', 0.25, 3, 0.5)"));
+        // The same file stored by both systems: this system's row and cue 2 win.
+        track("#Music\\", "b.wav", "#Music\\b.wav");
+        cue("#Music\\b.wav", 2, 20.0);
+        cue("#Music\\b.wav", 5, 5.0);
+        track("#Music", "b.wav", "#Music/b.wav");
+        cue("#Music/b.wav", 2, 2.0);
+        track(stick, "live\\take 2.wav", "#live\\take 2.wav");
+        cue("#live\\take 2.wav", 4, 4.0);
+        track("#Music/gone", "y.wav", "#Music/gone\\y.wav");
+        track("#Old", "c.wav", "#Old\\c.wav");
+        track(stick, "..\\escape.wav", "#..\\escape.wav");
+        if (!writable) {
+            // A volume this system cannot write to: its rows stay as they are.
+            for (const char* change : {"UPDATE", "DELETE"})
+                ASSERT_TRUE(raw.exec(QStringLiteral("CREATE TRIGGER kept%1 BEFORE %1 ON tracks BEGIN SELECT RAISE(ABORT, 'read-only'); END")
+                                         .arg(QLatin1String(change))));
+        }
+    }
+
+    // The library's records of the volume: each row one record, under the file it names.
+    void expectRecords(VPlaylistDatabase* db) const
+    {
+        EXPECT_EQ(lines(pathsOf(db->m_allTracksValues())), lines({a, b, named, slashRow, gone, escape}));
+        const TrackPtr ta = db->m_allTracksValue(a);
+        ASSERT_TRUE(ta);
+        EXPECT_TRUE(ta->getFilename().isFile()) << "shown as missing";
+        EXPECT_EQ(ta->columns[FilePath].toStdString(), (stick + "/Music/Sub").toStdString());
+        EXPECT_EQ(ta->columns[FileName].toStdString(), "a.wav");
+        EXPECT_EQ(ta->cues.keys(), QList<int>({1, 3}));
+        EXPECT_EQ(ta->beats.value(0), 0.25);
+        EXPECT_EQ(ta->timeSignature, 3);
+        const TrackPtr tb = db->m_allTracksValue(b);
+        ASSERT_TRUE(tb);
+        EXPECT_TRUE(tb->getFilename().isFile());
+        EXPECT_EQ(tb->cues.keys(), QList<int>({2, 5}));
+        const TrackPtr tn = db->m_allTracksValue(named);
+        ASSERT_TRUE(tn);
+        EXPECT_TRUE(tn->getFilename().isFile());
+        EXPECT_EQ(tn->cues.keys(), QList<int>({4}));
+        EXPECT_EQ(tn->columns[FilePath].toStdString(), stick.toStdString());
+        const TrackPtr ts = db->m_allTracksValue(slashRow);
+        ASSERT_TRUE(ts);
+        EXPECT_FALSE(ts->getFilename().exists()) << "the row took the file with the other name";
+    }
+
+    void expectStored(lt::RawDb& raw) const
+    {
+        EXPECT_EQ(lines(raw.column("SELECT absolutepath FROM tracks")),
+                  lines({"#Music/Sub/a.wav", "#Music/b.wav", "#live\\take 2.wav", "#Music/gone\\y.wav", "#Old/c.wav",
+                         "#..\\escape.wav"}));
+        EXPECT_EQ(raw.scalar("SELECT filepath FROM tracks WHERE absolutepath = '#Music/Sub/a.wav'").toString(), "#Music/Sub");
+        EXPECT_EQ(raw.scalar("SELECT coverimage FROM tracks WHERE absolutepath = '#Music/Sub/a.wav'").toString(), "#Covers/a.jpg");
+        EXPECT_EQ(lines(raw.column("SELECT trackId || ' ' || cuenumber || ' ' || cuepos FROM trackCues")),
+                  lines({"#Music/Sub/a.wav 1 1.5", "#Music/Sub/a.wav 3 3.5", "#Music/b.wav 2 2", "#Music/b.wav 5 5",
+                         "#live\\take 2.wav 4 4"}));
+        EXPECT_EQ(raw.column("SELECT trackId FROM trackBeats"), QStringList({"#Music/Sub/a.wav"}));
+    }
+};
+
+} // namespace
+
+TEST(BackslashNames, AVolumeCarriedFromASystemWithDriveLettersFindsItsFiles)
+{
+    struct Road {
+        const char* what;
+        bool writable;
+        bool atStart; // else plugged in while the program runs
+    };
+    for (const Road road : {Road{"at start-up", true, true}, Road{"plugged in", true, false},
+                            Road{"a volume that cannot be written", false, true}}) {
+        SCOPED_TRACE(road.what);
+        lt::Library lib;
+        lib.start();
+        const CarriedVolume volume(lib);
+        const QString away = lib.home() + "/elsewhere";
+        // The volume's database as this system makes it, then the volume leaves and comes
+        // back with the other system's rows in it.
+        lib.db()->UpdateDataBaseMap().waitForFinished();
+        ASSERT_TRUE(lib.db()->databaseRoots().contains(volume.stick + "/"));
+        ASSERT_TRUE(QDir().rename(volume.stick, away));
+        lib.db()->UpdateDataBaseMap().waitForFinished();
+        ASSERT_FALSE(lib.db()->databaseRoots().contains(volume.stick + "/"));
+        volume.write(away + "/KELVRA.db", road.writable);
+        auto storedIds = [](const QString& file) {
+            lt::RawDb raw(file);
+            return raw.column("SELECT absolutepath FROM tracks") + raw.column("SELECT trackId FROM trackCues")
+                + raw.column("SELECT trackId FROM trackBeats");
+        };
+        const QStringList before = storedIds(away + "/KELVRA.db");
+        ASSERT_TRUE(QDir().rename(away, volume.stick));
+        if (road.atStart)
+            lib.reopen();
+        else
+            lib.db()->UpdateDataBaseMap().waitForFinished();
+        VPlaylistDatabase* db = lib.db();
+        volume.expectRecords(db);
+
+        QStringList missing, notAnalysed;
+        int count = 0;
+        db->CountFilesJob(&missing, &notAnalysed, &count);
+        EXPECT_EQ(lines(missing), lines({volume.slashRow, volume.gone, volume.escape})) << "the library check";
+        if (!road.writable) {
+            EXPECT_EQ(storedIds(volume.stick + "/KELVRA.db"), before) << "a track's rows moved without it";
+            continue;
+        }
+        {
+            lt::RawDb raw(volume.stick + "/KELVRA.db");
+            volume.expectStored(raw);
+        }
+
+        // Again after a restart, and a cue set on the deck goes to the track's own rows.
+        lib.reopen();
+        db = lib.db();
+        volume.expectRecords(db);
+        setCue(db, volume.a, 7);
+        ASSERT_TRUE(db->WaitForSaves(30000));
+        lib.reopen();
+        db = lib.db();
+        EXPECT_EQ(db->m_allTracksValue(volume.a)->cues.keys(), QList<int>({1, 3, 7}));
+        lt::RawDb raw(volume.stick + "/KELVRA.db");
+        EXPECT_EQ(raw.scalar("SELECT count(*) FROM tracks").toInt(), 6);
+        EXPECT_EQ(raw.scalar("SELECT count(*) FROM trackCues WHERE trackId = '#Music/Sub/a.wav'").toInt(), 3);
+    }
 }
