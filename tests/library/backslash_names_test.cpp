@@ -154,6 +154,19 @@ TrackList askForMediaInfo(lt::Library& lib, const Files& files)
     return out;
 }
 
+// The records a road made are stored once the tag thread has read their files: true when
+// the database holds a row for each path.
+bool waitForRows(lt::Library& lib, const QString& file, const QStringList& paths)
+{
+    return kt::waitFor(
+        [&] {
+            lib.db()->WaitForSaves(1000);
+            const QStringList stored = lt::RawDb(file).column("SELECT absolutepath FROM tracks");
+            return std::all_of(paths.begin(), paths.end(), [&](const QString& p) { return stored.contains(p); });
+        },
+        60000);
+}
+
 void setCue(VPlaylistDatabase* db, const QString& path, int number)
 {
     dj::AudioCue cue;
@@ -198,6 +211,8 @@ TEST(BackslashNames, AFileNamedWithABackslashIsOneRecordThroughEveryRoad)
         setCue(db, files.named, 4);
         setCue(db, files.decoy, 2);
         setCue(db, files.onStick, 6);
+        ASSERT_TRUE(waitForRows(lib, lib.root() + "KELVRA.db", {files.named, files.decoy, files.inFolder}));
+        ASSERT_TRUE(waitForRows(lib, files.stick + "/KELVRA.db", {"#live\\take 2.wav", "#live/take 2.wav"}));
 
         // The library starts again from its databases: each file is one row there, under its
         // own path, and one record again, with its own cues.
@@ -285,7 +300,7 @@ TEST(BackslashNames, TextOfASystemWithDriveLettersStillHasBackslashesForSeparato
     // only its backslashes are separators, at the load and in the database.
     scanFolders(lib, files);
     setCue(db, files.named, 3);
-    ASSERT_TRUE(db->WaitForSaves(30000));
+    ASSERT_TRUE(waitForRows(lib, lib.root() + "KELVRA.db", {files.named, files.decoy}));
     {
         lt::RawDb raw(lib.root() + "KELVRA.db");
         ASSERT_TRUE(raw.exec("INSERT INTO tracks (title, drive, filepath, filename, absolutepath) "
