@@ -219,11 +219,11 @@ TEST_F(KeyLockRoad, ThePressNeverMovesTheKeyOnBothDecks)
 }
 
 // At the usual key-lock tempos (up to the 8 % of the default range) every band of the
-// groove keeps its level in each channel within 0.5 dB of the unstretched sound, and the
-// balance of the channels within 0.5 dB; only the noise of the hats above 2.5 kHz loses up
-// to 1 dB when the tempo rises (what the deck's stretcher gives for its cost: the old
-// stretcher lost 3 to 8 dB everywhere). The onsets stay sharp: their contrast against
-// what comes before them drops by no more than 4 dB (the old one's smeared them by 10).
+// groove keeps its level in each channel within 0.5 dB of the unstretched sound, the noise
+// of the hats and the snare above 2.5 kHz too, and the balance of the channels within
+// 0.5 dB (the old stretcher lost 3 to 8 dB everywhere). The onsets stay sharp: their
+// contrast against what comes before them drops by no more than 4 dB (the old one's
+// smeared them by 10).
 TEST_F(KeyLockRoad, StretchedSoundKeepsEveryBandTheBalanceAndTheOnsets)
 {
     startDeck(1);
@@ -242,9 +242,8 @@ TEST_F(KeyLockRoad, StretchedSoundKeepsEveryBandTheBalanceAndTheOnsets)
         const auto out = play(*program, int(std::lround(4 * bar / tempo)));
         const BandLevels got = bandLevels(out, kRate);
         for (size_t b = 0; b < got.size(); ++b) {
-            const bool hatNoise = kBands[b].low >= 2500 && tempo > 1.0;
             for (int c = 0; c < 2; ++c)
-                EXPECT_NEAR(got[b][c] - ref[b][c], 0.0, hatNoise ? 1.0 : 0.5)
+                EXPECT_NEAR(got[b][c] - ref[b][c], 0.0, 0.5)
                     << "band " << kBands[b].low << "-" << kBands[b].high << " Hz, channel " << c;
             EXPECT_NEAR((got[b][0] - got[b][1]) - (ref[b][0] - ref[b][1]), 0.0, 0.5)
                 << "balance in band " << kBands[b].low << "-" << kBands[b].high << " Hz";

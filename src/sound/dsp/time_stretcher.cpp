@@ -55,6 +55,319 @@ struct QuietLog final : RubberBand::RubberBandStretcher::Logger {
     void log(const char*, double, double) override {}
 };
 
+// Keeps each band of the stretched sound at the level of the input it stands for.
+//
+// A phase vocoder keeps a steady tone at its level, but not noise: the overlapping
+// windows it adds up were given new phases, and where a band holds noise (hats, a
+// snare's rattle, breath, room) they add up partly out of phase. The finer engine's short
+// window loses about 0.7..1 dB of steady noise in every band, its standard window about
+// 0.4..0.6 dB, and music as much as its noise weighs in each band. The keeper measures,
+// per channel and per band (eight bands of about an octave, 20 Hz up), the power of the
+// input being heard and the power of the output, each averaged over about half a second
+// of the music (the input's average counts in the input's time), and moves an equaliser
+// on the output (a low shelf, six peaks an octave wide, a high shelf) until the two
+// agree, slowly (over about a second) and within +-1.5 dB. So a tone, which loses
+// nothing, is left as it is, and a band of noise gets back what it lost. With the pitch
+// shifted, an output band is compared with the input band it came from.
+//
+// The meters take windows of 2048 frames every 1024 (Hann), both channels of a pair in one
+// complex FFT. Everything is sized at init; the rest allocates nothing.
+class LevelKeeper {
+public:
+    static constexpr int kFft = 2048, kHop = 1024, kBands = 8;
+    static constexpr double kMaxDb = 1.5;   // the largest correction either way
+    static constexpr double kMeterSeconds = 0.5;
+    static constexpr double kLoopSeconds = 1.0;
+
+    void init(int channels, double rate)
+    {
+        ch = channels;
+        sr = rate;
+        kappa = double(kHop) / (kLoopSeconds * rate);
+        win.resize(kFft);
+        double w2 = 0;
+        for (int i = 0; i < kFft; ++i) {
+            win[size_t(i)] = float(0.5 - 0.5 * std::cos(2 * M_PI * i / kFft));
+            w2 += double(win[size_t(i)]) * win[size_t(i)];
+        }
+        // the mean square a band's bins stand for
+        norm = 2.0 / (double(kFft) * w2);
+        // the twiddles of the stage of butterflies `half` apart, at [half, 2 half)
+        twr.assign(kFft, 0.f);
+        twi.assign(kFft, 0.f);
+        for (int half = 1; half < kFft; half <<= 1)
+            for (int k = 0; k < half; ++k) {
+                twr[size_t(half + k)] = float(std::cos(-M_PI * k / half));
+                twi[size_t(half + k)] = float(std::sin(-M_PI * k / half));
+            }
+        rev.resize(kFft);
+        for (int i = 0, j = 0; i < kFft; ++i) {
+            rev[size_t(i)] = j;
+            int bit = kFft >> 1;
+            for (; j & bit; bit >>= 1)
+                j ^= bit;
+            j ^= bit;
+        }
+        re.assign(kFft, 0.f);
+        im.assign(kFft, 0.f);
+        for (Meter* m : {&in, &out}) {
+            m->ring.assign(size_t(ch) * kFft, 0.f);
+            m->power.assign(size_t(ch) * kBands, 0.0);
+            m->bands.assign(size_t(ch) * kBands, 0.0);
+            m->fill = 0;
+            m->count = 0;
+        }
+        gainDb.assign(size_t(ch) * kBands, 0.0);
+        eq.assign(size_t(ch) * kBands, Biquad{});
+        setFactors(1.0, 1.0);
+        for (int c = 0; c < ch; ++c)
+            for (int b = 0; b < kBands; ++b)
+                design(c, b);
+    }
+
+    // The next frames do not follow the last ones (the stretcher restarts): the meters
+    // drop their partial windows and the equaliser starts from rest. What was learnt
+    // stays.
+    void restart()
+    {
+        in.fill = out.fill = 0;
+        for (Biquad& e : eq)
+            e.z1 = e.z2 = 0;
+    }
+
+    // The factors in force: the input's time runs 1 / stretch as fast as the output's,
+    // and an output band holds what the pitch factor moved there.
+    void setFactors(double stretch, double pitch)
+    {
+        inPerOut = 1.0 / stretch;
+        if (pitch == mappedPitch)
+            return;
+        mappedPitch = pitch;
+        const double top = 0.49 * sr;
+        for (int b = 0; b < kBands; ++b) {
+            const double lo = kEdges[b], hi = std::min({kEdges[b + 1], top, top * pitch});
+            active[b] = hi > lo * 1.2;
+            outLo[b] = std::max(1, int(std::lround(lo * kFft / sr)));
+            outHi[b] = std::max(outLo[b] + 1, int(std::lround(hi * kFft / sr)));
+            inLo[b] = std::max(1, int(std::lround(lo / pitch * kFft / sr)));
+            inHi[b] = std::min(kFft / 2, std::max(inLo[b] + 1, int(std::lround(hi / pitch * kFft / sr))));
+        }
+    }
+
+    // The next input frames do not follow the last ones.
+    void restartInput() { in.fill = 0; }
+
+    // Input frames now heard (planar, `n` of each channel).
+    void input(const float* const* x, int n) { take(in, x, n); }
+
+    // Applies the gains to `n` output frames in place (planar), then meters them.
+    void output(float* const* x, int n)
+    {
+        int c = 0;
+        for (; c + 1 < ch; c += 2) // two channels at once: their filters run side by side
+            for (int b = 0; b < kBands; ++b)
+                Biquad::runPair(eq[idx(c, b)], eq[idx(c + 1, b)], x[c], x[c + 1], n);
+        for (; c < ch; ++c)
+            for (int b = 0; b < kBands; ++b)
+                eq[idx(c, b)].run(x[c], n);
+        take(out, x, n);
+    }
+
+    double gainDbOf(int c, int b) const { return gainDb[idx(c, b)]; }
+
+private:
+    static constexpr double kEdges[kBands + 1] = {20, 150, 300, 600, 1200, 2400, 4800, 9600, 20000};
+
+    struct Biquad {
+        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
+        void run(float* x, int n)
+        {
+            for (int i = 0; i < n; ++i) {
+                const double v = x[i], y = b0 * v + z1;
+                z1 = b1 * v - a1 * y + z2;
+                z2 = b2 * v - a2 * y;
+                x[i] = float(y);
+            }
+        }
+        static void runPair(Biquad& e, Biquad& f, float* x, float* u, int n)
+        {
+            double z1 = e.z1, z2 = e.z2, w1 = f.z1, w2 = f.z2;
+            for (int i = 0; i < n; ++i) {
+                const double v = x[i], y = e.b0 * v + z1;
+                const double s = u[i], t = f.b0 * s + w1;
+                z1 = e.b1 * v - e.a1 * y + z2;
+                z2 = e.b2 * v - e.a2 * y;
+                w1 = f.b1 * s - f.a1 * t + w2;
+                w2 = f.b2 * s - f.a2 * t;
+                x[i] = float(y);
+                u[i] = float(t);
+            }
+            e.z1 = z1, e.z2 = z2, f.z1 = w1, f.z2 = w2;
+        }
+    };
+
+    struct Meter {
+        std::vector<float> ring;    // ch planes of kFft: the window being filled
+        std::vector<double> power;  // averaged mean square per channel and band
+        std::vector<double> bands;  // the last window's
+        int fill = 0;
+        int64_t count = 0;          // windows measured
+    };
+
+    int ch = 2;
+    double sr = 44100, kappa = 0.02, norm = 1, inPerOut = 1, mappedPitch = 0;
+    std::vector<float> win, twr, twi, re, im;
+    std::vector<int> rev;
+    Meter in, out;
+    int inLo[kBands] = {}, inHi[kBands] = {}, outLo[kBands] = {}, outHi[kBands] = {};
+    bool active[kBands] = {};
+    std::vector<double> gainDb;
+    std::vector<Biquad> eq;
+
+    size_t idx(int c, int b) const { return size_t(c) * kBands + size_t(b); }
+
+    // The band's filter for its gain (RBJ shelves and peaks at the band's middle).
+    void design(int c, int b)
+    {
+        const double A = std::pow(10.0, gainDb[idx(c, b)] / 40.0);
+        const bool low = b == 0, high = b == kBands - 1;
+        const double f0 = low ? kEdges[1] : high ? kEdges[kBands - 1] : std::sqrt(kEdges[b] * kEdges[b + 1]);
+        const double w = 2 * M_PI * std::min(f0, 0.45 * sr) / sr, cs = std::cos(w), sn = std::sin(w);
+        double b0, b1, b2, a0, a1, a2;
+        if (low || high) {
+            const double sq = 2 * std::sqrt(A) * sn / std::sqrt(2.0);
+            const double s = high ? -1.0 : 1.0; // the high shelf mirrors the low one
+            b0 = A * ((A + 1) - s * (A - 1) * cs + sq);
+            b1 = s * 2 * A * ((A - 1) - s * (A + 1) * cs);
+            b2 = A * ((A + 1) - s * (A - 1) * cs - sq);
+            a0 = (A + 1) + s * (A - 1) * cs + sq;
+            a1 = -s * 2 * ((A - 1) + s * (A + 1) * cs);
+            a2 = (A + 1) + s * (A - 1) * cs - sq;
+        } else {
+            const double alpha = sn / (2 * 1.41);
+            b0 = 1 + alpha * A, b1 = -2 * cs, b2 = 1 - alpha * A;
+            a0 = 1 + alpha / A, a1 = -2 * cs, a2 = 1 - alpha / A;
+        }
+        Biquad& e = eq[idx(c, b)];
+        e.b0 = b0 / a0, e.b1 = b1 / a0, e.b2 = b2 / a0, e.a1 = a1 / a0, e.a2 = a2 / a0;
+    }
+
+    void fft()
+    {
+        float* r = re.data();
+        float* q = im.data();
+        for (int i = 0; i < kFft; ++i) {
+            const int j = rev[size_t(i)];
+            if (i < j) {
+                std::swap(r[i], r[j]);
+                std::swap(q[i], q[j]);
+            }
+        }
+        // the first two stages at once (twiddles 1 and -i)
+        for (int i = 0; i < kFft; i += 4) {
+            const float r0 = r[i] + r[i + 1], q0 = q[i] + q[i + 1], r1 = r[i] - r[i + 1], q1 = q[i] - q[i + 1];
+            const float r2 = r[i + 2] + r[i + 3], q2 = q[i + 2] + q[i + 3];
+            const float r3 = r[i + 2] - r[i + 3], q3 = q[i + 2] - q[i + 3];
+            r[i] = r0 + r2, q[i] = q0 + q2;
+            r[i + 2] = r0 - r2, q[i + 2] = q0 - q2;
+            r[i + 1] = r1 + q3, q[i + 1] = q1 - r3;
+            r[i + 3] = r1 - q3, q[i + 3] = q1 + r3;
+        }
+        for (int half = 4; half < kFft; half <<= 1) {
+            const float* wr = twr.data() + half;
+            const float* wi = twi.data() + half;
+            for (int i = 0; i < kFft; i += 2 * half) {
+                float* ar = r + i;
+                float* ai = q + i;
+                float* br = ar + half;
+                float* bi = ai + half;
+                for (int k = 0; k < half; ++k) {
+                    const float vr = br[k] * wr[k] - bi[k] * wi[k], vi = br[k] * wi[k] + bi[k] * wr[k];
+                    br[k] = ar[k] - vr;
+                    bi[k] = ai[k] - vi;
+                    ar[k] += vr;
+                    ai[k] += vi;
+                }
+            }
+        }
+    }
+
+    void take(Meter& m, const float* const* x, int n)
+    {
+        for (int done = 0; done < n;) {
+            const int k = std::min(n - done, kFft - m.fill);
+            for (int c = 0; c < ch; ++c)
+                std::copy(x[c] + done, x[c] + done + k, m.ring.data() + size_t(c) * kFft + size_t(m.fill));
+            m.fill += k;
+            done += k;
+            if (m.fill < kFft)
+                continue;
+            measure(m);
+            // the windows overlap by half
+            for (int c = 0; c < ch; ++c) {
+                float* plane = m.ring.data() + size_t(c) * kFft;
+                std::copy(plane + kHop, plane + kFft, plane);
+            }
+            m.fill = kFft - kHop;
+        }
+    }
+
+    void measure(Meter& m)
+    {
+        const bool isIn = &m == &in;
+        const int* lo = isIn ? inLo : outLo;
+        const int* hi = isIn ? inHi : outHi;
+        std::fill(m.bands.begin(), m.bands.end(), 0.0);
+        for (int c0 = 0; c0 < ch; c0 += 2) {
+            const int c1 = c0 + 1;
+            const float* x0 = m.ring.data() + size_t(c0) * kFft;
+            const float* x1 = c1 < ch ? m.ring.data() + size_t(c1) * kFft : nullptr;
+            for (int i = 0; i < kFft; ++i) {
+                re[size_t(i)] = x0[i] * win[size_t(i)];
+                im[size_t(i)] = x1 ? x1[i] * win[size_t(i)] : 0.f;
+            }
+            fft();
+            for (int b = 0; b < kBands; ++b) {
+                double p0 = 0, p1 = 0;
+                for (int k = lo[b]; k < hi[b]; ++k) {
+                    // the two channels' spectra out of the one of (c0 + i c1)
+                    const size_t j = size_t(k), jm = size_t(kFft - k);
+                    const double sr0 = double(re[j]) + re[jm], si0 = double(im[j]) - im[jm];
+                    const double dr = double(re[j]) - re[jm], di = double(im[j]) + im[jm];
+                    p0 += sr0 * sr0 + si0 * si0;
+                    p1 += dr * dr + di * di;
+                }
+                m.bands[idx(c0, b)] = 0.25 * p0 * norm;
+                if (x1)
+                    m.bands[idx(c1, b)] = 0.25 * p1 * norm;
+            }
+        }
+        // Averaged over about kMeterSeconds of the output's time; at first over all so far.
+        ++m.count;
+        const double frames = kMeterSeconds * sr * (isIn ? inPerOut : 1.0);
+        const double a = std::max(1.0 / double(m.count), 1.0 - std::exp(-double(kHop) / frames));
+        for (size_t i = 0; i < m.power.size(); ++i)
+            m.power[i] += a * (m.bands[i] - m.power[i]);
+        if (isIn || in.count == 0)
+            return;
+        // Each output window moves the gains a step towards what makes the levels agree.
+        for (int c = 0; c < ch; ++c)
+            for (int b = 0; b < kBands; ++b) {
+                const double pi = in.power[idx(c, b)], po = out.power[idx(c, b)];
+                if (!active[b] || pi < kFloor || po < kFloor)
+                    continue;
+                const double err = std::clamp(10.0 * std::log10(pi / po), -3.0, 3.0);
+                const double g = std::clamp(gainDb[idx(c, b)] + kappa * err, -kMaxDb, kMaxDb);
+                if (g != gainDb[idx(c, b)]) {
+                    gainDb[idx(c, b)] = g;
+                    design(c, b);
+                }
+            }
+    }
+
+    static constexpr double kFloor = 1e-10; // -100 dB: bands with nothing in them stay as they are
+};
+
 } // namespace
 
 struct TimeStretcher::Impl {
@@ -86,10 +399,19 @@ struct TimeStretcher::Impl {
     int64_t discardLeft = 0; // start delay still to drop from the stretcher's output
     int64_t rbProduced = 0;  // frames the stretcher gave since it was primed
     double yield = 1.0;      // output per input frame the stretcher gave at its last feed
-    enum class Fade { None, ToStretch, ToBypass } fade = Fade::None;
+    // LeadIn: the bypass path is still heard while the stretcher, started at the frame
+    // where the lead-in ends, gets its start fill a piece at a time; then the cross-fade.
+    enum class Fade { None, LeadIn, ToStretch, ToBypass } fade = Fade::None;
+    int leadLeft = 0;        // bypass frames still to hand out before the cross-fade
+    int paceCredit = 0;      // output frames since the last feed of the lead-in
     int fadePos = 0;         // frames of the fade done
 
     int64_t bypassRead = 0;  // next input frame the bypass path hands out
+
+    // The finer engines' output keeps the input's level band by band.
+    bool keeping = false;
+    LevelKeeper keeper;
+    int64_t heard = -1;      // next input frame the keeper's input meter takes (-1: none)
     double timePos = 0.0;
     int64_t shortfall = 0;
 
@@ -147,9 +469,16 @@ struct TimeStretcher::Impl {
         // and needs about a quarter of the work of its standard window: this is what a
         // key-locked deck can afford (two of them in a small share of a core). It keeps
         // tones steadier than either other choice (no phase resets, no drift between
-        // bins), transients as sharp as the source but for a faint pre-echo on some hats,
-        // and every band within a few tenths of a dB, except noise above 2.5 kHz, which
-        // loses up to about 0.8 dB when the tempo rises. It shifts the pitch in the fast
+        // bins) and transients as sharp as the source but for a faint pre-echo on some
+        // hats. Like every phase vocoder it loses some of the level of noise (steady noise
+        // about 0.7..1 dB in every band, a groove's hats up to 0.7 dB); the level keeper
+        // (above) gives it back, so every band stays within about 0.2 dB. (The other
+        // choices measured: the faster engine with phase resets at onsets, crisp or
+        // mixed, laminar or independent, keeps a groove's bands within about 0.6 dB and its
+        // onsets sharp, but loses 1..3 dB of steady noise and jumps by hundreds to
+        // thousands of cents on sustained tones at each reset; with channels together it
+        // also carries a tone of one channel into the other; with smooth transients it
+        // loses 2..4 dB everywhere.) It shifts the pitch in the fast
         // mode: while the pitch is 1 (key lock on) its resampler does not run, and the
         // step through pitch 1 is covered by the unity bypass as for the faster engine.
         RB::Options opts = RB::OptionProcessRealTime | RB::OptionThreadingNever;
@@ -177,6 +506,9 @@ struct TimeStretcher::Impl {
         for (int c = 0; c < ch; ++c)
             scratchPtr[c] = scratch.data() + size_t(c) * kChunk;
         fadeLen = std::max(1, int(std::lround(rate * 0.01f)));
+        keeping = engine != Engine::Faster;
+        if (keeping)
+            keeper.init(ch, rate);
     }
 
     bool unity() const { return stretch == 1.f && pitch == 1.f; }
@@ -211,6 +543,12 @@ struct TimeStretcher::Impl {
                 discardLeft -= int64_t(drop);
                 from = drop;
             }
+            if (keeping && got > from) {
+                float* kept[kMaxChannels];
+                for (int c = 0; c < ch; ++c)
+                    kept[c] = scratchPtr[c] + from;
+                keeper.output(kept, int(got - from));
+            }
             for (size_t i = from; i < got; ++i) {
                 if (fifoSize() >= kFifoFrames)
                     break; // cannot happen with the sizes above; drop rather than overwrite
@@ -228,22 +566,19 @@ struct TimeStretcher::Impl {
     // pitch best fed as much as there is.)
     bool lazy() const { return engine != Engine::Faster; }
 
-    // Input taken into the history but not yet handed to the stretcher.
-    int64_t pending() const { return std::max<int64_t>(0, fed - rbFeedPos); }
-
     // Feeds the input taken so far (up to `upTo`) to the stretcher, piece by piece from
     // the history, until the output queue holds `target` frames. Frames before
     // the start of the history (or before 0) are fed as silence. Feeding only what the
     // output needs spreads the work evenly over the steps: the stretcher works a hop at a
     // time, and a whole burst of input at once (after a reset, or after a step that asked
-    // for much) would run several hops in one step.
-    void feedFor(int64_t target, int64_t upTo)
+    // for much) would run several hops in one step. At most `calls` pieces go in.
+    void feedFor(int64_t target, int64_t upTo, int calls = kUncapped)
     {
         const int64_t in0 = rbFeedPos, out0 = rbProduced;
         // Only a feed into a full pipeline tells the current rate; the fill after a
         // reset gives little output for much input.
         const bool steady = rb->getSamplesRequired() <= rb->getInputIncrement();
-        while (rbFeedPos < upTo && fifoSize() < target) {
+        while (rbFeedPos < upTo && fifoSize() < target && calls-- > 0) {
             // In real-time mode Rubber Band turns only about one chunk of each
             // process() call into output, so feed it in the pieces it asks for.
             const int64_t want = std::max<int64_t>(
@@ -267,7 +602,8 @@ struct TimeStretcher::Impl {
     }
 
     // Restarts the stretcher so that its first output lines up with input frame `at`.
-    void prime(int64_t at)
+    // With `paced`, nothing goes in yet: the lead-in feeds it.
+    void prime(int64_t at, bool paced = false)
     {
         rb->reset();
         applyRatios();
@@ -278,9 +614,33 @@ struct TimeStretcher::Impl {
         rbProduced = 0;
         yield = stretch;
         rbActive = true;
+        heard = -1;
+        if (keeping)
+            keeper.restart();
+        if (paced)
+            return;
         // The start pad goes in at once (it gives no output of its own); what follows
         // waits until the output asks for it.
-        feedFor(kFifoFrames, lazy() ? at : fed);
+        feedFor(kFifoFrames, lazy() ? std::min(at, fed) : fed);
+    }
+
+    // Leaving the unity bypass, the finer engines first run through their start fill
+    // (three or four hops of work before the first output frame): done in one step, it
+    // made that step cost several times a normal one, and two decks switched together
+    // (key lock on both, a sync) put it into one render call. So the bypass goes on for a
+    // lead-in of kLeadFrames while the stretcher, started at the frame where the lead-in
+    // ends, is fed one piece for every kPaceFrames of output (about what a running
+    // stretcher does anyway); then the cross-fade starts, on a stretcher that is running.
+    // The new tempo is heard that much later (about 70 ms); the time position follows
+    // what is heard throughout.
+    static constexpr int kLeadFrames = 3072, kPaceFrames = 512;
+
+    void startLeadIn()
+    {
+        prime(bypassRead + kLeadFrames, true);
+        fade = Fade::LeadIn;
+        leadLeft = kLeadFrames;
+        paceCredit = std::max(0, kPaceFrames - step); // the first piece goes in with the next step
     }
 
     void resetAll()
@@ -305,8 +665,12 @@ struct TimeStretcher::Impl {
         stretch = s;
         pitch = p;
         const bool nowUnity = unity();
+        if (keeping)
+            keeper.setFactors(stretch, pitch);
         if (!rbActive) {
-            if (!nowUnity) {
+            if (!nowUnity && lazy()) {
+                startLeadIn();
+            } else if (!nowUnity) {
                 prime(bypassRead);
                 fade = Fade::ToStretch;
                 fadePos = 0;
@@ -317,7 +681,11 @@ struct TimeStretcher::Impl {
         applyRatios();
         if (wasUnity == nowUnity)
             return;
-        if (nowUnity) {
+        if (nowUnity && fade == Fade::LeadIn) {
+            // Nothing of the stretcher was heard yet: the bypass just goes on.
+            rbActive = false;
+            fade = Fade::None;
+        } else if (nowUnity) {
             // Leaving the stretcher: the bypass path continues where the listener is.
             int64_t at = std::llround(timePos);
             at = std::clamp(at, histStart(), fed);
@@ -380,7 +748,9 @@ struct TimeStretcher::Impl {
                 if (rbProduced == 0 && engine != Engine::Finer)
                     ask += int64_t(std::ceil(2.0 * double(rb->getPreferredStartPad()) * scale));
                 // What the history holds for the stretcher already counts.
-                n = std::max<int64_t>(n, ask - pending());
+                // (Started ahead for a lead-in, the stretcher may wait for frames not
+                // taken yet: those count too.)
+                n = std::max<int64_t>(n, ask - (fed - rbFeedPos));
             }
         }
         return int(std::min<int64_t>(n, cap));
@@ -402,12 +772,25 @@ struct TimeStretcher::Impl {
                 histPlane(c)[idx] = in[c][i];
         }
         fed += n;
-        if (rbActive)
+        if (rbActive && fade == Fade::LeadIn && leadLeft > step) {
+            int calls = 0;
+            for (paceCredit += step; paceCredit >= kPaceFrames; paceCredit -= kPaceFrames)
+                ++calls;
+            // Fed up to the output the cross-fade needs at its start; the rest as usual.
+            feedFor(step + int64_t(rb->getInputIncrement()), fed, calls);
+        } else if (rbActive) {
             feedFor(lazy() ? step : kFifoFrames, fed);
+        }
 
         // 2. Hand out one step.
         for (int k = 0; k < step; ++k) {
-            if (!rbActive) {
+            if (rbActive && fade == Fade::LeadIn && leadLeft == 0) {
+                fade = Fade::ToStretch;
+                fadePos = 0;
+            }
+            if (!rbActive || fade == Fade::LeadIn) {
+                if (rbActive)
+                    --leadLeft;
                 bool have = bypassRead < fed;
                 for (int c = 0; c < ch; ++c)
                     out[c][k] = histAt(c, bypassRead);
@@ -456,8 +839,36 @@ struct TimeStretcher::Impl {
             }
         }
         timePos = std::clamp(timePos, 0.0, double(fed));
+        hear();
         publish();
         return Ok;
+    }
+
+    // Hands the keeper's input meter the input heard since the last step, while only
+    // the stretcher is heard.
+    void hear()
+    {
+        if (!keeping)
+            return;
+        if (!rbActive || fade != Fade::None) {
+            heard = -1;
+            return;
+        }
+        const int64_t now = std::clamp(int64_t(timePos), histStart(), fed);
+        if (heard < 0 || heard > now || heard < histStart()) {
+            heard = now;
+            keeper.restartInput();
+            return;
+        }
+        while (heard < now) {
+            const int64_t at = heard & (kHistoryFrames - 1);
+            const int n = int(std::min<int64_t>(now - heard, kHistoryFrames - at));
+            const float* planes[kMaxChannels];
+            for (int c = 0; c < ch; ++c)
+                planes[c] = histPlane(c) + at;
+            keeper.input(planes, n);
+            heard += n;
+        }
     }
 };
 
@@ -531,6 +942,8 @@ void warmUp(TimeStretcher::Impl& p)
     p.applyFactors(1.f, 1.f);
     p.shortfall = 0;
     p.resetAll();
+    if (p.keeping)
+        p.keeper.init(p.ch, p.rate); // what it learnt of the warm-up's tones is forgotten
 }
 
 } // namespace

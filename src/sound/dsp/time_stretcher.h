@@ -28,11 +28,13 @@ class TimeStretcher {
 public:
     // Faster: Rubber Band's R2 engine, cheap, independent phases (about 3 dB of level
     // lost in every band). Finer: its R3 engine with its standard window, both channels
-    // analysed together, each band within a few tenths of a dB at the usual tempos, about
-    // four times the work. FinerShort: the R3 engine with its short window, both channels
-    // together, about as cheap as the faster engine, tones steadier than either and
-    // levels within a few tenths of a dB but for noise above 2.5 kHz, which loses up to
-    // about 0.8 dB when the tempo rises.
+    // analysed together, about four times the work. FinerShort: the R3 engine with its
+    // short window, both channels together, about as cheap as the faster engine, tones
+    // steadier than either. The finer engines' output goes through a level keeper that
+    // gives each band back what the engine lost of its noise (up to 1.5 dB, slowly), so
+    // each band stays within about 0.2 dB of the input at the usual tempos. Leaving the
+    // unity bypass, they start with a lead-in of about 70 ms of bypass, so that their
+    // start fill is spread over several steps.
     enum class Engine { Faster, Finer, FinerShort };
 
     // 0 and an instance, or 2 and none (step < 1, channels < 1 or > 8, rate <= 0).

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <cstdint>
 #include <vector>
 
 using snd::dsp::TimeStretcher;
@@ -87,6 +90,77 @@ std::vector<int64_t> onsets(const std::vector<float>& y)
         }
     }
     return found;
+}
+
+
+// Power spectrum of a signal (mean square per bin), averaged over Hann windows of 8192
+// frames a quarter window apart.
+std::vector<double> spectrum(const std::vector<float>& x)
+{
+    constexpr size_t n = 8192;
+    std::vector<double> power(n / 2, 0.0), w(n);
+    double w2 = 0;
+    for (size_t i = 0; i < n; ++i) {
+        w[i] = 0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(n));
+        w2 += w[i] * w[i];
+    }
+    std::vector<std::complex<double>> a(n);
+    int count = 0;
+    for (size_t at = 0; at + n <= x.size(); at += n / 4, ++count) {
+        for (size_t i = 0; i < n; ++i)
+            a[i] = double(x[at + i]) * w[i];
+        for (size_t i = 1, j = 0; i < n; ++i) {
+            size_t bit = n >> 1;
+            for (; j & bit; bit >>= 1)
+                j ^= bit;
+            j ^= bit;
+            if (i < j)
+                std::swap(a[i], a[j]);
+        }
+        for (size_t len = 2; len <= n; len <<= 1) {
+            const std::complex<double> step = std::polar(1.0, -2 * M_PI / double(len));
+            for (size_t i = 0; i < n; i += len) {
+                std::complex<double> t(1);
+                for (size_t k = 0; k < len / 2; ++k, t *= step) {
+                    const auto u = a[i + k], v = a[i + k + len / 2] * t;
+                    a[i + k] = u + v;
+                    a[i + k + len / 2] = u - v;
+                }
+            }
+        }
+        for (size_t k = 0; k < n / 2; ++k)
+            power[k] += 2 * std::norm(a[k]) / (double(n) * w2);
+    }
+    for (double& v : power)
+        v /= std::max(count, 1);
+    return power;
+}
+
+// The level in dB of the part of a spectrum between two frequencies.
+double bandDb(const std::vector<double>& power, double low, double high)
+{
+    double sum = 1e-30;
+    for (size_t k = 1; k < power.size(); ++k) {
+        const double f = double(k) * kRate / double(2 * power.size());
+        if (f >= low && f < high)
+            sum += power[k];
+    }
+    return 10 * std::log10(sum);
+}
+
+// Steady noise, as flat as white noise in level per hertz, without its DC: a stretcher's
+// test of the sound that loses most in a phase vocoder.
+std::vector<float> steadyNoise(double seconds, double amp)
+{
+    std::vector<float> x(size_t(seconds * kRate));
+    uint32_t s = 0x9e3779b9u;
+    for (float& v : x) {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        v = float(amp * (double(s) / 2147483648.0 - 1.0));
+    }
+    return x;
 }
 
 } // namespace
@@ -294,4 +368,95 @@ TEST(TimeStretcher, ResetLinesUpTheFirstOutputWithTheNewInput)
     auto found = onsets(run.out);
     ASSERT_EQ(found.size(), size_t(1));
     EXPECT_NEAR(double(found[0]), 0.4 * kRate * 1.25, 0.005 * kRate);
+}
+
+// The finer engines keep the level of noise: steady noise in the left channel keeps every
+// band (the four two-octave bands from 40 Hz) within 0.3 dB at the key-lock tempos and
+// with a key shift (a phase vocoder alone loses 0.4..1 dB of it), while the tones of
+// the right channel (80 Hz, 1 kHz, 8 kHz, each moved by the key) stay within 0.15 dB:
+// what gives the noise its level back leaves a tone as it is, in its own channel.
+TEST(TimeStretcher, FinerEnginesKeepTheLevelOfNoiseAndOfTones)
+{
+    const double seconds = 16.0;
+    std::vector<float> noise = steadyNoise(seconds, 0.2);
+    std::vector<float> tones(noise.size(), 0.f);
+    const double freqs[] = {80.0, 1000.0, 8000.0};
+    for (double f : freqs) {
+        const auto t = sine(f, seconds, kRate, 0.1);
+        for (size_t i = 0; i < tones.size(); ++i)
+            tones[i] += t[i];
+    }
+    Planar in(noise);
+    in.data[1] = tones;
+    in.ptrs[1] = in.data[1].data();
+    const auto noiseIn = spectrum(noise), tonesIn = spectrum(tones);
+    struct Case {
+        TimeStretcher::Engine engine;
+        float stretch, pitch;
+    } cases[] = {{TimeStretcher::Engine::FinerShort, 1 / 0.968f, 1.f},
+                 {TimeStretcher::Engine::FinerShort, 1 / 1.08f, 1.f},
+                 {TimeStretcher::Engine::FinerShort, 1.f, 1.06f},
+                 {TimeStretcher::Engine::Finer, 1 / 1.06f, 1.f}};
+    const double bands[][2] = {{40, 160}, {160, 630}, {630, 2500}, {2500, 10000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "engine " << int(c.engine) << ", stretch " << c.stretch << ", pitch "
+                                        << c.pitch);
+        std::unique_ptr<TimeStretcher> ts;
+        ASSERT_EQ(TimeStretcher::create(ts, kStep, 2, kRate, c.engine), 0);
+        float p = c.pitch;
+        ASSERT_EQ(ts->setStretchPitchQFactor(c.stretch, p), 0);
+        ts->reset();
+        Driver run;
+        run.steps(*ts, in, int(12.0 * kRate / kStep));
+        EXPECT_EQ(ts->shortfallFrames(), 0);
+        // The last six seconds, once the stretcher has settled.
+        const size_t from = run.out.size() - size_t(6.0 * kRate);
+        const auto noiseOut = spectrum(std::vector<float>(run.out.begin() + long(from), run.out.end()));
+        const auto tonesOut = spectrum(std::vector<float>(run.outRight.begin() + long(from), run.outRight.end()));
+        // (A key shift moves into a band what lay below it, by the pitch factor.)
+        for (const auto& b : bands)
+            EXPECT_NEAR(bandDb(noiseOut, b[0], b[1]), bandDb(noiseIn, b[0] / c.pitch, b[1] / c.pitch), 0.3)
+                << "noise " << b[0] << "-" << b[1] << " Hz";
+        for (double f : freqs) {
+            const double g = f * c.pitch;
+            EXPECT_NEAR(bandDb(tonesOut, g - 15, g + 15), bandDb(tonesIn, f - 15, f + 15), 0.15) << "tone " << f << " Hz";
+        }
+    }
+}
+
+// Switched on in the middle of play (key lock pressed, the pitch moved off 0), the finer
+// engines go on with the bypass for a moment while they start, then cross over: the
+// sound heard is still where the time position says (tone bursts within 5 ms), with no
+// frame made up as silence.
+TEST(TimeStretcher, FinerEnginesSwitchedOnMidPlayStayWhereThePositionSays)
+{
+    for (auto engine : {TimeStretcher::Engine::Finer, TimeStretcher::Engine::FinerShort})
+    for (float ratio : {1 / 1.06f, 1 / 0.97f}) {
+        SCOPED_TRACE(testing::Message() << int(engine) << ": stretch " << ratio);
+        std::vector<int64_t> at;
+        for (double t = 0.3; t < 9.0; t += 0.5)
+            at.push_back(int64_t(t * kRate));
+        Planar in(bursts(at, int64_t(10.0 * kRate)));
+        std::unique_ptr<TimeStretcher> ts;
+        ASSERT_EQ(TimeStretcher::create(ts, kStep, 2, kRate, engine), 0);
+        Driver run;
+        run.steps(*ts, in, int(1.1 * kRate / kStep)); // at unity
+        const size_t switched = run.out.size();
+        float p = 1.f;
+        ASSERT_EQ(ts->setStretchPitchQFactor(ratio, p), 0);
+        run.steps(*ts, in, int(6.0 * kRate / kStep));
+        EXPECT_EQ(ts->shortfallFrames(), 0);
+        auto found = onsets(run.out);
+        ASSERT_GE(found.size(), size_t(12));
+        for (int64_t j : found) {
+            const int64_t s = j / kStep;
+            const double perFrame = size_t(j) < switched ? 1.0 : 1.0 / ratio;
+            const double heard = double(run.posAtStep[size_t(s)]) + double(j % kStep) * perFrame;
+            double best = 1e18;
+            for (int64_t a : at)
+                if (std::fabs(heard - double(a)) < std::fabs(best))
+                    best = heard - double(a);
+            EXPECT_LT(std::fabs(best), 0.005 * kRate) << "onset at output " << j;
+        }
+    }
 }
