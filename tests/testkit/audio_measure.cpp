@@ -6,10 +6,6 @@
 
 namespace kt::measure {
 
-namespace {
-
-constexpr int kWindow = 8192;
-
 void fft(std::vector<std::complex<double>>& a)
 {
     const size_t n = a.size();
@@ -35,6 +31,10 @@ void fft(std::vector<std::complex<double>>& a)
         }
     }
 }
+
+namespace {
+
+constexpr int kWindow = 8192;
 
 // Power spectrum of one channel, averaged over half-overlapping Hann windows.
 std::vector<double> powerSpectrum(const std::vector<float>& stereo, int channel, int window)

@@ -4,10 +4,14 @@
 // runs of digital silence, and a groove to measure them on.
 
 #include <array>
+#include <complex>
 #include <cstdint>
 #include <vector>
 
 namespace kt::measure {
+
+// In-place radix-2 FFT (the size a power of two), forward, unscaled.
+void fft(std::vector<std::complex<double>>& a);
 
 // The held note of the groove.
 constexpr double kNote = 1000.0;

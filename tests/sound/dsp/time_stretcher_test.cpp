@@ -1,5 +1,6 @@
 #include "sound/dsp/time_stretcher.h"
 #include "signals_support.h"
+#include "testkit/audio_measure.h"
 
 #include <gtest/gtest.h>
 
@@ -109,25 +110,7 @@ std::vector<double> spectrum(const std::vector<float>& x)
     for (size_t at = 0; at + n <= x.size(); at += n / 4, ++count) {
         for (size_t i = 0; i < n; ++i)
             a[i] = double(x[at + i]) * w[i];
-        for (size_t i = 1, j = 0; i < n; ++i) {
-            size_t bit = n >> 1;
-            for (; j & bit; bit >>= 1)
-                j ^= bit;
-            j ^= bit;
-            if (i < j)
-                std::swap(a[i], a[j]);
-        }
-        for (size_t len = 2; len <= n; len <<= 1) {
-            const std::complex<double> step = std::polar(1.0, -2 * M_PI / double(len));
-            for (size_t i = 0; i < n; i += len) {
-                std::complex<double> t(1);
-                for (size_t k = 0; k < len / 2; ++k, t *= step) {
-                    const auto u = a[i + k], v = a[i + k + len / 2] * t;
-                    a[i + k] = u + v;
-                    a[i + k + len / 2] = u - v;
-                }
-            }
-        }
+        kt::measure::fft(a);
         for (size_t k = 0; k < n / 2; ++k)
             power[k] += 2 * std::norm(a[k]) / (double(n) * w2);
     }
