@@ -1,16 +1,13 @@
 #include "sound/dsp/time_stretcher.h"
 
 #include "sound/dsp/kit.h"
-#include "sound/fx/dsp_util.h"
 
-#include <dsp/transforms/FFT.h>
 #include <rubberband/RubberBandStretcher.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <tuple>
 #include <vector>
@@ -95,11 +92,24 @@ public:
         }
         // the mean square a band's bins stand for
         norm = 2.0 / (double(kFft) * w2);
-        transform = std::make_unique<FFT>(kFft);
-        re.assign(kFft, 0.0);
-        im.assign(kFft, 0.0);
-        reOut.assign(kFft, 0.0);
-        imOut.assign(kFft, 0.0);
+        // the twiddles of the stage of butterflies `half` apart, at [half, 2 half)
+        twr.assign(kFft, 0.f);
+        twi.assign(kFft, 0.f);
+        for (int half = 1; half < kFft; half <<= 1)
+            for (int k = 0; k < half; ++k) {
+                twr[size_t(half + k)] = float(std::cos(-M_PI * k / half));
+                twi[size_t(half + k)] = float(std::sin(-M_PI * k / half));
+            }
+        rev.resize(kFft);
+        for (int i = 0, j = 0; i < kFft; ++i) {
+            rev[size_t(i)] = j;
+            int bit = kFft >> 1;
+            for (; j & bit; bit >>= 1)
+                j ^= bit;
+            j ^= bit;
+        }
+        re.assign(kFft, 0.f);
+        im.assign(kFft, 0.f);
         for (Meter* m : {&in, &out}) {
             m->ring.assign(size_t(ch) * kFft, 0.f);
             m->power.assign(size_t(ch) * kBands, 0.0);
@@ -108,8 +118,7 @@ public:
             m->count = 0;
         }
         gainDb.assign(size_t(ch) * kBands, 0.0);
-        eq.assign(size_t(ch) * kBands, fx::detail::BiquadCoeffs{});
-        eqState.assign(size_t(ch) * kBands, fx::detail::BiquadState{});
+        eq.assign(size_t(ch) * kBands, Biquad{});
         setFactors(1.0, 1.0);
         for (int c = 0; c < ch; ++c)
             for (int b = 0; b < kBands; ++b)
@@ -122,8 +131,8 @@ public:
     void restart()
     {
         in.fill = out.fill = 0;
-        for (fx::detail::BiquadState& e : eqState)
-            e.clear();
+        for (Biquad& e : eq)
+            e.z1 = e.z2 = 0;
     }
 
     // The factors in force: the input's time runs 1 / stretch as fast as the output's,
@@ -156,23 +165,11 @@ public:
     {
         int c = 0;
         for (; c + 1 < ch; c += 2) // two channels at once: their filters run side by side
-            for (int b = 0; b < kBands; ++b) {
-                const fx::detail::BiquadCoeffs &e = eq[idx(c, b)], &f = eq[idx(c + 1, b)];
-                fx::detail::BiquadState &u = eqState[idx(c, b)], &v = eqState[idx(c + 1, b)];
-                float* x0 = x[c];
-                float* x1 = x[c + 1];
-                for (int i = 0; i < n; ++i) {
-                    x0[i] = u.tick(e, x0[i]);
-                    x1[i] = v.tick(f, x1[i]);
-                }
-            }
+            for (int b = 0; b < kBands; ++b)
+                Biquad::runPair(eq[idx(c, b)], eq[idx(c + 1, b)], x[c], x[c + 1], n);
         for (; c < ch; ++c)
-            for (int b = 0; b < kBands; ++b) {
-                const fx::detail::BiquadCoeffs& e = eq[idx(c, b)];
-                fx::detail::BiquadState& u = eqState[idx(c, b)];
-                for (int i = 0; i < n; ++i)
-                    x[c][i] = u.tick(e, x[c][i]);
-            }
+            for (int b = 0; b < kBands; ++b)
+                eq[idx(c, b)].run(x[c], n);
         take(out, x, n);
     }
 
@@ -180,6 +177,34 @@ public:
 
 private:
     static constexpr double kEdges[kBands + 1] = {20, 150, 300, 600, 1200, 2400, 4800, 9600, 20000};
+
+    struct Biquad {
+        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
+        void run(float* x, int n)
+        {
+            for (int i = 0; i < n; ++i) {
+                const double v = x[i], y = b0 * v + z1;
+                z1 = b1 * v - a1 * y + z2;
+                z2 = b2 * v - a2 * y;
+                x[i] = float(y);
+            }
+        }
+        static void runPair(Biquad& e, Biquad& f, float* x, float* u, int n)
+        {
+            double z1 = e.z1, z2 = e.z2, w1 = f.z1, w2 = f.z2;
+            for (int i = 0; i < n; ++i) {
+                const double v = x[i], y = e.b0 * v + z1;
+                const double s = u[i], t = f.b0 * s + w1;
+                z1 = e.b1 * v - e.a1 * y + z2;
+                z2 = e.b2 * v - e.a2 * y;
+                w1 = f.b1 * s - f.a1 * t + w2;
+                w2 = f.b2 * s - f.a2 * t;
+                x[i] = float(y);
+                u[i] = float(t);
+            }
+            e.z1 = z1, e.z2 = z2, f.z1 = w1, f.z2 = w2;
+        }
+    };
 
     struct Meter {
         std::vector<float> ring;    // ch planes of kFft: the window being filled
@@ -191,30 +216,80 @@ private:
 
     int ch = 2;
     double sr = 44100, kappa = 0.02, norm = 1, inPerOut = 1, mappedPitch = 0;
-    std::vector<float> win;
-    std::unique_ptr<FFT> transform;
-    std::vector<double> re, im, reOut, imOut;
+    std::vector<float> win, twr, twi, re, im;
+    std::vector<int> rev;
     Meter in, out;
     int inLo[kBands] = {}, inHi[kBands] = {}, outLo[kBands] = {}, outHi[kBands] = {};
     bool active[kBands] = {};
     std::vector<double> gainDb;
-    std::vector<fx::detail::BiquadCoeffs> eq;
-    std::vector<fx::detail::BiquadState> eqState;
+    std::vector<Biquad> eq;
 
     size_t idx(int c, int b) const { return size_t(c) * kBands + size_t(b); }
 
-    // The band's filter for its gain: shelves (slope 1) below the second band and above
-    // the seventh, peaks of about an octave (Q 1.41) at the middle of the others.
+    // The band's filter for its gain (RBJ shelves and peaks at the band's middle).
     void design(int c, int b)
     {
+        const double A = std::pow(10.0, gainDb[idx(c, b)] / 40.0);
         const bool low = b == 0, high = b == kBands - 1;
-        fx::detail::BiquadDesign d;
-        d.kind = low ? fx::BiquadKind::LowShelf : high ? fx::BiquadKind::HighShelf : fx::BiquadKind::Peaking;
-        d.centreHz = std::min(low ? kEdges[1] : high ? kEdges[kBands - 1] : std::sqrt(kEdges[b] * kEdges[b + 1]), 0.45 * sr);
-        d.gainDb = gainDb[idx(c, b)];
-        d.q = 1.41;
-        d.shelfSlope = low || high ? 1.0 : 0.0;
-        eq[idx(c, b)] = fx::detail::designBiquad(d, sr);
+        const double f0 = low ? kEdges[1] : high ? kEdges[kBands - 1] : std::sqrt(kEdges[b] * kEdges[b + 1]);
+        const double w = 2 * M_PI * std::min(f0, 0.45 * sr) / sr, cs = std::cos(w), sn = std::sin(w);
+        double b0, b1, b2, a0, a1, a2;
+        if (low || high) {
+            const double sq = 2 * std::sqrt(A) * sn / std::sqrt(2.0);
+            const double s = high ? -1.0 : 1.0; // the high shelf mirrors the low one
+            b0 = A * ((A + 1) - s * (A - 1) * cs + sq);
+            b1 = s * 2 * A * ((A - 1) - s * (A + 1) * cs);
+            b2 = A * ((A + 1) - s * (A - 1) * cs - sq);
+            a0 = (A + 1) + s * (A - 1) * cs + sq;
+            a1 = -s * 2 * ((A - 1) + s * (A + 1) * cs);
+            a2 = (A + 1) + s * (A - 1) * cs - sq;
+        } else {
+            const double alpha = sn / (2 * 1.41);
+            b0 = 1 + alpha * A, b1 = -2 * cs, b2 = 1 - alpha * A;
+            a0 = 1 + alpha / A, a1 = -2 * cs, a2 = 1 - alpha / A;
+        }
+        Biquad& e = eq[idx(c, b)];
+        e.b0 = b0 / a0, e.b1 = b1 / a0, e.b2 = b2 / a0, e.a1 = a1 / a0, e.a2 = a2 / a0;
+    }
+
+    void fft()
+    {
+        float* r = re.data();
+        float* q = im.data();
+        for (int i = 0; i < kFft; ++i) {
+            const int j = rev[size_t(i)];
+            if (i < j) {
+                std::swap(r[i], r[j]);
+                std::swap(q[i], q[j]);
+            }
+        }
+        // the first two stages at once (twiddles 1 and -i)
+        for (int i = 0; i < kFft; i += 4) {
+            const float r0 = r[i] + r[i + 1], q0 = q[i] + q[i + 1], r1 = r[i] - r[i + 1], q1 = q[i] - q[i + 1];
+            const float r2 = r[i + 2] + r[i + 3], q2 = q[i + 2] + q[i + 3];
+            const float r3 = r[i + 2] - r[i + 3], q3 = q[i + 2] - q[i + 3];
+            r[i] = r0 + r2, q[i] = q0 + q2;
+            r[i + 2] = r0 - r2, q[i + 2] = q0 - q2;
+            r[i + 1] = r1 + q3, q[i + 1] = q1 - r3;
+            r[i + 3] = r1 - q3, q[i + 3] = q1 + r3;
+        }
+        for (int half = 4; half < kFft; half <<= 1) {
+            const float* wr = twr.data() + half;
+            const float* wi = twi.data() + half;
+            for (int i = 0; i < kFft; i += 2 * half) {
+                float* ar = r + i;
+                float* ai = q + i;
+                float* br = ar + half;
+                float* bi = ai + half;
+                for (int k = 0; k < half; ++k) {
+                    const float vr = br[k] * wr[k] - bi[k] * wi[k], vi = br[k] * wi[k] + bi[k] * wr[k];
+                    br[k] = ar[k] - vr;
+                    bi[k] = ai[k] - vi;
+                    ar[k] += vr;
+                    ai[k] += vi;
+                }
+            }
+        }
     }
 
     void take(Meter& m, const float* const* x, int n)
@@ -248,19 +323,17 @@ private:
             const float* x0 = m.ring.data() + size_t(c0) * kFft;
             const float* x1 = c1 < ch ? m.ring.data() + size_t(c1) * kFft : nullptr;
             for (int i = 0; i < kFft; ++i) {
-                re[size_t(i)] = double(x0[i]) * win[size_t(i)];
-                im[size_t(i)] = x1 ? double(x1[i]) * win[size_t(i)] : 0.0;
+                re[size_t(i)] = x0[i] * win[size_t(i)];
+                im[size_t(i)] = x1 ? x1[i] * win[size_t(i)] : 0.f;
             }
-            transform->process(false, re.data(), im.data(), reOut.data(), imOut.data());
-            const double* fr = reOut.data();
-            const double* fi = imOut.data();
+            fft();
             for (int b = 0; b < kBands; ++b) {
                 double p0 = 0, p1 = 0;
                 for (int k = lo[b]; k < hi[b]; ++k) {
                     // the two channels' spectra out of the one of (c0 + i c1)
                     const size_t j = size_t(k), jm = size_t(kFft - k);
-                    const double sr0 = fr[j] + fr[jm], si0 = fi[j] - fi[jm];
-                    const double dr = fr[j] - fr[jm], di = fi[j] + fi[jm];
+                    const double sr0 = double(re[j]) + re[jm], si0 = double(im[j]) - im[jm];
+                    const double dr = double(re[j]) - re[jm], di = double(im[j]) + im[jm];
                     p0 += sr0 * sr0 + si0 * si0;
                     p1 += dr * dr + di * di;
                 }
