@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <cmath>
 #include <map>
 
@@ -761,11 +762,13 @@ TEST_F(Automix, LibraryIsAskedInItsOwnThread)
     dj::main::installEngineLibraryPort();
     onEngine([&] { rig->engine->setAutomixLibrary(nullptr); });
 
-    std::atomic<int> on{-1};
+    // Set in the engine thread for as long as the engine lives (past this test's end).
+    const auto onState = std::make_shared<std::atomic<int>>(-1);
+    std::atomic<int>& on = *onState;
     QObject::connect(rig->engine, &BassControl::send_audio_property_changed, rig->engine,
-                     [&](dj::AUDIOEnum p, int, QVariant v) {
+                     [onState](dj::AUDIOEnum p, int, QVariant v) {
                          if (p == dj::AUDIO_automix_on)
-                             on = v.toInt();
+                             *onState = v.toInt();
                      },
                      Qt::DirectConnection);
     // Posted, not waited for: the engine's questions to the library need this thread.

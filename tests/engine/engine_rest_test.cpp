@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 using namespace enginetest;
@@ -339,9 +340,11 @@ TEST_F(Rest, NoticeTimersStopAtRestAndRunAgainWhenTheDeckStarts)
 // read silence.
 TEST_F(Rest, MetersAfterRestReadWhatTheyReadForADeckKeptAwake)
 {
-    std::vector<dj::VisualsSource> sink;
+    // Filled in the engine thread for as long as the engine lives (past this test's end).
+    const auto sinkState = std::make_shared<std::vector<dj::VisualsSource>>();
+    std::vector<dj::VisualsSource>& sink = *sinkState;
     QObject::connect(rig->engine, &dj::audio::BassControl::send_audio_visuals_changed, rig->engine,
-                     [&](dj::AUDIOEnum, int, QVariant v) { sink.push_back(v.value<dj::VisualsSource>()); },
+                     [sinkState](dj::AUDIOEnum, int, QVariant v) { sinkState->push_back(v.value<dj::VisualsSource>()); },
                      Qt::DirectConnection);
     // The meter reads the level of the last rendered block at the frame the wall clock
     // says is playing; a pause longer than a block makes that its last frame.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 using namespace enginetest;
@@ -97,9 +98,10 @@ TEST_F(LibraryPort, TheEngineWorksOnWhileTheLibraryAnswers)
     SlowLibrary library;
     onEngine([&] { rig->engine->setAutomixLibrary(&library); });
     const QString path = rig->sineFile(10);
-    std::atomic<int> ticks{0};
+    // Counted in the engine thread for as long as the engine lives (past this test's end).
+    const auto ticks = std::make_shared<std::atomic<int>>(0);
     QObject::connect(rig->engine, &BassControl::send_audio_visuals_changed, rig->engine,
-                     [&](dj::AUDIOEnum, int, QVariant) { ++ticks; }, Qt::DirectConnection);
+                     [ticks](dj::AUDIOEnum, int, QVariant) { ++*ticks; }, Qt::DirectConnection);
 
     post(rig->engine, dj::UI_load, 1, text(path));
     post(rig->engine, dj::UI_crossfader, 0, valueOf(dj::VALUE_set, 0));
@@ -109,10 +111,10 @@ TEST_F(LibraryPort, TheEngineWorksOnWhileTheLibraryAnswers)
     // The engine thread answers and its monitor timer ticks (each tick asked to send its
     // meters whatever they hold, so that every tick counts); the crossfader that came
     // after the load waits for the load.
-    const int before = ticks.load();
+    const int before = ticks->load();
     EXPECT_TRUE(waitFor([&] {
         rig->engine->resendMonitorReports();
-        return ticks.load() >= before + 3;
+        return ticks->load() >= before + 3;
     }, 30000));
     EXPECT_FALSE(peek(rig->engine, [&] { return rig->deck(1)->isTrackLoaded(); }));
     EXPECT_DOUBLE_EQ(peek(rig->engine, [&] { return double(rig->engine->getCrossfader()); }), 50.0);
