@@ -350,7 +350,10 @@ void textzone_view::resetBools()
     _uses_samples = has(TF_sample) || has(TF_mainsample);
     _uses_effect_name = has(TF_currenteffect) || has(TF_maineffect);
     _uses_position = has(TF_spent) || has(TF_Pspent) || has(TF_Bspent) || has(TF_left) || has(TF_Pleft) || has(TF_Bleft);
-    _uses_stretch = has(TF_Pbpm) || has(TF_Ptime) || has(TF_Pleft) || has(TF_Pcue) || has(TF_Ptocue) || has(TF_Pfromcue);
+    // The pitch in percent is the stretch ratio's: a deck reports its pitch before its new
+    // ratio, so a zone that showed it only at the pitch report would show the ratio before.
+    _uses_stretch = has(TF_Pbpm) || has(TF_Ptime) || has(TF_Pleft) || has(TF_Pcue) || has(TF_Ptocue) || has(TF_Pfromcue)
+                    || has(TF_pitch_percent);
     _uses_bpm = has(TF_bpm) || has(TF_Pbpm);
     _uses_pitch = has(TF_pitch) || has(TF_pitchrange);
     _uses_key = has(TF_key) || has(TF_pkey);

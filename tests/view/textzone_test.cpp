@@ -264,6 +264,22 @@ TEST_F(Zone, PlaceholdersShowTheValuesTheZoneWasSent)
     EXPECT_EQ(shown(), QStringLiteral("INTRO"));
 }
 
+// A deck reports a pitch change as its pitch, then its new stretch ratio: a zone of the
+// pitch in percent (which the stretch ratio gives) shows the new value once both came, not
+// the one before (a beat sync changes the pitch in one step).
+TEST_F(Zone, PitchPercentFollowsTheDecksLastPitchChange)
+{
+    make({QStringLiteral("%pitch_percent")});
+    z->show();
+    for (const auto& [pitch, expected] : {std::pair{-4.79, "-4.8%"}, std::pair{22.4, "+22.4%"}, std::pair{0.0, "0.0%"}}) {
+        ms += 1000;
+        prop(AUDIO_pitch, QVariant::fromValue(AudioProp{0, pitch, 0, false, false}));
+        prop(AUDIO_stretch_ratio, 1.0 + pitch / 100.0);
+        z->repaint();
+        EXPECT_EQ(z->lastText(), QString::fromLatin1(expected));
+    }
+}
+
 TEST_F(Zone, TimeFormat)
 {
     make({QStringLiteral("%time")});
