@@ -54,11 +54,8 @@ class HeadphonesOnJack : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!g_jackStarted)
-            GTEST_SKIP() << "jackd is not available";
-        deviceId = kt::jackOutputDeviceId();
-        if (deviceId.isEmpty())
-            GTEST_SKIP() << "the sound layer lists no JACK device";
+        if (const std::string why = kt::jackUnavailable(g_jackStarted, deviceId); !why.empty())
+            GTEST_SKIP() << why;
         rig = std::make_unique<EngineRig>();
         for (int d = 0; d < 2; ++d) {
             files[d] = QDir(dir.path()).filePath(QStringLiteral("deck%1.wav").arg(d + 1));

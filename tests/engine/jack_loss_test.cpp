@@ -34,11 +34,9 @@ const bool g_jackStarted = [] {
 
 TEST(JackServerLoss, StoppedMidPlayTheUserIsToldAndQuitDoesNotWait)
 {
-    if (!g_jackStarted)
-        GTEST_SKIP() << "jackd is not available";
-    const QString id = kt::jackOutputDeviceId();
-    if (id.isEmpty())
-        GTEST_SKIP() << "the sound layer lists no JACK device";
+    QString id;
+    if (const std::string why = kt::jackUnavailable(g_jackStarted, id); !why.empty())
+        GTEST_SKIP() << why;
     dj::audio::AudioOutputs::setPreferredDevice(id);
 
     auto rig = std::make_unique<EngineRig>();

@@ -45,11 +45,9 @@ int pageRowOf(dj::audio::settings_audio& page, const QString& id)
 
 TEST(JackServer, PagePicksTheServerAndTheEnginePlaysOnIt)
 {
-    if (!g_jackStarted)
-        GTEST_SKIP() << "jackd is not available";
-    const QString id = kt::jackOutputDeviceId();
-    if (id.isEmpty())
-        GTEST_SKIP() << "the sound layer lists no JACK device";
+    QString id;
+    if (const std::string why = kt::jackUnavailable(g_jackStarted, id); !why.empty())
+        GTEST_SKIP() << why;
 
     EngineRig rig;
     dj::audio::settings_audio page;

@@ -75,11 +75,8 @@ class SettingsOkOnJack : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!g_jackStarted)
-            GTEST_SKIP() << "jackd is not available";
-        deviceId = kt::jackOutputDeviceId();
-        if (deviceId.isEmpty())
-            GTEST_SKIP() << "the sound layer lists no JACK device";
+        if (const std::string why = kt::jackUnavailable(g_jackStarted, deviceId); !why.empty())
+            GTEST_SKIP() << why;
         rig = std::make_unique<EngineRig>();
         track = QDir(dir.path()).filePath(QStringLiteral("groove.wav"));
         ASSERT_TRUE(kt::writeTestWav(track, grooveBars(30, 44100), 44100, 2, true));

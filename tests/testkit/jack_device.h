@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <string>
+
 namespace kt {
 
 inline int jackOutputDevice()
@@ -26,6 +28,16 @@ inline QString jackOutputDeviceId()
     if (index <= 0 || !snd::outputDeviceInfo(index, info))
         return {};
     return QString::fromStdString(info.id);
+}
+
+// Why a test cannot play on its JACK server, empty when it can (`deviceId` then holds the
+// server's device).
+inline std::string jackUnavailable(bool serverUp, QString& deviceId)
+{
+    if (!serverUp)
+        return "jackd is not available";
+    deviceId = jackOutputDeviceId();
+    return deviceId.isEmpty() ? "the sound layer lists no JACK device" : std::string();
 }
 
 } // namespace kt

@@ -4,6 +4,7 @@
 #include "app/helpers.h"
 #include "app/trace.h"
 #include "app/xml_reader.h"
+#include "dbase/workers/playlist_io.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -36,10 +37,7 @@ QString locationPath(const QString& text)
     QString path = text.trimmed();
     if (!path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
         return dj::foreignToUniversalSeparators(path);
-    QUrl url(path.replace(QLatin1Char('\\'), QLatin1Char('/')), QUrl::TolerantMode);
-    if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        url.setHost(QString());
-    return dj::toUniversalSeparators(url.toLocalFile());
+    return dj::toUniversalSeparators(fileUrlLocalPath(path));
 }
 
 // The library's date form of a property-list date: ISO 8601 (as "Date Added" holds it),

@@ -109,6 +109,16 @@ qsizetype schemeLength(const QString& s)
 
 } // namespace
 
+QString fileUrlLocalPath(const QString& url)
+{
+    // Some writers put raw backslashes into their URLs for separators.
+    QString text = url;
+    QUrl parsed(text.replace(QLatin1Char('\\'), QLatin1Char('/')), QUrl::TolerantMode);
+    if (parsed.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        parsed.setHost(QString());
+    return parsed.toLocalFile();
+}
+
 QString playlistEntryPath(const QString& entry, const QDir& base)
 {
     if (entry.trimmed().isEmpty())
@@ -118,12 +128,7 @@ QString playlistEntryPath(const QString& entry, const QDir& base)
     if (scheme > 1) {
         if (QStringView(path).left(scheme).compare(QLatin1String("file"), Qt::CaseInsensitive) != 0)
             return QString(); // a stream or a web address is no file of this machine
-        // A raw backslash is no URL character: a separator, as some writers put it there.
-        // An escaped one ("%5C") is a character of a name.
-        QUrl url(path.trimmed().replace(QLatin1Char('\\'), QLatin1Char('/')), QUrl::TolerantMode);
-        if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-            url.setHost(QString());
-        path = url.toLocalFile();
+        path = fileUrlLocalPath(path.trimmed());
         if (path.isEmpty())
             return QString();
         // A decoded URL keeps its characters. Its "/C:/..." is the drive path "C:/...", as

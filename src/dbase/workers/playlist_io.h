@@ -26,6 +26,11 @@ bool writePlaylistBytes(const QFileInfo& file, const QByteArray& data, QString* 
 // UTF-8 text, or Latin-1 when the bytes are not valid UTF-8 and fallback is set. A
 // UTF-8 byte-order mark is dropped.
 QString decodePlaylistText(QByteArray data, bool latin1Fallback);
+// The local path of a file URL ("file:" and what follows), decoded once: its characters
+// kept (an escaped backslash, "%5C", is part of a name), a raw backslash, which is no URL
+// character, read as a separator, "localhost" taken as this machine. Empty when it names
+// no local file.
+QString fileUrlLocalPath(const QString& url);
 // The local path an entry names: a file URL decoded once (its characters kept, an escaped
 // backslash too; "file:///C:/..." giving the drive path "C:/..."); a plain entry with its
 // backslashes made "/", and joined to the playlist's folder when relative (a leading ":"
