@@ -147,6 +147,16 @@ TEST_F(DefaultSkinRoad, EachPadPlaysItsOwnDecksSlotAndLightsWhileItPlays)
             ASSERT_EQ(pads.size(), 1) << "the pad is not on the skin";
             EXPECT_LT(rig::rms(p.renderMaster(kRate / 4), 0), 1e-4) << "silence before the pad";
             p.click(pads.first());
+            // While the engine waits for an answer of the library (the kit samples are asked
+            // about), the actions that come meanwhile wait behind it.
+            EXPECT_TRUE(rig::waitFor(
+                [&] {
+                    bool playing = false;
+                    rig::onEngine([&] { playing = p.deck(deck)->sampleIsPlaying(slot); });
+                    return playing;
+                },
+                2000))
+                << "the pad's slot does not play";
             for (int other = 1; other <= 4; ++other) {
                 bool playing = false, otherDeck = true;
                 rig::onEngine([&] {
