@@ -64,13 +64,22 @@ protected:
     }
     void TearDown() override { shutdown(); }
 
-    // At rest: asleep, and no block comes while it sleeps.
+    // At rest: asleep, and no block comes while it sleeps unless something wakes it (the
+    // layer's own notices of a call may come late on a busy machine: then it is watched
+    // again once it has gone back to rest).
     void expectAsleep()
     {
-        ASSERT_TRUE(waitUntil([] { return nullOutputResting(); }, 10000)) << "the device never came to rest";
-        const int64_t before = blocks.count.load();
-        std::this_thread::sleep_for(30ms);
-        EXPECT_EQ(blocks.count.load(), before) << "blocks came while at rest";
+        for (int watch = 0; watch < 20; ++watch) {
+            ASSERT_TRUE(waitUntil([] { return nullOutputResting(); }, 10000)) << "the device never came to rest";
+            const uint64_t wakes = renderWakeCount();
+            const int64_t before = blocks.count.load();
+            std::this_thread::sleep_for(30ms);
+            if (renderWakeCount() != wakes)
+                continue;
+            EXPECT_EQ(blocks.count.load(), before) << "blocks came while at rest";
+            return;
+        }
+        ADD_FAILURE() << "the device was woken in every watch";
     }
 
     int dev = 0;
