@@ -24,7 +24,6 @@ using namespace enginetest;
 
 namespace {
 constexpr int kRate = 44100;
-constexpr int kBlock = 512;
 
 enum class Poison { NotANumber, Infinite, Huge };
 enum class Road { Track, KeyLockedTrack, SamplerSlot };
@@ -114,7 +113,7 @@ protected:
     // Renders `seconds` and keeps what the outputs played, checked frame by frame.
     std::vector<float> play(double seconds, const char* what)
     {
-        const std::vector<float> v = kt::renderCaptured(int(seconds * kRate), kBlock, 200);
+        const std::vector<float> v = rig->render(int(seconds * kRate), true);
         EXPECT_TRUE(finiteAndBounded(v)) << what;
         return v;
     }
