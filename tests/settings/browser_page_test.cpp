@@ -78,9 +78,11 @@ TEST(BrowserPage, GarbledKeysAreRepairedOrKeptAsTheirKindReads)
     struct Case { const char* key; const char* stored; const char* afterStart; };
     const Case cases[] = {
         {"show-history", "abc", "1"}, {"show-history", "5", "1"}, {"show-history", "0", "0"},
-        {"show-history", "", "1"},    {"track-cover", "7", "2"},  {"track-cover", "1.5", "2"},
-        {"pre-listen-time", "7", "10"}, {"pre-listen-time", "-3", "10"}, {"color-intensity", "0.157", "0.15"}, {"color-intensity", "nan", "0.15"},
-        {"color-intensity", "3", "0.15"}, {"color-intensity", "x", "0.15"}, {"highlight-color", "notacolour", "#222221"},
+        {"show-history", "", "1"},    {"track-cover", "7", "7"},  {"track-cover", "1.5", "2"},
+        {"pre-listen-time", "7", "2"}, {"pre-listen-time", "-3", "10"}, {"pre-listen-time", "5", "5"},
+        {"color-intensity", "0.157", "0.15"}, {"color-intensity", "nan", "0.15"}, {"color-intensity", "-inf", "0.15"},
+        {"color-intensity", "1e30", "0.15"}, {"color-intensity", "3", "3"}, {"color-intensity", "x", "0.15"},
+        {"highlight-color", "notacolour", "#222221"},
         {"highlight-color", "red", "red"}, {"database-path", "/no/such/file.db", nullptr},
     };
     for (const Case& c : cases) {
@@ -88,6 +90,10 @@ TEST(BrowserPage, GarbledKeysAreRepairedOrKeptAsTheirKindReads)
         st::Store fixture;
         fixture.set(SETTINGS_BROWSER, c.key, c.stored);
         settings_browser page;
+        if (QLatin1String(c.key) == QLatin1String("track-cover") && QLatin1String(c.stored) == QLatin1String("7")) {
+            EXPECT_EQ(global_settings.browser.track_cover, 7) << "no cover button stands for it";
+            EXPECT_FALSE(page.findChild<QRadioButton*>("radioCoverNothing")->isChecked());
+        }
         if (c.afterStart)
             EXPECT_EQ(fixture.get(SETTINGS_BROWSER, c.key), c.afterStart);
         else
