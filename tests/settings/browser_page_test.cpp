@@ -12,6 +12,8 @@
 
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -99,6 +101,26 @@ TEST(BrowserPage, GarbledKeysAreRepairedOrKeptAsTheirKindReads)
         else
             EXPECT_TRUE(fixture.get(SETTINGS_BROWSER, c.key).endsWith("KELVRA 18/KELVRA.db"));
     }
+}
+
+TEST(BrowserPage, ARelativeDatabasePathIsOpenedAndStoredAbsolute)
+{
+    st::Store fixture;
+    FakeLibrary library;
+    const QString database = fixture.home() + "/db/lib.db";
+    QDir().mkpath(fixture.home() + "/db/run");
+    QFile file(database);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(fixture.home() + "/db/run"));
+    fixture.set(SETTINGS_BROWSER, "database-path", "../run/./../lib.db");
+    {
+        settings_browser page;
+        EXPECT_EQ(library.loaded.value(0), database);
+    }
+    QDir::setCurrent(cwd);
+    EXPECT_EQ(fixture.get(SETTINGS_BROWSER, "database-path"), database);
 }
 
 TEST(BrowserPage, TheOlderGenreListIsReadOnceThenReplaced)
