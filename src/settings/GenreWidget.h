@@ -1,7 +1,7 @@
 #pragma once
 // The genre colour table of the browser page: one row per genre (name, colour swatch) in
-// ascending name order. A click on a swatch opens a colour dialog once; the model emits
-// the change so the swatch shows it at once.
+// ascending name order. A click on a swatch opens one colour dialog (on the release that
+// ends the click), starting at red.
 
 #include <QAbstractItemModel>
 #include <QColor>
@@ -28,7 +28,7 @@ public:
 
     // The genre of a row, empty outside the rows.
     QString genreAt(int row) const;
-    // Changes one genre's colour and tells the views.
+    // Changes one genre's colour.
     void setGenreColor(int row, const QColor& colour);
     // Reset, rows announced again, layout changed.
     void updateView();

@@ -5,14 +5,25 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <array>
+
 namespace dj {
 
 QStringList SkinFinderThread::searchFolders()
 {
+    static const std::array<const char*, 4> names = {"skin", "../skin", "../../skin", "KELVRA 18.app/Contents/skin"};
+    // Each name is taken from the folder the one before entered, without ever changing the
+    // process's working directory (the start-up may be reading skins from it meanwhile).
+    QString base = QDir::currentPath();
     QStringList folders;
-    for (const QString& folder : model::skin_search_folders())
-        if (QFileInfo(folder).isDir() && QFileInfo(folder).isExecutable())
-            folders << folder;
+    for (const char* name : names) {
+        const QString folder = QDir::cleanPath(QDir(base).absoluteFilePath(QLatin1String(name)));
+        const QFileInfo info(folder);
+        if (!info.isDir() || !info.isExecutable())
+            continue;
+        base = folder;
+        folders << folder;
+    }
     if (folders.isEmpty())
         folders << model::skin_folder_path();
     return folders;
@@ -21,7 +32,7 @@ QStringList SkinFinderThread::searchFolders()
 void SkinFinderThread::update_skin_list()
 {
     model::skin document;
-    QStringList names, paths, refused;
+    QStringList names, paths;
     for (const QString& folder : searchFolders()) {
         const QFileInfoList files = QDir(folder).entryInfoList(
             {QStringLiteral("*.xml")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
@@ -30,15 +41,12 @@ void SkinFinderThread::update_skin_list()
             const QString path = file.absoluteFilePath();
             if (paths.contains(path))
                 continue;
-            if (!document.quick_load_xml(path)) {
-                refused << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), document.last_refusal);
+            if (!document.quick_load_xml(path))
                 continue;
-            }
             names << (document.title.isEmpty() ? file.completeBaseName() : document.title);
             paths << path;
         }
     }
-    emit skin_finder_refused(refused);
     emit skin_finder_finished(names, paths);
 }
 

@@ -52,9 +52,7 @@ int fromAttributes(const QMap<QString, QString>& attributes, const QString& pref
         bool okX = false, okY = false;
         const int x = parts.at(0).toInt(&okX, 10);
         const int y = parts.at(1).toInt(&okY, 10);
-        // A point of the editor lies within its 200 x 200 square; a hand-edited one beyond
-        // it would make a deck louder than full level.
-        if (!okX || !okY || x < 0 || x > 200 || y < 0 || y > 200)
+        if (!okX || !okY)
             continue;
         curve << QPointF(x, y);
         ++appended;

@@ -20,8 +20,8 @@ bool editable(int type);
 // index, valued "x,y" (general notation, at most six significant digits).
 QMap<QString, QString> toAttributes(const QPolygonF& curve, const QString& prefix);
 // Appends to curve every point of the map's attributes prefix0 .. prefix(n-1), n being the
-// number of attributes; a point whose text does not give two decimal integers, or that lies
-// outside the editor's 0..200 square, is skipped.
+// number of attributes; a point whose text does not give two decimal integers is skipped
+// (the editor holds a point outside its square at the nearest edge).
 // Returns the number of points appended.
 int fromAttributes(const QMap<QString, QString>& attributes, const QString& prefix, QPolygonF& curve);
 

@@ -422,7 +422,7 @@ void settings_browser::open_settings()
     {
         bool ok = false;
         const int n = read("track-cover").toInt(&ok, 10);
-        if (ok && n >= 0 && n <= 2)
+        if (ok)
             m_values.track_cover = n;
         else
             write("track-cover", QString::number(m_defaults.track_cover));
@@ -461,22 +461,23 @@ void settings_browser::open_settings()
     }
     {
         bool ok = false;
-        // Held to the page's range: the intensity slider's 0 to 1, the offered pre-listen
-        // times; anything else a hand-edited document holds keeps the default.
+        // A number beyond what the slider's hundredths can say (not finite among them)
+        // counts as unreadable.
         const float intensity = read("color-intensity").toFloat(&ok);
-        if (ok && std::isfinite(intensity) && intensity >= 0.0f && intensity <= 1.0f) {
+        if (ok && std::isfinite(intensity) && std::fabs(intensity) <= 1.0e6f) {
             m_values.color_intensity = intensity;
         } else {
             m_values.color_intensity = m_defaults.color_intensity;
             write("color-intensity", QString::number(double(m_values.color_intensity), 'g', 6));
         }
         const uint seconds = read("pre-listen-time").toUInt(&ok, 10);
-        if (ok && std::find(std::begin(prelisten_time), std::end(prelisten_time), int(seconds)) != std::end(prelisten_time)) {
+        if (ok) {
             m_values.prelisten_time = seconds;
         } else {
             m_values.prelisten_time = m_defaults.prelisten_time;
             write("pre-listen-time", QString::number(m_values.prelisten_time));
         }
+        // A time the list does not offer leaves the list's selection as it is.
         for (int i = 0; i < 4; ++i)
             if (uint(prelisten_time[i]) == m_values.prelisten_time) {
                 m_prelisten->setCurrentIndex(i);

@@ -27,7 +27,7 @@ const char* const kDatabaseFilter = "KELVRA databases (*.db)";
 
 QColor settings_browser::intensified(const QColor& colour, float intensity)
 {
-    auto up = [intensity](int c) { return std::min(255, int(float(c) + float(c) * intensity)); };
+    auto up = [intensity](int c) { return std::clamp(int(float(c) + float(c) * intensity), 0, 255); };
     return QColor(up(colour.red()), up(colour.green()), up(colour.blue()));
 }
 
@@ -61,40 +61,30 @@ void settings_browser::ExportDatabase()
 {
     const library_tools& library = libraryTools();
     const QString source = library.database_path ? library.database_path() : QString();
-    if (source.isEmpty()) {
-        showMessage(tr("There is no library database to export."), true);
+    if (source.isEmpty())
         return;
-    }
-    QFileDialog dialog(this, tr("KELVRA"), get_user_directory(), tr(kDatabaseFilter));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("db"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QString target = QFileDialog::getSaveFileName(this, tr("KELVRA"), get_user_directory(), tr(kDatabaseFilter));
+    if (!target.endsWith(QLatin1String(".db")))
         return;
-    const QString target = dialog.selectedFiles().first();
-    if (!target.endsWith(QLatin1String(".db"))) {
-        showMessage(tr("The exported database must be a file ending in .db."), true);
-        return;
-    }
     if (target == source)
         return; // the library's own file is already there
-    // The dialog asked before an existing file was chosen: the copy replaces it.
+    // A consistent copy of the database; the dialog asked before an existing file was
+    // chosen, and the copy replaces it. A copy that fails is told.
     QString message;
     if (library.export_database && library.export_database(target, &message))
-        showMessage(tr("The library database was exported to %1.").arg(target), false);
-    else
-        showMessage(tr("The library database could not be exported to %1.").arg(target)
-                        + (message.isEmpty() ? QString() : QStringLiteral("\n") + message),
-                    true);
+        return;
+    showMessage(tr("The library database could not be exported to %1.").arg(target)
+                    + (message.isEmpty() ? QString() : QStringLiteral("\n") + message),
+                true);
 }
 
 void settings_browser::CheckDatabase()
 {
     const library_tools& library = libraryTools();
     QString message;
-    const bool ok = library.check_database && library.check_database(&message);
-    if (message.isEmpty())
-        message = ok ? tr("The library database is up to date.") : tr("The library database could not be checked.");
-    showMessage(message, !ok);
+    if (library.check_database && library.check_database(&message))
+        return;
+    showMessage(message.isEmpty() ? tr("The library database could not be checked.") : message, true);
 }
 
 void settings_browser::CleanDatabase()
@@ -102,7 +92,6 @@ void settings_browser::CleanDatabase()
     QMessageBox box(this);
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
-    box.setDefaultButton(QMessageBox::No);
     box.setStyleSheet(QStringLiteral("QDialog {background:#1F1F1D;color:white;}")
                       + settings_styles::dialogButton());
     box.setText(tr("This action will clean all tracks and their settings."));
@@ -111,10 +100,9 @@ void settings_browser::CleanDatabase()
         return;
     const library_tools& library = libraryTools();
     QString message;
-    const bool ok = library.clean_database && library.clean_database(&message);
-    if (message.isEmpty())
-        message = ok ? tr("The library was cleaned.") : tr("The library could not be cleaned.");
-    showMessage(message, !ok);
+    if (library.clean_database && library.clean_database(&message))
+        return;
+    showMessage(message.isEmpty() ? tr("The library could not be cleaned.") : message, true);
 }
 
 void settings_browser::setupSampleTable()

@@ -310,7 +310,7 @@ QList<settings_general_ui::Option> settings_general_ui::options() const
 {
     // In the order the keys are read and stored.
     return {
-        {"max-file-size-decompression", &Values::max_decompression, nullptr, nullptr, nullptr, 0, 31},
+        {"max-file-size-decompression", &Values::max_decompression, nullptr, nullptr, nullptr},
         {"skin-resizing-fast", nullptr, &Values::skin_resizing_fast, m_skinFast, m_skinQuality},
         {"pitch-reset", nullptr, &Values::pitch_reset, m_pitchResetYes, m_pitchResetNo},
         {"EQ-reset", nullptr, &Values::eq_reset, m_eqResetYes, m_eqResetNo},
@@ -321,11 +321,11 @@ QList<settings_general_ui::Option> settings_general_ui::options() const
         {"sequencer_auto_sync", nullptr, &Values::sequencer_auto_sync, m_seqSyncYes, m_seqSyncNo},
         {"auto-headphones", nullptr, &Values::auto_headphones, m_headphonesYes, m_headphonesNo},
         {"cpu-optimization", nullptr, &Values::cpu_optimization, m_cpuYes, m_cpuNo},
-        {"song-end-alert", &Values::song_end_alert, nullptr, nullptr, nullptr, 0, 120},
+        {"song-end-alert", &Values::song_end_alert, nullptr, nullptr, nullptr},
         {"tonality-standard-notation", nullptr, &Values::standard_notation, m_standard, m_openKey},
-        {"jog-pitch-bend-sensitivity", &Values::jog_pitch_bend, nullptr, nullptr, nullptr, 0, 100},
-        {"scratch-sensitivity", &Values::scratch_sensitivity, nullptr, nullptr, nullptr, 0, 100},
-        {"cue-sensitivity", &Values::cue_sensitivity, nullptr, nullptr, nullptr, 0, 100},
+        {"jog-pitch-bend-sensitivity", &Values::jog_pitch_bend, nullptr, nullptr, nullptr},
+        {"scratch-sensitivity", &Values::scratch_sensitivity, nullptr, nullptr, nullptr},
+        {"cue-sensitivity", &Values::cue_sensitivity, nullptr, nullptr, nullptr},
     };
 }
 
@@ -347,10 +347,10 @@ void settings_general_ui::open_settings()
         bool ok = false;
         const int n = store()->get_property(SETTINGS_GENERAL, QLatin1String(o.key)).toInt(&ok, 10);
         if (o.number) {
-            const int held = ok ? std::clamp(n, o.minimum, o.maximum) : m_defaults.*o.number;
-            m_values.*o.number = held;
-            if (!ok || held != n)
-                store()->set_property(SETTINGS_GENERAL, QLatin1String(o.key), QString::number(held));
+            // A number is taken as it is: its slider shows it at the slider's end.
+            m_values.*o.number = ok ? n : m_defaults.*o.number;
+            if (!ok)
+                store()->set_property(SETTINGS_GENERAL, QLatin1String(o.key), QString::number(m_values.*o.number));
         } else {
             m_values.*o.flag = ok ? n != 0 : m_defaults.*o.flag;
             if (!ok)

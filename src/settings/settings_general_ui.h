@@ -90,9 +90,6 @@ private:
         bool Values::*flag;
         QRadioButton* yes;
         QRadioButton* no;
-        // The range of a number (its slider's); a stored number beyond it is held at its end.
-        int minimum = 0;
-        int maximum = 0;
     };
 
     void buildForm();

@@ -3,20 +3,20 @@
 #include "app/FileUtils.h"
 #include "app/app_settings.h"
 #include "app/settings_manager.h"
-#include "app/settings_window_host.h"
 #include "settings/KeyboardShortcutItemDelegate.h"
 #include "settings/keyboard_actions.h"
 #include "settings/settings_styles.h"
 
 #include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpacerItem>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -48,8 +48,7 @@ settings_keyboard_control::settings_keyboard_control(QWidget* parent) : settings
     m_table->setItemDelegate(m_delegate);
 
     global_settings.update([](app_settings_values& v) { v.keyboard_shortcuts.clear(); });
-    if (!load_keyboard_map(QString()))
-        addDefaultShortcuts();
+    loadAtStart();
     m_snapshot = global_settings.keyboard_shortcuts;
     update_keyboard_table();
 }
@@ -61,7 +60,28 @@ settings_keyboard_control::~settings_keyboard_control()
                    &settings_keyboard_control::receive_keyboard_learn);
         global_settings.setLearnMode(false);
     }
-    delete m_learnPrompt.data();
+}
+
+void settings_keyboard_control::loadAtStart()
+{
+    QString why;
+    if (load_keyboard_map(QString(), &why))
+        return;
+    addDefaultShortcuts();
+    // The user's own map that does not read is kept aside: the next Ok writes the list in
+    // use to "keyboard.xml", which must not take the user's shortcuts with it.
+    const QString user = get_keyboard_map_path(true);
+    if (get_keyboard_map_path(false) != user || !QFileInfo::exists(user))
+        return;
+    const QString kept = keep_aside(user);
+    m_startNotice = kept.isEmpty()
+        ? text("The keyboard shortcuts file %1 could not be read (%2) and could not be kept aside. The built-in "
+               "shortcuts are in use.")
+              .arg(QDir::toNativeSeparators(user), why)
+        : text("The keyboard shortcuts file %1 could not be read (%2). It was kept as %3; the built-in shortcuts "
+               "are in use.")
+              .arg(QDir::toNativeSeparators(user), why, QDir::toNativeSeparators(kept));
+    qWarning().noquote() << "keyboard:" << m_startNotice;
 }
 
 void settings_keyboard_control::buildForm()
@@ -179,11 +199,14 @@ void settings_keyboard_control::tell(const QString& message)
     box.exec();
 }
 
-void settings_keyboard_control::tellUnwritable(const QString& path)
+void settings_keyboard_control::tellWriteFailed(const QString& path, bool unwritable)
 {
-    tell(text("The keyboard shortcuts could not be written to %1: they hold text a keyboard map cannot "
-              "carry. The file keeps what it held.")
-             .arg(path));
+    if (unwritable)
+        tell(text("The keyboard shortcuts could not be written to %1: they hold text a keyboard map cannot "
+                  "carry. The file keeps what it held.")
+                 .arg(path));
+    else
+        tell(text("The keyboard shortcuts could not be written to %1. The file keeps what it held.").arg(path));
 }
 
 // ---- the page operations ---------------------------------------------------------------
@@ -195,62 +218,17 @@ void settings_keyboard_control::open_settings()
 
 bool settings_keyboard_control::apply_settings()
 {
-    // The new map is written aside now and takes the file's place when the window closes
-    // after an Ok every page accepted; a file that cannot be written refuses the Ok.
-    const QString path = get_keyboard_map_path(true);
-    m_acceptedUnwritten = false;
-    const QByteArray content = keyboard_map_text(global_settings.keyboard_shortcuts);
-    if (content.isNull()) {
-        // Written, the map would lose every shortcut from that text on, and the next start
-        // would take the built-in ones: the file keeps what it held, and the rest of the
-        // settings window's Ok goes on.
-        m_pendingWrite.reset();
-        tellUnwritable(path);
-        m_acceptedUnwritten = true;
-        return true;
-    }
-    auto file = std::make_unique<QSaveFile>(path);
-    if (!file->open(QIODevice::WriteOnly) || file->write(content) != content.size()) {
-        file->cancelWriting();
-        m_pendingWrite.reset();
-        tell(text("The keyboard shortcuts could not be written to %1.").arg(path));
-        return false;
-    }
-    m_pendingWrite = std::move(file);
-    return true;
-}
-
-void settings_keyboard_control::close_settings()
-{
-    if (m_acceptedUnwritten) {
-        // The shortcuts hold for this session; the file kept what it held.
-        m_acceptedUnwritten = false;
-        m_snapshot = global_settings.keyboard_shortcuts;
-        emit global_settings.settings_changed(SETTINGS_KEYBOARD);
-        return;
-    }
-    if (!m_pendingWrite)
-        return;
-    std::unique_ptr<QSaveFile> file = std::move(m_pendingWrite);
-    if (!file->commit()) {
-        tell(text("The keyboard shortcuts could not be written to %1.").arg(file->fileName()));
-        return;
-    }
     m_snapshot = global_settings.keyboard_shortcuts;
+    bool unwritable = false;
+    // The shortcuts hold for this session even when the file cannot take them.
+    if (!save_keyboard_map(QString(), &unwritable))
+        tellWriteFailed(get_keyboard_map_path(true), unwritable);
     emit global_settings.settings_changed(SETTINGS_KEYBOARD);
-}
-
-void settings_keyboard_control::withdraw_acceptance()
-{
-    m_acceptedUnwritten = false;
-    if (m_pendingWrite)
-        m_pendingWrite->cancelWriting();
-    m_pendingWrite.reset();
+    return true;
 }
 
 void settings_keyboard_control::cancel_settings()
 {
-    withdraw_acceptance();
     const QList<KeyboardShorcut> snapshot = m_snapshot;
     global_settings.update([&snapshot](app_settings_values& v) { v.keyboard_shortcuts = snapshot; });
     update_keyboard_table();
@@ -301,13 +279,8 @@ void settings_keyboard_control::on__ImportKeyboardMapPushButton_clicked()
                                                       get_user_directory(), QLatin1String(kXmlFilter));
     if (path.isEmpty())
         return;
-    QList<KeyboardShorcut> read;
-    QString why;
-    if (!read_keyboard_map(path, read, &why)) {
-        tell(text("%1 is no keyboard map that can be read (%2). The shortcuts are unchanged.").arg(path, why));
-        return;
-    }
-    global_settings.update([&read](app_settings_values& v) { v.keyboard_shortcuts = read; });
+    global_settings.update([](app_settings_values& v) { v.keyboard_shortcuts.clear(); });
+    load_keyboard_map(path);
     update_keyboard_table();
 }
 
@@ -318,12 +291,8 @@ void settings_keyboard_control::on__ExportKeyboardMapPushButton_clicked()
     if (path.isEmpty())
         return;
     bool unwritable = false;
-    if (save_keyboard_map(path, &unwritable))
-        return;
-    if (unwritable)
-        tellUnwritable(path);
-    else
-        tell(text("The keyboard shortcuts could not be written to %1.").arg(path));
+    if (!save_keyboard_map(path, &unwritable))
+        tellWriteFailed(path, unwritable);
 }
 
 // ---- learning --------------------------------------------------------------------------
@@ -336,56 +305,18 @@ void settings_keyboard_control::on__learnKeyboardMapPushButton_clicked()
     global_settings.setLearnMode(true);
     connect(&global_settings, &app_settings::control_learned, this, &settings_keyboard_control::receive_keyboard_learn,
             Qt::UniqueConnection);
-    settings_manager* store = settings_manager::instance();
-    settings_window_host* window = store->window();
-    store->hide_settings_window(false);
-
-    // While the skin is operated, a notice over it offers to give up.
-    QWidget* host = window ? window->parentWidget() : nullptr;
-    auto* prompt = new QFrame(host);
-    prompt->setObjectName(QStringLiteral("keyboard_learn_prompt"));
-    if (!host)
-        prompt->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    prompt->setStyleSheet(QStringLiteral("QFrame#keyboard_learn_prompt {background:#1F1F1D; border: 2px solid #499eb5;}"
-                                         "QLabel {color:white; font-weight: bold;}")
-                          + settings_styles::dialogButton());
-    auto* row = new QHBoxLayout(prompt);
-    row->addWidget(new QLabel(text("Operate the control of the skin to learn."), prompt));
-    auto* cancel = new QPushButton(text("Cancel"), prompt);
-    cancel->setObjectName(QStringLiteral("keyboard_learn_cancel"));
-    row->addWidget(cancel);
-    connect(cancel, &QPushButton::clicked, this, &settings_keyboard_control::cancel_keyboard_learn);
-    prompt->adjustSize();
-    if (host)
-        prompt->move((host->width() - prompt->width()) / 2, 40);
-    prompt->show();
-    prompt->raise();
-    m_learnPrompt = prompt;
-}
-
-void settings_keyboard_control::endLearning()
-{
-    disconnect(&global_settings, &app_settings::control_learned, this,
-               &settings_keyboard_control::receive_keyboard_learn);
-    m_learning = false;
-    global_settings.setLearnMode(false);
-    if (m_learnPrompt)
-        m_learnPrompt->deleteLater();
-    m_learnPrompt = nullptr;
-    settings_manager::instance()->show_settings_window(false);
-}
-
-void settings_keyboard_control::cancel_keyboard_learn()
-{
-    if (m_learning)
-        endLearning();
+    settings_manager::instance()->hide_settings_window(false);
 }
 
 void settings_keyboard_control::receive_keyboard_learn(UIActionEnum action, int channel, control_value value)
 {
     if (!m_learning)
         return;
-    endLearning();
+    disconnect(&global_settings, &app_settings::control_learned, this,
+               &settings_keyboard_control::receive_keyboard_learn);
+    m_learning = false;
+    global_settings.setLearnMode(false);
+    settings_manager::instance()->show_settings_window(false);
     const QList<QTableWidgetItem*> selected = m_table->selectedItems();
     if (!selected.isEmpty()) {
         const int row = selected.first()->row();

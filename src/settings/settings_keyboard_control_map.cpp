@@ -8,8 +8,10 @@
 #include "app/xml_reader.h"
 #include "settings/keyboard_actions.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QXmlStreamWriter>
 
@@ -112,10 +114,23 @@ QByteArray settings_keyboard_control::keyboard_map_text(const QList<KeyboardShor
     return text;
 }
 
-bool settings_keyboard_control::load_keyboard_map(const QString& path)
+QString settings_keyboard_control::keep_aside(const QString& path)
+{
+    const QString stem = path + QStringLiteral(".broken-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString kept = stem;
+    for (int n = 2; QFileInfo::exists(kept); ++n)
+        kept = stem + QLatin1Char('-') + QString::number(n);
+    if (QFile::rename(path, kept))
+        return kept;
+    // Where it cannot move, a copy keeps it, and the file itself is replaced by the next write.
+    return QFile::copy(path, kept) ? kept : QString();
+}
+
+bool settings_keyboard_control::load_keyboard_map(const QString& path, QString* why)
 {
     QList<KeyboardShorcut> read;
-    if (!read_keyboard_map(path.isEmpty() ? get_keyboard_map_path(false) : path, read))
+    if (!read_keyboard_map(path.isEmpty() ? get_keyboard_map_path(false) : path, read, why))
         return false;
     global_settings.update([&read](app_settings_values& v) { v.keyboard_shortcuts.append(read); });
     return true;
@@ -123,7 +138,11 @@ bool settings_keyboard_control::load_keyboard_map(const QString& path)
 
 bool settings_keyboard_control::save_keyboard_map(const QString& path, bool* unwritable)
 {
-    // An empty list is written too: removing every shortcut lasts.
+    if (unwritable)
+        *unwritable = false;
+    // An empty list writes nothing: the file keeps what it held.
+    if (global_settings.keyboard_shortcuts.isEmpty())
+        return true;
     const QByteArray text = keyboard_map_text(global_settings.keyboard_shortcuts);
     if (unwritable)
         *unwritable = text.isNull();

@@ -19,7 +19,7 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
-#include <cstdlib>
+#include <limits>
 
 namespace dj {
 
@@ -210,13 +210,11 @@ bool settings_mixer_ui::highPerformanceOn() const
     return !hp.isValid() || hp.toBool();
 }
 
-int settings_mixer_ui::readPlain(const char* key, int factory, bool flag, int minimum, int maximum)
+int settings_mixer_ui::readPlain(const char* key, int factory, bool flag)
 {
     bool ok = false;
     const int value = store()->get_property(SETTINGS_MIXER, QLatin1String(key)).toInt(&ok, 10);
-    // A hand-edited value beyond the setting's range is not handed on: it keeps the
-    // factory value (a flag is any number).
-    if (ok && (flag || (value >= minimum && value <= maximum)))
+    if (ok)
         return value;
     store()->set_property(SETTINGS_MIXER, QLatin1String(key),
                           flag ? QLatin1String(factory ? "1" : "0") : QString::number(factory));
@@ -226,14 +224,14 @@ int settings_mixer_ui::readPlain(const char* key, int factory, bool flag, int mi
 void settings_mixer_ui::open_settings()
 {
     m_current = m_defaults;
-    // A type the radio buttons do not know is held below: Custom with stored curves, else Mix.
     m_current.crossfader_type = readPlain("crossfader_type", m_defaults.crossfader_type);
-    m_current.eq_type = readPlain("eq_type", m_defaults.eq_type, false, 0, 3);
+    m_current.eq_type = readPlain("eq_type", m_defaults.eq_type);
     m_current.autogain = readPlain("autogain", m_defaults.autogain ? 1 : 0, true) != 0;
     // The lower limit holds the slider's position. Earlier versions stored its negation:
     // read either as the position, so the stored value keeps its sign from now on.
-    m_current.gain_lower_limit = std::abs(readPlain("gain_lower_limit", m_defaults.gain_lower_limit, false, -100, 100));
-    m_current.gain_upper_limit = readPlain("gain_upper_limit", m_defaults.gain_upper_limit, false, 0, 100);
+    const int lower = readPlain("gain_lower_limit", m_defaults.gain_lower_limit);
+    m_current.gain_lower_limit = lower < 0 && lower != std::numeric_limits<int>::min() ? -lower : lower;
+    m_current.gain_upper_limit = readPlain("gain_upper_limit", m_defaults.gain_upper_limit);
 
     const QMap<QString, QString> storedA =
         store()->get_advanced_property(SETTINGS_MIXER, QStringLiteral("crossfader_deck_a"), false, QString(), QString());
@@ -245,9 +243,7 @@ void settings_mixer_ui::open_settings()
         const int count = mixer_curves::fromAttributes(storedA, QStringLiteral("L"), a)
             + mixer_curves::fromAttributes(storedB, QStringLiteral("R"), b);
         if (count == storedA.size() + storedB.size()) {
-            const int type = m_current.crossfader_type;
-            m_current.crossfader_type = mixer_curves::editable(type) ? int(mixer_curves::Custom) : type;
-            UpdateRadioCrossFader(type);
+            UpdateRadioCrossFader(m_current.crossfader_type);
             m_CrossFader->editorA->setPoints(a);
             m_CrossFader->editorA->pinPoint(0, HoverPoints::PinLeft);
             m_CrossFader->editorA->pinPoint(int(storedA.size()) - 1, HoverPoints::PinRight);
@@ -386,7 +382,7 @@ void settings_mixer_ui::UpdateRadioCrossFader(int type)
 
 void settings_mixer_ui::UpdateSliderGainLower(int position)
 {
-    m_labelGainLower->setText(QString::number(-position) + QStringLiteral(" dB (Max Attenaution)"));
+    m_labelGainLower->setText(QString::number(-qint64(position)) + QStringLiteral(" dB (Max Attenaution)"));
     m_current.gain_lower_limit = position;
     m_gainLower->setValue(position);
 }

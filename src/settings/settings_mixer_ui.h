@@ -7,8 +7,6 @@
 #include "app/bus/settings_types.h"
 #include "app/settings_panel.h"
 
-#include <limits>
-
 class QButtonGroup;
 class QComboBox;
 class QFrame;
@@ -58,8 +56,7 @@ signals:
 private:
     void buildForm();
     void chooseType(int type);
-    int readPlain(const char* key, int factory, bool flag = false, int minimum = std::numeric_limits<int>::min(),
-                  int maximum = std::numeric_limits<int>::max());
+    int readPlain(const char* key, int factory, bool flag = false);
     bool highPerformanceOn() const;
 
     bool m_accepted = false;

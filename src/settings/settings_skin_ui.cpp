@@ -73,7 +73,6 @@ settings_skin_ui::settings_skin_ui(QWidget* parent) : settings_panel(SETTINGS_SK
     }
 
     connect(m_finder, &SkinFinderThread::skin_finder_finished, this, &settings_skin_ui::receive_skin_finder_finished);
-    connect(m_finder, &SkinFinderThread::skin_finder_refused, this, &settings_skin_ui::receive_skin_finder_refused);
     m_paths.clear();
     m_list->clear();
     m_finder->start(QThread::InheritPriority);
@@ -106,14 +105,6 @@ void settings_skin_ui::buildForm()
     m_list = new QListWidget(m_group);
     m_list->setObjectName(QStringLiteral("_list_widget"));
     left->addWidget(m_list);
-    // File names come from the folders as they are: shown as plain text.
-    m_refused = new QLabel(m_group);
-    m_refused->setObjectName(QStringLiteral("_refusedLabel"));
-    m_refused->setTextFormat(Qt::PlainText);
-    m_refused->setWordWrap(true);
-    m_refused->setStyleSheet(QStringLiteral("QLabel {padding: 2px; color:#e0a040;}"));
-    m_refused->hide();
-    left->addWidget(m_refused);
     columns->addLayout(left);
     auto* right = new QVBoxLayout();
     right->addWidget(boldLabel(m_group, "Skin preview", 12));
@@ -186,7 +177,6 @@ void settings_skin_ui::open_settings()
 {
     m_paths.clear();
     m_list->clear();
-    receive_skin_finder_refused({});
     if (!m_finder->isRunning())
         m_finder->start(QThread::InheritPriority);
     for (int i = 0; i < 2; ++i)
@@ -195,41 +185,25 @@ void settings_skin_ui::open_settings()
 
 bool settings_skin_ui::apply_settings()
 {
-    m_pending = false;
     const int row = selectedRow();
     if (row < 0 || row >= m_paths.size())
         return true;
     const QString path = m_paths.at(row);
     if (store()->get_property(SETTINGS_SKIN, QStringLiteral("last-skin-xml")) == path)
         return true;
-    // Handed over when the window closes after an Ok every page accepted.
-    m_pendingSkin = path;
-    m_pending = true;
-    return true;
-}
-
-void settings_skin_ui::close_settings()
-{
-    if (!m_pending)
-        return;
-    m_pending = false;
-    // A skin that brings no deck colours keeps the current ones.
+    // A skin that brings no deck colours keeps the current ones: an invalid colour would
+    // be stored as black.
     for (int deck = 1; deck <= 2; ++deck)
         if (m_selectedColors[deck - 1].isValid())
             set_color_for_deck(m_selectedColors[deck - 1], deck, false);
-    emit skin_changed(m_pendingSkin);
+    emit skin_changed(path);
+    return true;
 }
 
 void settings_skin_ui::cancel_settings()
 {
-    m_pending = false;
     set_color_for_deck(m_colorsAtOpen[0], 1, true);
     set_color_for_deck(m_colorsAtOpen[1], 2, true);
-}
-
-void settings_skin_ui::withdraw_acceptance()
-{
-    m_pending = false;
 }
 
 void settings_skin_ui::set_color_for_deck(QColor colour, int deck, bool notify)
@@ -254,19 +228,6 @@ void settings_skin_ui::receive_skin_finder_finished(QStringList names, QStringLi
     for (int i = 0; i < m_paths.size() && i < m_list->count(); ++i)
         if (m_paths.at(i) == current)
             m_list->item(i)->setForeground(QColor(0, 140, 200));
-}
-
-void settings_skin_ui::receive_skin_finder_refused(QStringList refused)
-{
-    // A folder of many broken files gives a few lines and their number, not a label of all.
-    constexpr int kShown = 12;
-    QStringList lines;
-    for (int i = 0; i < refused.size() && i < kShown; ++i)
-        lines << refused.at(i);
-    if (refused.size() > kShown)
-        lines << tr("and %1 more").arg(refused.size() - kShown);
-    m_refused->setText(lines.isEmpty() ? QString() : tr("Not listed:") + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
-    m_refused->setVisible(!lines.isEmpty());
 }
 
 void settings_skin_ui::receive_selection_changed()

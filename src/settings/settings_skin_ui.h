@@ -1,10 +1,9 @@
 #pragma once
 // The skin settings page: lists the installed skins (found on a thread of its own), shows
-// the selected one's title, author, version, size and preview, and after an accepted Ok
-// hands a newly chosen skin to the application with the deck colours it brings (a skin
-// without deck colours keeps the current ones). Cancel puts back the deck colours the
-// window opened with. Under the list the page names the skin files it left out, each
-// with the reason.
+// the selected one's title, author, version, size and preview, and on Ok hands a newly
+// chosen skin to the application with the deck colours it brings (a skin without deck
+// colours keeps the current ones). Cancel puts back the deck colours the window opened
+// with.
 
 #include "app/settings_panel.h"
 
@@ -30,20 +29,16 @@ public:
 
     void open_settings() override;
     bool apply_settings() override;
-    void close_settings() override;
     void cancel_settings() override;
-    void withdraw_acceptance() override;
 
     void set_color_for_deck(QColor colour, int deck, bool notify);
     const QStringList& skinPaths() const { return m_paths; }
     QListWidget* list() const { return m_list; }
-    QLabel* refusedLabel() const { return m_refused; }
     SkinPreviewWidget* preview() const { return m_preview; }
     bool searching() const;
 
 public slots:
     void receive_skin_finder_finished(QStringList names, QStringList paths);
-    void receive_skin_finder_refused(QStringList refused);
     void receive_selection_changed();
     void on__deck1_color_button_clicked();
     void on__deck2_color_button_clicked();
@@ -62,13 +57,9 @@ private:
     QColor m_selectedColors[2];
     QStringList m_paths;
     SkinFinderThread* m_finder = nullptr;
-    // The skin an accepted Ok chose, handed over when the window closes.
-    QString m_pendingSkin;
-    bool m_pending = false;
 
     QGroupBox* m_group = nullptr;
     QListWidget* m_list = nullptr;
-    QLabel* m_refused = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_author = nullptr;
     QLabel* m_version = nullptr;

@@ -283,6 +283,8 @@ bool MainController::show()
 
     qDebug() << "kelvra: main window shown";
     tellAboutBrokenSettings();
+    if (!keyboardPage->startNotice().isEmpty())
+        tellUser(keyboardPage->startNotice());
     tellAboutRefusedSkins(m_refusedSkins);
     if (!m_leftSkin.isEmpty())
         tellUser(tr("The skin %1 was not used: the program's last start with it ended before its window "

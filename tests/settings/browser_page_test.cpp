@@ -12,6 +12,8 @@
 
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -78,9 +80,11 @@ TEST(BrowserPage, GarbledKeysAreRepairedOrKeptAsTheirKindReads)
     struct Case { const char* key; const char* stored; const char* afterStart; };
     const Case cases[] = {
         {"show-history", "abc", "1"}, {"show-history", "5", "1"}, {"show-history", "0", "0"},
-        {"show-history", "", "1"},    {"track-cover", "7", "2"},  {"track-cover", "1.5", "2"},
-        {"pre-listen-time", "7", "10"}, {"pre-listen-time", "-3", "10"}, {"color-intensity", "0.157", "0.15"}, {"color-intensity", "nan", "0.15"},
-        {"color-intensity", "3", "0.15"}, {"color-intensity", "x", "0.15"}, {"highlight-color", "notacolour", "#222221"},
+        {"show-history", "", "1"},    {"track-cover", "7", "7"},  {"track-cover", "1.5", "2"},
+        {"pre-listen-time", "7", "2"}, {"pre-listen-time", "-3", "10"}, {"pre-listen-time", "5", "5"},
+        {"color-intensity", "0.157", "0.15"}, {"color-intensity", "nan", "0.15"}, {"color-intensity", "-inf", "0.15"},
+        {"color-intensity", "1e30", "0.15"}, {"color-intensity", "3", "3"}, {"color-intensity", "x", "0.15"},
+        {"highlight-color", "notacolour", "#222221"},
         {"highlight-color", "red", "red"}, {"database-path", "/no/such/file.db", nullptr},
     };
     for (const Case& c : cases) {
@@ -88,11 +92,35 @@ TEST(BrowserPage, GarbledKeysAreRepairedOrKeptAsTheirKindReads)
         st::Store fixture;
         fixture.set(SETTINGS_BROWSER, c.key, c.stored);
         settings_browser page;
+        if (QLatin1String(c.key) == QLatin1String("track-cover") && QLatin1String(c.stored) == QLatin1String("7")) {
+            EXPECT_EQ(global_settings.browser.track_cover, 7) << "no cover button stands for it";
+            EXPECT_FALSE(page.findChild<QRadioButton*>("radioCoverNothing")->isChecked());
+        }
         if (c.afterStart)
             EXPECT_EQ(fixture.get(SETTINGS_BROWSER, c.key), c.afterStart);
         else
             EXPECT_TRUE(fixture.get(SETTINGS_BROWSER, c.key).endsWith("KELVRA 18/KELVRA.db"));
     }
+}
+
+TEST(BrowserPage, ARelativeDatabasePathIsOpenedAndStoredAbsolute)
+{
+    st::Store fixture;
+    FakeLibrary library;
+    const QString database = fixture.home() + "/db/lib.db";
+    QDir().mkpath(fixture.home() + "/db/run");
+    QFile file(database);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(fixture.home() + "/db/run"));
+    fixture.set(SETTINGS_BROWSER, "database-path", "../run/./../lib.db");
+    {
+        settings_browser page;
+        EXPECT_EQ(library.loaded.value(0), database);
+    }
+    QDir::setCurrent(cwd);
+    EXPECT_EQ(fixture.get(SETTINGS_BROWSER, "database-path"), database);
 }
 
 TEST(BrowserPage, TheOlderGenreListIsReadOnceThenReplaced)
@@ -226,7 +254,7 @@ TEST(GenreEditor, ASwatchOpensOneDialogPerClickAndACancelledChoiceKeepsTheColour
         QTest::mouseClick(table.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
         EXPECT_EQ(cancel.answered(), 1) << "one click, one dialog";
     }
-    EXPECT_EQ(initial, QColor(0, 255, 0)) << "the dialog starts at the swatch's colour";
+    EXPECT_EQ(initial, QColor(Qt::red)) << "the dialog starts at red, whatever the swatch shows";
     EXPECT_EQ(table.genreModel().genreColors.value("Rock"), QColor(0, 255, 0));
     {
         st::ModalAnswerer pick([](QWidget* w) {

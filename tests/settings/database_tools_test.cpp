@@ -1,7 +1,7 @@
 // The browser page's database tools on a real library: Export makes a consistent copy
-// while the save thread writes and replaces a file the user agreed to replace, a failure
-// is told; Clean asks first and leaves no track in memory or on disk; Check tells its
-// result.
+// while the save thread writes and replaces a file the user agreed to replace; only a
+// failure is told; Clean asks first and leaves no track in memory or on disk; Check brings
+// the schema up to date without a word.
 
 #include "settings_support.h"
 
@@ -135,9 +135,8 @@ TEST_F(DatabaseTools, ExportReplacesAFileTheUserAgreedToReplaceAndTellsAFailure)
         auto answer = answerExport(target);
         page->ExportDatabase();
     }
-    ASSERT_EQ(told.size(), 2) << told.join(" | ").toStdString();
-    EXPECT_TRUE(told.first().contains("already exists")) << "the dialog asked before replacing";
-    EXPECT_TRUE(told.last().contains("was exported")) << told.last().toStdString();
+    ASSERT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+    EXPECT_TRUE(told.first().contains("already exists")) << "the dialog asked before replacing; nothing else is said";
     Copy copy(target);
     EXPECT_EQ(copy.scalar("SELECT count(*) FROM tracks").toInt(), 10);
     EXPECT_TRUE(QDir(fixture.home()).entryList({"*.tmp"}).isEmpty()) << "nothing left aside";
@@ -149,6 +148,15 @@ TEST_F(DatabaseTools, ExportReplacesAFileTheUserAgreedToReplaceAndTellsAFailure)
     }
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told.first().contains("could not be exported")) << told.first().toStdString();
+
+    // A name that does not end in ".db" (the ending is case-sensitive) writes nothing.
+    told.clear();
+    for (const char* name : {"/copy", "/copy.DB"}) {
+        auto answer = answerExport(fixture.home() + name);
+        page->ExportDatabase();
+        EXPECT_FALSE(QFileInfo::exists(fixture.home() + name)) << name;
+    }
+    EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
 }
 
 TEST_F(DatabaseTools, CleanAsksFirstThenEmptiesTheLibraryInMemoryAndOnDisk)
@@ -181,8 +189,7 @@ TEST_F(DatabaseTools, CleanAsksFirstThenEmptiesTheLibraryInMemoryAndOnDisk)
         });
         page->CleanDatabase();
     }
-    ASSERT_EQ(told.size(), 2);
-    EXPECT_EQ(told.last(), "The library was cleaned.");
+    EXPECT_EQ(told.size(), 1) << "only the question";
     EXPECT_EQ(library->m_allTracksSize(), 0);
     EXPECT_EQ(refreshes, 1) << "the browser is told to refresh";
     ASSERT_TRUE(library->WaitForSaves(30000));
@@ -190,18 +197,22 @@ TEST_F(DatabaseTools, CleanAsksFirstThenEmptiesTheLibraryInMemoryAndOnDisk)
     EXPECT_EQ(disk.scalar("SELECT count(*) FROM tracks").toInt(), 0) << "no queued save wrote a track back";
 }
 
-TEST_F(DatabaseTools, CheckTellsItsResult)
+TEST_F(DatabaseTools, CheckBringsTheSchemaUpToDateWithoutAWord)
 {
     {
+        QSqlQuery q(*library->MainDatabasePtr());
+        ASSERT_TRUE(q.exec("DELETE FROM tblAdmin WHERE key = 'DB_VERSION'")) << "a schema of no known version";
+    }
+    ASSERT_FALSE(library->checkDatabaseVersion());
+    {
         st::ModalAnswerer ok([this](QWidget* w) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            told << box->text();
-            box->accept();
+            told << static_cast<QMessageBox*>(w)->text();
+            static_cast<QDialog*>(w)->accept();
         });
         page->CheckDatabase();
     }
-    ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told.first().contains("is up to date")) << told.first().toStdString();
+    EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
+    EXPECT_TRUE(library->checkDatabaseVersion());
 }
 
 } // namespace

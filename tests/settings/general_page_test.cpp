@@ -73,8 +73,8 @@ TEST_F(GeneralPage, MissingAndGarbledKeysTakeTheirDefaultWrittenBackAtOnce)
     struct Case { const char* stored; bool repaired; int number; bool flag; };
     const Case cases[] = {
         {nullptr, true, 30, true}, {"", true, 30, true}, {"abc", true, 30, true},
-        {"1.5", true, 30, true}, {"2", false, 2, true}, {"0", false, 0, false}, {"-4", false, 0, true},
-        {"500", false, 120, true},
+        {"1.5", true, 30, true}, {"2", false, 2, true}, {"0", false, 0, false}, {"-4", false, -4, true},
+        {"500", false, 500, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "(missing)");
@@ -84,17 +84,18 @@ TEST_F(GeneralPage, MissingAndGarbledKeysTakeTheirDefaultWrittenBackAtOnce)
             fixture.set(SETTINGS_GENERAL, "pitch-reset", c.stored);
         }
         settings_general_ui page;
-        EXPECT_EQ(global_settings.song_end_alert, c.number) << "a stored number is held to the slider's range";
+        EXPECT_EQ(global_settings.song_end_alert, c.number) << "a stored number is taken as it is";
         EXPECT_EQ(global_settings.pitch_reset, c.flag);
         // Every key is in its stored form after the construction's commit.
         EXPECT_EQ(fixture.get(SETTINGS_GENERAL, "song-end-alert"), QString::number(c.number));
         EXPECT_EQ(fixture.get(SETTINGS_GENERAL, "pitch-reset"), c.flag ? "1" : "0");
     }
-    // 500 is held at the slider's end.
+    // 500 shows at the slider's end, and stays 500.
     settings_general_ui shown;
     auto* slider = shown.findChild<QSlider*>("slider_song_end_alert");
     ASSERT_NE(slider, nullptr);
     EXPECT_EQ(slider->value(), 120);
+    EXPECT_EQ(global_settings.songEndAlertNow(), 500);
 }
 
 TEST_F(GeneralPage, OkStoresTheControlsAndCancelAndDefaultStoreNothing)

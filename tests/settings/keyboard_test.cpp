@@ -1,7 +1,7 @@
 // Keyboard shortcuts: the action text (written and read back, a string value with blanks
-// included), the 14 built-in shortcuts, the keyboard map file (an empty list is written
-// too, every write is atomic, hostile files are refused), key capture, and the page's
-// apply, import, learning and its cancel.
+// included), the 14 built-in shortcuts, the keyboard map file (an empty list writes
+// nothing, a write that fails is told, hostile files are refused), key capture, and the
+// page in the settings window: its Ok and Cancel, import and learning.
 
 #include "settings_support.h"
 
@@ -10,6 +10,7 @@
 #include "settings/KeyboardShortcutWidget.h"
 #include "settings/keyboard_actions.h"
 #include "settings/settings_keyboard_control.h"
+#include "settings/settings_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -111,6 +112,26 @@ TEST(KeyboardActionText, ReadsPartsInAnyOrderAndRefusesWhatIsNotUnderstood)
 
 class KeyboardPage : public ::testing::Test {
 protected:
+    // The page in the settings window, as the program registers it.
+    settings_keyboard_control* openPage()
+    {
+        auto* page = new settings_keyboard_control; // the store owns it
+        fixture.store()->register_settings_panel(SETTINGS_KEYBOARD, page);
+        fixture.store()->show_settings_window(true);
+        return page;
+    }
+    settings_window* window() const { return qobject_cast<settings_window*>(fixture.store()->window()); }
+    // Presses a button of the settings window, every message box of it answered; their texts.
+    QStringList press(QPushButton* button)
+    {
+        st::ModalAnswerer answer([](QWidget* w) {
+            if (auto* box = qobject_cast<QMessageBox*>(w))
+                box->accept();
+        });
+        QTest::mousePress(button, Qt::LeftButton);
+        return answer.texts();
+    }
+
     st::Store fixture;
 };
 
@@ -213,59 +234,102 @@ TEST_F(KeyboardPage, FreeTextsAndUnknownKeyNamesComeBackAsTheyWere)
     EXPECT_EQ(again.value(0).key, QKeySequence(Qt::Key_F6));
 }
 
-TEST_F(KeyboardPage, RemovingEveryShortcutLastsAndExportWritesTheEmptyMapToo)
-{
-    {
-        settings_keyboard_control page;
-        page.open_settings();
-        while (page.table()->rowCount() > 0) {
-            page.table()->setCurrentCell(0, 0);
-            page.on__delKeyboardMapPushButton_clicked();
-        }
-        ASSERT_TRUE(page.apply_settings());
-        page.close_settings();
-        const QString exported = fixture.home() + "/exported.xml";
-        EXPECT_TRUE(page.save_keyboard_map(exported));
-        QList<KeyboardShorcut> read{shortcut(UI_play, 1, "auto")};
-        ASSERT_TRUE(settings_keyboard_control::read_keyboard_map(exported, read));
-        EXPECT_TRUE(read.isEmpty());
-    }
-    settings_keyboard_control restarted;
-    EXPECT_TRUE(global_settings.keyboard_shortcuts.isEmpty()) << "the defaults do not come back";
-}
-
-TEST_F(KeyboardPage, AnOkThatAnotherPageRefusedWritesNothingAndCancelRestoresTheList)
+TEST_F(KeyboardPage, OkWritesTheMapAtOnceAndCancelPutsBackTheListAsOpened)
 {
     writeFile(userMap(), settings_keyboard_control::keyboard_map_text({shortcut(UI_play, 1, "auto", "P")}));
-    settings_keyboard_control page;
+    const QByteArray before = settings_keyboard_control::keyboard_map_text({shortcut(UI_play, 1, "auto", "P")});
+    settings_keyboard_control* page = openPage();
     ASSERT_EQ(keys(global_settings.keyboard_shortcuts), QStringList{"P"});
-    page.open_settings();
-    page.on__addKeyboardMapPushButton_clicked();
-    ASSERT_TRUE(page.apply_settings());
-    page.withdraw_acceptance();
-    page.close_settings();
-    QList<KeyboardShorcut> onDisk;
-    ASSERT_TRUE(settings_keyboard_control::read_keyboard_map(userMap(), onDisk));
-    EXPECT_EQ(onDisk.size(), 1) << "nothing was written";
-    EXPECT_TRUE(QDir(QFileInfo(userMap()).absolutePath()).entryList(QDir::Files) == QStringList{"keyboard.xml"})
-        << "no file left aside";
-    page.cancel_settings();
+    page->on__addKeyboardMapPushButton_clicked();
+    EXPECT_TRUE(press(window()->cancelButton()).isEmpty());
     EXPECT_EQ(keys(global_settings.keyboard_shortcuts), QStringList{"P"});
-    EXPECT_EQ(page.table()->rowCount(), 1);
+    EXPECT_EQ(page->table()->rowCount(), 1);
+    QFile file(userMap());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before) << "Cancel writes nothing";
+    file.close();
+
+    fixture.store()->show_settings_window(true);
+    page->on__addKeyboardMapPushButton_clicked();
+    QList<int> notices;
+    QObject::connect(&global_settings, &app_settings::settings_changed, page,
+                     [&](SettingsCategory_enum c) { notices << int(c); });
+    QList<KeyboardShorcut> onDisk;
+    QObject::connect(&global_settings, &app_settings::settings_changed, page, [&](SettingsCategory_enum c) {
+        if (c == SETTINGS_KEYBOARD)
+            settings_keyboard_control::read_keyboard_map(userMap(), onDisk);
+    });
+    EXPECT_TRUE(press(window()->okButton()).isEmpty());
+    EXPECT_EQ(notices.count(SETTINGS_KEYBOARD), 1);
+    EXPECT_EQ(keys(onDisk), (QStringList{"P", ""})) << "written before the keyboard category is announced";
+    EXPECT_EQ(QDir(QFileInfo(userMap()).absolutePath()).entryList(QDir::Files), QStringList{"keyboard.xml"})
+        << "no file left aside";
+
+    // Cancel after an Ok goes back to the list the Ok applied.
+    fixture.store()->show_settings_window(true);
+    page->table()->setCurrentCell(0, 0);
+    page->on__delKeyboardMapPushButton_clicked();
+    press(window()->cancelButton());
+    EXPECT_EQ(keys(global_settings.keyboard_shortcuts), (QStringList{"P", ""}));
 }
 
-TEST_F(KeyboardPage, AFailedImportIsToldAndChangesNothingAndHostileFilesAreRefused)
+TEST_F(KeyboardPage, AnEmptyListWritesNothingSoTheNextStartReadsTheMapAgain)
 {
-    settings_keyboard_control page;
+    writeFile(userMap(), settings_keyboard_control::keyboard_map_text({shortcut(UI_play, 1, "auto", "P")}));
+    {
+        settings_keyboard_control* page = openPage();
+        while (page->table()->rowCount() > 0) {
+            page->table()->setCurrentCell(0, 0);
+            page->on__delKeyboardMapPushButton_clicked();
+        }
+        EXPECT_TRUE(press(window()->okButton()).isEmpty()) << "the Ok reports nothing";
+        const QString exported = fixture.home() + "/exported.xml";
+        st::ModalAnswerer answer([&](QWidget* w) {
+            if (qobject_cast<QFileDialog*>(w))
+                st::chooseFile(w, exported);
+            else
+                static_cast<QDialog*>(w)->accept();
+        });
+        page->on__ExportKeyboardMapPushButton_clicked();
+        EXPECT_EQ(answer.answered(), 1) << "the file dialog only";
+        EXPECT_FALSE(QFileInfo::exists(exported)) << "an empty list exports no file";
+        fixture.store()->unregister_settings_panel(SETTINGS_KEYBOARD);
+    }
+    settings_keyboard_control restarted;
+    EXPECT_EQ(keys(global_settings.keyboard_shortcuts), QStringList{"P"});
+}
+
+TEST_F(KeyboardPage, AMapThatCannotBeWrittenIsToldAndTheOkGoesOn)
+{
+    settings_keyboard_control* page = openPage();
+    // A folder where the map should be: no file can take its place.
+    QDir().mkpath(userMap());
+    page->on__addKeyboardMapPushButton_clicked();
+    QSignalSpy changed(&global_settings, &app_settings::settings_changed);
+    const QStringList told = press(window()->okButton());
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().contains("could not be written")) << told.first().toStdString();
+    EXPECT_FALSE(window()->isVisible()) << "the rest of the Ok goes on";
+    EXPECT_EQ(global_settings.keyboard_shortcuts.size(), 15) << "the shortcuts hold for the session";
+    EXPECT_TRUE(QFileInfo(userMap()).isDir());
+    QDir(userMap()).removeRecursively();
+}
+
+TEST_F(KeyboardPage, ImportTakesAReadableMapAndLeavesAnEmptyListForOneThatIsNot)
+{
+    settings_keyboard_control* page = openPage();
     const QList<KeyboardShorcut> before = global_settings.keyboard_shortcuts;
     QByteArray deep = "<keyboard>";
     for (int i = 0; i < 200; ++i)
         deep += "<map>";
     const struct { const char* name; QByteArray content; } hostile[] = {
         {"broken.xml", "<keyboard><map name=\"S\" action=\"chann=1  action=play value=&quot;auto&quot;\">"},
+        {"control.xml", "<keyboard><map name=\"S\" action=\"chann=1  action=play value=&quot;a&#x1;&quot;\"/>"
+                        "</keyboard>"},
         {"deep.xml", deep},
         {"huge.xml", "<keyboard>" + QByteArray(5 << 20, ' ') + "</keyboard>"},
         {"binary.xml", QByteArray("\x00\xff\xfe garbage", 12)},
+        {"entity.xml", "<!DOCTYPE k [<!ENTITY a \"aaaaaaaaaa\">]><keyboard><map name=\"&a;\"/></keyboard>"},
     };
     for (const auto& h : hostile) {
         SCOPED_TRACE(h.name);
@@ -274,24 +338,30 @@ TEST_F(KeyboardPage, AFailedImportIsToldAndChangesNothingAndHostileFilesAreRefus
         QList<KeyboardShorcut> read;
         EXPECT_FALSE(settings_keyboard_control::read_keyboard_map(path, read));
         st::ModalAnswerer answer([&](QWidget* w) {
-            if (qobject_cast<QFileDialog*>(w)) {
+            if (qobject_cast<QFileDialog*>(w))
                 st::chooseFile(w, path);
-            } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
-                box->accept();
-            }
+            else
+                static_cast<QDialog*>(w)->accept();
         });
-        page.on__ImportKeyboardMapPushButton_clicked();
-        EXPECT_EQ(answer.answered(), 2) << "the file dialog, then the failure";
-        EXPECT_EQ(global_settings.keyboard_shortcuts.size(), before.size());
+        page->on__ImportKeyboardMapPushButton_clicked();
+        EXPECT_EQ(answer.answered(), 1) << "the file dialog only";
+        EXPECT_TRUE(global_settings.keyboard_shortcuts.isEmpty());
+        EXPECT_EQ(page->table()->rowCount(), 0);
     }
     // A readable map whose entries do not parse, a comment and another tag name.
     const QString odd = fixture.home() + "/odd.xml";
     writeFile(odd, "<!DOCTYPE KeyboardML><x><!-- c --><map name=\"A\" action=\"chann=1\"/>"
                    "<key name=\"B\" action=\"chann=2  action=play value=&quot;auto&quot;\"/>"
                    "<map action=\"chann=1  action=play value=&quot;auto&quot;\"/></x>");
-    QList<KeyboardShorcut> read;
-    ASSERT_TRUE(settings_keyboard_control::read_keyboard_map(odd, read));
-    EXPECT_EQ(keys(read), (QStringList{"B", ""}));
+    {
+        st::ModalAnswerer answer([&](QWidget* w) { st::chooseFile(w, odd); });
+        page->on__ImportKeyboardMapPushButton_clicked();
+    }
+    EXPECT_EQ(keys(global_settings.keyboard_shortcuts), (QStringList{"B", ""}));
+    EXPECT_EQ(page->table()->rowCount(), 2);
+
+    press(window()->cancelButton());
+    EXPECT_EQ(keys(global_settings.keyboard_shortcuts), keys(before)) << "Cancel brings the list back";
 }
 
 TEST_F(KeyboardPage, KeyCaptureStoresKeyAndModifiersButNeverMetaAndEndsOnRelease)
@@ -315,7 +385,7 @@ TEST_F(KeyboardPage, KeyCaptureStoresKeyAndModifiersButNeverMetaAndEndsOnRelease
     EXPECT_EQ(global_settings.keyboard_shortcuts.at(0).key.toString(QKeySequence::PortableText), "Esc");
 }
 
-TEST_F(KeyboardPage, LearningTakesOneControlAndCanBeCancelled)
+TEST_F(KeyboardPage, LearningTakesExactlyOneControl)
 {
     auto* page = new settings_keyboard_control; // the store owns it
     fixture.store()->register_settings_panel(SETTINGS_KEYBOARD, page);
@@ -336,19 +406,9 @@ TEST_F(KeyboardPage, LearningTakesOneControlAndCanBeCancelled)
     EXPECT_FALSE(global_settings.learnModeNow());
     EXPECT_TRUE(fixture.store()->window()->isVisible());
 
-    // Learning again, given up from the notice over the skin.
-    page->on__learnKeyboardMapPushButton_clicked();
-    QPushButton* cancel = nullptr;
-    for (QWidget* w : QApplication::allWidgets())
-        if (w->objectName() == "keyboard_learn_cancel" && w->isVisible())
-            cancel = qobject_cast<QPushButton*>(w);
-    ASSERT_TRUE(cancel);
-    cancel->click();
-    EXPECT_FALSE(page->learning());
-    EXPECT_FALSE(global_settings.learnModeNow());
+    // Later controls reach no learning: the list stays as it is.
     emit global_settings.control_learned(UI_play, 1, set);
-    EXPECT_EQ(page->table()->rowCount(), rows + 1) << "a cancelled learning takes nothing";
-    EXPECT_TRUE(fixture.store()->window()->isVisible());
+    EXPECT_EQ(page->table()->rowCount(), rows + 1);
 
     // With a row selected the learned action replaces that row's and keeps its key.
     page->table()->setCurrentCell(0, 1);

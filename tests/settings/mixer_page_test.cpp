@@ -128,6 +128,8 @@ TEST(MixerPage, StoredCurvesAreShownAsStoredPinnedAtBothEndsAndBrokenOnesGiveMix
         {{{"L0", "0,0"}, {"L1", "200"}}, {{"R0", "0,200"}, {"R1", "200,0"}}, 2, false},
         // a type the radio buttons do not know, with good curves: Custom
         {{{"L0", "0,0"}, {"L1", "200,200"}}, {{"R0", "0,200"}, {"R1", "200,0"}}, 9, true},
+        // a point outside the editor's square is held at its nearest edge
+        {{{"L0", "0,0"}, {"L1", "300,-50"}, {"L2", "200,200"}}, {{"R0", "0,200"}, {"R1", "200,0"}}, 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.a.value("L1").toStdString());
@@ -146,6 +148,8 @@ TEST(MixerPage, StoredCurvesAreShownAsStoredPinnedAtBothEndsAndBrokenOnesGiveMix
             EXPECT_EQ(b->pins(int(c.b.size()) - 1), unsigned(HoverPoints::PinRight));
             EXPECT_TRUE(page.findChild<QRadioButton*>("radioCustom")->isChecked());
             EXPECT_EQ(page.values().crossfader_type, 2);
+            if (c.a.value("L1") == "300,-50")
+                EXPECT_EQ(a->points().at(1), QPointF(200, 0));
         } else {
             EXPECT_TRUE(page.findChild<QRadioButton*>("radioMix")->isChecked());
             EXPECT_EQ(a->points(), polygon({{0, 0}, {120, 0}, {166, 200}, {200, 200}}));

@@ -1,7 +1,8 @@
-// Values a hand-edited (or damaged) config.xml holds are held to their ranges before they
-// reach the engine, the decks, the mixer or the pages' runtime settings: the program starts
-// over a document of out-of-range values (not a number, infinite, 1e308, negative, huge
-// integers, empty), plays within full scale, and writes values in range back.
+// Values a hand-edited (or damaged) config.xml holds: the program starts over a document of
+// out-of-range values (not a number, infinite, 1e308, negative, huge integers, empty), holds
+// the engine's and the decks' values to their ranges, plays within full scale and writes
+// those values back in range; the settings pages take a whole number as it reads and the
+// factory value for any other text.
 
 #include "program_rig.h"
 
@@ -124,21 +125,22 @@ TEST_P(StoredRanges, EveryStoredValueReachesTheProgramInItsRange)
             EXPECT_TRUE(within(f[1], 0, 1)) << f[1];
         }
 
-        // The pages' runtime settings.
+        // The pages' runtime settings: a whole number as it reads, else the factory value.
+        bool whole = false;
+        const int n = QString::fromLatin1(row.whole).toInt(&whole, 10);
+        auto page = [&](int factory) { return whole ? n : factory; };
         const dj::app_settings_values v = dj::global_settings.snapshot();
-        EXPECT_TRUE(within(v.max_file_size_decompression, 0, 31)) << v.max_file_size_decompression;
-        EXPECT_TRUE(within(v.song_end_alert, 0, 120)) << v.song_end_alert;
-        EXPECT_TRUE(within(v.jog_pitch_bend_sensitivity, 0, 100)) << v.jog_pitch_bend_sensitivity;
-        EXPECT_TRUE(within(v.scratch_sensitivity, 0, 100)) << v.scratch_sensitivity;
-        EXPECT_TRUE(within(v.cue_sensitivity, 0, 100)) << v.cue_sensitivity;
-        EXPECT_TRUE(within(v.mixer.crossfader_type, 0, 3)) << v.mixer.crossfader_type;
-        EXPECT_TRUE(within(v.mixer.eq_type, 0, 3)) << v.mixer.eq_type;
-        EXPECT_TRUE(within(v.mixer.gain_lower_limit, 0, 100)) << v.mixer.gain_lower_limit;
-        EXPECT_TRUE(within(v.mixer.gain_upper_limit, 0, 100)) << v.mixer.gain_upper_limit;
+        EXPECT_EQ(v.max_file_size_decompression, page(15));
+        EXPECT_EQ(v.song_end_alert, page(30));
+        EXPECT_EQ(v.jog_pitch_bend_sensitivity, page(22));
+        EXPECT_EQ(v.scratch_sensitivity, page(50));
+        EXPECT_EQ(v.cue_sensitivity, page(50));
+        EXPECT_EQ(v.mixer.gain_upper_limit, page(80));
+        EXPECT_EQ(v.browser.track_cover, page(2));
         for (const QPointF& p : v.mixer.curve_a + v.mixer.curve_b)
             EXPECT_TRUE(within(p.x(), 0, 100) && within(p.y(), 0, 100)) << p.x() << "," << p.y();
-        EXPECT_TRUE(within(v.browser.color_intensity, 0, 1)) << v.browser.color_intensity;
-        EXPECT_TRUE(within(v.browser.track_cover, 0, 2)) << v.browser.track_cover;
+        // An intensity is a finite number the slider's hundredths can say.
+        EXPECT_TRUE(within(v.browser.color_intensity, -1.0e6, 1.0e6)) << v.browser.color_intensity;
         EXPECT_TRUE(std::find(std::begin(dj::prelisten_time), std::end(dj::prelisten_time),
                               int(v.browser.prelisten_time)) != std::end(dj::prelisten_time))
             << v.browser.prelisten_time;
@@ -171,8 +173,10 @@ TEST_P(StoredRanges, EveryStoredValueReachesTheProgramInItsRange)
     // What the program wrote back is in range too.
     EXPECT_TRUE(within(written(QStringLiteral("audio"), QStringLiteral("master-volume")), 0, 1));
     EXPECT_TRUE(within(written(QStringLiteral("audio"), QStringLiteral("headphone-volume")), 0, 1));
-    EXPECT_TRUE(within(written(QStringLiteral("general"), QStringLiteral("song-end-alert")), 0, 120));
-    EXPECT_TRUE(within(written(QStringLiteral("general"), QStringLiteral("scratch-sensitivity")), 0, 100));
+    bool whole = false;
+    const int n = QString::fromLatin1(row.whole).toInt(&whole, 10);
+    EXPECT_EQ(written(QStringLiteral("general"), QStringLiteral("song-end-alert")), whole ? n : 30);
+    EXPECT_EQ(written(QStringLiteral("general"), QStringLiteral("scratch-sensitivity")), whole ? n : 50);
     EXPECT_TRUE(within(written(QStringLiteral("audio"), QStringLiteral("pitch-range")), 0, 9));
 }
 
