@@ -172,7 +172,7 @@ button_view::button_view(QWidget* parent, const dj::model::button* model, QImage
 {
     pitch_timer.setParent(this);
     midi_signal_timer.setParent(this);
-    setAttribute(Qt::WA_AcceptTouchEvents, false);
+    accept_touch_begin();
     if (model) {
         skin_pos = skin_relative_pos(parent, model->pos);
         skin_size = model->size;
@@ -277,7 +277,7 @@ button_view::button_view(QWidget* parent, QString descriptor)
 {
     pitch_timer.setParent(this);
     midi_signal_timer.setParent(this);
-    setAttribute(Qt::WA_AcceptTouchEvents, false);
+    accept_touch_begin();
     const QStringList f = descriptor.split(QLatin1Char(';'));
     auto field = [&](int i) { return i < f.size() ? f.at(i) : QString(); };
     if (f.size() >= 4) {
@@ -330,7 +330,7 @@ const QImage& button_view::currentPicture() const
 {
     if (show_custom && !image_custom.isNull())
         return image_custom;
-    const bool held = isDown() || (pressed && underMouse());
+    const bool held = isDown() || pressed;
     const bool over = underMouse();
     if (isChecked())
         return held ? image_selected_pressed : (over ? image_selected_hover : image_selected);
@@ -343,8 +343,6 @@ void button_view::paintEvent(QPaintEvent*)
     if (picture.isNull() || picture.width() == 0)
         return;
     QPainter p(this);
-    // Scaled skin pictures stay legible below their native size.
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!deck_colour_image.isNull())
         p.drawImage(rect(), deck_colour_image);
     p.drawImage(rect(), picture);
@@ -389,37 +387,26 @@ void button_view::enterEvent(QEnterEvent* event)
 
 void button_view::leaveEvent(QEvent* event)
 {
-    // The press goes on while the pointer is outside: the button holds the mouse, so its
-    // release still arrives here and undoes a temporary value.
+    // Leaving ends the press: a button left while held shows its released picture, and its
+    // later release finds no press.
+    pressed = false;
     update();
     QPushButton::leaveEvent(event);
 }
 
-bool button_view::event(QEvent* event)
+void button_view::accept_touch_begin()
 {
-    if (pressed && (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::Hide))
-        abandon_press();
-    return QPushButton::event(event);
+    // The touch begin reaches the button so that the program knows a touch screen is in
+    // use; the button leaves it unaccepted, and the toolkit turns the touch into the mouse
+    // press and release the button acts on.
+    setAttribute(Qt::WA_AcceptTouchEvents, true);
 }
 
-void button_view::abandon_press()
+bool button_view::event(QEvent* event)
 {
-    if (!pressed)
-        return;
-    pressed = false;
-    action_binding* b = pressed_button == 2 ? &action_rightclick : pressed_button == 1 ? &action_leftclick : nullptr;
-    pressed_button = 0;
-    setDown(false);
-    if (pitch_timer.isActive())
-        pitch_timer.stop();
-    if (!b)
-        return;
-    b->value.pressed = false;
-    if (b == &action_leftclick)
-        action_dblclick.value.pressed = false;
-    if (b->value.temporary && !learn_mode_on() && !releaseFired(b->action) && b->action != UI_midi_signal)
-        emit do_action(b->action, b->chann, b->value);
-    update();
+    if (event->type() == QEvent::TouchBegin && !global_settings.touch_used)
+        global_settings.setTouchUsed();
+    return QPushButton::event(event);
 }
 
 void button_view::mousePressEvent(QMouseEvent* event)
@@ -434,14 +421,9 @@ void button_view::mouseDoubleClickEvent(QMouseEvent* event)
 
 void button_view::handleClick(QMouseEvent* event, bool double_click)
 {
-    if (pressed) {
-        // A press while another is held is ignored; but when the held mouse button is no
-        // longer down its release went elsewhere, and this press must not be lost.
-        const Qt::MouseButton held = pressed_button == 2 ? Qt::RightButton : Qt::LeftButton;
-        if (event->buttons() & held)
-            return;
-        abandon_press();
-    }
+    // A press while another is held is ignored.
+    if (pressed)
+        return;
     action_binding* binding = nullptr;
     if (event->button() == Qt::RightButton) {
         pressed_button = 2;
@@ -698,12 +680,11 @@ void button_view::mouseReleaseEvent(QMouseEvent* event)
 {
     if (!pressed)
         return;
+    pressed = false;
     const int released = event->button() == Qt::RightButton ? 2 : event->button() == Qt::LeftButton ? 1 : 0;
-    // The release of another mouse button leaves the held press alone; the press ends
-    // (and undoes a temporary value) when its own button comes up.
+    // The release of another mouse button ends the press without its release actions.
     if (released != pressed_button)
         return;
-    pressed = false;
     action_binding* b = released == 2 ? &action_rightclick : released == 1 ? &action_leftclick : nullptr;
     if (!b)
         return;
@@ -841,10 +822,8 @@ button_view::PropertyHandler button_view::property_handler(AUDIOEnum property)
 
 bool button_view::follows_channel(int channel) const
 {
-    // A sync button of a deck follows that deck only; one on another channel follows
-    // either deck.
-    const int own = action_default.chann;
-    return isCheckable() && (own == channel || (action_default.action == 13 && own != 1 && own != 2));
+    // Sync buttons follow every report, whatever their channel.
+    return isCheckable() && (action_default.chann == channel || action_default.action == UI_sync);
 }
 
 void button_view::set_deck_playing(int channel, bool playing)

@@ -87,9 +87,7 @@ protected:
 
 private:
     void init_common(QWidget* parent);
-    // Ends a held press whose release will not come (focus lost, window deactivated):
-    // the temporary value is undone as a release would.
-    void abandon_press();
+    void accept_touch_begin();
     // Runs the per-action part of a press; false ends the press without sending.
     bool prepare_press(action_binding& binding, QPoint global_pos, UIActionEnum& action, int& channel,
                        control_value& value);
