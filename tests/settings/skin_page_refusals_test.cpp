@@ -19,9 +19,16 @@ using namespace dj;
 
 namespace {
 
+// The skin folder of a temporary application folder (one of the search folders), for the
+// life of the object.
+struct AppFolder {
+    explicit AppFolder(const QString& home) { FileUtils::setAppDirOverride(QDir(home).filePath("app")); }
+    ~AppFolder() { FileUtils::setAppDirOverride(QString()); }
+};
+
 QString folder()
 {
-    return QDir::cleanPath(get_user_directory() + "/skin");
+    return QDir::cleanPath(FileUtils::getAppDir() + "/skin");
 }
 
 QString writeFile(const QString& name, const QByteArray& text)
@@ -75,6 +82,7 @@ QStringList ownRefusals(const settings_skin_ui& page)
 TEST(SkinPageRefusals, EachSkinLeftOutIsNamedWithItsReason)
 {
     st::Store fixture;
+    AppFolder app(fixture.home());
     writeTexture("good.png", QSize(64, 40));
     writeSkin("good.xml", "good.png");
     writeTexture("huge.png", QSize(16385, 2));
@@ -120,6 +128,7 @@ TEST(SkinPageRefusals, EachSkinLeftOutIsNamedWithItsReason)
 TEST(SkinPageRefusals, AFolderOfManyBrokenFilesGivesAFewLinesAndTheirNumber)
 {
     st::Store fixture;
+    AppFolder app(fixture.home());
     writeTexture("good.png", QSize(64, 40));
     writeSkin("good.xml", "good.png");
     for (int i = 0; i < 40; ++i)

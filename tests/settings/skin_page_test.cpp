@@ -46,7 +46,9 @@ class SkinPage : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = get_user_directory() + "/skin";
+        // The skin folder of a temporary application folder, one of the search folders.
+        FileUtils::setAppDirOverride(QDir(fixture.home()).filePath("app"));
+        folder = QDir::cleanPath(FileUtils::getAppDir() + "/skin");
         zeta = writeSkin(folder, "zeta.xml", "Zeta", "z.png",
                          "deck1-default-color=\"#112233\" deck2-default-color=\"#445566\"");
         writeSkin(folder, "Mid.skin.xml", "", "m.png");
@@ -70,6 +72,8 @@ protected:
     {
         return kt::waitFor([&] { return !page.searching() && page.list()->count() > 0; }, 20000);
     }
+
+    void TearDown() override { FileUtils::setAppDirOverride(QString()); }
 
     st::Store fixture;
     QString folder, zeta, alpha;
