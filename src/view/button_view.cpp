@@ -330,7 +330,7 @@ const QImage& button_view::currentPicture() const
 {
     if (show_custom && !image_custom.isNull())
         return image_custom;
-    const bool held = isDown() || pressed;
+    const bool held = isDown() || (pressed && underMouse());
     const bool over = underMouse();
     if (isChecked())
         return held ? image_selected_pressed : (over ? image_selected_hover : image_selected);
@@ -387,9 +387,8 @@ void button_view::enterEvent(QEnterEvent* event)
 
 void button_view::leaveEvent(QEvent* event)
 {
-    // Leaving ends the press: a button left while held shows its released picture, and its
-    // later release finds no press.
-    pressed = false;
+    // The press goes on while the pointer is outside: the button holds the mouse, so its
+    // release still arrives here and undoes a temporary value.
     update();
     QPushButton::leaveEvent(event);
 }
@@ -406,7 +405,29 @@ bool button_view::event(QEvent* event)
 {
     if (event->type() == QEvent::TouchBegin && !global_settings.touch_used)
         global_settings.setTouchUsed();
+    if (pressed && (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::Hide))
+        abandon_press();
     return QPushButton::event(event);
+}
+
+void button_view::abandon_press()
+{
+    if (!pressed)
+        return;
+    pressed = false;
+    action_binding* b = pressed_button == 2 ? &action_rightclick : pressed_button == 1 ? &action_leftclick : nullptr;
+    pressed_button = 0;
+    setDown(false);
+    if (pitch_timer.isActive())
+        pitch_timer.stop();
+    if (!b)
+        return;
+    b->value.pressed = false;
+    if (b == &action_leftclick)
+        action_dblclick.value.pressed = false;
+    if (b->value.temporary && !learn_mode_on() && !releaseFired(b->action) && b->action != UI_midi_signal)
+        emit do_action(b->action, b->chann, b->value);
+    update();
 }
 
 void button_view::mousePressEvent(QMouseEvent* event)
@@ -421,9 +442,14 @@ void button_view::mouseDoubleClickEvent(QMouseEvent* event)
 
 void button_view::handleClick(QMouseEvent* event, bool double_click)
 {
-    // A press while another is held is ignored.
-    if (pressed)
-        return;
+    if (pressed) {
+        // A press while another is held is ignored; but when the held mouse button is no
+        // longer down its release went elsewhere, and this press must not be lost.
+        const Qt::MouseButton held = pressed_button == 2 ? Qt::RightButton : Qt::LeftButton;
+        if (event->buttons() & held)
+            return;
+        abandon_press();
+    }
     action_binding* binding = nullptr;
     if (event->button() == Qt::RightButton) {
         pressed_button = 2;
@@ -680,11 +706,12 @@ void button_view::mouseReleaseEvent(QMouseEvent* event)
 {
     if (!pressed)
         return;
-    pressed = false;
     const int released = event->button() == Qt::RightButton ? 2 : event->button() == Qt::LeftButton ? 1 : 0;
-    // The release of another mouse button ends the press without its release actions.
+    // The release of another mouse button leaves the held press alone; the press ends
+    // (and undoes a temporary value) when its own button comes up.
     if (released != pressed_button)
         return;
+    pressed = false;
     action_binding* b = released == 2 ? &action_rightclick : released == 1 ? &action_leftclick : nullptr;
     if (!b)
         return;

@@ -88,6 +88,9 @@ protected:
 private:
     void init_common(QWidget* parent);
     void accept_touch_begin();
+    // Ends a held press whose release will not come (focus lost, window deactivated):
+    // the temporary value is undone as a release would.
+    void abandon_press();
     // Runs the per-action part of a press; false ends the press without sending.
     bool prepare_press(action_binding& binding, QPoint global_pos, UIActionEnum& action, int& channel,
                        control_value& value);

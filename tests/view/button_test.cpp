@@ -68,31 +68,20 @@ TEST_F(ButtonClicks, PressSendsWithPressedFlagAndATemporaryValueIsUndoneAtReleas
     EXPECT_EQ(rec.sent[1].action, UI_cue_play);
 }
 
-// A temporary value is put back by the release of its own press only: leaving the button,
-// or the release of another mouse button, ends the press without it.
-TEST_F(ButtonClicks, TemporaryValueIsUndoneByTheReleaseOfItsPressOnly)
+// However a held press ends, a temporary value is put back exactly once.
+TEST_F(ButtonClicks, TemporaryValueIsUndoneWhenThePressEndsElsewhere)
 {
-    enum Ending { ReleaseInside, LeaveThenRelease, OtherButtonFirst, WindowDeactivated, Hidden };
-    const struct {
-        Ending ending;
-        bool undone;
-    } cases[] = {
-        {ReleaseInside, true}, {LeaveThenRelease, false}, {OtherButtonFirst, false},
-        {WindowDeactivated, true}, {Hidden, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(int(c.ending));
+    enum Ending { ReleaseOutside, OtherButtonFirst, WindowDeactivated, Hidden };
+    for (Ending ending : {ReleaseOutside, OtherButtonFirst, WindowDeactivated, Hidden}) {
+        SCOPED_TRACE(int(ending));
         rec.sent.clear();
         auto m = buttonModel(UI_cue_play, 1, view_test::temporaryValue(1));
         auto b = make(*m);
         host.show();
         b->show();
         mouse(b.get(), QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
-        switch (c.ending) {
-        case ReleaseInside:
-            mouse(b.get(), QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
-            break;
-        case LeaveThenRelease: {
+        switch (ending) {
+        case ReleaseOutside: {
             QEvent leave(QEvent::Leave);
             QApplication::sendEvent(b.get(), &leave);
             mouse(b.get(), QEvent::MouseButtonRelease, {300, 300}, Qt::LeftButton, Qt::NoButton);
@@ -113,12 +102,10 @@ TEST_F(ButtonClicks, TemporaryValueIsUndoneByTheReleaseOfItsPressOnly)
             b->hide();
             break;
         }
-        ASSERT_EQ(rec.sent.size(), c.undone ? 2 : 1);
+        ASSERT_EQ(rec.sent.size(), 2);
         EXPECT_TRUE(rec.sent[0].value.pressed);
-        if (c.undone)
-            EXPECT_FALSE(rec.sent[1].value.pressed);
-        if (c.ending != Hidden)
-            EXPECT_FALSE(b->isHeld());
+        EXPECT_FALSE(rec.sent[1].value.pressed);
+        EXPECT_FALSE(b->isHeld());
     }
 }
 
