@@ -134,9 +134,6 @@ QStringList skin_search_folders()
         if (!folders.contains(f))
             folders << f;
     }
-    const QString user = QDir::cleanPath(get_user_directory() + QStringLiteral("/skin"));
-    if (!folders.contains(user))
-        folders << user;
     return folders;
 }
 
@@ -543,7 +540,7 @@ bool skin::load_xml_impl(const QString& path, bool import_flat, QString* error_m
     clear_lists();
 
     if (quick) {
-        loading = false;
+        // A quick load reads no element and leaves the document loading.
         if (!texture_path.isEmpty() && !m_texture_oversized)
             return true;
         last_refusal = texture_problem;

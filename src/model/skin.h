@@ -66,8 +66,8 @@ struct screen_resolution {
 // application folder (see skin_search_folders), never against the current directory.
 extern const std::array<const char*, 4> g_skin_search_path;
 
-// The absolute search folders: the four names against the application folder, then the
-// "skin" folder of the user folder; duplicates left out.
+// The absolute search folders: the four names against the application folder, in table
+// order; duplicates left out.
 QStringList skin_search_folders();
 
 // The application's own skin folder: "skin" inside the folder above the application
@@ -96,9 +96,9 @@ public:
     QColor deck_default_color[2];
     QList<element_node_panel_info*> group_list;             // owned
     QList<element_node_panel_info*> panel_membership_list;  // owned
-    // Skin files refused by full loads of this document ("path: reason", in order): the
-    // start-up choice goes on to the next candidate and the user is told of these, a
-    // candidate passed over for its texture too.
+    // Skin files refused by full loads of this document ("path: reason", in order), a
+    // start-up candidate passed over for its texture too; the start-up choice goes on to
+    // the next candidate.
     QStringList refused_skins;
     // Why the file last read was refused ("reason" or "reason (line n)"), by a full or a
     // quick load; empty when it was not.
@@ -146,24 +146,11 @@ public:
     void delete_node(element_node& node);
 
     // ---- start-up choice ----
-    // Chooses the skin. A skin whose last start did not reach a shown, painted window (see
-    // begin_window_trial) is passed over; its path is then in left_skin. The default skin
-    // (the one the choice takes when none is remembered) is not passed over: in its place a
-    // variant would stay chosen for good. It is taken again, and nothing is said.
+    // Chooses the skin: the remembered one, else the resolution-named file that best fits
+    // the screen, else the first skin file of the search folders that loads. Nothing is
+    // reported.
     void load_skin();
-    QString left_skin;
-    // The window trial: before a window is built from the skin file at path, a note of it
-    // is written to the user folder ("skin-start.pending"); once the window has shown and
-    // painted, end_window_trial removes the note. A note still there at the next start
-    // names the skin that start leaves. Both are atomic file operations.
-    static bool begin_window_trial(const QString& path);
-    static void end_window_trial();
-    static QString window_trial_path();       // the note's file
-    static QString unfinished_window_trial(); // the skin the note names; empty without one
     bool load_skin_preferred();
-    // The skin file the choice takes when none is remembered and none is passed over: the
-    // resolution-named file that best fits the screen; empty when there is none.
-    QString default_skin_path() const;
     QString get_preferred_resolution(const QMap<QString, screen_resolution>& candidates) const;
     static double get_distance(screen_resolution r, int width, int height);
 
@@ -208,8 +195,6 @@ private:
     bool load_candidate(const QString& path, bool decoded);
     QMap<QString, screen_resolution> preferred_candidates() const;
     bool scan_folder(const QString& folder);
-    void choose_skin();
-    bool passed_over(const QString& path) const;
     void adopt_deck_colors();
     void copy_node_into(const element_node& source, element_node& destination, bool first);
     void report_import_error(const element_node_panel_info& r) const;
@@ -223,8 +208,6 @@ private:
     QString m_refusal;
     int m_refusal_line = 0;
     bounds::budget m_budget;
-    // The skin the start-up choice passes over (canonical path); empty for none.
-    QString m_passed_over;
 };
 
 } // namespace dj::model

@@ -9,7 +9,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QFileInfo>
 #include <QtMath>
 
@@ -48,15 +47,6 @@ void readCandidate(const QFileInfo& file, const QString& prefix,
     const QString path = file.absoluteFilePath();
     if (!candidates.contains(path))
         candidates.insert(path, screen_resolution{w, h});
-}
-
-QStringList allFolders()
-{
-    QStringList folders = skin_search_folders();
-    const QString bundle = QDir::cleanPath(skin_folder_path());
-    if (!folders.contains(bundle))
-        folders << bundle;
-    return folders;
 }
 
 } // namespace
@@ -106,11 +96,6 @@ void skin::adopt_deck_colors()
     store->set_property(SETTINGS_SKIN, QStringLiteral("deck2-color"), c2.name());
 }
 
-bool skin::passed_over(const QString& path) const
-{
-    return !m_passed_over.isEmpty() && QFileInfo(path).canonicalFilePath() == m_passed_over;
-}
-
 bool skin::load_candidate(const QString& path, bool decoded)
 {
     // A file that does not load is among the refused skins already, with its reason.
@@ -127,8 +112,6 @@ bool skin::scan_folder(const QString& folder)
 {
     for (const QFileInfo& f : listSkinFiles(folder)) {
         const QString path = f.absoluteFilePath();
-        if (passed_over(path))
-            continue;
         // A skin counts only with its own texture, never with one left by an earlier file.
         if (load_candidate(path, true)) {
             adopt_deck_colors();
@@ -152,17 +135,9 @@ QMap<QString, screen_resolution> skin::preferred_candidates() const
     return candidates;
 }
 
-QString skin::default_skin_path() const
-{
-    return get_preferred_resolution(preferred_candidates());
-}
-
 bool skin::load_skin_preferred()
 {
     QMap<QString, screen_resolution> candidates = preferred_candidates();
-    for (auto it = candidates.begin(); it != candidates.end();)
-        it = passed_over(it.key()) ? candidates.erase(it) : std::next(it);
-
     // A chosen file that does not load gives way to the next best one.
     while (!candidates.isEmpty()) {
         const QString chosen = get_preferred_resolution(candidates);
@@ -180,30 +155,6 @@ bool skin::load_skin_preferred()
 
 void skin::load_skin()
 {
-    left_skin.clear();
-    m_passed_over.clear();
-    const QString left = unfinished_window_trial();
-    const QString canonical = left.isEmpty() ? QString() : QFileInfo(left).canonicalFilePath();
-    if (!canonical.isEmpty() && canonical == QFileInfo(default_skin_path()).canonicalFilePath()) {
-        qWarning().noquote() << "The last start with the default skin did not reach its window; it is taken again:"
-                             << left;
-    } else if (!canonical.isEmpty()) {
-        m_passed_over = canonical;
-        left_skin = left;
-        qWarning().noquote() << "Skin passed over: the last start with it did not reach its window:" << left;
-    }
-    choose_skin();
-    if (!m_passed_over.isEmpty() && !m_loaded) {
-        // Nothing else loads: the skin left behind is better than none.
-        m_passed_over.clear();
-        left_skin.clear();
-        choose_skin();
-    }
-    m_passed_over.clear();
-}
-
-void skin::choose_skin()
-{
     settings_manager* store = settings_manager::instance();
     QString remembered = store->get_property(SETTINGS_SKIN, QStringLiteral("last-skin-xml"));
     const bool console = console_present();
@@ -212,7 +163,7 @@ void skin::choose_skin()
         remembered.remove(QStringLiteral("GREEN_"));
         remembered.replace(QStringLiteral("KELVRA_"), QStringLiteral("KELVRA_GREEN_"));
     }
-    if (!remembered.isEmpty() && QFileInfo(remembered).isFile() && !passed_over(remembered)) {
+    if (!remembered.isEmpty() && QFileInfo(remembered).isFile()) {
         // The remembered skin needs its texture file, not a texture that reads.
         if (load_candidate(remembered, false)) {
             remember_skin(remembered);
@@ -221,46 +172,16 @@ void skin::choose_skin()
     }
     if (load_skin_preferred())
         return;
-    for (const QString& folder : allFolders())
-        if (scan_folder(folder))
+    // Every search folder is scanned and the last one that yields a skin wins: the folders
+    // are tried from the last, and the first that yields ends the scan. The application's
+    // own skin folder only when none of them yields one.
+    const QStringList folders = skin_search_folders();
+    for (auto it = folders.crbegin(); it != folders.crend(); ++it)
+        if (scan_folder(*it))
             return;
-}
-
-} // namespace dj::model
-
-namespace dj::model {
-
-QString skin::window_trial_path()
-{
-    return QDir::cleanPath(get_user_directory() + QStringLiteral("/skin-start.pending"));
-}
-
-bool skin::begin_window_trial(const QString& path)
-{
-    QDir().mkpath(QFileInfo(window_trial_path()).absolutePath());
-    QSaveFile note(window_trial_path());
-    if (!note.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray text = QFileInfo(path).absoluteFilePath().toUtf8();
-    if (note.write(text) != text.size()) {
-        note.cancelWriting();
-        return false;
-    }
-    return note.commit();
-}
-
-void skin::end_window_trial()
-{
-    QFile::remove(window_trial_path());
-}
-
-QString skin::unfinished_window_trial()
-{
-    QFile note(window_trial_path());
-    // A path is short; a larger note is no note of ours.
-    if (!note.open(QIODevice::ReadOnly) || note.size() > 64 * 1024)
-        return QString();
-    return QString::fromUtf8(note.readAll()).trimmed();
+    const QString bundle = QDir::cleanPath(skin_folder_path());
+    if (!folders.contains(bundle))
+        scan_folder(bundle);
 }
 
 } // namespace dj::model

@@ -128,11 +128,11 @@ void slider2d::set_atribute(const QString& name, const QVariant& v)
             action_binding* h;
             action_binding* v;
         } clicks[] = {{&leftclick_h, &leftclick_v}, {&rightclick_h, &rightclick_v}, {&dblclick_h, &dblclick_v}};
+        // Click values never set apart follow the main value: both records of the gesture
+        // become copies of the vertical record.
         for (const auto& c : clicks)
             if (bindings_equal(*c.v, before))
                 *c.v = *c.h = action_v;
-        // The horizontal click records keep the horizontal action.
-        leftclick_h.action = rightclick_h.action = dblclick_h.action = action_h.action;
         return;
     }
     const struct {

@@ -165,10 +165,6 @@ bool MainController::show()
     showSplashMessage(tr("Loading skin configuration..."));
     m_skin = new dj::model::skin();
     m_skin->load_skin();
-    m_refusedSkins = m_skin->refused_skins;
-    m_leftSkin = m_skin->left_skin;
-    if (m_skin->isLoaded())
-        dj::model::skin::begin_window_trial(m_skin->path());
     auto* generalGroup = new dj::settings_panel_group(nullptr);
     generalGroup->add_element(generalPage);
     store->register_settings_panel(SETTINGS_CONNECT, connectPage);
@@ -217,7 +213,6 @@ bool MainController::show()
     m_view = new dj::view::skin_view(m_skin, nullptr);
     delete m_skin;
     m_skin = nullptr;
-    watchWindowTrial(QString());
     qRegisterMetaType<dj::UIActionEnum>("UIActionEnum");
     qRegisterMetaType<dj::control_value>("control_value");
     connect(m_view, &dj::view::GUIView::send_ui_action, engine, &dj::audio::BassControl::received_ui_action); // S14
@@ -285,11 +280,6 @@ bool MainController::show()
     tellAboutBrokenSettings();
     if (!keyboardPage->startNotice().isEmpty())
         tellUser(keyboardPage->startNotice());
-    tellAboutRefusedSkins(m_refusedSkins);
-    if (!m_leftSkin.isEmpty())
-        tellUser(tr("The skin %1 was not used: the program's last start with it ended before its window "
-                    "was shown. The default skin is in use; the skin can be chosen again on the skin page.")
-                     .arg(QDir::toNativeSeparators(m_leftSkin)));
     // The library's notices (those of its start-up load first) from now on.
     if (libraryPort().setNoticeSink)
         libraryPort().setNoticeSink([this](const QString& text) { tellUser(text); });
@@ -348,45 +338,6 @@ void MainController::tellAboutBrokenSettings()
         text += QLatin1Char('\n') + tr("The unreadable file was kept as: %1").arg(store->keptBrokenPath());
     qWarning().noquote() << "kelvra: settings document unreadable, defaults in use:" << text;
     tellUser(text);
-}
-
-namespace {
-// Ends the window trial once the window has painted: the queued call runs after the
-// whole paint of the window's widgets has returned.
-class FirstPaintWatch : public QObject {
-public:
-    explicit FirstPaintWatch(QWidget* window) : QObject(window) { window->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !m_seen) {
-            m_seen = true;
-            QTimer::singleShot(0, this, [this] {
-                dj::model::skin::end_window_trial();
-                deleteLater();
-            });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool m_seen = false;
-};
-} // namespace
-
-void MainController::watchWindowTrial(const QString& skinPath)
-{
-    if (!skinPath.isEmpty())
-        dj::model::skin::begin_window_trial(skinPath);
-    if (m_view)
-        new FirstPaintWatch(m_view);
-}
-
-void MainController::tellAboutRefusedSkins(const QStringList& refused)
-{
-    for (const QString& r : refused)
-        tellUser(tr("A skin could not be used and another one was loaded: %1").arg(r));
 }
 
 void MainController::tellUser(const QString& text)
@@ -500,11 +451,9 @@ void MainController::receive_change_skin(QString path)
     if (auto* app = genericApp())
         app->setActivationWindow(nullptr, true);
     delete m_view;
-    const QString chosen = m_skin->path();
     m_view = new dj::view::skin_view(m_skin, nullptr);
     delete m_skin;
     m_skin = nullptr;
-    watchWindowTrial(chosen);
     registerBusTypes();
     connect(m_view, &dj::view::GUIView::send_ui_action, engine, &dj::audio::BassControl::received_ui_action);
     connect(engine, &dj::audio::BassControl::send_audio_property_changed, m_view,
@@ -575,8 +524,6 @@ dj::settings_hardware_control* MainController::hardwarePage() const
 MainController::~MainController()
 {
     m_closing = true;
-    // An orderly end is no failed start, even when the window never painted.
-    dj::model::skin::end_window_trial();
     if (libraryPort().setNoticeSink)
         libraryPort().setNoticeSink({});
     delete m_skin;

@@ -107,10 +107,6 @@ private:
     void placeMainWindow();
     void tellAboutBrokenSettings();
     void loadCustomEffects(dj::audio::BassControl* engine);
-    void tellAboutRefusedSkins(const QStringList& refused);
-    // Notes the skin a window is built from until that window has shown and painted, so
-    // that a start that dies before then leaves the skin at the next start.
-    void watchWindowTrial(const QString& skinPath);
     // Shows a notice without stopping the program (logged only when dialogs answer
     // themselves).
     void tellUser(const QString& text);
@@ -130,8 +126,6 @@ private:
     bool m_closing = false;
     QStringList m_splashHistory;
     QStringList m_notices;
-    QStringList m_refusedSkins; // refused while the start-up chose its skin
-    QString m_leftSkin;         // passed over: its last start did not reach its window
 };
 
 // Registers the bus types under the names the connections use ("UIActionEnum",

@@ -342,16 +342,14 @@ void GUIView::closeEvent(QCloseEvent* event)
         box.exec();
         accepted = box.clickedButton() == ok;
     }
-    // The question answers the close that asked it; a later close asks anew.
-    const bool byAction = close_by_action;
-    close_by_action = false;
     if (!accepted) {
         event->ignore();
         return;
     }
     event->accept();
+    // Once a "close" action asked, every later close counts as asked by the action.
     control_value v;
-    v.number = byAction ? 1.0 : -1.0;
+    v.number = close_by_action ? 1.0 : -1.0;
     emit send_ui_action(UI_close, 0, v);
 }
 

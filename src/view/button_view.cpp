@@ -172,7 +172,7 @@ button_view::button_view(QWidget* parent, const dj::model::button* model, QImage
 {
     pitch_timer.setParent(this);
     midi_signal_timer.setParent(this);
-    setAttribute(Qt::WA_AcceptTouchEvents, false);
+    accept_touch_begin();
     if (model) {
         skin_pos = skin_relative_pos(parent, model->pos);
         skin_size = model->size;
@@ -277,7 +277,7 @@ button_view::button_view(QWidget* parent, QString descriptor)
 {
     pitch_timer.setParent(this);
     midi_signal_timer.setParent(this);
-    setAttribute(Qt::WA_AcceptTouchEvents, false);
+    accept_touch_begin();
     const QStringList f = descriptor.split(QLatin1Char(';'));
     auto field = [&](int i) { return i < f.size() ? f.at(i) : QString(); };
     if (f.size() >= 4) {
@@ -343,8 +343,6 @@ void button_view::paintEvent(QPaintEvent*)
     if (picture.isNull() || picture.width() == 0)
         return;
     QPainter p(this);
-    // Scaled skin pictures stay legible below their native size.
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!deck_colour_image.isNull())
         p.drawImage(rect(), deck_colour_image);
     p.drawImage(rect(), picture);
@@ -395,8 +393,18 @@ void button_view::leaveEvent(QEvent* event)
     QPushButton::leaveEvent(event);
 }
 
+void button_view::accept_touch_begin()
+{
+    // The touch begin reaches the button so that the program knows a touch screen is in
+    // use; the button leaves it unaccepted, and the toolkit turns the touch into the mouse
+    // press and release the button acts on.
+    setAttribute(Qt::WA_AcceptTouchEvents, true);
+}
+
 bool button_view::event(QEvent* event)
 {
+    if (event->type() == QEvent::TouchBegin && !global_settings.touch_used)
+        global_settings.setTouchUsed();
     if (pressed && (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::Hide))
         abandon_press();
     return QPushButton::event(event);
@@ -841,10 +849,8 @@ button_view::PropertyHandler button_view::property_handler(AUDIOEnum property)
 
 bool button_view::follows_channel(int channel) const
 {
-    // A sync button of a deck follows that deck only; one on another channel follows
-    // either deck.
-    const int own = action_default.chann;
-    return isCheckable() && (own == channel || (action_default.action == 13 && own != 1 && own != 2));
+    // Sync buttons follow every report, whatever their channel.
+    return isCheckable() && (action_default.chann == channel || action_default.action == UI_sync);
 }
 
 void button_view::set_deck_playing(int channel, bool playing)

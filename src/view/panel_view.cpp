@@ -78,8 +78,6 @@ void panel_view::app_settings_changed(SettingsCategory_enum category)
 void panel_view::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    // Scaled skin pictures stay legible below their native size.
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!deck_colour_image.isNull())
         p.drawImage(rect(), deck_colour_image);
     if (!image_normal.isNull())

@@ -44,14 +44,11 @@ skin_view::skin_view(dj::model::skin* skin, QWidget* parent)
     if (skin)
         create_element(&skin->root, this, texture, -1);
 
-    // The background is kept once, as the pixmap the window paints from.
+    // The background is kept once, as the pixmap the window paints from (none without a
+    // texture).
     QImage backgroundImage;
     if (texture && !texture->isNull())
         backgroundImage = texture->copy(0, 0, w, h);
-    else {
-        backgroundImage = QImage(skin_size, QImage::Format_ARGB32_Premultiplied);
-        backgroundImage.fill(QColor(0x10, 0x10, 0x12));
-    }
     background = QPixmap::fromImage(std::move(backgroundImage));
     scaled_background = background;
 
@@ -198,10 +195,6 @@ void skin_view::create_element(const dj::model::element_node* node, QWidget* par
     QWidget* childParent = built ? built : parent;
     for (const dj::model::element_node* child : node->children)
         create_element(child, childParent, texture, childGroup);
-    // A browser element with no panel inside lets clicks through to the window (grab
-    // zones) and to the widgets below it.
-    if (auto* browser = qobject_cast<browser_view*>(built); browser && browser->children().isEmpty())
-        browser->setAttribute(Qt::WA_TransparentForMouseEvents, true);
 }
 
 bool skin_view::inGrabZone(const QPoint& p) const
@@ -254,15 +247,19 @@ void skin_view::resizeEvent(QResizeEvent* event)
     GUIView::resizeEvent(event);
     if (skin_size.width() <= 0 || skin_size.height() <= 0)
         return;
-    x_scale = double(width()) / double(skin_size.width());
-    y_scale = double(height()) / double(skin_size.height());
-    scaled_background = background.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // The factors are single-precision quotients, kept in double.
+    x_scale = double(float(width()) / float(skin_size.width()));
+    y_scale = double(float(height()) / float(skin_size.height()));
+    if (!background.isNull())
+        scaled_background = background.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
     emit send_resize(float(x_scale), float(y_scale));
     update();
 }
 
 void skin_view::paintEvent(QPaintEvent* event)
 {
+    if (scaled_background.isNull())
+        return;
     QPainter p(this);
     const QRect r = event->rect();
     p.drawPixmap(r, scaled_background, r);

@@ -142,7 +142,6 @@ slider_view::slider_view(QWidget* parent, const dj::model::slider* model, QImage
     if (a >= 0 && a < int(UIActions.size()))
         setToolTip(QCoreApplication::translate("ActionString", UIActions[a].help));
     connect(&global_settings, &app_settings::settings_changed, this, &slider_view::app_settings_changed);
-    watch_window_show();
 }
 
 slider_view::slider_view(QWidget* parent, QString descriptor)
@@ -230,7 +229,6 @@ slider_view::slider_view(QWidget* parent, QString descriptor)
         setToolTip(QCoreApplication::translate("ActionString", UIActions[a].help));
     connect(&global_settings, &app_settings::settings_changed, this, &slider_view::app_settings_changed);
     wire_to_named_skin(this);
-    watch_window_show();
 }
 
 slider_view::~slider_view()
@@ -238,33 +236,19 @@ slider_view::~slider_view()
     show_pointer(); // a slider that goes during a drag gives the pointer back
 }
 
-void slider_view::watch_window_show()
-{
-    // A zoom slider sends its start value once, when its window is first shown or at its
-    // own first paint, whichever comes first: one inside a hidden panel is never painted.
-    if (action_default.action != UI_zoom)
-        return;
-    QWidget* top = window();
-    if (top != this)
-        top->installEventFilter(this);
-}
-
 void slider_view::send_start_zoom()
 {
+    // A zoom slider sends its start value once, at its first paint.
     if (zoom_sent || action_default.action != UI_zoom)
         return;
     zoom_sent = true;
-    if (window() != this)
-        window()->removeEventFilter(this);
     emit do_action(UI_zoom, 0, action_default.value);
     action_default.value.number -= 1;
 }
 
 bool slider_view::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Show && watched == window())
-        send_start_zoom();
-    return QAbstractSlider::eventFilter(watched, event);
+    return QObject::eventFilter(watched, event);
 }
 
 QRect slider_view::fader_thumb_rect(int v) const
@@ -620,11 +604,6 @@ void slider_view::mouseReleaseEvent(QMouseEvent* event)
         update();
         return;
     }
-    // Another button's release leaves the drag going; it ends with its own button.
-    if (button != pressed_button && pressed_button != 0) {
-        QWidget::mouseReleaseEvent(event);
-        return;
-    }
     show_pointer();
     // A fader's pointer comes back on its thumb; every other kind's where the press was.
     const int W = width(), H = height();
@@ -644,10 +623,10 @@ void slider_view::mouseReleaseEvent(QMouseEvent* event)
 void slider_view::finish_press(int button)
 {
     pressed = false;
-    if (button != pressed_button) {
-        pressed_button = 0;
+    // The release of another button ends the press without sending; pressed_button keeps
+    // its value.
+    if (button != pressed_button)
         return;
-    }
     action_binding* b = button == 2 ? &action_rightclick
                       : button == 1 ? (double_clicked ? &action_dblclick : &action_leftclick)
                                     : nullptr;
@@ -682,9 +661,9 @@ void slider_view::abandon_press()
 void slider_view::wheelEvent(QWheelEvent* event)
 {
     const int delta = event->angleDelta().y();
-    // The step stays on the scale; the slider moves when the engine reports the value.
-    const int v = std::clamp(direction == 0 ? value() + delta : value() - delta, 0, M);
-    receive_value_changed(v);
+    // The step is sent as it falls, not limited to the scale; the slider moves when the
+    // engine reports the value.
+    receive_value_changed(direction == 0 ? value() + delta : value() - delta);
     event->accept();
 }
 
@@ -892,9 +871,8 @@ void slider_view::received_private_ui_action(UIActionEnum action, int, control_v
 void slider_view::paintEvent(QPaintEvent*)
 {
     send_start_zoom();
+    // No render hints: pictures scale with the painter's default transformation.
     QPainter p(this);
-    // Scaled skin pictures stay legible below their native size.
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     const int W = width(), H = height();
     const int tw = thumb_size.width(), th = thumb_size.height();
     const QRect all(0, 0, W, H);

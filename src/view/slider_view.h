@@ -82,7 +82,6 @@ private:
     // Ends a drag whose release will not come (window deactivated): sends the release.
     void abandon_press();
     // The zoom slider's start value, sent once (first show of the window or first paint).
-    void watch_window_show();
     void send_start_zoom();
     void finish_press(int button);
     // The pointer during a drag: hidden from the press (the application's override cursor)

@@ -252,7 +252,7 @@ TEST_F(SpineController, CancelDuringTheCleanUpStopsSavingButStillEnds)
 
 TEST_F(SpineController, NoticesOfTheStartUpReachTheUserOnceTheWindowShows)
 {
-    // The remembered skin is hostile: it is refused and another skin loads.
+    // The remembered skin is hostile: it is refused and another skin loads, without a word.
     const QString hostile = home.path() + "/hostile skin.xml";
     {
         QFile f(hostile);
@@ -277,10 +277,8 @@ TEST_F(SpineController, NoticesOfTheStartUpReachTheUserOnceTheWindowShows)
 
     auto* c = new MainController(nullptr, nullptr);
     ASSERT_TRUE(c->show());
-    ASSERT_EQ(c->notices().size(), 2) << c->notices().join('\n').toStdString();
-    EXPECT_TRUE(c->notices().at(0).contains(QDir::toNativeSeparators(hostile)));
-    EXPECT_TRUE(c->notices().at(0).contains("nested deeper")) << c->notices().at(0).toStdString();
-    EXPECT_EQ(c->notices().at(1), "library notice at load");
+    ASSERT_EQ(c->notices().size(), 1) << c->notices().join('\n').toStdString();
+    EXPECT_EQ(c->notices().at(0), "library notice at load");
     ASSERT_TRUE(sink);
     sink(QStringLiteral("a save failed"));
     EXPECT_EQ(c->notices().last(), "a save failed");

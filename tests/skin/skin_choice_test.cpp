@@ -191,13 +191,28 @@ TEST_F(SkinChoice, AChosenFileThatFailsGivesWayToTheNextOne)
     EXPECT_EQ(choose(), QStringLiteral("zzz.xml"));
 }
 
-TEST_F(SkinChoice, ScanTakesTheFirstSkinWithItsOwnTexture)
+TEST_F(SkinChoice, EveryFolderIsScannedAndTheLastThatYieldsASkinWins)
 {
     const QString first = env.appDir() + QStringLiteral("/skin");
     skintest::writeSkin(first + QStringLiteral("/a.xml"), QStringLiteral("missing.png"), false);
     add(first, QStringLiteral("B.xml"), QStringLiteral(R"(deck2-default-color="#445566")"));
-    add(skinDir(), QStringLiteral("c.xml"));
-    EXPECT_EQ(choose(), QStringLiteral("B.xml")) << "first folder, first loadable file by name";
+    add(skinDir(), QStringLiteral("c.xml"), QStringLiteral(R"(deck2-default-color="#778899")"));
+    add(skinDir(), QStringLiteral("d.xml"));
+    EXPECT_EQ(choose(), QStringLiteral("c.xml")) << "the later folder's first skin that loads";
+    EXPECT_EQ(global_settings.deck_colors[1], QColor(0x77, 0x88, 0x99));
+    EXPECT_EQ(setting(QStringLiteral("last-skin-xml")), skinDir() + QStringLiteral("/c.xml"));
+
+    // A later folder that yields none leaves the earlier folder's skin, with its own colours.
+    QDir(skinDir()).removeRecursively();
+    skintest::writeSkin(skinDir() + QStringLiteral("/e.xml"), QStringLiteral("missing.png"), false);
+    remember(QString());
+    {
+        skin s;
+        s.load_skin();
+        EXPECT_EQ(QFileInfo(s.file_path).fileName(), QStringLiteral("B.xml"));
+        ASSERT_NE(s.texture_image, nullptr);
+        EXPECT_EQ(s.texture_path, first + QStringLiteral("/B.png"));
+    }
     EXPECT_EQ(global_settings.deck_colors[1], QColor(0x44, 0x55, 0x66));
 
     // An image left in the document by an earlier load does not stand in for a missing texture.
@@ -225,9 +240,16 @@ TEST_F(SkinChoice, ASkinThatFailsKeepsThePanelState)
     EXPECT_EQ(setting(QStringLiteral("visible-panels")), QStringLiteral("fx1;"));
 }
 
-TEST_F(SkinChoice, TheTestSkinLoadsFromTheUserFolder)
+TEST_F(SkinChoice, SkinsAreLookedForBesideTheApplicationOnly)
 {
-    const QString path = skintest::installTestSkin(env.userDir() + QStringLiteral("/skin"));
+    // The user folder is no skin folder.
+    ASSERT_FALSE(skintest::installTestSkin(env.userDir() + QStringLiteral("/skin")).isEmpty());
+    {
+        skin s;
+        s.load_skin();
+        EXPECT_FALSE(s.isLoaded()) << s.file_path.toStdString();
+    }
+    const QString path = skintest::installTestSkin(env.appDir() + QStringLiteral("/skin"));
     ASSERT_FALSE(path.isEmpty());
     skin s;
     s.load_skin();

@@ -526,7 +526,9 @@ TEST(SkinSlider2d, BindingsOfBothAxes)
     q->set_atribute(QStringLiteral("value-int"), 7);
     EXPECT_EQ(q->leftclick_v.value.number, 7);
     EXPECT_EQ(q->leftclick_h.value.number, 7);
+    EXPECT_EQ(q->leftclick_h.action, UI_set_effect_param2) << "both records of the gesture copy the vertical one";
     EXPECT_EQ(q->dblclick_v.value.kind, VALUE_reset);
+    EXPECT_EQ(q->dblclick_h.action, UI_set_effect_param1) << "a click value of its own keeps its records";
     q->set_atribute(QStringLiteral("thumb-sensibility"), -3);
     EXPECT_EQ(q->thumb_sensibility, 0);
     q->set_atribute(QStringLiteral("value"), 7);

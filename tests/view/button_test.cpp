@@ -377,7 +377,7 @@ TEST_F(ButtonState, PlayStateLightsTheMatchingButtonsOfTheDeckOnly)
         {UI_play, 1, AUDIO_loaded_file, 1, true, false},
         {UIActionEnum(37), 2, AUDIO_kill_low, 2, false, true}, // kill_bass
         {UIActionEnum(113), 1, AUDIO_key_lock, 1, true, false},
-        {UIActionEnum(13), 1, AUDIO_deck_in_sync, 2, false, false}, // another deck's sync
+        {UIActionEnum(13), 1, AUDIO_deck_in_sync, 2, false, true},  // sync buttons take either deck's
         {UIActionEnum(13), 1, AUDIO_deck_in_sync, 1, false, true},
         {UIActionEnum(13), 0, AUDIO_deck_in_sync, 2, false, true},  // a sync for either deck
     };

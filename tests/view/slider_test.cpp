@@ -187,9 +187,10 @@ TEST_F(SliderInput, RelativeSlidersSendStepsRiseAsMinus)
     EXPECT_EQ(rec.sent.last().value.number, 1820);
 }
 
-TEST_F(SliderInput, WheelStepStaysOnTheScaleAndWaitsForTheEngine)
+TEST_F(SliderInput, WheelStepIsSentAsItFallsAndWaitsForTheEngine)
 {
-    for (auto [direction, expected] : {std::pair{0, 32766}, {1, 32580}}) {
+    // Past the top of the scale too: the engine takes the value.
+    for (auto [direction, expected] : {std::pair{0, 32820}, {1, 32580}}) {
         rec.sent.clear();
         auto s = make(*fader(UI_level, 1, 0, direction));
         s->handle_audio_prop(32700, false);
@@ -392,7 +393,7 @@ TEST_F(SliderFeedback, LimitReportsMoveTheirThumb)
     mouse(knob1.get(), QEvent::MouseButtonRelease, high, Qt::LeftButton, Qt::NoButton);
 }
 
-TEST_F(SliderFeedback, ZoomSliderSendsItsStartValueOnceAlsoFromAHiddenPanel)
+TEST_F(SliderFeedback, ZoomSliderSendsItsStartValueOnceAtItsFirstPaint)
 {
     QWidget hiddenPanel(&host);
     hiddenPanel.hide();
@@ -402,19 +403,22 @@ TEST_F(SliderFeedback, ZoomSliderSendsItsStartValueOnceAlsoFromAHiddenPanel)
     auto inPanel = std::make_unique<view::slider_view>(&hiddenPanel, m.get(), &tex);
     QObject::connect(inPanel.get(), &view::slider_view::do_action, &rec, &Recorder::take);
     auto shown = make(*m);
-    EXPECT_TRUE(rec.sent.isEmpty()) << "nothing before the window shows";
+    EXPECT_TRUE(rec.sent.isEmpty()) << "nothing before the first paint";
 
     host.show();
-    ASSERT_EQ(rec.sent.size(), 2);
-    for (const auto& sent : rec.sent) {
-        EXPECT_EQ(sent.action, UI_zoom);
-        EXPECT_EQ(sent.channel, 0);
-        EXPECT_EQ(sent.value.number, 12);
-    }
-    shown->repaint();
+    shown->grab(); // a paint
+    ASSERT_EQ(rec.sent.size(), 1) << "the slider in the hidden panel is not painted";
+    EXPECT_EQ(rec.sent[0].action, UI_zoom);
+    EXPECT_EQ(rec.sent[0].channel, 0);
+    EXPECT_EQ(rec.sent[0].value.number, 12);
+    shown->grab();
     host.hide();
     host.show();
-    EXPECT_EQ(rec.sent.size(), 2) << "later paints and shows send nothing";
+    EXPECT_EQ(rec.sent.size(), 1) << "later paints send nothing";
+    hiddenPanel.show();
+    inPanel->grab();
+    ASSERT_EQ(rec.sent.size(), 2) << "the slider of the panel sends at its first paint";
+    EXPECT_EQ(rec.sent[1].value.number, 12);
     host.hide();
 }
 

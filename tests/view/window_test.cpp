@@ -120,11 +120,12 @@ TEST_F(Hub, QuitQuestionMentionsPlayingDecksAndTellsWhoAsked)
     EXPECT_TRUE(shownText.contains(QStringLiteral("Decks are playing")));
     EXPECT_TRUE(engine.sent.isEmpty()) << "cancelled";
 
-    // After the cancelled close button, the window manager's close is told apart.
+    // Once the close button asked, a later close counts as asked by it, the window
+    // manager's too.
     answer = true;
     window.close();
     ASSERT_EQ(engine.sent.size(), 1);
-    EXPECT_EQ(engine.sent[0].value.number, -1.0);
+    EXPECT_EQ(engine.sent[0].value.number, 1.0);
     engine.sent.clear();
 
     window.received_audio_property_changed(AUDIO_pause, 2, {});

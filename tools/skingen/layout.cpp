@@ -371,7 +371,11 @@ QList<Node> deck(int d, int x0)
                   QString(), 9);
     out << button(R(px, 148, 38, 18), QStringLiteral("scratch_mode"), d, QString(), QStringLiteral("VINYL"), a,
                   QString(), 8);
-    out << fader(R(px + 4, 170, 30, 112), QStringLiteral("pitch"), d, a, true, false);
+    // A double click on the pitch fader puts the deck back to 0 % (its double-click value
+    // is "reset"): dragged steps, each truncated towards zero, need not come back to it.
+    Node pitch = fader(R(px + 4, 170, 30, 112), QStringLiteral("pitch"), d, a, true, false);
+    pitch.attrs.append({QStringLiteral("dblclick"), QStringLiteral("reset")});
+    out << pitch;
     out << text(R(px - 6, 284, 50, 14), d,
                 {seg(QStringLiteral("%pitch_percent"), 10, T->text, false, QStringLiteral("center"))});
     out << button(R(px, 300, 38, 16), QStringLiteral("pitch_range"), d, QStringLiteral("+1"),
