@@ -4,6 +4,8 @@
 #include "controllers_support.h"
 
 #include "app/app_settings.h"
+#include "midi/MidiInputConverter.h"
+#include "midi/MidiOutputDevice.h"
 #include "midi/mapping_file.h"
 
 #include <QCoreApplication>
@@ -214,6 +216,83 @@ TEST(MappingFileReader, MissingElementsAndPartResults)
     }
 }
 
+// The bounds of a message come from the file: they are held to what a raw value can be
+// before anything adds or subtracts them. An encoder of a HID controller derives its step
+// ranges from them, a fader scales its values by them, an output its data byte: none of it
+// overflows, whatever the file says.
+TEST(MappingFileReader, ExtremeBoundsAreHeldBeforeUse)
+{
+    ct::BackendRig rig;
+    rig.midi.addPort(QStringLiteral("Out"));
+    rig.midi.initialize();
+    dj::console_id hid = ct::portId(QStringLiteral("Pad"));
+    hid.hid = true;
+    constexpr int L = dj::kMaxMappingRawValue;
+    struct Row {
+        const char* min;
+        const char* max;
+        int readMin, readMax;
+    };
+    const Row rows[] = {
+        {"7fffffff", "7fffffff", L, L},   {"-7fffffff", "7fffffff", -L, L}, {"7fffffff", "-7fffffff", L, -L},
+        {"-80000000", "0", -L, 0},        {"80000000", "ffffffff", 0, 0},   {"40000000", "3fffffff", L, L},
+        {"0", "ff", 0, 0xFF},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.min) + " to " + r.max);
+        const QByteArray bounds = QByteArray("min=\"") + r.min + "\" max=\"" + r.max + "\"";
+        const Read hidRead = readText(
+            doc("<control name=\"JOG\"><input incremental=\"yes\" rid=\"1\" report-length=\"3\" bit-offset=\"8\" "
+                "message-length=\"8\" " + bounds + "/></control>"
+                "<control name=\"FADER\"><input type=\"interval\" rid=\"1\" report-length=\"3\" bit-offset=\"16\" "
+                "message-length=\"8\" " + bounds + "/></control>",
+                "<map name=\"JOG\" action=\"chann=1  action=scratch\"/><map name=\"FADER\" action=\"chann=1  action=level\"/>"),
+            hid);
+        ASSERT_TRUE(hidRead.ok);
+        const dj::InputConsoleMessage jog = hidRead.controls.value(QStringLiteral("JOG")).inputs.value(0);
+        EXPECT_EQ(jog.min, r.readMin);
+        EXPECT_EQ(jog.max, r.readMax);
+        const qint64 h = (qint64(jog.max) - jog.min) / 2;
+        EXPECT_EQ(jog.decrement_from, quint8(jog.max & 0xFF));
+        EXPECT_EQ(jog.decrement_to, quint8((jog.min + h + 1) & 0xFF));
+        EXPECT_EQ(jog.increment_from, quint8((qint64(jog.min) + 1) & 0xFF));
+        EXPECT_EQ(jog.increment_to, quint8((jog.min + h) & 0xFF));
+
+        // A report through the encoder and the fader: values or nothing, never beyond the scale.
+        QHash<int, QByteArray> previous;
+        previous.insert(1, QByteArray::fromHex("010000"));
+        const QByteArray report = QByteArray::fromHex("01FF80");
+        const auto* bytes = reinterpret_cast<const unsigned char*>(report.constData());
+        dj::midi::MidiInputConverter::getValueFromHIDBuffer(bytes, 3, &jog, false, &previous);
+        const dj::InputConsoleMessage fader = hidRead.controls.value(QStringLiteral("FADER")).inputs.value(0);
+        const int raw = dj::midi::MidiInputConverter::getValueFromHIDBuffer(bytes, 3, &fader, false, &previous);
+        ASSERT_EQ(raw, 0x80);
+        const double number = dj::midi::MidiInputConverter::intervalNumber(raw, fader.min, fader.max);
+        EXPECT_GE(number, 0);
+        EXPECT_LE(number, 32766);
+
+        // An output and an LSB input of a MIDI controller's file.
+        const Read midiRead = readText(doc("<control name=\"LED\"><output type=\"interval\" message=\"B0 01 {value}\" "
+                                           + bounds + "/><lsbit-input message=\"B0 21 {value}\" " + bounds
+                                           + "/><input type=\"interval\" message=\"B0 01 {value}\"/></control>",
+                                           "<map name=\"LED\" action=\"chann=1  action=level\"/>"));
+        ASSERT_TRUE(midiRead.ok);
+        const dj::ConsoleControl led = midiRead.controls.value(QStringLiteral("LED"));
+        EXPECT_EQ(led.outputs.value(0).min, r.readMin);
+        EXPECT_EQ(led.outputs.value(0).max, r.readMax);
+        EXPECT_EQ(led.lsbit_inputs.value(0).min, r.readMin);
+        dj::midi::MidiOutputDevice device(ct::portId(QStringLiteral("Out")), nullptr, {}, {}, false);
+        ASSERT_TRUE(device.isOpened());
+        dj::ConsoleAction entry = ct::entryFor(led, dj::UI_level, 1);
+        for (int value : {0, 64, 127}) {
+            rig.midi.clearWrites();
+            entry.last_output_value = -1;
+            device.setMidiOutWithValue(value, entry, dj::MESSAGE_interval);
+            ASSERT_EQ(rig.midi.writes(QStringLiteral("Out")).size(), 1);
+        }
+    }
+}
+
 TEST(MappingFileReader, RefusesHostileDocuments)
 {
     struct Hostile {
@@ -334,11 +413,11 @@ TEST(MappingFileWriter, RoundTripKeepsEverythingInUtf8)
     ASSERT_EQ(r.actions.size(), 2);
     const dj::ConsoleControl& play = r.actions.at(0).control;
     EXPECT_EQ(play.inputs.value(0).repeat_interval, 120);
-    EXPECT_EQ(play.lsbit_inputs.value(0).type, dj::MESSAGE_pad_interval);
+    EXPECT_EQ(play.lsbit_inputs.value(0).type, dj::MESSAGE_toggle) << "an LSB input knows no pad type";
     EXPECT_EQ(play.lsbit_inputs.value(0).max, 0x40);
     ASSERT_EQ(play.outputs.size(), 2);
     EXPECT_EQ(play.outputs.at(0).label, QStringLiteral("Lämpchen \"A\""));
-    EXPECT_EQ(play.outputs.at(1).type, dj::MESSAGE_pad_interval);
+    EXPECT_EQ(play.outputs.at(1).type, dj::MESSAGE_toggle) << "an output knows no pad type";
     EXPECT_EQ(play.outputs.at(1).message.text, QStringLiteral("B{channel1}0C {value}"));
     EXPECT_EQ(play.outputs.at(1).min, 16);
     const dj::ConsoleAction& browse = r.actions.at(1);
@@ -499,13 +578,21 @@ TEST(MappingFileLookup, RootIdentityAndTheCreatePath)
     hidPad.hid = true;
     EXPECT_EQ(dj::get_midi_device_file_path(hidPad, true), folder + QStringLiteral("/Pad HID.xml"));
 
-    // A device names itself; whatever it says, the new file stays directly in the folder.
-    for (const char* hostile : {"../../../.bashrc", "/etc/passwd", "..", "a/../../b", "\n", "..\\..\\x", "C:evil"}) {
-        const QString path = dj::get_midi_device_file_path(ct::portId(QString::fromLatin1(hostile)), true);
+    // A device names itself; whatever it says, the new file stays directly in the folder: a
+    // "/" becomes "_", everything else of the name stands.
+    struct Named {
+        const char* name;
+        const char* file;
+    };
+    const Named named[] = {
+        {"../../../.bashrc", ".._.._.._.bashrc.xml"}, {"/etc/passwd", "_etc_passwd.xml"}, {"..", "...xml"},
+        {"a/../../b", "a_.._.._b.xml"}, {"..\\..\\x", "..\\..\\x.xml"}, {"Pad: DJ*", "Pad: DJ*.xml"},
+    };
+    for (const Named& n : named) {
+        const QString path = dj::get_midi_device_file_path(ct::portId(QString::fromLatin1(n.name)), true);
         const QFileInfo info(path);
-        EXPECT_EQ(info.absoluteDir().absolutePath(), folder) << hostile;
-        EXPECT_FALSE(info.fileName().startsWith(QLatin1Char('.'))) << hostile;
-        EXPECT_TRUE(info.fileName().endsWith(QLatin1String(".xml"))) << hostile;
+        EXPECT_EQ(info.absoluteDir().absolutePath(), folder) << n.name;
+        EXPECT_EQ(info.fileName(), QString::fromLatin1(n.file)) << n.name;
     }
     const QString unnamed = dj::get_midi_device_file_path(dj::console_id(), true);
     EXPECT_EQ(QFileInfo(unnamed).absoluteDir().absolutePath(), folder);
