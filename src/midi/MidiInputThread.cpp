@@ -53,10 +53,8 @@ void MidiInputThread::stop()
     m_stop.store(true);
     if (m_backends.clock)
         m_backends.clock->wakeSleepers();
-    if (isRunning() || !isFinished()) {
-        wait();
-        qDebug() << "Midi Input Thread " << this << "stopped!";
-    }
+    wait();
+    qDebug() << "Midi Input Thread " << this << "stopped!";
 }
 
 int MidiInputThread::entryCount() const
@@ -197,13 +195,14 @@ int MidiInputThread::readInput(RunState& run)
 {
     if (m_id.hid) {
         const int n = m_backends.hid->readTimeout(run.hid, run.report.data(), kReportBuffer, kHidTimeoutMs);
+        if (n < 0)
+            qDebug() << "run" << "Unable to hid_read_timeout()";
         if (n == HID_READ_FAILED) {
             inputLost(run, "hid_read_timeout", n);
             run.pause = true;   // the read may not have waited
             return 0;
         }
         if (n < 0) {
-            qDebug() << "run" << "Unable to hid_read_timeout()";
             run.failed = true;
             return 0;
         }
