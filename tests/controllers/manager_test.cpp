@@ -243,6 +243,62 @@ TEST(ControllerEngine, FourteenBitPairSplitAcrossReads)
     EXPECT_DOUBLE_EQ(pitch.first().value.number, 32766);
 }
 
+// A master controller: its messages on MIDI channels 10 to 12 are matched against the shared
+// "Master" entries only, the others against its own; the master entries are those of the
+// moment its input started.
+TEST(ControllerEngine, MasterControllerSharesTheMasterEntries)
+{
+    ManagerRig rig;
+    ct::writeFile(rig.backends.userMappingFolder() + QStringLiteral("/ctl.xml"), R"(<!DOCTYPE MidiML>
+<midi name="Ctl">
+ <master value="true"/>
+ <midi-device>
+  <control name="PAD"><input type="toggle" message="90 24 {value}"/></control>
+  <control name="OWN10"><input type="toggle" message="99 24 {value}"/></control>
+ </midi-device>
+ <midi-map>
+  <map name="PAD" action="chann=1  action=play"/>
+  <map name="OWN10" action="chann=1  action=stop"/>
+ </midi-map>
+</midi>
+)");
+    ct::writeFile(rig.backends.userMappingFolder() + QStringLiteral("/master.xml"), R"(<!DOCTYPE MidiML>
+<midi name="Master">
+ <midi-device><control name="DRUM"><input type="toggle" message="99 24 {value}"/></control></midi-device>
+ <midi-map><map name="DRUM" action="chann=2  action=play_pause"/></midi-map>
+</midi>
+)");
+    rig.backends.midi.addPort(kPort);
+    rig.backends.midi.setIdentityReply(kPort, ct::identityReply(0));
+    ASSERT_EQ(ct::configureControllers({ct::portId(kPort)}), 2);
+    rig.manager->Init();
+    ASSERT_TRUE(rig.run([&] { return rig.connected(); }, kSecond));
+    const auto press = [&](quint8 status) {
+        rig.engine.clear();
+        rig.backends.midi.sendShortBytes(kPort, status, 0x24, 0x7F);
+        rig.run([&] { return rig.engine.actionsOf(dj::UI_midi_signal).size() == 1 && rig.engine.actions().size() > 1; },
+                kSecond);
+        rig.backends.clock.runUntil([] { return false; }, 50'000);
+        kt::spin(30);
+        QList<dj::UIActionEnum> fired;
+        for (const auto& a : rig.engine.actions())
+            if (a.action != dj::UI_midi_signal)
+                fired << a.action;
+        return fired;
+    };
+    EXPECT_EQ(press(0x99), QList<dj::UIActionEnum>{dj::UI_play_pause}) << "channel 10: the Master entries alone";
+    EXPECT_EQ(press(0x90), QList<dj::UIActionEnum>{dj::UI_play});
+
+    // The Master entries change while the input runs: it keeps those it started with.
+    dj::global_settings.update([](dj::app_settings_values& v) {
+        QList<dj::ConsoleAction>& shared = v.midi_actions[dj::master_console_id()];
+        for (dj::ConsoleAction& a : shared)
+            a.action = dj::UI_pause;
+    });
+    emit dj::global_settings.settings_changed(dj::SETTINGS_MIDI);
+    EXPECT_EQ(press(0x99), QList<dj::UIActionEnum>{dj::UI_play_pause});
+}
+
 TEST(ControllerEngine, HotPlug)
 {
     ManagerRig rig;
