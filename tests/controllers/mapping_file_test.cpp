@@ -61,9 +61,9 @@ TEST(MappingFileReader, InputsOutputsAndDefaults)
         "<control name=\"ENC2\"><input incremental=\"yes\" message=\"B0 11 {value}\" min=\"-\" max=\"2-3e\" "
         "steps-per-turn=\"64\"/></control>"
         "<control name=\"BTN\"><input type=\"toggle\" inverted=\"yes\" message=\"90 0B {value}\" max=\"zz\" "
-        "repeat-interval=\"250\"/><lsbit-input message=\"B0 27 {value}\" max=\"zz\"/>"
+        "repeat-interval=\"250\"/><lsbit-input type=\"pad_interval\" message=\"B0 27 {value}\" max=\"zz\"/>"
         "<output message=\"90 0B {value}\" max=\"zz\" name=\"led\"/><output type=\"interval\" message=\"B0 0B {value}\"/>"
-        "</control>"
+        "<output type=\"pad_interval\" message=\"B0 0C {value}\"/></control>"
         "<control name=\"PAD\"><input type=\"pad_interval\" velocity=\"yes\" message=\"99 24 {value}\"/></control>",
         "<map name=\"FADER\" action=\"chann=1  action=crossfader value=&quot;auto&quot;\"/>"
         "<map name=\"BTN\" action=\"chann=2  action=play_pause\" output-disabled=\"7\"/>"
@@ -99,7 +99,9 @@ TEST(MappingFileReader, InputsOutputsAndDefaults)
     EXPECT_EQ(btn.inputs.value(0).max, 0) << "an unreadable max reads 0 on an input";
     EXPECT_EQ(btn.inputs.value(0).repeat_interval, 250);
     EXPECT_EQ(btn.lsbit_inputs.value(0).max, 127) << "but 127 on an LSB input";
-    ASSERT_EQ(btn.outputs.size(), 2);
+    EXPECT_EQ(btn.lsbit_inputs.value(0).type, dj::MESSAGE_toggle) << "pads are inputs only";
+    ASSERT_EQ(btn.outputs.size(), 3);
+    EXPECT_EQ(btn.outputs.at(2).type, dj::MESSAGE_toggle) << "pads are inputs only";
     EXPECT_EQ(btn.outputs.at(0).max, 0);
     EXPECT_EQ(btn.outputs.at(0).label, QStringLiteral("led"));
     EXPECT_EQ(btn.outputs.at(1).type, dj::MESSAGE_interval);
@@ -109,7 +111,7 @@ TEST(MappingFileReader, InputsOutputsAndDefaults)
     EXPECT_EQ(r.actions.at(0).action, dj::UI_crossfader);
     EXPECT_TRUE(r.actions.at(0).output_enabled);
     EXPECT_FALSE(r.actions.at(1).output_enabled);
-    EXPECT_EQ(r.actions.at(1).control.outputs.size(), 2) << "an entry holds a copy of its control";
+    EXPECT_EQ(r.actions.at(1).control.outputs.size(), 3) << "an entry holds a copy of its control";
     EXPECT_EQ(r.actions.at(2).action, dj::UI_nothing) << "an unknown action is kept as nothing";
     EXPECT_TRUE(r.actions.at(2).output_enabled);
     EXPECT_EQ(r.header.path.isEmpty(), false);
