@@ -5,7 +5,6 @@
 #include "midi/MidiOutputDevice.h"
 #include "midi/MidiUtils.h"
 
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QMutexLocker>
 
