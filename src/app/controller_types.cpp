@@ -2,7 +2,13 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 namespace dj {
+
+namespace {
+constexpr int kChannelNumberLimit = 1 << 20;
+}
 
 bool console_id::operator==(const console_id& other) const
 {
@@ -110,12 +116,13 @@ MidiMessageParser& MidiMessageParser::operator=(const QString& s)
         } else {
             bool ok = false;
             const int n = number.toInt(&ok, 10);
-            // A MIDI channel counts from 1 to 16 ("{channel0}" names none).
-            if (!ok || n < 0 || n > 16) {
+            if (!ok) {
                 qDebug() << "invalid channel number in midi message" << s;
                 return *this;
             }
-            channel_base = n - 1;
+            // A number far beyond any channel names none either way; held so that adding a
+            // channel offset to it stays within an int.
+            channel_base = std::clamp(n, -kChannelNumberLimit, kChannelNumberLimit) - 1;
         }
         t.insert(c, QLatin1Char('0'));
         channelPosition = int(c);

@@ -216,9 +216,8 @@ struct ConsoleAction {
     std::array<int, 4> conditions{{-1, -1, -1, -1}};  // -1 none; 0 the state must be off
     bool takeover = false;
     ConsoleControl control;                            // a copy of the mapped control
-    // The value last sent to the entry's outputs of each message type (indexed by
-    // ConsoleMessageType_enum); -1 when none was sent.
-    std::array<int, 3> last_output_value{{-1, -1, -1}};
+    // The value last sent to the entry's outputs, whatever its type; -1 when none was sent.
+    int last_output_value = -1;
     bool output_enabled = true;
 };
 

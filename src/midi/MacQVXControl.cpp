@@ -191,7 +191,7 @@ uint32_t readPacket(const QVXDriverTable& table, uint32_t session, uint32_t inst
     const uint32_t status = p.words[QVXPropertyPacket::STATUS];
     if ((!requireCall || call == 0) && status == 0 && out)
         *out = p.words[QVXPropertyPacket::VALUE];
-    return requireCall && call != 0 ? call : status;
+    return status;
 }
 
 uint32_t writePacket(const QVXDriverTable& table, uint32_t session, uint32_t instance, uint32_t id, uint32_t cls,

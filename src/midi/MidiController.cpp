@@ -5,7 +5,6 @@
 #include "midi/MidiOutputDevice.h"
 #include "midi/MidiUtils.h"
 
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QMutexLocker>
 
@@ -112,47 +111,16 @@ MidiController::~MidiController()
         s_instance = nullptr;
 }
 
-QByteArray MidiController::hidDigest()
-{
-    QList<QPair<quint16, quint16>> watch;
-    {
-        QMutexLocker lock(&pmMutex);
-        watch = m_hidWatch;
-    }
-    QCryptographicHash md5(QCryptographicHash::Md5);
-    if (!watch.isEmpty()) {
-        QStringList present;
-        for (const HidDeviceInfo& d : m_backends.hid->enumerate())
-            if (watch.contains(qMakePair(d.vid, d.pid)))
-                present << QStringLiteral("%1:%2:%3:%4").arg(d.vid).arg(d.pid).arg(d.serial, d.path);
-        present.sort();
-        md5.addData(present.join(QLatin1Char(';')).toUtf8());
-    }
-    return md5.result();
-}
-
 bool MidiController::Port_midi_needs_update()
 {
     QMutexLocker lock(&pmMutex);
-    const bool midi = m_backends.midi->endpointNamesDigest() != m_baseline;
-    return midi || hidDigest() != m_hidBaseline;
-}
-
-void MidiController::watchConfiguredHid()
-{
-    QList<QPair<quint16, quint16>> watch;
-    for (const console_id& id : std::as_const(global_settings.midi_devices))
-        if (id.hid)
-            watch.append(qMakePair(id.vid, id.pid));
-    QMutexLocker lock(&pmMutex);
-    m_hidWatch = watch;
+    return m_backends.midi->endpointNamesDigest() != m_baseline;
 }
 
 // ---- scans
 
-MidiController::ScanResult MidiController::scan(const QList<MidiDevice>& previous, const QSet<QString>& replugged,
-                                                const QList<console_id>& configuredHid, ControllerBackends backends,
-                                                const std::atomic<bool>* abort, MidiController* self)
+MidiController::ScanResult MidiController::scan(ControllerBackends backends, const std::atomic<bool>* abort,
+                                                MidiController* self)
 {
     MidiBackend& midi = *backends.midi;
     ControllerClock& clock = *backends.clock;
@@ -162,14 +130,9 @@ MidiController::ScanResult MidiController::scan(const QList<MidiDevice>& previou
     // as a change at the next check.
     midi.terminate();
     const QByteArray digest = midi.endpointNamesDigest();
-    const QByteArray hid = self->hidDigest();
     if (midi.initialize()) {
         QMutexLocker lock(&self->pmMutex);
         self->m_baseline = digest;
-    }
-    {
-        QMutexLocker lock(&self->pmMutex);
-        self->m_hidBaseline = hid;
     }
 
     QList<MidiDevice>& list = result.devices;
@@ -196,56 +159,20 @@ MidiController::ScanResult MidiController::scan(const QList<MidiDevice>& previou
         }
     }
 
-    if (!configuredHid.isEmpty()) {
-        for (const HidDeviceInfo& h : backends.hid->enumerate()) {
-            for (const console_id& wanted : configuredHid) {
-                if (wanted.vid != h.vid || wanted.pid != h.pid || (!wanted.serial.isEmpty() && wanted.serial != h.serial))
-                    continue;
-                const bool listed = std::any_of(list.begin(), list.end(), [&](const MidiDevice& d) {
-                    return d.id.hid && d.id.vid == h.vid && d.id.pid == h.pid && d.id.serial == h.serial;
-                });
-                if (listed)
-                    break;
-                MidiDevice d;
-                d.interfaceName = QStringLiteral("hidraw");
-                d.hasInput = true;
-                d.hasOutput = true;
-                d.id.names << (h.product.isEmpty() ? (wanted.names.isEmpty() ? h.path : wanted.names.first()) : h.product);
-                d.id.vid = h.vid;
-                d.id.pid = h.pid;
-                d.id.hid = true;
-                d.id.serial = h.serial;
-                list.append(d);
-                break;
-            }
-        }
-    }
-
     for (const MidiDevice& d : std::as_const(list))
-        if (!d.id.hid && d.id.names.first().contains(MidiUtils::talkoverModelToken(), Qt::CaseInsensitive))
+        if (d.id.names.first().contains(MidiUtils::talkoverModelToken(), Qt::CaseInsensitive))
             MidiUtils::sendTalkover(d.outputDeviceId);
 
-    // Identities: a device known from the last scan keeps its own; the others are asked side
-    // by side.
+    // Every device is asked for its identity, all side by side.
     std::atomic<int> remaining{0};
     QList<QThread*> probes;
     for (MidiDevice& d : list) {
-        if (d.id.hid)
-            continue;
         unsigned short vid = d.id.vid, pid = d.id.pid;
         MidiUtils::getVIDandPIDFromMIDIId(d.inputEndpoint, d.outputEndpoint, vid, pid);
         d.id.vid = vid;
         d.id.pid = pid;
         if (d.inputDeviceId == -1 || d.outputDeviceId == -1)
             continue;
-        const QString name = d.id.names.first();
-        const auto known = std::find_if(previous.begin(), previous.end(), [&](const MidiDevice& p) {
-            return !p.id.hid && p.id.names.first() == name && p.hasInput && p.hasOutput;
-        });
-        if (known != previous.end() && !replugged.contains(name)) {
-            d.id.sysex = known->id.sysex;
-            continue;
-        }
         ++remaining;
         MidiDevice* target = &d;
         const int in = d.inputDeviceId, out = d.outputDeviceId;
@@ -274,21 +201,13 @@ void MidiController::requestScan()
         return;
     }
     DisconnectMIDIDevices(false);
-    watchConfiguredHid();
-    const QList<MidiDevice> previous = devices;
-    const QSet<QString> replugged = m_replugged;
-    m_replugged.clear();
-    QList<console_id> configuredHid;
-    for (const console_id& id : std::as_const(global_settings.midi_devices))
-        if (id.hid)
-            configuredHid.append(id);
     m_scanAbort.store(false);
     m_scanReady.store(false);
     const ControllerBackends backends = m_backends;
-    m_scanThread = QThread::create([this, previous, replugged, configuredHid, backends]() {
+    m_scanThread = QThread::create([this, backends]() {
         // The scope lasts until the result is posted: a test clock waits for it.
         ClockThreadScope scope(backends.clock, &m_scanAbort);
-        ScanResult r = scan(previous, replugged, configuredHid, backends, &m_scanAbort, this);
+        ScanResult r = scan(backends, &m_scanAbort, this);
         {
             QMutexLocker lock(&m_resultMutex);
             m_result = std::make_unique<ScanResult>(std::move(r));
@@ -380,16 +299,14 @@ void MidiController::deviceFailed(const console_id& id)
         const int pause = m_failedRetryMs;
         m_failedRetryMs = std::min(m_failedRetryMs * 2, kFailedRetryMaxMs);
         qDebug() << "controller" << name << "failed again; looking at the devices in" << pause << "ms";
-        m_backends.clock->singleShot(pause, this, [this, name] {
+        m_backends.clock->singleShot(pause, this, [this] {
             m_failedRetryPending = false;
-            m_replugged.insert(name);
             requestScan();
         });
         return;
     }
     qDebug() << "controller" << name << "failed while in use; looking at the devices again";
     m_failed.insert(name);
-    m_replugged.insert(name);
     requestScan();
 }
 
@@ -446,15 +363,13 @@ void MidiController::ConnectMIDIDevices()
     for (qsizetype i = 0; i < outputDevices.size();) {
         MidiOutputDevice* device = outputDevices.at(i);
         if (!isConfigured(device->getDevID())) {
-            // Taken out of the configuration: the controller is told goodbye.
-            device->DisconnectConsole();
+            // Taken out of the configuration: deleted without exit messages.
             delete device;
             outputDevices.removeAt(i);
             continue;
         }
         ++i;
     }
-    watchConfiguredHid();
 
     if (update_port_midi_if_needed() || m_scanThread)
         return;
@@ -472,10 +387,7 @@ void MidiController::ConnectMIDIDevices()
         if (d.hasInput && !haveThread) {
             auto* thread = new MidiInputThread(d.id, d.inputEndpoint);
             connect(thread, &MidiInputThread::send_midi_input, this, &MidiController::send_midi_input);
-            // Straight on from the input thread: the engine receives it queued in its own
-            // thread, whatever the GUI thread is doing.
-            connect(thread, &MidiInputThread::send_midi_action, this, &MidiController::send_midi_action,
-                    Qt::DirectConnection);
+            connect(thread, &MidiInputThread::send_midi_action, this, &MidiController::send_midi_action);
             connect(thread, &MidiInputThread::midi_input_running, this, &MidiController::update_all_controls);
             connect(thread, &MidiInputThread::input_failed, this, [this](console_id id) { deviceFailed(id); });
             if (statusTimerStarted)
@@ -492,8 +404,7 @@ void MidiController::ConnectMIDIDevices()
             const QStringList* onexit = global_settings.midi_onexit.find(d.id);
             const bool* master = global_settings.midi_master.find(d.id);
             auto* device = new MidiOutputDevice(d.id, d.outputEndpoint, onstart ? *onstart : QStringList(),
-                                                onexit ? *onexit : QStringList(), master && *master, nullptr,
-                                                &m_history);
+                                                onexit ? *onexit : QStringList(), master && *master, nullptr);
             if (!device->isOpened()) {
                 delete device;
                 continue;
@@ -545,7 +456,6 @@ void MidiController::receiveMIDIDevChanged()
 void MidiController::received_audio_property_changed(AUDIOEnum property, int channel, QVariant value)
 {
     ++m_reports;
-    m_history.record(property, channel, value);
     emit send_audio_property_changed(property, channel, value);
 }
 

@@ -3,22 +3,20 @@
 // the GUI thread.
 //
 // - Device scans: the manager lists the MIDI ports (folding the input and the output port of
-//   one name into one device record), asks every device for its MIDI identity and lists the
-//   configured HID controllers that are present. A scan runs on a thread of its own, the
-//   identity probes of all devices side by side, so that a hot-plug never stalls the window;
-//   the first use of the device list (or Init) waits for the first scan, which takes at most
-//   one probe's time. A device already known by its port name keeps the identity it gave.
+//   one name into one device record) and asks every device for its MIDI identity. A scan runs
+//   on a thread of its own, the identity probes of all devices side by side, so that a hot-plug
+//   never stalls the window; the first use of the device list (or Init) waits for the first
+//   scan, which takes at most one probe's time. Controllers are found only through the MIDI
+//   ports: the manager lists no HID devices.
 // - Connection: every configured controller that a scan found gets one input thread
 //   (MidiInputThread) and one output device (MidiOutputDevice). A controller removed from the
-//   configuration is disconnected with its exit messages.
+//   configuration is disconnected without exit messages.
 // - Hot-plug: a monitor thread checks the device-list fingerprint every 500 ms; a change, or an
 //   input or output that fails while in use (a controller unplugged and plugged back between
 //   two checks), disconnects everything, scans again and reconnects.
-// - Relays: the input threads' UI actions go straight to the engine (the manager's
-//   send_midi_action is emitted from the input thread, so a busy GUI loop never delays them);
-//   the engine's property, position and meter reports reach every output device, and the last
-//   report of every property is kept so that a new or rebuilt output device shows the current
-//   state.
+// - Relays: the input threads' UI actions reach the manager queued in the GUI thread, which
+//   sends them on to the engine; the engine's property, position and meter reports reach every
+//   output device.
 // - Status: 4000 ms after Init the manager says once, through the UI action "midi_status",
 //   when no controller input is present or none could be opened.
 //
@@ -30,7 +28,6 @@
 #include "app/bus/settings_categories.h"
 #include "app/bus/ui_actions.h"
 #include "app/controller_types.h"
-#include "midi/FeedbackHistory.h"
 #include "midi/HIDDeviceProvider.h"
 #include "midi/QVXManager.h"
 #include "midi/backend/MidiBackend.h"
@@ -56,13 +53,13 @@ class MidiOutputDevice;
 
 // One device as a scan found it.
 struct MidiDevice {
-    QString interfaceName;     // the host interface ("ALSA", "hidraw")
+    QString interfaceName;     // the host interface ("ALSA")
     bool hasInput = false;
     bool hasOutput = false;
-    console_id id;             // the port name, the identity reply (empty when none came); HID: ids and name
+    console_id id;             // the port name and what the identity probe gave
     void* inputEndpoint = nullptr;
     void* outputEndpoint = nullptr;
-    int inputDeviceId = -1;    // backend device ids; -1 when absent (and for HID devices)
+    int inputDeviceId = -1;    // backend device ids; -1 when absent
     int outputDeviceId = -1;
     int card = -1;             // the sound card the port belongs to; -1 unknown
 };
@@ -138,7 +135,6 @@ public:
     int scansCompleted() const { return m_scans; }
     QList<in_thread_element> inputThreadList() const { return inputThreads; }
     QList<MidiOutputDevice*> outputDeviceList() const { return outputDevices; }
-    const FeedbackHistory& feedbackHistory() const { return m_history; }
 
 public slots:
     void midi_settings_changed(SettingsCategory_enum category);
@@ -166,19 +162,13 @@ private:
     void waitForScan();
     void finishScan();
     void deviceFailed(const console_id& id);
-    void watchConfiguredHid();
-    QByteArray hidDigest();
-    static ScanResult scan(const QList<MidiDevice>& previous, const QSet<QString>& replugged,
-                           const QList<console_id>& configuredHid, ControllerBackends backends,
-                           const std::atomic<bool>* abort, MidiController* self);
+    static ScanResult scan(ControllerBackends backends, const std::atomic<bool>* abort, MidiController* self);
 
     static MidiController* s_instance;
 
     ControllerBackends m_backends;
     QRecursiveMutex pmMutex;
     QByteArray m_baseline = QByteArray(16, '\0');       // names digest of the last initialisation
-    QByteArray m_hidBaseline = QByteArray(16, '\0');
-    QList<QPair<quint16, quint16>> m_hidWatch;         // configured HID ids (under pmMutex)
     bool statusTimerStarted = false;
     bool m_statusPending = false;
     bool controlsRefreshed = false;
@@ -186,7 +176,6 @@ private:
     QList<MidiOutputDevice*> outputDevices;
     QList<MidiDevice> devices;
     MidiMonitorThread* monitorThread = nullptr;
-    FeedbackHistory m_history;
 
     QThread* m_scanThread = nullptr;
     std::atomic<bool> m_scanAbort{false};
@@ -195,7 +184,6 @@ private:
     std::unique_ptr<ScanResult> m_result;
     bool m_rescanPending = false;
     bool m_firstScanDone = false;
-    QSet<QString> m_replugged;   // devices to ask for their identity again at the next scan
     QSet<QString> m_failed;      // devices that failed in use since the device list last changed
     int m_failedRetryMs = kFailedRetryMs;
     bool m_failedRetryPending = false;

@@ -33,7 +33,7 @@ int scaled(int v, int min, int max)
 {
     if (max == min)
         return v >= max ? int(kFullScale) : 0;
-    const double a = double(v - min) / double(max - min) * kFullScale;
+    const double a = (double(v) - double(min)) / (double(max) - double(min)) * kFullScale;
     return int(std::clamp(a, 0.0, kFullScale));
 }
 
@@ -72,6 +72,7 @@ MidiInputConverter::MidiInputConverter(RepeaterButtons& repeater, Emit sink)
 void MidiInputConverter::beginCycle(bool useShadow, int channelOffset, bool hid,
                                     const QHash<int, QByteArray>* previousReports)
 {
+    m_carry = false;
     m_useShadow = useShadow;
     m_offset = channelOffset;
     m_hid = hid;
@@ -84,14 +85,9 @@ double MidiInputConverter::intervalNumber(int value, int min, int max)
     if (max == min)
         a = value >= max ? int(kFullScale) : 0;
     else
-        a = int(std::clamp(double(value - min) / double(max - min) * kFullScale + 0.5, 0.0, kFullScale));
+        a = int(std::clamp((double(value) - double(min)) / (double(max) - double(min)) * kFullScale + 0.5, 0.0,
+                           kFullScale));
     return (a >= kCentreLow && a <= kCentreHigh) ? kCentre : a;
-}
-
-bool MidiInputConverter::isHighPartOf14Bit(const ConsoleAction& entry, quint32 message, int channelOffset)
-{
-    return !entry.control.lsbit_inputs.isEmpty() && !entry.control.inputs.isEmpty()
-        && entry.control.inputs.first().message.match(message, channelOffset) >= 0;
 }
 
 void MidiInputConverter::emitAction(const ConsoleAction& entry, const control_value& value)
@@ -169,6 +165,10 @@ void MidiInputConverter::convert(const ConsoleAction& entry, const Event& event,
                 raw = raw * 128 + low;
                 fourteen = true;
             }
+        } else {
+            // The high part ends the cycle: it goes as a 7-bit value now and is taken again,
+            // with its low part, in the next cycle.
+            m_carry = true;
         }
     }
 
@@ -297,18 +297,20 @@ qint64 MidiInputConverter::rawFieldValue(const unsigned char* report, int length
 {
     if (!report || length <= 0 || !field.isValid() || field.report_id != int(report[0]))
         return -1;
-    const int bits = std::min(field.bit_length, 32);
-    const qint64 first = field.bit_offset;
-    const qint64 last = first + field.bit_length - 1;
-    if (last / 8 >= length)
+    const qint64 offset = field.bit_offset / 8;
+    const qint64 count = (qint64(field.bit_length) + 7) / 8;
+    if (offset + count > length)
         return -1;
-    quint64 v = 0;
-    for (int i = 0; i < bits; ++i) {
-        const qint64 bit = first + i;
-        if ((report[bit / 8] >> (bit % 8)) & 1)
-            v |= quint64(1) << i;
+    if (field.bit_length >= 8) {
+        // Whole bytes from the field's byte on, the first the lowest; the low 32 bits of a longer
+        // field.
+        quint64 v = 0;
+        for (qint64 i = 0; i < std::min<qint64>(count, 4); ++i)
+            v |= quint64(report[offset + i]) << (8 * i);
+        return qint64(v);
     }
-    return qint64(v);
+    // A field within one byte: its own bits, shifted down.
+    return qint64((report[offset] >> (field.bit_offset % 8)) & ((1u << field.bit_length) - 1));
 }
 
 int MidiInputConverter::getValueFromHIDBuffer(const unsigned char* report, int length,
@@ -347,7 +349,7 @@ int MidiInputConverter::getValueFromHIDBuffer(const unsigned char* report, int l
     if (d > 0)
         return int(input->increment_from + d - 1);
     if (d < 0)
-        return int(std::max<qint64>(input->decrement_from + d + 1, 0));
+        return int(input->decrement_from + d + 1);
     return -1;
 }
 

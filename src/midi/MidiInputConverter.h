@@ -44,9 +44,9 @@ public:
     // Applies one event to one entry; `next` is the cycle's next event (MIDI only), read as
     // the low part of a 14-bit pair.
     void convert(const ConsoleAction& entry, const Event& event, const Event* next);
-
-    // Whether this MIDI message is the high part of a 14-bit pair of the entry.
-    static bool isHighPartOf14Bit(const ConsoleAction& entry, quint32 message, int channelOffset);
+    // Whether an entry of a 14-bit pair matched the cycle's last MIDI event (no `next`): the
+    // input thread carries that event into the next cycle.
+    bool carryRequested() const { return m_carry; }
 
     // The held pitch and browse repeats; after every cycle, with or without events.
     void endOfCycle();
@@ -56,9 +56,10 @@ public:
     // id instead.
     static int getValueFromHIDBuffer(const unsigned char* report, int length, const InputConsoleMessage* input,
                                      bool fromPrevious, const QHash<int, QByteArray>* previousReports);
-    // The raw value of a field in a report: its bits, wherever they start, as a little-endian
-    // unsigned number of at most 32 bits; -1 when the field is invalid, belongs to another report
-    // id or does not lie inside the report.
+    // The raw value of a field in a report: a field of 8 bits or more is the little-endian number
+    // of the whole bytes it touches from its byte on (at most 32 bits, the bits beside the field
+    // kept); a shorter one its own bits of its byte, shifted down. -1 when the field is invalid,
+    // belongs to another report id or its bytes do not lie inside the report.
     static qint64 rawFieldValue(const unsigned char* report, int length, const HidMessage& field);
 
     // The controller scale of a 7-bit interval value of an input running from min to max.
@@ -73,6 +74,7 @@ private:
     bool m_useShadow = false;
     int m_offset = 0;
     bool m_hid = false;
+    bool m_carry = false;
     const QHash<int, QByteArray>* m_previous = nullptr;
 
     control_value m_heldPitch[2];

@@ -34,6 +34,7 @@ MidiInputThread::MidiInputThread(const console_id& id, void*, QObject* parent)
     , m_hidProvider(&MidiController::hidDeviceProvider())
 {
     midi_settings_changed(SETTINGS_MIDI);
+    readMaster();
     connect(&global_settings, &app_settings::settings_changed, this, &MidiInputThread::midi_settings_changed);
 }
 
@@ -52,10 +53,8 @@ void MidiInputThread::stop()
     m_stop.store(true);
     if (m_backends.clock)
         m_backends.clock->wakeSleepers();
-    if (isRunning() || !isFinished()) {
-        wait();
-        qDebug() << "Midi Input Thread " << this << "stopped!";
-    }
+    wait();
+    qDebug() << "Midi Input Thread " << this << "stopped!";
 }
 
 int MidiInputThread::entryCount() const
@@ -97,15 +96,21 @@ void MidiInputThread::midi_settings_changed(SettingsCategory_enum category)
     // Runs in the GUI thread, which writes the runtime settings: the thread reads nothing of
     // them but these copies.
     const QList<ConsoleAction>* own = global_settings.midi_map.find(m_id);
-    const bool* masterFlag = global_settings.midi_master.find(m_id);
-    const QList<ConsoleAction>* shared = global_settings.midi_map.find(master_console_id());
-    const bool master = masterFlag && *masterFlag;
-    QList<ConsoleAction> masterEntries = master && shared ? inputEntries(*shared) : QList<ConsoleAction>();
+    if (!own)
+        return;
+    QList<ConsoleAction> entries = inputEntries(*own);
     QMutexLocker lock(&m_mapMutex);
-    if (own)
-        m_entries = inputEntries(*own);
-    m_master = master;
-    m_masterEntries = masterEntries;
+    m_entries = std::move(entries);
+}
+
+void MidiInputThread::readMaster()
+{
+    // Once, when the thread is made (in the GUI thread, which writes the runtime settings):
+    // the run keeps the master flag and the master entries as they were then.
+    const bool* masterFlag = global_settings.midi_master.find(m_id);
+    m_master = masterFlag && *masterFlag;
+    const QList<ConsoleAction>* shared = global_settings.midi_map.find(master_console_id());
+    m_masterEntries = m_master && shared ? inputEntries(*shared) : QList<ConsoleAction>();
 }
 
 int MidiInputThread::getValueFromHIDBuffer(const unsigned char* report, int length, const InputConsoleMessage* input,
@@ -190,13 +195,14 @@ int MidiInputThread::readInput(RunState& run)
 {
     if (m_id.hid) {
         const int n = m_backends.hid->readTimeout(run.hid, run.report.data(), kReportBuffer, kHidTimeoutMs);
+        if (n < 0)
+            qDebug() << "run" << "Unable to hid_read_timeout()";
         if (n == HID_READ_FAILED) {
             inputLost(run, "hid_read_timeout", n);
             run.pause = true;   // the read may not have waited
             return 0;
         }
         if (n < 0) {
-            qDebug() << "run" << "Unable to hid_read_timeout()";
             run.failed = true;
             return 0;
         }
@@ -206,15 +212,14 @@ int MidiInputThread::readInput(RunState& run)
     MidiBackend& midi = *m_backends.midi;
     const int polled = midi.poll(run.stream);
     if (polled == MIDI_NO_ERROR)
-        return run.carry;   // a carried event waits no longer for its partner
+        return 0;   // a carried event waits for what follows it
     if (polled < 0) {
         qDebug() << "Pm_Poll returned" << polled;
-        if (midiInputFailure(polled) == InputFailure::DeviceLost) {
+        if (midiInputFailure(polled) == InputFailure::DeviceLost)
             run.failed = true;
-            return 0;
-        }
-        inputLost(run, "Pm_Poll", polled);
-        return run.carry;
+        else
+            inputLost(run, "Pm_Poll", polled);
+        return 0;
     }
     const int n = midi.read(run.stream, run.events.data() + run.carry, kEventsPerRead - run.carry);
     if (n < 0) {
@@ -242,7 +247,6 @@ void MidiInputThread::run()
         return;
     }
 
-    bool master = false;
     RepeaterButtons repeater(&clock);
     MidiInputConverter converter(repeater, [this](UIActionEnum a, int channel, const control_value& v) {
         emit send_midi_action(a, channel, v);
@@ -284,35 +288,15 @@ void MidiInputThread::run()
             } else {
                 emit send_midi_action(UI_midi_signal, 0, control_value());
                 MidiEvent* events = state.events.data();
-                const bool hadCarry = state.carry > 0;
                 state.carry = 0;
                 for (int i = 0; i < count; ++i) {
                     quint32& m = events[i].message;
                     if ((m & 0xF0) == 0x80)
                         m = ((m | 0x10) & 0x00FFFFu);
                 }
-                // A 14-bit pair whose high part came last waits for its low part in the next
-                // cycle, so that it is sent once and whole. A carried event that is last again
-                // is taken alone.
-                int walk = count;
-                {
-                    QMutexLocker lock(&m_mapMutex);
-                    master = m_master;
-                    const bool lastIsCarried = hadCarry && count == 1;
-                    if (!lastIsCarried) {
-                        const quint32 last = events[count - 1].message;
-                        const int low = int(last & 0xF);
-                        const bool masterList = master && (low == 9 || low == 10 || low == 11);
-                        const QList<ConsoleAction>& list = masterList ? m_masterEntries : m_entries;
-                        for (const ConsoleAction& entry : list)
-                            if (MidiInputConverter::isHighPartOf14Bit(entry, last, state.channelOffset)) {
-                                walk = count - 1;
-                                break;
-                            }
-                    }
-                }
-                const int rawFrom = walk > kRawLimit ? walk - kRawLimit : 0;
-                for (int i = 0; i < walk; ++i) {
+                const int rawFrom = count > kRawLimit ? count - kRawLimit : 0;
+                bool carryLast = false;
+                for (int i = 0; i < count; ++i) {
                     const quint32 m = events[i].message;
                     if (i >= rawFrom)
                         emit send_midi_input(m_id, int(m), int(events[i].timestamp));
@@ -327,8 +311,11 @@ void MidiInputThread::run()
                     const QList<ConsoleAction>& list = masterList ? m_masterEntries : m_entries;
                     for (const ConsoleAction& entry : list)
                         converter.convert(entry, event, hasNext ? &next : nullptr);
+                    carryLast = !hasNext && converter.carryRequested();
                 }
-                if (walk < count) {
+                // The high part of a 14-bit pair that ended the cycle is taken again, first in
+                // the next one, with what follows it.
+                if (carryLast) {
                     events[0] = events[count - 1];
                     state.carry = 1;
                 }

@@ -13,8 +13,9 @@
 // then ends).
 //
 // Threads: the object lives in the GUI thread, where its map is copied from the runtime
-// settings (at construction and on every "midi" settings change); run() works on those copies,
-// the atomic use-shadow flag and the runtime settings' atomic learn flag only. Actions are
+// settings (at construction and on every "midi" settings change; the master flag and the
+// "Master" entries once, at construction); run() works on those copies, the atomic use-shadow
+// flag and the runtime settings' atomic learn flag only. Actions are
 // emitted from the input thread; receivers in other threads get them queued.
 
 #include "app/controller_types.h"
@@ -69,9 +70,8 @@ public:
                               bool fromPrevious) const;
 
 public slots:
-    // Copies the controller's map entries (and the master flag and entries) anew for the
-    // category "midi"; a settings change that holds no entries for the controller keeps the
-    // ones the thread has.
+    // Copies the controller's map entries anew for the category "midi"; a settings change that
+    // holds no entries for the controller keeps the ones the thread has.
     void midi_settings_changed(SettingsCategory_enum category);
 
 signals:
@@ -87,6 +87,7 @@ private:
     struct RunState;
     // The filter and rule by which a controller's map entries become the thread's.
     static QList<ConsoleAction> inputEntries(const QList<ConsoleAction>& source);
+    void readMaster();
     bool openInput(RunState& run);
     void closeInput(RunState& run);
     int readInput(RunState& run);

@@ -1,7 +1,6 @@
 #include "midi/MidiOutputDevice.h"
 
 #include "app/app_settings.h"
-#include "midi/FeedbackHistory.h"
 #include "midi/HIDDeviceProvider.h"
 #include "midi/MidiController.h"
 #include "midi/MidiUtils.h"
@@ -29,35 +28,23 @@ int MIDIValueFromUIValue(double uiValue)
 
 bool setHIDValue(unsigned char* report, int length, int bitOffset, int bitLength, int value)
 {
-    if (!report || bitOffset < 0 || bitLength <= 0 || bitOffset / 8 >= length)
+    if (!report || bitOffset < 0 || bitOffset / 8 >= length)
         return false;
-    if (bitLength == 1) {
-        const int byte = bitOffset / 8;
-        const unsigned char mask = (unsigned char)(1u << (bitOffset % 8));
-        if (value != 0)
-            report[byte] |= mask;
-        else
-            report[byte] &= (unsigned char)~mask;
-        return true;
-    }
-    const int bits = std::min(bitLength, 32);
-    if ((qint64(bitOffset) + bits - 1) / 8 >= length)
+    if (bitLength != 1) {
+        qDebug() << "setHIDValue" << "Not implemented";
         return false;
-    const quint64 top = (quint64(1) << bits) - 1;
-    const quint64 v = value <= 0 ? 0 : std::min<quint64>(quint64(value), top);
-    for (int i = 0; i < bits; ++i) {
-        const int bit = bitOffset + i;
-        const unsigned char mask = (unsigned char)(1u << (bit % 8));
-        if ((v >> i) & 1)
-            report[bit / 8] |= mask;
-        else
-            report[bit / 8] &= (unsigned char)~mask;
     }
+    const int byte = bitOffset / 8;
+    const unsigned char mask = (unsigned char)(1u << (bitOffset % 8));
+    if (value != 0)
+        report[byte] |= mask;
+    else
+        report[byte] &= (unsigned char)~mask;
     return true;
 }
 
 MidiOutputDevice::MidiOutputDevice(const console_id& id, void* endpoint, QStringList onstart, QStringList onexit,
-                                   bool masterFlag, QObject* parent, const FeedbackHistory* feedbackHistory)
+                                   bool masterFlag, QObject* parent)
     : QObject(parent)
     , devId(id)
     , backends(ControllerBackends::current())
@@ -66,7 +53,6 @@ MidiOutputDevice::MidiOutputDevice(const console_id& id, void* endpoint, QString
     , onexitMessages(std::move(onexit))
     , master(masterFlag)
     , outputEndpoint(endpoint)
-    , history(feedbackHistory)
 {
     if (devId.hid) {
         hidHandle = hidProvider->getHIDHandleForDevice(devId);
@@ -123,9 +109,7 @@ MidiOutputDevice::~MidiOutputDevice()
 
 void MidiOutputDevice::sendStartOrExit(const QStringList& messages)
 {
-    for (const QString& message : messages) {
-        QString text = message;
-        text.remove(QLatin1Char(' '));
+    for (const QString& text : messages) {
         if (text.size() >= kSysExTextThreshold)
             MidiUtils::sendSysex(midiOut, text);
         else
@@ -137,44 +121,50 @@ void MidiOutputDevice::midi_settings_changed(SettingsCategory_enum category)
 {
     if (category != SETTINGS_MIDI)
         return;
-    QList<ConsoleAction> all;
+    actions.clear();
     if (const QList<ConsoleAction>* own = global_settings.midi_map.find(devId))
-        all = *own;
+        actions = *own;
     if (master)
         if (const QList<ConsoleAction>* shared = global_settings.midi_map.find(master_console_id()))
-            all += *shared;
-    actions.clear();
+            actions += *shared;
     levelActions.clear();
     jogLedActions.clear();
     emit sendMidiName(QStringLiteral("midi_opened"), devId.names.isEmpty() ? devId.toString() : devId.names.first());
 
+    // Every entry's on/off outputs go off as it is visited; a HID controller's sends go into the
+    // report buffers of the previous build (none at the first: nothing is sent then).
     QMap<int, int> reportLengths;
-    for (const ConsoleAction& entry : std::as_const(all)) {
+    for (qsizetype i = 0; i < actions.size();) {
+        ConsoleAction& entry = actions[i];
         if (entry.action == UI_level)
             levelActions.append(entry);
         if (entry.action == UI_led_jog)
             jogLedActions.append(entry);
-        if (entry.control.outputs.isEmpty())
+        if (entry.output_enabled)
+            setMidiOutWithValue(0, entry, MESSAGE_toggle);
+        if (entry.control.outputs.isEmpty()) {
+            actions.removeAt(i);
             continue;
-        actions.append(entry);
-        if (!devId.hid)
-            continue;
-        for (const OutputConsoleMessage& out : entry.control.outputs) {
-            const int rid = out.hid_field.getReportID();
-            // One buffer per report id a report can have, none longer than hidraw carries
-            // (a mapping file naming more is refused when it is read; an edited entry is held
-            // here).
-            if (rid < -1 || rid > kMaxHidReportId)
-                continue;
-            const int length = std::clamp(out.hid_field.getReportLength(), 0, kMaxHidReportBytes);
-            const auto it = reportLengths.find(rid);
-            if (it == reportLengths.end()) {
-                reportLengths.insert(rid, length);
-            } else if (it.value() != length) {
-                qDebug() << "midi_settings_changed" << "WARNING HID output reports have inconsistent sizes!";
-                it.value() = std::max(it.value(), length);
+        }
+        if (devId.hid) {
+            for (const OutputConsoleMessage& out : std::as_const(entry.control.outputs)) {
+                const int rid = out.hid_field.getReportID();
+                // One buffer per report id a report can have, none longer than hidraw carries
+                // (a mapping file naming more is refused when it is read; an edited entry is
+                // held here).
+                if (rid < -1 || rid > kMaxHidReportId)
+                    continue;
+                const int length = std::clamp(out.hid_field.getReportLength(), 0, kMaxHidReportBytes);
+                const auto it = reportLengths.find(rid);
+                if (it == reportLengths.end()) {
+                    reportLengths.insert(rid, length);
+                } else if (it.value() != length) {
+                    qDebug() << "midi_settings_changed" << "WARNING HID output reports have inconsistent sizes!";
+                    it.value() = std::max(it.value(), length);
+                }
             }
         }
+        ++i;
     }
     if (devId.hid) {
         hidReports.clear();
@@ -184,15 +174,6 @@ void MidiOutputDevice::midi_settings_changed(SettingsCategory_enum category)
             hidReports.insert(it.key(), buffer);
         }
     }
-
-    // The controller shows the engine's state as it stands; what no report lit goes off.
-    if (history)
-        history->replay([this](AUDIOEnum property, int channel, const QVariant& payload) {
-            applyProperty(property, channel, payload);
-        });
-    for (ConsoleAction& entry : actions)
-        if (entry.output_enabled && entry.last_output_value[MESSAGE_toggle] == -1)
-            setMidiOutWithValue(0, entry, MESSAGE_toggle);
 }
 
 void MidiOutputDevice::midi_channel_received(int location, int channel)
@@ -256,8 +237,8 @@ bool MidiOutputDevice::encodeMidi(const OutputConsoleMessage& out, int value, in
     if (channel >= 0)
         message = (message & ~0xFu) | quint32(channel);
     const double scale = double(float(value)) / 127.0;
-    const int data = int(double(out.min) + double(float(out.max - out.min)) * scale);
-    message = (message & 0xFF00FFFFu) | (quint32(data & 0xFF) << 16);
+    const double data = double(out.min) + double(float(qint64(out.max) - qint64(out.min))) * scale;
+    message = (message & 0xFF00FFFFu) | (quint32(qint64(data) & 0xFF) << 16);
     if (!midiOut)
         return false;
     const int r = backends.midi->writeShort(midiOut, 0, message);
@@ -268,34 +249,26 @@ bool MidiOutputDevice::encodeMidi(const OutputConsoleMessage& out, int value, in
     return r == MIDI_NO_ERROR;
 }
 
-bool MidiOutputDevice::encodeHid(const OutputConsoleMessage& out, int value)
+void MidiOutputDevice::encodeHid(const OutputConsoleMessage& out, int value)
 {
     auto it = hidReports.find(out.hid_field.getReportID());
     if (it == hidReports.end() || it->isEmpty())
-        return true;
-    int fieldValue = value;
-    if (out.hid_field.getBitLength() > 1)
-        fieldValue = int(double(out.min) + double(out.max - out.min) * double(value) / 127.0);
+        return;
     QByteArray& buffer = it.value();
     setHIDValue(reinterpret_cast<unsigned char*>(buffer.data()), int(buffer.size()), out.hid_field.getBitOffeset(),
-                out.hid_field.getBitLength(), fieldValue);
+                out.hid_field.getBitLength(), value);
     if (backends.hid->write(hidHandle, reinterpret_cast<const unsigned char*>(buffer.constData()), int(buffer.size()))
-        < 0) {
+        < 0)
         qDebug() << "setMidiOutWithValue" << "error sending HID report";
-        return false;
-    }
-    return true;
 }
 
 void MidiOutputDevice::setMidiOutWithValue(int value, ConsoleAction& entry, ConsoleMessageType_enum type)
 {
     { QMutexLocker lock(&outMutex); }
-    if (type < 0 || type > MESSAGE_pad_interval)
+    // One last value for all the entry's outputs, whichever type sent it.
+    if (entry.last_output_value == value)
         return;
-    int& last = entry.last_output_value[size_t(type)];
-    if (last == value)
-        return;
-    const QList<OutputConsoleMessage>& outputs = entry.control.outputs;
+    const QList<OutputConsoleMessage> outputs = entry.control.outputs;
     if (outputs.isEmpty()) {
         qDebug() << "No output message defined";
         return;
@@ -303,17 +276,20 @@ void MidiOutputDevice::setMidiOutWithValue(int value, ConsoleAction& entry, Cons
     if (!entry.output_enabled)
         return;
     int lastChannel = 0;
-    bool failed = false;
     for (const OutputConsoleMessage& out : outputs) {
         if (out.type != type)
             continue;
-        const bool ok = devId.hid ? encodeHid(out, value) : encodeMidi(out, value, lastChannel);
-        failed = failed || !ok;
+        if (devId.hid)
+            encodeHid(out, value);
+        else
+            encodeMidi(out, value, lastChannel);
     }
+    // A master controller's messages on channels 10 to 12 go out every time; everything else
+    // is taken as sent, also when the write failed.
     if (!devId.hid && master && lastChannel >= 9 && lastChannel <= 11)
-        last = -1;
-    else if (!failed)
-        last = value;
+        entry.last_output_value = -1;
+    else
+        entry.last_output_value = value;
 }
 
 } // namespace dj::midi

@@ -7,14 +7,14 @@
 //   controller's identity reply.
 // - Tables: the controller's map entries that have outputs (a master controller's followed by
 //   the "Master" entries), copied from the runtime settings at construction and on every "midi"
-//   settings change; then the engine's last reports (FeedbackHistory) are replayed, and every
-//   on/off output still unlit gets 0.
+//   settings change; every on/off output of an enabled entry gets 0 as its entry is copied, and
+//   shows its state again with the next report of its property.
 // - Feedback (MidiOutputDevice_feedback.cpp): every engine property change is walked over the
 //   entries by fixed rule tables; play positions drive the jog LED rings and master displays,
 //   meter data the level LEDs.
 // - Encoding (setMidiOutWithValue): one value for one entry becomes MIDI short messages built
-//   from the outputs' templates, or bits of HID output reports. A value equal to the last one
-//   sent to the entry's outputs of that type is dropped; a failed write is not taken as sent.
+//   from the outputs' templates, or one-bit fields of HID output reports. A value equal to the
+//   last one sent to the entry's outputs, of whichever type, is dropped.
 //
 // Threads: GUI thread. The HID handle is shared with the controller's input thread, which
 // reads through it while this object writes.
@@ -32,18 +32,16 @@
 #include <QVariant>
 
 #include <array>
-#include <limits>
 
 namespace dj::midi {
 
-class FeedbackHistory;
 class HIDDeviceProvider;
 
 // A value on the UI scale (0 to 32766) as a 7-bit MIDI value, rounded and clamped.
 int MIDIValueFromUIValue(double uiValue);
-// Writes a field of `bitLength` bits at `bitOffset` into a report buffer: a one-bit field is
-// set for any value but 0; a wider field takes the value as a little-endian number clamped to
-// its width. False (nothing written) when the field does not lie in the buffer.
+// Writes a one-bit field at `bitOffset` into a report buffer: set for any value but 0, cleared
+// for 0. False (nothing written) when the field does not lie in the buffer or is wider than one
+// bit (said in the log).
 bool setHIDValue(unsigned char* report, int length, int bitOffset, int bitLength, int value);
 
 class MidiOutputDevice : public QObject {
@@ -56,7 +54,7 @@ public:
     static constexpr double kJogTurnSeconds = 60.0 / 33.0;
 
     MidiOutputDevice(const console_id& id, void* outputEndpoint, QStringList onstart, QStringList onexit, bool master,
-                     QObject* parent = nullptr, const FeedbackHistory* history = nullptr);
+                     QObject* parent = nullptr);
     // Gives a HID controller's shared handle back.
     ~MidiOutputDevice() override;
 
@@ -106,7 +104,7 @@ private:
     void sendDisplay(const QVariantMap& object);
     void driveJogRing(const QVariant& payload);
     bool encodeMidi(const OutputConsoleMessage& out, int value, int& lastChannel);
-    bool encodeHid(const OutputConsoleMessage& out, int value);
+    void encodeHid(const OutputConsoleMessage& out, int value);
 
     bool opened = false;
     bool failureReported = false;
@@ -126,15 +124,14 @@ private:
     int deviceInstance = -1;
     int midiOutChannel = -1;
     void* outputEndpoint = nullptr;
-    const FeedbackHistory* history = nullptr;
     std::array<float, 4> levelHistory1{};
     int levelIndex1 = 0;
     float levelSum1 = 0;
     std::array<float, 4> levelHistory2{};
     int levelIndex2 = 0;
     float levelSum2 = 0;
-    // Whole seconds of the two decks last shown on a master display; none at first.
-    std::array<qint64, 2> lastPos{{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::min()}};
+    // Whole seconds of the two decks last shown on a master display.
+    std::array<qint64, 2> lastPos{{0, 0}};
 };
 
 } // namespace dj::midi

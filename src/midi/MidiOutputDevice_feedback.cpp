@@ -15,7 +15,9 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace dj::midi {
 
@@ -40,9 +42,13 @@ double uiValueOf(const QVariant& v)
     return qvariant_cast<AudioProp>(v).ui_value;
 }
 
+// The entry's number as a whole number (a mapping's value text can hold any number).
 int number(const ConsoleAction& e)
 {
-    return int(e.value.number);
+    const double n = e.value.number;
+    if (!(n > -2147483648.0))
+        return n != n ? 0 : std::numeric_limits<int>::min();
+    return n < 2147483647.0 ? int(n) : std::numeric_limits<int>::max();
 }
 
 bool panelRule(const ConsoleAction& e, const QVariant& payload)
@@ -233,10 +239,8 @@ int bankRule(AUDIOEnum property, int channel, const ConsoleAction& e, const QVar
     case AUDIO_loop: {
         const AUDIOLoop loop = qvariant_cast<AUDIOLoop>(payload);
         if (a == UI_loop) {
-            // The engine reports the length in beats to a thousandth: a ½, ¼ or ⅛ beat loop
-            // lights its own entry only.
             const double n = e.value.number;
-            return loop.length > 0 && (n == 0 || std::abs(n - loop.beats) < 0.0005) ? kOn : kOff;
+            return loop.length > 0 && (n == 0 || n == loop.beats) ? kOn : kOff;
         }
         if (a == UI_loop_in)
             return loop.length == 0 && loop.start >= 0 ? kOn : kOff;
@@ -330,15 +334,20 @@ bool continuousValue(AUDIOEnum property, int channel, const ConsoleAction& e, co
     case AUDIO_effects: {
         if (a < UI_set_effect_param1 || a > UI_set_effect_param5)
             return false;
-        // The knob's parameter of the effect its knob on the skin shows: the effect in the
-        // bank slot its variant names (a whole number from 1), otherwise the current one.
+        // The variant names a bank slot counted from 1 (the current effect's index when it names
+        // none); the slot's effect gives the parameter.
         const size_t p = size_t(int(a) - int(UI_set_effect_param1));
         const AUDIOEffectBankReport bank = qvariant_cast<AUDIOEffectBankReport>(payload);
+        if (bank.effects.isEmpty())
+            return false;
+        const int m = bank.current;
         bool ok = false;
-        const double n = e.value.extra.toDouble(&ok);
-        int index = bank.current;
-        if (ok && n == std::trunc(n) && n >= 1 && n <= double(bank.slotList.size()))
-            index = bank.slotList.at(qsizetype(n) - 1);
+        const int variant = e.value.extra.toInt(&ok);
+        const qint64 x = ok ? variant : m;
+        const qint64 slot = (x != 0 && x < bank.effects.size()) ? x - 1 : m;
+        if (slot < 0 || slot >= bank.slotList.size())
+            return false;
+        const int index = bank.slotList.at(slot);
         if (index < 0 || index >= bank.effects.size())
             return false;
         u = bank.effects.at(index).params[p].uiValue;
@@ -400,9 +409,15 @@ void MidiOutputDevice::sendTrackDisplay(int channel, const QVariant& payload)
     object.insert(QStringLiteral("ID"), 1);
     object.insert(QStringLiteral("D"), channel);
     object.insert(QStringLiteral("N"), info.title);
-    // The display shows the tempo as a whole number.
-    object.insert(QStringLiteral("B"), qint64(std::llround(info.bpm)));
-    object.insert(QStringLiteral("L"), int(info.length));
+    // The display shows the tempo and the length as whole numbers (a tag may hold anything).
+    const auto whole = [](double v, bool round) -> qint64 {
+        if (!std::isfinite(v))
+            return 0;
+        v = std::clamp(round ? std::round(v) : std::trunc(v), -2147483648.0, 2147483647.0);
+        return qint64(v);
+    };
+    object.insert(QStringLiteral("B"), whole(info.bpm, true));
+    object.insert(QStringLiteral("L"), whole(info.length, false));
     sendDisplay(object);
 }
 

@@ -22,27 +22,26 @@ constexpr qint64 kProbePollMicros = 500;
 constexpr int kMasterChunk = 122;
 constexpr int kMasterPauseMs = 40;
 
-QString hexText(const QByteArray& bytes)
+int hexDigit(QChar c)
 {
-    return QString::fromLatin1(bytes.toHex()).toUpper();
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
 }
 
-// The bytes of a hexadecimal text without blanks; false when it is not one.
-bool bytesOfText(const QString& text, QByteArray& out)
+// The byte of the two characters at `at`, or -1 when they are not two hexadecimal digits.
+int hexPair(const QString& text, qsizetype at)
 {
-    QString digits = text;
-    digits.remove(QLatin1Char(' ')).remove(QLatin1Char('\t')).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
-    if (digits.size() % 2 != 0)
-        return false;
-    out.clear();
-    for (qsizetype i = 0; i < digits.size(); i += 2) {
-        bool ok = false;
-        const uint b = QStringView(digits).mid(i, 2).toUInt(&ok, 16);
-        if (!ok)
-            return false;
-        out.append(char(b));
-    }
-    return true;
+    if (at < 0 || at + 1 >= text.size())
+        return -1;
+    const int high = hexDigit(text.at(at));
+    const int low = hexDigit(text.at(at + 1));
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
 }
 
 QByteArray frame(quint8 model, quint8 command, quint8 value)
@@ -86,18 +85,9 @@ QString MidiUtils::talkoverModelToken()
     return QStringLiteral("Torvik");
 }
 
-bool MidiUtils::isIdentityReply(const QByteArray& m)
+bool MidiUtils::isIdentityReply(const QString& text)
 {
-    if (m.size() < 15 || m.size() > 64)
-        return false;
-    if (quint8(m.at(0)) != 0xF0 || quint8(m.at(1)) != 0x7E || quint8(m.back()) != 0xF7)
-        return false;
-    if (m.at(3) != 0x06 || m.at(4) != 0x02)
-        return false;
-    for (qsizetype i = 1; i + 1 < m.size(); ++i)
-        if (quint8(m.at(i)) >= 0x80)
-            return false;
-    return true;
+    return text.size() >= 16 && text.mid(6, 4) == QLatin1String("0602");
 }
 
 QString MidiUtils::getSysex(int inputDeviceId, int outputDeviceId, const std::atomic<bool>* abort)
@@ -135,7 +125,7 @@ QString MidiUtils::getSysex(int inputDeviceId, int outputDeviceId, const std::at
     }
 
     const QByteArray request = identityRequest();
-    QByteArray collected;          // F0 and what followed, until its F7
+    QString collected;   // the window's text: from an F0 on, two lower-case digits a byte
     int sends = kProbeSends;
     int windows = 0;
     bool sendNow = true;
@@ -146,6 +136,7 @@ QString MidiUtils::getSysex(int inputDeviceId, int outputDeviceId, const std::at
             windows = kProbeWindows;
             sendNow = false;
         }
+        collected.clear();
         const double deadline = std::floor(clock.seconds()) + 1.0;
         bool windowDone = false;
         while (!windowDone && clock.seconds() < deadline && !aborted()) {
@@ -159,45 +150,28 @@ QString MidiUtils::getSysex(int inputDeviceId, int outputDeviceId, const std::at
                 clock.sleepMicros(kProbePollMicros, abort);
                 continue;
             }
+            // A real-time message (clock, active sensing) may come between the parts of the
+            // reply; it is none of the reply's bytes.
+            if (!collected.isEmpty() && (event.message & 0xFF) >= 0xF8)
+                continue;
             for (int k = 0; k < 4 && !windowDone; ++k) {
                 const quint8 b = quint8((event.message >> (8 * k)) & 0xFF);
                 const QString digits = QString::asprintf("%02x", b);
-                if (b == 0xF0) {
-                    collected = QByteArray(1, char(0xF0));
-                } else if (b == 0xF7) {
-                    if (collected.isEmpty())
-                        qDebug() << "a valid sysex must start with F0 but" << digits << "was received";
-                    else
-                        collected.append(char(0xF7));
-                    windowDone = true;
-                } else if (b >= 0xF8) {
-                    // Real-time bytes may stand anywhere; they are not part of the reply.
-                    if (collected.isEmpty())
-                        qDebug() << "a valid sysex must start with F0 but" << digits << "was received";
-                } else if (b >= 0x80) {
-                    // Another message: whatever was being collected is broken off.
-                    if (!collected.isEmpty())
-                        collected.clear();
-                    else
-                        qDebug() << "a valid sysex must start with F0 but" << digits << "was received";
-                } else if (!collected.isEmpty()) {
-                    collected.append(char(b));
-                } else {
+                if (!collected.isEmpty() || b == 0xF0)
+                    collected += digits;
+                else
                     qDebug() << "a valid sysex must start with F0 but" << digits << "was received";
-                }
+                if (b == 0xF7)
+                    windowDone = true;
             }
         }
-        const bool complete = !collected.isEmpty() && quint8(collected.back()) == 0xF7;
-        if (complete && isIdentityReply(collected)) {
-            const QString text = hexText(collected);
+        const QString text = collected.toUpper();
+        if (isIdentityReply(text)) {
             qDebug() << "Controller responded with Sysex" << text;
             closeBoth(midi, in, out);
             return text;
         }
-        qDebug() << "Waiting for Sysex Response  " << hexText(collected);
-        // A finished message that is no reply is dropped; one still arriving is kept.
-        if (complete)
-            collected.clear();
+        qDebug() << "Waiting for Sysex Response  " << text;
         --sends;
         --windows;
         if (windows > 0)
@@ -209,35 +183,39 @@ QString MidiUtils::getSysex(int inputDeviceId, int outputDeviceId, const std::at
         break;
     }
     closeBoth(midi, in, out);
-    return QString();
+    // The last window's text, whatever it holds.
+    return collected.toUpper();
 }
 
 int MidiUtils::sendSysex(MidiStream* stream, const QString& text)
 {
+    if (text.size() < 30)
+        return MIDI_BAD_DATA;
     QByteArray bytes;
-    if (!bytesOfText(text, bytes) || bytes.size() != 15 || quint8(bytes.front()) != 0xF0
-        || quint8(bytes.back()) != 0xF7) {
-        qDebug() << "sendSysex" << "refused" << text;
+    for (qsizetype i = 0; i < 30; i += 2) {
+        const int b = hexPair(text, i);
+        if (b < 0)
+            return MIDI_BAD_DATA;
+        bytes.append(char(b));
+    }
+    // The message ends with its fifteenth byte: one that is no F7 would leave it open.
+    if (quint8(bytes.back()) != 0xF7) {
+        qDebug() << "sendSysex" << "refused" << text << "whose fifteenth byte is no F7";
         return MIDI_BAD_DATA;
     }
-    for (qsizetype i = 1; i + 1 < bytes.size(); ++i)
-        if (quint8(bytes.at(i)) >= 0x80) {
-            qDebug() << "sendSysex" << "refused" << text;
-            return MIDI_BAD_DATA;
-        }
     return midiBackend().writeSysEx(stream, 0, bytes);
 }
 
 int MidiUtils::sendMIDI(MidiStream* stream, const QString& text)
 {
-    QByteArray bytes;
-    if (!bytesOfText(text, bytes) || bytes.size() != 3 || quint8(bytes.at(0)) < 0x80 || quint8(bytes.at(0)) >= 0xF0
-        || quint8(bytes.at(1)) >= 0x80 || quint8(bytes.at(2)) >= 0x80) {
-        qDebug() << "sendMIDI" << "refused" << text;
+    if (text.size() < 6)
         return MIDI_BAD_DATA;
-    }
-    const quint32 message = quint32(quint8(bytes.at(0))) | (quint32(quint8(bytes.at(1))) << 8)
-        | (quint32(quint8(bytes.at(2))) << 16);
+    const int status = hexPair(text, 0);
+    const int data1 = hexPair(text, 2);
+    const int data2 = hexPair(text, text.size() - 2);
+    if (status < 0 || data1 < 0 || data2 < 0)
+        return MIDI_BAD_DATA;
+    const quint32 message = quint32(status) | (quint32(data1) << 8) | (quint32(data2) << 16);
     return midiBackend().writeShort(stream, 0, message);
 }
 
@@ -247,7 +225,7 @@ QByteArray MidiUtils::lsbitFrame(const QString& modelCode, bool on)
     if (!modelCode.isEmpty()) {
         bool ok = false;
         const uint m = modelCode.trimmed().toUInt(&ok, 16);
-        model = ok ? quint8(m & 0x7F) : 0;
+        model = ok ? quint8(m & 0xFF) : 0;
     }
     return frame(model, 0x0A, on ? 1 : 0);
 }

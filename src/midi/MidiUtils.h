@@ -3,8 +3,8 @@
 // messages of a mapping written as hexadecimal text, the two fixed commands of the maker's
 // SysEx command set, and the chunked master SysEx message that carries display data.
 //
-// Hexadecimal text form: two hexadecimal digits per byte in message order; blanks are ignored
-// on input, the probe returns upper case without separators.
+// Hexadecimal text form: two hexadecimal digits per byte in message order, without separators;
+// either case on input, the probe returns upper case.
 //
 // Every operation goes through the installed MIDI backend and waits on the installed controller
 // clock. Nothing here locks: the caller serialises its use of a stream.
@@ -27,20 +27,22 @@ public:
 
     // Asks the device for its identity: sends the Identity Request on the output and waits for
     // the reply on the input, in up to four reply windows (two requests), about 3 to 4 seconds
-    // at most. Returns the reply in upper-case text, or an empty text when either id is -1, a
-    // port cannot be opened or read, or no Identity Reply came.
+    // at most. Returns the reply in upper-case text; without one, what the last window
+    // collected from an F0 on (often nothing). Empty when either id is -1 or a port cannot be
+    // opened or read.
     static QString getSysex(int inputDeviceId, int outputDeviceId, const std::atomic<bool>* abort = nullptr);
-    // Whether `message` (F0 to F7) is a universal Identity Reply: F0 7E <device> 06 02 <manufacturer,
-    // family, model, version> F7, 15 to 64 bytes, every data byte below 80.
-    static bool isIdentityReply(const QByteArray& message);
+    // Whether a collected text is an Identity Reply: 8 bytes or more whose bytes 3 and 4 are
+    // 06 02.
+    static bool isIdentityReply(const QString& text);
 
-    // Sends a start or exit text as one SysEx message: exactly 15 bytes, F0 first, F7 last and
-    // data bytes below 80 in between. Returns the backend's result, or MIDI_BAD_DATA (nothing
-    // sent) for any other text.
+    // Sends a start or exit text as one 15-byte SysEx message: the first 30 characters (more
+    // are ignored), whose last byte must be F7. Returns the backend's result, or MIDI_BAD_DATA
+    // (nothing sent) for a shorter text, a pair that is no hexadecimal byte or a last byte that
+    // is no F7.
     static int sendSysex(MidiStream* stream, const QString& text);
-    // Sends a start or exit text as one short message: exactly three bytes, a channel message
-    // status byte (80 to EF) and two data bytes below 80. Returns the backend's result, or
-    // MIDI_BAD_DATA (nothing sent) for any other text.
+    // Sends a start or exit text as one short message: status the first two characters, data 1
+    // the next two, data 2 the last two. Returns the backend's result, or MIDI_BAD_DATA (nothing
+    // sent) for a text under 6 characters or a pair that is no hexadecimal byte.
     static int sendMIDI(MidiStream* stream, const QString& text);
     // The maker's LSB-bit command (model code as hexadecimal text, the default model when empty).
     static int setLsbit(MidiStream* stream, const QString& modelCode, bool on);

@@ -40,6 +40,12 @@ int hexNumber(const QString& text, int unreadable)
     return ok ? v : unreadable;
 }
 
+// A message's "min" or "max": a hexadecimal number held to what a raw value can be.
+int boundHex(const QString& text, int unreadable)
+{
+    return std::clamp(hexNumber(text, unreadable), -kMaxMappingRawValue, kMaxMappingRawValue);
+}
+
 bool decimalNumber(const QString& text, int& out)
 {
     bool ok = false;
@@ -62,14 +68,11 @@ QDomElement firstBelow(const QDomElement& e, const char* tag)
     return list.isEmpty() ? QDomElement() : list.at(0).toElement();
 }
 
+// The type of an output or an LSB input: "interval", else toggle (pads are inputs only).
 ConsoleMessageType_enum outputType(const QDomElement& e)
 {
-    const QString t = e.attribute(QStringLiteral("type")).trimmed();
-    if (t == QLatin1String("interval"))
-        return MESSAGE_interval;
-    if (t == QLatin1String("pad_interval"))
-        return MESSAGE_pad_interval;
-    return MESSAGE_toggle;
+    return e.attribute(QStringLiteral("type")).trimmed() == QLatin1String("interval") ? MESSAGE_interval
+                                                                                       : MESSAGE_toggle;
 }
 
 // False, with the reason, when the field names a report hidraw cannot carry.
@@ -118,8 +121,8 @@ InputConsoleMessage readInput(const QDomElement& e, bool hid, bool& fieldOk, QSt
     InputConsoleMessage in;
     in.incremental = yesFlag(e, "incremental");
     if (!in.incremental || hid) {
-        in.min = hexNumber(attr(e, "min", "00"), 0);
-        in.max = hexNumber(attr(e, "max", "7F"), 0);
+        in.min = boundHex(attr(e, "min", "00"), 0);
+        in.max = boundHex(attr(e, "max", "7F"), 0);
     } else {
         readRange(attr(e, "min"), in.decrement_from, in.decrement_to, 0x7F, 0x40);
         readRange(attr(e, "max"), in.increment_from, in.increment_to, 0x01, 0x3F);
@@ -159,8 +162,8 @@ InputConsoleMessage readInput(const QDomElement& e, bool hid, bool& fieldOk, QSt
 ConsoleMessage readLsbInput(const QDomElement& e)
 {
     ConsoleMessage m;
-    m.min = hexNumber(attr(e, "min", "00"), 0);
-    m.max = hexNumber(attr(e, "max", "7F"), 127);
+    m.min = boundHex(attr(e, "min", "00"), 0);
+    m.max = boundHex(attr(e, "max", "7F"), 127);
     m.type = outputType(e);
     m.message = attr(e, "message");
     return m;
@@ -169,8 +172,8 @@ ConsoleMessage readLsbInput(const QDomElement& e)
 OutputConsoleMessage readOutput(const QDomElement& e, bool hid, bool& fieldOk, QString* why)
 {
     OutputConsoleMessage m;
-    m.min = hexNumber(attr(e, "min", "00"), 0);
-    m.max = hexNumber(attr(e, "max", "7F"), 0);
+    m.min = boundHex(attr(e, "min", "00"), 0);
+    m.max = boundHex(attr(e, "max", "7F"), 0);
     m.type = outputType(e);
     if (hid)
         fieldOk = readHidField(e, m.hid_field, why) && fieldOk;
@@ -191,6 +194,12 @@ QString typeText(ConsoleMessageType_enum t)
     }
 }
 
+// Outputs and LSB inputs know no pad type: anything but interval is written as a toggle.
+QString outputTypeText(ConsoleMessageType_enum t)
+{
+    return t == MESSAGE_interval ? QStringLiteral("interval") : QStringLiteral("toggle");
+}
+
 QString hex(int v)
 {
     return QString::number(v, 16);
@@ -209,10 +218,10 @@ void writeHidField(QXmlStreamWriter& w, const HidMessage& f)
     w.writeAttribute(QStringLiteral("message-length"), QString::number(f.getBitLength()));
 }
 
-// An input's or an output's "type" and where its value is: the template or the HID field.
-void writeTypeAndPlace(QXmlStreamWriter& w, const ConsoleMessage& m, bool hid)
+// A message's "type" and where its value is: the template or the HID field.
+void writeTypeAndPlace(QXmlStreamWriter& w, const QString& type, const ConsoleMessage& m, bool hid)
 {
-    w.writeAttribute(QStringLiteral("type"), typeText(m.type));
+    w.writeAttribute(QStringLiteral("type"), type);
     if (hid)
         writeHidField(w, m.hid_field);
     else
@@ -226,7 +235,7 @@ void writeControl(QXmlStreamWriter& w, const ConsoleControl& c, bool hid)
     if (!c.inputs.isEmpty()) {
         const InputConsoleMessage& in = c.inputs.first();
         w.writeEmptyElement(QStringLiteral("input"));
-        writeTypeAndPlace(w, in, hid);
+        writeTypeAndPlace(w, typeText(in.type), in, hid);
         if (in.incremental && !hid) {
             w.writeAttribute(QStringLiteral("min"), hex(in.decrement_from) + QLatin1Char('-') + hex(in.decrement_to));
             w.writeAttribute(QStringLiteral("max"), hex(in.increment_from) + QLatin1Char('-') + hex(in.increment_to));
@@ -248,14 +257,14 @@ void writeControl(QXmlStreamWriter& w, const ConsoleControl& c, bool hid)
     if (!hid && !c.lsbit_inputs.isEmpty()) {
         const ConsoleMessage& lsb = c.lsbit_inputs.first();
         w.writeEmptyElement(QStringLiteral("lsbit-input"));
-        w.writeAttribute(QStringLiteral("type"), typeText(lsb.type));
+        w.writeAttribute(QStringLiteral("type"), outputTypeText(lsb.type));
         w.writeAttribute(QStringLiteral("message"), lsb.message.text);
         w.writeAttribute(QStringLiteral("min"), hex(lsb.min));
         w.writeAttribute(QStringLiteral("max"), hex(lsb.max));
     }
     for (const OutputConsoleMessage& out : c.outputs) {
         w.writeEmptyElement(QStringLiteral("output"));
-        writeTypeAndPlace(w, out, hid);
+        writeTypeAndPlace(w, outputTypeText(out.type), out, hid);
         w.writeAttribute(QStringLiteral("min"), hex(out.min));
         w.writeAttribute(QStringLiteral("max"), hex(out.max));
         if (!out.label.isEmpty())
@@ -264,25 +273,13 @@ void writeControl(QXmlStreamWriter& w, const ConsoleControl& c, bool hid)
     w.writeEndElement();
 }
 
-// A file name of the device name that cannot lead out of the folder it is put in.
-QString safeFileStem(QString name)
+// The device name as a file name in the mapping folder: a "/" would name another folder, so it
+// becomes "_" (as does a NUL, which no file name holds); everything else stands.
+QString fileStem(QString name)
 {
-    for (QChar& ch : name) {
-        const ushort u = ch.unicode();
-        if (u < 0x20 || u == 0x7F || ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch == QLatin1Char(':')
-            || ch == QLatin1Char('*') || ch == QLatin1Char('?') || ch == QLatin1Char('"') || ch == QLatin1Char('<')
-            || ch == QLatin1Char('>') || ch == QLatin1Char('|'))
+    for (QChar& ch : name)
+        if (ch == QLatin1Char('/') || ch.unicode() == 0)
             ch = QLatin1Char('_');
-    }
-    while (name.contains(QLatin1String("..")))
-        name.replace(QLatin1String(".."), QLatin1String("_"));
-    name = name.trimmed();
-    while (name.startsWith(QLatin1Char('.')))
-        name.remove(0, 1);
-    if (name.size() > 120)
-        name.truncate(120);
-    if (name.trimmed().isEmpty())
-        name = QStringLiteral("controller");
     return name;
 }
 
@@ -585,13 +582,9 @@ QString get_midi_device_file_path(console_id id, bool create)
     if (!found.isEmpty() || !create)
         return found;
     const QString folder = user_mapping_folder();
-    const QString stem = safeFileStem(id.names.isEmpty() ? id.toString() : id.names.first())
+    const QString stem = fileStem(id.names.isEmpty() ? id.toString() : id.names.first())
         + (id.hid ? QStringLiteral(" HID") : QString());
-    QString path = folder + QLatin1Char('/') + stem + QStringLiteral(".xml");
-    // Whatever the name held, the file stays directly inside the mapping folder.
-    if (QFileInfo(path).absoluteDir().absolutePath() != QDir(folder).absolutePath())
-        path = folder + QStringLiteral("/controller.xml");
-    return path;
+    return folder + QLatin1Char('/') + stem + QStringLiteral(".xml");
 }
 
 } // namespace dj

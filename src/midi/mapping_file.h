@@ -47,6 +47,11 @@ inline constexpr qint64 kMaxMappingFileBytes = 4 * 1024 * 1024;
 inline constexpr int kMaxHidReportBytes = 16384;
 inline constexpr int kMaxHidReportId = 255;
 
+// The widest raw value a message's "min" or "max" may hold, either sign: a HID field of up to
+// 30 bits keeps its range, and the sums and differences of two bounds stay within an int.
+// A bound beyond it is read as this limit.
+inline constexpr int kMaxMappingRawValue = (1 << 30) - 1;
+
 // Whether a document may be handed to the DOM parser: within the XML reader's limits for
 // mapping files (size, nesting), well-formed and without entity declarations.
 // `why` receives the reason of a refusal, `line` and `column` where the parser stopped.
@@ -102,7 +107,7 @@ QString get_midi_device_file_path(console_id id, QString folder, bool unused);
 // The controller's mapping file: the user folder's match, else the factory folder's. With
 // `create` set and no match, the path for a new file in the user folder, named after the
 // controller's first device name (its text form without one), " HID" for a HID controller,
-// ".xml"; characters that would lead out of the folder are replaced.
+// ".xml"; a "/" in the name becomes "_", so that the file is always one of that folder.
 QString get_midi_device_file_path(console_id id, bool create);
 
 } // namespace dj

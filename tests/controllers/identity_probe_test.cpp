@@ -1,5 +1,5 @@
 // The identity probe on the test clock: what counts as a reply, when it may come, and what a
-// silent or chattering device leaves behind.
+// silent or chattering device leaves behind (what its last window collected).
 
 #include "controllers_support.h"
 
@@ -45,13 +45,14 @@ TEST(IdentityProbe, RepliesThatCountAndOnesThatDoNot)
     struct Case {
         const char* what;
         std::function<void(ProbeRig&)> script;
-        bool answered;
+        QString text;   // what the probe returns
         int requests;
     };
+    const QString full = ct::identityReplyText(5);
     const Case cases[] = {
-        {"a reply at once", [&](ProbeRig& r) { r.backends.midi.setIdentityReply(kPort, reply, 2'000); }, true, 1},
+        {"a reply at once", [&](ProbeRig& r) { r.backends.midi.setIdentityReply(kPort, reply, 2'000); }, full, 1},
         {"a reply in the second window, without a second request",
-         [&](ProbeRig& r) { r.backends.midi.setIdentityReply(kPort, reply, 900'000); }, true, 1},
+         [&](ProbeRig& r) { r.backends.midi.setIdentityReply(kPort, reply, 900'000); }, full, 1},
         {"a reply to the second request only",
          [&](ProbeRig& r) {
              auto seen = std::make_shared<int>(0);
@@ -61,7 +62,8 @@ TEST(IdentityProbe, RepliesThatCountAndOnesThatDoNot)
                      b.sendSysEx(p, reply);
              });
          },
-         true, 2},
+         full, 2},
+        // Eight bytes with 06 02 when the window ends are a reply, its F7 or not.
         {"a reply split over the window's end",
          [&](ProbeRig& r) {
              r.backends.midi.setResponder(kPort, [reply](dj::midi::FakeMidiBackend& b, const QString& p,
@@ -73,7 +75,7 @@ TEST(IdentityProbe, RepliesThatCountAndOnesThatDoNot)
                  b.sendSysEx(p, reply.mid(8), t + 450'000);
              });
          },
-         true, 1},
+         full.left(16), 1},
         {"a note first, then the reply",
          [&](ProbeRig& r) {
              r.backends.midi.setResponder(kPort, [reply](dj::midi::FakeMidiBackend& b, const QString& p,
@@ -85,8 +87,21 @@ TEST(IdentityProbe, RepliesThatCountAndOnesThatDoNot)
                  b.sendSysEx(p, ct::identityReply(5).mid(2));
              });
          },
-         true, 1},
-        {"no reply at all", [](ProbeRig&) {}, false, 2},
+         full, 1},
+        {"clock and active sensing between the parts of the reply",
+         [&](ProbeRig& r) {
+             r.backends.midi.setResponder(kPort, [reply](dj::midi::FakeMidiBackend& b, const QString& p,
+                                                         const dj::midi::FakeMidiBackend::Write& w) {
+                 if (!w.sysex)
+                     return;
+                 b.sendSysEx(p, reply.left(8));
+                 b.sendShortBytes(p, 0xF8, 0, 0);
+                 b.sendShortBytes(p, 0xFE, 0, 0);
+                 b.sendSysEx(p, reply.mid(8));
+             });
+         },
+         full, 1},
+        {"no reply at all", [](ProbeRig&) {}, QString(), 2},
         {"a stray F7 only",
          [](ProbeRig& r) {
              r.backends.midi.setResponder(kPort, [](dj::midi::FakeMidiBackend& b, const QString& p,
@@ -95,14 +110,26 @@ TEST(IdentityProbe, RepliesThatCountAndOnesThatDoNot)
                      b.sendRaw(p, QByteArray::fromHex("F7"));
              });
          },
-         false, 2},
+         QString(), 2},
         {"a SysEx that is no identity reply",
          [](ProbeRig& r) {
              r.backends.midi.setIdentityReply(kPort, QByteArray::fromHex("F07E0506030020300201040300000000F7"));
          },
-         false, 2},
+         QString(), 2},   // it came in the third window; the fourth collected nothing
+        {"a SysEx that is no identity reply, in the last window",
+         [](ProbeRig& r) {
+             auto seen = std::make_shared<int>(0);
+             r.backends.midi.setResponder(kPort, [seen](dj::midi::FakeMidiBackend& b, const QString& p,
+                                                        const dj::midi::FakeMidiBackend::Write& w) {
+                 if (w.sysex && ++*seen == 2)
+                     b.sendSysEx(p, QByteArray::fromHex("F07E05060300F7"),
+                                 qint64(dj::midi::controllerClock().seconds() * 1e6) + 1'200'000);
+             });
+         },
+         QStringLiteral("F07E05060300F7"), 2},
         {"a reply too short to be one",
-         [](ProbeRig& r) { r.backends.midi.setIdentityReply(kPort, QByteArray::fromHex("F07E050602F7")); }, false, 2},
+         [](ProbeRig& r) { r.backends.midi.setIdentityReply(kPort, QByteArray::fromHex("F07E050602F7")); }, QString(),
+         2},
         {"a reply broken off by another message",
          [&](ProbeRig& r) {
              r.backends.midi.setResponder(kPort, [reply](dj::midi::FakeMidiBackend& b, const QString& p,
@@ -114,14 +141,14 @@ TEST(IdentityProbe, RepliesThatCountAndOnesThatDoNot)
                  b.sendSysEx(p, reply.mid(8));
              });
          },
-         false, 2},
+         full.left(16) + QStringLiteral("B0010100") + full.mid(16), 1},   // taken as it came
     };
     for (const Case& c : cases) {
         ProbeRig rig;
         c.script(rig);
         const qint64 start = rig.now();
         const QString text = rig.probe();
-        EXPECT_EQ(text, c.answered ? ct::identityReplyText(5) : QString()) << c.what;
+        EXPECT_EQ(text, c.text) << c.what;
         EXPECT_EQ(rig.requests(), c.requests) << c.what;
         EXPECT_LE(rig.now() - start, 4'000'000) << c.what << ": four windows at most";
         EXPECT_EQ(rig.backends.midi.openInputs(kPort) + rig.backends.midi.openOutputs(kPort), 0) << c.what;
@@ -149,11 +176,11 @@ TEST(IdentityProbe, DrainsOldInputAndRefusesMissingPorts)
 
 TEST(IdentityProbe, AcceptedReplies)
 {
-    EXPECT_TRUE(MidiUtils::isIdentityReply(ct::identityReply(0)));
-    EXPECT_TRUE(MidiUtils::isIdentityReply(QByteArray::fromHex("F07E7F0602430201040000000001F7"))) << "15 bytes";
-    EXPECT_FALSE(MidiUtils::isIdentityReply(QByteArray::fromHex("F07D7F0602430201040000000001F7")));
-    EXPECT_FALSE(MidiUtils::isIdentityReply(QByteArray::fromHex("F07E7F0602430281040000000001F7")));
-    EXPECT_FALSE(MidiUtils::isIdentityReply(QByteArray::fromHex("F07E7F060243020104000000000100")));
+    EXPECT_TRUE(MidiUtils::isIdentityReply(ct::identityReplyText(0)));
+    EXPECT_TRUE(MidiUtils::isIdentityReply(QStringLiteral("F07E7F0602430201"))) << "8 bytes";
+    EXPECT_TRUE(MidiUtils::isIdentityReply(QStringLiteral("F07D7F0602430201"))) << "bytes 3 and 4 alone count";
+    EXPECT_FALSE(MidiUtils::isIdentityReply(QStringLiteral("F07E7F06024302"))) << "7 bytes";
+    EXPECT_FALSE(MidiUtils::isIdentityReply(QStringLiteral("F07E7F0603430201")));
 }
 
 } // namespace

@@ -147,13 +147,20 @@ TEST(MidiTemplates, ParseAndMatch)
         {"B{channelX}07{value}", false, 0, 0, -1, -1, {}},
         {"B{channel1}07{value}{value}", false, 0, 0, 0, -1, {}},
         {"B{channel107{value}", false, 0, 0, -1, -1, {}},
-        // A channel counts from 1 to 16, and stands before the value.
         {"B{channel16}07{value}", true, 0x0007B0, 0xFF00FFF0, 15, -1, {{0x1207BF, 0, 18}, {0x1207BE, 0, -1}}},
         {"B{channel0}07{value}", true, 0x0007B0, 0xFF00FFF0, -1, -1, {{0x1207B2, 0, -1}}},
-        {"B{channel17}07{value}", false, 0, 0, -1, -1, {{0x1207B0, 0, -1}}},
-        {"B{channel-1}07{value}", false, 0, 0, -1, -1, {}},
-        {"B{channel-2147483648}07{value}", false, 0, 0, -1, -1, {{0x1207B0, -1, -1}}},
-        {"B{channel2147483647}07{value}", false, 0, 0, -1, -1, {}},
+        // Any decimal number parses; one beyond the channels matches only the offset 127 (any
+        // channel), or a channel it reaches with the offset.
+        {"B{channel17}07{value}", true, 0x0007B0, 0xFF00FFF0, 16, -1,
+         {{0x1207B0, 0, -1}, {0x1207B0, 127, 18}}},
+        {"B{channel-1}07{value}", true, 0x0007B0, 0xFF00FFF0, -2, -1, {{0x1207B0, 2, 18}, {0x1207B0, 0, -1}}},
+        // Numbers at the ends of an int are held, so that adding an offset cannot overflow.
+        {"B{channel-2147483648}07{value}", true, 0x0007B0, 0xFF00FFF0, -(1 << 20) - 1, -1,
+         {{0x1207B0, 127, 18}, {0x1207B0, 0, -1}}},
+        {"B{channel2147483647}07{value}", true, 0x0007B0, 0xFF00FFF0, (1 << 20) - 1, -1,
+         {{0x1207B0, 126, -1}, {0x1207B0, 127, 18}}},
+        {"B{channel2147483648}07{value}", false, 0, 0, -1, -1, {}},
+        // A channel placeholder behind the value would need a mask shifted by a negative count.
         {"{value}B{channel1}7F", false, 0, 0, -1, -1, {{0x7FB000, 0, -1}, {0x7FB012, -1, -1}}},
         {"{value} {channel1}07F", false, 0, 0, -1, -1, {}},
     };

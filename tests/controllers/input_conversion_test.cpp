@@ -89,8 +89,17 @@ TEST(InputConversion, FourteenBitPairs)
     alone.midi(e, msg(0xB0, 0x07, 0x7F), &other);
     ASSERT_EQ(alone.emitted.size(), 1);
     EXPECT_DOUBLE_EQ(alone.emitted[0].value.number, 32766);
-    EXPECT_TRUE(MidiInputConverter::isHighPartOf14Bit(e, msg(0xB0, 0x07, 5), 0));
-    EXPECT_FALSE(MidiInputConverter::isHighPartOf14Bit(fader(0, 127), msg(0xB0, 0x07, 5), 0));
+    EXPECT_FALSE(alone.converter.carryRequested()) << "only the cycle's last event is carried";
+    // The high part that ends a cycle goes as a 7-bit value now, and its cycle is asked to
+    // carry it into the next one; a control without a low part is never carried.
+    Rig last;
+    last.midi(e, msg(0xB0, 0x07, 0x40));
+    ASSERT_EQ(last.emitted.size(), 1);
+    EXPECT_DOUBLE_EQ(last.emitted[0].value.number, 16383);
+    EXPECT_TRUE(last.converter.carryRequested());
+    Rig plain;
+    plain.midi(fader(0, 127), msg(0xB0, 0x07, 0x40));
+    EXPECT_FALSE(plain.converter.carryRequested());
 }
 
 TEST(InputConversion, Encoders)
@@ -335,9 +344,14 @@ TEST(HidInputFields, ValuesOnlyWhenTheyChange)
     EXPECT_EQ(value(field(1, 8, 1), QByteArray::fromHex("010900"), &previous), 1);
 
     EXPECT_EQ(value(field(2, 16, 16), QByteArray::fromHex("02003412"), nullptr), 0x1234);
-    // Fields that do not start on a byte boundary read their own bits.
-    EXPECT_EQ(value(field(2, 9, 16), QByteArray::fromHex("02682400"), nullptr), 0x1234);
-    EXPECT_EQ(value(field(2, 13, 6), QByteArray::fromHex("02E007"), nullptr), 0x3F);
+    // A field of whole bytes is read from its byte on, the bits below its offset kept; a field
+    // within a byte is its own bits shifted down, and reads nothing of the byte after.
+    EXPECT_EQ(value(field(2, 9, 16), QByteArray::fromHex("02682400"), nullptr), 0x2468);
+    EXPECT_EQ(value(field(2, 13, 6), QByteArray::fromHex("02E007"), nullptr), 0x07);
+    EXPECT_EQ(value(field(2, 10, 3), QByteArray::fromHex("021C"), nullptr), 0x07);
+    EXPECT_EQ(value(field(2, 8, 17), QByteArray::fromHex("02010203"), nullptr), 0x030201)
+        << "17 bits take three bytes";
+    EXPECT_EQ(value(field(2, 8, 17), QByteArray::fromHex("020102"), nullptr), -1) << "and the report holds two";
     EXPECT_EQ(value(field(2, 40, 8), QByteArray::fromHex("0200000000"), nullptr), -1) << "outside the report";
     EXPECT_EQ(value(field(3, 8, 8), QByteArray::fromHex("0200"), nullptr), -1) << "another report id";
     EXPECT_EQ(value(field(0x85, 8, 8), QByteArray::fromHex("8507"), nullptr), 7);

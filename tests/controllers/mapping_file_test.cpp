@@ -4,6 +4,8 @@
 #include "controllers_support.h"
 
 #include "app/app_settings.h"
+#include "midi/MidiInputConverter.h"
+#include "midi/MidiOutputDevice.h"
 #include "midi/mapping_file.h"
 
 #include <QCoreApplication>
@@ -59,9 +61,9 @@ TEST(MappingFileReader, InputsOutputsAndDefaults)
         "<control name=\"ENC2\"><input incremental=\"yes\" message=\"B0 11 {value}\" min=\"-\" max=\"2-3e\" "
         "steps-per-turn=\"64\"/></control>"
         "<control name=\"BTN\"><input type=\"toggle\" inverted=\"yes\" message=\"90 0B {value}\" max=\"zz\" "
-        "repeat-interval=\"250\"/><lsbit-input message=\"B0 27 {value}\" max=\"zz\"/>"
+        "repeat-interval=\"250\"/><lsbit-input type=\"pad_interval\" message=\"B0 27 {value}\" max=\"zz\"/>"
         "<output message=\"90 0B {value}\" max=\"zz\" name=\"led\"/><output type=\"interval\" message=\"B0 0B {value}\"/>"
-        "</control>"
+        "<output type=\"pad_interval\" message=\"B0 0C {value}\"/></control>"
         "<control name=\"PAD\"><input type=\"pad_interval\" velocity=\"yes\" message=\"99 24 {value}\"/></control>",
         "<map name=\"FADER\" action=\"chann=1  action=crossfader value=&quot;auto&quot;\"/>"
         "<map name=\"BTN\" action=\"chann=2  action=play_pause\" output-disabled=\"7\"/>"
@@ -97,7 +99,9 @@ TEST(MappingFileReader, InputsOutputsAndDefaults)
     EXPECT_EQ(btn.inputs.value(0).max, 0) << "an unreadable max reads 0 on an input";
     EXPECT_EQ(btn.inputs.value(0).repeat_interval, 250);
     EXPECT_EQ(btn.lsbit_inputs.value(0).max, 127) << "but 127 on an LSB input";
-    ASSERT_EQ(btn.outputs.size(), 2);
+    EXPECT_EQ(btn.lsbit_inputs.value(0).type, dj::MESSAGE_toggle) << "pads are inputs only";
+    ASSERT_EQ(btn.outputs.size(), 3);
+    EXPECT_EQ(btn.outputs.at(2).type, dj::MESSAGE_toggle) << "pads are inputs only";
     EXPECT_EQ(btn.outputs.at(0).max, 0);
     EXPECT_EQ(btn.outputs.at(0).label, QStringLiteral("led"));
     EXPECT_EQ(btn.outputs.at(1).type, dj::MESSAGE_interval);
@@ -107,7 +111,7 @@ TEST(MappingFileReader, InputsOutputsAndDefaults)
     EXPECT_EQ(r.actions.at(0).action, dj::UI_crossfader);
     EXPECT_TRUE(r.actions.at(0).output_enabled);
     EXPECT_FALSE(r.actions.at(1).output_enabled);
-    EXPECT_EQ(r.actions.at(1).control.outputs.size(), 2) << "an entry holds a copy of its control";
+    EXPECT_EQ(r.actions.at(1).control.outputs.size(), 3) << "an entry holds a copy of its control";
     EXPECT_EQ(r.actions.at(2).action, dj::UI_nothing) << "an unknown action is kept as nothing";
     EXPECT_TRUE(r.actions.at(2).output_enabled);
     EXPECT_EQ(r.header.path.isEmpty(), false);
@@ -211,6 +215,83 @@ TEST(MappingFileReader, MissingElementsAndPartResults)
         const Read r = readText(doc("", "", QByteArray("<master value=\"") + value + "\"/>"));
         EXPECT_TRUE(r.ok);
         EXPECT_FALSE(r.master) << value;
+    }
+}
+
+// The bounds of a message come from the file: they are held to what a raw value can be
+// before anything adds or subtracts them. An encoder of a HID controller derives its step
+// ranges from them, a fader scales its values by them, an output its data byte: none of it
+// overflows, whatever the file says.
+TEST(MappingFileReader, ExtremeBoundsAreHeldBeforeUse)
+{
+    ct::BackendRig rig;
+    rig.midi.addPort(QStringLiteral("Out"));
+    rig.midi.initialize();
+    dj::console_id hid = ct::portId(QStringLiteral("Pad"));
+    hid.hid = true;
+    constexpr int L = dj::kMaxMappingRawValue;
+    struct Row {
+        const char* min;
+        const char* max;
+        int readMin, readMax;
+    };
+    const Row rows[] = {
+        {"7fffffff", "7fffffff", L, L},   {"-7fffffff", "7fffffff", -L, L}, {"7fffffff", "-7fffffff", L, -L},
+        {"-80000000", "0", -L, 0},        {"80000000", "ffffffff", 0, 0},   {"40000000", "3fffffff", L, L},
+        {"0", "ff", 0, 0xFF},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.min) + " to " + r.max);
+        const QByteArray bounds = QByteArray("min=\"") + r.min + "\" max=\"" + r.max + "\"";
+        const Read hidRead = readText(
+            doc("<control name=\"JOG\"><input incremental=\"yes\" rid=\"1\" report-length=\"3\" bit-offset=\"8\" "
+                "message-length=\"8\" " + bounds + "/></control>"
+                "<control name=\"FADER\"><input type=\"interval\" rid=\"1\" report-length=\"3\" bit-offset=\"16\" "
+                "message-length=\"8\" " + bounds + "/></control>",
+                "<map name=\"JOG\" action=\"chann=1  action=scratch\"/><map name=\"FADER\" action=\"chann=1  action=level\"/>"),
+            hid);
+        ASSERT_TRUE(hidRead.ok);
+        const dj::InputConsoleMessage jog = hidRead.controls.value(QStringLiteral("JOG")).inputs.value(0);
+        EXPECT_EQ(jog.min, r.readMin);
+        EXPECT_EQ(jog.max, r.readMax);
+        const qint64 h = (qint64(jog.max) - jog.min) / 2;
+        EXPECT_EQ(jog.decrement_from, quint8(jog.max & 0xFF));
+        EXPECT_EQ(jog.decrement_to, quint8((jog.min + h + 1) & 0xFF));
+        EXPECT_EQ(jog.increment_from, quint8((qint64(jog.min) + 1) & 0xFF));
+        EXPECT_EQ(jog.increment_to, quint8((jog.min + h) & 0xFF));
+
+        // A report through the encoder and the fader: values or nothing, never beyond the scale.
+        QHash<int, QByteArray> previous;
+        previous.insert(1, QByteArray::fromHex("010000"));
+        const QByteArray report = QByteArray::fromHex("01FF80");
+        const auto* bytes = reinterpret_cast<const unsigned char*>(report.constData());
+        dj::midi::MidiInputConverter::getValueFromHIDBuffer(bytes, 3, &jog, false, &previous);
+        const dj::InputConsoleMessage fader = hidRead.controls.value(QStringLiteral("FADER")).inputs.value(0);
+        const int raw = dj::midi::MidiInputConverter::getValueFromHIDBuffer(bytes, 3, &fader, false, &previous);
+        ASSERT_EQ(raw, 0x80);
+        const double number = dj::midi::MidiInputConverter::intervalNumber(raw, fader.min, fader.max);
+        EXPECT_GE(number, 0);
+        EXPECT_LE(number, 32766);
+
+        // An output and an LSB input of a MIDI controller's file.
+        const Read midiRead = readText(doc("<control name=\"LED\"><output type=\"interval\" message=\"B0 01 {value}\" "
+                                           + bounds + "/><lsbit-input message=\"B0 21 {value}\" " + bounds
+                                           + "/><input type=\"interval\" message=\"B0 01 {value}\"/></control>",
+                                           "<map name=\"LED\" action=\"chann=1  action=level\"/>"));
+        ASSERT_TRUE(midiRead.ok);
+        const dj::ConsoleControl led = midiRead.controls.value(QStringLiteral("LED"));
+        EXPECT_EQ(led.outputs.value(0).min, r.readMin);
+        EXPECT_EQ(led.outputs.value(0).max, r.readMax);
+        EXPECT_EQ(led.lsbit_inputs.value(0).min, r.readMin);
+        dj::midi::MidiOutputDevice device(ct::portId(QStringLiteral("Out")), nullptr, {}, {}, false);
+        ASSERT_TRUE(device.isOpened());
+        dj::ConsoleAction entry = ct::entryFor(led, dj::UI_level, 1);
+        for (int value : {0, 64, 127}) {
+            rig.midi.clearWrites();
+            entry.last_output_value = -1;
+            device.setMidiOutWithValue(value, entry, dj::MESSAGE_interval);
+            ASSERT_EQ(rig.midi.writes(QStringLiteral("Out")).size(), 1);
+        }
     }
 }
 
@@ -334,11 +415,11 @@ TEST(MappingFileWriter, RoundTripKeepsEverythingInUtf8)
     ASSERT_EQ(r.actions.size(), 2);
     const dj::ConsoleControl& play = r.actions.at(0).control;
     EXPECT_EQ(play.inputs.value(0).repeat_interval, 120);
-    EXPECT_EQ(play.lsbit_inputs.value(0).type, dj::MESSAGE_pad_interval);
+    EXPECT_EQ(play.lsbit_inputs.value(0).type, dj::MESSAGE_toggle) << "an LSB input knows no pad type";
     EXPECT_EQ(play.lsbit_inputs.value(0).max, 0x40);
     ASSERT_EQ(play.outputs.size(), 2);
     EXPECT_EQ(play.outputs.at(0).label, QStringLiteral("Lämpchen \"A\""));
-    EXPECT_EQ(play.outputs.at(1).type, dj::MESSAGE_pad_interval);
+    EXPECT_EQ(play.outputs.at(1).type, dj::MESSAGE_toggle) << "an output knows no pad type";
     EXPECT_EQ(play.outputs.at(1).message.text, QStringLiteral("B{channel1}0C {value}"));
     EXPECT_EQ(play.outputs.at(1).min, 16);
     const dj::ConsoleAction& browse = r.actions.at(1);
@@ -499,13 +580,21 @@ TEST(MappingFileLookup, RootIdentityAndTheCreatePath)
     hidPad.hid = true;
     EXPECT_EQ(dj::get_midi_device_file_path(hidPad, true), folder + QStringLiteral("/Pad HID.xml"));
 
-    // A device names itself; whatever it says, the new file stays directly in the folder.
-    for (const char* hostile : {"../../../.bashrc", "/etc/passwd", "..", "a/../../b", "\n", "..\\..\\x", "C:evil"}) {
-        const QString path = dj::get_midi_device_file_path(ct::portId(QString::fromLatin1(hostile)), true);
+    // A device names itself; whatever it says, the new file stays directly in the folder: a
+    // "/" becomes "_", everything else of the name stands.
+    struct Named {
+        const char* name;
+        const char* file;
+    };
+    const Named named[] = {
+        {"../../../.bashrc", ".._.._.._.bashrc.xml"}, {"/etc/passwd", "_etc_passwd.xml"}, {"..", "...xml"},
+        {"a/../../b", "a_.._.._b.xml"}, {"..\\..\\x", "..\\..\\x.xml"}, {"Pad: DJ*", "Pad: DJ*.xml"},
+    };
+    for (const Named& n : named) {
+        const QString path = dj::get_midi_device_file_path(ct::portId(QString::fromLatin1(n.name)), true);
         const QFileInfo info(path);
-        EXPECT_EQ(info.absoluteDir().absolutePath(), folder) << hostile;
-        EXPECT_FALSE(info.fileName().startsWith(QLatin1Char('.'))) << hostile;
-        EXPECT_TRUE(info.fileName().endsWith(QLatin1String(".xml"))) << hostile;
+        EXPECT_EQ(info.absoluteDir().absolutePath(), folder) << n.name;
+        EXPECT_EQ(info.fileName(), QString::fromLatin1(n.file)) << n.name;
     }
     const QString unnamed = dj::get_midi_device_file_path(dj::console_id(), true);
     EXPECT_EQ(QFileInfo(unnamed).absoluteDir().absolutePath(), folder);

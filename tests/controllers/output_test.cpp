@@ -1,6 +1,6 @@
 // Output devices: message encoding, repeat suppression, the feedback rules, the jog ring,
-// master displays, and the state shown after a settings change (the level meters are
-// tested on the controller engine's road, in manager_test).
+// master displays, start and exit messages, and the outputs after a settings change (the
+// level meters are tested on the controller engine's road, in manager_test).
 
 #include "controllers_support.h"
 
@@ -12,7 +12,6 @@
 #include "app/bus/engine_reports.h"
 #include "app/bus/sampler_reports.h"
 #include "app/panels.h"
-#include "midi/FeedbackHistory.h"
 #include "midi/MidiOutputDevice.h"
 #include "midi/MidiUtils.h"
 #include "midi/display_json.h"
@@ -40,7 +39,6 @@ QVariant prop(double ui, double value = 0)
 struct OutputRig {
     ct::BackendRig backends;
     dj::console_id id = ct::portId(kPort, ct::identityReplyText(0));
-    dj::midi::FeedbackHistory history;
     std::unique_ptr<MidiOutputDevice> device;
 
     explicit OutputRig(const QList<dj::ConsoleAction>& entries, bool master = false)
@@ -48,7 +46,7 @@ struct OutputRig {
         backends.midi.addPort(kPort);
         backends.midi.initialize();
         dj::global_settings.update([&](dj::app_settings_values& v) { v.midi_actions[id] = entries; });
-        device = std::make_unique<MidiOutputDevice>(id, nullptr, QStringList(), QStringList(), master, nullptr, &history);
+        device = std::make_unique<MidiOutputDevice>(id, nullptr, QStringList(), QStringList(), master, nullptr);
         backends.midi.clearWrites();
     }
     QList<QByteArray> sent() const
@@ -127,7 +125,7 @@ TEST(OutputEncoding, ValuesChannelsAndRepeats)
     }
 }
 
-TEST(OutputEncoding, RepeatSuppressionIsPerTypeAndOnlyForWhatWasSent)
+TEST(OutputEncoding, OneLastValueForAllTypesAndTakenAsSent)
 {
     dj::ConsoleControl both = ct::midiControl(QStringLiteral("MV"), QString(), dj::MESSAGE_toggle,
                                               {QStringLiteral("B0 10 {value}"), QStringLiteral("90 10 {value}")});
@@ -137,23 +135,32 @@ TEST(OutputEncoding, RepeatSuppressionIsPerTypeAndOnlyForWhatWasSent)
     rig.device->setMidiOutWithValue(127, e, dj::MESSAGE_interval);
     rig.device->setMidiOutWithValue(127, e, dj::MESSAGE_interval);
     rig.device->setMidiOutWithValue(127, e, dj::MESSAGE_toggle);
-    EXPECT_EQ(rig.sent(), (QList<QByteArray>{"B0 10 7F", "90 10 7F"}))
-        << "the fader's value does not hide the LED's";
+    EXPECT_EQ(rig.sent(), QList<QByteArray>{"B0 10 7F"}) << "the same value of the other type is dropped";
+    rig.device->setMidiOutWithValue(0, e, dj::MESSAGE_toggle);
+    EXPECT_EQ(rig.sent(), (QList<QByteArray>{"B0 10 7F", "90 10 00"}));
 
+    // A write the port refuses counts as sent: the same value is not tried again.
     rig.backends.midi.clearWrites();
-    rig.backends.midi.setWriteResult(kPort, dj::midi::MIDI_HOST_ERROR);
-    rig.device->setMidiOutWithValue(0, e, dj::MESSAGE_toggle);
+    rig.backends.midi.setWriteResult(kPort, dj::midi::MIDI_BAD_DATA);
+    rig.device->setMidiOutWithValue(127, e, dj::MESSAGE_toggle);
     rig.backends.midi.setWriteResult(kPort, dj::midi::MIDI_NO_ERROR);
-    rig.device->setMidiOutWithValue(0, e, dj::MESSAGE_toggle);
-    EXPECT_EQ(rig.sent(), QList<QByteArray>{"90 10 00"}) << "a failed write is tried again";
+    rig.backends.midi.clearWrites();
+    rig.device->setMidiOutWithValue(127, e, dj::MESSAGE_toggle);
+    EXPECT_TRUE(rig.sent().isEmpty());
+    EXPECT_EQ(e.last_output_value, 127);
+    // Also a value no output of the asked type took.
+    dj::ConsoleAction leds = ct::entryFor(both, dj::UI_master_volume, 0);
+    leds.control.outputs[0].type = dj::MESSAGE_toggle;
+    rig.device->setMidiOutWithValue(64, leds, dj::MESSAGE_interval);
+    EXPECT_TRUE(rig.sent().isEmpty());
+    EXPECT_EQ(leds.last_output_value, 64);
 
     dj::ConsoleAction off = e;
     off.output_enabled = false;
-    off.last_output_value = {-1, -1, -1};
-    rig.backends.midi.clearWrites();
+    off.last_output_value = -1;
     rig.device->setMidiOutWithValue(127, off, dj::MESSAGE_toggle);
     EXPECT_TRUE(rig.sent().isEmpty());
-    EXPECT_EQ(off.last_output_value[dj::MESSAGE_toggle], -1);
+    EXPECT_EQ(off.last_output_value, -1);
 
     // A master controller's messages on channels 10 to 12 are never suppressed.
     dj::ConsoleAction drum = led(dj::UI_nothing, 1, 0x20);
@@ -164,6 +171,10 @@ TEST(OutputEncoding, RepeatSuppressionIsPerTypeAndOnlyForWhatWasSent)
     master.setMidiOutWithValue(127, drum, dj::MESSAGE_toggle);
     master.setMidiOutWithValue(127, drum, dj::MESSAGE_toggle);
     EXPECT_EQ(masterRig.sent().size(), 2);
+    dj::ConsoleAction one = led(dj::UI_nothing, 1, 0x21);
+    master.setMidiOutWithValue(127, one, dj::MESSAGE_toggle);
+    master.setMidiOutWithValue(127, one, dj::MESSAGE_toggle);
+    EXPECT_EQ(masterRig.sent().size(), 3) << "on channel 1 once";
 }
 
 TEST(OutputEncoding, HidReportBits)
@@ -176,14 +187,11 @@ TEST(OutputEncoding, HidReportBits)
     EXPECT_TRUE(dj::midi::setHIDValue(report, 2, 8, 1, 0));
     EXPECT_EQ(report[1], 0x80);
     EXPECT_FALSE(dj::midi::setHIDValue(report, 2, 16, 1, 1));
+    EXPECT_FALSE(dj::midi::setHIDValue(report, 2, -1, 1, 1));
     EXPECT_EQ(report[1], 0x80);
-    unsigned char wide[4] = {0x03, 0, 0, 0};
-    EXPECT_TRUE(dj::midi::setHIDValue(wide, 4, 12, 8, 0xAB));
-    EXPECT_EQ(wide[1], 0xB0);
-    EXPECT_EQ(wide[2], 0x0A);
-    EXPECT_TRUE(dj::midi::setHIDValue(wide, 4, 12, 4, 0xFF)) << "clamped to its width";
-    EXPECT_EQ(wide[1], 0xF0);
-    EXPECT_EQ(wide[2], 0x0A);
+    // A field of this system is one bit wide: a wider one writes nothing.
+    EXPECT_FALSE(dj::midi::setHIDValue(report, 2, 8, 8, 0xFF));
+    EXPECT_EQ(report[1], 0x80);
 }
 
 // ---- feedback rules
@@ -268,11 +276,15 @@ TEST(ControllerFeedback, RuleTable)
         {"cueing", led(dj::UI_cue_stop, 1, 1), dj::AUDIO_cueing, 1, true, 127},
         {"track unloaded", led(dj::UI_sync, 1, 1), dj::AUDIO_track_unloaded, 1, {}, 0},
         {"master volume in its band", led(dj::UI_master_volume, 0, 1, ct::rangeValue(-6, 0)), dj::AUDIO_master_volume, 0,
-         prop(0, -3), 127},
+         prop(16383, -3), 127},
         {"lower bound excluded", led(dj::UI_master_volume, 0, 1, ct::rangeValue(-6, 0)), dj::AUDIO_master_volume, 0,
-         prop(0, -6), 0},
+         prop(16383, -6), 0},
         {"upper bound included", led(dj::UI_master_volume, 0, 1, ct::rangeValue(-6, 0)), dj::AUDIO_master_volume, 0,
-         prop(0, 0), 127},
+         prop(16383, 0), 127},
+        // The continuous value goes first and is the entry's last value, whichever outputs took
+        // it: an LED value equal to it is dropped.
+        {"the continuous 0 hides the LED's 0", led(dj::UI_master_volume, 0, 1, ct::rangeValue(-6, 0)),
+         dj::AUDIO_master_volume, 0, prop(0, -6), -1},
         {"selected deck", led(dj::UI_select, 1, 1), dj::AUDIO_selected_deck, 1, 1, 127},
         {"the other deck unselected", led(dj::UI_select, 2, 1), dj::AUDIO_selected_deck, 1, 1, 0},
         {"key lock", led(dj::UI_toggle_keylock, 1, 1), dj::AUDIO_key_lock, 1, true, 127},
@@ -282,7 +294,9 @@ TEST(ControllerFeedback, RuleTable)
          QVariant::fromValue(dj::AudioRecord{QString(), 1}), 127},
         {"reverse", led(dj::UI_reverse, 1, 1), dj::AUDIO_reverse, 1, 0, 0},
         {"headphones on cue", led(dj::UI_headphone_cue, 0, 1), dj::AUDIO_headphone_mix, 0, prop(0), 127},
-        {"headphones mix end", led(dj::UI_headphone_mix, 0, 1), dj::AUDIO_headphone_mix, 0, prop(32766), 127},
+        {"headphones mix end: the continuous 127 hides the LED's", led(dj::UI_headphone_mix, 0, 1),
+         dj::AUDIO_headphone_mix, 0, prop(32766), -1},
+        {"headphones mix between", led(dj::UI_headphone_mix, 0, 1), dj::AUDIO_headphone_mix, 0, prop(16383), 0},
         {"headphones between", led(dj::UI_headphone_cue, 0, 1), dj::AUDIO_headphone_mix, 0, prop(100), 0},
         {"sequencer plays", led(dj::UI_nothing, 10000, 1), dj::AUDIO_sequencer_playing, 10000, true, 127},
         {"step 5 set", led(dj::UI_nothing, 10002, 1, numberValue(5)), dj::AUDIO_sequencer_pattern, 10002,
@@ -367,8 +381,7 @@ TEST(ControllerFeedback, ContinuousOutputs)
         value.extra = v;
         return value;
     };
-    // Parameter n of effect i (slot list 2, 0, 1; current effect 0), as the knob on the
-    // skin shows it.
+    // Parameter n of effect i (three effects, slot list 2, 0, 1, current effect index 0).
     const auto paramOf = [](int i, int n) { return dj::midi::MIDIValueFromUIValue(8000 * i + 2000 * n); };
     const RuleCase cases[] = {
         {"crossfader", knob(dj::UI_crossfader, 0), dj::AUDIO_crossfader, 0, prop(16383), 64},
@@ -376,14 +389,16 @@ TEST(ControllerFeedback, ContinuousOutputs)
         {"gain of another deck", knob(dj::UI_gain, 2), dj::AUDIO_gain, 1, prop(32766), -1},
         {"sequencer volume in percent", knob(dj::UI_arranger_volume, 10000), dj::AUDIO_sequencer_volume, 10000, 50, 64},
         {"bank wetness", knob(dj::UI_bank_wetness, 1), dj::AUDIO_effect_bank_wetness, 1, QVariant::fromValue(wet), 64},
-        {"parameter 2 of the effect in slot 2", knob(dj::UI_set_effect_param2, 1, variant(2)), dj::AUDIO_effects, 1,
+        {"variant 2: slot 1, effect 0", knob(dj::UI_set_effect_param2, 1, variant(2)), dj::AUDIO_effects, 1,
          effectsOf(), paramOf(0, 2)},
-        {"parameter 2 of the effect in the last slot", knob(dj::UI_set_effect_param2, 1, variant(3.0)),
-         dj::AUDIO_effects, 1, effectsOf(), paramOf(1, 2)},
-        {"a slot past the list: the current effect", knob(dj::UI_set_effect_param2, 1, variant(4)), dj::AUDIO_effects,
-         1, effectsOf(), paramOf(0, 2)},
-        {"no slot: parameter 1 of the current effect", knob(dj::UI_set_effect_param1, 1), dj::AUDIO_effects, 1,
-         effectsOf(), paramOf(0, 1)},
+        {"variant 3, not below three effects: the current index as the slot, effect 2",
+         knob(dj::UI_set_effect_param2, 1, variant(3.0)), dj::AUDIO_effects, 1, effectsOf(), paramOf(2, 2)},
+        {"variant 4 likewise", knob(dj::UI_set_effect_param2, 1, variant(4)), dj::AUDIO_effects, 1, effectsOf(),
+         paramOf(2, 2)},
+        {"no variant: the current index as the slot", knob(dj::UI_set_effect_param1, 1), dj::AUDIO_effects, 1,
+         effectsOf(), paramOf(2, 1)},
+        {"no effects: nothing", knob(dj::UI_set_effect_param1, 1), dj::AUDIO_effects, 1,
+         QVariant::fromValue(dj::AUDIOEffectBankReport()), -1},
         {"parameter 5 of the effect in slot 1", knob(dj::UI_set_effect_param5, 1, variant(1)), dj::AUDIO_effects, 1,
          effectsOf(), paramOf(2, 5)},
         {"sample volume by channel", knob(dj::UI_sample_volume, 1002), dj::AUDIO_samples, 1, samplesOf(4, 0),
@@ -392,34 +407,34 @@ TEST(ControllerFeedback, ContinuousOutputs)
     };
     for (const RuleCase& c : cases) {
         OutputRig rig({c.entry});
+        // A value no rule sends, so that 0 is seen as a change.
+        auto& entry = const_cast<dj::ConsoleAction&>(rig.device->outputActions().at(0));
+        rig.device->setMidiOutWithValue(55, entry, dj::MESSAGE_interval);
+        rig.backends.midi.clearWrites();
         rig.property(c.property, c.channel, c.payload);
         const QMap<int, int> sent = lastByNote(rig.backends.midi.writes(kPort));
         EXPECT_EQ(sent.value(2, -1), c.expected) << c.what;
     }
 }
 
-TEST(ControllerFeedback, SettingsChangeShowsTheCurrentState)
+TEST(ControllerFeedback, SettingsChangeTurnsTheLedsOffUntilTheirNextReport)
 {
-    QList<dj::ConsoleAction> entries{led(dj::UI_play_pause, 1, 1), led(dj::UI_hot_cue, 1, 2, numberValue(3)),
-                                     led(dj::UI_kill_bass, 1, 3)};
+    dj::ConsoleAction quiet = led(dj::UI_kill_bass, 1, 3);
+    quiet.output_enabled = false;
+    QList<dj::ConsoleAction> entries{led(dj::UI_play_pause, 1, 1), led(dj::UI_hot_cue, 1, 2, numberValue(3)), quiet};
     OutputRig rig(entries);
     dj::AudioCue cue;
     cue.number = 3;
-    // The manager keeps the engine's reports; the device shows them as they arrive.
-    for (auto [p, payload] : {std::pair{dj::AUDIO_play, QVariant()}, std::pair{dj::AUDIO_cue_set, QVariant::fromValue(cue)}}) {
-        rig.history.record(p, 1, payload);
-        rig.property(p, 1, payload);
-    }
+    rig.property(dj::AUDIO_play, 1);
+    rig.property(dj::AUDIO_cue_set, 1, QVariant::fromValue(cue));
     rig.backends.midi.clearWrites();
     emit dj::global_settings.settings_changed(dj::SETTINGS_MIDI);
     const QMap<int, int> after = lastByNote(rig.backends.midi.writes(kPort));
-    EXPECT_EQ(after.value(1), 127) << "play stays lit";
-    EXPECT_EQ(after.value(2), 127) << "the hot cue stays lit";
-    EXPECT_EQ(after.value(3), 0) << "what no report lit is off";
-    int playWrites = 0;
-    for (const auto& w : rig.backends.midi.writes(kPort))
-        playWrites += ((w.message >> 8) & 0xFF) == 1 ? 1 : 0;
-    EXPECT_EQ(playWrites, 1) << "no flicker through off";
+    EXPECT_EQ(after, (QMap<int, int>{{1, 0}, {2, 0}})) << "every enabled LED off, the disabled one left alone";
+
+    rig.backends.midi.clearWrites();
+    rig.property(dj::AUDIO_play, 1);
+    EXPECT_EQ(lastByNote(rig.backends.midi.writes(kPort)), (QMap<int, int>{{1, 127}}));
 
     // Another category changes nothing.
     rig.backends.midi.clearWrites();
@@ -442,7 +457,7 @@ TEST(ControllerFeedback, JogRing)
         QList<int> lit;
         const QList<dj::ConsoleAction>& jog = rig.device->jogOutputs();
         for (int i = 0; i < jog.size(); ++i)
-            if (jog[i].last_output_value[dj::MESSAGE_toggle] == 127)
+            if (jog[i].last_output_value == 127)
                 lit << i;
         return lit;
     };
@@ -481,9 +496,9 @@ TEST(ControllerFeedback, MasterDisplays)
         ASSERT_TRUE(w.sysex);
         payloads << w.bytes.mid(9, w.bytes.size() - 10);   // F0 mm mm mm 7F, 4 checksum digits ... F7
     }
-    EXPECT_EQ(payloads, (QList<QByteArray>{"{ \"A\" : 0, \"B\" : 0, \"ID\" : 2 }", "{ \"A\" : 74, \"B\" : -1, \"ID\" : 2 }",
-                                           "{ \"A\" : 75, \"B\" : -1, \"ID\" : 2 }", "{ \"A\" : 0, \"B\" : -1, \"ID\" : 2 }"}))
-        << "every whole-second change once, the very first position included";
+    EXPECT_EQ(payloads, (QList<QByteArray>{"{ \"A\" : 74, \"B\" : -1, \"ID\" : 2 }", "{ \"A\" : 75, \"B\" : -1, \"ID\" : 2 }",
+                                           "{ \"A\" : 0, \"B\" : -1, \"ID\" : 2 }"}))
+        << "every whole-second change once; both decks at 0 is what a new device starts from";
 
     dj::AudioMediaInfo info;
     info.title = QStringLiteral("Été");
@@ -499,6 +514,29 @@ TEST(ControllerFeedback, MasterDisplays)
     master.backends.midi.clearWrites();
     device.received_audio_property_changed(dj::AUDIO_media_info, 2, QVariant::fromValue(info));
     EXPECT_EQ(master.backends.midi.writes(kPort).size(), 3) << "a long title goes out in chunks";
+}
+
+// A mapping's start and exit messages as the output device sends them: six characters as a
+// short message, seven or more as SysEx; a text with blanks is neither. A controller that gave
+// no full identity reply gets none of them.
+TEST(ControllerOutput, StartAndExitMessages)
+{
+    const QStringList start{QStringLiteral("B07F7F"), QStringLiteral("B0 7F 7F"),
+                            QStringLiteral("F000203004020A00000001000000F7")};
+    const QStringList exit{QStringLiteral("b07f00")};
+    OutputRig rig({});
+    MidiOutputDevice device(rig.id, nullptr, start, exit, false);
+    EXPECT_EQ(rig.sent(), (QList<QByteArray>{"B0 7F 7F", "F0 00 20 30 04 02 0A 00 00 00 01 00 00 00 F7"}));
+    rig.backends.midi.clearWrites();
+    device.DisconnectConsole();
+    EXPECT_EQ(rig.sent(), QList<QByteArray>{"B0 7F 00"});
+    EXPECT_EQ(rig.backends.midi.openOutputs(kPort), 1) << "the rig's own device is still open";
+
+    rig.backends.midi.clearWrites();
+    const dj::console_id shortReply = ct::portId(kPort, QStringLiteral("F07E0006020020300201"));
+    MidiOutputDevice unknown(shortReply, nullptr, start, exit, false);
+    unknown.DisconnectConsole();
+    EXPECT_TRUE(rig.sent().isEmpty()) << "an identity text under 22 characters";
 }
 
 TEST(SysExUtilities, ChunksChecksumsAndStartTexts)
@@ -542,16 +580,18 @@ TEST(SysExUtilities, ChunksChecksumsAndStartTexts)
     };
     const Text texts[] = {
         {"b07f7f", false, true},
-        {"B0 7F 7F", false, true},
+        {"B07F7F", false, true},
+        {"B0 7F 7F", false, false},  // no separators: " 7" is no byte
         {"B07F7", false, false},
-        {"907F80", false, false},   // a data byte of 80 is no data byte
-        {"F07F7F", false, false},   // not a channel message
+        {"907F80", false, true},     // sent as it is written
+        {"B07FXX", false, false},
         {"F000203004020A00000001000000F7", true, true},
+        {"F000203004020A00000001000000F7ABCD", true, true},    // the first 15 bytes
         {"F000203004020A000000010000F7", true, false},          // 14 bytes
-        {"F000203004020A0000000100000000F7", true, false},      // 16 bytes
+        {"F000203004020A0000000100000000F7", true, false},      // its fifteenth byte is no F7
         {"F000203004020AG0000001000000F7", true, false},
-        {"F000203084020A00000001000000F7", true, false},        // 84 inside a SysEx
-        {"F000203004020A00000001000000F0", true, false},
+        {"F000203084020A00000001000000F7", true, true},
+        {"F0 00 20 30 04 02 0A 00 00 00 01 00 00 00 F7", true, false},
     };
     for (const Text& t : texts) {
         rig.midi.clearWrites();
