@@ -127,12 +127,15 @@ QString skin_folder_path()
 
 QStringList skin_search_folders()
 {
+    QString base = QDir::currentPath();
     QStringList folders;
-    const QString app = get_application_directory();
     for (const char* name : g_skin_search_path) {
-        const QString f = QDir::cleanPath(app + QLatin1Char('/') + QLatin1String(name));
-        if (!folders.contains(f))
-            folders << f;
+        const QString folder = QDir::cleanPath(QDir(base).absoluteFilePath(QLatin1String(name)));
+        const QFileInfo info(folder);
+        if (!info.isDir() || !info.isExecutable())
+            continue;
+        base = folder;
+        folders << folder;
     }
     return folders;
 }

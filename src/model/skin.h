@@ -62,12 +62,13 @@ struct screen_resolution {
     int height = 0;
 };
 
-// The four skin search folder names, tried in this order. They are resolved against the
-// application folder (see skin_search_folders), never against the current directory.
+// The four skin search folder names, tried in this order (see skin_search_folders).
 extern const std::array<const char*, 4> g_skin_search_path;
 
-// The absolute search folders: the four names against the application folder, in table
-// order; duplicates left out.
+// The search folders that exist and can be entered, in table order. The names are chained:
+// each is taken from the folder the one before entered, starting at the process's current
+// directory, so once "skin" was entered "../skin" names that folder again (it is listed
+// again). The current directory itself is never changed.
 QStringList skin_search_folders();
 
 // The application's own skin folder: "skin" inside the folder above the application

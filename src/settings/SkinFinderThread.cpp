@@ -5,25 +5,14 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <array>
 
 namespace dj {
 
 QStringList SkinFinderThread::searchFolders()
 {
-    static const std::array<const char*, 4> names = {"skin", "../skin", "../../skin", "KELVRA 18.app/Contents/skin"};
-    // Each name is taken from the folder the one before entered, without ever changing the
-    // process's working directory (the start-up may be reading skins from it meanwhile).
-    QString base = QDir::currentPath();
-    QStringList folders;
-    for (const char* name : names) {
-        const QString folder = QDir::cleanPath(QDir(base).absoluteFilePath(QLatin1String(name)));
-        const QFileInfo info(folder);
-        if (!info.isDir() || !info.isExecutable())
-            continue;
-        base = folder;
-        folders << folder;
-    }
+    // The start-up's own search folders; the bundle's skin folder only when none of the
+    // names could be entered, even when the folders entered hold no skin.
+    QStringList folders = model::skin_search_folders();
     if (folders.isEmpty())
         folders << model::skin_folder_path();
     return folders;

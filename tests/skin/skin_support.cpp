@@ -27,6 +27,9 @@ SkinEnv::SkinEnv() : home_(std::make_unique<kt::TempHome>())
         dj::settings_manager::instance()->release();
     QDir().mkpath(appDir());
     FileUtils::setAppDirOverride(appDir());
+    // The program runs from its own folder: the skin search names start there.
+    cwd_ = QDir::currentPath();
+    QDir::setCurrent(appDir());
     dj::global_settings.resetToDefaults();
     resetHooks();
 }
@@ -36,6 +39,7 @@ SkinEnv::~SkinEnv()
     if (dj::settings_manager::exists())
         dj::settings_manager::instance()->release();
     FileUtils::setAppDirOverride(QString());
+    QDir::setCurrent(cwd_);
     resetHooks();
 }
 

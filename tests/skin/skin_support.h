@@ -29,6 +29,7 @@ public:
     QString userDir() const;   // the user folder
 private:
     std::unique_ptr<kt::TempHome> home_;
+    QString cwd_;
 };
 
 // The document element of an XML text (the document stays alive with the element).
