@@ -427,7 +427,6 @@ private:
 
     // Schema steps shared by the main and the drive databases.
     void runTableSteps(QSqlDatabase* db, bool mainDatabase);
-    void writeMissingDefaults();
     // Any thread: off the library's thread its connection is closed again when done.
     void registerPlaylist(const QString& url, const QString& name, const QStringList& paths);
     QString playlistIdOf(QSqlDatabase* db, const QString& url);

@@ -123,9 +123,10 @@ QStringList VPlaylistDatabase::GetPlayLists()
 
 QFileInfoList VPlaylistDatabase::GetPlaylistsFromFolder()
 {
+    // The program's own playlists in every format it writes there, in the folder's order.
     return QDir(playlistFolder())
-        .entryInfoList({QStringLiteral("*.m3u"), QStringLiteral("*.m3u8"), QStringLiteral("*.pls"), QStringLiteral("*.xspf")},
-                       QDir::Files, QDir::Name | QDir::IgnoreCase);
+        .entryInfoList({QStringLiteral("*.m3u"), QStringLiteral("*.pls"), QStringLiteral("*.xspf")}, QDir::Files,
+                       QDir::Unsorted);
 }
 
 bool VPlaylistDatabase::ReadPlaylistTracks(const QString& path, TrackList* tracks, QString* error)
@@ -277,7 +278,7 @@ QString VPlaylistDatabase::SavePlaylist(int format, const QString& name, const T
         break;
     }
     default:
-        return QString();
+        return path; // no playlist format: nothing written, nothing registered
     }
     // A playlist whose file could not be written is reported, neither registered nor
     // given a path.

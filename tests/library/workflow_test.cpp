@@ -51,12 +51,14 @@ TEST(LibraryWorkflow, FolderImportAddsSavesAndReportsOnce)
     ASSERT_TRUE(kt::waitFor([&] { return actionTexts(actions, dj::UI_scan_files_finished).size() == 1; }));
     EXPECT_EQ(lib.db()->m_allTracksSize(), 3);
 
-    // A folder without music files ends too.
+    // A folder without music files tells its count of 0 and no end.
     actions.clear();
     QDir().mkpath(lib.music() + "/Empty");
     lib.db()->PopulateFilesInDirs(lib.music() + "/Empty", true);
-    EXPECT_TRUE(kt::waitFor([&] { return actionTexts(actions, dj::UI_scan_files_finished).size() == 1; }));
+    ASSERT_TRUE(kt::waitFor([&] { return !actionTexts(actions, dj::UI_update_tracks_indexes).isEmpty(); }));
     EXPECT_EQ(actionTexts(actions, dj::UI_update_tracks_indexes).last(), "0");
+    kt::spin(300);
+    EXPECT_TRUE(actionTexts(actions, dj::UI_scan_files_finished).isEmpty());
 }
 
 TEST(LibraryWorkflow, MediaInfoForUnknownKnownAndAcidTaggedFiles)
