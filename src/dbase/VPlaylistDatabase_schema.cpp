@@ -214,7 +214,7 @@ void VPlaylistDatabase::createFavoriteFolderTable(QSqlDatabase* db)
         return;
     }
     TRACE("Table FolderID exists.");
-    if (!cols.contains(QStringLiteral("DisplayName"), Qt::CaseInsensitive))
+    if (cols.size() != 4)
         run(db, QStringLiteral("ALTER TABLE tblFolderScan ADD DisplayName TEXT"));
 }
 
@@ -291,9 +291,7 @@ void VPlaylistDatabase::createBeatsTable(QSqlDatabase* db)
         return;
     }
     TRACE("Table trackBeats exists.");
-    if (!cols.contains(QStringLiteral("timesignature"), Qt::CaseInsensitive))
-        run(db, QStringLiteral("ALTER TABLE trackBeats ADD timesignature INTEGER"));
-    if (!cols.contains(QStringLiteral("bpmoffset"), Qt::CaseInsensitive))
+    if (cols.size() != 5)
         run(db, QStringLiteral("ALTER TABLE trackBeats ADD bpmoffset DECIMAL(5,1)"));
 }
 
