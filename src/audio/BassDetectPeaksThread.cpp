@@ -14,9 +14,8 @@ namespace {
 
 // 0.01 s in single precision, as the block count has always been computed with it.
 constexpr double kBlockSeconds = double(0.01f);
-// The scan pauses 1 ms after this many blocks (0.2 s of audio), so that it never competes
-// with playback; a 6-minute track is still covered within a few seconds.
-constexpr int kBlocksPerPause = 20;
+// The scan pauses 1 ms after every tenth block, so that it never competes with playback.
+constexpr int kBlocksPerPause = 10;
 
 QMutex rampMutex;
 BassDetectPeaksThread::Ramp rampColours = {0xFFD00000u, 0xFFDCFF00u};

@@ -21,7 +21,6 @@
 #include <taglib/flacpicture.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
-#include <taglib/infotag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
 #include <taglib/oggflacfile.h>
@@ -370,20 +369,14 @@ bool TagsManagement::getWAV(QString path, dj::AudioMediaInfo* info)
     if (!file.isValid())
         return false;
     TagLib::ID3v2::Tag* tag = file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr;
-    if (tag && !tag->isEmpty()) {
-        if (m_readCover) {
-            id3v2Picture(tag, info);
-        } else {
-            setTagsId3v2(tag, info);
-            id3v2Bpm(tag, info);
-        }
-        return true;
-    }
-    // Without an ID3v2 tag, the texts of the RIFF INFO list.
-    TagLib::RIFF::Info::Tag* infoTag = file.hasInfoTag() ? file.InfoTag() : nullptr;
-    if (!infoTag || infoTag->isEmpty() || m_readCover)
+    if (!tag || tag->isEmpty())
         return false;
-    fillTexts(infoTag, info);
+    if (m_readCover) {
+        id3v2Picture(tag, info);
+    } else {
+        setTagsId3v2(tag, info);
+        id3v2Bpm(tag, info);
+    }
     return true;
 }
 
@@ -459,10 +452,6 @@ bool TagsManagement::getAsf(QString path, dj::AudioMediaInfo* info)
         return true;
     };
     TagLib::ASF::Attribute a;
-    // Some writers store the year under "date" rather than "WM/Year".
-    unsigned int year = 0;
-    if (tag->year() == 0 && first("date", a) && leadingNumber(toQString(a.toString()), year))
-        info->year = QString::number(year);
     if (first("WM/Composer", a))
         info->composer = toQString(a.toString());
     if (first("WM/AlbumArtist", a))

@@ -15,7 +15,6 @@
 #include <taglib/asffile.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
-#include <taglib/infotag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
 #include <taglib/oggflacfile.h>
@@ -149,16 +148,18 @@ bool writeMpeg(const QByteArray& name, const Values& v, TagsManagement& tags)
     TagLib::MPEG::File file(name.constData(), false);
     if (!file.isValid() || file.readOnly())
         return false;
-    const bool hadV1 = file.hasID3v1Tag();
-    TagLib::ID3v2::Tag* v2 = file.ID3v2Tag(true);
-    setBasic(v2, v);
-    tags.setId3v2(v2, v.bpm, v.albumArtist, v.composer);
-    if (TagLib::ID3v1::Tag* v1 = file.ID3v1Tag(false))
+    // The tags the file has are written; a file without any gets none.
+    TagLib::ID3v2::Tag* v2 = file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr;
+    TagLib::ID3v1::Tag* v1 = file.hasID3v1Tag() ? file.ID3v1Tag() : nullptr;
+    if (!v2 && !v1)
+        return false;
+    if (v2) {
+        setBasic(v2, v);
+        tags.setId3v2(v2, v.bpm, v.albumArtist, v.composer);
+    }
+    if (v1)
         setBasic(v1, v);
-    const TagLib::ID3v2::Version version =
-        v2->header()->majorVersion() == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4;
-    const int kinds = TagLib::MPEG::File::ID3v2 | (hadV1 ? TagLib::MPEG::File::ID3v1 : 0);
-    return file.save(kinds, TagLib::File::StripNone, version, TagLib::File::DoNotDuplicate);
+    return file.save();
 }
 
 bool writeWav(const QByteArray& name, const Values& v, TagsManagement& tags)
@@ -171,10 +172,7 @@ bool writeWav(const QByteArray& name, const Values& v, TagsManagement& tags)
         return false;
     setBasic(tag, v);
     tags.setId3v2(tag, v.bpm, v.albumArtist, v.composer);
-    // An INFO list already there is kept in step.
-    if (file.hasInfoTag())
-        setBasic(file.InfoTag(), v);
-    return file.save(TagLib::RIFF::WAV::File::AllTags, TagLib::File::StripNone, TagLib::ID3v2::v4);
+    return file.save();
 }
 
 bool writeAiff(const QByteArray& name, const Values& v, TagsManagement& tags)
@@ -311,8 +309,8 @@ void TagsManagement::setId3v2(TagLib::ID3v2::Tag* tag, TagLib::String bpm, TagLi
         tag->removeFrames(id);
         if (value->isEmpty())
             continue;
-        auto* frame = new TagLib::ID3v2::TextIdentificationFrame(
-            id, value->isLatin1() ? TagLib::String::Latin1 : TagLib::String::UTF8);
+        // Declared Latin-1; TagLib writes a text outside Latin-1 in Unicode.
+        auto* frame = new TagLib::ID3v2::TextIdentificationFrame(id, TagLib::String::Latin1);
         frame->setText(*value);
         tag->addFrame(frame);
     }

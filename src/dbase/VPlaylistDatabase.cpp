@@ -160,7 +160,9 @@ QSqlDatabase* VPlaylistDatabase::addDatabase(const QString& root, unsigned int f
 {
     qDebug() << "Add Database path: " << root;
     m_connections.add(root, flag);
-    return m_connections.connection(root, false);
+    QSqlDatabase* db = m_connections.connection(root, false);
+    qDebug() << "Database error:" << (db ? db->lastError() : QSqlError());
+    return db;
 }
 
 QSqlDatabase* VPlaylistDatabase::connectDB(const QString& root, bool open)
@@ -299,11 +301,7 @@ bool VPlaylistDatabase::LoadDatabase(const QString& path)
 {
     m_databaseTakenIntoUse = true;
     if (!QFileInfo::exists(path)) {
-        // A first start has no database yet: that is no error. A configured file that
-        // has gone away elsewhere is reported.
-        if (path != m_mainRoot + LibraryConnections::kFileName)
-            emitAction(UI_database_error, 0,
-                       tr("Database %1 does not exist. Database set to default").arg(path));
+        emitAction(UI_database_error, 0, tr("Database %1 does not exist. Database set to default").arg(path));
         CheckDatabase(path);
         if (!m_saveThread->isRunning())
             m_saveThread->start(QThread::LowPriority);
@@ -393,8 +391,10 @@ void VPlaylistDatabase::ProcessTracks(const QStringList& files, bool immediate)
         connect(m_fileInfoThread, &FileInfoThread::updateTracks, this, &VPlaylistDatabase::updateTracksSlot);
         connect(m_fileInfoThread, &FileInfoThread::updateReadTagsNumber, this, &VPlaylistDatabase::updateTagsReadNumber);
     }
+    const bool running = m_fileInfoThread->isRunning();
     m_fileInfoThread->startForWork(QThread::LowPriority);
-    qDebug() << "Scan files tags Thread start: " << m_fileInfoThread;
+    if (!running)
+        qDebug() << "Scan files tags Thread start: " << m_fileInfoThread;
 }
 
 void VPlaylistDatabase::UpdateTracksToSave(const TrackList& tracks)

@@ -268,12 +268,14 @@ public:
     bool ReadPlaylistTracks(const QString& path, TrackList* tracks, QString* error);
     // False, with the list under key left as it was, when the file cannot be read whole.
     bool FillPlaylistTracks(const QString& path, int key);
-    // Rewrites the playlist file in its own format from the list under key and, once the
-    // file was written, its stored rows (registering it when it is not yet). False when
-    // the file could not be written.
+    // The playlist the browser shows (SetPlaylist), rewritten from the list under key.
+    void UpdateCurrentPlaylist(int key);
+    // Replaces the stored rows of the registered playlist whose file is `path` with the
+    // list under key (nothing for a file that is not registered), then rewrites the file in
+    // its own format. False when the file could not be written.
     bool UpdatePlaylist(const QString& path, int key);
-    // The same from a list; any thread (a worker uses a connection of its own, closed
-    // again when done).
+    // Writes the list as the playlist file and, once written, registers it with its rows;
+    // any thread (a worker uses a connection of its own, closed again when done).
     bool WritePlaylist(const QString& path, const TrackList& list);
     // Writes the list under key as a new playlist file and registers it; the file's path,
     // or an empty text when it could not be written.
@@ -427,10 +429,10 @@ private:
 
     // Schema steps shared by the main and the drive databases.
     void runTableSteps(QSqlDatabase* db, bool mainDatabase);
-    void writeMissingDefaults();
     // Any thread: off the library's thread its connection is closed again when done.
     void registerPlaylist(const QString& url, const QString& name, const QStringList& paths);
     QString playlistIdOf(QSqlDatabase* db, const QString& url);
+    bool writePlaylistFile(const QString& path, const TrackList& list);
     // Replaces a playlist's rows with one row per path, in one transaction.
     void replacePlaylistRows(QSqlDatabase* db, const QString& id, const QStringList& paths);
     bool tableExists(QSqlDatabase* db, const QString& table);

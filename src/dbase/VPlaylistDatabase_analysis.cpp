@@ -329,15 +329,19 @@ void VPlaylistDatabase::analyze_track_finished(dj::AUDIOEnum property, int chann
     // beats or key were already stored in the record.
     if ((data.kind == 2 || data.kind == 3) && !data.path.isEmpty()) {
         TrackPtr t;
+        bool keep = data.kind == 2;
         {
             QMutexLocker lock(&m_analyzeMutex);
             t = m_allTracksValue(data.path);
-            if (t && data.kind == 2) {
+            if (t) {
                 QMutexLocker trackLock(&t->mutex);
-                t->maxValGain = data.gain;
+                if (data.kind == 2)
+                    t->maxValGain = data.gain;
+                else
+                    keep = !t->beats.isEmpty() || !t->columns[Key].isEmpty();
             }
         }
-        if (t && (data.kind == 2 || !t->beats.isEmpty() || !t->columns[Key].isEmpty()))
+        if (t && keep)
             UpdateTracksToSave({t});
     }
 }

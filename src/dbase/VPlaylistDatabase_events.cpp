@@ -70,6 +70,9 @@ void VPlaylistDatabase::SaveScanedFilesToDB(TrackList tracks)
 
 void VPlaylistDatabase::sysDirsLoaded(TrackList tracks, bool importOnly)
 {
+    // A folder without music files ends its scan with its count of 0 alone.
+    if (tracks.isEmpty())
+        return;
     takeScannedTracks(tracks, 0, !importOnly);
 }
 
@@ -103,11 +106,9 @@ void VPlaylistDatabase::takeScannedTracks(const TrackList& tracks, qsizetype fro
             this, [this, tracks, to, analyse] { takeScannedTracks(tracks, to, analyse); }, Qt::QueuedConnection);
         return;
     }
-    // The end of a scan is told also for a folder without music files, so the browser
-    // never waits for an end that does not come.
     emitAction(UI_scan_files_finished, 0);
     if (analyse)
-        emit show_stop_analyze(!tracks.isEmpty());
+        emit show_stop_analyze(true);
 }
 
 void VPlaylistDatabase::indexedFilesSlot(int count)
@@ -203,13 +204,9 @@ void VPlaylistDatabase::received_audio_property_changed(dj::AUDIOEnum property, 
     }
     case AUDIO_bpm_results: {
         const dj::AUDIOBPMResults results = value.value<dj::AUDIOBPMResults>();
-        if (!UpdateTrackBeats(results))
-            break;
-        if (TrackPtr t = m_allTracksValue(results.path)) {
-            dj::TrackRecordChanged notice = recordNotice(t);
-            notice.deck = channel;
-            emit track_record_changed(notice);
-        }
+        UpdateTrackBeats(results);
+        if (!results.path.isEmpty())
+            emitAction(UI_database, channel, results.path, QVariant(0));
         break;
     }
     case AUDIO_file_media_info: {
@@ -280,8 +277,10 @@ void VPlaylistDatabase::ProcessTracksCover(TrackPtr track, QSize size, QVariant 
                 [this](const TrackList& tracks) { UpdateTracksToSave(tracks); }, Qt::DirectConnection);
     }
     m_coverThread->AddTrackToProcess(track, size, cookie);
+    const bool running = m_coverThread->isRunning();
     m_coverThread->startForWork(QThread::LowestPriority);
-    qDebug() << "Scan files tags Thread start: " << m_coverThread;
+    if (!running)
+        qDebug() << "Scan files tags Thread start: " << m_coverThread;
 }
 
 // ----- track updates from the decks ----------------------------------------------------------
@@ -593,7 +592,7 @@ void VPlaylistDatabase::fixPathsInDB(const QString& absolutePath, const QString&
 {
     const QString newAbsolute = dj::toUniversalSeparators(absolutePath);
     const QString newFolder = dj::toUniversalSeparators(folderPath);
-    QString root = m_connections.rootContaining(newAbsolute);
+    QString root = m_connections.rootContaining(absolutePath);
     if (root.isEmpty())
         root = m_mainRoot;
     QSqlDatabase* db = connectDB(root, true);

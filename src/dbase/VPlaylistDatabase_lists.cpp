@@ -123,9 +123,10 @@ QStringList VPlaylistDatabase::GetPlayLists()
 
 QFileInfoList VPlaylistDatabase::GetPlaylistsFromFolder()
 {
+    // The program's own playlists in every format it writes there, in the folder's order.
     return QDir(playlistFolder())
-        .entryInfoList({QStringLiteral("*.m3u"), QStringLiteral("*.m3u8"), QStringLiteral("*.pls"), QStringLiteral("*.xspf")},
-                       QDir::Files, QDir::Name | QDir::IgnoreCase);
+        .entryInfoList({QStringLiteral("*.m3u"), QStringLiteral("*.pls"), QStringLiteral("*.xspf")}, QDir::Files,
+                       QDir::Unsorted);
 }
 
 bool VPlaylistDatabase::ReadPlaylistTracks(const QString& path, TrackList* tracks, QString* error)
@@ -171,15 +172,45 @@ bool VPlaylistDatabase::FillPlaylistTracks(const QString& path, int key)
 
 // ----- playlists: writing -----------------------------------------------------------------------
 
+void VPlaylistDatabase::UpdateCurrentPlaylist(int key)
+{
+    if (!m_playlistSelected || m_currentPlaylist.isEmpty())
+        return;
+    UpdatePlaylist(m_currentPlaylist, key);
+}
+
 bool VPlaylistDatabase::UpdatePlaylist(const QString& path, int key)
 {
-    return WritePlaylist(path, m_playlistTracks.value(key));
+    const TrackList list = m_playlistTracks.value(key);
+    // The rows of a registered playlist are replaced, each by the track's stored path; a
+    // file that was never registered gets no rows. The file is rewritten either way.
+    if (QSqlDatabase* db = connectDB(m_mainRoot, true)) {
+        const QString id = playlistIdOf(db, path);
+        if (!id.isEmpty()) {
+            QStringList stored;
+            for (const TrackPtr& t : list) {
+                if (!t)
+                    continue;
+                QMutexLocker lock(&t->mutex);
+                stored.append(t->absolutepath_2_db());
+            }
+            replacePlaylistRows(db, id, stored);
+        }
+    }
+    return writePlaylistFile(path, list);
 }
 
 bool VPlaylistDatabase::WritePlaylist(const QString& path, const TrackList& list)
 {
-    // The file is rewritten in its own format, so it stays readable as what it is; the
-    // rows follow only a file that was written.
+    if (!writePlaylistFile(path, list))
+        return false;
+    registerPlaylist(dj::toUniversalSeparators(path), QFileInfo(path).fileName(), GetTracksIds(list));
+    return true;
+}
+
+bool VPlaylistDatabase::writePlaylistFile(const QString& path, const TrackList& list)
+{
+    // The file is rewritten in its own format, so it stays readable as what it is.
     const QFileInfo fi(path);
     QString error;
     bool written = false;
@@ -206,13 +237,9 @@ bool VPlaylistDatabase::WritePlaylist(const QString& path, const TrackList& list
     default:
         break;
     }
-    if (!written) {
-        if (!error.isEmpty())
-            emitAction(UI_browser_error, 0, error);
-        return false;
-    }
-    registerPlaylist(dj::toUniversalSeparators(path), fi.fileName(), GetTracksIds(list));
-    return true;
+    if (!written && !error.isEmpty())
+        emitAction(UI_browser_error, 0, error);
+    return written;
 }
 
 QString VPlaylistDatabase::playlistIdOf(QSqlDatabase* db, const QString& url)
@@ -277,7 +304,7 @@ QString VPlaylistDatabase::SavePlaylist(int format, const QString& name, const T
         break;
     }
     default:
-        return QString();
+        return path; // no playlist format: nothing written, nothing registered
     }
     // A playlist whose file could not be written is reported, neither registered nor
     // given a path.

@@ -11,6 +11,7 @@
 #include "dbase/stored_paths.h"
 #include "dbase/QSqlQueryDebugOnError.h"
 #include "dbase/BrowserTreeItem.h"
+#include "dbase/workers/SaveToDatabaseThread.h"
 
 #include <QDebug>
 #include <QDir>
@@ -531,8 +532,12 @@ void VPlaylistDatabase::LoadTracksFromDb(ProgressProc callback, void* user)
     // A start-up that did not take a database file into use yet (no browser settings
     // page ran) uses the main database: its schema is checked and the save thread runs.
     // A damaged file is kept aside there, before anything is written to it.
-    if (!m_databaseTakenIntoUse)
-        LoadDatabase(m_mainRoot + LibraryConnections::kFileName);
+    if (!m_databaseTakenIntoUse) {
+        m_databaseTakenIntoUse = true;
+        CheckDatabase(m_mainRoot + LibraryConnections::kFileName);
+        if (m_saveThread && !m_saveThread->isRunning())
+            m_saveThread->start(QThread::LowPriority);
+    }
     auto clearAll = [this] {
         m_allTracksClear();
         QMutexLocker lock(&m_listsMutex);

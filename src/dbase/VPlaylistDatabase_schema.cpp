@@ -214,7 +214,7 @@ void VPlaylistDatabase::createFavoriteFolderTable(QSqlDatabase* db)
         return;
     }
     TRACE("Table FolderID exists.");
-    if (!cols.contains(QStringLiteral("DisplayName"), Qt::CaseInsensitive))
+    if (cols.size() != 4)
         run(db, QStringLiteral("ALTER TABLE tblFolderScan ADD DisplayName TEXT"));
 }
 
@@ -232,19 +232,23 @@ void VPlaylistDatabase::createTracksTable(QSqlDatabase* db)
     }
     TRACE("Table tracks exists.");
     const QStringList& wanted = schema::trackColumns();
-    bool sameLayout = cols.size() == wanted.size();
-    for (int i = 0; sameLayout && i < cols.size(); ++i)
-        sameLayout = cols.at(i).compare(wanted.at(i), Qt::CaseInsensitive) == 0;
-    if (sameLayout)
+    if (cols.size() == wanted.size())
         return;
 
-    // Rebuild in the current column order (the load reads columns by position). The
+    // Rebuild in the current column order (the load reads columns by position), copying
+    // the columns of an older layout by name; smart_advisor and tags_read start empty. The
     // whole rebuild is one transaction: the old rows are dropped only together with a
-    // successful copy, so a failure leaves the old table as it was.
+    // successful copy, so a failure leaves the old table as it was. A column the old table
+    // lacks is left out of the copy rather than failing it.
+    static const char* const kCopied[] = {
+        "album",    "albumartist", "artist",   "bitrate", "bpm",      "max_val_gain", "comment",
+        "composer", "coverimage",  "title",    "tracknumber", "drive", "filepath",    "filename",
+        "absolutepath", "filetype", "key",     "genre",   "filesize", "length",       "rating",
+        "filedate", "year",        "playcount", "first_played", "last_played", "first_seen"};
     QStringList copied;
-    for (int i = 1; i < wanted.size(); ++i) // id gets new values in copy order
-        if (cols.contains(wanted.at(i), Qt::CaseInsensitive))
-            copied.append(wanted.at(i));
+    for (const char* column : kCopied)
+        if (cols.contains(QLatin1String(column), Qt::CaseInsensitive))
+            copied.append(QLatin1String(column));
     const QString list = copied.join(QLatin1Char(','));
     if (!db->transaction()) {
         TRACE("Failed to start the rebuild of table tracks.");
@@ -287,9 +291,7 @@ void VPlaylistDatabase::createBeatsTable(QSqlDatabase* db)
         return;
     }
     TRACE("Table trackBeats exists.");
-    if (!cols.contains(QStringLiteral("timesignature"), Qt::CaseInsensitive))
-        run(db, QStringLiteral("ALTER TABLE trackBeats ADD timesignature INTEGER"));
-    if (!cols.contains(QStringLiteral("bpmoffset"), Qt::CaseInsensitive))
+    if (cols.size() != 5)
         run(db, QStringLiteral("ALTER TABLE trackBeats ADD bpmoffset DECIMAL(5,1)"));
 }
 
@@ -421,27 +423,7 @@ void VPlaylistDatabase::createAdminTable()
         if (!run(db, schema::kCreateAdmin))
             TRACE("Failed to create table tblAdmin, bailing out.");
     }
-    // An upgrade keeps what the user chose: only missing keys get their defaults.
-    writeMissingDefaults();
-}
-
-void VPlaylistDatabase::writeMissingDefaults()
-{
-    QSqlDatabase* db = connectDB(m_mainRoot, true);
-    if (!db)
-        return;
-    const bool tx = db->transaction();
-    for (const DefaultRow& row : defaultRows()) {
-        QSqlQueryDebugOnError q(*db);
-        q.prepare(QStringLiteral("INSERT OR IGNORE INTO tblAdmin ('key', 'group', 'keyval') VALUES (:key, :group, :val)"));
-        q.bindValue(QStringLiteral(":key"), row.key);
-        q.bindValue(QStringLiteral(":group"), row.group);
-        q.bindValue(QStringLiteral(":val"), row.value);
-        if (!q.exec())
-            TRACE("database errortbl admin");
-    }
-    if (tx && !db->commit())
-        db->rollback();
+    SetDefaultSettings();
 }
 
 QString VPlaylistDatabase::GetSettingsKeyValue(const QString& key)
@@ -502,8 +484,8 @@ void VPlaylistDatabase::SetDefaultSettings()
 void VPlaylistDatabase::UpdateDatabase()
 {
     SetSettingsKeyValues(QStringLiteral("DB_VERSION"), kVersion, QStringLiteral("GENERAL"));
-    // The column layout keeps the user's values; keys that are missing get defaults.
-    writeMissingDefaults();
+    for (const DefaultRow& row : layoutRows())
+        SetSettingsKeyValues(row.key, row.value, row.group);
 }
 
 void VPlaylistDatabase::UpdateVisibleColumnList()

@@ -253,7 +253,7 @@ TEST(CoverProvider, CoverFilesBesideTheTrackAndInTheCoverFolder)
     EXPECT_EQ(p.answers.list.back().size, QSize(20, 20));
 }
 
-TEST(CoverProvider, NoCoverIsOneAnswerPerRequest)
+TEST(CoverProvider, NoCoverIsOneAnswerPerTrack)
 {
     Provider p;
     const QString file = p.mp3("none");
@@ -272,14 +272,19 @@ TEST(CoverProvider, NoCoverIsOneAnswerPerRequest)
     TrackPtr escape = p.track(inner, "../secret");
     p.thread.AddTrackToProcess(escape, QSize(20, 20), QVariant(4));
     ASSERT_TRUE(p.run());
-    ASSERT_EQ(p.answers.list.size(), 4u);
-    std::vector<int> cookies;
+    // One answer per track, with the size 0 x 0 and that size for its value, whatever
+    // its requests were.
+    ASSERT_EQ(p.answers.list.size(), 3u);
+    QStringList paths;
     for (const auto& a : p.answers.list) {
         EXPECT_EQ(a.size, QSize(0, 0));
-        cookies.push_back(a.cookie.toInt());
+        EXPECT_EQ(a.cookie.value<QSize>(), QSize(0, 0));
+        paths << a.path;
     }
-    std::sort(cookies.begin(), cookies.end());
-    EXPECT_EQ(cookies, (std::vector<int>{1, 2, 3, 4}));
+    paths.sort();
+    QStringList expected{file, gone->columns[dj::dbase::AbsolutePath], inner};
+    expected.sort();
+    EXPECT_EQ(paths, expected);
     EXPECT_TRUE(escape->columns[dj::dbase::Coverimage].isEmpty());
     EXPECT_EQ(p.answers.saved, 0);
 }

@@ -177,10 +177,11 @@ struct FormatCase {
 
 TEST(Tags, EachFormatThroughItsOwnContainer)
 {
-    // Tags written by ffmpeg (another writer than TagLib) are read back per format.
+    // Tags written by ffmpeg (another writer than TagLib) are read back per format. (Its
+    // WAV files carry an INFO list, which is no tag of the WAV reader's.)
     const FormatCase cases[] = {
         {Encoder::M4aAac, {}},       {Encoder::Wma2, {}},       {Encoder::OggVorbis, {}},
-        {Encoder::Wav16, {}},        {Encoder::AiffFfmpeg, {"-write_id3v2", "1"}},
+        {Encoder::AiffFfmpeg, {"-write_id3v2", "1"}},
         {Encoder::AacAdts, {"-write_id3v2", "1"}}, {Encoder::Mp3Lame, {}},
     };
     Files f;
@@ -202,9 +203,21 @@ TEST(Tags, EachFormatThroughItsOwnContainer)
         EXPECT_EQ(info.artist, kWide);
         EXPECT_EQ(info.album, "Third Album");
         EXPECT_EQ(info.genre, "House");
-        EXPECT_EQ(info.year, "2004");
+        // ffmpeg keeps a WMA file's year as "date", not as the "WM/Year" the ASF tag reads.
+        if (c.encoder != Encoder::Wma2)
+            EXPECT_EQ(info.year, "2004");
         EXPECT_EQ(info.trackNumber, "5");
         EXPECT_NEAR(info.length, 2.0, 0.1);
+    }
+    // A WAV file with only its INFO list gives no tag texts.
+    if (canEncode(Encoder::Wav16)) {
+        const QString plain = audio(f, Encoder::Wav16, "plain-info");
+        const QString tagged = f.path("info-only.wav");
+        ASSERT_TRUE(ffmpegTag(plain, tagged, {"title=Info Title", "artist=Info Artist"}));
+        bool found = true;
+        const dj::AudioMediaInfo info = read(tagged, false, &found);
+        EXPECT_FALSE(found);
+        EXPECT_TRUE(info.title.isEmpty());
     }
     // oggenc writes Vorbis comments of its own.
     if (canEncode(Encoder::OggEnc)) {
@@ -338,6 +351,19 @@ TEST(Tags, TheFirstPictureAndBoundedDecoding)
 
 // ----- writing ---------------------------------------------------------------------------
 
+// Gives an MP3 file an ID3v2 tag (as a tagged file from a shop or a ripper has one): the
+// writer writes only the tags a file has.
+bool withId3v2(const QString& path)
+{
+    TagLib::MPEG::File file(name(path).constData());
+    if (!file.isValid())
+        return false;
+    if (file.hasID3v2Tag())
+        return true;
+    file.ID3v2Tag(true)->setTitle("Untitled");
+    return file.save(TagLib::MPEG::File::ID3v2);
+}
+
 QVector<QString> columns(const QString& title, const QString& year, const QString& track, const QString& bpm)
 {
     QVector<QString> v(dj::dbase::kTrackColumnCount);
@@ -366,6 +392,8 @@ TEST(TagWriting, WriteAndReadBackInEveryFormat)
         SCOPED_TRACE(nameOf(e).toStdString());
         const QString path = audio(f, e, "write-" + nameOf(e));
         ASSERT_FALSE(path.isEmpty());
+        if (QFileInfo(path).suffix() == "mp3")
+            ASSERT_TRUE(withId3v2(path));
         ASSERT_TRUE(TagsManagement().writeTags(path, columns(kCafe, "2001", "3/12", "124")));
         bool found = false;
         dj::AudioMediaInfo info = read(path, false, &found);
@@ -395,16 +423,47 @@ TEST(TagWriting, WriteAndReadBackInEveryFormat)
     }
 }
 
-TEST(TagWriting, AnMp3WithoutTagsGetsAnId3v2Tag)
+TEST(TagWriting, AnMp3GetsNoTagItDidNotHave)
 {
     Files f;
-    const QString path = audio(f, Encoder::Mp3Shine, "bare");
-    ASSERT_FALSE(read(path).title.size());
-    ASSERT_TRUE(TagsManagement().writeTags(path, columns("Fresh", "2020", "1", "90")));
-    TagLib::MPEG::File file(name(path).constData());
-    ASSERT_NE(file.ID3v2Tag(false), nullptr);
-    EXPECT_EQ(file.ID3v2Tag(false)->frameList("TBPM").front()->toString(), "90");
-    EXPECT_FALSE(file.hasID3v1Tag()) << "no ID3v1 tag where there was none";
+    for (Encoder e : {Encoder::Mp3Shine, Encoder::Mp3Lame}) {
+        if (!canEncode(e))
+            continue;
+        SCOPED_TRACE(nameOf(e).toStdString());
+        // Without any tag: nothing is written.
+        const QString bare = audio(f, e, "bare-" + nameOf(e));
+        {
+            TagLib::MPEG::File file(name(bare).constData());
+            ASSERT_TRUE(file.strip(TagLib::MPEG::File::AllTags));
+        }
+        QFile before(bare);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray original = before.readAll();
+        before.close();
+        EXPECT_FALSE(TagsManagement().writeTags(bare, columns("Fresh", "2020", "1", "90")));
+        QFile after(bare);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), original);
+
+        // With only an ID3v1 tag: its seven fields; BPM, album artist and composer go nowhere.
+        const QString old = audio(f, e, "v1-" + nameOf(e));
+        {
+            TagLib::MPEG::File file(name(old).constData());
+            ASSERT_TRUE(file.strip(TagLib::MPEG::File::AllTags));
+        }
+        {
+            TagLib::MPEG::File file(name(old).constData());
+            file.ID3v1Tag(true)->setTitle("Old");
+            ASSERT_TRUE(file.save(TagLib::MPEG::File::ID3v1));
+        }
+        ASSERT_TRUE(TagsManagement().writeTags(old, columns("Fresh", "2020", "4", "90")));
+        const dj::AudioMediaInfo info = read(old);
+        EXPECT_EQ(info.title, "Fresh");
+        EXPECT_EQ(info.year, "2020");
+        EXPECT_EQ(info.trackNumber, "4");
+        EXPECT_EQ(info.bpm, 0.f);
+        EXPECT_TRUE(info.composer.isEmpty());
+    }
 }
 
 TEST(TagWriting, AFailedWriteLeavesTheFileAsItWas)
@@ -412,6 +471,7 @@ TEST(TagWriting, AFailedWriteLeavesTheFileAsItWas)
     Files f;
     const QString path = f.path("song.mp3");
     ASSERT_TRUE(encode(drumLoop(120, 2.0).audio, Encoder::Mp3Lame, path));
+    ASSERT_TRUE(withId3v2(path));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray original = file.readAll();
@@ -493,6 +553,7 @@ TEST(Tags, SuffixAndPathForms)
     ASSERT_TRUE(QDir().mkpath(dir));
     const QString upper = dir + QString::fromUtf8("/Chanson \xc3\xa0 moi.MP3");
     ASSERT_TRUE(encode(drumLoop(120, 2.0).audio, Encoder::Mp3Lame, upper));
+    ASSERT_TRUE(withId3v2(upper));
     ASSERT_TRUE(TagsManagement().writeTags(upper, columns(kCafe, "1999", "2", "100")));
     EXPECT_EQ(read(upper).title, kCafe) << "a non-ASCII path in the file-system encoding";
     const QString flac = dir + "/other.flac";

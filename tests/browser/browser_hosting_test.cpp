@@ -429,8 +429,7 @@ TEST_F(Hosting, DatabaseSwitchReloadsTreeAndTable)
     QDir().mkpath(crate);
     db->AddFavoriteFolder(crate, QStringLiteral("Warm-up crate"));
     const QString list = QDir(fx->lib().home()).filePath("stored set.m3u");
-    db->m_playlistTracks.insert(7, TrackList{a});
-    ASSERT_TRUE(db->UpdatePlaylist(list, 7));
+    ASSERT_TRUE(db->WritePlaylist(list, TrackList{a}));
     db->SaveTrackToDB(a);
     db->SaveTrackToDB(b);
     ASSERT_TRUE(db->WaitForSaves(30000));

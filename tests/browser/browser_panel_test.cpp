@@ -191,18 +191,21 @@ TEST_F(Panel, FocusSwitchReportsTheSideTwice)
     EXPECT_EQ(rec->learned.size(), 2);
 }
 
-TEST_F(Panel, GenreColoursAreReplacedWhole)
+TEST_F(Panel, TheSettingsGenreColoursGoIntoTheLibrarysColours)
 {
     VPlaylistDatabase* db = fx->lib().db();
     db->m_genreColors.insert(QStringLiteral("Polka"), QColor(Qt::red));
+    db->m_genreColors.insert(QStringLiteral("House"), QColor(Qt::blue));
     const auto before = global_settings.browser.genre_colors;
     global_settings.browser.genre_colors = {{QStringLiteral("House"), QStringLiteral("#80112233")},
-                                            {QStringLiteral("Techno"), QStringLiteral("#00ff00")}};
+                                            {QStringLiteral("Techno"), QStringLiteral("#00ff00")},
+                                            {QStringLiteral("Dub"), QStringLiteral("no colour")}};
     panel->received_settings_changed(SETTINGS_BROWSER);
     global_settings.browser.genre_colors = before;
-    EXPECT_EQ(db->m_genreColors.size(), 2);
-    EXPECT_FALSE(db->m_genreColors.contains(QStringLiteral("Polka")));
-    EXPECT_EQ(db->m_genreColors.value(QStringLiteral("House")), QColor(0x11, 0x22, 0x33));
+    EXPECT_EQ(db->m_genreColors.value(QStringLiteral("Polka")), QColor(Qt::red)) << "a genre the settings lack keeps its colour";
+    EXPECT_EQ(db->m_genreColors.value(QStringLiteral("House")), QColor(0x11, 0x22, 0x33)) << "opaque";
+    EXPECT_EQ(db->m_genreColors.value(QStringLiteral("Techno")), QColor(0, 255, 0));
+    EXPECT_FALSE(db->m_genreColors.contains(QStringLiteral("Dub")));
 }
 
 TEST_F(Panel, CheckPanelTakesThePlaceAndWidthOfTheTracksPanel)

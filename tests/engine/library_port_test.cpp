@@ -222,9 +222,10 @@ TEST_F(LibraryPort, ARecordNoticeReachesTheDeckHoldingTheTrack)
     EXPECT_FLOAT_EQ(fromEngine([&] { return rig->deck(2)->trackInfo().bpm; }), 130.0f);
 }
 
-// Through the program's wiring: a tempo one deck gives its track reaches the library,
-// whose notice brings it to the other deck holding the same track.
-TEST_F(LibraryPort, ADecksNewTempoReachesTheOtherDeckThroughTheLibrary)
+// Through the program's wiring: a tempo one deck gives its track reaches the library's
+// record of it; the library answers with "database", and the other deck holding the same
+// track keeps its own tempo.
+TEST_F(LibraryPort, ADecksNewTempoReachesTheLibrarysRecord)
 {
     using dj::dbase::VPlaylistDatabase;
     VPlaylistDatabase::setConfiguredDatabasePath(QString());
@@ -236,12 +237,18 @@ TEST_F(LibraryPort, ADecksNewTempoReachesTheOtherDeckThroughTheLibrary)
     dj::main::defaultLibraryPort().connectBus(rig->engine);
     ASSERT_TRUE(rig->loadWithGrid(1, 120.0f, 0.1));
     ASSERT_TRUE(rig->loadWithGrid(2, 120.0f, 0.1));
+    bool told = false;
+    QObject::connect(db, &VPlaylistDatabase::send_ui_action, db,
+                     [&told, path](dj::UIActionEnum action, int, const dj::control_value& value) {
+                         told = told || (action == dj::UI_database && value.text == path);
+                     });
 
     onEngine([&] { rig->deck(1)->setEditBPM(124.0); });
-    // The library's thread is this one: its events carry the reports in and the notice out.
-    EXPECT_TRUE(waitFor([&] { return fromEngine([&] { return rig->deck(2)->trackInfo().bpm; }) == 124.0f; },
+    // The library's thread is this one: its events carry the reports in.
+    EXPECT_TRUE(waitFor([&] { QMutexLocker lock(&t->mutex); return t->columns[dj::dbase::Bpm] == QStringLiteral("124"); },
                         10000));
-    EXPECT_EQ(t->columns[dj::dbase::Bpm], QStringLiteral("124"));
+    EXPECT_TRUE(waitFor([&] { return told; }, 10000));
+    EXPECT_FLOAT_EQ(fromEngine([&] { return rig->deck(2)->trackInfo().bpm; }), 120.0f);
     dj::audio::setLibraryAutomixPort(nullptr);
     db->Cleanup(nullptr, nullptr);
 }

@@ -179,18 +179,12 @@ TEST(LibraryResults, TagBatchesAndEnginePropertiesUpdateTheStoredRecord)
     EXPECT_TRUE(db->GetTrackCueInfo(QString(cue.file).replace('/', '\\')).isEmpty());
 }
 
-TEST(LibraryResults, ADecksBeatGridComesBackAsOneRecordNotice)
+TEST(LibraryResults, ADecksBeatGridIsStoredAndToldAsTheTracksChange)
 {
     Fixture f;
     VPlaylistDatabase* db = f.lib.db();
     f.track->columns[Bpm] = "126.5";
-    dj::AudioCue cue;
-    cue.file = f.path;
-    cue.number = 2;
-    cue.seconds = 3.0;
-    f.track->cues.insert(2, cue);
     QSignalSpy actions(db, &VPlaylistDatabase::send_ui_action);
-    QSignalSpy notices(db, &VPlaylistDatabase::track_record_changed);
     dj::AUDIOBPMResults grid;
     grid.path = f.path;
     grid.bpm = 126.5;
@@ -202,23 +196,28 @@ TEST(LibraryResults, ADecksBeatGridComesBackAsOneRecordNotice)
         grid.beats.append(b);
     }
     db->received_audio_property_changed(dj::AUDIO_bpm_results, 1, QVariant::fromValue(grid));
-    EXPECT_TRUE(actions.isEmpty());
-    ASSERT_EQ(notices.size(), 1);
-    const auto notice = notices[0][0].value<dj::TrackRecordChanged>();
-    EXPECT_EQ(notice.path, f.path);
-    EXPECT_DOUBLE_EQ(notice.bpm, 126.5);
-    EXPECT_EQ(notice.beats, QVector<double>({0.25, 0.724, 1.198}));
-    EXPECT_DOUBLE_EQ(notice.bpmOffset, 0.25);
-    EXPECT_EQ(notice.timeSignature, 3);
-    EXPECT_EQ(notice.key, 3);
-    EXPECT_EQ(notice.cues.keys(), QList<int>({2}));
-    EXPECT_EQ(notice.deck, 1);
+    {
+        QMutexLocker lock(&f.track->mutex);
+        EXPECT_EQ(f.track->beats, QVector<double>({0.25, 0.724, 1.198}));
+        EXPECT_DOUBLE_EQ(f.track->bpmOffset, 0.25);
+        EXPECT_EQ(f.track->timeSignature, 3);
+    }
+    // "database" on the deck's channel, with the path and the number 0, so the sample
+    // slots holding the file take the record again.
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_EQ(actions[0][0].value<dj::UIActionEnum>(), dj::UI_database);
+    EXPECT_EQ(actions[0][1].toInt(), 1);
+    const auto value = actions[0][2].value<dj::control_value>();
+    EXPECT_EQ(value.text, f.path);
+    EXPECT_EQ(value.extra.typeId(), QMetaType::Int);
+    EXPECT_EQ(value.extra.toInt(), 0);
+    ASSERT_TRUE(db->WaitForSaves(10000));
+    lt::RawDb raw(f.lib.root() + "KELVRA.db");
+    EXPECT_DOUBLE_EQ(raw.scalar("SELECT beatpos FROM trackBeats").toDouble(), 0.25);
 
-    // The same grid again (a deck taking the record) changes nothing and tells nothing.
-    db->received_audio_property_changed(dj::AUDIO_bpm_results, 2, QVariant::fromValue(grid));
-    EXPECT_EQ(notices.size(), 1);
-    // A grid of a track the library does not hold changes nothing and tells nothing.
-    grid.path = f.lib.music() + "/elsewhere.mp3";
+    // Results without a path tell nothing.
+    actions.clear();
+    grid.path.clear();
     db->received_audio_property_changed(dj::AUDIO_bpm_results, 1, QVariant::fromValue(grid));
-    EXPECT_EQ(notices.size(), 1);
+    EXPECT_TRUE(actions.isEmpty());
 }

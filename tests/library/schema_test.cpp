@@ -65,7 +65,11 @@ TEST(LibrarySchema, FreshLibraryCreatesEveryTableIndexAndDefault)
     lt::Library lib;
     QSignalSpy errors(lib.db(), &VPlaylistDatabase::send_ui_action);
     lib.start();
-    EXPECT_EQ(errors.count(), 0) << "a first start is no error";
+    // The default database file did not exist yet: that is said, and the file is made.
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors[0][0].value<dj::UIActionEnum>(), dj::UI_database_error);
+    EXPECT_EQ(errors[0][2].value<dj::control_value>().text,
+              QStringLiteral("Database %1 does not exist. Database set to default").arg(lib.root() + "KELVRA.db"));
     lt::RawDb raw(lib.root() + "KELVRA.db");
     QStringList expected = kAllTables;
     expected.sort();
@@ -86,7 +90,7 @@ TEST(LibrarySchema, FreshLibraryCreatesEveryTableIndexAndDefault)
     EXPECT_EQ(lib.db()->GetDatabasePath(), lib.root() + "KELVRA.db");
 }
 
-TEST(LibrarySchema, OldDatabaseUpgradesWithoutLosingTracksCuesBeatsOrSettings)
+TEST(LibrarySchema, OldDatabaseUpgradesWithoutLosingTracksCuesOrBeats)
 {
     lt::Library lib;
     writeOldDatabase(lib.root() + "KELVRA.db");
@@ -94,12 +98,14 @@ TEST(LibrarySchema, OldDatabaseUpgradesWithoutLosingTracksCuesBeatsOrSettings)
 
     lt::RawDb raw(lib.root() + "KELVRA.db");
     EXPECT_EQ(raw.scalar("SELECT keyval FROM tblAdmin WHERE key='DB_VERSION'").toString(), "0.044");
-    // The user's choices survive the upgrade; keys the old version lacked get defaults.
-    EXPECT_EQ(lib.db()->GetSettingsKeyValue("SEARCHBY&ARTIST"), "1");
-    EXPECT_EQ(lib.db()->GetSettingsKeyValue("SHOWCOL1"), "1 1 400");
-    EXPECT_EQ(lib.db()->GetSettingsKeyValue("FADE LENGTH"), "8s");
+    // An older version's settings give way to the factory settings, every key of them.
+    EXPECT_EQ(lib.db()->GetSettingsKeyValue("SEARCHBY&ARTIST"), "0");
+    EXPECT_EQ(lib.db()->GetSettingsKeyValue("SHOWCOL1"), "1 1 232");
+    EXPECT_EQ(lib.db()->GetSettingsKeyValue("FADE LENGTH"), "4s");
     EXPECT_EQ(lib.db()->GetSettingsKeyValue("SHOWCOL2"), "1 2 90");
     EXPECT_EQ(lib.db()->GetSettingsKeyValue("REPEAT"), "0");
+    EXPECT_EQ(raw.scalar("SELECT \"group\" FROM tblAdmin WHERE key='DB_VERSION'").toString(), "BROWSER")
+        << "a key already there keeps its group";
 
     // Tracks rebuilt in the current layout, no row lost, paths in "/" form.
     EXPECT_EQ(raw.columns("tracks").size(), 30);

@@ -5,6 +5,9 @@
 #include "library_support.h"
 #include "testkit/testkit.h"
 
+#include "app/FileUtils.h"
+#include "app/helpers.h"
+
 #include <QDir>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -51,12 +54,14 @@ TEST(LibraryWorkflow, FolderImportAddsSavesAndReportsOnce)
     ASSERT_TRUE(kt::waitFor([&] { return actionTexts(actions, dj::UI_scan_files_finished).size() == 1; }));
     EXPECT_EQ(lib.db()->m_allTracksSize(), 3);
 
-    // A folder without music files ends too.
+    // A folder without music files tells its count of 0 and no end.
     actions.clear();
     QDir().mkpath(lib.music() + "/Empty");
     lib.db()->PopulateFilesInDirs(lib.music() + "/Empty", true);
-    EXPECT_TRUE(kt::waitFor([&] { return actionTexts(actions, dj::UI_scan_files_finished).size() == 1; }));
+    ASSERT_TRUE(kt::waitFor([&] { return !actionTexts(actions, dj::UI_update_tracks_indexes).isEmpty(); }));
     EXPECT_EQ(actionTexts(actions, dj::UI_update_tracks_indexes).last(), "0");
+    kt::spin(300);
+    EXPECT_TRUE(actionTexts(actions, dj::UI_scan_files_finished).isEmpty());
 }
 
 TEST(LibraryWorkflow, MediaInfoForUnknownKnownAndAcidTaggedFiles)
@@ -197,6 +202,23 @@ TEST(LibraryWorkflow, PlaylistsAreSavedRegisteredReadRenamedAndDeleted)
     EXPECT_EQ(db->GetPlaylistsFromFolder().size(), 1);
     lt::RawDb raw(lib.root() + "KELVRA.db");
     EXPECT_EQ(raw.column("SELECT trackId FROM playlists"), QStringList({accented, accented}));
+
+    // An edit of the registered playlist replaces its rows; a file never registered is
+    // rewritten and gets none.
+    const QString other = lt::makeFile(lib.music() + "/Other.mp3");
+    TrackPtr o(new Track(QFileInfo(other), false, false));
+    db->m_playlistTracks.insert(1, {o, t});
+    ASSERT_TRUE(db->UpdatePlaylist(path, 1));
+    EXPECT_EQ(raw.column("SELECT trackId FROM playlists ORDER BY id"), QStringList({other, accented}));
+    const QString loose = lib.music() + "/loose.m3u";
+    ASSERT_TRUE(db->UpdatePlaylist(loose, 1));
+    EXPECT_TRUE(QFileInfo::exists(loose));
+    EXPECT_EQ(db->GetPlayLists().size(), 3);
+    db->m_playlistTracks.insert(0, {t, t});
+    ASSERT_TRUE(db->UpdatePlaylist(path, 0));
+    // No playlist format: nothing written or registered, the bare name's path.
+    EXPECT_EQ(db->SavePlaylist(3, "Bare", 0, false), dj::toUniversalSeparators(dj::get_user_directory() + "/Playlist/Bare"));
+    EXPECT_EQ(db->GetPlayLists().size(), 3);
 
     // Read back: the accented path finds the same record, listed twice.
     db->FillPlaylistTracks(path, 5);

@@ -856,9 +856,9 @@ void LibraryBrowser::received_settings_changed(SettingsCategory_enum category)
     if (m_channel == 0 && m_treeView)
         m_treeView->UpdateSettings();
     m_writeTags = browser.write_tags;
-    // The genre colours are the settings' colours, whole: a genre taken out of the
-    // settings loses its colour.
-    db->m_genreColors.clear();
+    // The settings' genre colours (the user's) go into the library's map over the colours
+    // there; the genres of the library's tracks that the settings do not list keep the
+    // colours their names gave them when the library was loaded.
     for (auto it = browser.genre_colors.cbegin(); it != browser.genre_colors.cend(); ++it) {
         QColor c(it.value());
         if (!c.isValid())

@@ -334,12 +334,9 @@ void BassDetectBPMThread::advancedAnalyze()
     snd::Error error = snd::Error::Ok;
     std::unique_ptr<snd::FileDecoder> decoder =
         snd::FileDecoder::open(m_currentPath.toStdString(), snd::FileDecoder::Options{true}, &error);
-    if (!decoder || decoder->sampleRate() <= 0 || decoder->channels() < 1) {
-        // A file that cannot be decoded is reported, so that its deck and the library
-        // check show it.
-        sendErrorMessage();
+    // A file that cannot be opened is passed over: nothing is sent for it.
+    if (!decoder || decoder->sampleRate() <= 0 || decoder->channels() < 1)
         return;
-    }
     const int rate = decoder->sampleRate();
     const int channels = decoder->channels();
     const int64_t length = decoder->lengthFrames();
@@ -347,11 +344,10 @@ void BassDetectBPMThread::advancedAnalyze()
     std::unique_ptr<snd::dsp::BeatTracker> tracker;
     std::unique_ptr<snd::dsp::KeyDetector> keys;
     std::unique_ptr<snd::dsp::Loudness> loudness;
+    // Nor is one for which an analyser cannot be made.
     if (snd::dsp::BeatTracker::create(tracker, float(rate), channels, 1, 30.0f) != 0
-        || snd::dsp::KeyDetector::create(keys, float(rate), channels, 0.0f, false) != 0) {
-        sendErrorMessage();
+        || snd::dsp::KeyDetector::create(keys, float(rate), channels, 0.0f, false) != 0)
         return;
-    }
     const int mode = dj::global_settings.snapshot().dynamic_tempo_estimation ? 0 : 1;
     tracker->setBeatMusicOpt(true);
     if (m_currentHint > 0)
@@ -359,7 +355,7 @@ void BassDetectBPMThread::advancedAnalyze()
     if (snd::dsp::Loudness::create(loudness, float(rate), channels, uint64_t(std::max<int64_t>(0, length)),
                                    kBlockFrames)
         != 0)
-        loudness.reset();
+        return;
 
     dj::AUDIOBPMResults bpm;
     bpm.bpm = -1.0;

@@ -195,17 +195,17 @@ void CoverProviderThread::Job_Process_Cover(QSharedPointer<dj::dbase::Track> tra
         }
     }
 
-    // 3. Each remaining request gets its size, or the answer "no cover".
+    // 3. Each remaining request gets its size; a track without a picture gets the one
+    // answer "no cover".
+    if (source.isNull()) {
+        emit updateCoverForTrack(path, QSize(0, 0), QVariant(QSize(0, 0)));
+        return;
+    }
     for (const SizeDataInfo& r : std::as_const(requests)) {
-        if (!source.isNull()) {
-            if (cache->getImage(key, r.size).isNull())
-                cache->addImage(key, r.size, source, !r.cookie.isNull());
-            if (!cache->getImage(key, r.size).isNull()) {
-                emit updateCoverForTrack(path, r.size, r.cookie);
-                continue;
-            }
-        }
-        emit updateCoverForTrack(path, QSize(0, 0), r.cookie);
+        if (cache->getImage(key, r.size).isNull())
+            cache->addImage(key, r.size, source, !r.cookie.isNull());
+        if (!cache->getImage(key, r.size).isNull())
+            emit updateCoverForTrack(path, r.size, r.cookie);
     }
 }
 
