@@ -29,9 +29,6 @@ struct library_tools {
     std::function<bool(const QString& target, QString* message)> export_database;
     // The library's genre colour map.
     std::function<QMap<QString, QColor>()> genre_colors;
-    // The colours a reset would give every genre of the library's tracks, computed
-    // without changing the library.
-    std::function<QMap<QString, QColor>()> fresh_genre_colors;
     // Empties the genre colour map and colours every genre of the tracks from its name.
     std::function<void()> reset_genre_colors;
 };

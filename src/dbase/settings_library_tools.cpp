@@ -131,14 +131,6 @@ library_tools settingsLibraryTools()
     tools.genre_colors = [] {
         return VPlaylistDatabase::getInstance()->m_genreColors;
     };
-    tools.fresh_genre_colors = [] {
-        VPlaylistDatabase* library = VPlaylistDatabase::getInstance();
-        const QMap<QString, QColor> kept = library->m_genreColors;
-        recolourFromNames(library);
-        const QMap<QString, QColor> fresh = library->m_genreColors;
-        library->m_genreColors = kept;
-        return fresh;
-    };
     tools.reset_genre_colors = [] { recolourFromNames(VPlaylistDatabase::getInstance()); };
     return tools;
 }

@@ -397,7 +397,6 @@ QColor settings_browser::highlight() const
 
 void settings_browser::open_settings()
 {
-    m_genreResetPending = false;
     m_genres->genreModel().genreColors.clear();
     copyBrowserValues(m_values, m_defaults);
 
@@ -550,12 +549,6 @@ void settings_browser::close_settings()
         m_values.*row.field = row.yes->isChecked();
     m_values.write_tags = m_writeTagsYes->isChecked();
 
-    if (m_genreResetPending) {
-        // Default chose fresh genre colours; the library takes them now.
-        m_genreResetPending = false;
-        if (libraryTools().reset_genre_colors)
-            libraryTools().reset_genre_colors();
-    }
     const cfg_browser published = m_values;
     global_settings.update([&published](app_settings_values& v) { copyBrowserValues(v.browser, published); });
     if (m_notify)
@@ -575,7 +568,6 @@ bool settings_browser::apply_settings()
 void settings_browser::cancel_settings()
 {
     m_applyPending = false;
-    m_genreResetPending = false;
 }
 
 void settings_browser::withdraw_acceptance()
@@ -595,11 +587,13 @@ void settings_browser::default_settings()
     m_intensity->setValue(percent);
     ColorIntensityChanged(percent);
     m_previewDelegate->setIntensity(m_values.color_intensity);
-    // The genres of the library's tracks with the colours their names give; nothing is
-    // stored and the library keeps its colours until an Ok takes these.
-    if (libraryTools().fresh_genre_colors)
-        m_values.UpdateGenreColors(libraryTools().fresh_genre_colors(), false, false);
-    m_genreResetPending = true;
+    // The reset takes effect at once, whatever the window's answer: the stored genres go,
+    // and every genre of the library takes the colour its name gives.
+    store()->delete_advanced_property(SETTINGS_BROWSER, QStringLiteral("genres"));
+    if (libraryTools().reset_genre_colors)
+        libraryTools().reset_genre_colors();
+    if (libraryTools().genre_colors)
+        m_values.UpdateGenreColors(libraryTools().genre_colors(), false, false);
     m_coverNothing->setChecked(true);
     m_writeTagsYes->setChecked(true);
     m_genres->UpdateGenreColorPairs(m_values.genre_colors);

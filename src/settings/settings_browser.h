@@ -79,7 +79,6 @@ private:
     bool m_notify = false;
     bool m_applyPending = false;
     // Default chose fresh genre colours: the library's are recoloured by the storing close.
-    bool m_genreResetPending = false;
     sampleTableViewItemDelegate* m_previewDelegate = nullptr;
     QStandardItemModel* m_sampleModel = nullptr;
 

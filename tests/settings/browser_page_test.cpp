@@ -1,5 +1,5 @@
 // The browser page from document in to document out (repair of every key, the genre list
-// and its older form), Default and Cancel storing nothing, and the genre colour editor:
+// and its older form), Default taking effect at once and Cancel storing nothing, and the genre colour editor:
 // its table, the add dialog, and a swatch that opens its colour dialog once per click.
 
 #include "settings_support.h"
@@ -42,7 +42,6 @@ struct FakeLibrary {
         library_tools t;
         t.load_database = [this](const QString& p) { loaded << p; };
         t.genre_colors = [this] { return colours; };
-        t.fresh_genre_colors = [] { return QMap<QString, QColor>{{"House", QColor(9, 9, 9)}}; };
         t.reset_genre_colors = [this] {
             ++resets;
             colours = {{"House", QColor(9, 9, 9)}};
@@ -148,34 +147,38 @@ TEST(BrowserPage, TheOlderGenreListIsReadOnceThenReplaced)
         EXPECT_EQ(settings_browser::decodeOldGenreName(n.escaped), QString::fromUtf8(n.genre)) << n.escaped;
 }
 
-TEST(BrowserPage, DefaultThenCancelKeepsTheStoredGenresAndTheLibrarysColours)
+TEST(BrowserPage, DefaultTakesEffectAtOnceAndCancelDoesNotUndoIt)
 {
     st::Store fixture;
     FakeLibrary library;
     fixture.store()->set_advanced_property(SETTINGS_BROWSER, "genres", {{"Dub", "#445566"}}, true, "style", "color");
     settings_browser page;
-    const QString before = fixture.store()->documentText();
     page.open_settings();
+    ASSERT_TRUE(page.genreTable()->genreModel().genreColors.contains("Dub"));
     page.default_settings();
+    EXPECT_TRUE(storedGenres().isEmpty()) << "the stored genres go at once";
+    EXPECT_EQ(library.resets, 1) << "the library's genres take their names' colours at once";
     EXPECT_TRUE(page.genreTable()->genreModel().genreColors.contains("Techno"));
     EXPECT_FALSE(page.genreTable()->genreModel().genreColors.contains("Dub"));
-    EXPECT_EQ(page.genreTable()->genreModel().genreColors.value("House"), QColor(9, 9, 9)) << "the fresh colour is shown";
+    EXPECT_EQ(page.genreTable()->genreModel().genreColors.value("House"), QColor(9, 9, 9));
+    const QMap<QString, QString> published = global_settings.browser.genre_colors;
     page.cancel_settings();
     page.close_settings();
-    EXPECT_EQ(fixture.store()->documentText(), before);
-    EXPECT_EQ(library.resets, 0);
-    EXPECT_EQ(library.colours.value("House"), QColor(1, 2, 3));
+    EXPECT_TRUE(storedGenres().isEmpty()) << "Cancel does not bring them back";
+    EXPECT_EQ(library.colours.value("House"), QColor(9, 9, 9));
+    EXPECT_EQ(global_settings.browser.genre_colors, published) << "the runtime settings wait for an Ok";
 
+    // The next open shows the four factory genres and the library's, and an Ok stores them.
     page.open_settings();
-    EXPECT_TRUE(page.genreTable()->genreModel().genreColors.contains("Dub"));
-    page.default_settings();
+    EXPECT_TRUE(page.genreTable()->genreModel().genreColors.contains("Techno"));
+    EXPECT_EQ(page.genreTable()->genreModel().genreColors.value("House"), QColor(9, 9, 9));
     int notices = 0;
     QObject::connect(&global_settings, &app_settings::settings_changed, &page,
                      [&](SettingsCategory_enum c) { notices += c == SETTINGS_BROWSER; });
     page.apply_settings();
     page.close_settings();
-    EXPECT_EQ(library.resets, 1) << "an Ok after Default recolours the library";
     EXPECT_EQ(storedGenres().value("House"), "#090909");
+    EXPECT_EQ(storedGenres().value("Techno"), "#008000");
     EXPECT_FALSE(storedGenres().contains("Dub"));
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(global_settings.browser.genre_colors.value("Techno"), "#008000");
