@@ -517,7 +517,8 @@ TEST_F(Automix, TriggerLiesTheFadeDurationBeforeTheEnd)
 }
 
 // When no track of the list opens, the search ends after one pass: automix goes off,
-// the deck is empty and the user is told.
+// the deck is empty and the user is told, by a notice that outranks the analyses' errors
+// of those tracks (priority 50).
 TEST_F(Automix, NoPlayableTrackEndsTheSearch)
 {
     onEngine([&] { library.paths = {pathOf("bad1"), pathOf("bad2"), pathOf("bad3")}; });
@@ -527,7 +528,9 @@ TEST_F(Automix, NoPlayableTrackEndsTheSearch)
     bool told = false;
     onEngine([&] {
         for (const ErrorReport& e : rig->errors)
-            told = told || (e.code == dj::DJERROR_automix && e.priority == 90);
+            told = told
+                   || (e.code == dj::DJERROR_automix && e.priority < 50
+                       && e.text == QStringLiteral("None of the playlist's tracks can be played."));
     });
     EXPECT_TRUE(told);
 }

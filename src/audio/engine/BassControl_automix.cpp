@@ -27,6 +27,11 @@ namespace dj::audio {
 
 namespace {
 constexpr int kAutomixTickMs = 33;
+// The priority of automix's and mix's notices.
+constexpr int kAutomixNoticePriority = 90;
+// The notice that automix gave up stays on show over the error notices of the analyses of
+// the tracks it tried (priority 50), which reach the status line after it.
+constexpr int kGaveUpNoticePriority = 45;
 }
 
 AutomixLibrary* BassControl::automixLibrary()
@@ -193,7 +198,7 @@ void BassControl::sendAutomixProgress()
 
 void BassControl::sendAutomixError(const QString& text, int channel)
 {
-    sendErrorRecord(DJERROR_automix, text, 90, channel);
+    sendErrorRecord(DJERROR_automix, text, kAutomixNoticePriority, channel);
 }
 
 void BassControl::askForAnalysis(const AUDIOTrackInfo& info, BassStream* deck)
@@ -261,7 +266,7 @@ void BassControl::automixGaveUp(BassStream* deck)
     cancelAutomixTimer();
     m_automixDeck = nullptr;
     setAutomix(0);
-    sendAutomixError(tr("None of the playlist's tracks can be played."), 0);
+    sendErrorRecord(DJERROR_automix, tr("None of the playlist's tracks can be played."), kGaveUpNoticePriority, 0);
 }
 
 void BassControl::loadNextAutomixTrack(BassStream* deck, std::function<void()> then)
