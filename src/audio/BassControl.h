@@ -30,7 +30,7 @@
 #include "app/bus/track_record.h"
 #include "app/bus/ui_actions.h"
 #include "app/bus/user_question.h"
-#include "audio/engine/AutomixFadeClock.h"
+#include "audio/engine/automix_clock.h"
 #include "audio/engine/AutomixLibrary.h"
 #include "audio/audio_mixer_records.h"
 #include "app/bus/settings_types.h"
@@ -473,9 +473,6 @@ private:
     bool m_continueAutomix = false;
     bool m_automixQuestion = false;
     class AutomixLibrary* m_automixLibrary = nullptr;
-    AutomixFadeClock m_fadeClock; // the running crossfade's time: the audio Master played
-    // The stream of the Master output; 0 when none is open.
-    snd::Handle masterStream() const;
     QHash<QString, QList<QWidget*>> m_panelWidgets;
     QHash<int, QList<QString>> m_panelGroups;
     // ---- end of private state of the panel actions and automix

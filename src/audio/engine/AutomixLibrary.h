@@ -10,7 +10,7 @@
 // on working meanwhile; an action that needs the answer goes on when it arrives.
 
 #include "app/bus/audiotypes.h"
-#include "audio/engine/AutomixFadeClock.h"
+#include "audio/engine/automix_clock.h"
 #include "app/bus/analysis_request.h"
 
 #include <QMap>
@@ -104,7 +104,7 @@ AutomixLibrary* libraryAutomixPort();
 void setLibraryAutomixPort(AutomixLibrary* port);
 
 // Start of the running automix crossfade and time of its latest tick, in crossfade clock
-// milliseconds (AutomixFadeClock.h); engine thread only.
+// milliseconds (automix_clock.h); engine thread only.
 extern qint64 timestamp0;
 extern qint64 timestamp1;
 

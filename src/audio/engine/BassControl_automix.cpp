@@ -2,8 +2,8 @@
 // before the end of the playing track the other deck starts and a timed crossfade moves
 // the crossfader over to it; the finished deck is then loaded with the next track of the
 // library's automix cursor. The same timed crossfade serves "mix", which mixes a chosen
-// track into the running mix at once. The crossfade's time is the audio the Master output
-// has played (automix_clock.h).
+// track into the running mix at once. The crossfade runs on the process's monotonic clock
+// (automix_clock.h).
 //
 // Everything here runs in the engine thread. The library is reached through its port
 // (AutomixLibrary.h): each question goes out with a reply, and the step that needs the
@@ -14,7 +14,6 @@
 #include "app/app_settings.h"
 #include "audio/deck/BassStream.h"
 #include "audio/engine/AutomixLibrary.h"
-#include "audio/engine/OutputMixer.h"
 #include "app/bus/engine_reports.h"
 #include "app/bus/AutomixOptions.h"
 #include "app/bus/AudioAnalyzeData.h"
@@ -355,18 +354,10 @@ BassStream* BassControl::setInactiveDeck()
     return found;
 }
 
-snd::Handle BassControl::masterStream() const
-{
-    for (const OutputMixer* mixer : m_mixers)
-        if (mixer->element().type == Master && mixer->handle())
-            return mixer->handle();
-    return 0;
-}
-
 void BassControl::startAutomixTimer()
 {
     cancelAutomixTimer();
-    timestamp0 = m_fadeClock.start(masterStream());
+    timestamp0 = automixNowMs();
     m_automixTimer = new QTimer(this);
     connect(m_automixTimer, &QTimer::timeout, this, &BassControl::onAutomixCrossfadeTimer);
     m_automixTimer->start(kAutomixTickMs);
@@ -393,7 +384,7 @@ void BassControl::onAutomixCrossfadeTimer()
     if (!m_automix && !m_mixNow)
         cancelAutomixTimer();
 
-    timestamp1 = m_fadeClock.read(masterStream());
+    timestamp1 = automixNowMs();
     double r = 0;
     if (m_fadeDuration != 0) {
         const double span = m_fadeDuration * 1000.0;
