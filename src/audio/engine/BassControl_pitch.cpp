@@ -176,7 +176,8 @@ bool BassControl::pitchAction(UIActionEnum action, BassStream* deck, int channel
         return true;
     }
     case UI_toggle_keylock:
-        if (deck && value.pressed)
+        // Every delivery toggles: a held (temporary) key or button locks while it is held.
+        if (deck)
             deck->toggleKeylock();
         return true;
     case UI_toggle_key:
