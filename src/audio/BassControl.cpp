@@ -639,8 +639,6 @@ void BassControl::receive_settings_changed(SettingsCategory_enum category)
         m_deck1->reAnalyzePeaks();
         m_deck2->reAnalyzePeaks();
     }
-    const int alert = global_settings.songEndAlertNow();
-    m_songEndAlertTime = (alert >= 121 || alert < 0) ? 30 : alert;
 }
 
 void BassControl::receivedMixerValuesChanged(cfg_mixer mixer)
@@ -730,14 +728,15 @@ void BassControl::onMonitorTimer()
 
     if (++m_loadTicks >= 16 || slow) {
         m_loadTicks = 0;
-        // Processor load from the system's tick counts since the last sample.
+        // Processor load from the system's tick counts since the last sample (the first
+        // sample: since the system started).
         QFile stat(QStringLiteral("/proc/stat"));
         if (stat.open(QIODevice::ReadOnly)) {
             const QList<QByteArray> f = stat.readLine().simplified().split(' ');
             if (f.size() >= 5 && f[0] == "cpu") {
                 unsigned long long busy = f[1].toULongLong() + f[2].toULongLong() + f[3].toULongLong();
                 unsigned long long total = busy + f[4].toULongLong();
-                if (total > m_cpuTotal && m_cpuTotal > 0) {
+                if (total > m_cpuTotal && busy >= m_cpuBusy) {
                     const float load = float(double(busy - m_cpuBusy) / double(total - m_cpuTotal));
                     if (load > 0 && load < 1)
                         m_processorLoad = load;

@@ -27,6 +27,11 @@ class MonitorTick : public RigTest {
 protected:
     void SetUp() override
     {
+        // The engine takes the song-end alert time when it is made.
+        dj::global_settings.update([](dj::app_settings_values& v) {
+            v.smooth_animation = false;
+            v.song_end_alert = 5;
+        });
         RigTest::SetUp();
         // The test is the monitor's clock: the engine's own timer is taken off the tick,
         // so that no tick of its own sends (and so uses up) a change between the test's.
@@ -105,10 +110,8 @@ void writeFile(const QString& path, const QByteArray& text)
 
 TEST_F(MonitorTick, PositionsSongEndAlertAndMeters)
 {
-    dj::global_settings.update([](dj::app_settings_values& v) {
-        v.smooth_animation = false;
-        v.song_end_alert = 5;
-    });
+    // A later change of the setting is for the next start.
+    dj::global_settings.update([](dj::app_settings_values& v) { v.song_end_alert = 60; });
     onEngine([&] { rig->engine->receive_settings_changed(dj::SETTINGS_GENERAL); });
     // A 20 s track on deck 1, deck 2 empty: the alert window opens at 15 s.
     ASSERT_TRUE(rig->load(1, rig->sineFile(20)));
