@@ -13,6 +13,7 @@
 #include "audio/engine/automix_clock.h"
 #include "app/bus/analysis_request.h"
 
+#include <QFileInfo>
 #include <QMap>
 #include <QString>
 #include <QtGlobal>
@@ -79,6 +80,15 @@ public:
         reply({});
     }
     virtual void restartAnalyze(int channel, bool restart) { Q_UNUSED(channel); Q_UNUSED(restart); }
+    // The tags and media data of a file as the tag reader finds them, without its cover;
+    // without a library only its path and file name.
+    virtual void readTags(const QString& path, LibraryReply<dj::AudioMediaInfo> reply)
+    {
+        dj::AudioMediaInfo info;
+        info.path = path;
+        info.fileName = QFileInfo(path).fileName();
+        reply(info);
+    }
     virtual void updateTrackPlayCount(const QString& path) { Q_UNUSED(path); }
 };
 
