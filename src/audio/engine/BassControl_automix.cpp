@@ -100,7 +100,8 @@ bool BassControl::automixAction(UIActionEnum action, BassStream* deck, int chann
             sendAutomixError(tr("Mix already in progress."), channel);
             return true;
         }
-        received_ui_action(UI_load, deck->deckNumber(), value);
+        // Handled as "load" with the same channel and value.
+        runAction(UI_load, deck, channel, value);
         return true;
     case UI_mix_best_song:
         emit send_audio_property_changed(AUDIO_mix_best_song, 0, 0);
