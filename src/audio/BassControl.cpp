@@ -16,7 +16,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
-#include <QMetaMethod>
 
 #include <algorithm>
 #include <cmath>
@@ -655,29 +654,6 @@ void BassControl::setCurves(const QList<QPointF>& a, const QList<QPointF>& b)
 
 // ---- monitor timer -----------------------------------------------------------------
 
-void BassControl::connectNotify(const QMetaMethod& signal)
-{
-    if (signal == QMetaMethod::fromSignal(&BassControl::send_audio_position_changed)
-        || signal == QMetaMethod::fromSignal(&BassControl::send_audio_visuals_changed))
-        m_monitorResend.store(true);
-    QObject::connectNotify(signal);
-}
-
-int BassControl::monitorInterval() const
-{
-    return m_monitorTimer ? m_monitorTimer->interval() : 0;
-}
-
-void BassControl::updateMonitorPace()
-{
-    if (!m_monitorTimer || QThread::currentThread() != thread())
-        return;
-    const bool resting = m_deck1 && m_deck2 && m_deck1->isResting() && m_deck2->isResting();
-    const int interval = resting ? kRestTickMs : kMonitorTickMs;
-    if (m_monitorTimer->interval() != interval)
-        m_monitorTimer->start(interval);
-}
-
 void BassControl::onMonitorTimer()
 {
     m_deck1->updateRest();
@@ -685,14 +661,12 @@ void BassControl::onMonitorTimer()
     // What the render thread counted but may not log.
     m_deck1->logRenderNotices();
     m_deck2->logRenderNotices();
-    updateMonitorPace();
-    const bool slow = m_monitorTimer && m_monitorTimer->interval() >= kRestTickMs;
-    if (m_monitorResend.exchange(false))
-        m_resendPositions = m_resendMeters = true;
     m_deck1->sendCurrentBeatId();
     m_deck2->sendCurrentBeatId();
+    // With smooth animation the widgets move by themselves between the positions, which
+    // then come every fourth tick (the first tick always sends them).
     const bool smooth = global_settings.smoothAnimationNow();
-    if (!smooth || m_positionTicks % 4 == 0 || slow) {
+    if (!smooth || m_positionTicks % 4 == 0) {
         AudioSongPos pos;
         int i = 0;
         for (BassStream* deck : {m_deck1, m_deck2}) {
@@ -718,15 +692,11 @@ void BassControl::onMonitorTimer()
             ++i;
         }
         updateBeatsInSync(pos.v[0], pos.v[1]);
-        if (m_resendPositions || pos.v != m_lastPositions.v) {
-            m_resendPositions = false;
-            m_lastPositions = pos;
-            emit send_audio_position_changed(AUDIO_song_position, 1, QVariant::fromValue(pos));
-        }
+        emit send_audio_position_changed(AUDIO_song_position, 1, QVariant::fromValue(pos));
     }
     ++m_positionTicks;
 
-    if (++m_loadTicks >= 16 || slow) {
+    if (++m_loadTicks >= 16) {
         m_loadTicks = 0;
         // Processor load from the system's tick counts since the last sample (the first
         // sample: since the system started).
@@ -757,11 +727,7 @@ void BassControl::onMonitorTimer()
     m_deck2->GetCurrentOutputLevel(left, right);
     meters.v[4] = left;
     meters.v[6] = right;
-    if (m_resendMeters || meters.v != m_lastMeters.v) {
-        m_resendMeters = false;
-        m_lastMeters = meters;
-        emit send_audio_visuals_changed(AUDIO_visuals, 1, QVariant::fromValue(meters));
-    }
+    emit send_audio_visuals_changed(AUDIO_visuals, 1, QVariant::fromValue(meters));
 }
 
 void BassControl::updateBeatsInSync(double position1, double position2)

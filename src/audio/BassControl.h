@@ -290,26 +290,9 @@ private:
     bool m_busy = false;
     unsigned m_positionTicks = 0;
     int m_loadTicks = 0;
-    // The monitor sends a record only when it differs from the last one sent; a new
-    // listener (or resendMonitorReports) gets the next one whatever it holds.
-    std::atomic<bool> m_monitorResend{true};
-    bool m_resendPositions = true;
-    bool m_resendMeters = true;
-    dj::AudioSongPos m_lastPositions;
-    dj::VisualsSource m_lastMeters;
-    // While both decks rest the tick slows to kRestTickMs; a deck that wakes or any
-    // action brings it back to 33 ms at once.
-    void updateMonitorPace();
 
 public:
     static constexpr int kMonitorTickMs = 33;
-    static constexpr int kRestTickMs = 500;
-    int monitorInterval() const;
-    // The next tick sends both records whatever they hold (any thread).
-    void resendMonitorReports() { m_monitorResend.store(true); }
-
-protected:
-    void connectNotify(const QMetaMethod& signal) override;
 
 private:
     float m_processorLoad = 0;

@@ -112,12 +112,10 @@ TEST_F(LibraryPort, TheEngineWorksOnWhileTheLibraryAnswers)
     ASSERT_TRUE(waitFor([&] { return library.waiting() == 1; }, 5000));
     EXPECT_TRUE(rig->engine->awaitsLibrary());
 
-    // The engine thread answers and its monitor timer ticks (each tick asked to send its
-    // meters whatever they hold, so that every tick counts); the crossfader that came
+    // The engine thread answers and its monitor timer ticks; the crossfader that came
     // after the load waits for the load.
     const int before = ticks->load();
     EXPECT_TRUE(waitFor([&] {
-        rig->engine->resendMonitorReports();
         return ticks->load() >= before + 3;
     }, 30000));
     EXPECT_FALSE(peek(rig->engine, [&] { return rig->deck(1)->isTrackLoaded(); }));
