@@ -170,6 +170,7 @@ BassControl::BassControl()
 
     connect(&global_settings, &app_settings::settings_changed, this,
             &BassControl::receive_settings_changed);
+    emit global_settings.settings_changed(SETTINGS_EFFECTS);
 
     connect(this, &BassControl::sendPerformRealInit, this, &BassControl::receivePerformRealInit,
             Qt::QueuedConnection);
