@@ -266,7 +266,7 @@ bool BassControl::cutSamplesFromLoop(UIActionEnum action, BassStream* deck, int 
                 continue;
             any = true;
             control_value copy = value;
-            received_ui_action(action, d->deckNumber(), copy);
+            dispatchAction(action, d->deckNumber(), copy);
         }
         if (any)
             return true;
