@@ -1,8 +1,8 @@
 // Automix started from the library browser on a playlist none of whose tracks plays (a
 // file of noise named like an MP3, a WAV whose header is broken, an Ogg stream cut after
-// its first page header): the decks stay empty, automix switches off, and the default
-// skin's status line says why, also while the library's analyses of those files end in
-// their own error notices.
+// its first page header, an Ogg stream of three channels): the decks stay empty, automix switches off, and the default
+// skin's status line says why, also when the library's analyses of those files end in
+// error notices of their own.
 
 #include "program_rig.h"
 
@@ -10,8 +10,10 @@
 #include "audio/BassControl.h"
 #include "audio/deck/BassStream.h"
 #include "dbase/BrowserModel.h"
+#include "dbase/VPlaylistDatabase.h"
 #include "dbase/ui/ExplorerTreeView.h"
 #include "midi/MidiController.h"
+#include "testkit/audio_fixtures.h"
 #include "testkit/testkit.h"
 #include "view/browser_view.h"
 #include "view/skin_view.h"
@@ -75,6 +77,17 @@ QByteArray cutOgg()
     return page + noise(30, 11);
 }
 
+// Three channels of music in Ogg Vorbis: a file that decodes, but no deck plays more than
+// two channels.
+bool surroundOgg(const QString& path)
+{
+    kt::AudioFixtureShape shape;
+    shape.seconds = 6;
+    shape.channels = 3;
+    shape.signal = kt::AudioSignal::Music;
+    return kt::makeAudioFixture(kt::AudioFormat::OggEnc, path, shape);
+}
+
 } // namespace
 
 TEST(AutomixRoad, WhenNoTrackOfThePlaylistPlaysTheStatusLineSaysWhyAutomixStopped)
@@ -82,11 +95,15 @@ TEST(AutomixRoad, WhenNoTrackOfThePlaylistPlaysTheStatusLineSaysWhyAutomixStoppe
     kt::TempHome home;
     const QString music = QDir(home.path()).filePath(QStringLiteral("Music/broken set"));
     ASSERT_TRUE(QDir().mkpath(music));
-    const QStringList tracks = {music + QStringLiteral("/01 warm up.mp3"), music + QStringLiteral("/02 break.wav"),
+    QStringList tracks = {music + QStringLiteral("/01 warm up.mp3"), music + QStringLiteral("/02 break.wav"),
                                 music + QStringLiteral("/03 outro.ogg")};
     ASSERT_TRUE(writeBytes(tracks[0], noise(64 * 1024, 3)));
     ASSERT_TRUE(writeBytes(tracks[1], brokenWav()));
     ASSERT_TRUE(writeBytes(tracks[2], cutOgg()));
+    if (kt::haveAudioFixtureTools()) {
+        tracks << music + QStringLiteral("/04 surround.ogg");
+        ASSERT_TRUE(surroundOgg(tracks.last()));
+    }
     const QString folder = QDir(home.path()).filePath(QStringLiteral("Documents/KELVRA 18/Playlist"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString playlist = folder + QStringLiteral("/Broken set.m3u");
@@ -171,11 +188,14 @@ TEST(AutomixRoad, WhenNoTrackOfThePlaylistPlaysTheStatusLineSaysWhyAutomixStoppe
     EXPECT_FALSE(automix);
     EXPECT_FALSE(loaded) << "a deck holds a track that did not play";
 
-    // Every file's analysis ends in its error notice, before or after the one above: the
-    // status line keeps telling why automix stopped.
-    ASSERT_TRUE(rig::waitFor([&] { return analysisErrors >= tracks.size(); }, 30000))
-        << analysisErrors << " analysis errors";
+    // The library's analyses of the files automix tried end (an analysis that fails sends
+    // its error notice, before or after the one above): the status line keeps telling why
+    // automix stopped.
+    auto* library = dbase::VPlaylistDatabase::getInstance();
+    ASSERT_TRUE(rig::waitFor([&] { return library->analyzeQueue().isEmpty(); }, 30000))
+        << library->analyzeQueue().size() << " analyses outstanding";
+    rig::waitFor([] { return false; }, 300); // their last notices have arrived
     for (const QString& shown : std::as_const(shownAtAnalysisErrors))
         EXPECT_EQ(shown, kGaveUp);
-    EXPECT_EQ(status->statusText(), kGaveUp);
+    EXPECT_EQ(status->statusText(), kGaveUp) << analysisErrors << " analysis errors";
 }
