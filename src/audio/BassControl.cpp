@@ -16,7 +16,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
-#include <QMetaMethod>
 
 #include <algorithm>
 #include <cmath>
@@ -171,6 +170,7 @@ BassControl::BassControl()
 
     connect(&global_settings, &app_settings::settings_changed, this,
             &BassControl::receive_settings_changed);
+    emit global_settings.settings_changed(SETTINGS_EFFECTS);
 
     connect(this, &BassControl::sendPerformRealInit, this, &BassControl::receivePerformRealInit,
             Qt::QueuedConnection);
@@ -639,8 +639,6 @@ void BassControl::receive_settings_changed(SettingsCategory_enum category)
         m_deck1->reAnalyzePeaks();
         m_deck2->reAnalyzePeaks();
     }
-    const int alert = global_settings.songEndAlertNow();
-    m_songEndAlertTime = (alert >= 121 || alert < 0) ? 30 : alert;
 }
 
 void BassControl::receivedMixerValuesChanged(cfg_mixer mixer)
@@ -657,29 +655,6 @@ void BassControl::setCurves(const QList<QPointF>& a, const QList<QPointF>& b)
 
 // ---- monitor timer -----------------------------------------------------------------
 
-void BassControl::connectNotify(const QMetaMethod& signal)
-{
-    if (signal == QMetaMethod::fromSignal(&BassControl::send_audio_position_changed)
-        || signal == QMetaMethod::fromSignal(&BassControl::send_audio_visuals_changed))
-        m_monitorResend.store(true);
-    QObject::connectNotify(signal);
-}
-
-int BassControl::monitorInterval() const
-{
-    return m_monitorTimer ? m_monitorTimer->interval() : 0;
-}
-
-void BassControl::updateMonitorPace()
-{
-    if (!m_monitorTimer || QThread::currentThread() != thread())
-        return;
-    const bool resting = m_deck1 && m_deck2 && m_deck1->isResting() && m_deck2->isResting();
-    const int interval = resting ? kRestTickMs : kMonitorTickMs;
-    if (m_monitorTimer->interval() != interval)
-        m_monitorTimer->start(interval);
-}
-
 void BassControl::onMonitorTimer()
 {
     m_deck1->updateRest();
@@ -687,14 +662,12 @@ void BassControl::onMonitorTimer()
     // What the render thread counted but may not log.
     m_deck1->logRenderNotices();
     m_deck2->logRenderNotices();
-    updateMonitorPace();
-    const bool slow = m_monitorTimer && m_monitorTimer->interval() >= kRestTickMs;
-    if (m_monitorResend.exchange(false))
-        m_resendPositions = m_resendMeters = true;
     m_deck1->sendCurrentBeatId();
     m_deck2->sendCurrentBeatId();
+    // With smooth animation the widgets move by themselves between the positions, which
+    // then come every fourth tick (the first tick always sends them).
     const bool smooth = global_settings.smoothAnimationNow();
-    if (!smooth || m_positionTicks % 4 == 0 || slow) {
+    if (!smooth || m_positionTicks % 4 == 0) {
         AudioSongPos pos;
         int i = 0;
         for (BassStream* deck : {m_deck1, m_deck2}) {
@@ -720,24 +693,21 @@ void BassControl::onMonitorTimer()
             ++i;
         }
         updateBeatsInSync(pos.v[0], pos.v[1]);
-        if (m_resendPositions || pos.v != m_lastPositions.v) {
-            m_resendPositions = false;
-            m_lastPositions = pos;
-            emit send_audio_position_changed(AUDIO_song_position, 1, QVariant::fromValue(pos));
-        }
+        emit send_audio_position_changed(AUDIO_song_position, 1, QVariant::fromValue(pos));
     }
     ++m_positionTicks;
 
-    if (++m_loadTicks >= 16 || slow) {
+    if (++m_loadTicks >= 16) {
         m_loadTicks = 0;
-        // Processor load from the system's tick counts since the last sample.
+        // Processor load from the system's tick counts since the last sample (the first
+        // sample: since the system started).
         QFile stat(QStringLiteral("/proc/stat"));
         if (stat.open(QIODevice::ReadOnly)) {
             const QList<QByteArray> f = stat.readLine().simplified().split(' ');
             if (f.size() >= 5 && f[0] == "cpu") {
                 unsigned long long busy = f[1].toULongLong() + f[2].toULongLong() + f[3].toULongLong();
                 unsigned long long total = busy + f[4].toULongLong();
-                if (total > m_cpuTotal && m_cpuTotal > 0) {
+                if (total > m_cpuTotal && busy >= m_cpuBusy) {
                     const float load = float(double(busy - m_cpuBusy) / double(total - m_cpuTotal));
                     if (load > 0 && load < 1)
                         m_processorLoad = load;
@@ -758,11 +728,7 @@ void BassControl::onMonitorTimer()
     m_deck2->GetCurrentOutputLevel(left, right);
     meters.v[4] = left;
     meters.v[6] = right;
-    if (m_resendMeters || meters.v != m_lastMeters.v) {
-        m_resendMeters = false;
-        m_lastMeters = meters;
-        emit send_audio_visuals_changed(AUDIO_visuals, 1, QVariant::fromValue(meters));
-    }
+    emit send_audio_visuals_changed(AUDIO_visuals, 1, QVariant::fromValue(meters));
 }
 
 void BassControl::updateBeatsInSync(double position1, double position2)

@@ -30,7 +30,7 @@
 #include "app/bus/track_record.h"
 #include "app/bus/ui_actions.h"
 #include "app/bus/user_question.h"
-#include "audio/engine/AutomixFadeClock.h"
+#include "audio/engine/automix_clock.h"
 #include "audio/engine/AutomixLibrary.h"
 #include "audio/audio_mixer_records.h"
 #include "app/bus/settings_types.h"
@@ -290,26 +290,9 @@ private:
     bool m_busy = false;
     unsigned m_positionTicks = 0;
     int m_loadTicks = 0;
-    // The monitor sends a record only when it differs from the last one sent; a new
-    // listener (or resendMonitorReports) gets the next one whatever it holds.
-    std::atomic<bool> m_monitorResend{true};
-    bool m_resendPositions = true;
-    bool m_resendMeters = true;
-    dj::AudioSongPos m_lastPositions;
-    dj::VisualsSource m_lastMeters;
-    // While both decks rest the tick slows to kRestTickMs; a deck that wakes or any
-    // action brings it back to 33 ms at once.
-    void updateMonitorPace();
 
 public:
     static constexpr int kMonitorTickMs = 33;
-    static constexpr int kRestTickMs = 500;
-    int monitorInterval() const;
-    // The next tick sends both records whatever they hold (any thread).
-    void resendMonitorReports() { m_monitorResend.store(true); }
-
-protected:
-    void connectNotify(const QMetaMethod& signal) override;
 
 private:
     float m_processorLoad = 0;
@@ -473,9 +456,6 @@ private:
     bool m_continueAutomix = false;
     bool m_automixQuestion = false;
     class AutomixLibrary* m_automixLibrary = nullptr;
-    AutomixFadeClock m_fadeClock; // the running crossfade's time: the audio Master played
-    // The stream of the Master output; 0 when none is open.
-    snd::Handle masterStream() const;
     QHash<QString, QList<QWidget*>> m_panelWidgets;
     QHash<int, QList<QString>> m_panelGroups;
     // ---- end of private state of the panel actions and automix

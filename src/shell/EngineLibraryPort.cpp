@@ -1,7 +1,10 @@
 #include "shell/EngineLibraryPort.h"
 
 #include "audio/engine/AutomixLibrary.h"
+#include "dbase/TagsManagement.h"
 #include "dbase/VPlaylistDatabase.h"
+
+#include <QFileInfo>
 
 #include <QMetaObject>
 
@@ -75,6 +78,15 @@ public:
     {
         askLibrary<QMap<int, dj::AudioCue>>(std::move(reply),
                                             [=](VPlaylistDatabase* l) { return l->GetTrackCueInfo(path); });
+    }
+    void readTags(const QString& path, LibraryReply<dj::AudioMediaInfo> reply) override
+    {
+        // The tag reader keeps no state and no connection: it reads in the asking thread.
+        dj::AudioMediaInfo info;
+        info.path = path;
+        info.fileName = QFileInfo(path).fileName();
+        dj::audio::TagsManagement().readTags(path, &info, false);
+        reply(info);
     }
     void restartAnalyze(int channel, bool restart) override
     {

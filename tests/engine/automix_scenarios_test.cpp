@@ -430,65 +430,20 @@ TEST_F(Automix, Scenarios)
     }
 }
 
-// Without a test clock the crossfade follows the audio the Master output played: the
-// frames its mixer rendered on the manual clock, and nothing while it renders nothing.
-class AutomixAudioClock : public Automix {
-protected:
-    void SetUp() override
-    {
-        Automix::SetUp();
-        dj::audio::setAutomixClock(nullptr);
-    }
-    double tick()
-    {
-        return fromEngine([&] {
-            rig->engine->onAutomixCrossfadeTimer();
-            return double(rig->engine->getCrossfader());
-        });
-    }
-    int fading() { return fromEngine([&] { return rig->engine->isAutomixFading(); }); }
-};
-
-TEST_F(AutomixAudioClock, TheCrossfadeMovesWithTheRenderedFrames)
+// Without a test clock the crossfade runs on the process's clock: it moves and ends by
+// itself while the Master output renders nothing at all.
+TEST_F(Automix, WithoutATestClockTheCrossfadeEndsByItself)
 {
-    onEngine([&] { library.paths = {pathOf("t1"), pathOf("t2"), pathOf("t3")}; });
-    run({Config, 2});
-    run({Begin});
-    run({Trigger, 1});
-    ASSERT_EQ(fading(), 1);
-    EXPECT_NEAR(tick(), 0, 0.01);
-
-    // 0.5 s of the 2 s fade rendered.
-    EXPECT_EQ(snd::renderNull(22050), 22050);
-    EXPECT_NEAR(tick(), 25, 0.01);
-    // Time passes but nothing plays: the fade holds.
-    rig->pump(150);
-    EXPECT_NEAR(tick(), 25, 0.01);
-    // An unplugged output renders nothing: the fade holds.
-    snd::setNullPresent(false);
-    EXPECT_EQ(snd::renderNull(22050), 0);
-    rig->pump(50);
-    EXPECT_NEAR(tick(), 25, 0.01);
-    snd::setNullPresent(true);
-    snd::renderNull(22050);
-    EXPECT_NEAR(tick(), 50, 0.01);
-    snd::renderNull(44100);
-    EXPECT_NEAR(tick(), 100, 0.01);
-    EXPECT_EQ(fading(), 0);
-}
-
-TEST_F(AutomixAudioClock, WithoutAMasterOutputTheProcessClockRunsTheCrossfade)
-{
+    dj::audio::setAutomixClock(nullptr);
     onEngine([&] { library.paths = {pathOf("t1"), pathOf("t2"), pathOf("t3")}; });
     run({Config, 1});
     run({Begin});
     run({Trigger, 1});
-    ASSERT_EQ(fading(), 1);
-    onEngine([&] { rig->engine->CloseMixers(); });
+    ASSERT_EQ(fromEngine([&] { return rig->engine->isAutomixFading(); }), 1);
     // The crossfade timer ends the 1 s fade by itself; generous for a loaded machine.
-    for (int i = 0; i < 1000 && fading(); ++i)
+    for (int i = 0; i < 1000 && fromEngine([&] { return rig->engine->isAutomixFading(); }); ++i)
         rig->pump(10);
-    EXPECT_EQ(fading(), 0);
+    EXPECT_EQ(fromEngine([&] { return rig->engine->isAutomixFading(); }), 0);
     EXPECT_NEAR(fromEngine([&] { return double(rig->engine->getCrossfader()); }), 100, 0.01);
 }
 
@@ -517,7 +472,8 @@ TEST_F(Automix, TriggerLiesTheFadeDurationBeforeTheEnd)
 }
 
 // When no track of the list opens, the search ends after one pass: automix goes off,
-// the deck is empty and the user is told.
+// the deck is empty and the user is told, by a notice that outranks the analyses' errors
+// of those tracks (priority 50).
 TEST_F(Automix, NoPlayableTrackEndsTheSearch)
 {
     onEngine([&] { library.paths = {pathOf("bad1"), pathOf("bad2"), pathOf("bad3")}; });
@@ -527,7 +483,9 @@ TEST_F(Automix, NoPlayableTrackEndsTheSearch)
     bool told = false;
     onEngine([&] {
         for (const ErrorReport& e : rig->errors)
-            told = told || (e.code == dj::DJERROR_automix && e.priority == 90);
+            told = told
+                   || (e.code == dj::DJERROR_automix && e.priority < 50
+                       && e.text == QStringLiteral("None of the playlist's tracks can be played."));
     });
     EXPECT_TRUE(told);
 }

@@ -1,7 +1,7 @@
 // The default skin's headphone cue and REC buttons on the null device's captured output
 // (Master on channels 1-2, Headphones on 3-4): a deck's cue button chooses whether that
-// deck is in the Headphones, and lights with it; REC with no Master output says why at
-// the press, and starts no file.
+// deck is in the Headphones, and lights with it; with no Master output the start says the
+// mix cannot be recorded, and REC starts no file.
 
 #include "program_rig.h"
 
@@ -77,9 +77,9 @@ TEST(CueRoad, EachDecksCueButtonPutsItInTheHeadphones)
     }
 }
 
-// With Headphones as the only output, REC says at the press why it cannot record, and no
-// recording starts.
-TEST(RecordRoad, RecWithoutMasterSaysWhyAtThePress)
+// With Headphones as the only output, the outputs' opening says that the mix cannot be
+// recorded, and a press of REC starts no recording.
+TEST(RecordRoad, WithoutMasterTheStartSaysSoAndRecStartsNoRecording)
 {
     kt::TempHome home;
     auto device = dj::audio::AudioOutputs::deviceRecord(snd::nullOutputIndex());
@@ -99,17 +99,20 @@ TEST(RecordRoad, RecWithoutMasterSaysWhyAtThePress)
             headphones = outputs == 1 && program.engine()->outputMixers().first()->element().type == dj::audio::Headphones;
         });
         ASSERT_TRUE(headphones) << outputs << " outputs";
-        rig::waitFor([] { return false; }, 300); // what the start said has arrived
-        program.errors.clear();
+        const auto saidNoMaster = [&] {
+            for (const auto& e : program.errors)
+                if (e.first.contains(QStringLiteral("Master recording will not be available")))
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(rig::waitFor(saidNoMaster, 3000)) << "the start says nothing of the missing Master output";
         program.reports.clear();
         program.payloads.clear();
         const QList<dj::view::button_view*> rec = program.buttons(dj::UI_record, 0);
         ASSERT_FALSE(rec.isEmpty());
         program.click(rec.first());
-        ASSERT_TRUE(rig::waitFor([&] { return !program.errors.isEmpty(); }, 3000)) << "REC says nothing";
-        EXPECT_TRUE(program.errors.first().first.contains(QStringLiteral("master"), Qt::CaseInsensitive))
-            << program.errors.first().first.toStdString();
         program.renderAhead(kRate);
+        rig::waitFor([] { return false; }, 300); // what the press brought has arrived
         for (int i = 0; i < program.reports.size(); ++i)
             if (program.reports[i].first == dj::AUDIO_record_state)
                 EXPECT_EQ(program.payloads[i].value<dj::AudioRecord>().recording, 0) << "a recording started";

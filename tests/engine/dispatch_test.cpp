@@ -139,15 +139,22 @@ TEST_F(Dispatch, LoadEqAndKeyLockReachTheDeck)
     rig->action(dj::UI_eq_reset, 2);
     EXPECT_NEAR(lastEqLow(), 500, 0.5);
 
-    bool before = false, after = false;
-    onEngine([&] { before = rig->deck(2)->getKeylock(); });
+    // A click toggles key lock; a held (temporary) key holds it while it is held.
+    auto keylock = [&] { return fromEngine([&] { return rig->deck(2)->getKeylock(); }); };
+    const bool before = keylock();
     dj::control_value press;
     press.pressed = true;
     rig->action(dj::UI_toggle_keylock, 2, press);
-    press.pressed = false;
+    EXPECT_NE(keylock(), before);
     rig->action(dj::UI_toggle_keylock, 2, press);
-    onEngine([&] { after = rig->deck(2)->getKeylock(); });
-    EXPECT_NE(before, after);
+    EXPECT_EQ(keylock(), before);
+    dj::control_value held = press;
+    held.temporary = true;
+    rig->action(dj::UI_toggle_keylock, 2, held);
+    EXPECT_NE(keylock(), before) << "while held";
+    held.pressed = false;
+    rig->action(dj::UI_toggle_keylock, 2, held);
+    EXPECT_EQ(keylock(), before) << "let go";
 }
 
 TEST_F(Dispatch, BusyEngineAndChannelFourDropEverything)

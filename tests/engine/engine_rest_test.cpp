@@ -352,7 +352,6 @@ TEST_F(Rest, MetersAfterRestReadWhatTheyReadForADeckKeptAwake)
         QThread::msleep(30);
         return fromEngine([&] {
             sink.clear();
-            rig->engine->resendMonitorReports();
             rig->engine->onMonitorTimer();
             const dj::VisualsSource m = sink.empty() ? dj::VisualsSource() : sink.back();
             return std::array<float, 4>{m.v[3], m.v[4], m.v[5], m.v[6]};

@@ -196,8 +196,8 @@ TEST_F(HeadphonesOnJack, OnlyHeadphonesStillFollowTheCues)
 }
 
 // A pre-listen plays on the Headphones (not on the master); without a Headphones output
-// the engine says why nothing plays.
-TEST_F(HeadphonesOnJack, PrelistenPlaysOnTheHeadphonesOrSaysWhyNot)
+// it is heard nowhere.
+TEST_F(HeadphonesOnJack, PrelistenPlaysOnTheHeadphonesOnly)
 {
     openOutputs();
     rig->action(dj::UI_headphone_volume, 0, valueOf(dj::VALUE_set, 32766));
@@ -210,12 +210,7 @@ TEST_F(HeadphonesOnJack, PrelistenPlaysOnTheHeadphonesOrSaysWhyNot)
     EXPECT_LT(p.note(false, 2), kGone);
 
     openOutputs({{dj::audio::Master, 0}});
-    rig->errors.clear();
     rig->action(dj::UI_file_prelisten, 0, file);
-    ASSERT_EQ(rig->errors.size(), 1u);
-    EXPECT_TRUE(rig->errors[0].text.contains(QStringLiteral("headphones"), Qt::CaseInsensitive))
-        << rig->errors[0].text.toStdString();
-    EXPECT_EQ(rig->errors[0].priority, 15);
     p = listen();
     EXPECT_LT(p.note(false, 2), kGone);
 }

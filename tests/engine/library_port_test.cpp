@@ -5,11 +5,15 @@
 
 #include "engine_support.h"
 
+#include "dbase/TagsManagement.h"
 #include "dbase/VPlaylistDatabase.h"
+#include "shell/EngineLibraryPort.h"
 #include "shell/LibraryPort.h"
 
 #include <QFileInfo>
 #include <QMutex>
+
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -108,12 +112,10 @@ TEST_F(LibraryPort, TheEngineWorksOnWhileTheLibraryAnswers)
     ASSERT_TRUE(waitFor([&] { return library.waiting() == 1; }, 5000));
     EXPECT_TRUE(rig->engine->awaitsLibrary());
 
-    // The engine thread answers and its monitor timer ticks (each tick asked to send its
-    // meters whatever they hold, so that every tick counts); the crossfader that came
+    // The engine thread answers and its monitor timer ticks; the crossfader that came
     // after the load waits for the load.
     const int before = ticks->load();
     EXPECT_TRUE(waitFor([&] {
-        rig->engine->resendMonitorReports();
         return ticks->load() >= before + 3;
     }, 30000));
     EXPECT_FALSE(peek(rig->engine, [&] { return rig->deck(1)->isTrackLoaded(); }));
@@ -251,6 +253,51 @@ TEST_F(LibraryPort, ADecksNewTempoReachesTheLibrarysRecord)
     EXPECT_FLOAT_EQ(fromEngine([&] { return rig->deck(2)->trackInfo().bpm; }), 120.0f);
     dj::audio::setLibraryAutomixPort(nullptr);
     db->Cleanup(nullptr, nullptr);
+}
+
+// "get_media_info" reads the file's tags through the program's tag reader (what the library
+// then stores for the track); a FIFO named like a track is left unread, without waiting.
+TEST_F(LibraryPort, AFilesTagsComeFromTheTagReader)
+{
+    dj::main::installEngineLibraryPort();
+    kt::TempHome home;
+    const QString tagged = home.path() + QStringLiteral("/night drive.wav");
+    ASSERT_TRUE(QFile::copy(rig->sineFile(6), tagged));
+    QVector<QString> columns(dj::dbase::kTrackColumnCount);
+    columns[dj::dbase::Title] = QStringLiteral("Night Drive");
+    columns[dj::dbase::Artist] = QStringLiteral("Ostbahnhof");
+    columns[dj::dbase::Album] = QStringLiteral("Late Trains");
+    ASSERT_TRUE(dj::audio::TagsManagement().writeTags(tagged, columns));
+    const QString fifo = home.path() + QStringLiteral("/pipe.mp3");
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+
+    auto infoOf = [&](const QString& path) {
+        onEngine([&] { rig->reports.clear(); });
+        rig->action(dj::UI_get_media_info, 0, text(path));
+        dj::AudioMediaInfo info;
+        EXPECT_TRUE(waitFor([&] {
+            return fromEngine([&] {
+                for (const Report& r : rig->reports)
+                    if (r.property == dj::AUDIO_file_media_info && r.channel == 0) {
+                        info = r.value.value<dj::AudioMediaInfo>();
+                        return true;
+                    }
+                return false;
+            });
+        }, 10000)) << path.toStdString();
+        return info;
+    };
+    const dj::AudioMediaInfo info = infoOf(tagged);
+    EXPECT_EQ(info.path, tagged);
+    EXPECT_EQ(info.title, QStringLiteral("Night Drive"));
+    EXPECT_EQ(info.artist, QStringLiteral("Ostbahnhof"));
+    EXPECT_EQ(info.album, QStringLiteral("Late Trains"));
+    EXPECT_NEAR(info.length, 6.0, 0.05);
+
+    const dj::AudioMediaInfo pipe = infoOf(fifo);
+    EXPECT_EQ(pipe.path, fifo);
+    EXPECT_TRUE(pipe.title.isEmpty());
+    dj::audio::setLibraryAutomixPort(nullptr);
 }
 
 } // namespace

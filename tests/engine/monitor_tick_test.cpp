@@ -27,6 +27,11 @@ class MonitorTick : public RigTest {
 protected:
     void SetUp() override
     {
+        // The engine takes the song-end alert time when it is made.
+        dj::global_settings.update([](dj::app_settings_values& v) {
+            v.smooth_animation = false;
+            v.song_end_alert = 5;
+        });
         RigTest::SetUp();
         // The test is the monitor's clock: the engine's own timer is taken off the tick,
         // so that no tick of its own sends (and so uses up) a change between the test's.
@@ -56,18 +61,13 @@ protected:
     }
     // `count` ticks at once; what they sent goes to positions and meters, and the alerts
     // since the step began to alerts.
-    // `whole`: each tick sends both records whatever they hold (as for a new listener);
-    // otherwise a record goes out only when it changed since the last one sent.
-    void tick(int count = 1, bool whole = true)
+    void tick(int count = 1)
     {
         onEngine([&] {
             positionSink.clear();
             meterSink.clear();
-            for (int i = 0; i < count; ++i) {
-                if (whole)
-                    rig->engine->resendMonitorReports();
+            for (int i = 0; i < count; ++i)
                 rig->engine->onMonitorTimer();
-            }
             positions = positionSink;
             meters = meterSink;
             alerts.clear();
@@ -105,10 +105,8 @@ void writeFile(const QString& path, const QByteArray& text)
 
 TEST_F(MonitorTick, PositionsSongEndAlertAndMeters)
 {
-    dj::global_settings.update([](dj::app_settings_values& v) {
-        v.smooth_animation = false;
-        v.song_end_alert = 5;
-    });
+    // A later change of the setting is for the next start.
+    dj::global_settings.update([](dj::app_settings_values& v) { v.song_end_alert = 60; });
     onEngine([&] { rig->engine->receive_settings_changed(dj::SETTINGS_GENERAL); });
     // A 20 s track on deck 1, deck 2 empty: the alert window opens at 15 s.
     ASSERT_TRUE(rig->load(1, rig->sineFile(20)));
@@ -178,44 +176,18 @@ TEST_F(MonitorTick, PositionsSongEndAlertAndMeters)
     EXPECT_EQ(meters[0].v[2], 1.0f);
 }
 
-// A record goes out only when it differs from the last one sent; a new listener gets the
-// next one whole.
-TEST_F(MonitorTick, SendsOnlyWhatChangedAndAWholeRecordToANewListener)
+// Every tick sends both records, also when nothing moved since the last one (a stopped
+// deck, silent outputs).
+TEST_F(MonitorTick, EveryTickSendsPositionsAndMeters)
 {
     dj::global_settings.update([](dj::app_settings_values& v) { v.smooth_animation = false; });
-    tick();
-    ASSERT_EQ(positions.size(), 1u);
-    ASSERT_EQ(meters.size(), 1u);
-    tick(3, false);
-    EXPECT_TRUE(positions.empty()) << "unchanged positions sent again";
-    EXPECT_LE(meters.size(), 1u) << "unchanged meters sent again (only the load may move)";
-
     ASSERT_TRUE(rig->load(1, rig->sineFile(20)));
-    // The engine's own timer may tick between the move and the tick here (the engine
-    // thread is busy after a load, making the deck's spare stretcher): whichever tick
-    // comes first sends the moved position, and only once.
-    tick(1, false);
-    onEngine([&] {
-        positionSink.clear();
-        rig->deck(1)->setSecPosition(3.0, 0);
-    });
-    ASSERT_TRUE(waitFor([&] { return fromEngine([&] { return !rig->deck(1)->is_timer_seeking(); }); }, 5000));
-    onEngine([&] {
-        rig->engine->onMonitorTimer();
-        positions = positionSink;
-    });
-    ASSERT_EQ(positions.size(), 1u) << "a moved position is sent";
-    EXPECT_NEAR(positions[0].v[0], 3.0, 0.05);
-
-    // A listener connected now gets both records on the next tick.
-    QObject::connect(rig->engine, &BassControl::send_audio_visuals_changed, rig->engine, [](dj::AUDIOEnum, int, QVariant) {},
-                     Qt::DirectConnection);
-    tick(1, false);
-    EXPECT_EQ(positions.size(), 1u);
-    EXPECT_EQ(meters.size(), 1u);
+    tick(3);
+    ASSERT_EQ(positions.size(), 3u);
+    ASSERT_EQ(meters.size(), 3u);
+    EXPECT_EQ(positions[0].v, positions[2].v);
 }
 
-// The stored latency counts frames at the output rate; the devices take milliseconds.
 TEST_F(MonitorTick, StoredLatencyFramesReachTheDevicesAsMilliseconds)
 {
     const int before = snd::getConfig(snd::Config::BufferMs);

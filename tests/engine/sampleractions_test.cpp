@@ -176,8 +176,8 @@ TEST_F(SamplerActions, Volumes)
     EXPECT_NEAR(slotVolume(2, 1), 100, 0.01);
 }
 
-// Loading takes a text payload; saving always lands in the samples folder under a
-// cleaned file name, whatever path the payload names.
+// Loading takes a text payload; saving goes to the full path the save dialog chose, and a
+// bare name lands in the samples folder under a cleaned file name.
 TEST_F(SamplerActions, LoadAndSavePaths)
 {
     const QString file = home.path() + "/kick.wav";
@@ -197,7 +197,6 @@ TEST_F(SamplerActions, LoadAndSavePaths)
     const Row rows[] = {
         {"my loop (1).wav", samples + "/myloop1.wav"},
         {"../../../etc/passwd", samples + "/passwd"},
-        {"/tmp/elsewhere/take.wav", samples + "/take.wav"},
         {"..", QString()},
         {"  ", QString()},
         {".hidden.wav", samples + "/hidden.wav"},
@@ -207,6 +206,9 @@ TEST_F(SamplerActions, LoadAndSavePaths)
         rig->action(dj::UI_sample_save, 2001, withPayload(QString(r.payload)));
         onEngine([&] { EXPECT_EQ(slot(2, 1)->savedName(), r.saved) << r.payload; });
     }
+    const QString chosen = home.path() + "/elsewhere/take (2).wav";
+    rig->action(dj::UI_sample_save, 2001, withPayload(chosen));
+    onEngine([&] { EXPECT_EQ(slot(2, 1)->savedName(), chosen); });
 }
 
 // The sequencer's cases reach the sequencer of the deck the channel names; channels and

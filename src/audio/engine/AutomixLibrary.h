@@ -10,9 +10,10 @@
 // on working meanwhile; an action that needs the answer goes on when it arrives.
 
 #include "app/bus/audiotypes.h"
-#include "audio/engine/AutomixFadeClock.h"
+#include "audio/engine/automix_clock.h"
 #include "app/bus/analysis_request.h"
 
+#include <QFileInfo>
 #include <QMap>
 #include <QString>
 #include <QtGlobal>
@@ -79,6 +80,15 @@ public:
         reply({});
     }
     virtual void restartAnalyze(int channel, bool restart) { Q_UNUSED(channel); Q_UNUSED(restart); }
+    // The tags and media data of a file as the tag reader finds them, without its cover;
+    // without a library only its path and file name.
+    virtual void readTags(const QString& path, LibraryReply<dj::AudioMediaInfo> reply)
+    {
+        dj::AudioMediaInfo info;
+        info.path = path;
+        info.fileName = QFileInfo(path).fileName();
+        reply(info);
+    }
     virtual void updateTrackPlayCount(const QString& path) { Q_UNUSED(path); }
 };
 
@@ -104,7 +114,7 @@ AutomixLibrary* libraryAutomixPort();
 void setLibraryAutomixPort(AutomixLibrary* port);
 
 // Start of the running automix crossfade and time of its latest tick, in crossfade clock
-// milliseconds (AutomixFadeClock.h); engine thread only.
+// milliseconds (automix_clock.h); engine thread only.
 extern qint64 timestamp0;
 extern qint64 timestamp1;
 

@@ -2,8 +2,8 @@
 // before the end of the playing track the other deck starts and a timed crossfade moves
 // the crossfader over to it; the finished deck is then loaded with the next track of the
 // library's automix cursor. The same timed crossfade serves "mix", which mixes a chosen
-// track into the running mix at once. The crossfade's time is the audio the Master output
-// has played (automix_clock.h).
+// track into the running mix at once. The crossfade runs on the process's monotonic clock
+// (automix_clock.h).
 //
 // Everything here runs in the engine thread. The library is reached through its port
 // (AutomixLibrary.h): each question goes out with a reply, and the step that needs the
@@ -14,7 +14,6 @@
 #include "app/app_settings.h"
 #include "audio/deck/BassStream.h"
 #include "audio/engine/AutomixLibrary.h"
-#include "audio/engine/OutputMixer.h"
 #include "app/bus/engine_reports.h"
 #include "app/bus/AutomixOptions.h"
 #include "app/bus/AudioAnalyzeData.h"
@@ -27,6 +26,11 @@ namespace dj::audio {
 
 namespace {
 constexpr int kAutomixTickMs = 33;
+// The priority of automix's and mix's notices.
+constexpr int kAutomixNoticePriority = 90;
+// The notice that automix gave up stays on show over the error notices of the analyses of
+// the tracks it tried (priority 50), which reach the status line after it.
+constexpr int kGaveUpNoticePriority = 45;
 }
 
 AutomixLibrary* BassControl::automixLibrary()
@@ -96,7 +100,8 @@ bool BassControl::automixAction(UIActionEnum action, BassStream* deck, int chann
             sendAutomixError(tr("Mix already in progress."), channel);
             return true;
         }
-        received_ui_action(UI_load, deck->deckNumber(), value);
+        // Handled as "load" with the same channel and value.
+        runAction(UI_load, deck, channel, value);
         return true;
     case UI_mix_best_song:
         emit send_audio_property_changed(AUDIO_mix_best_song, 0, 0);
@@ -193,7 +198,7 @@ void BassControl::sendAutomixProgress()
 
 void BassControl::sendAutomixError(const QString& text, int channel)
 {
-    sendErrorRecord(DJERROR_automix, text, 90, channel);
+    sendErrorRecord(DJERROR_automix, text, kAutomixNoticePriority, channel);
 }
 
 void BassControl::askForAnalysis(const AUDIOTrackInfo& info, BassStream* deck)
@@ -261,7 +266,7 @@ void BassControl::automixGaveUp(BassStream* deck)
     cancelAutomixTimer();
     m_automixDeck = nullptr;
     setAutomix(0);
-    sendAutomixError(tr("None of the playlist's tracks can be played."), 0);
+    sendErrorRecord(DJERROR_automix, tr("None of the playlist's tracks can be played."), kGaveUpNoticePriority, 0);
 }
 
 void BassControl::loadNextAutomixTrack(BassStream* deck, std::function<void()> then)
@@ -350,18 +355,10 @@ BassStream* BassControl::setInactiveDeck()
     return found;
 }
 
-snd::Handle BassControl::masterStream() const
-{
-    for (const OutputMixer* mixer : m_mixers)
-        if (mixer->element().type == Master && mixer->handle())
-            return mixer->handle();
-    return 0;
-}
-
 void BassControl::startAutomixTimer()
 {
     cancelAutomixTimer();
-    timestamp0 = m_fadeClock.start(masterStream());
+    timestamp0 = automixNowMs();
     m_automixTimer = new QTimer(this);
     connect(m_automixTimer, &QTimer::timeout, this, &BassControl::onAutomixCrossfadeTimer);
     m_automixTimer->start(kAutomixTickMs);
@@ -388,7 +385,7 @@ void BassControl::onAutomixCrossfadeTimer()
     if (!m_automix && !m_mixNow)
         cancelAutomixTimer();
 
-    timestamp1 = m_fadeClock.read(masterStream());
+    timestamp1 = automixNowMs();
     double r = 0;
     if (m_fadeDuration != 0) {
         const double span = m_fadeDuration * 1000.0;

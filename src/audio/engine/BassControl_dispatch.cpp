@@ -120,7 +120,6 @@ void BassControl::dispatchAction(UIActionEnum action, int channel, control_value
     for (BassStream* d : {m_deck1, m_deck2})
         if (d)
             d->wake(hold);
-    updateMonitorPace(); // awake decks: the monitor ticks at its full pace again
     runAction(action, deck, channel, value);
 }
 

@@ -167,8 +167,8 @@ bool BassControl::mixerSwitchAction(UIActionEnum action, BassStream* deck, int c
     case UI_kill_bass:
     case UI_kill_medium:
     case UI_kill_high:
-        // A click toggles on its press; a held key or button kills while it is held.
-        if (!deck || !(value.pressed || value.temporary))
+        // Every delivery toggles: a held (temporary) key or button kills while it is held.
+        if (!deck)
             return true;
         if (action == UI_kill_bass)
             deck->toggleKillBass();
@@ -186,12 +186,10 @@ bool BassControl::mixerSwitchAction(UIActionEnum action, BassStream* deck, int c
             return true;
         if (value.temporary)
             deck->togglePassFiltering(value.pressed ? 1 : 0);
-        else if (value.pressed)
+        else
             deck->togglePassFiltering(-1);
         return true;
     case UI_magic_fade:
-        if (!value.pressed)
-            return true;
         m_deck1->toggleMagicCrossfader();
         m_deck2->toggleMagicCrossfader();
         return true;

@@ -150,8 +150,10 @@ bool BassControl::pitchAction(UIActionEnum action, BassStream* deck, int channel
             const double s = global_settings.jogPitchBendSensitivityNow();
             deck->setPitchBend(sign * s / 100.0 * 4.0 / 512.0, 40);
         } else {
+            // A nested delivery through the dispatcher's frame, run now (never held back
+            // behind a library answer, which would outlive the flag).
             m_jogReentry = false;
-            received_ui_action(UI_scratch_touchwheel, channel, value);
+            dispatchAction(UI_scratch_touchwheel, channel, value);
             m_jogReentry = true;
         }
         return true;
@@ -176,7 +178,8 @@ bool BassControl::pitchAction(UIActionEnum action, BassStream* deck, int channel
         return true;
     }
     case UI_toggle_keylock:
-        if (deck && value.pressed)
+        // Every delivery toggles: a held (temporary) key or button locks while it is held.
+        if (deck)
             deck->toggleKeylock();
         return true;
     case UI_toggle_key:

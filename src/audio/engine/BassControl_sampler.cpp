@@ -31,11 +31,15 @@ QString payloadText(const control_value& value)
     return payload.toString();
 }
 
-// Where a sample named by the user is saved: always inside the samples folder, under
-// the name's last path component with every character but ASCII letters, digits, ".",
-// "_" and "-" removed and without leading dots. Empty when nothing usable is left.
-QString confinedSamplePath(const QString& name)
+// Where a sample is saved: a full path (the save dialog's choice) as it is; a bare name
+// (which would otherwise land in whatever folder the program was started from) inside the
+// samples folder, under its last path component with every character but ASCII letters,
+// digits, ".", "_" and "-" removed and without leading dots. Empty when nothing usable is
+// left.
+QString samplePathFor(const QString& name)
 {
+    if (QFileInfo(name).isAbsolute())
+        return name;
     QString clean;
     for (const QChar c : QFileInfo(name).fileName()) {
         const char16_t u = c.unicode();
@@ -117,7 +121,7 @@ bool BassControl::sampleSlotAction(UIActionEnum action, BassStream* deck, int ch
         return true;
     }
     case UI_sample_save: {
-        const QString path = confinedSamplePath(payloadText(value));
+        const QString path = samplePathFor(payloadText(value));
         if (!path.isEmpty())
             target->saveSample(slot, path);
         return true;
@@ -262,7 +266,7 @@ bool BassControl::cutSamplesFromLoop(UIActionEnum action, BassStream* deck, int 
                 continue;
             any = true;
             control_value copy = value;
-            received_ui_action(action, d->deckNumber(), copy);
+            dispatchAction(action, d->deckNumber(), copy);
         }
         if (any)
             return true;

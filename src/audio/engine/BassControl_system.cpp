@@ -8,7 +8,6 @@
 #include "audio/deck/BassStream.h"
 #include "audio/deck/DeckScratch.h"
 #include "audio/engine/BassMicStream.h"
-#include "audio/engine/OutputMixer.h"
 #include "audio/sampler/BassRecordStream.h"
 #include "app/bus/engine_reports.h"
 #include "app/Console_conditions.h"
@@ -18,17 +17,6 @@
 
 namespace dj::audio {
 
-namespace {
-// Whether an opened output is of the type (a pre-listen plays only on Headphones, the
-// mix is recorded only from Master).
-bool hasOutput(const QVector<OutputMixer*>& mixers, AudioElementType type)
-{
-    for (const OutputMixer* m : mixers)
-        if (m && m->element().type == type)
-            return true;
-    return false;
-}
-} // namespace
 
 BassControl::ActionGroups BassControl::systemActions()
 {
@@ -51,8 +39,6 @@ bool BassControl::systemAction(UIActionEnum action, BassStream* deck, int channe
 {
     switch (action) {
     case UI_scratch_mode:
-        if (!value.pressed)
-            return true;
         m_scratchMode = !m_scratchMode;
         if (!m_scratchMode)
             for (DeckScratch* jog : m_jog)
@@ -70,12 +56,19 @@ bool BassControl::systemAction(UIActionEnum action, BassStream* deck, int channe
         return true;
     }
     case UI_get_media_info: {
-        AudioMediaInfo info;
-        info.path = value.text;
-        info.fileName = QFileInfo(value.text).fileName();
-        if (!value.text.isEmpty() && QFileInfo(value.text).isFile())
-            BassStream::updateMediaInfoWithBass(value.text, &info);
-        emit send_audio_property_changed(AUDIO_file_media_info, 0, QVariant::fromValue(info));
+        // The file's tags as the tag reader finds them; a FIFO or a device named like a
+        // track is not read (the reader would wait on it for ever).
+        const QString path = value.text;
+        AudioMediaInfo unread;
+        unread.path = path;
+        unread.fileName = QFileInfo(path).fileName();
+        const auto send = [this](AudioMediaInfo info) {
+            emit send_audio_property_changed(AUDIO_file_media_info, 0, QVariant::fromValue(info));
+        };
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            send(unread);
+        else
+            automixLibrary()->readTags(path, whenAnswered<AudioMediaInfo>(unread, send));
         return true;
     }
     case UI_stop_analyze_file:
@@ -86,10 +79,6 @@ bool BassControl::systemAction(UIActionEnum action, BassStream* deck, int channe
             return true;
         if (value.text.isEmpty()) {
             emit send_audio_property_changed(AUDIO_prelisten_no_file, channel, 1);
-        } else if (!hasOutput(m_mixers, Headphones)) {
-            // Nowhere to hear it: say so instead of playing into nothing.
-            sendRecord(DJERROR_general,
-                       tr("No headphones channel present in audio settings. Pre-listen will not be available."), 15);
         } else {
             m_deck1->PrelistenTrack(value.text);
             UpdateMonitorVolumes();
@@ -142,12 +131,6 @@ bool BassControl::recordingAction(UIActionEnum action, BassStream* deck, int cha
         if (BassRecordStream* rec = recorder()) {
             if (rec->isRecording())
                 rec->encodeStop();
-            else if (!hasOutput(m_mixers, Master))
-                // The mix is recorded from the Master output: without one, the press says
-                // why nothing starts (as the opening of the outputs did).
-                sendRecord(DJERROR_general,
-                           tr("No master channel present in audio settings. Master recording will not be available."),
-                           15);
             else
                 rec->encodeStart();
         }
@@ -291,7 +274,6 @@ void BassControl::refreshUi()
                 AUDIO_effect_param_limit, b + 1,
                 QVariant::fromValue(AUDIOEffectLimitInfo{b, false, int(knobUpperLimit(b, k).value), k}));
         }
-    emit send_audio_property_changed(AUDIO_automix_on, 0, m_automix);
     if (m_mixers.isEmpty()) {
         UIDJError record;
         record.code = DJERROR_controller_status;
