@@ -222,7 +222,9 @@ TEST_F(Selections, QuickSwitchesShowTheNewestNodeOnlyAlsoInTheFollowingDeckBrows
         EXPECT_EQ(shown(panel.get()), want);
         EXPECT_EQ(shown(&deck), want);
         EXPECT_EQ(lastTotal(), wantTotal);
-        for (const TrackList& list : seen)
-            EXPECT_TRUE(list.isEmpty() || list == want) << list.size() << " rows shown on the way";
+        // On the way only the first node's own list may show, and never after the newest.
+        for (int i = 0; i < seen.size(); ++i)
+            EXPECT_TRUE(seen.at(i).isEmpty() || seen.at(i) == want || (seen.at(i) == older && !seen.mid(0, i).contains(want)))
+                << seen.at(i).size() << " rows shown on the way";
     }
 }

@@ -137,14 +137,9 @@ bool TrackItemDelegate::isPlainText(const QStyleOptionViewItem& item)
 {
     const auto others = QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator
                         | QStyleOptionViewItem::HasDecoration;
-    // A text of several lines is laid out by the style itself.
-    const auto isBreak = [](QChar c) {
-        return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator
-               || c == QChar::ParagraphSeparator;
-    };
     return !(item.features & others) && !(item.state & (QStyle::State_Editing | QStyle::State_HasFocus))
            && item.direction == Qt::LeftToRight && (item.displayAlignment & Qt::AlignHorizontal_Mask) == Qt::AlignLeft
-           && item.icon.isNull() && std::none_of(item.text.cbegin(), item.text.cend(), isBreak);
+           && item.icon.isNull();
 }
 
 void TrackItemDelegate::drawPlainText(QPainter* painter, const QStyleOptionViewItem& item)
@@ -177,6 +172,24 @@ void TrackItemDelegate::drawPlainText(QPainter* painter, const QStyleOptionViewI
                           metrics.elidedText(item.text, item.textElideMode, textRect.width()));
     }
     painter->restore();
+}
+
+void TrackItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!(option->features & QStyleOptionViewItem::HasDisplay))
+        return;
+    const auto isBreak = [](QChar c) {
+        return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator
+               || c == QChar::ParagraphSeparator;
+    };
+    QString& text = option->text;
+    if (std::none_of(text.cbegin(), text.cend(), isBreak))
+        return; // the common case: the text stays shared, nothing is copied
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    for (QChar& c : text)
+        if (isBreak(c))
+            c = QLatin1Char(' ');
 }
 
 QSize TrackItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -36,11 +36,14 @@ public slots:
 
 protected:
     // A cell of one line of text and nothing else (no icon, no check box, no editor, no
-    // wrapping, no line break, left-aligned), which paint() draws itself as the style's
-    // item painting would, with one layout of its text where the style's road lays it out
-    // four or five times: the table repaints a screen of such cells at every scroll step.
+    // wrapping, left-aligned), which paint() draws itself as the style's item painting
+    // would, with one layout of its text where the style's road lays it out four or five
+    // times: the table repaints a screen of such cells at every scroll step.
     static bool isPlainText(const QStyleOptionViewItem& item);
     static void drawPlainText(QPainter* painter, const QStyleOptionViewItem& item);
+    // A text that holds line breaks (a comment of several lines) shows on the row's one
+    // line, its lines joined by blanks.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
     int m_highlightRow = -1;
