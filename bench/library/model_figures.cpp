@@ -118,18 +118,15 @@ void modelFigures(VPlaylistDatabase* db, const QString& scratch)
     dj::global_settings.browser.global_search = false;
     bench::figure("model_search_ms", worstKey, "ms");
 
-    // Sorting: the longest stretch the GUI thread is held, and the time until shown.
-    double stall = 0, shown = 0;
+    // Sorting: the time until shown (the GUI thread waits for it).
+    double shown = 0;
     for (int column : {int(Title), int(Bpm), int(FileDate)})
         for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
             QElapsedTimer t;
             t.start();
             model.SortTable(column, order);
-            stall = std::max(stall, ms(t));
-            stall = std::max(stall, longestStretch([&] { return !model.sortPending(); }));
             shown = std::max(shown, ms(t));
         }
-    bench::figure("model_sort_stall_ms", stall, "ms");
     bench::figure("model_sort_ms", shown, "ms");
 
     // Removing 1,000 scattered rows of the 100,000.

@@ -15,31 +15,24 @@ AnalizeDatabaseThread::~AnalizeDatabaseThread()
     stop();
 }
 
-void AnalizeDatabaseThread::requestStop()
-{
-    m_stop = true;
-    if (VPlaylistDatabase::hasInstance())
-        VPlaylistDatabase::getInstance()->StopJob(m_job);
-}
-
 void AnalizeDatabaseThread::stop()
 {
-    requestStop();
+    if (VPlaylistDatabase::hasInstance())
+        VPlaylistDatabase::getInstance()->StopJob(m_job);
+    m_stop = true;
     wait();
 }
 
 void AnalizeDatabaseThread::startJob(AnalizeDBJobs job)
 {
     m_job = job;
-    m_stop = false;
     start(QThread::NormalPriority);
 }
 
 void AnalizeDatabaseThread::run()
 {
+    m_stop = false;
     m_count = 0;
-    if (m_stop)
-        return;
     VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
     switch (m_job) {
     case JOB_COUNT_FILES:
@@ -50,7 +43,7 @@ void AnalizeDatabaseThread::run()
     case JOB_ANALIZE:
         db->AnalizeJob(&m_notAnalyzedFiles);
         while (!m_stop && db->analysisJobRunning())
-            msleep(100);
+            msleep(1000);
         break;
     case JOB_REMOVE:
         db->RemoveJob(&m_missingFiles);
@@ -62,7 +55,7 @@ void AnalizeDatabaseThread::run()
     case JOB_REANALYZE_LIB:
         db->ReanalyzeLibJob();
         while (!m_stop && db->analysisJobRunning())
-            msleep(100);
+            msleep(1000);
         break;
     case JOB_MERGE_DATABASE:
         m_count = db->mergeLocalDatabase(m_importDatabase);

@@ -1,8 +1,8 @@
 #pragma once
 // The thread of the library check panel: runs one library maintenance job per start
 // (count, analyse, remove missing, relocate, re-analyse, import another database) and keeps
-// the lists the count made for the jobs that follow it. A stop request ends every job
-// early; stopping never waits for a job that does not listen.
+// the lists the count made for the jobs that follow it. A stop asks the library to end its
+// job and waits for the thread; the library's jobs listen to that request.
 
 #include "dbase/library_types.h"
 
@@ -25,9 +25,6 @@ public:
     void startJob(AnalizeDBJobs job);
     // Asks the running job to end and waits until the thread has returned.
     void stop();
-    // Asks the running job to end and returns at once; finished() follows.
-    void requestStop();
-    bool stopRequested() const { return m_stop.load(); }
 
     AnalizeDBJobs job() const { return m_job; }
     void setJob(AnalizeDBJobs job) { m_job = job; }

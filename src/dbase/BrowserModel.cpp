@@ -4,6 +4,7 @@
 #include "dbase/BrowserModel.h"
 
 #include "app/formats.h"
+#include "app/MessageBoxProvider.h"
 #include "app/helpers.h"
 #include "dbase/VPlaylistDatabase.h"
 
@@ -48,8 +49,6 @@ BrowserModel::BrowserModel(BrowserModel& other, QObject* parent)
 
 BrowserModel::~BrowserModel()
 {
-    m_drops.clear();
-    m_dropRead.waitForFinished(); // a playlist file being read for a drop
     delete m_root;
     m_root = nullptr;
 }
@@ -150,6 +149,13 @@ int BrowserModel::rowCount(const QModelIndex& parent) const
     }
     node->m_countReported = true;
     return node->ChildrenCount();
+}
+
+void BrowserModel::forgetReportedCounts(BrowserTreeItem* node)
+{
+    node->m_countReported = false;
+    for (BrowserTreeItem* c : node->getChildren())
+        forgetReportedCounts(c);
 }
 
 int BrowserModel::columnCount(const QModelIndex& parent) const
@@ -367,15 +373,10 @@ void BrowserModel::GetCurrentItunesTrackList(const QModelIndex& index, TrackList
 
 void BrowserModel::ReloadItunesDatabse()
 {
-    // The iTunes node forgets its playlists and reads the iTunes library again.
-    for (BrowserTreeItem* node : m_root->getChildren()) {
-        if (node->m_category != CATEGORY_ITUNES)
-            continue;
-        node->setChildren({});
-        node->m_populated = false;
-        node->m_populating = false;
-        node->populate(true);
-    }
+    // Nothing is reloaded: the iTunes node reads the iTunes library once a run.
+    qCritical().noquote() << "NOT-IMPLEMENTED: " << "void dj::dbase::BrowserModel::ReloadItunesDatabse()";
+    dj::MessageBoxProvider::instance()->show_message_box(QMessageBox::NoIcon, QString(), QStringLiteral("Not implemented"),
+                                                         QMessageBox::Ok, 0);
 }
 
 } // namespace dbase

@@ -14,7 +14,6 @@
 
 #include <QAbstractItemModel>
 #include <QDateTime>
-#include <QFuture>
 #include <QDir>
 #include <QAbstractFileIconProvider>
 #include <QIcon>
@@ -24,8 +23,6 @@
 #include <QSharedPointer>
 #include <QStringList>
 #include <QUrl>
-
-#include <functional>
 
 namespace dj {
 namespace dbase {
@@ -102,16 +99,10 @@ public:
     void RemoveFavoriteFolder(const QModelIndex& index);
     void ClearFavoriteFolders();
     void RenameFavoriteFolder(const QString& newName, const QModelIndex& index, bool skipLibrary);
-    // Adds dropped track files to the playlist at the target; false when the playlist's
-    // file cannot be read, so that nothing is overwritten. An existing playlist file is
-    // read and written again on a worker: playlistDropDone() tells when that is done,
-    // playlistError() why nothing was written.
+    // Adds dropped track files to the playlist at the target (an existing playlist file is
+    // read and written again, or a new one is asked for); false when the playlist's file
+    // cannot be read, so that nothing is overwritten (playlistError() says why).
     bool DropOnPlaylist(const QModelIndex& target, const QList<QUrl>& urls);
-    // Drops on playlist files not yet done (the one being read or written included).
-    int dropsPending() const { return int(m_drops.size()) + (m_dropBusy ? 1 : 0); }
-    // Called on the reading thread before each playlist file a drop was made on is read
-    // (tests hold a read there); null for none.
-    static void setDropReadHook(std::function<void()> hook);
 
     // The BrowserTreeObserver side of a node's rebuild.
     void replaceChildren(BrowserTreeItem* node, const QList<BrowserTreeItem*>& children) override;
@@ -128,7 +119,6 @@ signals:
     void updateTracksTable();
     // A drop could not be added to a playlist file: why, for the user.
     void playlistError(QString message);
-    void playlistDropDone(QString path, bool written);
 
 public slots:
     void UpdateItemView();
@@ -141,22 +131,8 @@ private:
     void removeRootRow(int row);
     int firstFavouriteRow() const;
     void populateLater(BrowserTreeItem* node) const;
-
-    struct PendingDrop {
-        QPersistentModelIndex target;
-        QString path;
-        TrackList tracks;
-    };
-    struct DropRead {
-        bool ok = false;
-        bool written = false;
-        QString error;
-        TrackList tracks;
-    };
-    // Pool thread: a playlist file's entries as records, and the whole drop job.
-    static DropRead readDroppedOn(const QString& path);
-    static DropRead runDrop(const QString& path, const TrackList& dropped);
-    void runNextDrop();
+    // After a reset no view knows a count of any node.
+    static void forgetReportedCounts(BrowserTreeItem* node);
 
     BrowserTreeItem* m_root = nullptr;
     bool m_resolveSymlinks = true;
@@ -174,9 +150,6 @@ private:
     // A node being filled inside rowCount: its first children need no notice.
     mutable BrowserTreeItem* m_silentNode = nullptr;
     mutable QSet<BrowserTreeItem*> m_populateQueued;
-    QList<PendingDrop> m_drops;
-    QFuture<DropRead> m_dropRead;
-    bool m_dropBusy = false; // a drop is being read or written
 
     friend void qt_setDirModelShouldNotStat(BrowserModel* model);
 };

@@ -9,8 +9,6 @@
 #include "dbase/VPlaylistDatabase.h"
 
 #include <QMimeData>
-#include <QFutureWatcher>
-#include <QtConcurrent>
 
 namespace dj {
 namespace dbase {
@@ -60,11 +58,16 @@ bool BrowserModel::dropMimeData(const QMimeData* data, Qt::DropAction action, in
     const QList<QUrl> urls = data->urls();
     if (action != Qt::MoveAction)
         return false;
-    if (!urls.isEmpty())
-        return DropOnPlaylist(parent, urls);
+    if (!urls.isEmpty()) {
+        const bool taken = DropOnPlaylist(parent, urls);
+        UpdateItemView();
+        return taken;
+    }
     const QString text = data->text();
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+        UpdateItemView();
         return true;
+    }
     // A row moves only when the drag started in this very tree, from a favourite folder
     // onto another favourite folder of the root.
     if (data->data(kTreeDragFormat) != m_dragToken.toUtf8())
@@ -91,63 +94,6 @@ bool BrowserModel::dropMimeData(const QMimeData* data, Qt::DropAction action, in
     return true;
 }
 
-namespace {
-
-std::function<void()>& dropReadHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
-// A playlist file's size and time, to tell whether it changed while it was read.
-QPair<qint64, QDateTime> stampOf(const QString& path)
-{
-    const QFileInfo file(path);
-    return {file.size(), file.lastModified()};
-}
-
-} // namespace
-
-void BrowserModel::setDropReadHook(std::function<void()> hook)
-{
-    dropReadHook() = std::move(hook);
-}
-
-BrowserModel::DropRead BrowserModel::readDroppedOn(const QString& path)
-{
-    // Runs on a pool thread: the file classes and the library's map take any thread.
-    if (dropReadHook())
-        dropReadHook()();
-    DropRead out;
-    if (!VPlaylistDatabase::getInstance()->ReadPlaylistTracks(path, &out.tracks, &out.error)) {
-        if (out.error.isEmpty())
-            out.error = tr("Could not load playlist file %1").arg(path);
-        return out;
-    }
-    out.ok = true;
-    return out;
-}
-
-BrowserModel::DropRead BrowserModel::runDrop(const QString& path, const TrackList& dropped)
-{
-    // The file is read, and written again with the dropped tracks, on a pool thread: a
-    // playlist may hold many thousands of entries. A file that changed while it was read
-    // (the table stored it) is read again, so that change stays.
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const auto stamp = stampOf(path);
-        DropRead read = readDroppedOn(path);
-        if (!read.ok)
-            return read;
-        if (stampOf(path) != stamp)
-            continue;
-        read.written = VPlaylistDatabase::getInstance()->WritePlaylist(path, read.tracks + dropped);
-        return read;
-    }
-    DropRead out;
-    out.error = tr("The playlist %1 kept changing; the tracks were not added.").arg(path);
-    return out;
-}
-
 bool BrowserModel::DropOnPlaylist(const QModelIndex& target, const QList<QUrl>& urls)
 {
     BrowserTreeItem* node = nodeOf(target);
@@ -161,37 +107,45 @@ bool BrowserModel::DropOnPlaylist(const QModelIndex& target, const QList<QUrl>& 
     const bool newPlaylist = category != CATEGORY_PARTY_PLAYLIST && !underPlaylists;
     VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
 
-    TrackList dropped;
+    // An existing playlist is read first: the dropped tracks follow its entries.
+    TrackList list;
+    QString existing;
+    if (!newPlaylist) {
+        existing = category == CATEGORY_PARTY_PLAYLIST ? dj::get_party_playlist_path() : filePath(target);
+        const QFileInfo file(existing);
+        QString error;
+        // A playlist that cannot be read is not overwritten with the dropped tracks alone.
+        if (!file.isFile() || !file.isReadable() || getFormat(file) == FormatNone
+            || !db->ReadPlaylistTracks(existing, &list, &error)) {
+            emit playlistError(error.isEmpty() ? tr("Could not load playlist file %1").arg(existing) : error);
+            return false;
+        }
+        m_playlistName = file.baseName();
+        m_playlistFormat = getFormat(file);
+    } else {
+        m_playlistName.clear();
+        emit showSavePlaylistDlg();
+        if (m_playlistName.isEmpty()) {
+            emit selectIndex(target, false);
+            return true;
+        }
+    }
     for (const QUrl& url : urls) {
         const QString path = dj::toUniversalSeparators(url.toLocalFile());
         if (!isTrack(path))
             continue;
         if (TrackPtr t = db->m_allTracksValue(path))
-            dropped.append(t);
+            list.append(t);
     }
-
     if (!newPlaylist) {
-        const QString existing = category == CATEGORY_PARTY_PLAYLIST ? dj::get_party_playlist_path() : filePath(target);
-        const QFileInfo file(existing);
-        // A playlist that cannot be read is not overwritten with the dropped tracks alone.
-        if (!file.isFile() || !file.isReadable() || getFormat(file) == FormatNone)
-            return false;
-        // The file is read off the GUI thread (a playlist may hold many thousands of
-        // entries); drops are taken one after another, so none is lost to the next.
-        m_drops.append({QPersistentModelIndex(target), existing, dropped});
-        runNextDrop();
-        return true;
-    }
-
-    m_playlistName.clear();
-    emit showSavePlaylistDlg();
-    if (m_playlistName.isEmpty()) {
+        // The file dropped on is the one written, whatever its folder or its name.
+        if (!db->WritePlaylist(existing, list))
+            emit playlistError(tr("The playlist %1 could not be written.").arg(existing));
         emit selectIndex(target, false);
         return true;
     }
-    // Written from the dropped tracks alone: the list a track table shows is not touched.
     const QString written = isPlainPlaylistName(m_playlistName)
-                                ? db->SavePlaylist(m_playlistFormat, m_playlistName, dropped, false)
+                                ? db->SavePlaylist(m_playlistFormat, m_playlistName, list, false)
                                 : QString();
     if (written.isEmpty()) {
         emit selectIndex(target, false);
@@ -203,29 +157,6 @@ bool BrowserModel::DropOnPlaylist(const QModelIndex& target, const QList<QUrl>& 
         emit selectIndex(created, true);
     }
     return true;
-}
-
-void BrowserModel::runNextDrop()
-{
-    if (m_dropBusy || m_drops.isEmpty())
-        return;
-    m_dropBusy = true;
-    const PendingDrop drop = m_drops.takeFirst();
-    auto* watcher = new QFutureWatcher<DropRead>(this);
-    connect(watcher, &QFutureWatcher<DropRead>::finished, this, [this, watcher, drop] {
-        const DropRead done = watcher->result();
-        watcher->deleteLater();
-        if (!done.ok)
-            emit playlistError(done.error);
-        // The node is chosen again, so that the table shows the playlist as it is now.
-        if (done.written && drop.target.isValid())
-            emit selectIndex(QModelIndex(drop.target), false);
-        m_dropBusy = false;
-        emit playlistDropDone(drop.path, done.written);
-        runNextDrop();
-    });
-    m_dropRead = QtConcurrent::run(&BrowserModel::runDrop, drop.path, drop.tracks);
-    watcher->setFuture(m_dropRead);
 }
 
 // ----- playlist nodes ---------------------------------------------------------------------------
@@ -270,6 +201,10 @@ void BrowserModel::DeletePlaylistFile(const QModelIndex& parent, const QModelInd
     node->removeItem(row);
     endRemoveRows();
     delete gone;
+    // The views drop their expansion and selection.
+    beginResetModel();
+    forgetReportedCounts(m_root);
+    endResetModel();
 }
 
 void BrowserModel::ClearPlaylistFiles(const QString& path)

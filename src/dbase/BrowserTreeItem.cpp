@@ -361,6 +361,8 @@ void BrowserTreeItem::populate(bool flag)
         // No content: a list without children, or a folder that does not exist (any more).
         m_populated = true;
     }
+    // A folder waiting for its listing stays populating, a favourite folder too: it shows
+    // "(Loading)" and the tree opens it once its listing is in.
     if (!waits && (endsAtOnce(m_category) || m_populated))
         m_populating = false;
 }

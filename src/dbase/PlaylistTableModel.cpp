@@ -14,6 +14,7 @@
 #include "dbase/workers/PLSPlaylist.h"
 #include "dbase/workers/XSPFPlaylist.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlRecord>
 #include <QSqlTableModel>
@@ -166,40 +167,28 @@ TrackList* PlaylistTableModel::GetPlaylistTracks()
 
 bool PlaylistTableModel::SavePlaylist(int format, const QString& name)
 {
+    // The name is a plain file name: no folder, "." or "..", no control character.
     if (!isPlainPlaylistName(name))
         return false;
     const TrackList tracks = m_tracks;
-    const QString path = createPlaylistPath(name, format);
-    const QFileInfo file(path);
-    bool written = false;
+    const QString base = QDir::homePath() + QStringLiteral("/My Documents/KELVRA/Playlist/") + name;
     std::unique_ptr<PlaylistFile> playlist;
+    QString extension;
     switch (format) {
-    case FormatM3U: {
-        auto p = std::make_unique<M3UPlaylist>(tracks);
-        p->setName(path);
-        written = p->save(file, false);
-        playlist = std::move(p);
-        break;
+    case FormatM3U: playlist = std::make_unique<M3UPlaylist>(tracks); extension = QStringLiteral("m3u"); break;
+    case FormatPLS: playlist = std::make_unique<PLSPlaylist>(tracks); extension = QStringLiteral("pls"); break;
+    case FormatXSPF: playlist = std::make_unique<XSPFPlaylist>(tracks); extension = QStringLiteral("xspf"); break;
+    default: return false;
     }
-    case FormatPLS: {
-        auto p = std::make_unique<PLSPlaylist>(tracks);
-        written = p->save(file, false);
-        playlist = std::move(p);
-        break;
-    }
-    case FormatXSPF: {
-        auto p = std::make_unique<XSPFPlaylist>(tracks);
-        p->setName(name);
-        written = p->savePlaylist(file, false);
-        playlist = std::move(p);
-        break;
-    }
-    default:
-        return false;
-    }
-    // Only a playlist whose file was written is registered.
-    if (!written)
-        return false;
+    const QString path = QStringLiteral("%1.%2").arg(base, extension);
+    const QFileInfo file(path);
+    playlist->setName(path);
+    if (format == FormatXSPF)
+        static_cast<XSPFPlaylist*>(playlist.get())->savePlaylist(file, false);
+    else if (format == FormatPLS)
+        static_cast<PLSPlaylist*>(playlist.get())->save(file, false);
+    else
+        static_cast<M3UPlaylist*>(playlist.get())->save(file, false);
     AddPlaylist(playlist.get());
     return true;
 }
@@ -209,8 +198,10 @@ void PlaylistTableModel::AddPlaylist(PlaylistFile* playlist)
     if (!playlist)
         return;
     VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
+    // Found again by its file, not by its name: another folder's playlist of the same name
+    // keeps its rows.
     const QString url = dj::toUniversalSeparators(playlist->path());
-    db->RegisterPlaylist(url, QFileInfo(url).fileName(), playlist->tracks());
+    db->RegisterPlaylist(url, playlist->name(), playlist->tracks());
     QSqlDatabase* main = db->MainDatabasePtr();
     if (!main)
         return;

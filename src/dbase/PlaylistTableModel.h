@@ -1,8 +1,8 @@
 #pragma once
 // The item model behind the browser's playlist view: a flat table of tracks (the 28 track
 // columns) that takes dropped files, moves rows dragged within it, edits its rows and is
-// saved as an M3U, PLS or XSPF file of the user's playlist folder, registered in the
-// library. GUI thread.
+// saved as an M3U, PLS or XSPF file of "My Documents/KELVRA/Playlist" in the home folder,
+// registered in the library. GUI thread.
 
 #include "app/Track.h"
 
@@ -40,9 +40,9 @@ public:
     void AddTempTrack(const QList<QUrl>& urls, bool move, int targetRow);
     // The rows of the library's "tblPlaylist" table as new records (caller owns the list).
     TrackList* GetPlaylistTracks();
-    // Writes the table as a playlist file named `name` in the user's playlist folder and
-    // registers it; false when the name is not a plain file name or the file could not be
-    // written (nothing is registered then).
+    // Writes the table as a playlist file named `name` and registers it (also when the file
+    // could not be written); false, with nothing done, for a name that is not a plain file
+    // name or an unknown format.
     bool SavePlaylist(int format, const QString& name);
     void AddPlaylist(PlaylistFile* playlist);
     bool CheckDbForPlaylist(const QString& url);
@@ -51,7 +51,7 @@ public:
     // ----- editing ----------------------------------------------------------------------------
     // Removes the listed rows (each once, whatever the flag).
     void RemoveItem(const QList<int>& rows, bool flag);
-    // Keeps the first row of every file, in order.
+    // Changes no row: the views read the table again.
     void RemoveDuplicateItems();
     void RemoveDuplicatesFromPlaylistsTable(const QString& path);
     void ManagePlayedTracks(int row);

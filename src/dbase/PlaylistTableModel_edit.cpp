@@ -9,7 +9,6 @@
 #include "dbase/track_values.h"
 
 #include <QDateTime>
-#include <QRandomGenerator>
 #include <QSet>
 #include <QSqlError>
 
@@ -24,39 +23,20 @@ void PlaylistTableModel::RemoveItem(const QList<int>& rows, bool flag)
 {
     Q_UNUSED(flag) // the listed rows go whatever the flag
     const QList<int> positions = distinctRows(rows, m_tracks.size());
-    if (positions.isEmpty())
-        return;
-    const QList<QPair<int, int>> blocks = rowBlocks(positions);
-    if (blocks.size() > kMaxAnnouncedBlocks) {
-        TrackList rest;
-        QVector<char> drop(m_tracks.size(), 0);
-        for (int p : positions)
-            drop[p] = 1;
-        for (int i = 0; i < m_tracks.size(); ++i)
-            if (!drop[i])
-                rest.append(m_tracks.at(i));
-        setRows(rest);
-        return;
-    }
-    for (int b = int(blocks.size()) - 1; b >= 0; --b) {
-        beginRemoveRows(QModelIndex(), blocks.at(b).first, blocks.at(b).second);
-        m_tracks.remove(blocks.at(b).first, blocks.at(b).second - blocks.at(b).first + 1);
-        endRemoveRows();
-    }
+    QVector<char> drop(m_tracks.size(), 0);
+    for (int p : positions)
+        drop[p] = 1;
+    TrackList rest;
+    for (int i = 0; i < m_tracks.size(); ++i)
+        if (!drop[i])
+            rest.append(m_tracks.at(i));
+    setRows(rest);
 }
 
 void PlaylistTableModel::RemoveDuplicateItems()
 {
-    QSet<QString> seen;
-    QList<int> repeated;
-    for (int i = 0; i < m_tracks.size(); ++i) {
-        const QString path = columnOf(m_tracks.at(i), AbsolutePath);
-        if (seen.contains(path))
-            repeated.append(i);
-        else
-            seen.insert(path);
-    }
-    RemoveItem(repeated, true);
+    // The rows stay as they are; the views read them again.
+    setRows(m_tracks);
 }
 
 void PlaylistTableModel::RemoveDuplicatesFromPlaylistsTable(const QString& path)
@@ -115,29 +95,38 @@ void PlaylistTableModel::ManagePlayedTracks(int row)
 
 void PlaylistTableModel::AutoRemoveTrack(int row)
 {
-    if (row < 0 || row >= m_tracks.size())
-        return;
-    beginRemoveRows(QModelIndex(), row, row);
-    m_tracks.removeAt(row);
-    endRemoveRows();
+    if (row >= 0 && row < m_tracks.size()) {
+        beginRemoveRows(QModelIndex(), row, row);
+        m_tracks.removeAt(row);
+        endRemoveRows();
+    }
+    emit layoutAboutToBeChanged();
+    emit layoutChanged();
 }
 
 void PlaylistTableModel::RemovePlayedTracks()
 {
-    QList<int> played;
-    for (int i = 0; i < m_tracks.size(); ++i) {
-        QMutexLocker lock(&m_tracks.at(i)->mutex);
-        if (m_tracks.at(i)->played)
-            played.append(i);
+    TrackList kept;
+    for (const TrackPtr& t : std::as_const(m_tracks)) {
+        QMutexLocker lock(&t->mutex);
+        if (!t->played)
+            kept.append(t);
     }
-    RemoveItem(played, true);
+    setRows(kept);
 }
 
 void PlaylistTableModel::shuffle()
 {
-    TrackList rows = m_tracks;
-    for (qsizetype i = rows.size() - 1; i > 0; --i)
-        rows.swapItemsAt(i, qsizetype(QRandomGenerator::global()->bounded(quint64(i + 1))));
+    // Each draw takes the entry at pool size x r / 2147483647 of the rows left, r from the
+    // GUI thread's sequence (not reseeded here); r = 2147483647 takes the last.
+    const QVector<int> order = drawnOrder(int(m_tracks.size()), [](int left) {
+        const qint64 r = guiSequence().next31();
+        return int(qMin<qint64>(qint64(left) * r / 2147483647, left - 1));
+    });
+    TrackList rows;
+    rows.reserve(m_tracks.size());
+    for (int p : order)
+        rows.append(m_tracks.at(p));
     setRows(rows);
 }
 
@@ -199,15 +188,16 @@ void PlaylistTableModel::SortTable(int column, Qt::SortOrder order)
             k.number = intOf(text);
             break;
         case KeyKind::Float: {
+            // Not-a-number sorts as 0.
             bool ok = false;
             const float v = text.toFloat(&ok);
-            k.number = ok && std::isfinite(v) ? double(v) : 0.0;
+            k.number = ok && !std::isnan(v) ? double(v) : 0.0;
             break;
         }
         case KeyKind::Double: {
             bool ok = false;
             const double v = text.toDouble(&ok);
-            k.number = ok && std::isfinite(v) ? v : 0.0;
+            k.number = ok && !std::isnan(v) ? v : 0.0;
             break;
         }
         case KeyKind::Date: {

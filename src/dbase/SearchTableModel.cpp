@@ -8,16 +8,13 @@
 #include "dbase/CoverImageManager.h"
 #include "dbase/TrackItemPainter.h"
 #include "dbase/VPlaylistDatabase.h"
-#include "dbase/row_positions.h"
 #include "dbase/track_values.h"
 #include "dbase/display_text.h"
 #include "dbase/workers/ScanTracksFolderWorker.h"
 
 #include <QBrush>
 #include <QCoreApplication>
-#include <QDir>
 #include <QDebug>
-#include <QFutureWatcher>
 
 namespace dj {
 namespace dbase {
@@ -71,7 +68,6 @@ TrackList SearchTableModel::shownList() const
 
 void SearchTableModel::listChanged()
 {
-    ++m_generation;
     m_rowOfTrackValid = false;
 }
 
@@ -83,6 +79,12 @@ void SearchTableModel::showRows(const TrackList& rows)
         m_rowsPlaylist = currentListPlaylist();
     listChanged();
     endResetModel();
+}
+
+void SearchTableModel::announceLayout()
+{
+    emit layoutAboutToBeChanged();
+    emit layoutChanged();
 }
 
 void SearchTableModel::storeCurrentList(const TrackList& list, const QString& playlistFile)
@@ -118,49 +120,6 @@ bool SearchTableModel::storePlaylist(const QString& path)
 bool SearchTableModel::storeCurrentPlaylist()
 {
     return storePlaylist(VPlaylistDatabase::getInstance()->currentPlaylist());
-}
-
-void SearchTableModel::removeShownRows(const QList<int>& positions, const TrackList& rest)
-{
-    // Few blocks are announced as removals, so that the views keep their selection and
-    // place; many scattered rows reset the table.
-    const QList<QPair<int, int>> blocks = rowBlocks(positions);
-    if (blocks.size() > kMaxAnnouncedBlocks) {
-        showRows(rest);
-        return;
-    }
-    for (int b = int(blocks.size()) - 1; b >= 0; --b) {
-        const auto [first, last] = blocks.at(b);
-        beginRemoveRows(QModelIndex(), first, last);
-        m_rows.remove(first, last - first + 1);
-        endRemoveRows();
-    }
-    m_rows = rest; // the same rows, shared with the stored list
-    listChanged();
-}
-
-void SearchTableModel::reorderShownRows(const TrackList& rows, const QVector<int>& newToOld)
-{
-    if (rows.size() != m_rows.size() || newToOld.size() != rows.size()) {
-        showRows(rows);
-        return;
-    }
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList before = persistentIndexList();
-    if (!before.isEmpty()) {
-        QVector<int> oldToNew(newToOld.size());
-        for (int i = 0; i < newToOld.size(); ++i)
-            oldToNew[newToOld[i]] = i;
-        QModelIndexList after;
-        after.reserve(before.size());
-        for (const QModelIndex& i : before)
-            after.append(i.row() >= 0 && i.row() < oldToNew.size() ? createIndex(oldToNew[i.row()], i.column())
-                                                                     : QModelIndex());
-        changePersistentIndexList(before, after);
-    }
-    m_rows = rows;
-    listChanged();
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void SearchTableModel::automixFollow()
@@ -254,12 +213,8 @@ QVariant SearchTableModel::displayValue(const QString& text, const QString& abso
     case Coverimage: {
         const QImage image = dj::CoverImageManager::getInstance()->getImage(text, absolutePath, kCoverSize);
         if (image.isNull()) {
-            // Each track's cover is asked for once; the answer "none" holds until its
-            // tags are read again.
-            if (!m_coverAsked.contains(absolutePath)) {
-                m_coverAsked.insert(absolutePath);
-                VPlaylistDatabase::getInstance()->ProcessTracksCover(ptr, kCoverSize, QVariant(row));
-            }
+            // Asked for each time the cell is shown without one; the answer repaints it.
+            VPlaylistDatabase::getInstance()->ProcessTracksCover(ptr, kCoverSize, QVariant(row));
             return QVariant();
         }
         return QVariant::fromValue(TrackItemPainter(image));
@@ -326,29 +281,6 @@ QVariant SearchTableModel::data(const QModelIndex& index, int role) const
     }
 }
 
-bool SearchTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
-{
-    if (role != Qt::EditRole || !index.isValid() || index.model() != this || index.column() != Rating)
-        return false;
-    const TrackPtr track = trackAt(index.row());
-    if (!track)
-        return false;
-    int stars = 0;
-    if (value.canConvert<TrackItemPainter>() && value.userType() == qMetaTypeId<TrackItemPainter>()) {
-        stars = value.value<TrackItemPainter>().starCount();
-    } else {
-        bool ok = false;
-        stars = value.toInt(&ok);
-        if (!ok)
-            return false;
-    }
-    stars = qBound(0, stars, 5);
-    if (setColumnOf(track, Rating, QString::number(stars)))
-        VPlaylistDatabase::getInstance()->UpdateTracksToSave({track});
-    emit dataChanged(index, index);
-    return true;
-}
-
 QVariant SearchTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section >= 0 && section < kTrackColumnCount
@@ -400,9 +332,9 @@ void SearchTableModel::clear()
 
 void SearchTableModel::updateCoverForTrack(QString path, QSize size, QVariant value)
 {
+    Q_UNUSED(path)
     if (size != kCoverSize)
-        return; // no cover: not asked for again
-    m_coverAsked.remove(path);
+        return; // another requester's size, or no cover
     bool ok = false;
     const int row = value.toInt(&ok);
     if (!ok || row < 0 || row >= m_rows.size())
@@ -414,7 +346,7 @@ void SearchTableModel::updateCoverForTrack(QString path, QSize size, QVariant va
 void SearchTableModel::sendLoadingNotif(QString text)
 {
     const QString source = VPlaylistDatabase::getInstance()->m_currentTableSource;
-    if (!source.isEmpty() && (text == source || QDir(text) == QDir(source)))
+    if (!source.isEmpty() && text == source)
         emit sendLoadingMessage(tr("Loading files.Please wait..."));
 }
 

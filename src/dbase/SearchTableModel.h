@@ -6,9 +6,9 @@
 // search and edit it, and rate every row against the track on a deck (smart advice).
 //
 // Threads: the model lives in the GUI thread and is called there. The folder-scan worker
-// and large sorts run on threads of their own; their results come back queued and are
-// taken only when they still answer the request the table waits for. Every change of what
-// the table shows is announced to the views as Qt's model contract says.
+// runs on a thread of its own; its results come back queued and are taken only when they
+// still answer the request the table waits for. Every change of what the table shows is
+// announced to the views as Qt's model contract says (a new list as one reset).
 
 #include "app/Track.h"
 #include "app/bus/browser_categories.h"
@@ -16,7 +16,6 @@
 
 #include <QAbstractItemModel>
 #include <QDateTime>
-#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QModelIndex>
@@ -38,7 +37,6 @@ extern const char* const matching_keys[24];
 namespace dbase {
 
 class ScanTracksFolderWorker;
-struct SortOutcome;
 
 // A list selected from the in-memory library and its total seconds.
 struct SelectedTracks {
@@ -61,9 +59,6 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // The Rating column takes a star count (an integer or a painter): the row's own track
-    // gets it and is queued for saving. Every other cell refuses edits.
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     // The track a row shows (null outside the list).
     TrackPtr trackAt(int row) const;
@@ -82,25 +77,14 @@ public:
 
     // ----- sorting ----------------------------------------------------------------------------
     // Sorts the shown list by a column, tracks without a value last in both orders (also
-    // the current table list in search mode). A long list is sorted on a worker thread and
-    // shown when done (tableSorted()); the same column and order again is ignored.
+    // the current table list in search mode), and resets the views; column 0, and the same
+    // column and order again, are ignored.
     void SortTable(int column, Qt::SortOrder order);
     // Sorts the current table list in place, whatever the search state; emits nothing.
     void SortChannelTracks(int column, Qt::SortOrder order);
     // Most played, best rated first; no tie-break.
     static bool PlayCountLessThan(TrackPtr a, TrackPtr b);
     static bool RatingLessThan(TrackPtr a, TrackPtr b);
-    // True while a sort runs on its worker thread.
-    bool sortPending() const { return m_sortRequest.column != 0; }
-    // The selections from the in-memory library (artists, genres, history, last added, most
-    // played, top rated) walk a library of at least this many records on a worker and show
-    // the list when it comes, unless the table's list changed meanwhile.
-    static constexpr int kBackgroundSelectionRecords = 20000;
-    // Changes that number (tests).
-    static void setBackgroundSelectionThreshold(int records);
-    // Lists with at least this many rows are sorted on a worker thread (tests and
-    // benchmarks change it).
-    static void setBackgroundSortThreshold(int rows);
 
     // ----- filling from the browser (worker-backed) -----------------------------------
     void LoadPlaylist(const QString& path);
@@ -162,10 +146,14 @@ public:
     // ----- editing --------------------------------------------------------------------------
     // Removes the listed rows of the shown list (each listed row once, whatever the flag).
     void RemoveItem(const QList<int>& rows, bool flag);
-    // Keeps the first row of every file of the current table list, in order.
+    // When files repeat in the current table list, keeps one entry per record, in the order
+    // of their first rows.
     void RemoveDuplicateItems();
+    // Draws the current table list's entries one by one, from a sequence seeded with the
+    // milliseconds of the time of day.
     void shuffle();
-    // A uniformly drawn integer between the bounds, both included.
+    // An integer between the bounds, both included: the lower one plus the next value of
+    // the GUI thread's sequence (0 to 2147483647) modulo the distance plus one.
     int randomize(int a, int b);
 
     // ----- search ---------------------------------------------------------------------------
@@ -188,8 +176,6 @@ public:
 signals:
     void updateTable();
     void sendLoadingMessage(QString text);
-    // A sort asked for by SortTable is shown.
-    void tableSorted();
     // The playlist file the table waits for could not be read (the reason names the file);
     // the table shows it empty.
     void loadFailed(QString message);
@@ -211,12 +197,8 @@ private:
     void setCurrentList(const TrackList& list, const QString& playlistFile = QString());
     // Makes the views show `rows` (a reset).
     void showRows(const TrackList& rows);
-    // Removes the rows at the given positions of m_rows (sorted, distinct) and tells the
-    // views; `rest` is m_rows without them.
-    void removeShownRows(const QList<int>& positions, const TrackList& rest);
-    // Moves m_rows to a new order of the same rows and tells the views; newToOld[i] is the
-    // old row of new row i.
-    void reorderShownRows(const TrackList& rows, const QVector<int>& newToOld);
+    // Tells the views that the layout changed (after a new list).
+    void announceLayout();
     void automixFollow();
     void listChanged();
 
@@ -226,20 +208,10 @@ private:
     // A selection from the in-memory library replaces the current table list.
     void beginSelection();
     // Shows the library's records whose key (of the record and the two values) is at least
-    // `least`, highest first; walked on a worker for a large library.
+    // `least`, highest first.
     void selectFromLibrary(int least, int (*key)(Track&, qint64, qint64), qint64 from, qint64 to);
     void selectByDate(const QDateTime& from, const QDateTime& to, int type, const QString& text);
-    // Shows a selection now, or when the worker's walk ends.
     void takeSelection(const SelectedTracks& selection);
-    void takeWhenDone(const QFuture<SelectedTracks>& future);
-
-    // Sorting.
-    struct SortRequest {
-        int column = 0;
-        Qt::SortOrder order = Qt::AscendingOrder;
-    };
-    void startSort(const SortRequest& request);
-    void applySort(const SortOutcome& outcome);
 
     QVariant displayValue(const QString& text, const QString& absolutePath, const TrackPtr& ptr, int row,
                           int column) const;
@@ -259,13 +231,9 @@ private:
     TrackList m_rows;                 // what the views were last told the table holds
     QString m_rowsPlaylist;           // the playlist file m_rows are the entries of, if any
     bool m_requestIsPlaylist = false; // the worker request waited for reads a playlist file
-    quint64 m_generation = 0;         // bumped on every change of the shown or current list
     QString m_shownPlaylistId;        // the stored playlist filterPlaylist shows
-    SortRequest m_sortRequest;        // a sort running on its worker thread
-    quint64 m_sortGeneration = 0;
     mutable QHash<const Track*, int> m_rowOfTrack; // last row of each record, built on demand
     mutable bool m_rowOfTrackValid = false;
-    mutable QSet<QString> m_coverAsked; // tracks whose cover was asked for and not found (yet)
 };
 
 } // namespace dbase

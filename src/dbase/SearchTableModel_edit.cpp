@@ -13,8 +13,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSet>
+#include <QTime>
 
 #include <algorithm>
 
@@ -57,13 +57,14 @@ QString SearchTableModel::createPlaylist(const QString& name, int format, const 
 void SearchTableModel::filterPlaylist(const QString& playlistId)
 {
     VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
+    showRows(m_rows);
     m_totalSeconds = 0;
     QSqlDatabase* main = db->MainDatabasePtr();
     if (!main)
         return;
     QSqlQueryDebugOnError q(*main);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT trackId FROM playlists WHERE playlistId=:id ORDER BY id"));
+    q.prepare(QStringLiteral("SELECT trackId FROM playlists WHERE playlistId=:id"));
     q.bindValue(QStringLiteral(":id"), playlistId);
     if (!q.exec())
         TRACE("playlist tracks retrieval errors");
@@ -97,6 +98,7 @@ void SearchTableModel::filterPlaylist(const QString& playlistId)
     m_shownPlaylistId = playlistId;
     m_totalSeconds = wholeSecondsInt(list);
     setCurrentList(list);
+    announceLayout();
     if (!changed.isEmpty())
         db->ProcessTracks(changed, false);
     automixFollow();
@@ -129,27 +131,14 @@ bool SearchTableModel::renamePlaylist(const QString& path, const QString& newNam
 
 void SearchTableModel::deletePlaylist(const QString& path)
 {
+    // The table is emptied whichever playlist goes.
     VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
-    // The table is emptied only when it shows the playlist that goes.
-    bool shown = VPlaylistDatabase::samePlaylistFile(currentListPlaylist(), path)
-                 || VPlaylistDatabase::samePlaylistFile(m_rowsPlaylist, path);
-    const QString source = db->m_currentTableSource;
-    if (VPlaylistDatabase::samePlaylistFile(source, path))
-        shown = true; // still being read for the table
-    if (!m_shownPlaylistId.isEmpty()) {
-        const QStringList rows = db->GetPlayLists();
-        for (int i = 0; i + 2 < rows.size(); i += 3)
-            if (rows.at(i) == m_shownPlaylistId && VPlaylistDatabase::samePlaylistFile(rows.at(i + 2), path))
-                shown = true;
-    }
+    m_shownPlaylistId.clear();
+    db->m_currentTableSource.clear();
+    m_totalSeconds = 0;
+    setCurrentList(TrackList());
     db->DeletePlaylist(path);
-    if (shown) {
-        m_shownPlaylistId.clear();
-        db->m_currentTableSource.clear();
-        m_totalSeconds = 0;
-        setCurrentList(TrackList());
-        automixFollow();
-    }
+    automixFollow();
 }
 
 // ----- editing -----------------------------------------------------------------------------------
@@ -164,10 +153,6 @@ void SearchTableModel::RemoveItem(const QList<int>& rows, bool flag)
     QVector<char> drop(shown.size(), 0);
     for (int p : positions)
         drop[p] = 1;
-    if (positions.isEmpty()) {
-        automixFollow();
-        return;
-    }
     TrackList rest;
     rest.reserve(shown.size() - positions.size());
     for (int i = 0; i < shown.size(); ++i)
@@ -186,13 +171,14 @@ void SearchTableModel::RemoveItem(const QList<int>& rows, bool flag)
         m_searchTracks = rest;
         m_totalSeconds = wholeSecondsInt(current);
         m_searchTotalSeconds = wholeSecondsInt(rest);
-        removeShownRows(positions, m_searchTracks);
+        showRows(m_searchTracks);
     } else {
         // What this table shows, less the rows, is the current table list again.
         storeCurrentList(rest, m_rowsPlaylist);
         m_totalSeconds = wholeSecondsInt(rest);
-        removeShownRows(positions, rest);
+        showRows(rest);
     }
+    announceLayout();
     automixFollow();
 }
 
@@ -201,27 +187,32 @@ void SearchTableModel::RemoveDuplicateItems()
     // Outside a search the list is the one this table shows.
     const TrackList current = inSearchMode() ? currentList() : m_rows;
     const QString file = inSearchMode() ? currentListPlaylist() : m_rowsPlaylist;
-    QSet<QString> seen;
-    QList<int> positions;
-    TrackList rest;
-    for (int i = 0; i < current.size(); ++i) {
-        const QString path = columnOf(current.at(i), AbsolutePath);
-        if (seen.contains(path)) {
-            positions.append(i);
-            continue;
-        }
-        seen.insert(path);
-        rest.append(current.at(i));
+    showRows(m_rows);
+    QSet<QString> paths;
+    bool repeats = false;
+    for (const TrackPtr& t : current) {
+        const QString path = columnOf(t, AbsolutePath);
+        if (paths.contains(path))
+            repeats = true;
+        paths.insert(path);
     }
-    if (positions.isEmpty())
+    if (!repeats)
         return;
+    // One entry per record, in the order of its first row (the order of a playlist is kept).
+    QSet<const Track*> seen;
+    TrackList rest;
+    for (const TrackPtr& t : current)
+        if (!seen.contains(t.data())) {
+            seen.insert(t.data());
+            rest.append(t);
+        }
     storeCurrentList(rest, file);
     m_totalSeconds = wholeSecondsInt(rest);
-    if (!inSearchMode()) {
-        removeShownRows(positions, rest);
-    } else {
+    if (!inSearchMode())
+        showRows(rest);
+    else
         listChanged();
-    }
+    announceLayout();
     automixFollow();
 }
 
@@ -229,28 +220,26 @@ int SearchTableModel::randomize(int a, int b)
 {
     const qint64 low = qMin(a, b);
     const qint64 high = qMax(a, b);
-    return int(low + qint64(QRandomGenerator::global()->bounded(quint64(high - low + 1))));
+    return int(low + qint64(guiSequence().next31()) % (high - low + 1));
 }
 
 void SearchTableModel::shuffle()
 {
     const TrackList current = inSearchMode() ? currentList() : m_rows;
     const QString file = inSearchMode() ? currentListPlaylist() : m_rowsPlaylist;
-    const int n = int(current.size());
-    QVector<int> newToOld(n);
-    for (int i = 0; i < n; ++i)
-        newToOld[i] = i;
-    for (int i = n - 1; i > 0; --i)
-        std::swap(newToOld[i], newToOld[randomize(0, i)]);
+    showRows(m_rows);
+    guiSequence().seed(quint32(QTime::currentTime().msec()));
+    const QVector<int> order = drawnOrder(int(current.size()), [this](int n) { return randomize(0, n - 1); });
     TrackList shuffled;
-    shuffled.reserve(n);
-    for (int p : newToOld)
+    shuffled.reserve(current.size());
+    for (int p : order)
         shuffled.append(current.at(p));
     storeCurrentList(shuffled, file);
     if (!inSearchMode())
-        reorderShownRows(shuffled, newToOld);
+        showRows(shuffled);
     else
         listChanged();
+    announceLayout();
     automixFollow();
 }
 

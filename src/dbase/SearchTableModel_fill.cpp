@@ -11,12 +11,9 @@
 #include "dbase/workers/ScanTracksFolderWorker.h"
 
 #include <QDir>
-#include <QFutureWatcher>
-#include <QtConcurrent>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <atomic>
 #include <vector>
 
 namespace dj {
@@ -30,13 +27,14 @@ void SearchTableModel::requestFromWorker(dj::dbase::CATEGORY category, const QSt
     VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
     m_totalSeconds = 0;
     m_shownPlaylistId.clear();
-    // A selection still walked on a worker is not taken after this.
-    listChanged();
-    // A folder and "All Songs" empty the table until their list arrives; the other
-    // requests leave the previous list in view. Only the current table list is touched:
-    // the lists of stored playlists and of other tables stay.
-    if (emptyFirst)
+    // A folder and "All Songs" empty the whole list store until their list arrives; the
+    // other requests leave the previous list in view.
+    if (emptyFirst) {
+        db->m_playlistTracks.clear();
         setCurrentList(TrackList());
+    } else {
+        showRows(m_rows);
+    }
     db->m_currentTableSource = source;
     m_requestIsPlaylist = category == CATEGORY_PLAYLIST || category == CATEGORY_PARTY_PLAYLIST;
     if (m_scanWorker) {
@@ -47,13 +45,16 @@ void SearchTableModel::requestFromWorker(dj::dbase::CATEGORY category, const QSt
         registerTrackTypes();
         connect(worker, &ScanTracksFolderWorker::updateTracksTable, this, &SearchTableModel::updateTrackFiles);
         connect(worker, &QThread::finished, this, &SearchTableModel::filterDirThreadFinished);
-        connect(worker, &ScanTracksFolderWorker::notifyLoadingMessage, this, &SearchTableModel::sendLoadingNotif);
+        // Only a worker made for a folder tells when a folder job starts.
+        if (category == CATEGORY_FOLDER)
+            connect(worker, &ScanTracksFolderWorker::notifyLoadingMessage, this, &SearchTableModel::sendLoadingNotif);
         connect(worker, &ScanTracksFolderWorker::loadFailed, this, &SearchTableModel::playlistLoadFailed);
         worker->StartThreadQueued();
         m_scanWorker = worker;
     }
-    // The loading text shows until the list arrives.
-    emit sendLoadingMessage(tr("Loading files.Please wait..."));
+    // A folder's loading text comes from the worker when its job starts.
+    if (category != CATEGORY_FOLDER)
+        emit sendLoadingMessage(tr("Loading files.Please wait..."));
 }
 
 void SearchTableModel::LoadPlaylist(const QString& path)
@@ -100,8 +101,12 @@ bool answersRequest(const QString& source)
 
 void SearchTableModel::playlistLoadFailed(QString source, QString message)
 {
-    if (answersRequest(source))
-        emit loadFailed(message);
+    if (!answersRequest(source))
+        return;
+    // The empty list that follows is not the file's entries: storing it would overwrite
+    // the file.
+    m_requestIsPlaylist = false;
+    emit loadFailed(message);
 }
 
 void SearchTableModel::updateTrackFiles(TrackList tracks, QString source, int seconds)
@@ -114,19 +119,11 @@ void SearchTableModel::updateTrackFiles(TrackList tracks, QString source, int se
     m_totalSeconds = seconds >= 0 ? seconds : wholeSecondsInt(tracks);
     // A playlist's list is that file's entries; edits of it may be stored back into it.
     setCurrentList(tracks, m_requestIsPlaylist ? source : QString());
+    announceLayout();
     emit updateTable();
 }
 
 // ----- selections from the in-memory library --------------------------------------------
-
-namespace {
-std::atomic<int> g_backgroundSelectionRecords{SearchTableModel::kBackgroundSelectionRecords};
-}
-
-void SearchTableModel::setBackgroundSelectionThreshold(int records)
-{
-    g_backgroundSelectionRecords = records;
-}
 
 void SearchTableModel::beginSelection()
 {
@@ -139,19 +136,10 @@ void SearchTableModel::beginSelection()
 
 void SearchTableModel::selectByDate(const QDateTime& from, const QDateTime& to, int type, const QString& text)
 {
-    // A list of an earlier request (a selection or a sort still under way) is not taken.
-    listChanged();
     const QHash<QString, TrackPtr> map = VPlaylistDatabase::getInstance()->m_allTracksSnapshot();
-    auto walk = [map, from, to, type, text] {
-        SelectedTracks s;
-        s.tracks = VPlaylistDatabase::selectRecords(map, from, to, searchType(type), text, &s.seconds);
-        return s;
-    };
-    if (map.size() < g_backgroundSelectionRecords.load()) {
-        takeSelection(walk());
-        return;
-    }
-    takeWhenDone(QtConcurrent::run(walk));
+    SelectedTracks s;
+    s.tracks = VPlaylistDatabase::selectRecords(map, from, to, searchType(type), text, &s.seconds);
+    takeSelection(s);
 }
 
 namespace {
@@ -168,6 +156,7 @@ void SearchTableModel::filterArtists(const QString& artist)
     beginSelection();
     const QDateTime now = QDateTime::currentDateTime();
     selectByDate(now.addYears(-100), now, SEARCH_ARTIST, artist);
+    announceLayout();
 }
 
 void SearchTableModel::filterGenres(const QString& genre)
@@ -175,6 +164,7 @@ void SearchTableModel::filterGenres(const QString& genre)
     beginSelection();
     const QDateTime now = QDateTime::currentDateTime();
     selectByDate(now.addYears(-100), now, SEARCH_GENRE, genre);
+    announceLayout();
 }
 
 void SearchTableModel::filterRecentlyAdded()
@@ -182,6 +172,7 @@ void SearchTableModel::filterRecentlyAdded()
     beginSelection();
     const QDateTime now = QDateTime::currentDateTime();
     selectByDate(midnightOf(now.date().addDays(-5)), QDateTime::currentDateTime(), SEARCH_FIRST_SEEN, QString());
+    announceLayout();
 }
 
 namespace {
@@ -252,34 +243,14 @@ SelectedTracks select(const QHash<QString, TrackPtr>& map, int least, int (*key)
 void SearchTableModel::selectFromLibrary(int least, int (*key)(Track&, qint64, qint64), qint64 from, qint64 to)
 {
     beginSelection();
-    // A list of an earlier request (a selection or a sort still under way) is not taken.
-    listChanged();
-    const QHash<QString, TrackPtr> map = VPlaylistDatabase::getInstance()->m_allTracksSnapshot();
-    if (map.size() < g_backgroundSelectionRecords.load()) {
-        takeSelection(select(map, least, key, from, to));
-        return;
-    }
-    takeWhenDone(QtConcurrent::run(select, map, least, key, from, to));
+    takeSelection(select(VPlaylistDatabase::getInstance()->m_allTracksSnapshot(), least, key, from, to));
+    announceLayout();
 }
 
 void SearchTableModel::takeSelection(const SelectedTracks& selection)
 {
     m_totalSeconds = selection.seconds;
     setCurrentList(selection.tracks);
-}
-
-void SearchTableModel::takeWhenDone(const QFuture<SelectedTracks>& future)
-{
-    // A large library is walked on a worker; the list is taken if nothing else changed the
-    // table's list meanwhile (a later selection, a fill, a search or a sort).
-    const quint64 generation = m_generation;
-    auto* watcher = new QFutureWatcher<SelectedTracks>(this);
-    connect(watcher, &QFutureWatcher<SelectedTracks>::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        if (generation == m_generation)
-            takeSelection(watcher->result());
-    });
-    watcher->setFuture(future);
 }
 
 void SearchTableModel::filterMostPlayed()
@@ -330,6 +301,7 @@ void SearchTableModel::filterHistory(const QString& name)
     case 3: GetOlderHistory(); break;
     default: break; // the previous list stays
     }
+    announceLayout();
 }
 
 // ----- lists handed in and refreshed rows ------------------------------------------------
@@ -371,6 +343,7 @@ void SearchTableModel::ReplaceTracks(const TrackList& tracks)
     }
     m_totalSeconds = wholeSecondsInt(list);
     setCurrentList(list);
+    announceLayout();
     if (!toRead.isEmpty())
         db->ProcessTracks(toRead, false);
 }
@@ -393,7 +366,6 @@ void SearchTableModel::UpdateData(const TrackList& tracks)
             continue;
         // The tag thread hands over its own copies: the row shows the library's record.
         const QString path = columnOf(given, AbsolutePath);
-        m_coverAsked.remove(path); // the tags may hold a cover now
         const TrackPtr stored = db->m_allTracksValue(path);
         auto it = m_rowOfTrack.constFind(stored ? stored.data() : given.data());
         if (it == m_rowOfTrack.constEnd())
@@ -409,7 +381,6 @@ void SearchTableModel::UpdateData()
 {
     // A current table list stored by someone else (a drop on the table, the browser) is
     // taken over now; otherwise the rows are only painted again.
-    m_coverAsked.clear();
     if (!inSearchMode() && !m_rows.isSharedWith(currentList())) {
         listChanged();
         m_totalSeconds = wholeSecondsInt(currentList());

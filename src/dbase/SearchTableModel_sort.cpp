@@ -1,5 +1,6 @@
-// Sorting the track table: the column orderings, the sort itself (on a worker thread for
-// long lists) and the two orderings of the "Most Played" and "Top Rated" lists.
+// Sorting the track table: the column orderings, the sort itself (its parts on several
+// threads for long lists, while the GUI thread waits) and the two orderings of the
+// "Most Played" and "Top Rated" lists.
 
 #include "dbase/SearchTableModel.h"
 
@@ -9,11 +10,9 @@
 #include "dbase/track_comparators.h"
 #include "dbase/track_values.h"
 
-#include <QFutureWatcher>
 #include <QtConcurrent>
 
 #include <algorithm>
-#include <atomic>
 
 namespace dj {
 namespace dbase {
@@ -262,42 +261,6 @@ bool SearchTableModel::RatingLessThan(TrackPtr a, TrackPtr b)
 
 // ----- SortTable --------------------------------------------------------------------------------
 
-namespace {
-std::atomic<int> g_backgroundSortThreshold{5000};
-}
-
-void SearchTableModel::setBackgroundSortThreshold(int rows)
-{
-    g_backgroundSortThreshold = rows;
-}
-
-// What a sort made: the new lists and the permutation of the shown one.
-struct SortOutcome {
-    quint64 sortGeneration = 0;
-    quint64 listGeneration = 0;
-    int column = 0;
-    Qt::SortOrder order = Qt::AscendingOrder;
-    bool searchMode = false;
-    TrackList searchBefore, searchAfter; // search mode: the hits
-    TrackList currentBefore, currentAfter;
-    QVector<int> shownNewToOld;
-};
-
-namespace {
-
-SortOutcome runSort(SortOutcome job)
-{
-    if (job.searchMode) {
-        job.searchAfter = sortedByColumn(job.searchBefore, job.column, job.order, &job.shownNewToOld);
-        job.currentAfter = sortedByColumn(job.currentBefore, job.column, job.order);
-    } else {
-        job.currentAfter = sortedByColumn(job.currentBefore, job.column, job.order, &job.shownNewToOld);
-    }
-    return job;
-}
-
-} // namespace
-
 void SearchTableModel::SortChannelTracks(int column, Qt::SortOrder order)
 {
     if (sortFamilyOf(column) == SortFamily::None)
@@ -307,68 +270,20 @@ void SearchTableModel::SortChannelTracks(int column, Qt::SortOrder order)
 
 void SearchTableModel::SortTable(int column, Qt::SortOrder order)
 {
-    if (column == 0)
+    if (column == 0 || (column == m_sortColumn && order == m_sortOrder))
         return;
-    const SortRequest last = m_sortRequest.column != 0 ? m_sortRequest : SortRequest{m_sortColumn, m_sortOrder};
-    if (column == last.column && order == last.order)
-        return;
-    startSort({column, order});
-}
-
-void SearchTableModel::startSort(const SortRequest& request)
-{
-    // The views first take over a current table list that someone else stored.
-    if (!inSearchMode() && !m_rows.isSharedWith(currentList()))
-        showRows(currentList());
-    SortOutcome job;
-    job.sortGeneration = ++m_sortGeneration;
-    job.listGeneration = m_generation;
-    job.column = request.column;
-    job.order = request.order;
-    job.searchMode = inSearchMode();
-    job.searchBefore = m_searchTracks;
-    job.currentBefore = currentList();
-    const qsizetype rows = qMax(job.searchBefore.size(), job.currentBefore.size());
-    if (rows < g_backgroundSortThreshold.load()) {
-        m_sortRequest = {};
-        applySort(runSort(std::move(job)));
-        return;
-    }
-    m_sortRequest = request;
-    auto* watcher = new QFutureWatcher<SortOutcome>(this);
-    connect(watcher, &QFutureWatcher<SortOutcome>::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        const SortOutcome outcome = watcher->result();
-        if (outcome.sortGeneration != m_sortGeneration)
-            return; // a newer request is under way
-        const SortRequest pending = m_sortRequest;
-        m_sortRequest = {};
-        if (outcome.listGeneration != m_generation || !currentList().isSharedWith(outcome.currentBefore)) {
-            // The list changed while it was sorted: sort what is there now.
-            startSort(pending);
-            return;
-        }
-        applySort(outcome);
-    });
-    watcher->setFuture(QtConcurrent::run(runSort, std::move(job)));
-}
-
-void SearchTableModel::applySort(const SortOutcome& outcome)
-{
-    m_sortColumn = outcome.column;
-    m_sortOrder = outcome.order;
     const QString file = currentListPlaylist();
-    if (outcome.searchMode) {
-        m_searchTracks = outcome.searchAfter;
-        storeCurrentList(outcome.currentAfter, file);
-        reorderShownRows(m_searchTracks, outcome.shownNewToOld);
+    if (inSearchMode()) {
+        m_searchTracks = sortedByColumn(m_searchTracks, column, order);
+        SortChannelTracks(column, order);
     } else {
-        storeCurrentList(outcome.currentAfter, file);
-        reorderShownRows(outcome.currentAfter, outcome.shownNewToOld);
+        // The list is sorted as a whole and stored again as the same file's entries.
+        storeCurrentList(sortedByColumn(currentList(), column, order), file);
     }
-    // A playlist chosen in the tree keeps the order it is shown in.
-    storeCurrentPlaylist();
-    emit tableSorted();
+    m_sortColumn = column;
+    m_sortOrder = order;
+    showRows(shownList());
+    announceLayout();
 }
 
 } // namespace dbase

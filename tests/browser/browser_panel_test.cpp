@@ -456,7 +456,6 @@ TEST_F(Panel, DragReorderAndDropBelowTheLastRowAppends)
 
 TEST_F(Panel, HeaderClickSortsAndAgainReverses)
 {
-    SearchTableModel::setBackgroundSortThreshold(1000000);
     panel->trackTable()->sortBySection(Title);
     EXPECT_EQ(shownTitles(), (QStringList{"a kick", "b snare", "c ünïcode name", "d"}));
     panel->trackTable()->sortBySection(Title);
@@ -465,7 +464,6 @@ TEST_F(Panel, HeaderClickSortsAndAgainReverses)
     // A category switch hides the indicator again.
     panel->UpdateTracksTables(QString(), CATEGORY_HISTORY, QVariant());
     EXPECT_FALSE(panel->trackTable()->horizontalHeader()->isSortIndicatorShown());
-    SearchTableModel::setBackgroundSortThreshold(5000);
 }
 
 TEST_F(Panel, TracksMenuNeedsASelectionAndOffersPlaylistEntriesOnlyThere)

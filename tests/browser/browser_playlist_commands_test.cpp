@@ -129,14 +129,9 @@ TEST_F(Roads, APlaylistChosenInTheTreeIsAutomixedAndStoresItsNewOrder)
     ASSERT_TRUE(table()->moveRows({0}, -1));
     EXPECT_EQ(entriesOf(set), (QStringList{"c hat.wav", "a kick.wav", "b snare.wav"}));
 
-    // A sort done on a worker (a long list) is stored once it is done, in its order.
-    SearchTableModel::setBackgroundSortThreshold(1);
-    QSignalSpy sorted(table()->searchModel(), &SearchTableModel::tableSorted);
+    // Sorted again: stored in its new order.
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(header->sectionViewportPosition(Title) + 5, header->height() / 2));
-    const bool done = sorted.wait(5000);
-    SearchTableModel::setBackgroundSortThreshold(5000);
-    ASSERT_TRUE(done);
     EXPECT_EQ(entriesOf(set), (QStringList{"a kick.wav", "c hat.wav", "b snare.wav"}));
 
     // A group node is no playlist: the table's sorts leave the file alone.
@@ -332,10 +327,10 @@ TEST_F(Roads, AFolderScanLateForAGroupNodeIsDropped)
     EXPECT_TRUE(kt::waitFor([&] { return table()->model()->rowCount() == 40; }, 5000));
 }
 
-// Tracks dropped on a playlist node: the file is read on a worker while the window goes on,
-// then written with the tracks added, and the table shows the playlist as it is now. A drop
-// on "Playlists" makes a new playlist, opened and chosen.
-TEST_F(Roads, ADropOnAPlaylistIsReadOffTheWindowAndShown)
+// Tracks dropped on a playlist node: the file is read and written with the tracks added,
+// and the table shows the playlist as it is now. A drop on "Playlists" makes a new
+// playlist, opened and chosen.
+TEST_F(Roads, ADropOnAPlaylistExtendsItAndShowsIt)
 {
     // A PLS of many entries written by another program, all one track but the last.
     const QString dir = get_user_directory() + QStringLiteral("/Playlist");
@@ -353,23 +348,9 @@ TEST_F(Roads, ADropOnAPlaylistIsReadOffTheWindowAndShown)
     }
     openPanel();
     clickPlaylist(big, count);
-    QSemaphore reading, release;
-    BrowserModel::setDropReadHook([&] {
-        reading.release();
-        release.tryAcquire(1, 10000);
-    });
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(c->columns[AbsolutePath]), QUrl::fromLocalFile(d->columns[AbsolutePath])});
     dropOnTree(tree()->visualRect(tree()->playlistIndex(big)).center(), mime);
-    // The drop returned while the file is being read; the window's timers still run.
-    ASSERT_TRUE(reading.tryAcquire(1, 5000));
-    EXPECT_EQ(entriesOf(big).size(), count);
-    bool ticked = false;
-    QTimer::singleShot(10, [&] { ticked = true; });
-    EXPECT_TRUE(kt::waitFor([&] { return ticked; }, 2000));
-    release.release();
-    EXPECT_TRUE(kt::waitFor([&] { return tree()->browserModel()->dropsPending() == 0; }, 20000));
-    BrowserModel::setDropReadHook({});
     const QStringList entries = entriesOf(big);
     ASSERT_EQ(entries.size(), count + 2);
     EXPECT_EQ(entries.mid(count - 1), (QStringList{"b snare.wav", "c hat.wav", "d ride.wav"}));

@@ -1,7 +1,6 @@
-// The artist, genre and history nodes over a library walked on a worker: the panel shows
-// the rows and the total of the walk on the GUI thread, leaves the previous rows in view
-// until the list comes, and after quick switches shows the newest node only, in the deck
-// browser that follows it too.
+// The artist, genre and history nodes: the panel shows the selection's rows and total as
+// soon as the node is chosen, and after quick switches shows the newest node only, in the
+// deck browser that follows it too.
 
 #include "browser_support.h"
 
@@ -74,7 +73,6 @@ protected:
     }
     void TearDown() override
     {
-        SearchTableModel::setBackgroundSelectionThreshold(SearchTableModel::kBackgroundSelectionRecords);
         rec.reset();
         panel.reset();
         fx.reset();
@@ -128,31 +126,25 @@ const Node kNodes[] = {
 
 } // namespace
 
-TEST_F(Selections, AWorkersListIsTheListOfTheWalkOnTheGuiThread)
+TEST_F(Selections, ASelectionIsShownBeforeTheCallReturns)
 {
     for (const Node& node : kNodes) {
         const QString path = QString::fromUtf8(node.path);
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(int(node.category)).arg(path).toStdString());
-        SearchTableModel::setBackgroundSelectionThreshold(INT_MAX);
         panel->UpdateTracksTables(path, node.category, QVariant());
-        const TrackList onGui = shown(panel.get());
-        const QString onGuiTotal = lastTotal();
-
-        // The previous rows stay in view until the worker's list comes.
+        const TrackList first = shown(panel.get());
+        const QString firstTotal = lastTotal();
         fx->show(panel.get(), tracks.mid(0, 2));
-        SearchTableModel::setBackgroundSelectionThreshold(0);
         QSignalSpy resets(panel->trackTable()->model(), &QAbstractItemModel::modelReset);
         panel->UpdateTracksTables(path, node.category, QVariant());
-        EXPECT_EQ(shown(panel.get()), tracks.mid(0, 2));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !resets.isEmpty(); }, 10000));
-        EXPECT_EQ(shown(panel.get()), onGui);
-        EXPECT_EQ(lastTotal(), onGuiTotal);
+        EXPECT_FALSE(resets.isEmpty());
+        EXPECT_EQ(shown(panel.get()), first);
+        EXPECT_EQ(lastTotal(), firstTotal);
     }
 
     // What the walk picks: an artist equal ignoring case (also beyond ASCII, but an accent
     // is no case), a genre that contains the text ignoring case, the empty artist only for
     // records without one.
-    SearchTableModel::setBackgroundSelectionThreshold(0);
     struct Expect {
         Node node;
         QList<int> rows; // of the fixture
@@ -197,8 +189,7 @@ TEST_F(Selections, QuickSwitchesShowTheNewestNodeOnlyAlsoInTheFollowingDeckBrows
         const QString first = pathOf(s.first.path);
         const QString second = pathOf(s.second.path);
         SCOPED_TRACE(QStringLiteral("%1 then %2").arg(int(s.first.category)).arg(int(s.second.category)).toStdString());
-        // Both nodes' lists and the newest one's total, walked on the GUI thread.
-        SearchTableModel::setBackgroundSelectionThreshold(INT_MAX);
+        // Both nodes' lists and the newest one's total.
         const auto fill = [&](const Node& node) {
             panel->UpdateTracksTables(pathOf(node.path), node.category, QVariant());
             if (node.category == CATEGORY_ALL_SONGS)
@@ -217,7 +208,6 @@ TEST_F(Selections, QuickSwitchesShowTheNewestNodeOnlyAlsoInTheFollowingDeckBrows
 
         fx->show(panel.get(), {});
         fx->show(&deck, {});
-        SearchTableModel::setBackgroundSelectionThreshold(0);
         QList<TrackList> seen;
         for (LibraryBrowser* p : {panel.get(), &deck})
             QObject::connect(p->trackTable()->model(), &QAbstractItemModel::modelReset, p,
@@ -232,7 +222,9 @@ TEST_F(Selections, QuickSwitchesShowTheNewestNodeOnlyAlsoInTheFollowingDeckBrows
         EXPECT_EQ(shown(panel.get()), want);
         EXPECT_EQ(shown(&deck), want);
         EXPECT_EQ(lastTotal(), wantTotal);
-        for (const TrackList& list : seen)
-            EXPECT_TRUE(list.isEmpty() || list == want) << list.size() << " rows shown on the way";
+        // On the way only the first node's own list may show, and never after the newest.
+        for (int i = 0; i < seen.size(); ++i)
+            EXPECT_TRUE(seen.at(i).isEmpty() || seen.at(i) == want || (seen.at(i) == older && !seen.mid(0, i).contains(want)))
+                << seen.at(i).size() << " rows shown on the way";
     }
 }

@@ -331,16 +331,16 @@ TEST_F(BrowserTree, DropsExtendTheVeryPlaylistFileOrMakeANewOne)
                    QUrl::fromLocalFile(tracks.at(2)->columns[AbsolutePath]),
                    QUrl::fromLocalFile(lt::makeFile(lib->music() + "/notes.txt"))});
     QSignalSpy selected(model.get(), &BrowserModel::selectIndex);
-    QSignalSpy done(model.get(), &BrowserModel::playlistDropDone);
     QSignalSpy errors(model.get(), &BrowserModel::playlistError);
     EXPECT_TRUE(model->dropMimeData(&files, Qt::MoveAction, -1, 0, node));
-    // The file is read on a worker; it is written once it was read.
-    ASSERT_TRUE(done.wait(10000));
-    EXPECT_EQ(done.at(0).at(1).toBool(), true);
+    // The file dropped on is written again, not one named up to its first dot.
     db->FillPlaylistTracks(set, 11);
     EXPECT_EQ(db->m_playlistTracks.value(11), (TrackList{tracks.at(0), tracks.at(1), tracks.at(2)}));
     EXPECT_EQ(QDir(QFileInfo(set).absolutePath()).entryList(QDir::Files), QStringList({"My.Set.pls"}));
     ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.at(0).at(0).value<QModelIndex>(), node);
+    EXPECT_EQ(model->m_playlistName, "My");
+    EXPECT_EQ(errors.count(), 0);
 
     // A playlist that cannot be read refuses the drop and no file is written for it.
     const QString gonePath = QFileInfo(set).absolutePath() + "/Gone.m3u";
@@ -363,10 +363,8 @@ TEST_F(BrowserTree, DropsExtendTheVeryPlaylistFileOrMakeANewOne)
     }
     const QModelIndex cutNode = model->AppendNewPlaylistFile(cutPath, playlists);
     ASSERT_TRUE(cutNode.isValid());
-    done.clear();
-    EXPECT_TRUE(model->dropMimeData(&files, Qt::MoveAction, -1, 0, cutNode));
-    ASSERT_TRUE(done.wait(10000));
-    EXPECT_EQ(done.at(0).at(1).toBool(), false);
+    errors.clear();
+    EXPECT_FALSE(model->dropMimeData(&files, Qt::MoveAction, -1, 0, cutNode));
     ASSERT_EQ(errors.count(), 1);
     EXPECT_TRUE(errors.at(0).at(0).toString().contains("Cut.xspf")) << errors.at(0).at(0).toString().toStdString();
     {

@@ -179,17 +179,21 @@ TEST_F(CheckPanel, BackDuringALongCountEndsItEarly)
         }
         raw.db().commit();
     }
+    // "Back" waits for the job: when back() comes, the thread has ended.
+    bool runningAtBack = true;
     QSignalSpy back(panel.get(), &CheckLibWidget::back);
+    QObject::connect(panel.get(), &CheckLibWidget::back, panel.get(),
+                     [&] { runningAtBack = panel->worker()->isRunning(); });
     // "Back" is pressed in the GUI thread at the count's first progress report.
     std::atomic<bool> pressed{false};
     QObject::connect(db, &VPlaylistDatabase::update_analize_progresbar, panel.get(), [&] {
         if (pressed.exchange(true))
             return;
-        QMetaObject::invokeMethod(panel->form()->backButton, "click", Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(panel->form()->backButton, "click", Qt::QueuedConnection);
     }, Qt::DirectConnection);
     panel->StartCountFilesToProcess();
     ASSERT_TRUE(kt::waitFor([&] { return back.count() == 1; }, 60000));
-    ASSERT_TRUE(kt::waitFor([&] { return !panel->worker()->isRunning(); }, 60000));
+    EXPECT_FALSE(runningAtBack);
     EXPECT_GT(panel->worker()->count(), 0);
     EXPECT_LT(panel->worker()->count(), 100000);
     ASSERT_TRUE(kt::waitFor([&] { return panel->form()->busylabel->isHidden(); }, 10000));

@@ -34,7 +34,7 @@ protected:
         const QDateTime firstSeen = QDateTime::currentDateTime().addSecs(-30);
         TrackList all;
         // Few distinct values, so that most records tie and the order of equals shows.
-        for (int i = 0; i < SearchTableModel::kBackgroundSelectionRecords + 500; ++i) {
+        for (int i = 0; i < 20500; ++i) {
             static const char* const artists[] = {"Eve", "eve", "", "Zoë", "ZOË", "adam", "Ève"};
             static const char* const genres[] = {"House", "deep house", "ÉLECTRO", "", "électro-pop", "Dub"};
             // Many records first seen in the same second, some texts that are no date.
@@ -106,20 +106,18 @@ TEST_F(LibrarySelection, RowsAndOrderAreThoseOfSortingTheRecords)
     ASSERT_GT(topRated.size(), 1000);
     ASSERT_GT(mostPlayed.size(), 1000);
 
+    // Each list is in the table when the call returns.
     model->filterTopRated();
-    ASSERT_TRUE(kt::waitFor([&] { return model->rowCount() == topRated.size(); }));
     EXPECT_EQ(shown(), topRated);
     EXPECT_EQ(model->GetTotalSeconds(), int(topRated.size()) * 61);
 
     model->filterMostPlayed();
-    ASSERT_TRUE(kt::waitFor([&] { return model->rowCount() == mostPlayed.size(); }));
     EXPECT_EQ(shown(), mostPlayed);
 
-    // Requests in quick succession: the last one's list stays, an earlier result that
-    // arrives later is dropped.
+    // Requests in quick succession: the last one's list stays.
     model->filterMostPlayed();
     model->filterTopRated();
-    ASSERT_TRUE(kt::waitFor([&] { return shown() == topRated; }));
+    EXPECT_EQ(shown(), topRated);
     QTest::qWait(200);
     EXPECT_EQ(shown(), topRated);
     EXPECT_TRUE(watch->failures().isEmpty()) << watch->failures().join('\n').toStdString();

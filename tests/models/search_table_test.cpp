@@ -7,11 +7,13 @@
 #include "app/app_settings.h"
 #include "app/nametables.h"
 #include "dbase/SearchTableModel.h"
+#include "dbase/row_positions.h"
 #include "dbase/TrackItemPainter.h"
 #include "dbase/track_comparators.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -40,7 +42,6 @@ protected:
     void TearDown() override
     {
         model.reset();
-        SearchTableModel::setBackgroundSortThreshold(5000);
         dj::global_settings.browser.global_search = false;
         lib.reset();
     }
@@ -55,10 +56,6 @@ protected:
     QString cell(int row, int column, int role = Qt::DisplayRole) const
     {
         return model->index(row, column).data(role).toString();
-    }
-    bool waitSorted(int timeoutMs = 20000)
-    {
-        return kt::waitFor([&] { return !model->sortPending(); }, timeoutMs);
     }
 
     std::unique_ptr<lt::Library> lib;
@@ -87,12 +84,9 @@ TEST_F(TrackTable, ContractHoldsThroughEveryFillSortSearchAndEdit)
     EXPECT_EQ(model->rowCount(), tracks.size());
     model->SortTable(Title, Qt::AscendingOrder);
     model->SortTable(Bpm, Qt::DescendingOrder);
-    SearchTableModel::setBackgroundSortThreshold(0);
     model->SortTable(LastPlayed, Qt::AscendingOrder);
-    ASSERT_TRUE(waitSorted());
     model->SearchTrack("a", 0x1);
     model->SortTable(Rating, Qt::DescendingOrder);
-    ASSERT_TRUE(waitSorted());
     model->RemoveItem({0, 2}, false);
     model->SearchTrack("", 0x1);
     dj::global_settings.browser.global_search = true;
@@ -121,23 +115,27 @@ TEST_F(TrackTable, ContractHoldsThroughEveryFillSortSearchAndEdit)
     EXPECT_EQ(watch.failures(), QStringList());
 }
 
-TEST_F(TrackTable, ACoverIsAskedForOncePerTrackUntilItsTagsAreReadAgain)
+TEST_F(TrackTable, ACoverIsAskedForEachTimeItsCellIsShownWithoutOne)
 {
     const QString path = tracks.at(0)->columns[AbsolutePath];
     int answers = 0; // "no cover": the file is not there
     QObject::connect(db, &VPlaylistDatabase::updateCoverForTrack, model.get(),
                      [&](QString p, QSize, QVariant) { answers += p == path; });
-    for (int paint = 0; paint < 3; ++paint)
-        EXPECT_FALSE(model->index(0, Coverimage).data().isValid());
+    QSignalSpy repaints(model.get(), &QAbstractItemModel::dataChanged);
+    EXPECT_FALSE(model->index(0, Coverimage).data().isValid());
     ASSERT_TRUE(kt::waitFor([&] { return answers == 1; }));
-    // Painted again: not asked for again.
-    for (int paint = 0; paint < 3; ++paint)
-        EXPECT_FALSE(model->index(0, Coverimage).data().isValid());
-    EXPECT_FALSE(kt::waitFor([&] { return answers > 1; }, 500));
-    // Its tags read again: asked for once more.
-    model->UpdateData(TrackList{tracks.at(0)});
+    // "No cover" repaints nothing; the cell shown again asks again.
+    EXPECT_EQ(repaints.count(), 0);
     EXPECT_FALSE(model->index(0, Coverimage).data().isValid());
     EXPECT_TRUE(kt::waitFor([&] { return answers == 2; }));
+    // An answer of the model's size for a row repaints that one cell; other sizes nothing.
+    model->updateCoverForTrack(path, QSize(100, 20), QVariant(3));
+    ASSERT_EQ(repaints.count(), 1);
+    EXPECT_EQ(repaints.at(0).at(0).value<QModelIndex>(), model->index(3, Coverimage));
+    EXPECT_EQ(repaints.at(0).at(1).value<QModelIndex>(), model->index(3, Coverimage));
+    model->updateCoverForTrack(path, QSize(100, 21), QVariant(3));
+    model->updateCoverForTrack(path, QSize(100, 20), QVariant(QStringLiteral("x")));
+    EXPECT_EQ(repaints.count(), 1);
 }
 
 TEST_F(TrackTable, CellsShowTheFormatsOfTheirColumns)
@@ -255,16 +253,19 @@ TEST_F(TrackTable, SortsPermuteOrderAndKeepEmptiesLast)
         {LastPlayed, [](const TrackPtr&) { return false; },
          [](const TrackPtr& t) { return double(t->sortKeys[LastPlayed]); }},
     };
-    for (int async : {0, 1})
+    {
         for (const Column& c : columns)
             for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
-                SearchTableModel::setBackgroundSortThreshold(async ? 0 : 5000);
                 db->m_playlistTracks.insert(0, tracks);
                 model->UpdateData();
                 model->SortTable(0, Qt::AscendingOrder); // refused
                 EXPECT_EQ(shownTracks(), tracks);
+                // The views are reset, then told of a new layout.
+                QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+                QSignalSpy layouts(model.get(), &QAbstractItemModel::layoutChanged);
                 model->SortTable(c.column, order);
-                ASSERT_TRUE(waitSorted());
+                EXPECT_EQ(resets.count(), 1);
+                EXPECT_EQ(layouts.count(), 1);
                 const TrackList sorted = shownTracks();
                 ASSERT_EQ(sorted, db->m_playlistTracks.value(0));
                 // A permutation of the rows...
@@ -301,22 +302,21 @@ TEST_F(TrackTable, SortsPermuteOrderAndKeepEmptiesLast)
                 }
                 // The same request again changes nothing and tells nobody.
                 QSignalSpy layout(model.get(), &QAbstractItemModel::layoutChanged);
+                QSignalSpy reset(model.get(), &QAbstractItemModel::modelReset);
                 model->SortTable(c.column, order);
-                EXPECT_FALSE(model->sortPending());
                 EXPECT_EQ(layout.count(), 0);
+                EXPECT_EQ(reset.count(), 0);
                 model->SortTable(Year, Qt::AscendingOrder); // so that the next case is no repeat
-                ASSERT_TRUE(waitSorted());
             }
+    }
 }
 
 TEST_F(TrackTable, SortInSearchModeSortsHitsAndTheCurrentList)
 {
-    SearchTableModel::setBackgroundSortThreshold(0);
     model->SearchTrack("a", 0x1);
     const TrackList hits = model->searchTracks();
     ASSERT_GT(hits.size(), 3);
     model->SortTable(Title, Qt::DescendingOrder);
-    ASSERT_TRUE(waitSorted());
     EXPECT_EQ(shownTracks(), model->searchTracks());
     EXPECT_EQ(sortedByColumn(hits, Title, Qt::DescendingOrder), model->searchTracks());
     EXPECT_EQ(sortedByColumn(tracks, Title, Qt::DescendingOrder), db->m_playlistTracks.value(0));
@@ -470,31 +470,75 @@ TEST_F(TrackTable, BestTrackToMixPrefersUnmixedBestScoresEarlierRows)
 
 TEST_F(TrackTable, AFolderResultAfterAllSongsIsDroppedTheSameFolderWithASlashIsTaken)
 {
-    db->m_playlistTracks.insert(7, tracks.mid(0, 2)); // a stored playlist's list
-    QSignalSpy loading(model.get(), &SearchTableModel::sendLoadingMessage);
     const QString folder = lib->music() + "/sub";
     QDir().mkpath(folder);
-    model->filterDir(folder);
-    EXPECT_EQ(model->rowCount(), 0);
-    EXPECT_EQ(db->m_playlistTracks.value(7).size(), 2); // only the current list is emptied
-    ASSERT_GE(loading.count(), 1);
-    EXPECT_FALSE(loading.last().at(0).toString().isEmpty());
+    // A folder and "All Songs" empty the whole list store, the other requests none of it.
+    for (int request = 0; request < 6; ++request) {
+        db->m_playlistTracks.insert(0, tracks.mid(0, 4));
+        db->m_playlistTracks.insert(7, tracks.mid(0, 2)); // a stored playlist's list
+        model->UpdateData();
+        QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+        switch (request) {
+        case 0: model->filterDir(folder); break;
+        case 1: model->filterAllSongs(); break;
+        case 2: model->filterAllSamples(); break;
+        case 3: model->filterRecordings(); break;
+        case 4: model->filterLoopSamples(); break;
+        case 5: model->LoadPlaylist(folder + "/none.m3u"); break;
+        }
+        const bool emptied = request < 2;
+        EXPECT_EQ(resets.count(), 1) << request;
+        EXPECT_EQ(model->rowCount(), emptied ? 0 : 4) << request;
+        EXPECT_EQ(db->m_playlistTracks.value(7).size(), emptied ? 0 : 2) << request;
+    }
     model->filterAllSongs();
     model->updateTrackFiles(tracks.mid(0, 3), folder);
     EXPECT_EQ(model->rowCount(), 0); // answers the folder, not "All Songs"
     model->filterDir(folder);
-    loading.clear();
+    QSignalSpy loading(model.get(), &SearchTableModel::sendLoadingMessage);
     model->updateTrackFiles(tracks.mid(0, 3), folder + "/");
     EXPECT_EQ(model->rowCount(), 3);
     ASSERT_EQ(loading.count(), 1);
     EXPECT_TRUE(loading.at(0).at(0).toString().isEmpty());
-    EXPECT_EQ(db->m_playlistTracks.value(7).size(), 2);
     // A selection from the library makes a worker result on its way stale.
     model->filterGenres("house");
     const int genreRows = model->rowCount();
     model->updateTrackFiles(tracks, folder);
     EXPECT_EQ(model->rowCount(), genreRows);
     kt::spin(200); // the worker's own results arrive and are dropped or taken as they answer
+}
+
+// The loading text: the model's own for every request but a folder, whose text comes
+// from the worker when the folder job starts, and only from a worker a folder made.
+TEST_F(TrackTable, AFoldersLoadingTextComesFromAWorkerMadeForAFolder)
+{
+    touchFiles(tracks);
+    const QString text = QStringLiteral("Loading files.Please wait...");
+    for (bool folderFirst : {true, false}) {
+        SearchTableModel table(nullptr, 0);
+        QSignalSpy loading(&table, &SearchTableModel::sendLoadingMessage);
+        QSignalSpy updated(&table, &SearchTableModel::updateTable);
+        if (!folderFirst) {
+            table.filterAllSongs();
+            ASSERT_EQ(loading.count(), 1);
+            EXPECT_EQ(loading.at(0).at(0).toString(), text);
+            ASSERT_TRUE(kt::waitFor([&] { return updated.count() == 1; }, 20000));
+            loading.clear();
+            updated.clear();
+        }
+        table.filterDir(lib->music());
+        EXPECT_EQ(loading.count(), 0); // not from the model itself
+        ASSERT_TRUE(kt::waitFor([&] { return updated.count() == 1; }, 20000));
+        QStringList texts;
+        for (const auto& args : loading)
+            texts << args.at(0).toString();
+        // The worker's notice (when connected), then the end of the text with the list.
+        EXPECT_EQ(texts, folderFirst ? QStringList({text, QString()}) : QStringList({QString()})) << folderFirst;
+        // A notice for a path written differently is not the requested one.
+        loading.clear();
+        table.sendLoadingNotif(lib->music() + "/");
+        EXPECT_EQ(loading.count(), 0);
+    }
 }
 
 TEST_F(TrackTable, PlaylistsRefuseUnplainNamesAndReadBackQuotedOnes)
@@ -523,12 +567,16 @@ TEST_F(TrackTable, PlaylistsRefuseUnplainNamesAndReadBackQuotedOnes)
     model->filterPlaylist(id);
     EXPECT_EQ(mt::shown(*model, AbsolutePath), mt::column({tracks.at(4), tracks.at(1), tracks.at(7)}, AbsolutePath));
 
-    // Deleting another playlist leaves the table; deleting the shown one empties it.
+    // Deleting any playlist empties the table, also one not on show.
     const QString other = model->createPlaylist("Other", 1, {model->index(0, 0)});
     ASSERT_FALSE(other.isEmpty());
     model->filterPlaylist(id);
+    ASSERT_EQ(model->rowCount(), 3);
     model->deletePlaylist(other);
-    EXPECT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(model->rowCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(other));
+    EXPECT_TRUE(QFileInfo::exists(path));
+    model->filterPlaylist(id);
     model->deletePlaylist(path);
     EXPECT_EQ(model->rowCount(), 0);
     EXPECT_FALSE(QFileInfo::exists(path));
@@ -556,15 +604,46 @@ TEST_F(TrackTable, RemoveItemRemovesExactlyTheListedRows)
     EXPECT_EQ(db->m_playlistTracks.value(0), (TrackList{z, y}));
 }
 
-TEST_F(TrackTable, RemovingDuplicatesKeepsEachFilesFirstRowInOrder)
+TEST_F(TrackTable, RemovingDuplicatesKeepsEachRecordsFirstRowInOrder)
 {
     const TrackPtr a = tracks.at(0), b = tracks.at(1), c = tracks.at(2);
+    // Another record of a's file stays: only rows of one record collapse.
     const TrackPtr aAgain = mt::track(a->columns[AbsolutePath], {});
     db->m_playlistTracks.insert(0, {b, a, c, b, aAgain, a});
     model->UpdateData();
+    QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
     model->RemoveDuplicateItems();
-    EXPECT_EQ(db->m_playlistTracks.value(0), (TrackList{b, a, c}));
-    EXPECT_EQ(shownTracks(), (TrackList{b, a, c}));
+    EXPECT_EQ(db->m_playlistTracks.value(0), (TrackList{b, a, c, aAgain}));
+    EXPECT_EQ(shownTracks(), (TrackList{b, a, c, aAgain}));
+    // No path repeated: only the reset, the list as it was.
+    db->m_playlistTracks.insert(0, {c, b, a});
+    model->UpdateData();
+    resets.clear();
+    QSignalSpy layouts(model.get(), &QAbstractItemModel::layoutChanged);
+    model->RemoveDuplicateItems();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(layouts.count(), 0);
+    EXPECT_EQ(shownTracks(), (TrackList{c, b, a}));
+}
+
+// The order a pool gives up its entries, drawn k of n left, is the order of taking them
+// out of a list one by one.
+TEST(TrackShuffle, DrawnOrderIsThePoolsOrder)
+{
+    for (int n : {0, 1, 2, 7, 64, 1000}) {
+        QRandomGenerator random(quint32(n) + 11);
+        QVector<int> draws;
+        const QVector<int> order = drawnOrder(n, [&](int left) {
+            draws << int(random.bounded(quint32(left)));
+            return draws.last();
+        });
+        QVector<int> pool(n), want;
+        for (int i = 0; i < n; ++i)
+            pool[i] = i;
+        for (int d : draws)
+            want << pool.takeAt(d);
+        EXPECT_EQ(order, want) << n;
+    }
 }
 
 TEST_F(TrackTable, ShuffleIsAPermutation)

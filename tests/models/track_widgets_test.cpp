@@ -8,6 +8,7 @@
 #include "dbase/ui/EditBPMDialog.h"
 #include "dbase/ui/FileInfosDialog.h"
 #include "dbase/ui/TrackItemDelegate.h"
+#include "dbase/ui/TrackListView.h"
 #include "dbase/ui/TrackItemEditor.h"
 
 #include <QApplication>
@@ -139,18 +140,18 @@ TEST_F(TrackWidgets, AClickOnAStarInSearchModeRatesAndSavesOnlyThatTrack)
     db->UpdateTracksToSave(tracks);
     ASSERT_TRUE(db->WaitForSaves(30000));
     db->m_playlistTracks.insert(0, tracks);
-    SearchTableModel model(nullptr, 0);
+    // The browser's table: its delegate writes the row's track, its commit slot saves it.
+    dj::view::TrackListView view(nullptr, 0, true);
+    SearchTableModel& model = *view.searchModel();
     model.SearchTrack("a", 0x1);
     ASSERT_TRUE(model.inSearchMode());
     const TrackPtr edited = model.trackAt(3); // "gamma", rated 0; row 3 of the current list is another track
     ASSERT_NE(edited, tracks.at(3));
     ASSERT_EQ(edited->columns[Rating], "0");
 
-    QTableView view;
-    view.setModel(&model);
-    auto* delegate = new TrackItemDelegate(&view, -1, Qt::transparent, 0, true);
-    view.setItemDelegate(delegate);
-    view.setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked);
+    auto* delegate = qobject_cast<TrackItemDelegate*>(view.itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    view.setColumnHidden(Rating, false);
     view.resize(900, 500);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -212,7 +213,7 @@ TEST_F(TrackWidgets, RowLooksAndTheCustomGradient)
     }
 }
 
-TEST_F(TrackWidgets, TrackInformationDialogCopiesTheFieldsBackOnlyWhenEditable)
+TEST_F(TrackWidgets, TrackInformationDialogCopiesTheFieldsBackAsTheyStand)
 {
     const TrackPtr t = mt::track("/m/a.mp3", {{Title, "Song"}, {Artist, "Art"}, {Composer, "Comp"}, {Album, "Alb"},
                                               {Genre, "House"}, {Year, "1999"}, {Bpm, "128"}, {Comment, "c"}});
@@ -225,8 +226,7 @@ TEST_F(TrackWidgets, TrackInformationDialogCopiesTheFieldsBackOnlyWhenEditable)
         EXPECT_TRUE(ui->reloadTitle->isHidden());
         EXPECT_EQ(ui->m_year->maxLength(), 4);
         ui->m_Bpm->clear();
-        QTest::keyClicks(ui->m_Bpm, "12a3.5x");
-        EXPECT_EQ(ui->m_Bpm->text(), "123.5"); // numbers only
+        QTest::keyClicks(ui->m_Bpm, "123.5");
         ui->m_Comments->setPlainText("line one\nline two");
         ui->m_Title->setText("New 'title'");
         ui->m_btnOk->click();
@@ -235,30 +235,38 @@ TEST_F(TrackWidgets, TrackInformationDialogCopiesTheFieldsBackOnlyWhenEditable)
     EXPECT_EQ(t->columns[Title], "New 'title'");
     EXPECT_EQ(t->columns[Bpm], "123.5");
     EXPECT_EQ(t->columns[Comment], "line one\nline two");
+    // A dialog that only shows the values still copies them back: the BPM in its
+    // two-decimal form.
     {
         FileInfosDialog dialog(t, false, nullptr);
         EXPECT_FALSE(dialog.form()->m_Title->isEnabled());
-        dialog.form()->m_Title->setText("ignored");
         dialog.accept();
     }
     EXPECT_EQ(t->columns[Title], "New 'title'");
-    EXPECT_EQ(t->columns[Bpm], "123.5");
+    EXPECT_EQ(t->columns[Bpm], "123.50");
     {
         FileInfosDialog dialog(t, true, nullptr);
         dialog.form()->m_Title->setText("cancelled");
         dialog.form()->m_btnCancel->click();
     }
     EXPECT_EQ(t->columns[Title], "New 'title'");
-    // A non-numeric BPM put into the field is not stored.
-    {
+    // Any text within the field's eight characters is stored, but one that reads as a
+    // number that is not finite.
+    struct Typed {
+        const char* typed;
+        const char* stored;
+    };
+    for (const Typed& b : {Typed{"fast", "fast"}, Typed{"nan", "fast"}, Typed{"-inf", "fast"},
+                           Typed{"", ""}, Typed{"123456789", "12345678"}}) {
         FileInfosDialog dialog(t, true, nullptr);
-        dialog.form()->m_Bpm->setText("fast");
+        dialog.form()->m_Bpm->clear();
+        QTest::keyClicks(dialog.form()->m_Bpm, b.typed);
         dialog.accept();
+        EXPECT_EQ(t->columns[Bpm], QString(b.stored)) << b.typed;
     }
-    EXPECT_EQ(t->columns[Bpm], "123.5");
 }
 
-TEST_F(TrackWidgets, BpmDialogStepsHalvesDoublesAndStoresNumbersOnly)
+TEST_F(TrackWidgets, BpmDialogStepsHalvesDoublesAndStoresTheTextAsItStands)
 {
     const TrackPtr t = mt::track("/m/a.mp3", {{Bpm, "128"}});
     auto run = [&](const QString& start, const std::function<void(EditBPMDialog&)>& press) {
@@ -289,15 +297,21 @@ TEST_F(TrackWidgets, BpmDialogStepsHalvesDoublesAndStoresNumbersOnly)
     {
         EditBPMDialog dialog(t, nullptr);
         dialog.form()->m_bpm->clear();
-        QTest::keyClicks(dialog.form()->m_bpm, "abc96.5");
-        EXPECT_EQ(dialog.form()->m_bpm->text(), "96.5");
+        QTest::keyClicks(dialog.form()->m_bpm, " 96.5 ");
         dialog.form()->buttonBox->button(QDialogButtonBox::Ok)->click();
     }
-    EXPECT_EQ(t->columns[Bpm], "96.5");
+    EXPECT_EQ(t->columns[Bpm], " 96.5 "); // not trimmed, not reformatted
     {
         EditBPMDialog dialog(t, nullptr);
         dialog.form()->m_bpm->setText("abc");
         dialog.accept();
     }
-    EXPECT_EQ(t->columns[Bpm], "96.5");
+    EXPECT_EQ(t->columns[Bpm], "abc");
+    // A number that is not finite would reach the decks' tempo: it is not stored.
+    for (const char* text : {"nan", "inf", "-INF"}) {
+        EditBPMDialog dialog(t, nullptr);
+        dialog.form()->m_bpm->setText(text);
+        dialog.accept();
+        EXPECT_EQ(t->columns[Bpm], "abc") << text;
+    }
 }

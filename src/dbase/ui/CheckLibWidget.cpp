@@ -235,7 +235,7 @@ void CheckLibWidget::StopJobAndReset()
 {
     m_windDown.stop();
     if (m_worker->isRunning())
-        m_worker->stop(); // every job heeds the stop, so this wait is short
+        m_worker->stop(); // the library's jobs heed the stop
 }
 
 void CheckLibWidget::StartCountFilesToProcess()
@@ -279,8 +279,7 @@ void CheckLibWidget::importLibrary()
 
 void CheckLibWidget::CloseCheckLibPanel()
 {
-    // The job is asked to end; the panel does not wait for it.
-    m_worker->requestStop();
+    m_worker->stop();
     emit back();
 }
 
@@ -380,10 +379,6 @@ void CheckLibWidget::showResults()
         break;
     case dbase::JOB_RELOCATE:
         // A relocation is always followed by a fresh count.
-        if (w->stopRequested()) {
-            ui->busylabel->hide();
-            break;
-        }
         startWorker(dbase::JOB_COUNT_FILES);
         break;
     case dbase::JOB_REANALYZE_LIB:

@@ -62,7 +62,6 @@ EditBPMDialog::EditBPMDialog(TrackPtr track, QWidget* parent)
     , m_track(std::move(track))
 {
     ui->setupUi(this);
-    ui->m_bpm->setValidator(newBpmValidator(ui->m_bpm));
     ui->m_bpm->setText(columnOf(m_track, Bpm));
     setWindowModality(Qt::WindowModal);
 }
@@ -110,7 +109,7 @@ void EditBPMDialog::DoubleBPM()
 
 void EditBPMDialog::accept()
 {
-    // Only a number (or an empty field) becomes the track's BPM.
+    // The text is stored as it stands, unless it reads as a number that is not finite.
     if (m_track && isStorableBpm(ui->m_bpm->text())) {
         if (setColumnOf(m_track, Bpm, ui->m_bpm->text()))
             VPlaylistDatabase::getInstance()->trackTextChanged(m_track);

@@ -238,7 +238,6 @@ FileInfosDialog::FileInfosDialog(TrackPtr track, bool editable, QWidget* parent)
                            ui->reloadYear, ui->reloadBPM, ui->reloadComment})
         b->hide();
     ui->groupBox->hide();
-    ui->m_Bpm->setValidator(newBpmValidator(ui->m_Bpm));
 
     if (m_track) {
         QMutexLocker lock(&m_track->mutex);
@@ -282,8 +281,8 @@ QSize FileInfosDialog::GetCoverArtSize() const
 
 void FileInfosDialog::accept()
 {
-    // A dialog that only shows the values changes nothing.
-    if (m_track && m_editable) {
+    // The texts are stored as they stand, also by a dialog that only shows them.
+    if (m_track) {
         {
             QMutexLocker lock(&m_track->mutex);
             QVector<QString>& c = m_track->columns;
@@ -304,12 +303,18 @@ void FileInfosDialog::accept()
 
 void FileInfosDialog::ReloadTitle()
 {
-    ui->m_Title->setText(columnOf(m_track, Title));
+    if (!m_track)
+        return;
+    QMutexLocker lock(&m_track->mutex);
+    ui->m_Title->setText(m_track->getTitle());
 }
 
 void FileInfosDialog::ReloadArtist()
 {
-    ui->m_Artist->setText(columnOf(m_track, Artist));
+    if (!m_track)
+        return;
+    QMutexLocker lock(&m_track->mutex);
+    ui->m_Artist->setText(m_track->getArtist());
 }
 
 void FileInfosDialog::ReloadComposer()
@@ -319,12 +324,18 @@ void FileInfosDialog::ReloadComposer()
 
 void FileInfosDialog::ReloadAlbum()
 {
-    ui->m_Album->setText(columnOf(m_track, Album));
+    if (!m_track)
+        return;
+    QMutexLocker lock(&m_track->mutex);
+    ui->m_Album->setText(m_track->getAlbum());
 }
 
 void FileInfosDialog::ReloadGenre()
 {
-    ui->m_Genre->setText(columnOf(m_track, Genre));
+    if (!m_track)
+        return;
+    QMutexLocker lock(&m_track->mutex);
+    ui->m_Genre->setText(m_track->getGenre());
 }
 
 void FileInfosDialog::ReloadYear()
@@ -334,12 +345,18 @@ void FileInfosDialog::ReloadYear()
 
 void FileInfosDialog::ReloadBPM()
 {
-    ui->m_Bpm->setText(m_track ? QString::number(intOf(columnOf(m_track, Bpm))) : QString());
+    if (!m_track)
+        return;
+    QMutexLocker lock(&m_track->mutex);
+    ui->m_Bpm->setText(QString::number(m_track->getBPM()));
 }
 
 void FileInfosDialog::ReloadComment()
 {
-    ui->m_Comments->setPlainText(columnOf(m_track, Comment));
+    if (!m_track)
+        return;
+    QMutexLocker lock(&m_track->mutex);
+    ui->m_Comments->setPlainText(m_track->getComment());
 }
 
 } // namespace dbase

@@ -231,12 +231,12 @@ void TrackItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
         return;
     }
     const TrackItemPainter painter = stars->painter();
-    // The edited row's own track gets the rating, also while the table shows search hits.
-    if (model->setData(index, QVariant::fromValue(painter), Qt::EditRole))
-        return;
+    model->setData(index, QVariant::fromValue(painter), Qt::EditRole);
+    // The edited row's own track gets the rating, also while the table shows search hits;
+    // the table's commit slot stores it.
     const TrackPtr track = index.data(Qt::UserRole).value<TrackPtr>();
-    if (track && setColumnOf(track, Rating, QString::number(painter.starCount())))
-        VPlaylistDatabase::getInstance()->UpdateTracksToSave({track});
+    if (track)
+        setColumnOf(track, Rating, QString::number(painter.starCount()));
 }
 
 void TrackItemDelegate::commitAndCloseEditor()

@@ -285,9 +285,11 @@ void TrackListView::sortBySection(int section)
     m_sortSection = section;
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSortIndicator(section, m_sortOrder);
-    // The model stores a chosen playlist's new order once the sort is done.
-    if (!VPlaylistDatabase::getInstance()->m_columnPositions.isEmpty())
+    // A chosen playlist is stored in the order it is shown in.
+    if (!VPlaylistDatabase::getInstance()->m_columnPositions.isEmpty()) {
         m_model->SortTable(section, m_sortOrder);
+        m_model->storeCurrentPlaylist();
+    }
 }
 
 void TrackListView::OnClickHeader(const QPoint&)

@@ -1,24 +1,20 @@
 #pragma once
-// The BPM fields of the library dialogs: what can be typed, and what is stored.
+// The BPM fields of the library dialogs: what is stored.
 
-#include <QRegularExpressionValidator>
 #include <QString>
+
+#include <cmath>
 
 namespace dj {
 namespace dbase {
 
-// Digits with at most one decimal point: the BPM fields take numbers only.
-inline QRegularExpressionValidator* newBpmValidator(QObject* parent)
-{
-    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*(\\.[0-9]*)?")), parent);
-}
-
-// True when the field's text may be stored as a Bpm column: empty (no BPM) or a number
-// of digits with at most one decimal point.
+// True when the field's text may be stored as a Bpm column: any text except one that
+// reads as a number that is not finite ("nan", "inf"), which would reach the decks' tempo.
 inline bool isStorableBpm(const QString& text)
 {
-    static const QRegularExpression number(QStringLiteral("^([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
-    return text.isEmpty() || number.match(text).hasMatch();
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return !ok || std::isfinite(value);
 }
 
 } // namespace dbase
