@@ -558,6 +558,9 @@ public:
     // music, far below what would overflow a filter. A sample that is not a finite number
     // becomes silence.
     static constexpr float kSampleBound = 16.0f;
+    // The most beats a beat grid holds (a whole day at 720 BPM): the BPM and the length
+    // that size it come from the library or a user's edit.
+    static constexpr long long kMaxBeats = 1LL << 20;
     void updateRest();
     // Logs what the render thread counted in the deck's scratchers (a refused stretch or
     // pitch factor, a stretcher error), once for each change; the engine's tick calls it.

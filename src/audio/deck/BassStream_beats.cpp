@@ -8,6 +8,8 @@
 
 #include <QDebug>
 
+#include <cmath>
+
 namespace dj::audio {
 
 void BassStream::recomputeBeatsList(double shift)
@@ -17,14 +19,21 @@ void BassStream::recomputeBeatsList(double shift)
         return;
     const double first = results.beats.first().position + shift;
     const double length = m_trackInfo.length;
-    if (!(length > first) || first < 0 || !(results.bpm > 0))
+    if (!(length > first) || first < 0)
+        return;
+    // A BPM of 0 leaves the first beat alone (the interval is infinite); a negative or
+    // infinite one would never reach the end of the track.
+    if (!(results.bpm >= 0) || !std::isfinite(results.bpm))
         return;
     const double interval = 60.0 / results.bpm;
     results.bpmOffset += shift;
     results.beats.clear();
-    for (long long i = 0;; ++i) {
+    results.beats.append(dj::BeatInfo{first, float(results.bpm), 0});
+    // The grid is as long as the track, bounded: a BPM or a length from a damaged record
+    // cannot make it take all memory.
+    for (long long i = 1; i < kMaxBeats; ++i) {
         const double p = first + double(i) * interval;
-        if (i > 0 && !(p < length))
+        if (!(p < length))
             break;
         results.beats.append(dj::BeatInfo{p, float(results.bpm), 0});
     }
@@ -64,16 +73,11 @@ void BassStream::receiveSyncSignal(int id)
 {
     if (id == 0)
         qDebug() << "received invalid sync signal id 0";
-    // The two scratchers number their marks apart, so the sender tells whose mark fired:
-    // the end of the recorded data is not the end of the loaded track.
-    QObject* from = sender();
-    if (from && from == m_recordScratcher)
-        return;
-    if (from && from != m_playScratcher)
-        return;
-    if (id == m_automixSyncId && id != 0) {
+    // Both scratchers number their end mark 1, and the sender is not looked at: the end
+    // of the recorded data in the external-source mode stops and rewinds the deck too.
+    if (id == m_automixSyncId) {
         emit stream_property_changed(AUDIO_automix_point, 0, 0);
-    } else if (id == m_endSyncId && id != 0) {
+    } else if (id == m_endSyncId) {
         stop();
         m_proxy.setPosition(0);
         emit stream_property_changed(AUDIO_end_of_track, 0, m_deckNumber);
