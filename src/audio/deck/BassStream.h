@@ -88,8 +88,7 @@ struct GainDspParams {
     float current = 1.0f;
 };
 
-// What the track stream's procedure reads: the side it plays. A replaced track keeps
-// its side for a moment while its scratcher's tail dies away.
+// What the track stream's procedure reads: the side it plays.
 struct PlaySide {
     class BassStream* deck = nullptr;
     Scratcher* scratcher = nullptr;
@@ -605,10 +604,9 @@ private:
     bool setBiquad(snd::Handle& fx, snd::fx::BiquadKind kind, float frequency, int on,
                    float q, const char* name);
     void countPlayedTime(const PlaySide* side, int frames);
-    // Takes the track stream out: at once, or after its tail has faded when it sounds.
-    void retireTrackSide(bool fade);
-    void freeRetired();
-    void freeSide(PlaySide* side);
+    // Takes the track stream out of the deck mixer and frees it, then the play scratcher
+    // and the play buffer.
+    void freeTrackSide();
     void prepareSpareScratcher(int rate);
 
     // Bases' data and the engine's objects.
@@ -694,8 +692,6 @@ private:
     QTimer m_noticeTimer;
     std::unique_ptr<PlaySide> m_side;            // the loaded track's side
     std::atomic<PlaySide*> m_currentSide{nullptr}; // the same, for the render thread
-    std::vector<std::unique_ptr<PlaySide>> m_retired;
-    QTimer m_retireTimer;
     std::unique_ptr<Scratcher> m_spareScratcher; // a play scratcher with its stretcher ready
     int m_spareRate = 0;
 
@@ -733,12 +729,7 @@ private:
     // ---- private state of the effect banks
     static bool validBank(int bank) { return bank == 0 || bank == 1; }
     void fillEntry(BassEffect& entry, int id);
-    bool switchNeedsFade(int bank, const BassEffect& entry) const;
     bool switchEntry(int bank, BassEffect& entry, bool on);
-    void scheduleSwitch(int bank);
-    void applySwitch(int bank);
-    void cancelSwitches();
-    void onSwitchTimer();
     // ---- end of private state of the effect banks
 
     // The deck's state by concern; each concern's operations live in its file.
