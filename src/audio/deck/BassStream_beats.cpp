@@ -8,6 +8,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
 
 namespace dj::audio {
@@ -59,7 +60,10 @@ void BassStream::installAutomixTrigger(double leadSeconds)
         return;
     const long long length = m_playBuffer ? m_playBuffer->getFileLength() : 0;
     const double rate = m_playBuffer ? m_playBuffer->getSampleRate() : 44100;
-    const long long position = length - (long long)(rate * leadSeconds);
+    // A lead that is no number places the trigger at the end; one beyond any track fires
+    // at once, as a lead longer than the track does.
+    const double lead = std::isfinite(leadSeconds) ? std::clamp(rate * leadSeconds, -1e15, 1e15) : 0.0;
+    const long long position = length - (long long)lead;
     m_playScratcher->removeSyncSignal(m_automixSyncId);
     m_automixSyncId = m_playScratcher->setSyncSignal(Scratcher::kSyncPosition, position);
 }
