@@ -1,6 +1,6 @@
 // A deck's effect banks on the null device's manual clock: the built state, switching
-// rules, what reaches the sound (wetness, parameters, bank routing), smooth switching,
-// limits, macro store and restore, and random sweeps that must stay clean.
+// rules, what reaches the sound (wetness, parameters, bank routing), switching while the
+// bank sounds, limits, macro store and restore, and random sweeps that must stay clean.
 
 #include "banks_support.h"
 
@@ -39,7 +39,7 @@ dj::AUDIOEffectBankReport lastEffects(const DeckRig& rig, int channel)
     return {};
 }
 
-// Renders and returns the RMS of the last `frames` (after a block that lets ramps pass).
+// Renders and returns the RMS of the last `frames` (after a block that lets filters settle).
 double level(DeckRig& rig, int frames = 8192)
 {
     rig.renderBlocks(2048);
@@ -196,34 +196,29 @@ TEST_P(EffectBankSound, WetnessRoutingAndParametersReachTheSound)
 
 INSTANTIATE_TEST_SUITE_P(Banks, EffectBankSound, ::testing::Values(0, 1));
 
-TEST(EffectBanks, SwitchingAnEffectOnAndOffHasNoStep)
+// In a bank that sounds an effect goes on and off the channel with the call: the block
+// after it is processed (or not) already.
+TEST(EffectBanks, SwitchingInASoundingBankActsAtOnce)
 {
     DeckRig rig;
     BassStream& d = rig.deck();
     fillSlots(d);
     Tone tone(d, 200);
     d.setEffectBankWetness(0, 1.f);
-    rig.renderBlocks(4096);
-    // A 200 Hz tone of 0.5 moves at most 0.0143 per sample; a switch without a fade
-    // would jump by up to the tone's amplitude.
-    const double bound = 0.03;
-    for (int effect : {kHighPass, kLowPass, 5}) {
-        ASSERT_TRUE(d.ActivateEffect(effect + 1, 1, 0));
-        auto on = rig.renderBlocks(8192);
-        EXPECT_LT(largestStep(on), bound) << "on, effect " << effect;
-        ASSERT_TRUE(d.ActivateEffect(effect + 1, 0, 0));
-        auto off = rig.renderBlocks(8192);
-        EXPECT_LT(largestStep(off), bound) << "off, effect " << effect;
-        EXPECT_FALSE(installed(d, effect, 0));
-    }
-    // The bank switched on and off for this deck fades the same way.
+    const double open = level(rig);
+    ASSERT_GT(open, 0.1);
     ASSERT_TRUE(d.ActivateEffect(kHighPass + 1, 1, 0));
-    rig.renderBlocks(4096);
-    d.toggleEffectBank(0);
-    EXPECT_LT(largestStep(rig.renderBlocks(8192)), bound);
-    d.toggleEffectBank(0);
-    EXPECT_LT(largestStep(rig.renderBlocks(8192)), bound);
     EXPECT_TRUE(installed(d, kHighPass, 0));
+    rig.renderBlocks(512); // the filter's own settling
+    EXPECT_LT(rms(rig.renderBlocks(2048)), open * 0.1);
+    ASSERT_TRUE(d.ActivateEffect(kHighPass + 1, 0, 0));
+    EXPECT_FALSE(installed(d, kHighPass, 0));
+    EXPECT_NEAR(rms(rig.renderBlocks(2048)), open, open * 0.05);
+    // The bank switched off for this deck takes its effects away with it.
+    ASSERT_TRUE(d.ActivateEffect(kHighPass + 1, 1, 0));
+    d.toggleEffectBank(0);
+    EXPECT_FALSE(installed(d, kHighPass, 0));
+    EXPECT_NEAR(rms(rig.renderBlocks(2048)), open, open * 0.05);
 }
 
 TEST(EffectBanks, WetnessClampAndParameterLimits)

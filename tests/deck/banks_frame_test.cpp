@@ -1,6 +1,5 @@
 // The dry/wet frame around an effect bank, driven directly: the mix at several wetness
-// values, the ramp of a wetness change, the duck, a block longer than the buffer and
-// denormal tails.
+// values, a wetness change, a block longer than the buffer and denormal tails.
 
 #include "audio/deck/EffectBank.h"
 
@@ -21,14 +20,6 @@ std::vector<float> runBlock(EffectBankFrame& f, const std::vector<float>& in, co
     buf = processed;
     EffectBankFrame::WetStreamDSPProc(0, 0, buf.data(), int(buf.size() / 2), 2, &f);
     return buf;
-}
-
-double largestStep(const std::vector<float>& stereo)
-{
-    double worst = 0;
-    for (size_t i = 2; i < stereo.size(); i += 2)
-        worst = std::max(worst, double(std::fabs(stereo[i] - stereo[i - 2])));
-    return worst;
 }
 
 std::vector<float> constant(int frames, float v)
@@ -58,36 +49,18 @@ TEST(EffectBankFrame, MixesDryAndProcessedByTheWetness)
     }
 }
 
-TEST(EffectBankFrame, WetnessChangeRampsInsteadOfJumping)
+// The wetness is read at every frame: a change is heard from the next frame on.
+TEST(EffectBankFrame, WetnessChangeTakesEffectAtOnce)
 {
     EffectBankFrame f(44100);
     f.setWetness(0.f);
-    runBlock(f, constant(256, 0.f), constant(256, 1.f));
+    EXPECT_FLOAT_EQ(runBlock(f, constant(256, 0.f), constant(256, 1.f)).back(), 0.f);
     f.setWetness(1.f);
     const auto out = runBlock(f, constant(1024, 0.f), constant(1024, 1.f));
-    // Rises from dry (0) to processed (1) one ramp step per frame, then stays.
-    EXPECT_LT(out[0], 0.01f);
-    EXPECT_LE(largestStep(out), 1.0 / f.rampFrames() + 1e-6);
+    EXPECT_FLOAT_EQ(out.front(), 1.f);
     EXPECT_FLOAT_EQ(out.back(), 1.f);
-    EXPECT_FLOAT_EQ(f.appliedWetness(), 1.f);
-}
-
-TEST(EffectBankFrame, DuckLetsOnlyTheDrySignalThroughUntilReleased)
-{
-    EffectBankFrame f(44100);
-    f.setWetness(1.f);
-    runBlock(f, constant(64, 0.f), constant(64, 1.f));
-    EXPECT_FALSE(f.fullyDucked());
-    f.setDucked(true);
-    auto out = runBlock(f, constant(1024, 0.f), constant(1024, 1.f));
-    EXPECT_GT(out[0], 0.99f);
-    EXPECT_FLOAT_EQ(out.back(), 0.f);
-    EXPECT_TRUE(f.fullyDucked());
-    f.setDucked(false);
-    out = runBlock(f, constant(1024, 0.f), constant(1024, 1.f));
-    EXPECT_LT(out[0], 0.01f);
-    EXPECT_FLOAT_EQ(out.back(), 1.f);
-    EXPECT_FALSE(f.fullyDucked());
+    f.setWetness(0.25f);
+    EXPECT_FLOAT_EQ(runBlock(f, constant(16, 0.f), constant(16, 1.f)).front(), 0.25f);
 }
 
 // A block longer than the buffer: the buffer's worth is mixed, the rest stays processed,

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -336,6 +338,38 @@ TEST(RecordRingBuffer, AWaitingReadGivesUpInsteadOfHoldingTheMixingThread)
     EXPECT_LT(t.elapsed(), 100);
     EXPECT_EQ(rb.timedOutReads(), 1);
     EXPECT_FALSE(rb.blockFilled(0)) << "a refused seek commits nothing";
+}
+
+// A recording that tells its growth never wakes the decoder for a read that gave
+// nothing: a fast buffer whose first read failed is loaded on a later pass by itself.
+TEST(RecordRingBuffer, AFailedFastBufferReadIsTriedAgain)
+{
+    struct FlakyRecord : FakeRecord {
+        std::atomic<int> failures{1};
+        bool watchGrowth(void (*)(void*), void*) override { return true; }
+        long long getRecordingBuffer(char* dst, long long bytes) override
+        {
+            // The fast buffer's read (1000 frames), not a block's.
+            if (bytes == 1000 * 8 && failures.fetch_sub(1) > 0)
+                return 0;
+            return FakeRecord::getRecordingBuffer(dst, bytes);
+        }
+    } rec;
+    rec.append(3000, 0); // less than a block: no block is committed, none asks for a retry
+    BassCircularBuffer rb("record", &rec, 44100);
+    QThread::msleep(50); // the decoder has made its first pass and sleeps
+    rb.setFastBufferSize(1000);
+    rb.setFastBufferStart(0);
+    QElapsedTimer t;
+    t.start();
+    while (!rb.fastBufferFilled() && t.elapsed() < 1000)
+        QThread::msleep(5);
+    ASSERT_TRUE(rb.fastBufferFilled());
+    EXPECT_LE(rec.failures.load(), 0) << "the first read failed";
+    EXPECT_EQ(rb.fastBufferCount(), 1000);
+    float f[4][2];
+    EXPECT_EQ(rb.getBuffer(f, 4, false), 4);
+    EXPECT_EQ(f[3][1], signalAt(3, 1));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace deckobj;
@@ -76,6 +77,47 @@ TEST(DeckBeats, RebuildsAnEvenGrid)
     deck.resetBpmOffset();
     EXPECT_EQ(deck.bpmResults().bpmOffset, 0.0);
     EXPECT_NEAR(deck.bpmResults().beats.first().position, 0.27, 1e-9);
+}
+
+// A grid from a library record whose BPM is 0 keeps its first beat alone; one whose BPM
+// is negative or not finite would never reach the track's end and is left as it is; a
+// BPM far beyond music gives a grid of bounded size.
+TEST(DeckBeats, GridFromAnOddBpmStaysBounded)
+{
+    QTemporaryDir dir;
+    const QString path = silentWav(dir, 2.0);
+    struct Row {
+        double bpm;
+        int beats;      // after the rebuild; -1: the grid as the record gave it
+    };
+    for (const Row row : {Row{0.0, 1}, Row{-120.0, -1}, Row{INFINITY, -1}, Row{NAN, -1}, Row{1e12, int(BassStream::kMaxBeats)}}) {
+        DeckRig rig;
+        BassStream& deck = rig.deck();
+        dj::AUDIOTrackInfo info;
+        info.path = path;
+        info.length = 2.0;
+        info.bpm = 120;
+        info.beats = {0.25, 0.75};
+        ASSERT_TRUE(deck.OpenStream(path, info));
+        dj::AUDIOTrackInfo record = info;
+        record.title = QStringLiteral("changed");
+        record.bpmResults = deck.bpmResults();
+        record.bpmResults.bpm = row.bpm;
+        record.bpmResults.path.clear();
+        // A BPM the deck cannot edit to: the record's grid is kept as it came.
+        record.bpm = -1;
+        ASSERT_TRUE(deck.databaseTagChanged(record));
+        ASSERT_TRUE(std::isnan(row.bpm) ? std::isnan(deck.bpmResults().bpm) : deck.bpmResults().bpm == row.bpm);
+        rig.clear();
+        deck.recomputeBeatsList(0);
+        if (row.beats < 0) {
+            EXPECT_TRUE(rig.reports.empty()) << row.bpm;
+        } else {
+            EXPECT_EQ(count(rig, AUDIO_bpm_results, 1), 1) << row.bpm;
+            EXPECT_EQ(deck.bpmResults().beats.size(), row.beats) << row.bpm;
+            EXPECT_EQ(deck.bpmResults().beats.first().position, 0.25) << row.bpm;
+        }
+    }
 }
 
 // A beat index is reported once; -1 (no beat) is never reported but makes the next beat
@@ -265,22 +307,47 @@ TEST(DeckTimeShift, WaveformBlocksAndColours)
     EXPECT_EQ(progress, std::vector<int>{-300});
 }
 
-// Catching up with the live end of the recording in the external-source mode is not the
-// end of the loaded track: no end-of-track event, and the track keeps its place.
-TEST(DeckModes, LiveEndIsNotTheTrackEnd)
+// Catching up with the live end of the recording in the external-source mode ends it
+// like a track: the record side stops at its start and the end of track goes out; the
+// loaded track stays loaded where it was.
+TEST(DeckModes, LiveEndStopsAndRewindsTheRecordSide)
 {
     QTemporaryDir dir;
     const QString path = silentWav(dir, 2.0);
     DeckRig rig;
     BassStream& deck = rig.deck();
     ASSERT_TRUE(rig.load(path));
+    deck.setBytesPosition(22050);
     deck.setDeckMode(dj::DECK_MODE_EXTERNAL);
+    // Half a second of input: a tone that steps up in level halfway.
+    dj::global_settings.update([](dj::app_settings_values& v) { v.record_direct_mode = true; });
+    deck.receiveSettingsChanged(SETTINGS_RECORD);
+    deck.rollingBuffer()->recording.store(true);
+    for (int b = 0; b < 86; ++b) {
+        std::vector<float> block(512);
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = (b < 43 ? 0.2f : 0.6f) * float(std::sin(double(b * 256 + int(i / 2)) * 0.05));
+        BassStream::TimeShiftRecordingDSP(0, 0, block.data(), 256, 2, &deck);
+        QThread::msleep(1); // as a device hands its blocks over, a few milliseconds apart
+    }
+    QThread::msleep(100);
+    deck.rollingBuffer()->recording.store(false);
+    ASSERT_GT(deck.rollingBuffer()->getPseudoLength(), 0);
     rig.clear();
-    ASSERT_TRUE(deck.play()); // plays the (empty) recording
+    ASSERT_TRUE(deck.play());
     rig.renderBlocks(44100);
     rig.pump(100);
-    EXPECT_EQ(count(rig, AUDIO_end_of_track, 0), 0);
-    EXPECT_EQ(count(rig, AUDIO_stop, 1), 0);
+    ASSERT_EQ(count(rig, AUDIO_end_of_track, 0), 1);
+    for (const auto& r : rig.reports)
+        if (r.property == AUDIO_end_of_track)
+            EXPECT_EQ(r.value.toInt(), 1);
+    const auto deckValues = rig.values(1);
+    const auto stop = std::find(deckValues.begin(), deckValues.end(), AUDIO_stop);
+    ASSERT_NE(stop, deckValues.end());
+    EXPECT_EQ(*(stop - 1), AUDIO_pause);
+    EXPECT_FALSE(deck.isPlaying());
+    EXPECT_EQ(deck.getMixerBytesPosition(false), 0u);
     deck.setDeckMode(dj::DECK_MODE_PLAYER);
     EXPECT_TRUE(deck.isTrackLoaded());
+    EXPECT_EQ(deck.getMixerBytesPosition(false), 22050u);
 }

@@ -161,3 +161,38 @@ TEST(DeckSamples, ReadFromAndWrittenToTheSettings)
     EXPECT_EQ(saved.value("volume").toInt(), int(AudioValue2UIValue(25.0, 0, 100)));
     EXPECT_EQ(saved.value("file"), kick);
 }
+
+// The slot attributes read as integers: any loop value but 0 is on, a volume that is no
+// integer is 0 and a missing one is half; "samples-num" is rewritten only when it does not
+// read as 4, and storing the slots leaves it alone.
+TEST(DeckSamples, AttributesReadAsIntegers)
+{
+    struct Row {
+        const char* loop;   // nullptr: attribute absent
+        const char* volume; // nullptr: attribute absent
+        bool loopOn;
+        double volumeValue;
+    };
+    const Row rows[] = {{"2", "16383", true, 50.0}, {"x", "abc", false, 0.0}, {"0", nullptr, false, 50.0},
+                        {nullptr, "32766", false, 100.0}};
+    for (const Row& row : rows) {
+        DeckRig rig;
+        BassStream& deck = rig.deck();
+        auto* store = dj::settings_manager::instance();
+        QMap<QString, QString> slot;
+        if (row.loop)
+            slot.insert("loop", row.loop);
+        if (row.volume)
+            slot.insert("volume", row.volume);
+        store->set_advanced_property(SETTINGS_AUDIO, "sample1-1", slot, false, QString(), QString());
+        store->set_property(SETTINGS_AUDIO, "samples-num", "04");
+        deck.readSamples();
+        EXPECT_EQ(store->get_property(SETTINGS_AUDIO, "samples-num"), "04");
+        ASSERT_NE(deck.sampleSlot(1), nullptr);
+        EXPECT_EQ(deck.sampleSlot(1)->getLoop(), row.loopOn) << (row.loop ? row.loop : "-");
+        EXPECT_EQ(deck.getSampleVolume(1).value, row.volumeValue) << (row.volume ? row.volume : "-");
+        store->set_property(SETTINGS_AUDIO, "samples-num", "4x");
+        deck.saveConfigState();
+        EXPECT_EQ(store->get_property(SETTINGS_AUDIO, "samples-num"), "4x");
+    }
+}

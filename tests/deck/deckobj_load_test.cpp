@@ -36,6 +36,14 @@ float largestStep(const std::vector<float>& stereo)
     return worst;
 }
 
+double rms(const std::vector<float>& samples)
+{
+    double sum = 0;
+    for (float v : samples)
+        sum += double(v) * v;
+    return samples.empty() ? 0.0 : std::sqrt(sum / double(samples.size()));
+}
+
 } // namespace
 
 struct BadFile {
@@ -93,40 +101,25 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"text.wav", QByteArray("RIFF....WAVEnot really"), true}),
     [](const auto& info) { return QString(info.param.name).section('.', 0, 0).toStdString(); });
 
-// Loading over a playing track lets the old track's tail die away instead of cutting it:
-// no step in the output is larger than the steepest step of the tone itself.
-TEST(DeckLoad, ReplacingAPlayingTrackDoesNotClick)
+// Loading over a playing track unloads it first: from the next block on nothing of it is
+// heard, and the new track waits paused until it is played.
+TEST(DeckLoad, ReplacingAPlayingTrackTakesItAwayAtOnce)
 {
     QTemporaryDir dir;
-    const float amplitude = 0.8f;
-    const double hz = 100;
-    const QString a = writeSine(dir.path() + "/a.wav", 3.0, hz, amplitude);
-    const QString b = writeSine(dir.path() + "/b.wav", 3.0, hz, amplitude);
+    const QString a = writeSine(dir.path() + "/a.wav", 3.0, 100, 0.8f);
+    const QString b = writeSine(dir.path() + "/b.wav", 3.0, 100, 0.8f);
     DeckRig rig;
     auto& deck = rig.deck();
     ASSERT_TRUE(rig.load(a));
     ASSERT_TRUE(deck.play());
-    rig.render(8192); // past the start fade
-    // Stop the first track near its crest, where a cut would jump furthest.
-    for (int i = 0; i < 441; ++i) {
-        const auto f = rig.render(1);
-        if (f.size() >= 2 && f[0] > amplitude * 0.95f)
-            break;
-    }
-    std::vector<float> out = rig.render(256);
+    ASSERT_GT(rms(rig.render(8192)), 0.3);
     ASSERT_TRUE(rig.load(b));
-    const auto after = rig.render(8192);
-    out.insert(out.end(), after.begin(), after.end());
-    const float toneStep = float(2 * M_PI * hz / kRate) * amplitude;
-    EXPECT_LE(largestStep(out), toneStep * 1.05f);
-    // The tail is gone well within the block; the new track waits paused.
-    EXPECT_LT(std::fabs(out[out.size() - 2]), 1e-3f);
     EXPECT_FALSE(deck.isPlaying());
-
-    // The new track starts with its fade-in, not with a step either.
+    for (float v : rig.render(4096))
+        ASSERT_EQ(v, 0.0f);
     ASSERT_TRUE(deck.play());
-    EXPECT_LE(largestStep(rig.render(4096)), toneStep * 1.05f);
-    rig.pump(300); // the retired track is freed
+    rig.render(4096); // the start fade
+    EXPECT_GT(rms(rig.render(4096)), 0.3);
 }
 
 // "Track played" goes out once per load, after 30 seconds of playing counted across

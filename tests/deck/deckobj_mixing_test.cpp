@@ -4,6 +4,7 @@
 #include "deckobj_support.h"
 
 #include "app/app_settings.h"
+#include "app/settings_manager.h"
 #include "testkit/audio_fixtures.h"
 
 #include <QTemporaryDir>
@@ -146,6 +147,26 @@ TEST(DeckSplits, LevelFollowsThePlayedSignal)
     const quint32 level = deck.getLevel();
     EXPECT_NEAR(double(level & 0xFFFF), 16384, 200);
     EXPECT_NEAR(double(level >> 16), 16384, 200);
+}
+
+// The level scale comes from "vumeter-scale-factor" whenever a source is made: any number
+// whose products stay finite; other text keeps the factor it found.
+TEST(DeckSplits, LevelScaleFactorFromTheSettings)
+{
+    auto* store = dj::settings_manager::instance();
+    const double before = dj::audio::SplitterManager::levelScaleFactor();
+    struct Row {
+        const char* text;
+        double factor; // after the row, the previous row's factor left at 3
+    };
+    for (const Row r : {Row{"10", 10}, Row{"abc", 10}, Row{"250", 250}, Row{"nan", 250}, Row{"1e9", 250},
+                        Row{"-2", -2}, Row{"", -2}, Row{"3", 3}}) {
+        store->set_property(SETTINGS_GENERAL, "vumeter-scale-factor", r.text);
+        dj::audio::SplitterManager source;
+        EXPECT_EQ(dj::audio::SplitterManager::levelScaleFactor(), r.factor) << r.text;
+    }
+    store->set_property(SETTINGS_GENERAL, "vumeter-scale-factor", QString::number(before));
+    dj::audio::SplitterManager restore;
 }
 
 struct GainCase {

@@ -155,6 +155,20 @@ TEST_F(DeckBpm, BeatLookups)
     EXPECT_NEAR(deck().getNextBeat(10.3), 4.0, 1e-9);
     EXPECT_NEAR(deck().getNextBeat(0.05), 0.1, 1e-9) << "before the first beat";
     EXPECT_NEAR(deck().getPreviousBeat(10.3), 10.1, 1e-9);
+
+    // Beats of a track without a BPM carry none: the first beat is the only one, and
+    // no grid is made up from the deck's default of 90.
+    dj::AUDIOTrackInfo info;
+    info.path = path;
+    info.length = 12.0;
+    info.bpm = 0;
+    info.beats = {0.3, 0.9};
+    ASSERT_TRUE(deck().OpenStream(path, info));
+    ASSERT_EQ(deck().bpmResults().bpm, 90.0);
+    for (double t : {0.1, 0.3, 5.0}) {
+        EXPECT_DOUBLE_EQ(deck().getPreviousBeat(t), 0.3) << t;
+        EXPECT_DOUBLE_EQ(deck().getNextBeat(t), 0.3) << t;
+    }
 }
 
 // Taps 0.5 s apart: nothing at the first, 0 at the second, 120 from the third on; the

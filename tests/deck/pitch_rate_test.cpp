@@ -174,10 +174,13 @@ TEST_F(DeckPitch, KeyShiftFollowsTheKnob)
         deck.setKey(float(k));
         EXPECT_EQ(deck.getKey(), float(k));
     }
-    // Beyond the key parameter's range the shift stays at its end.
+    // The shift goes five octaves either way, beyond the knob's own range.
     deck.setKey(100);
-    EXPECT_DOUBLE_EQ(deck.keyProperty()->value, 6.0);
-    EXPECT_DOUBLE_EQ(scratcher(deck)->key(), 1.5);
+    EXPECT_DOUBLE_EQ(deck.keyProperty()->value, 60.0);
+    EXPECT_DOUBLE_EQ(scratcher(deck)->key(), 6.0);
+    deck.setKey(-100);
+    EXPECT_DOUBLE_EQ(deck.keyProperty()->value, -60.0);
+    deck.setKey(6);
 
     deck.toggleKey(-1);
     EXPECT_FALSE(deck.isKeyKnobOn());

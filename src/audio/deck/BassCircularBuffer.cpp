@@ -231,11 +231,11 @@ void BassCircularBuffer::setFastBufferStart(unsigned long long frame)
     wake();
 }
 
-void BassCircularBuffer::fillFastBuffer()
+bool BassCircularBuffer::fillFastBuffer()
 {
     QMutexLocker lock(&m_fastMutex);
     if (!m_fast || m_fastFilled || m_fastSize == 0)
-        return;
+        return true;
     const long long bytePos = (long long)m_fastStart * frameBytes();
     if (!setSourcePosition(bytePos))
         qDebug() << "setSourcePosition() falied at" << 178 << bytePos;
@@ -245,10 +245,11 @@ void BassCircularBuffer::fillFastBuffer()
         if (m_channels == 1)
             widenMono(m_fast, m_fastCount);
         m_fastFilled = true;
-    } else {
-        m_fastCount = 0;
-        PrintBassError("run", kFile, 183);
+        return true;
     }
+    m_fastCount = 0;
+    PrintBassError("run", kFile, 183);
+    return false;
 }
 
 // --- decoder loop ------------------------------------------------------------------------
@@ -259,13 +260,14 @@ void BassCircularBuffer::run()
         const long long length = getFileLength();
         const int toFill = length <= 0 ? 0 : int(std::min<long long>(kBlockCount, (length + B - 1) / B));
 
-        if (toFill > 0)
-            fillFastBuffer();
-
         // Logging and file checks wait until the window mutex is released, so that the
         // render thread never waits on them.
         bool readError = false, checkGone = false;
-        bool retry = false; // a block left empty that nothing will wake the decoder for
+        // Something left undone that nothing will wake the decoder for: a block left
+        // empty, or a fast buffer whose read gave nothing.
+        bool retry = false;
+        if (toFill > 0 && !fillFastBuffer())
+            retry = true;
         m_windowMutex.lock();
         for (int i = 0; i < toFill && !m_stop.load(); ++i) {
             if (!m_blocks[i]->empty.load())

@@ -125,7 +125,9 @@ private:
     void moveForwardLocked();
     void moveBackLocked();
     void wake();
-    void fillFastBuffer();
+    // Loads the fast buffer when it waits to be; false when the read gave nothing (the next
+    // pass, at most kDecoderWaitMs later, tries again).
+    bool fillFastBuffer();
     static void widenMono(float* data, long long frames);
 
     QString m_path;

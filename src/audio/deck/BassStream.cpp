@@ -21,8 +21,6 @@ namespace {
 const QString kFile = QStringLiteral("BassStream.cpp");
 
 int soundLastError() { return int(snd::lastError()); }
-// Long enough for a paused scratcher's tail (0.995 per frame) to reach silence.
-constexpr int kRetireMs = 150;
 } // namespace
 
 BassStream::BassStream(int deckNumber, BassRecordStream* recorder, QObject* parent)
@@ -37,7 +35,7 @@ BassStream::BassStream(int deckNumber, BassRecordStream* recorder, QObject* pare
     // The embedded objects go with the deck when the engine moves it into its thread.
     for (QObject* child : {static_cast<QObject*>(&m_proxy), static_cast<QObject*>(&m_tempoProvider),
                            static_cast<QObject*>(&m_arranger), static_cast<QObject*>(&m_scratchTimeout),
-                           static_cast<QObject*>(&m_noticeTimer), static_cast<QObject*>(&m_retireTimer)})
+                           static_cast<QObject*>(&m_noticeTimer)})
         child->setParent(this);
 
     m_deckNumber = deckNumber;
@@ -74,16 +72,11 @@ BassStream::BassStream(int deckNumber, BassRecordStream* recorder, QObject* pare
     m_noticeTimer.setInterval(50);
     connect(&m_noticeTimer, &QTimer::timeout, this, &BassStream::deliverNotices);
     m_noticeTimer.start();
-
-    m_retireTimer.setSingleShot(true);
-    m_retireTimer.setInterval(kRetireMs);
-    connect(&m_retireTimer, &QTimer::timeout, this, &BassStream::freeRetired);
 }
 
 BassStream::~BassStream()
 {
     close();
-    freeRetired();
     closeDeckMixer();
     for (auto& slot : m_beatSlots)
         slot.store(nullptr, std::memory_order_release);
@@ -223,7 +216,6 @@ void BassStream::closeDeckMixer()
             m_recorder->recordSampleStop(s, true);
         s->unplugFromMixer(true);
     }
-    freeRetired();
     if (m_trackStream) {
         if (snd::sourceFlags(m_trackStream, snd::SourcePaused, snd::SourcePaused) < 0)
             PrintBassError(op, kFile, __LINE__);
@@ -305,7 +297,7 @@ void BassStream::close()
     m_automixSyncId = 0;
     removeLoop();
 
-    retireTrackSide(true);
+    freeTrackSide();
     saveEffects();
     m_tempoProvider.setBeatSignalAvailable(false);
     m_trackLoaded = false;
@@ -331,61 +323,29 @@ bool BassStream::isPlaying() { return m_proxy.getScratcher() ? m_proxy.isPlaying
 
 bool BassStream::isTrackLoaded() { return m_proxy.getScratcher() ? m_trackLoaded : false; }
 
-void BassStream::retireTrackSide(bool fade)
+void BassStream::freeTrackSide()
 {
     const QString op = QStringLiteral("close");
     std::unique_ptr<PlaySide> side = std::move(m_side);
     m_currentSide.store(nullptr, std::memory_order_release);
-    {
-        QMutexLocker lock(&m_scratcherMutex);
-        m_proxy.SetPlayScratcher(nullptr, nullptr);
-        m_playScratcher = nullptr;
-        m_playBuffer = nullptr;
-        m_trackStream = 0;
-    }
-    if (!side)
-        return;
-    if (side->scratcher) {
-        side->scratcher->disconnect(this);
-        side->scratcher->setBeatListener(nullptr);
-    }
-    if (side->buffer)
-        side->buffer->disconnect(this);
-    const bool sounding = side->scratcher && side->scratcher->targetSpeed() != 0.0;
-    if (fade && sounding && side->stream && snd::mixerOfSource(side->stream)) {
-        // Let the paused scratcher's tail die away in the mixer before the side goes,
-        // so that replacing a playing track does not click.
-        side->scratcher->setTargetSpeed(0.0);
-        m_retired.push_back(std::move(side));
-        m_retireTimer.start();
-        return;
-    }
-    freeSide(side.get());
-}
-
-void BassStream::freeSide(PlaySide* side)
-{
-    const QString op = QStringLiteral("close");
-    if (side->stream) {
-        // Once removed, the stream procedure no longer runs, so the scratcher and the
-        // ring buffer can go.
+    if (side && side->stream) {
+        // Once removed from the deck mixer the stream procedure no longer runs, so the
+        // scratcher and the ring buffer can go.
         if (snd::mixerOfSource(side->stream) && !snd::mixerRemoveSource(side->stream))
             PrintBassError(op, kFile, __LINE__);
         if (!snd::freeChannel(side->stream))
             PrintBassError(op, kFile, __LINE__);
         side->stream = 0;
     }
-    delete side->scratcher;
-    side->scratcher = nullptr;
-    delete side->buffer;
-    side->buffer = nullptr;
-}
-
-void BassStream::freeRetired()
-{
-    for (auto& side : m_retired)
-        freeSide(side.get());
-    m_retired.clear();
+    QMutexLocker lock(&m_scratcherMutex);
+    m_proxy.SetPlayScratcher(nullptr, nullptr);
+    m_playScratcher = nullptr;
+    m_playBuffer = nullptr;
+    m_trackStream = 0;
+    if (side) {
+        delete side->scratcher; // the ring buffer's destructor stops its thread
+        delete side->buffer;
+    }
 }
 
 void BassStream::deliverNotices()

@@ -88,8 +88,7 @@ struct GainDspParams {
     float current = 1.0f;
 };
 
-// What the track stream's procedure reads: the side it plays. A replaced track keeps
-// its side for a moment while its scratcher's tail dies away.
+// What the track stream's procedure reads: the side it plays.
 struct PlaySide {
     class BassStream* deck = nullptr;
     Scratcher* scratcher = nullptr;
@@ -558,6 +557,9 @@ public:
     // music, far below what would overflow a filter. A sample that is not a finite number
     // becomes silence.
     static constexpr float kSampleBound = 16.0f;
+    // The most beats a beat grid holds (a whole day at 720 BPM): the BPM and the length
+    // that size it come from the library or a user's edit.
+    static constexpr long long kMaxBeats = 1LL << 20;
     void updateRest();
     // Logs what the render thread counted in the deck's scratchers (a refused stretch or
     // pitch factor, a stretcher error), once for each change; the engine's tick calls it.
@@ -602,10 +604,9 @@ private:
     bool setBiquad(snd::Handle& fx, snd::fx::BiquadKind kind, float frequency, int on,
                    float q, const char* name);
     void countPlayedTime(const PlaySide* side, int frames);
-    // Takes the track stream out: at once, or after its tail has faded when it sounds.
-    void retireTrackSide(bool fade);
-    void freeRetired();
-    void freeSide(PlaySide* side);
+    // Takes the track stream out of the deck mixer and frees it, then the play scratcher
+    // and the play buffer.
+    void freeTrackSide();
     void prepareSpareScratcher(int rate);
 
     // Bases' data and the engine's objects.
@@ -691,8 +692,6 @@ private:
     QTimer m_noticeTimer;
     std::unique_ptr<PlaySide> m_side;            // the loaded track's side
     std::atomic<PlaySide*> m_currentSide{nullptr}; // the same, for the render thread
-    std::vector<std::unique_ptr<PlaySide>> m_retired;
-    QTimer m_retireTimer;
     std::unique_ptr<Scratcher> m_spareScratcher; // a play scratcher with its stretcher ready
     int m_spareRate = 0;
 
@@ -730,12 +729,7 @@ private:
     // ---- private state of the effect banks
     static bool validBank(int bank) { return bank == 0 || bank == 1; }
     void fillEntry(BassEffect& entry, int id);
-    bool switchNeedsFade(int bank, const BassEffect& entry) const;
     bool switchEntry(int bank, BassEffect& entry, bool on);
-    void scheduleSwitch(int bank);
-    void applySwitch(int bank);
-    void cancelSwitches();
-    void onSwitchTimer();
     // ---- end of private state of the effect banks
 
     // The deck's state by concern; each concern's operations live in its file.

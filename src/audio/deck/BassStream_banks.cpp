@@ -50,13 +50,6 @@ void BassStream::fillEntry(BassEffect& entry, int id)
 void BassStream::initEffects()
 {
     registerEffectBankTypes();
-    if (m_bankState.switchTimer.parent() != this) {
-        // Goes with the deck into the engine thread.
-        m_bankState.switchTimer.setParent(this);
-        m_bankState.switchTimer.setInterval(0);
-        connect(&m_bankState.switchTimer, &QTimer::timeout, this, &BassStream::onSwitchTimer);
-        m_bankState.switchClock.start();
-    }
     if (!m_bankState.effects[0].isEmpty() || !m_bankState.effects[1].isEmpty())
         deleteEffects();
     const int rate = dj::global_settings.snapshot().sound_params.sample_rate;
@@ -99,7 +92,6 @@ bool BassStream::createEffectsXml(const QString& path)
 
 void BassStream::resetEffects()
 {
-    cancelSwitches();
     const snd::Handle channel = m_deckMixer;
     for (int bank = 0; bank < 2; ++bank) {
         const int p = bankPriority(bank);
@@ -186,113 +178,14 @@ void BassStream::toggleEffectBank(int bank)
     emitProperty(AUDIO_effect_bank_status, QVariant::fromValue(m_bankState.status));
 }
 
-// A built-in effect switched in or out of a bank that sounds waits for the bank's duck.
-bool BassStream::switchNeedsFade(int bank, const BassEffect& entry) const
-{
-    if (!dynamic_cast<BuiltinAudioEffect*>(entry.effect) || m_deckMixer == 0 || m_bankState.channel != m_deckMixer)
-        return false;
-    if (m_bankState.switches[bank].phase != DeckBankState::SwitchPhase::None)
-        return true;
-    const EffectBankFrame* frame = m_bankState.frames[bank].get();
-    return frame && frame->blocks() > 0 && (frame->wetness() > 0.f || frame->appliedWetness() > 0.f);
-}
-
-// Puts the entry's effect on the channel or takes it off (now, or once the bank is
-// ducked); the result is what the effect answers, or would answer, to the change.
+// Puts the entry's effect on the channel or takes it off; the result is what the effect
+// answers.
 bool BassStream::switchEntry(int bank, BassEffect& entry, bool on)
 {
-    if (!switchNeedsFade(bank, entry)) {
-        const bool done = entry.effect->ActivateEffect(on, bankPriority(bank));
-        if (done || !on)
-            entry.installed = on && done;
-        return done;
-    }
-    // Switching off succeeds for an effect that is (or is about to be) on the channel.
-    if (!on && !entry.installed && !entry.info.on)
-        return false;
-    scheduleSwitch(bank);
-    return true;
-}
-
-void BassStream::scheduleSwitch(int bank)
-{
-    DeckBankState::BankSwitch& sw = m_bankState.switches[bank];
-    EffectBankFrame* frame = m_bankState.frames[bank].get();
-    if (sw.phase == DeckBankState::SwitchPhase::Changed)
-        applySwitch(bank); // still ducked: the further change goes in at once
-    if (sw.phase == DeckBankState::SwitchPhase::None) {
-        frame->setDucked(true);
-        sw.phase = DeckBankState::SwitchPhase::Ducking;
-        sw.blocks = frame->blocks();
-        sw.movedAt = m_bankState.switchClock.elapsed();
-    }
-    if (!m_bankState.switchTimer.isActive())
-        m_bankState.switchTimer.start();
-}
-
-// The chain is brought to what the entries ask for.
-void BassStream::applySwitch(int bank)
-{
-    const bool bankOn = effectBankOn(bank);
-    for (BassEffect& entry : m_bankState.effects[bank]) {
-        const bool want = entry.info.on && bankOn;
-        if (want == entry.installed || !dynamic_cast<BuiltinAudioEffect*>(entry.effect))
-            continue;
-        const bool done = entry.effect->ActivateEffect(want, bankPriority(bank));
-        entry.installed = want && done;
-    }
-    m_bankState.switches[bank].phase = DeckBankState::SwitchPhase::Changed;
-    m_bankState.switches[bank].blocks = m_bankState.frames[bank]->blocks();
-    m_bankState.switches[bank].movedAt = m_bankState.switchClock.elapsed();
-}
-
-void BassStream::cancelSwitches()
-{
-    m_bankState.switchTimer.stop();
-    for (int bank = 0; bank < 2; ++bank) {
-        if (m_bankState.switches[bank].phase == DeckBankState::SwitchPhase::Ducking)
-            applySwitch(bank);
-        m_bankState.switches[bank].phase = DeckBankState::SwitchPhase::None;
-        if (m_bankState.frames[bank])
-            m_bankState.frames[bank]->setDucked(false);
-    }
-}
-
-void BassStream::onSwitchTimer()
-{
-    // Without audio running (nothing pulls the deck) nothing can be heard: after 50 ms
-    // of standstill the change goes ahead.
-    constexpr qint64 kStandstillMs = 50;
-    bool pending = false;
-    for (int bank = 0; bank < 2; ++bank) {
-        DeckBankState::BankSwitch& sw = m_bankState.switches[bank];
-        if (sw.phase == DeckBankState::SwitchPhase::None)
-            continue;
-        EffectBankFrame* frame = m_bankState.frames[bank].get();
-        const unsigned long long blocks = frame->blocks();
-        const qint64 now = m_bankState.switchClock.elapsed();
-        const bool still = blocks == sw.blocks && now - sw.movedAt >= kStandstillMs;
-        if (sw.phase == DeckBankState::SwitchPhase::Ducking) {
-            if (frame->fullyDucked() || still)
-                applySwitch(bank);
-            else if (blocks != sw.blocks) {
-                sw.blocks = blocks;
-                sw.movedAt = now;
-            }
-            pending = true;
-        } else {
-            // One whole block has run on the new chain (the one in flight at the change
-            // may have started on the old one).
-            if (blocks >= sw.blocks + 2 || still) {
-                frame->setDucked(false);
-                sw.phase = DeckBankState::SwitchPhase::None;
-            } else {
-                pending = true;
-            }
-        }
-    }
-    if (!pending)
-        m_bankState.switchTimer.stop();
+    const bool done = entry.effect->ActivateEffect(on, bankPriority(bank));
+    if (done || !on)
+        entry.installed = on && done;
+    return done;
 }
 
 // ---- wetness
@@ -378,7 +271,6 @@ void BassStream::StoreRestoreNonMacroVal(bool store, int bank)
 
 void BassStream::resetEffectsToDefault()
 {
-    cancelSwitches();
     for (int bank = 0; bank < 2; ++bank) {
         for (int i = 0; i < m_bankState.effects[bank].size(); ++i) {
             BassEffect& entry = m_bankState.effects[bank][i];
@@ -412,7 +304,6 @@ void BassStream::sendEffects(int bank)
 
 void BassStream::deleteEffects()
 {
-    cancelSwitches();
     m_bankState.macroStore.reset();
     for (int bank = 0; bank < 2; ++bank) {
         for (BassEffect& entry : m_bankState.effects[bank]) {

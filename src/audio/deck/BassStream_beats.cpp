@@ -8,6 +8,9 @@
 
 #include <QDebug>
 
+#include <algorithm>
+#include <cmath>
+
 namespace dj::audio {
 
 void BassStream::recomputeBeatsList(double shift)
@@ -17,14 +20,21 @@ void BassStream::recomputeBeatsList(double shift)
         return;
     const double first = results.beats.first().position + shift;
     const double length = m_trackInfo.length;
-    if (!(length > first) || first < 0 || !(results.bpm > 0))
+    if (!(length > first) || first < 0)
+        return;
+    // A BPM of 0 leaves the first beat alone (the interval is infinite); a negative or
+    // infinite one would never reach the end of the track.
+    if (!(results.bpm >= 0) || !std::isfinite(results.bpm))
         return;
     const double interval = 60.0 / results.bpm;
     results.bpmOffset += shift;
     results.beats.clear();
-    for (long long i = 0;; ++i) {
+    results.beats.append(dj::BeatInfo{first, float(results.bpm), 0});
+    // The grid is as long as the track, bounded: a BPM or a length from a damaged record
+    // cannot make it take all memory.
+    for (long long i = 1; i < kMaxBeats; ++i) {
         const double p = first + double(i) * interval;
-        if (i > 0 && !(p < length))
+        if (!(p < length))
             break;
         results.beats.append(dj::BeatInfo{p, float(results.bpm), 0});
     }
@@ -50,7 +60,10 @@ void BassStream::installAutomixTrigger(double leadSeconds)
         return;
     const long long length = m_playBuffer ? m_playBuffer->getFileLength() : 0;
     const double rate = m_playBuffer ? m_playBuffer->getSampleRate() : 44100;
-    const long long position = length - (long long)(rate * leadSeconds);
+    // A lead that is no number places the trigger at the end; one beyond any track fires
+    // at once, as a lead longer than the track does.
+    const double lead = std::isfinite(leadSeconds) ? std::clamp(rate * leadSeconds, -1e15, 1e15) : 0.0;
+    const long long position = length - (long long)lead;
     m_playScratcher->removeSyncSignal(m_automixSyncId);
     m_automixSyncId = m_playScratcher->setSyncSignal(Scratcher::kSyncPosition, position);
 }
@@ -64,16 +77,11 @@ void BassStream::receiveSyncSignal(int id)
 {
     if (id == 0)
         qDebug() << "received invalid sync signal id 0";
-    // The two scratchers number their marks apart, so the sender tells whose mark fired:
-    // the end of the recorded data is not the end of the loaded track.
-    QObject* from = sender();
-    if (from && from == m_recordScratcher)
-        return;
-    if (from && from != m_playScratcher)
-        return;
-    if (id == m_automixSyncId && id != 0) {
+    // Both scratchers number their end mark 1, and the sender is not looked at: the end
+    // of the recorded data in the external-source mode stops and rewinds the deck too.
+    if (id == m_automixSyncId) {
         emit stream_property_changed(AUDIO_automix_point, 0, 0);
-    } else if (id == m_endSyncId && id != 0) {
+    } else if (id == m_endSyncId) {
         stop();
         m_proxy.setPosition(0);
         emit stream_property_changed(AUDIO_end_of_track, 0, m_deckNumber);

@@ -63,16 +63,16 @@ bool BassStream::setEditBPM(double bpm)
 }
 
 namespace {
-// The first beat and the beat interval of a grid taken as constant; false without one.
+// The first beat and the beat interval of a grid taken as constant (the first beat's
+// BPM); false without one. A first beat without a BPM of its own (a track whose BPM is 0)
+// gives an interval of 0: the first beat is then its only beat.
 bool gridOf(const dj::AUDIOBPMResults& results, double& first, double& interval)
 {
     if (results.beats.isEmpty())
         return false;
     first = results.beats.first().position;
-    double bpm = results.beats.first().bpm;
-    if (!(bpm > 0))
-        bpm = results.bpm;
-    interval = bpm > 0 ? 60.0 / bpm : 0.0;
+    const double bpm = results.beats.first().bpm;
+    interval = bpm > 0 && std::isfinite(bpm) ? 60.0 / bpm : 0.0;
     return true;
 }
 } // namespace
@@ -119,7 +119,7 @@ bool BassStream::rebuildBeatsFrom(double first)
     const double interval = 60.0 / bpm;
     const double duration = m_trackInfo.length;
     results.beats.clear();
-    for (long long i = 0;; ++i) {
+    for (long long i = 0; i < kMaxBeats; ++i) {
         const double p = first + double(i) * interval;
         if (!(p < duration))
             break;

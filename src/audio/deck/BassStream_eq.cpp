@@ -125,6 +125,7 @@ void BassStream::Update_EQ(bool reload)
         if (chosen.isNull())
             chosen = root.firstChildElement();
         for (QDomElement e = chosen.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+            m_eqState.loaded = true;
             const QString name = e.attribute(QStringLiteral("name"));
             int band = -1;
             for (int b = 0; b < 3; ++b)
@@ -148,7 +149,6 @@ void BassStream::Update_EQ(bool reload)
                 effect->ModifyParam(0, knob);
                 effect->SetChannel(channel);
             }
-            m_eqState.loaded = true;
         }
     }
     // Without a description the bands still have effects; their knobs change nothing.

@@ -5,6 +5,7 @@
 
 #include "app/app_settings.h"
 #include "app/trace.h"
+#include "audio/effects/CAudioEffectZPEffect.h"
 #include "audio/sampler/RecordingCircularBuffer.h"
 
 #include <algorithm>
@@ -97,10 +98,10 @@ bool BassStream::PrelistenTrack(QString path)
         m_prelistenStream = 0;
     }
     const snd::Handle decoder = snd::openFile(path.toStdString(), true);
-    if (!decoder) {
-        PrintBassError(QStringLiteral("PrelistenTrack"), kFile, __LINE__);
+    // The sound layer's error state after the open, whether it failed or not.
+    PrintBassError(QStringLiteral("PrelistenTrack"), kFile, __LINE__);
+    if (!decoder)
         return false;
-    }
     snd::ChannelInfo info;
     if (!snd::channelInfo(decoder, info) || info.channels > 2 || info.channels < 1) {
         snd::freeChannel(decoder);
@@ -152,7 +153,9 @@ void BassStream::receiveSettingsChanged(SettingsCategory_enum category)
         }
         break;
     case SETTINGS_EQ_ENABLED:
-        SetDSP_EQ();
+        for (EqEffectPtr& effect : m_eqState.bands)
+            if (effect)
+                effect->SetChannel(settings.eq_enabled ? m_deckMixer : 0);
         break;
     case SETTINGS_EQ_KILL:
         SetDSP_BASSFX_EQ(settings.eq_kill_enabled);

@@ -134,6 +134,7 @@ bool BassStream::OpenStream(QString path, dj::AUDIOTrackInfo info)
 
     removeAllCues();
     setActiveCueToFirst();
+    clearLoopBounds();
 
     m_endSyncId = m_playScratcher->setSyncSignal(Scratcher::kSyncEndOfTrack, 0);
     connect(m_playScratcher, &Scratcher::syncSignal, this, &BassStream::receiveSyncSignal);

@@ -192,28 +192,32 @@ void BassStream::readSamples()
     qDeleteAll(m_samples);
     m_samples.clear();
     settings_manager* store = settings_manager::instance();
-    if (store->get_property(SETTINGS_AUDIO, QStringLiteral("samples-num")) != QLatin1String("4"))
+    bool four = false;
+    if (store->get_property(SETTINGS_AUDIO, QStringLiteral("samples-num")).toInt(&four) != 4 || !four)
         store->set_property(SETTINGS_AUDIO, QStringLiteral("samples-num"), QStringLiteral("4"));
     for (int slot = 1; slot <= 4; ++slot) {
         const QString key = QStringLiteral("%1%2-%3").arg(QStringLiteral("sample")).arg(m_deckNumber).arg(slot);
         const QMap<QString, QString> map =
             store->get_advanced_property(SETTINGS_AUDIO, key, false, QString(), QString());
-        auto* sample = new BassSample3(slot, m_deckNumber);
-        connect(sample, &BassSample3::sample_property_changed, this, &BassStream::stream_property_changed);
-        connect(sample, &BassSample3::sample_error, this, &BassStream::stream_error);
+        // An attribute that does not read as an integer counts as 0.
+        const bool loop = map.value(QStringLiteral("loop")).toInt() != 0;
+        const auto volumeText = map.constFind(QStringLiteral("volume"));
+        const float volume = volumeText == map.cend()
+                                 ? 0.5f
+                                 : float(UIValue2AudioValue(std::clamp(volumeText->toInt(), 0, UI_SCALE_MAX), 0, 1));
         QString file = map.value(QStringLiteral("file"));
         if (file.isEmpty())
             file = FileUtils::getSamplesDir() + QLatin1Char('/') + QLatin1String(kDefaultSamples[slot - 1]);
-        bool ok = false;
-        const int ui = map.value(QStringLiteral("volume")).toInt(&ok);
-        // A load starts at 50 % with loop off: the stored values come after it.
-        sample->open(file, false);
-        sample->setVolume(ok ? float(UIValue2AudioValue(std::clamp(ui, 0, UI_SCALE_MAX), 0, 1)) : 0.5f);
-        sample->setLoop(map.value(QStringLiteral("loop")) == QLatin1String("1"));
-        sample->mixerHandle = m_deckMixer;
-        if (m_deckMixer)
-            sample->plugToMixer(true);
+        auto* sample = new BassSample3(slot, m_deckNumber);
         m_samples.insert(slot, sample);
+        connect(sample, &BassSample3::sample_property_changed, this, &BassStream::stream_property_changed);
+        connect(sample, &BassSample3::sample_error, this, &BassStream::stream_error);
+        // With its mixer known the slot joins it as it opens. A load starts at 50 % with
+        // loop off: the stored values come after it.
+        sample->mixerHandle = m_deckMixer;
+        sample->open(file, false);
+        sample->setVolume(volume);
+        sample->setLoop(loop);
         m_beatSlots[size_t(slot - 1)].store(sample, std::memory_order_release);
     }
 }
@@ -221,7 +225,6 @@ void BassStream::readSamples()
 void BassStream::saveConfigState()
 {
     settings_manager* store = settings_manager::instance();
-    store->set_property(SETTINGS_AUDIO, QStringLiteral("samples-num"), QStringLiteral("4"));
     for (auto it = m_samples.cbegin(); it != m_samples.cend(); ++it) {
         const QString key = QStringLiteral("%1%2-%3").arg(QStringLiteral("sample")).arg(m_deckNumber).arg(it.key());
         QMap<QString, QString> map;

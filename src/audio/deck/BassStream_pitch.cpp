@@ -272,9 +272,8 @@ double BassStream::keyRatioFor(double k)
 
 bool BassStream::setKey(float semitones)
 {
-    // Held within the key parameter's own range, which the UI scale and the
-    // engine's key action span.
-    m_pitchState.key.value = std::clamp(double(semitones), m_pitchState.key.min, m_pitchState.key.max);
+    // Five octaves either way; a shift that is not a number is none.
+    m_pitchState.key.value = std::isfinite(semitones) ? std::clamp(double(semitones), -60.0, 60.0) : 0.0;
     emitProperty(AUDIO_key, audio_prop_variant(m_pitchState.key, true, false));
     if (!m_pitchState.keyKnobOn || !m_proxy.getScratcher())
         return false;

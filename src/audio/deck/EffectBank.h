@@ -43,31 +43,17 @@ struct BassEffect {
 };
 
 // The dry/wet frame around one bank. The dry DSP copies the block before the bank's
-// effects run, the wet DSP mixes it back: out = w * processed + (1 - w) * dry.
-//
-// The wetness follows its target in a ramp of rampFrames (no step when it jumps).
-// For switching effects in and out, the frame can be asked to duck: the share of the
-// processed signal then falls to nothing along the same ramp, so that the bank's
-// chain can change unheard, and rises again when the duck is released.
+// effects run, the wet DSP mixes it back: out = w * processed + (1 - w) * dry, with the
+// wetness w read at each frame.
 class EffectBankFrame {
 public:
     // 100 ms of stereo float at the output rate (at least at 44100 Hz).
     explicit EffectBankFrame(int outputRate);
 
-    int size() const { return m_size; }          // floats in the dry buffer
-    int rampFrames() const { return m_ramp; }
+    int size() const { return m_size; } // floats in the dry buffer
 
-    void setWetness(float w) { m_target.store(w, std::memory_order_relaxed); }
-    float wetness() const { return m_target.load(std::memory_order_relaxed); }
-    // The wetness the render thread applied at the end of its last block.
-    float appliedWetness() const { return m_appliedShown.load(std::memory_order_relaxed); }
-
-    void setDucked(bool on) { m_duckTarget.store(on ? 0.f : 1.f, std::memory_order_relaxed); }
-    bool duckRequested() const { return m_duckTarget.load(std::memory_order_relaxed) == 0.f; }
-    // True once the render thread has reached the full duck.
-    bool fullyDucked() const { return m_duckShown.load(std::memory_order_acquire) == 0.f; }
-    // Blocks mixed so far (the engine thread watches it to see whether audio runs).
-    unsigned long long blocks() const { return m_blocks.load(std::memory_order_acquire); }
+    void setWetness(float w) { m_wetness.store(w, std::memory_order_relaxed); }
+    float wetness() const { return m_wetness.load(std::memory_order_relaxed); }
 
     static void DryStreamDSPProc(snd::Handle dsp, snd::Handle channel, float* buffer, int frames,
                                  int channels, void* user);
@@ -77,18 +63,9 @@ public:
 private:
     std::unique_ptr<float[]> m_dry;
     int m_size = 0;
-    int m_ramp = 441;
-    float m_step = 1.f / 441.f;
-    std::atomic<float> m_target{0.f};
-    std::atomic<float> m_duckTarget{1.f};
-    std::atomic<float> m_appliedShown{0.f};
-    std::atomic<float> m_duckShown{1.f};
-    std::atomic<unsigned long long> m_blocks{0};
-    // Render thread only.
-    int m_copied = 0;       // floats the dry DSP copied for the block in flight
-    float m_applied = 0.f;  // the wetness in effect
-    float m_duck = 1.f;     // the share of the processed signal allowed by the duck
-    bool m_started = false;
+    std::atomic<float> m_wetness{0.f};
+    // Render thread only: floats the dry DSP copied for the block in flight.
+    int m_copied = 0;
 };
 
 // The pair as free functions, under the names the deck mixer's chain lists.

@@ -1,11 +1,9 @@
 // A bank's dry/wet frame on the render thread: the dry stage copies the block before the
-// bank's effects run, the wet stage mixes it back at the wetness, ramped, and with the
-// duck that lets the bank's chain change unheard.
+// bank's effects run, the wet stage mixes it back at the wetness.
 //
 // Everything here runs on the render thread, the sound layer's thread that pulls the deck
 // mixer: it allocates nothing (the dry buffer is made with the frame), does no file I/O,
-// takes no lock and never waits. The wetness and the duck reach it through atomics; what
-// it applied goes back through atomics the engine thread reads.
+// takes no lock and never waits. The wetness reaches it through an atomic.
 
 #include "audio/deck/EffectBank.h"
 
@@ -14,17 +12,6 @@
 #include <cstring>
 
 namespace dj::audio {
-
-namespace {
-inline float towards(float current, float target, float step)
-{
-    if (current < target)
-        return std::min(target, current + step);
-    if (current > target)
-        return std::max(target, current - step);
-    return current;
-}
-} // namespace
 
 void EffectBankFrame::DryStreamDSPProc(snd::Handle, snd::Handle, float* buffer, int frames, int channels,
                                        void* user)
@@ -42,43 +29,25 @@ void EffectBankFrame::WetStreamDSPProc(snd::Handle, snd::Handle, float* buffer, 
                                        void* user)
 {
     auto* f = static_cast<EffectBankFrame*>(user);
-    const float target = f->m_target.load(std::memory_order_relaxed);
-    const float duckTarget = f->m_duckTarget.load(std::memory_order_relaxed);
-    if (!f->m_started) {
-        // The first block takes the wetness as it stands: nothing was heard before.
-        f->m_applied = target;
-        f->m_duck = duckTarget;
-        f->m_started = true;
-    }
     if (channels <= 0 || frames <= 0) {
         f->m_copied = 0;
         return;
     }
-    const int copiedFrames = f->m_copied / channels;
-    const int mixed = std::min(frames, copiedFrames);
+    const int mixed = std::min(frames, f->m_copied / channels);
     const float* dry = f->m_dry.get();
-    float w = f->m_applied;
-    float duck = f->m_duck;
     for (int i = 0; i < mixed; ++i) {
-        w = towards(w, target, f->m_step);
-        duck = towards(duck, duckTarget, f->m_step);
-        const float share = w * duck;
+        const float w = f->m_wetness.load(std::memory_order_relaxed);
         float* frame = buffer + size_t(i) * size_t(channels);
         const float* d = dry + size_t(i) * size_t(channels);
         for (int c = 0; c < channels; ++c) {
-            float out = d[c] + share * (frame[c] - d[c]);
+            float out = w * frame[c] + (1.f - w) * d[c];
             // Effects ringing out into silence leave denormal tails; they end here.
             if (std::fabs(out) < 1e-30f)
                 out = 0.f;
             frame[c] = out;
         }
     }
-    f->m_applied = w;
-    f->m_duck = duck;
     f->m_copied = 0;
-    f->m_appliedShown.store(w, std::memory_order_relaxed);
-    f->m_duckShown.store(duck, std::memory_order_release);
-    f->m_blocks.fetch_add(1, std::memory_order_acq_rel);
 }
 
 } // namespace dj::audio

@@ -29,8 +29,9 @@ SplitterManager::SplitterManager(QObject* parent)
             SETTINGS_GENERAL, QStringLiteral("vumeter-scale-factor"));
         bool ok = false;
         const double factor = text.toDouble(&ok);
-        // A meter's scale: a hand-edited value beyond any sensible scale keeps the default.
-        if (ok && std::isfinite(factor) && factor >= 0.1 && factor <= 100.0)
+        // A factor that is no finite number, or so large that a level times it is none
+        // as a float, keeps the one before.
+        if (ok && std::isfinite(factor) && std::fabs(factor) <= 1e6)
             g_levelScale.store(factor);
     }
 }
@@ -110,16 +111,16 @@ void SplitterManager::DestroySplitters()
 
 bool SplitterManager::PlaySplitters()
 {
-    // Give each output up to its device latency to get going, bounded overall so that
-    // the engine thread never stalls for long (a manual or stopped device never moves).
-    const double deadline = Sys::GetSeconds() + 0.5;
+    // Each output is given up to 500 ms (50 looks, 10 ms apart) to have played its device
+    // latency. An output whose device does not play (stopped, or on a manual clock) never
+    // gets there and is not waited for.
     for (const AudioSplitter& s : m_splitters) {
         if (!s.mixer || s.mixer->latencyMs <= 0)
             continue;
         if (snd::isActive(s.mixer->stream) != snd::Active::Playing)
             continue;
         const int64_t want = snd::secondsToFrames(s.mixer->stream, s.mixer->latencyMs / 1000.0);
-        while (snd::channelPosition(s.mixer->stream) < want && Sys::GetSeconds() < deadline)
+        for (int look = 0; look < 50 && snd::channelPosition(s.mixer->stream) < want; ++look)
             QThread::usleep(10000);
     }
     for (const AudioSplitter& s : m_splitters)
