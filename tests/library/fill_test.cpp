@@ -182,10 +182,11 @@ TEST_F(Fill, PlaylistJobMapsEntriesAndRegistersThemWithoutLosingRows)
     EXPECT_EQ(rows().size(), 4);
     EXPECT_EQ(lib.db()->m_allTracksSize(), records);
 
-    // A missing playlist: reported, an empty list under its path; a suffix of no format
-    // (case counts): nothing at all.
+    // A missing playlist, whatever its suffix: reported, an empty list under its path; a
+    // file whose suffix is of no format (case counts): nothing at all.
     EXPECT_TRUE(serve(CATEGORY_PARTY_PLAYLIST, QString(), m + "/gone.m3u", m + "/gone.m3u").isEmpty());
-    EXPECT_EQ(failures.size(), 2);
+    EXPECT_TRUE(serve(CATEGORY_PLAYLIST, QString(), m + "/gone.txt", m + "/gone.txt").isEmpty());
+    EXPECT_EQ(failures.size(), 3);
     lt::writeBytes(m + "/LOUD.M3U", "/m/a.mp3\n");
     worker.init(CATEGORY_PLAYLIST, QString(), m + "/LOUD.M3U");
     serve(CATEGORY_ALL_SONGS, ".", QString(), "All Songs");
