@@ -193,6 +193,7 @@ TEST_F(Playlists, M3UFilesAsOtherProgramsWriteThem)
          {"/m/a b.mp3", QString::fromUtf8("/m/\u00e9.mp3"), "/m/c.mp3"}},
         {"comments, blanks, no last line end", "m3u", "#EXTM3U\n\n# a comment\n   \n/m/a.mp3", {"/m/a.mp3"}},
         {"no header", "m3u", "/m/a.mp3\n", {"/m/a.mp3"}},
+        {"an empty file", "m3u8", "", {}},
         {"drive letter and backslashes", "m3u", "C:\\Music\\a.mp3\n", {"C:/Music/a.mp3"}},
         {"doubled slashes", "m3u", "/a//b///c.mp3\n", {"/a/b/c.mp3"}},
         {"a zero byte ends the text", "m3u", QByteArray("/m/a.mp3\n\0/m/b.mp3\n", 20), {"/m/a.mp3"}},
@@ -240,6 +241,7 @@ TEST_F(Playlists, PLSFilesAsOtherProgramsWriteThem)
          {}},
         {"no header at all", "File1=/m/a.mp3\nVersion=3\n", {"/m/a.mp3"}},
         {"no entries", "[playlist]\nNumberOfEntries=0\nVersion=2\n", {}},
+        {"an empty file", "", {}},
     };
     for (const Case& c : cases) {
         const QString file = lt::writeBytes(at("other.pls"), c.bytes);
@@ -309,7 +311,6 @@ TEST_F(Playlists, DamagedAndHostileFilesAreReportedAndGiveNothing)
         QString reason; // a part of the reported reason
     } cases[] = {
         {"missing M3U", "gone.m3u", [](const QString&) {}, "does not exist"},
-        {"empty PLS", "empty.pls", [](const QString& p) { lt::writeBytes(p, ""); }, "empty"},
         {"a folder named like a playlist", "folder.m3u", [](const QString& p) { QDir().mkpath(p); }, "not a regular file"},
         {"a FIFO named like a playlist", "fifo.pls", [](const QString& p) { lt::makeFifo(p); }, "not a regular file"},
         {"a FIFO named like an XSPF", "fifo.xspf", [](const QString& p) { lt::makeFifo(p); }, "not a regular file"},

@@ -70,7 +70,7 @@ QStringList M3UPlaylist::GetTracksPaths()
     m_error.clear();
     QByteArray data;
     if (!readPlaylistBytes(m_fileInfo, &data, &m_error)) {
-        qDebug() << "cannot open file" << m_error;
+        qDebug() << "cannot open file";
         return m_tracksPaths;
     }
     const qsizetype zero = data.indexOf('\0');

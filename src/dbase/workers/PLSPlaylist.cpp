@@ -80,7 +80,7 @@ bool PLSPlaylist::readFile()
     m_error.clear();
     QByteArray data;
     if (!readPlaylistBytes(m_fileInfo, &data, &m_error)) {
-        qDebug() << "cannot open file" << m_error;
+        qDebug() << "cannot open file";
         return false;
     }
     const qsizetype zero = data.indexOf('\0');

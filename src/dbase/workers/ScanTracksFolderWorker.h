@@ -59,7 +59,8 @@ public slots:
 signals:
     // The whole list of one job, its key and the whole seconds of its rows.
     void updateTracksTable(dj::dbase::TrackList tracks, QString key, int seconds);
-    // Sent by the folder job before it lists, with the folder's absolute path.
+    // Sent by the folder job once it has listed the folder, before it builds its list,
+    // with the folder's absolute path.
     void notifyLoadingMessage(QString path);
     // A playlist file that could not be read: its key and why, for the browser to show.
     void loadFailed(QString key, QString message);

@@ -27,10 +27,10 @@ void ScanTracksFolderWorker::filterDir(const QDir& dir)
 {
     if (stopping())
         return;
-    emit notifyLoadingMessage(dir.absolutePath());
     QFileInfoList entries;
     if (!listFiles(dir.path(), musicFilters(), &entries))
         return;
+    emit notifyLoadingMessage(dir.absolutePath());
     // The key of a record is the clean absolute path, however the folder was named.
     const QString folder = dj::toUniversalSeparators(QDir::cleanPath(dir.absolutePath()));
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');

@@ -79,7 +79,7 @@ XSPFPlaylist::XSPFPlaylist(const QFileInfo& file, bool flag)
     Block block("dj::dbase::XSPFPlaylist::XSPFPlaylist(const QFileInfo &, bool)");
     QByteArray data;
     if (!readPlaylistBytes(file, &data, &m_error)) {
-        qDebug() << "cannot open file" << m_error;
+        qDebug() << "cannot open file";
         return;
     }
     parse(data);

@@ -32,8 +32,6 @@ bool readPlaylistBytes(const QFileInfo& file, QByteArray* data, QString* error)
     // A FIFO or a device would block or never end: only a regular file is opened.
     if (!fi.isFile())
         return fail(QStringLiteral("it is not a regular file"));
-    if (fi.size() == 0)
-        return fail(QStringLiteral("the file is empty"));
     if (fi.size() > limit)
         return fail(QStringLiteral("the file is larger than %1 MB").arg(limit / (1024 * 1024)));
     QFile f(fi.absoluteFilePath());

@@ -18,7 +18,7 @@ namespace dbase {
 qint64 maxPlaylistBytes();
 
 // The bytes of a playlist file. Refuses (false, with the reason naming the file) a file
-// that is missing, not a regular file, empty, larger than the limit or unreadable.
+// that is missing, not a regular file, larger than the limit or unreadable.
 bool readPlaylistBytes(const QFileInfo& file, QByteArray* data, QString* error);
 // Writes the whole file or nothing: the old file stays until the new one is complete.
 // Creates the folder when it is missing. False, with the reason, when it cannot.
