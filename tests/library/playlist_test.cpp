@@ -139,10 +139,10 @@ TEST_F(Playlists, EachFormatReadsBackWhatItWrote)
     // is written in a form that reads back as it.
     const QStringList names = {QString::fromUtf8("Caf\u00e9 del Mar.mp3"), "a b/c=d, e.mp3", "#hash.mp3",
                                "100%25 pure.mp3", QString::fromUtf8("\u65e5\u672c/\u00fcber.ogg"),
-                               "line\nbreak.mp3", "cr\r\nlf.mp3", "trailing blank.mp3 "};
+                               "line\nbreak.mp3", "cr\r\nlf.mp3", "trailing blank.mp3 ", "ctrl\x01" "char.mp3"};
     const QStringList titles = {QString::fromUtf8("Caf\u00e9, del = Mar"), "  blanks  ", "#not a comment",
                                 "100% pure", QString::fromUtf8("\u00dcnic\u00f6de \u65e5\u672c"),
-                                "Line", "CR LF", "Blank"};
+                                "Line", "CR LF", "Blank", "Control"};
     TrackList tracks;
     QStringList paths;
     for (int i = 0; i < names.size(); ++i) {
@@ -170,7 +170,8 @@ TEST_F(Playlists, EachFormatReadsBackWhatItWrote)
         << xspf.toStdString();
     EXPECT_TRUE(xspf.contains("<location>" + music + "/100%25 pure.mp3</location>"));
     EXPECT_TRUE(xspf.contains("<location>" + music + "/trailing blank.mp3 </location>"));
-    EXPECT_FALSE(xspf.contains("file:"));
+    EXPECT_EQ(xspf.count("file:"), 1) << "only the path XML cannot hold goes as its file URL";
+    EXPECT_TRUE(xspf.contains("/ctrl%01char.mp3</location>"));
 }
 
 TEST_F(Playlists, M3UFilesAsOtherProgramsWriteThem)
