@@ -23,6 +23,8 @@ PACKAGES=(
   python3 python3-pyftpdlib openssl dbus gnome-keyring zbar-tools libnss3-tools
   # tests: fixtures, a real audio server, a real window
   ffmpeg sox vorbis-tools jackd2 xvfb xauth x11-utils imagemagick fonts-dejavu-core
+  # a second AAC encoder for the ADTS fixtures (VisualOn's)
+  libvo-aacenc-dev
   # the fonts the skins name ("Arial", "Times New Roman"), metric-compatible
   fonts-liberation2
 )

@@ -8,9 +8,9 @@ namespace dbase {
 
 QString oneLine(const QString& text)
 {
-    QString s = text;
+    QString s = text.left(text.indexOf(QChar(0)));
     for (QChar& c : s)
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.unicode() == 0)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
             c = QLatin1Char(' ');
     return s;
 }
@@ -29,9 +29,9 @@ bool startsWithDrive(const QString& path)
         && (path.at(2) == QLatin1Char('/') || path.at(2) == QLatin1Char('\\'));
 }
 
-QByteArray playlistEntryText(const QString& path)
+QByteArray playlistEntryText(const QString& path, bool trimmedLines)
 {
-    const bool trimmed = path.isEmpty() || (!path.front().isSpace() && !path.back().isSpace());
+    const bool trimmed = !trimmedLines || path.isEmpty() || (!path.front().isSpace() && !path.back().isSpace());
     if (isOneLinePath(path) && trimmed && !path.contains(QLatin1Char('\\')))
         return path.toUtf8();
     if (!QDir::isAbsolutePath(path) && !startsWithDrive(path))

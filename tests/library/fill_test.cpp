@@ -168,24 +168,30 @@ TEST_F(Fill, PlaylistJobMapsEntriesAndRegistersThemWithoutLosingRows)
     ASSERT_TRUE(kt::waitFor([&] { return rows().size() == 4; }));
     EXPECT_EQ(rows(), QStringList({known, fresh, m + "/missing.mp3", known}));
 
-    // The same playlist damaged, then listing nothing: reported or shown empty, the rows
-    // and the records stay.
+    // The same playlist unreadable (a FIFO in its place), then listing nothing (empty, or
+    // only its header): reported or shown empty, the rows and the records stay.
     const int records = lib.db()->m_allTracksSize();
-    lt::writeBytes(list, "");
+    QFile::remove(list);
+    ASSERT_TRUE(lt::makeFifo(list));
     EXPECT_TRUE(serve(CATEGORY_PLAYLIST, QString(), list, list).isEmpty());
     ASSERT_EQ(failures.size(), 1);
     EXPECT_EQ(failures[0].first, list);
     EXPECT_TRUE(failures[0].second.contains("set.m3u")) << failures[0].second.toStdString();
-    lt::writeBytes(list, "#EXTM3U\n");
-    EXPECT_TRUE(serve(CATEGORY_PLAYLIST, QString(), list, list).isEmpty());
+    QFile::remove(list);
+    for (const QByteArray& nothing : {QByteArray(), QByteArray("#EXTM3U\n")}) {
+        lt::writeBytes(list, nothing);
+        EXPECT_TRUE(serve(CATEGORY_PLAYLIST, QString(), list, list).isEmpty());
+    }
+    EXPECT_EQ(failures.size(), 1) << "an empty playlist is no damaged one";
     serve(CATEGORY_ALL_SONGS, ".", QString(), "All Songs"); // the registration would be queued before this
     EXPECT_EQ(rows().size(), 4);
     EXPECT_EQ(lib.db()->m_allTracksSize(), records);
 
-    // A missing playlist: reported, an empty list under its path; a suffix of no format
-    // (case counts): nothing at all.
+    // A missing playlist, whatever its suffix: reported, an empty list under its path; a
+    // file whose suffix is of no format (case counts): nothing at all.
     EXPECT_TRUE(serve(CATEGORY_PARTY_PLAYLIST, QString(), m + "/gone.m3u", m + "/gone.m3u").isEmpty());
-    EXPECT_EQ(failures.size(), 2);
+    EXPECT_TRUE(serve(CATEGORY_PLAYLIST, QString(), m + "/gone.txt", m + "/gone.txt").isEmpty());
+    EXPECT_EQ(failures.size(), 3);
     lt::writeBytes(m + "/LOUD.M3U", "/m/a.mp3\n");
     worker.init(CATEGORY_PLAYLIST, QString(), m + "/LOUD.M3U");
     serve(CATEGORY_ALL_SONGS, ".", QString(), "All Songs");

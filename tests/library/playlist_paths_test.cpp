@@ -67,6 +67,13 @@ TEST(PlaylistPaths, WhatReadsTheLibrarysWriteBackKeepsInEveryFormat)
         {"a drive path with backslashes", "C:\\Music\\a.mp3", "C:/Music/a.mp3", false, Every},
         {"raw backslashes in a drive URL", "file:///C:\\Music\\c.mp3", "C:/Music/c.mp3", false, Every},
         {"a folder of this system named like a drive", "/C:/x.mp3", "/C:/x.mp3", false, Every},
+        // A drive path of another system stays that drive's path (a missing file), its
+        // root and its ".." too. A drive's root is a folder: XSPF writes no location for it.
+        {"a drive root with a backslash", "C:\\", "C:/", false, M3U},
+        {"a drive root", "D:/", "D:/", false, M3U | PLS},
+        {"a drive URL's root", "file:///E:/", "E:/", false, M3U | PLS},
+        {"a drive path through its parent", "C:\\..\\x.mp3", "C:/x.mp3", false, Every},
+        {"a drive path above its root", "F:/../../y.mp3", "F:/y.mp3", false, Every},
         {"a plain path", music + "/plain.mp3", music + "/plain.mp3", false, Every},
     };
     for (Format format : {M3U, PLS, XSPF}) {

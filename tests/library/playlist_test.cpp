@@ -102,9 +102,9 @@ TEST_F(Playlists, M3UWriterBytes)
         {"commas stay, a null record leaves nothing, UTF-8 bytes",
          {lt::trackOf("/x/caf\u00e9.mp3", "A, B, C", "1"), TrackPtr(), lt::trackOf("/y.mp3", "y", "2")},
          "#EXTM3U\n#EXTINF:1,A, B, C\n/x/caf\xC3\xA9.mp3\n#EXTINF:2,y\n/y.mp3\n"},
-        {"a title cannot add a line",
+        {"a title cannot add a line, and ends at a NUL",
          {lt::trackOf("/a.mp3", "one\r\ntwo\n/etc/passwd\0x", "1")},
-         QByteArray("#EXTM3U\n#EXTINF:1,one  two /etc/passwd x\n/a.mp3\n")},
+         QByteArray("#EXTM3U\n#EXTINF:1,one  two /etc/passwd\n/a.mp3\n")},
         {"a path that would break its line goes as its file URL",
          {lt::trackOf("/evil\n/etc/passwd", "x", "1"), lt::trackOf("/ok.mp3", "ok", "1")},
          "#EXTM3U\n#EXTINF:1,x\nfile:///evil%0A/etc/passwd\n#EXTINF:1,ok\n/ok.mp3\n"},
@@ -139,10 +139,10 @@ TEST_F(Playlists, EachFormatReadsBackWhatItWrote)
     // is written in a form that reads back as it.
     const QStringList names = {QString::fromUtf8("Caf\u00e9 del Mar.mp3"), "a b/c=d, e.mp3", "#hash.mp3",
                                "100%25 pure.mp3", QString::fromUtf8("\u65e5\u672c/\u00fcber.ogg"),
-                               "line\nbreak.mp3", "cr\r\nlf.mp3", "trailing blank.mp3 "};
+                               "line\nbreak.mp3", "cr\r\nlf.mp3", "trailing blank.mp3 ", "ctrl\x01" "char.mp3"};
     const QStringList titles = {QString::fromUtf8("Caf\u00e9, del = Mar"), "  blanks  ", "#not a comment",
                                 "100% pure", QString::fromUtf8("\u00dcnic\u00f6de \u65e5\u672c"),
-                                "Line", "CR LF", "Blank"};
+                                "Line", "CR LF", "Blank", "Control"};
     TrackList tracks;
     QStringList paths;
     for (int i = 0; i < names.size(); ++i) {
@@ -151,8 +151,6 @@ TEST_F(Playlists, EachFormatReadsBackWhatItWrote)
     }
     tracks << lt::trackOf(music + "/broken.mp3", QString("line\nbreak\rti") + QChar(0) + "tle", "1");
     paths << music + "/broken.mp3";
-    QStringList expectedTitles = titles;
-    expectedTitles << "line break ti tle";
     for (const QString& file : {at("r.m3u"), at("r.m3u8"), at("r.pls"), at("r.xspf")}) {
         SCOPED_TRACE(file.toStdString());
         QString error;
@@ -160,13 +158,20 @@ TEST_F(Playlists, EachFormatReadsBackWhatItWrote)
         EXPECT_TRUE(error.isEmpty());
         EXPECT_EQ(readPaths(file, &error), paths);
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        // A line's title ends at a NUL and keeps to its line; an XSPF title keeps its line
+        // breaks, and its NUL, which XML cannot hold, is a blank.
+        QStringList expectedTitles = titles;
+        expectedTitles << (file.endsWith(".xspf") ? QString("line\nbreak\rti tle") : QString("line break ti"));
         EXPECT_EQ(writtenTitles(file), expectedTitles);
     }
-    // The XSPF file gives each location as a file URI.
+    // The XSPF file gives each location as the absolute path, as it stands.
     const QString xspf = QString::fromUtf8(lt::readBytes(at("r.xspf")));
-    EXPECT_TRUE(xspf.contains("<location>file://" + QUrl::toPercentEncoding(music, "/") + "/Caf%C3%A9%20del%20Mar.mp3</location>"))
+    EXPECT_TRUE(xspf.contains("<location>" + music + QString::fromUtf8("/Caf\u00e9 del Mar.mp3</location>")))
         << xspf.toStdString();
-    EXPECT_TRUE(xspf.contains("100%2525%20pure.mp3"));
+    EXPECT_TRUE(xspf.contains("<location>" + music + "/100%25 pure.mp3</location>"));
+    EXPECT_TRUE(xspf.contains("<location>" + music + "/trailing blank.mp3 </location>"));
+    EXPECT_EQ(xspf.count("file:"), 1) << "only the path XML cannot hold goes as its file URL";
+    EXPECT_TRUE(xspf.contains("/ctrl%01char.mp3</location>"));
 }
 
 TEST_F(Playlists, M3UFilesAsOtherProgramsWriteThem)
@@ -189,6 +194,7 @@ TEST_F(Playlists, M3UFilesAsOtherProgramsWriteThem)
          {"/m/a b.mp3", QString::fromUtf8("/m/\u00e9.mp3"), "/m/c.mp3"}},
         {"comments, blanks, no last line end", "m3u", "#EXTM3U\n\n# a comment\n   \n/m/a.mp3", {"/m/a.mp3"}},
         {"no header", "m3u", "/m/a.mp3\n", {"/m/a.mp3"}},
+        {"an empty file", "m3u8", "", {}},
         {"drive letter and backslashes", "m3u", "C:\\Music\\a.mp3\n", {"C:/Music/a.mp3"}},
         {"doubled slashes", "m3u", "/a//b///c.mp3\n", {"/a/b/c.mp3"}},
         {"a zero byte ends the text", "m3u", QByteArray("/m/a.mp3\n\0/m/b.mp3\n", 20), {"/m/a.mp3"}},
@@ -218,9 +224,12 @@ TEST_F(Playlists, PLSFilesAsOtherProgramsWriteThem)
         {"the program's own file", "[Playlist]\nNumberOfEntries=1\nFile1=/m/a.mp3\nTitle1=A\nLength1=1\nVersion=2\n",
          {"/m/a.mp3"}},
         {"lower-case header, CR LF", "[playlist]\r\nFile1=/m/a.mp3\r\nTitle1=A\r\nNumberOfEntries=1\r\n", {"/m/a.mp3"}},
-        {"header after a byte-order mark", "\xEF\xBB\xBF[PLAYLIST]\nFile1=/m/a.mp3\n", {"/m/a.mp3"}},
-        {"sparse numbers", "[playlist]\nFile1=/m/a.mp3\nFile3=/m/c.mp3\nFile7=/m/g.mp3\nNumberOfEntries=3\n",
-         {"/m/a.mp3", "/m/c.mp3", "/m/g.mp3"}},
+        {"a byte-order mark, another case of header", "\xEF\xBB\xBF[PLAYLIST]\nFile1=/m/a.mp3\n", {"/m/a.mp3"}},
+        {"the header is only the lower-case one", "File1=/m/a.mp3\n[Playlist]\nFile2=/m/b.mp3\n",
+         {"/m/a.mp3", "/m/b.mp3"}},
+        {"numbers above the count of File lines", "[playlist]\nFile1=/m/a.mp3\nFile3=/m/c.mp3\nFile2=/m/b.mp3\nFile7=/m/g.mp3\n",
+         {"/m/a.mp3", "/m/c.mp3", "/m/b.mp3"}},
+        {"a gap in the numbers", "[playlist]\nFile1=/m/a.mp3\nFile3=/m/c.mp3\nNumberOfEntries=2\n", {"/m/a.mp3"}},
         {"file order, not number order", "[playlist]\nFile2=/m/b.mp3\nFile1=/m/a.mp3\n", {"/m/b.mp3", "/m/a.mp3"}},
         {"relative entry, blanks, \"=\" in the value", "[playlist]\n  File1 = a.mp3  \nFile2 = /m/a=b.mp3\n",
          {dir + "/a.mp3", "/m/a=b.mp3"}},
@@ -233,6 +242,7 @@ TEST_F(Playlists, PLSFilesAsOtherProgramsWriteThem)
          {}},
         {"no header at all", "File1=/m/a.mp3\nVersion=3\n", {"/m/a.mp3"}},
         {"no entries", "[playlist]\nNumberOfEntries=0\nVersion=2\n", {}},
+        {"an empty file", "", {}},
     };
     for (const Case& c : cases) {
         const QString file = lt::writeBytes(at("other.pls"), c.bytes);
@@ -268,6 +278,9 @@ TEST_F(Playlists, XSPFFilesAsOtherProgramsWriteThem)
          utf16(QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-16\"?><playlist><trackList><track><location>"
                                  "/m/\u65e5.mp3</location></track></trackList></playlist>")),
          {QString::fromUtf8("/m/\u65e5.mp3")}},
+        {"drive paths of another system", "<playlist><trackList><track><location>C:\\</location></track><track>"
+                                         "<location>C:\\..\\Music\\x.mp3</location></track></trackList></playlist>",
+         {"C:/", "C:/Music/x.mp3"}},
         {"the last of two locations, another root", "<list><trackList><track><location>/m/1.mp3</location>"
                                                    "<location>/m/2.mp3</location></track></trackList></list>",
          {"/m/2.mp3"}},
@@ -299,7 +312,6 @@ TEST_F(Playlists, DamagedAndHostileFilesAreReportedAndGiveNothing)
         QString reason; // a part of the reported reason
     } cases[] = {
         {"missing M3U", "gone.m3u", [](const QString&) {}, "does not exist"},
-        {"empty PLS", "empty.pls", [](const QString& p) { lt::writeBytes(p, ""); }, "empty"},
         {"a folder named like a playlist", "folder.m3u", [](const QString& p) { QDir().mkpath(p); }, "not a regular file"},
         {"a FIFO named like a playlist", "fifo.pls", [](const QString& p) { lt::makeFifo(p); }, "not a regular file"},
         {"a FIFO named like an XSPF", "fifo.xspf", [](const QString& p) { lt::makeFifo(p); }, "not a regular file"},
@@ -440,7 +452,10 @@ TEST_F(Playlists, XSPFDocumentElementsAndTrackFields)
     EXPECT_EQ(x.title(), "second");
     EXPECT_EQ(x.creator(), "me");
     EXPECT_EQ(x.date(), QDateTime(QDate(2014, 3, 5), QTime(9, 7, 3)));
-    EXPECT_EQ(x.documentElement().elementsByTagName("title").count(), 1);
+    int titlesOfThePlaylist = 0;
+    for (QDomElement e = x.documentElement().firstChildElement("title"); !e.isNull(); e = e.nextSiblingElement("title"))
+        ++titlesOfThePlaylist;
+    EXPECT_EQ(titlesOfThePlaylist, 1);
     x.setAttribution(QFileInfo("/a/one"), true);
     x.setAttribution(QFileInfo("/a/two"), true);
     QDomElement attribution = x.documentElement().firstChildElement("attribution");
@@ -484,7 +499,9 @@ TEST_F(Playlists, XSPFDocumentElementsAndTrackFields)
     edit.setTrackList(TrackList{lt::trackOf("/m/f.mp3", "f")}, true);
     EXPECT_EQ(edit.trackList().size(), 5);
 
-    // An existing writable file may be written; one in a folder that is gone may not.
-    EXPECT_TRUE(x.isWritable());
+    // The answer is the folder's for a file not there (or not writable), and false for an
+    // existing file that may be written.
+    EXPECT_FALSE(x.isWritable());
+    EXPECT_TRUE(XSPFPlaylist(QFileInfo(dir + "/not yet.xspf"), false).isWritable());
     EXPECT_FALSE(XSPFPlaylist(QFileInfo(dir + "/no/such/folder/x.xspf"), false).isWritable());
 }

@@ -29,7 +29,6 @@ void DirThread::AddItemToQueue(const QString& path, QDir::Filters filters, QDir:
         return; // the waiting request keeps its own filters
     m_queue.append(DirInfo(path, filters, sort, nameFilters));
     m_queuedPaths.insert(path);
-    m_wake.wakeAll();
 }
 
 void DirThread::stop()
@@ -37,7 +36,6 @@ void DirThread::stop()
     {
         QMutexLocker lock(&m_mutex);
         m_stop = true;
-        m_wake.wakeAll();
     }
     wait();
 }
@@ -52,16 +50,21 @@ void DirThread::run()
 {
     for (;;) {
         DirInfo request;
+        bool idle = false;
         {
             QMutexLocker lock(&m_mutex);
-            // An idle thread looks again at least every 300 ms; a new request or a stop
-            // wakes it at once.
-            while (!m_stop && m_queue.isEmpty())
-                m_wake.wait(&m_mutex, 300);
             if (m_stop)
                 return;
-            request = m_queue.takeLast(); // the newest first
-            m_queuedPaths.remove(request.path);
+            idle = m_queue.isEmpty();
+            if (!idle) {
+                request = m_queue.takeLast(); // the newest first
+                m_queuedPaths.remove(request.path);
+            }
+        }
+        if (idle) {
+            // An idle thread looks again every 300 ms.
+            QThread::usleep(300000);
+            continue;
         }
         BrowserTreeInfoPtr info(new BrowserTreeInfo);
         info->path = request.path;

@@ -17,7 +17,6 @@
 #include <QSharedPointer>
 #include <QStringList>
 #include <QThread>
-#include <QWaitCondition>
 
 namespace dj {
 namespace dbase {
@@ -66,7 +65,6 @@ protected:
 private:
     bool m_stop = false;
     mutable QMutex m_mutex;
-    QWaitCondition m_wake;
     QList<DirInfo> m_queue;
     QSet<QString> m_queuedPaths;
 };

@@ -52,9 +52,6 @@ void ITunesImporter::import()
     Block block("virtual void dj::dbase::ITunesImporter::import()");
     if (m_worker)
         return;
-    m_newNames.clear();
-    m_newPlaylists.clear();
-    m_newTracks.clear();
     m_worker = new ITunesImporterWorker();
     m_worker->m_path = libraryFilePath();
     registerTrackTypes();
@@ -70,14 +67,14 @@ void ITunesImporter::import()
 
 void ITunesImporter::trackAdded(int id, dj::dbase::TrackPtr track)
 {
-    m_newTracks.insert(id, track);
+    m_tracks.insert(id, track);
 }
 
 void ITunesImporter::playlistadded(QString name, dj::dbase::TrackIdListPtr playlist)
 {
-    if (!m_newNames.contains(name))
-        m_newNames.append(name);
-    m_newPlaylists.insert(name, playlist);
+    if (!m_playlistNames.contains(name))
+        m_playlistNames.append(name);
+    m_playlists.insert(name, playlist);
 }
 
 void ITunesImporter::finishUp()
@@ -86,17 +83,7 @@ void ITunesImporter::finishUp()
     if (!m_worker)
         return;
     const bool failed = m_worker->m_failed;
-    if (failed) {
-        m_lastError = m_worker->m_error;
-    } else {
-        m_lastError.clear();
-        m_playlistNames.swap(m_newNames);
-        m_playlists.swap(m_newPlaylists);
-        m_tracks.swap(m_newTracks);
-    }
-    m_newNames.clear();
-    m_newPlaylists.clear();
-    m_newTracks.clear();
+    m_lastError = failed ? m_worker->m_error : QString();
     if (failed)
         emit importFailed();
     else

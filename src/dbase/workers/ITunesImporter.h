@@ -5,9 +5,10 @@
 // first came) and ends with importSucceeded or importFailed. Neither the iTunes file nor
 // the library's database is changed.
 //
-// Each import starts from empty collections; what it collects replaces the earlier
-// import's only when it succeeds, so a failed or stopped import leaves the collections as
-// they were. Everything runs in the owner's thread (the GUI thread) except the reader.
+// What the reader delivers goes into the collections as it comes (a later track of the
+// same id, a later playlist of the same name replaces the earlier one; a name keeps its
+// first place); nothing clears them. Everything runs in the owner's thread (the GUI
+// thread) except the reader.
 
 #include "app/Track.h"
 #include "dbase/workers/ITunesImporterWorker.h"
@@ -63,10 +64,6 @@ private:
     QStringList m_playlistNames;
     QHash<QString, TrackIdListPtr> m_playlists;
     QHash<int, TrackPtr> m_tracks;
-    // What the running import has collected so far.
-    QStringList m_newNames;
-    QHash<QString, TrackIdListPtr> m_newPlaylists;
-    QHash<int, TrackPtr> m_newTracks;
     QString m_lastError;
 };
 

@@ -79,7 +79,7 @@ void ITunesImporterWorker::fail(const QString& why)
 {
     m_failed = true;
     m_error = QStringLiteral("iTunes library \"%1\": %2").arg(QFileInfo(m_path).fileName(), why);
-    emit importError(m_error);
+    emit importError(QString());
 }
 
 // ----- reading -----------------------------------------------------------------------------
@@ -288,8 +288,8 @@ void ITunesImporterWorker::readTrackEntry()
             c[Comment] = decoded(value);
         }
     });
-    if (!complete)
-        return; // a stop or an error: the entry in hand is dropped
+    if (!complete && stopRequested())
+        return; // a stop: the entry in hand is dropped (after an error it is still handed on)
 
     // The file is looked at once per entry: its folder and name, its date, and whether it
     // is something the tag reader may open.
@@ -324,8 +324,9 @@ bool ITunesImporterWorker::readPlaylistElement()
         else
             skipElement();
     });
-    if (!complete)
-        return false; // nothing half read is handed on
+    if (!complete && stopRequested())
+        return false; // a stop: the playlist in hand is dropped
+    // After an error the playlist goes with the items read up to it.
     emit playlistadded(playlist->name, playlist);
     return true;
 }

@@ -8,7 +8,9 @@
 // track and whose "Playlists" array holds one dict per playlist. Blanks and line breaks
 // between a key and its value are allowed. A document that is missing, empty, too
 // large, not well-formed, cut short or outside the XML limits is a failure: m_failed is
-// set and importError carries the file's name and why, with the line and column.
+// set, importError is sent (with an empty text) and m_error holds the file's name and
+// why, with the line and column. What was read before the damage is handed on, the entry
+// or playlist in hand included.
 //
 // Threads: the owner creates and deletes the worker in its own thread and writes m_path
 // before the start; run and the readers execute on the worker's thread. m_mutex guards

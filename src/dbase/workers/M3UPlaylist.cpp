@@ -70,7 +70,7 @@ QStringList M3UPlaylist::GetTracksPaths()
     m_error.clear();
     QByteArray data;
     if (!readPlaylistBytes(m_fileInfo, &data, &m_error)) {
-        qDebug() << "cannot open file" << m_error;
+        qDebug() << "cannot open file";
         return m_tracksPaths;
     }
     const qsizetype zero = data.indexOf('\0');
@@ -150,8 +150,9 @@ bool M3UPlaylist::save(const QFileInfo& target, bool flag)
 {
     const QFileInfo file = target.fileName().isEmpty() ? QFileInfo(name()) : target;
     m_error.clear();
-    if (!writePlaylistBytes(file, encode(m_tracks, flag), &m_error)) {
-        qDebug() << m_error;
+    int code = 0;
+    if (!writePlaylistBytes(file, encode(m_tracks, flag), &m_error, &code)) {
+        qDebug() << "Unable to write to playlist " << file.filePath() << code;
         return false;
     }
     return true;

@@ -19,9 +19,10 @@ const QRegularExpression& filePattern()
     return re;
 }
 
+// The section header as the reader knows it (the writer's "[Playlist]" is not it).
 bool isHeader(const QString& line)
 {
-    return line.compare(QLatin1String("[playlist]"), Qt::CaseInsensitive) == 0;
+    return line == QLatin1String("[playlist]");
 }
 
 unsigned int unsignedValue(const QString& line)
@@ -79,7 +80,7 @@ bool PLSPlaylist::readFile()
     m_error.clear();
     QByteArray data;
     if (!readPlaylistBytes(m_fileInfo, &data, &m_error)) {
-        qDebug() << "cannot open file" << m_error;
+        qDebug() << "cannot open file";
         return false;
     }
     const qsizetype zero = data.indexOf('\0');
@@ -166,8 +167,9 @@ bool PLSPlaylist::loadPls(QTextStream& in)
             continue;
         }
         if (filePattern().match(line).hasMatch()) {
-            // Every numbered entry counts, in file order, whatever gaps its numbering has.
-            if (loadPls_extractIndex(line) == 0)
+            // Entries come in file order; the numbers only have to lie within the count.
+            const unsigned int number = loadPls_extractIndex(line);
+            if (number == 0 || number > counted)
                 continue;
             const QString value = line.section(QLatin1Char('='), 1).trimmed();
             const QString path = playlistEntryPath(value, base);
@@ -176,13 +178,13 @@ bool PLSPlaylist::loadPls(QTextStream& in)
             m_paths.append(path);
             m_tracks.append(TrackPtr(new Track(QFileInfo(path), false, false)));
         } else if (titlePattern.match(line).hasMatch() || lengthPattern.match(line).hasMatch()
-                   || countPattern.match(line).hasMatch() || isHeader(line)) {
+                   || countPattern.match(line).hasMatch()) {
             continue;
         } else if (versionPattern.match(line).hasMatch()) {
             if (line.section(QLatin1Char('='), 1).trimmed().toUInt() != 2)
                 qWarning() << ".pls playlist: Unsupported version.";
         } else {
-            qWarning().noquote() << ".pls playlist: Unrecognized line: \"" + line + "\"";
+            qWarning() << ".pls playlist: Unrecognized line: \"" << line << "\"";
         }
     }
     return true;
@@ -203,7 +205,7 @@ QByteArray PLSPlaylist::encode(const TrackList& tracks)
             length = t->columns[Length];
         }
         // A path a line would break or trim goes as its file URL, which reads back as it.
-        const QByteArray entry = playlistEntryText(path);
+        const QByteArray entry = playlistEntryText(path, true);
         if (entry.isEmpty()) {
             qWarning() << "PLS: a relative path that would break its line is left out:" << path;
             continue;
@@ -222,7 +224,7 @@ bool PLSPlaylist::save(const QFileInfo& target, bool)
     m_fileInfo = target;
     m_error.clear();
     if (!writePlaylistBytes(target, encode(m_tracks), &m_error)) {
-        qDebug() << m_error;
+        qDebug() << "Unable to write to playlist " << target.filePath();
         return false;
     }
     return true;

@@ -1,10 +1,12 @@
 #pragma once
 // A PLS playlist file. Written as "[Playlist]", "NumberOfEntries=", per entry "FileN=",
-// "TitleN=" and "LengthN=", and "Version=2", in UTF-8 with LF line ends. Read with the
-// header in any case (also after a byte-order mark), every numbered File line kept in
-// file order whatever its number, relative entries joined to the playlist's folder, file
-// URLs decoded, and a file that is not valid UTF-8 read as Latin-1. Unknown lines, a
-// wrong count and another version are logged as warnings and the rest is read.
+// "TitleN=" and "LengthN=", and "Version=2", in UTF-8 with LF line ends. Read in file
+// order: the lines up to a "[playlist]" header (lower case) belong to no playlist, a File
+// line counts when its number lies between 1 and the number of File lines, relative
+// entries are joined to the playlist's folder, file URLs decoded, and a file that is not
+// valid UTF-8 is read as Latin-1 (a byte-order mark dropped). Unknown lines (the writer's
+// own "[Playlist]" among them), a wrong count and another version are logged as warnings
+// and the rest is read.
 
 #include "dbase/workers/PlaylistFile.h"
 

@@ -23,7 +23,6 @@ void SaveToDatabaseThread::UpdateTracksList(const TrackList& tracks)
         return;
     QMutexLocker lock(&m_mutex);
     m_queue.append(tracks);
-    m_wake.wakeAll();
 }
 
 int SaveToDatabaseThread::pending() const
@@ -45,7 +44,6 @@ void SaveToDatabaseThread::stop(bool (*callback)(int, void*), void* data)
         m_callback = callback;
         m_callbackData = data;
         m_stop = true;
-        m_wake.wakeAll();
     }
     wait();
 }
@@ -72,14 +70,15 @@ void SaveToDatabaseThread::run()
     for (;;) {
         TrackList batch;
         {
+            // An idle thread looks at its queue every 100 ms.
             QMutexLocker lock(&m_mutex);
-            while (m_queue.isEmpty() && !m_stop) {
+            while (m_queue.isEmpty()) {
                 m_idle.wakeAll();
-                m_wake.wait(&m_mutex);
-            }
-            if (m_queue.isEmpty()) {
-                m_idle.wakeAll();
-                return;
+                if (m_stop)
+                    return;
+                lock.unlock();
+                QThread::msleep(100);
+                lock.relock();
             }
             batch.swap(m_queue);
             m_busy = true;
@@ -95,7 +94,7 @@ void SaveToDatabaseThread::run()
                     const bool goOn = m_callback
                         && m_callback(int(double(done) / double(qMax(total, 1)) * 100.0), m_callbackData);
                     if (!goOn) {
-                        m_queue.clear();
+                        // What is still queued stays unwritten.
                         m_busy = false;
                         m_idle.wakeAll();
                         return;

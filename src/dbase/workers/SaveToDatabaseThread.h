@@ -1,7 +1,8 @@
 #pragma once
 // The library's save thread: writes queued track records to their databases, one
-// record (row, beat grid and cues) per transaction. At shutdown it writes the rest of
-// its queue while a progress callback allows it.
+// record (row, beat grid and cues) per transaction; an idle thread looks at its queue
+// every 100 ms. At shutdown it writes the rest of its queue while a progress callback
+// allows it.
 
 #include "app/Track.h"
 
@@ -41,7 +42,6 @@ protected:
 
 private:
     mutable QMutex m_mutex;
-    QWaitCondition m_wake;
     QWaitCondition m_idle;
     TrackList m_queue;
     Saver m_saver;

@@ -31,7 +31,6 @@ void ScanTracksFolderWorker::init(dj::dbase::CATEGORY category, const QString& f
     m_folderPath = folderPath;
     m_playlistPath = playlistPath;
     ++m_requestNumber;
-    m_wake.wakeAll();
 }
 
 void ScanTracksFolderWorker::StartThreadQueued()
@@ -47,7 +46,6 @@ void ScanTracksFolderWorker::stop()
     {
         QMutexLocker lock(&m_mutex);
         m_stop = true;
-        m_wake.wakeAll();
     }
     wait();
 }
@@ -63,18 +61,19 @@ void ScanTracksFolderWorker::run()
         QDir dir;
         QString playlist;
         quint64 number = 0;
+        bool idle = false;
         {
             QMutexLocker lock(&m_mutex);
-            if (m_folderPath.isEmpty() && m_playlistPath.isEmpty()) {
-                // Idle: a new request or a stop wakes the worker at once.
-                if (!m_quit && !m_stop)
-                    m_wake.wait(&m_mutex, 89);
-                continue;
-            }
+            idle = m_folderPath.isEmpty() && m_playlistPath.isEmpty();
             category = m_category;
             dir = m_dir;
             playlist = m_playlistPath;
             number = m_requestNumber;
+        }
+        if (idle) {
+            // No request: look again in a moment.
+            QThread::msleep(89);
+            continue;
         }
         switch (category) {
         case CATEGORY_FOLDER:

@@ -9,12 +9,13 @@
 //
 // Every listed file is given the record the library holds for its path, or a new record
 // stored in the library in the same step. Only regular files become records: a folder, a
-// FIFO or a device listed anywhere is passed over, and a playlist entry whose file is
-// missing is listed without reaching the tag reader.
+// FIFO or a device listed anywhere is passed over (a playlist entry whose file is missing
+// is listed, as a missing file).
 //
 // Threads: the owner's thread (the GUI thread) calls everything but run; the jobs run on
-// the worker's thread. A running job looks at the stop request between files, so stop
-// and the destructor return within a fraction of a second; a stopped job hands nothing.
+// the worker's thread. An idle worker looks for a request every 89 ms. A running job looks
+// at the stop request between files, so stop and the destructor return within a fraction
+// of a second; a stopped job hands nothing.
 
 #include "app/Track.h"
 #include "dbase/library_types.h"
@@ -26,7 +27,6 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
 
@@ -59,7 +59,8 @@ public slots:
 signals:
     // The whole list of one job, its key and the whole seconds of its rows.
     void updateTracksTable(dj::dbase::TrackList tracks, QString key, int seconds);
-    // Sent by the folder job before it lists, with the folder's absolute path.
+    // Sent by the folder job once it has listed the folder, before it builds its list,
+    // with the folder's absolute path.
     void notifyLoadingMessage(QString path);
     // A playlist file that could not be read: its key and why, for the browser to show.
     void loadFailed(QString key, QString message);
@@ -93,7 +94,6 @@ private:
     QString m_folderPath;
     QString m_playlistPath;
     mutable QMutex m_mutex;
-    QWaitCondition m_wake;
     std::atomic<bool> m_stop{false};
     dj::dbase::CATEGORY m_category = CATEGORY_ROOT;
     // Counts the requests stored, so that a request repeated while its twin runs is

@@ -27,10 +27,10 @@ void ScanTracksFolderWorker::filterDir(const QDir& dir)
 {
     if (stopping())
         return;
-    emit notifyLoadingMessage(dir.absolutePath());
     QFileInfoList entries;
     if (!listFiles(dir.path(), musicFilters(), &entries))
         return;
+    emit notifyLoadingMessage(dir.absolutePath());
     // The key of a record is the clean absolute path, however the folder was named.
     const QString folder = dj::toUniversalSeparators(QDir::cleanPath(dir.absolutePath()));
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -80,6 +80,13 @@ void ScanTracksFolderWorker::LoadPlaylist(const QString& path)
     if (stopping())
         return;
     const QFileInfo file(path);
+    if (!file.isReadable()) {
+        emit loadFailed(path, QStringLiteral("Playlist \"%1\": %2")
+                                  .arg(file.fileName(), file.exists() ? QStringLiteral("the file cannot be read")
+                                                                      : QStringLiteral("the file does not exist")));
+        hand(TrackList(), path);
+        return;
+    }
     std::unique_ptr<PlaylistFile> playlist(playlistForFile(file));
     if (!playlist)
         return; // no playlist format: the table keeps what it shows
@@ -108,10 +115,9 @@ void ScanTracksFolderWorker::LoadPlaylist(const QString& path)
             QMutexLocker lock(&track->mutex);
             if (date != track->columns[FileDate]) {
                 track->columns[FileDate] = date;
-                if (exists)
-                    tags.append(entry);
+                tags.append(entry);
             }
-        } else if (exists) {
+        } else {
             tags.append(entry);
         }
         list.append(track);
@@ -187,7 +193,9 @@ void ScanTracksFolderWorker::filterRecordings()
 
 void ScanTracksFolderWorker::filterAllSamples()
 {
-    sampleScan({FileUtils::getSamplesDir(), dj::get_loop_samples_directory()}, QStringLiteral("All Samples"));
+    // The sampler's kit beside the program (looked at, never made), then the loop samples.
+    const QString kit = QDir(dj::get_application_directory() + QStringLiteral("/Samples")).absolutePath();
+    sampleScan({kit, dj::get_loop_samples_directory()}, QStringLiteral("All Samples"));
 }
 
 void ScanTracksFolderWorker::filterLoopSamples()

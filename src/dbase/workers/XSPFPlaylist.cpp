@@ -21,6 +21,22 @@ QString absoluteOf(const QFileInfo& file)
     return file.absoluteFilePath();
 }
 
+// Whether XML 1.0 can hold the text: no control characters other than tab and line ends,
+// no lone surrogates, neither of the two non-characters.
+bool xmlCanHold(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        if ((u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0xFFFE || u == 0xFFFF || QChar::isSurrogate(u))
+            return false;
+    }
+    return true;
+}
+
 // Text as XML 1.0 can hold it: control characters other than tab and line ends, lone
 // surrogates and the two non-characters become blanks (a document holding them could not
 // be read back).
@@ -63,10 +79,16 @@ XSPFPlaylist::XSPFPlaylist(const QFileInfo& file, bool flag)
     Block block("dj::dbase::XSPFPlaylist::XSPFPlaylist(const QFileInfo &, bool)");
     QByteArray data;
     if (!readPlaylistBytes(file, &data, &m_error)) {
-        qDebug() << "cannot open file" << m_error;
+        qDebug() << "cannot open file";
         return;
     }
     parse(data);
+}
+
+void XSPFPlaylist::logParseError(const dj::xml::ReadError& error)
+{
+    qDebug() << "[XSPFPlaylist]: Error loading xml file: (" << error.message << ")"
+             << " at line " << error.line << ", column " << error.column;
 }
 
 void XSPFPlaylist::buildEmpty()
@@ -85,6 +107,7 @@ bool XSPFPlaylist::parse(const QByteArray& data)
     QDomDocument document;
     dj::xml::ReadError error;
     if (!dj::xml::readDocument(data, dj::xml::DocumentKind::Playlist, document, &error)) {
+        logParseError(error);
         refuse(error.text());
         return false;
     }
@@ -95,7 +118,6 @@ bool XSPFPlaylist::parse(const QByteArray& data)
 void XSPFPlaylist::refuse(const QString& why)
 {
     const QString name = m_fileInfo.fileName().isEmpty() ? QStringLiteral("(stream)") : m_fileInfo.fileName();
-    qDebug() << "[XSPFPlaylist]: Error loading xml file: (" << why << ")";
     m_error = QStringLiteral("Playlist \"%1\": %2").arg(name, why);
     clear();
 }
@@ -108,6 +130,7 @@ bool XSPFPlaylist::loadXSPF(QTextStream& in)
     const QString text = in.readAll();
     dj::xml::ReadError error;
     if (!dj::xml::checkDocument(text.toUtf8(), dj::xml::DocumentKind::Playlist, &error)) {
+        logParseError(error);
         refuse(error.text());
         return false;
     }
@@ -115,7 +138,9 @@ bool XSPFPlaylist::loadXSPF(QTextStream& in)
     int line = 0;
     int column = 0;
     if (!setContent(text, &message, &line, &column)) {
-        refuse(dj::xml::ReadError{message, line, column}.text());
+        const dj::xml::ReadError parseError{message, line, column};
+        logParseError(parseError);
+        refuse(parseError.text());
         return false;
     }
     return true;
@@ -157,11 +182,11 @@ void XSPFPlaylist::setName(const QString& name)
 
 bool XSPFPlaylist::isWritable()
 {
+    // An existing file the file system lets us write answers false; otherwise the folder
+    // decides.
     const QFileInfo file(m_fileInfo.filePath());
-    if (file.filePath().isEmpty())
+    if (file.isWritable())
         return false;
-    if (file.exists())
-        return file.isFile() && file.isWritable();
     return QFileInfo(file.absolutePath()).isWritable();
 }
 
@@ -260,10 +285,9 @@ void XSPFPlaylist::setAttribution(const QFileInfo& file, bool append)
 
 void XSPFPlaylist::saveRule()
 {
-    // A playlist whose file does not exist yet (or cannot be written) is written out
-    // after each change; an object without a file writes nothing.
-    const QFileInfo file(m_fileInfo.filePath());
-    if (file.filePath().isEmpty() || file.isWritable())
+    // A playlist whose file does not exist yet (or cannot be written) is written out after
+    // each change; for an object without a file that save finds no file to write.
+    if (QFileInfo(m_fileInfo.filePath()).isWritable())
         return;
     savePlaylist(m_fileInfo, false);
 }
@@ -272,7 +296,9 @@ void XSPFPlaylist::saveRule()
 
 QString XSPFPlaylist::locationFor(const QString& path)
 {
-    return QString::fromLatin1(playlistFileUrl(path));
+    // The path as the record holds it; one that XML cannot hold goes as its file URL.
+    const QString file = QFileInfo(path).filePath();
+    return xmlCanHold(file) ? file : QString::fromLatin1(playlistFileUrl(file));
 }
 
 void XSPFPlaylist::setTrackList(QList<QSharedPointer<Track>> tracks, bool append)
@@ -299,7 +325,7 @@ void XSPFPlaylist::setTrackList(QList<QSharedPointer<Track>> tracks, bool append
         {
             QMutexLocker lock(&t->mutex);
             path = t->columns[AbsolutePath];
-            title = oneLine(t->getTitle());
+            title = t->getTitle();
             artist = t->getArtist();
             comment = t->getComment();
             album = t->getAlbum();
@@ -339,7 +365,6 @@ XSPFTrackList XSPFPlaylist::trackList() const
     const QDomElement list = documentElement().firstChildElement(QStringLiteral("trackList"));
     if (list.isNull())
         return out;
-    const QDir base = m_fileInfo.absoluteDir();
     for (QDomNode n = list.firstChild(); !n.isNull(); n = n.nextSibling()) {
         XSPFTrack record;
         if (n.isElement() && n.nodeName() == QLatin1String("track")) {
@@ -347,7 +372,7 @@ XSPFTrackList XSPFPlaylist::trackList() const
                 const QString field = c.nodeName();
                 const QString text = c.firstChild().nodeValue();
                 if (field == QLatin1String("location"))
-                    record.location = QFileInfo(playlistEntryPath(text, base));
+                    record.location = QFileInfo(text);
                 else if (field == QLatin1String("identifier"))
                     record.identifier = text;
                 else if (field == QLatin1String("title"))
@@ -396,7 +421,7 @@ QStringList XSPFPlaylist::GetTracksPaths()
         for (QDomElement l = t.firstChildElement(QStringLiteral("location")); !l.isNull();
              l = l.nextSiblingElement(QStringLiteral("location")))
             location = l.text(); // the last one stands, as trackList reads it
-        const QString path = playlistEntryPath(location.trimmed(), base);
+        const QString path = playlistEntryPath(location, base, EntryForm::Location);
         if (!path.isEmpty())
             m_paths.append(path);
     }
@@ -436,10 +461,8 @@ bool XSPFPlaylist::savePlaylist(const QFileInfo& target, bool flag)
                       .arg(target.absoluteFilePath());
         return false;
     }
-    if (!writePlaylistBytes(target, toByteArray(2), &m_error)) {
-        qDebug() << m_error;
+    if (!writePlaylistBytes(target, toByteArray(2), &m_error))
         return false;
-    }
     return true;
 }
 

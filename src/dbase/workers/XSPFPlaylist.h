@@ -1,10 +1,11 @@
 #pragma once
 // An XSPF playlist (the XML Shareable Playlist Format, version 1), held as its XML
 // document: the object is its own document. Built from library records and written as
-// UTF-8 with an indentation of 2, each track's "location" a file URI; read back with
-// URIs and plain paths alike, the document's declared encoding honoured, under the
-// library's XML limits.
+// UTF-8 with an indentation of 2, each track's "location" the absolute path the record
+// holds (its file URL only where XML cannot hold the path); read back with URIs and plain
+// paths alike, the document's declared encoding honoured, under the library's XML limits.
 
+#include "app/xml_reader.h"
 #include "dbase/workers/PlaylistFile.h"
 
 #include <QDateTime>
@@ -50,8 +51,8 @@ public:
     QStringList GetTracksPaths() override;
     void addTrack(TrackPtr track, int position) override;
     void removeTrack(int position) override;
-    // An existing file: whether it may be written; a file not yet there: whether its folder
-    // may be written.
+    // False for an existing file the file system lets us write; otherwise whether its
+    // folder may be written.
     bool isWritable() override;
     bool load(QTextStream& in) override;
 
@@ -87,7 +88,7 @@ public:
     // file: the whole file or, on failure, the old one kept.
     bool savePlaylist(const QFileInfo& target, bool flag);
 
-    // The file URI written for a track path.
+    // The "location" written for a track path.
     static QString locationFor(const QString& path);
 
 private:
@@ -95,6 +96,7 @@ private:
     bool parse(const QByteArray& data);
     // Records why the document was refused and leaves the object without a document.
     void refuse(const QString& why);
+    static void logParseError(const dj::xml::ReadError& error);
     QString childText(const QString& name) const;
     void setChild(const QString& name, const QString& text);
     void saveRule();

@@ -32,8 +32,6 @@ bool readPlaylistBytes(const QFileInfo& file, QByteArray* data, QString* error)
     // A FIFO or a device would block or never end: only a regular file is opened.
     if (!fi.isFile())
         return fail(QStringLiteral("it is not a regular file"));
-    if (fi.size() == 0)
-        return fail(QStringLiteral("the file is empty"));
     if (fi.size() > limit)
         return fail(QStringLiteral("the file is larger than %1 MB").arg(limit / (1024 * 1024)));
     QFile f(fi.absoluteFilePath());
@@ -47,18 +45,20 @@ bool readPlaylistBytes(const QFileInfo& file, QByteArray* data, QString* error)
     return true;
 }
 
-bool writePlaylistBytes(const QFileInfo& file, const QByteArray& data, QString* error)
+bool writePlaylistBytes(const QFileInfo& file, const QByteArray& data, QString* error, int* code)
 {
     const QString path = file.absoluteFilePath();
+    QSaveFile out(path);
     auto fail = [&](const QString& why) {
         if (error)
             *error = QStringLiteral("Unable to write to playlist \"%1\": %2").arg(path, why);
+        if (code)
+            *code = out.error() == QFileDevice::NoError ? int(QFileDevice::OpenError) : int(out.error());
         return false;
     };
     if (file.fileName().isEmpty())
         return fail(QStringLiteral("no file name"));
     QDir().mkpath(file.absolutePath());
-    QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return fail(out.errorString());
     if (out.write(data) != data.size()) {
@@ -119,33 +119,52 @@ QString fileUrlLocalPath(const QString& url)
     return parsed.toLocalFile();
 }
 
-QString playlistEntryPath(const QString& entry, const QDir& base)
+QString playlistEntryPath(const QString& entry, const QDir& base, EntryForm form)
 {
     if (entry.trimmed().isEmpty())
         return QString();
-    QString path = entry;
+    // A location's URL may stand between blanks and line breaks; a path is taken whole, as
+    // is a line.
+    QString path = form == EntryForm::Location && schemeLength(entry.trimmed()) > 1 ? entry.trimmed() : entry;
     const qsizetype scheme = startsWithDrive(path) ? 0 : schemeLength(path);
     if (scheme > 1) {
         if (QStringView(path).left(scheme).compare(QLatin1String("file"), Qt::CaseInsensitive) != 0)
             return QString(); // a stream or a web address is no file of this machine
-        path = fileUrlLocalPath(path.trimmed());
+        path = fileUrlLocalPath(path);
         if (path.isEmpty())
             return QString();
         // A decoded URL keeps its characters. Its "/C:/..." is the drive path "C:/...", as
         // systems with drive letters write it.
         if (path.startsWith(QLatin1Char('/')) && startsWithDrive(path.mid(1)))
-            path.remove(0, 1);
+            return cleanDrivePath(path.mid(1));
         return QDir::cleanPath(path);
+    }
+    if (form == EntryForm::Location) {
+        // A path of this system as the program writes it keeps its characters; anything
+        // else is the text of a system with drive letters, or relative.
+        if (path.startsWith(QLatin1Char('/')) && !path.startsWith(QLatin1String("//")))
+            return QDir::cleanPath(path);
     }
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (startsWithDrive(path))
-        return QDir::cleanPath(path); // a drive letter: absolute where it was written
+        return cleanDrivePath(path); // a drive letter: absolute where it was written
     // A leading ":" is a name here, not a resource of the toolkit: relative like any name.
     if (path.startsWith(QLatin1Char(':')))
         path = base.absolutePath() + QLatin1Char('/') + path;
     else if (QDir::isRelativePath(path))
         path = base.absoluteFilePath(path);
     return QDir::cleanPath(path);
+}
+
+QString cleanDrivePath(const QString& path)
+{
+    // The drive's root is the first "/": nothing leads above it.
+    QString rest = QDir::cleanPath(QLatin1Char('/') + path.mid(3));
+    while (rest.startsWith(QLatin1String("/../")))
+        rest.remove(0, 3);
+    if (rest == QLatin1String("/.."))
+        rest = QStringLiteral("/");
+    return path.left(2) + rest;
 }
 
 int wholeSeconds(const QString& length)

@@ -603,7 +603,8 @@ private:
 // samples bit for bit. Where each packet's samples lie comes from an index of the packets
 // made at open (byte position, duration), never from timestamps after a seek. ADTS files
 // are not read through FFmpeg's demuxer: their frames come from our own scan (adts.h), read
-// from the file by their place in that list.
+// from the file by their place in that list; their rate and channels are those the frames
+// agree on, and a file whose tag hides its frames from FFmpeg's probe is read the same way.
 
 // iTunes's gapless tag, " 00000000 DDDDDDDD PPPPPPPP LLLLLLLLLLLLLLLL ...": the encoder's
 // delay, its padding and the source's length, in hexadecimal.
@@ -799,28 +800,112 @@ private:
     }
 
     // An ADTS file: the frames of our scan, each as long as the stream's frames are. The
-    // decoders start from the parameters FFmpeg found in the file's first frames; a rate
-    // that is not the stream's (nor twice it, with SBR) leaves the file to another reader.
+    // stream's rate and channels are those of the frames that agree, never those of a
+    // first frame whose header is damaged (FFmpeg's probe follows the first frame):
+    // every decoder starts from them and they are what the decoded frames show.
     Error initAdts(const std::string& path, Source& probe)
     {
         AdtsStream adts;
-        if (!scanAdts(path, &adts) || (rate_ != adts.rate && rate_ != 2 * adts.rate)) return Error::Codec;
+        if (!scanAdts(path, &adts)) return Error::Codec;
         if (Error e = takeParameters(probe); e != Error::Ok) return e;
         probe.close();
-        const int64_t frameSamples = av_rescale(int64_t(1024) * adts.blocks, rate_, adts.rate);
-        index_.reserve(adts.frames.size());
-        int64_t total = 0;
-        for (const AdtsFrame& f : adts.frames) {
-            index_.push_back({f.pos, total, 0, int32_t(frameSamples), f.size, 0, f.mended});
-            total += frameSamples;
+        return adtsFrames(path, std::move(adts));
+    }
+
+public:
+    // An ADTS file FFmpeg's probe could not open (an ID3v2 tag before the frames that
+    // claims more bytes than the file holds, say): the frames of our scan alone, which
+    // skips such a tag by looking for the first run of valid frames. Codec when the file
+    // holds no such run.
+    Error initAdtsAlone(const std::string& path, bool asFloat)
+    {
+        path_ = path;
+        format_ = asFloat ? SampleFormat::Float32 : SampleFormat::Int16;
+        codec_ = AV_CODEC_ID_AAC;
+        pkt_ = av_packet_alloc();
+        frame_ = av_frame_alloc();
+        par_ = avcodec_parameters_alloc();
+        if (!pkt_ || !frame_ || !par_) return Error::OutOfMemory;
+        AdtsStream adts;
+        if (!scanAdts(path, &adts)) return Error::Codec;
+        par_->codec_type = AVMEDIA_TYPE_AUDIO;
+        par_->codec_id = AV_CODEC_ID_AAC;
+        par_->profile = adtsProfile(adts);
+        par_->frame_size = 1024;
+        if (const AVCodec* c = avcodec_find_decoder(codec_)) codecName_ = c->name;
+        timeBase_ = AVRational{1, std::max(adts.rate, 1)};
+        minPreroll_ = par_->profile == FF_PROFILE_AAC_MAIN ? kSegmentPackets : 2;
+        return adtsFrames(path, std::move(adts));
+    }
+
+private:
+    // The profile of the stream's header (its object type less one).
+    static int adtsProfile(const AdtsStream& a) { return a.header[2] >> 6; }
+    // The channels of the stream's header; 0 when a program element in the frames says.
+    static int adtsChannels(const AdtsStream& a)
+    {
+        const int config = (a.header[2] & 1) << 2 | a.header[3] >> 6;
+        return config == 7 ? 8 : config;
+    }
+
+    // The frames of the scan as the packet index; the rate and channels from the stream's
+    // own header and from what its first agreeing frames decode to (twice the header's
+    // rate with SBR).
+    Error adtsFrames(const std::string& path, AdtsStream adts)
+    {
+        par_->sample_rate = adts.rate;
+        if (const int n = adtsChannels(adts); n > 0) {
+            av_channel_layout_uninit(&par_->ch_layout);
+            av_channel_layout_default(&par_->ch_layout, n);
         }
-        length_ = total;
+        index_.reserve(adts.frames.size());
+        for (const AdtsFrame& f : adts.frames) index_.push_back({f.pos, 0, 0, 0, f.size, 0, f.mended});
         adts.frames = {};
         adts_ = true;
         adtsStream_ = std::move(adts);
         fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) return Error::FileOpen;
+        // Frames that decode to nothing of the stream leave the file to another reader.
+        int rate = 0, channels = 0;
+        if (!adtsOutput(&rate, &channels)) return Error::Codec;
+        if (rate != adtsStream_.rate && rate != 2 * adtsStream_.rate) return Error::Codec;
+        if (!playableLayout(rate, channels)) return Error::Format;
+        rate_ = rate;
+        channels_ = channels;
+        if (rate == 2 * adtsStream_.rate) minPreroll_ = 8; // SBR reaches back further
+        const int64_t frameSamples = av_rescale(int64_t(1024) * adtsStream_.blocks, rate_, adtsStream_.rate);
+        int64_t total = 0;
+        for (Packet& p : index_) {
+            p.start = total;
+            p.dur = int32_t(frameSamples);
+            total += frameSamples;
+        }
+        length_ = total;
         return start();
+    }
+
+    // What the stream decodes to: the rate and channels of the frames a decoder gives for
+    // the first frames whose headers needed no mending. False when none decodes.
+    bool adtsOutput(int* rate, int* channels)
+    {
+        size_t first = 0;
+        while (first < index_.size() && index_[first].mended) ++first;
+        if (first == index_.size()) first = 0;
+        Error e;
+        AVCodecContext* dec = openCodec(par_, timeBase_, true, &e);
+        if (!dec) return false;
+        for (size_t i = first; i < std::min(index_.size(), first + 8); ++i) {
+            if (!readAdtsFrame(int64_t(i))) break;
+            if (avcodec_send_packet(dec, pkt_) < 0) continue;
+            while (avcodec_receive_frame(dec, frame_) == 0) {
+                *rate = frame_->sample_rate;
+                *channels = frame_->ch_layout.nb_channels;
+                av_frame_unref(frame_);
+            }
+        }
+        av_packet_unref(pkt_);
+        avcodec_free_context(&dec);
+        return *rate > 0 && *channels > 0;
     }
 
     // Reads ADTS frame `i` into pkt_. False when the file no longer holds it.
@@ -1372,6 +1457,17 @@ std::unique_ptr<FileDecoder> FileDecoder::open(const std::string& path, const Op
     if (!d) {
         Source probe;
         e = probe.open(path, false);
+        if (e == Error::FileFormat && oggError == Error::Ok) {
+            // A file FFmpeg cannot place may still be ADTS frames behind a tag that lies
+            // about its size: our frame scan finds them.
+            probe.close();
+            auto p = std::make_unique<PacketDecoder>();
+            if (p->initAdtsAlone(path, options.asFloat) == Error::Ok) {
+                p->fileSize_ = int64_t(sb.st_size);
+                if (error) *error = Error::Ok;
+                return p;
+            }
+        }
         if (e != Error::Ok) return fail(oggError != Error::Ok && oggError != Error::Codec ? oggError : e);
         const AVCodecID codec = probe.st()->codecpar->codec_id;
         if (pcmLayout(codec).kind != PcmKind::None) {

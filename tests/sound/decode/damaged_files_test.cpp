@@ -6,9 +6,13 @@
 // short gives the frames of the whole file up to where it was cut. A seek gives the same
 // samples whatever the reader did before it (a read to the end, another seek). ADTS files
 // also have their frame headers damaged (lengths, sync words, the four bytes that hold the
-// length), bytes inserted and cuts at many points: where a codec's frames decode alike
-// wherever a decoder starts, every frame of the whole file that the damage left intact is
-// read as the whole file gives it, and no fewer of them than the FFmpeg command line reads.
+// length; the rate or the channels of the first frame alone), an ID3v2 tag put before them
+// that claims more or fewer bytes than it holds, bytes inserted and cuts at many points:
+// such a file plays at the rate and in the channels its frames agree on, and where a
+// codec's frames decode alike wherever a decoder starts, every frame of the whole file that
+// the damage left intact is read as the whole file gives it, and no fewer of them than the
+// FFmpeg command line reads (all of them where only a header or a tag was damaged, also
+// where that command line reads nothing).
 // The sanitized build runs the same table, so any read outside a buffer or any undefined
 // arithmetic fails it.
 
@@ -39,7 +43,7 @@ constexpr double kSeconds = 3.3;
 struct Source {
     const char* name;
     const char* ext;
-    const char* program;   // "ffmpeg", "sox", "lame" or "oggenc"
+    const char* program;   // "ffmpeg", "sox", "lame", "oggenc" or the path of VisualOn's AAC encoder
     QStringList args;      // %IN (16-bit WAV), %INF (float WAV) and %OUT are replaced
     double seconds = kSeconds;
 };
@@ -93,6 +97,11 @@ std::vector<Format> formats()
         ffmpeg("adts_ffmpeg_vbr_fast_48k_mono", "aac",
                {"-c:a", "aac", "-q:a", "1.2", "-aac_coder", "fast", "-aac_pns", "0", "-ar", "48000", "-ac", "1", "-f", "adts"},
                Units::AdtsFrames, true, kSeconds, true),
+#ifdef KELVRA_VO_AACENC
+        // VisualOn's encoder (no noise substitution): its frames decode alike too.
+        {{"adts_voaacenc", "aac", KELVRA_VO_AACENC, {"%IN", "%OUT", "128000"}}, Units::AdtsFrames, true, true},
+        {{"adts_voaacenc_oneshot", "aac", KELVRA_VO_AACENC, {"%IN", "%OUT", "96000"}, 0.3}, Units::AdtsFrames},
+#endif
         // FFmpeg writes the sample table after the samples: a cut file has none.
         ffmpeg("m4a_ffmpeg", "m4a", {"-c:a", "aac", "-b:a", "128k"}, Units::Blocks, false),
         ffmpeg("m4a_ffmpeg_faststart", "m4a", {"-c:a", "aac", "-b:a", "160k", "-movflags", "+faststart"}, Units::Blocks),
@@ -154,6 +163,9 @@ struct Damage {
     double keptFraction = 0; // for a cut: the share of the file kept (0: not a cut)
     // Frames of the whole file the damage may cost at most, where they are compared (-1: any).
     int maxLost = -1;
+    // The file opens and loses no more than maxLost frames, also where the FFmpeg command
+    // line reads none of it.
+    bool beyondReference = false;
 };
 
 // ADTS frames damaged as broken downloads and bad disks leave them. A frame whose bytes
@@ -205,6 +217,36 @@ std::vector<Damage> adtsDamages(const QByteArray& b, const std::vector<std::pair
         with("37 bytes inserted in it", 2, [&](QByteArray& c) { c.insert(at + size / 2, noise(37)); });
         with("bytes lost in it", 2, [&](QByteArray& c) { c.remove(at + size / 2, std::min(20, size / 3)); });
     }
+    // The first frame alone says another rate or other channels: the frames after it, all
+    // of one stream, say what it is.
+    const auto [first, firstSize] = frames[0];
+    const int rateIndex = (uint8_t(b[first + 2]) >> 2) & 0x0F;
+    const int config = (uint8_t(b[first + 2]) & 1) << 2 | uint8_t(b[first + 3]) >> 6;
+    for (int index : {3, 4, 5}) {
+        if (index == rateIndex) continue;
+        QByteArray c = b;
+        c[first + 2] = char((uint8_t(c[first + 2]) & 0xC3) | index << 2);
+        out.push_back({"rate index " + std::to_string(index) + " in the first frame only", c, 0, 0, true});
+    }
+    for (int channels = 1; channels <= 7; ++channels) {
+        if (channels == config) continue;
+        QByteArray c = b;
+        c[first + 2] = char((uint8_t(c[first + 2]) & 0xFE) | channels >> 2);
+        c[first + 3] = char((uint8_t(c[first + 3]) & 0x3F) | (channels & 3) << 6);
+        out.push_back({"channel configuration " + std::to_string(channels) + " in the first frame only", c, 0, 0, true});
+    }
+    // An ID3v2 tag before the frames whose size says more than the file holds, or less than
+    // the tag: the frames are found after it all the same.
+    auto tagged = [&](int64_t claimed, int body) {
+        QByteArray tag("ID3\x04\x00\x00", 6);
+        for (int shift : {21, 14, 7, 0}) tag.append(char((claimed >> shift) & 0x7F));
+        QByteArray text("TIT2");
+        for (int i = 0; text.size() < body; ++i) text.append(i % 97 == 0 ? char(0xFF) : char('a' + i % 26));
+        return tag + text + b;
+    };
+    out.push_back({"an ID3v2 tag claiming more than the file holds", tagged(int64_t(n) * 3 + 100000, 300), 0, 0, true});
+    out.push_back({"an ID3v2 tag claiming less than it holds", tagged(120, 300), 0, 0, true});
+
     // Cut inside a frame's header, in its middle and at its last byte, and at many points.
     const auto [at, size] = frames[frames.size() * 3 / 5];
     for (int off : {1, 3, 5, 6, 7, size / 2, size - 1})
@@ -405,6 +447,7 @@ struct Read {
     snd::Error error = snd::Error::Ok;
     int64_t length = 0;
     int channels = 0;
+    int rate = 0;
     std::vector<float> samples;
 };
 
@@ -429,6 +472,7 @@ Read readChecked(const QString& path, const std::string& what, bool asFloat, int
     r.opened = true;
     r.length = d->lengthFrames();
     r.channels = d->channels();
+    r.rate = d->sampleRate();
     const int ch = r.channels;
     EXPECT_GT(r.length, 0) << what;
     EXPECT_LT(r.length, sourceFrames * 3 + 5 * kRate) << what << ": a damaged file longer than its source";
@@ -559,6 +603,14 @@ TEST_P(DamagedFiles, RefusedOrReadConsistentlyWithFiniteSamples)
         if (index++ % 3 == 0) {
             readChecked(path, what + " (16-bit)", false, sourceFrames_);
         }
+        if (f.units == Units::AdtsFrames && r.opened) {
+            // The stream's rate and channels are what its frames agree on.
+            EXPECT_EQ(r.rate, whole.rate) << what << ": another rate than the whole file's";
+            EXPECT_EQ(r.channels, whole.channels) << what << ": other channels than the whole file's";
+        }
+        if (dmg.beyondReference) {
+            EXPECT_TRUE(r.opened) << what << ": refused (error " << int(r.error) << ")";
+        }
         if (f.exactFrames && dmg.keptFraction == 0) {
             // What the damage left intact reads as in the whole file, and no less of it than
             // the reference reader keeps (asked only where something was lost).
@@ -569,7 +621,7 @@ TEST_P(DamagedFiles, RefusedOrReadConsistentlyWithFiniteSamples)
                                              << lostByReference << " by the FFmpeg command line";
             // A first frame too short for its header stops FFmpeg's ADTS reader before it
             // found the stream: then the file opens nowhere.
-            if (dmg.maxLost >= 0 && lostByReference < all) {
+            if (dmg.maxLost >= 0 && (lostByReference < all || dmg.beyondReference)) {
                 EXPECT_LE(lost, dmg.maxLost) << what << ": " << lost << " frames of the whole file lost";
             }
         }
