@@ -14,7 +14,8 @@
 //   play2_engine_<phase>_pct   the engine thread
 //   play2_other_<phase>_pct    every other thread
 // with <phase> "paused", none (playing unstretched: play2_pct, play2_render_pct, ...) and
-// "keylock" (play2_render_keylock_pct, ...). play2_render_block_frames is the block the render thread renders. The busiest
+// "keylock" (play2_render_keylock_pct, ...); play2_waveform_fps_<phase> is how often a
+// scrolling waveform painted (paints a second, the mean of the visible ones). play2_render_block_frames is the block the render thread renders. The busiest
 // threads of each phase, by name, go to the standard error.
 // PLAY2_SECONDS sets the measured span; PLAY2_SCREENSHOT=<file.png> saves the screen while
 // both decks play key-locked.
@@ -35,14 +36,18 @@
 #include "testkit/display_server.h"
 #include "testkit/jack_device.h"
 #include "testkit/jack_server.h"
+#include "testkit/paint_counter.h"
 #include "testkit/testkit.h"
 #include "view/button_view.h"
+#include "view/rhythm_view.h"
 #include "view/skin_view.h"
 #include "view/slider_view.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QScreen>
 #include <QThread>
@@ -201,7 +206,10 @@ bool setKeylock(QWidget* window, int n, bool on)
 
 struct Shares {
     double all = 0, render = 0, gui = 0, device = 0, engine = 0, other = 0;
+    double waveformFps = 0; // paints a second of a scrolling waveform (their mean)
 };
+
+QWidget* g_window = nullptr;
 
 // The program's processor time over `seconds` with the GUI thread serving its events, as
 // shares of one core; the busiest threads go to the standard error under `phase`.
@@ -209,16 +217,26 @@ Shares measure(const char* phase, int seconds)
 {
     const int gui = int(::getpid());
     const int engineThread = fromEngine<int>([] { return int(::gettid()); });
+    std::vector<std::unique_ptr<kt::PaintCounter>> paints;
+    for (auto* r : g_window->findChildren<dj::view::rhythm_view*>())
+        if (r->isVisible())
+            paints.push_back(std::make_unique<kt::PaintCounter>(r));
     const auto before = threadTimes();
     const double cpu0 = processCpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    QTest::qWait(seconds * 1000);
+    // The GUI thread's own event loop, as the program's runs (waiting whenever it has
+    // nothing to do).
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
     const double span = double(wall.nsecsElapsed()) * 1e-9;
     const double all = processCpuSeconds() - cpu0;
     const auto after = threadTimes();
     Shares s;
     s.all = 100.0 * all / span;
+    for (const auto& p : paints)
+        s.waveformFps += double(p->paints) / span / double(paints.size());
     std::vector<std::pair<double, QString>> busiest;
     double counted = 0;
     for (const auto& [tid, t] : after) {
@@ -261,6 +279,7 @@ void print(const char* phase, const Shares& s)
     line("device", s.device);
     line("engine", s.engine);
     line("other", s.other);
+    std::printf("play2_waveform_fps%s%s %.1f fps\n", *phase ? "_" : "", phase, s.waveformFps);
     std::fflush(stdout);
 }
 
@@ -325,6 +344,7 @@ int main(int argc, char** argv)
     if (!controller->show() || !controller->skinWindow())
         return fail("the program's window did not show");
     dj::view::skin_view* window = controller->skinWindow();
+    g_window = window;
     if (!QTest::qWaitForWindowExposed(window, 10000))
         return fail("the window was never exposed");
     window->resize(1280, 800);
