@@ -716,8 +716,7 @@ void rhythm_view::mousePressEvent(QMouseEvent* event)
     m_dragging = true;
     m_lastPointer = event->position().toPoint();
     if (learn_mode_on()) {
-        // The whole gesture is offered to the mapping editor; the deck is not scratched.
-        m_learning = true;
+        // The press is offered to the mapping editor; what follows goes to the engine.
         control_value v;
         v.kind = VALUE_auto;
         v.pressed = true;
@@ -725,7 +724,6 @@ void rhythm_view::mousePressEvent(QMouseEvent* event)
         emit global_settings.control_learned(UI_scratch, mouseDeck(), v);
         return;
     }
-    m_learning = false;
     sendScratch(VALUE_set, 0, true);
 }
 
@@ -738,8 +736,6 @@ void rhythm_view::mouseMoveEvent(QMouseEvent* event)
     const float amount = float((m_lastPointer.x() - at.x()) * m_zoom * m_decks[size_t(deck - 1)].stretch * 22.5
                                * 7.99951171875);
     m_lastPointer = at;
-    if (m_learning)
-        return;
     sendScratch(amount >= 0 ? VALUE_increment : VALUE_decrement, std::fabs(double(amount)), true);
 }
 
@@ -753,10 +749,6 @@ void rhythm_view::mouseReleaseEvent(QMouseEvent* event)
     else
         unsetCursor();
     m_dragging = false;
-    if (m_learning) {
-        m_learning = false;
-        return;
-    }
     sendScratch(VALUE_set, 0, false);
 }
 

@@ -149,7 +149,6 @@ private:
     bool m_beatsInSync = false;
 
     bool m_dragging = false;
-    bool m_learning = false;  // the press was offered to the mapping editor
     QPoint m_lastPointer;
 
     bool m_smooth = false;

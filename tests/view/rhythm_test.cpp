@@ -228,18 +228,22 @@ TEST_F(Scroller, DraggingScratchesTheDeck)
     EXPECT_EQ(rec.sent[3].value.kind, VALUE_set);
     EXPECT_FALSE(rec.sent[3].value.pressed) << "the release lets the deck go";
 
-    // In learn mode the gesture is offered to the mapping editor and scratches nothing.
+    // In learn mode the press is offered to the mapping editor, with its own kind; the
+    // moves and the release are not learn-mode business and go to the engine as ever.
     rec.sent.clear();
     QList<int> learned;
     auto c = QObject::connect(&global_settings, &app_settings::control_learned,
-                              [&](UIActionEnum a, int ch, control_value) { learned << int(a) << ch; });
+                              [&](UIActionEnum a, int ch, control_value v) { learned << int(a) << ch << int(v.kind); });
     global_settings.learn_mode = true;
     view_test::mouse(w.get(), QEvent::MouseButtonPress, at(200), Qt::LeftButton, Qt::LeftButton);
     view_test::mouse(w.get(), QEvent::MouseMove, at(150), Qt::NoButton, Qt::LeftButton);
     view_test::mouse(w.get(), QEvent::MouseButtonRelease, at(150), Qt::LeftButton, Qt::NoButton);
     QObject::disconnect(c);
-    EXPECT_EQ(learned, (QList<int>{UI_scratch, 1}));
-    EXPECT_TRUE(rec.sent.isEmpty());
+    EXPECT_EQ(learned, (QList<int>{UI_scratch, 1, VALUE_auto}));
+    ASSERT_EQ(rec.sent.size(), 2);
+    EXPECT_EQ(rec.sent[0].value.kind, VALUE_increment);
+    EXPECT_EQ(rec.sent[1].value.kind, VALUE_set);
+    EXPECT_FALSE(rec.sent[1].value.pressed);
 }
 
 TEST_F(Scroller, SmoothScrollingStepsWheneverTheEventLoopIsAboutToWait)
