@@ -245,15 +245,16 @@ Shares measure(const char* phase, int seconds)
         const double pct = 100.0 * used / span;
         counted += used;
         busiest.push_back({pct, QStringLiteral("%1 [%4] (%2%3)").arg(t.name).arg(t.policy == 0 ? "other" : t.policy == 1 ? "fifo " : "rr ").arg(t.policy ? QString::number(t.priority) : QString()).arg(tid)});
-        // The render thread is the sound layer's highest real-time thread; the device's
-        // callback thread is the sound server's (a lower real-time priority).
+        // The render thread is the sound layer's "sound render" (in builds that do not name
+        // it, its highest real-time thread); the device's callback thread is the sound
+        // server's client thread (real-time, in this process).
         if (tid == gui)
             s.gui += pct;
         else if (tid == engineThread)
             s.engine += pct;
-        else if (t.policy == 1 && t.priority >= 50)
+        else if (t.name == QLatin1String("sound render") || (t.policy == 1 && t.priority >= 50))
             s.render += pct;
-        else if (t.policy == 1)
+        else if (t.policy == 1 || t.policy == 2)
             s.device += pct;
         else
             s.other += pct;

@@ -143,12 +143,15 @@ TEST(EndToEnd, TracksLoadedOnOneDeckCostThePlayingDeckNoBlock)
         run.xruns = capture.serverXruns() - xrunsBefore;
         return run;
     };
+    auto say = [](const Run& r, int attempt) {
+        std::printf("run %d of loads: %lld late render calls, %lld server xruns, longest silence %lld frames\n",
+                    attempt + 1, (long long)r.late, (long long)r.xruns, (long long)longestSilence(r.heard));
+    };
     Run run = loads(0);
+    say(run, 0);
     if (run.lost()) {
-        std::printf("first run of loads: %lld late render calls, %lld server xruns, longest silence %lld frames; "
-                    "once more\n",
-                    (long long)run.late, (long long)run.xruns, (long long)longestSilence(run.heard));
         run = loads(1);
+        say(run, 1);
     }
 
     EXPECT_TRUE(fromEngine<bool>([] { return deck(1)->isPlaying(); }));

@@ -217,6 +217,11 @@ struct OutputDevice {
     int64_t aheadCap = 0;
     int aheadChunk = 0;
     int aheadRun = 0;
+    // The real-time priority of the device's callback thread, as its first call found it
+    // (0: not known yet or not real-time). The feeder runs just below it, so that a wake
+    // of the feeder never preempts the callback before it has handed its block over.
+    std::atomic<int> callbackPriority{0};
+    bool callbackSeen = false; // callback thread only
     std::atomic<int64_t> aheadWrite{0}, aheadRead{0};
     sem_t aheadSem;
     std::thread feeder;
@@ -441,6 +446,13 @@ int paOutputCallback(const void*, void* output, unsigned long frames, const PaSt
     if (d->ahead.empty()) {
         d->render(out, int(frames));
     } else {
+        if (!d->callbackSeen) {
+            d->callbackSeen = true;
+            int policy = 0;
+            sched_param sp{};
+            if (pthread_getschedparam(pthread_self(), &policy, &sp) == 0 && (policy == SCHED_FIFO || policy == SCHED_RR))
+                d->callbackPriority.store(sp.sched_priority, std::memory_order_relaxed);
+        }
         const int ch = d->channels;
         const int64_t r = d->aheadRead.load(std::memory_order_relaxed);
         const int64_t w = d->aheadWrite.load(std::memory_order_acquire);
@@ -474,12 +486,23 @@ int paOutputCallback(const void*, void* output, unsigned long frames, const PaSt
 // Keeps the render-ahead buffer full, a run of update periods at a time.
 void feederLoop(OutputDevice* d)
 {
+    pthread_setname_np(pthread_self(), "sound render");
     sched_param sp{};
-    sp.sched_priority = std::max(1, sched_get_priority_max(SCHED_FIFO) - 10);
+    int priority = std::max(1, sched_get_priority_max(SCHED_FIFO) - 10);
+    sp.sched_priority = priority;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp); // best effort: needs the right to
     const int ch = d->channels, chunk = d->aheadRun;
     std::vector<float> buf(size_t(chunk) * ch);
     while (d->run.load(std::memory_order_relaxed)) {
+        // Below the device's callback thread once it is known (a sound server's client
+        // thread runs at a low real-time priority): the callback posts the wake and must
+        // finish its cycle before the renderer takes the processor.
+        const int below = d->callbackPriority.load(std::memory_order_relaxed) - 1;
+        if (below >= 1 && below < priority) {
+            priority = below;
+            sp.sched_priority = priority;
+            pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);
+        }
         const int64_t w = d->aheadWrite.load(std::memory_order_relaxed);
         const int64_t r = d->aheadRead.load(std::memory_order_acquire);
         if (d->aheadCap - (w - r) >= chunk) {
