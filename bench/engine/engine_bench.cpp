@@ -4,9 +4,12 @@
 //                       limiter): seconds of audio per second of work
 //   engine_rt_keylock2  the same with both decks key-locked, one at +6 %, one at -3 %, on a
 //                       music-like track (drums, bass, chords, stereo differences)
-//   render_worst_ms     the slowest 512-frame render call of that minute (wall clock), and
+//   render_worst_ms     the slowest render call of that minute (wall clock), and
 //   render_worst_cpu_ms its processor time (the work itself, whatever else the machine does)
+//   engine_keylock2_pct the key-locked pair's render as a share of one core (its
+//                       processor time for the audio's duration)
 //   monitor_ms          the cost of one 33 ms monitor tick, run in the engine thread
+// ENGINE_BENCH_BLOCK sets the frames of a render call (512), as a device's period would.
 
 #include "app/app_settings.h"
 #include "audio/BassControl.h"
@@ -124,7 +127,10 @@ int main(int argc, char** argv)
         return 1;
     playBoth();
 
-    constexpr int kBlock = 512;
+    const int kBlock = std::clamp(qEnvironmentVariableIsSet("ENGINE_BENCH_BLOCK")
+                                      ? qEnvironmentVariableIntValue("ENGINE_BENCH_BLOCK")
+                                      : 512,
+                                  16, 4096);
     const int blocks = 60 * kRate / kBlock;
     auto feed = [&] {
         engine->deck1()->playBuffer()->waitForData(8192, 1000);
@@ -151,19 +157,22 @@ int main(int argc, char** argv)
     if (!ok)
         return 1;
     playBoth();
-    double worst = 0, worstCpu = 0, work = 0;
+    double worst = 0, worstCpu = 0, work = 0, workCpu = 0;
     for (int i = 0; i < blocks; ++i) {
         const double c0 = threadCpuSeconds();
         const auto w0 = std::chrono::steady_clock::now();
         snd::renderNull(kBlock);
         const double w = secondsSince(w0);
         worst = std::max(worst, w);
-        worstCpu = std::max(worstCpu, threadCpuSeconds() - c0);
+        const double cpu = threadCpuSeconds() - c0;
+        worstCpu = std::max(worstCpu, cpu);
+        workCpu += cpu;
         work += w;
         if ((i & 63) == 0)
             feed();
     }
     figure("engine_rt_keylock2", double(blocks) * kBlock / kRate / work, "x");
+    figure("engine_keylock2_pct", 100.0 * workCpu / (double(blocks) * kBlock / kRate), "%");
     figure("render_worst_ms", worst * 1000.0, "ms");
     figure("render_worst_cpu_ms", worstCpu * 1000.0, "ms");
 

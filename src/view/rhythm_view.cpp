@@ -9,6 +9,7 @@
 #include "view/skin_geometry.h"
 #include "view/waveform_pixels.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCursor>
 #include <QDebug>
 #include <QFontMetrics>
@@ -18,6 +19,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace dj::view {
 
@@ -47,6 +52,28 @@ double& slowestPaint()
 int roundHalfUp(double v)
 {
     return int(std::floor(v + 0.5));
+}
+
+// Each colour channel of an opaque row times keep / 255 (black at alpha 255 - keep over
+// it), the alpha left at 255: the shading band's rows, the widest work of a frame.
+void darkenRow(QRgb* row, int count, uint keep)
+{
+    const uint m = (keep * 256 + 127) / 255; // keep / 255 in 1/256ths
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i factor = _mm_setr_epi16(short(m), short(m), short(m), 256, short(m), short(m), short(m), 256);
+    for (; x + 4 <= count; x += 4) {
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), factor), 8);
+        const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), factor), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; x < count; ++x) {
+        const QRgb px = row[x];
+        row[x] = qRgb(int(qRed(px) * m >> 8), int(qGreen(px) * m >> 8), int(qBlue(px) * m >> 8));
+    }
 }
 
 } // namespace
@@ -93,8 +120,6 @@ rhythm_view::rhythm_view(QWidget* parent, const dj::model::rhythm* model, QImage
     setMouseTracking(true);
     setObjectName(QStringLiteral("rhythm_view"));
     connect(&global_settings, &app_settings::settings_changed, this, &rhythm_view::app_settings_changed);
-    m_frameTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_frameTimer, &QTimer::timeout, this, &rhythm_view::frameTick);
     setAttribute(Qt::WA_OpaquePaintEvent, true);
     app_settings_changed(SETTINGS_GENERAL);
 }
@@ -113,9 +138,14 @@ void rhythm_view::resize_received(float sx, float sy)
 {
     setGeometry(skin_scaled_rect(m_skinPos, m_skinSize, sx, sy));
     if (!m_background.isNull()) {
-        m_backgroundImage = m_background.scaled(size().expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio,
-                                                Qt::SmoothTransformation);
-        m_scaledBackground = QPixmap::fromImage(m_backgroundImage);
+        const QImage scaled = m_background.scaled(size().expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio,
+                                                  Qt::SmoothTransformation);
+        m_scaledBackground = QPixmap::fromImage(scaled);
+        // The colour display's first layer, over black (the widget paints every pixel): an
+        // opaque frame goes to the window as a plain copy.
+        m_backgroundImage = QImage(scaled.size(), QImage::Format_RGB32);
+        m_backgroundImage.fill(Qt::black);
+        QPainter(&m_backgroundImage).drawImage(0, 0, scaled);
     }
     for (Deck& d : m_decks)
         if (d.bar)
@@ -177,44 +207,24 @@ void rhythm_view::app_settings_changed(SettingsCategory_enum category)
     connectAnimationSource();
 }
 
-namespace {
-// Steps without a move before the frame timer stops: half a second at 60 frames a second.
-constexpr int kStillFrames = 30;
-} // namespace
-
 void rhythm_view::connectAnimationSource()
 {
-    // Exactly one source steps the scrolling: the frame timer with smooth animation, the
-    // position report without. With the frame timer the report only starts it again.
-    m_frameTimer.stop();
+    // Exactly one source steps the scrolling: with smooth animation every pass of the GUI
+    // event loop (when it has handled its events and is about to wait), else the engine's
+    // 33 ms position report.
+    disconnect(m_positionConnection);
+    disconnect(m_blockConnection);
+    m_positionConnection = {};
+    m_blockConnection = {};
     m_smooth = global_settings.smooth_animation;
     if (m_smooth) {
-        // A frame timer keeps the window moving whether or not anything else wakes the
-        // event loop.
-        const double fps = global_settings.target_fps > 1 ? global_settings.target_fps : 60.0;
-        m_frameTimer.setInterval(std::max(1, int(1000.0 / fps)));
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread()))
+            m_blockConnection = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                                        &rhythm_view::received_anim_position_changed);
+    } else {
+        m_positionConnection =
+            engine_feed::instance()->followPositions(this, &rhythm_view::received_audio_position_changed);
     }
-    if (!m_positionConnected) {
-        m_positionConnected = true;
-        engine_feed::instance()->followPositions(this, &rhythm_view::received_audio_position_changed);
-    }
-    wakeAnimation();
-}
-
-void rhythm_view::wakeAnimation()
-{
-    m_stillFrames = 0;
-    if (m_smooth && !m_frameTimer.isActive())
-        m_frameTimer.start();
-}
-
-void rhythm_view::frameTick()
-{
-    received_anim_position_changed();
-    if (m_moved)
-        m_stillFrames = 0;
-    else if (++m_stillFrames >= kStillFrames)
-        m_frameTimer.stop();  // both decks still: the next move starts it again
 }
 
 // ---- engine messages ---------------------------------------------------------------
@@ -252,7 +262,6 @@ void rhythm_view::received_audio_property_changed(AUDIOEnum property, int channe
     const int number = channel >= 100000 ? channel / 100000 : channel;
     if (number != 1 && number != 2)
         return;
-    wakeAnimation();  // a play, a stop, a new track, tempo, beats: the next steps show it
     Deck& deck = m_decks[size_t(number - 1)];
     switch (property) {
     case AUDIO_track_length: {
@@ -283,16 +292,6 @@ void rhythm_view::received_audio_property_changed(AUDIOEnum property, int channe
     case AUDIO_loaded_file:
     case AUDIO_track_unloaded:
         resetDeck(number);
-        if (property == AUDIO_track_unloaded) {
-            // An unloaded deck has no track to scroll: its record goes too, so that it
-            // draws as a deck that never had one (a load that failed after the unload
-            // brings no new record).
-            deck.record = AUDIOLength();
-            deck.length = 0;
-            deck.position = -1.0;
-        }
-        // A still deck paints only on request: the change shows now.
-        update();
         break;
     case AUDIO_play:
         deck.notPlaying = false;
@@ -335,32 +334,18 @@ void rhythm_view::received_audio_property_changed(AUDIOEnum property, int channe
     }
 }
 
-void rhythm_view::received_audio_position_changed(AUDIOEnum, int, QVariant value)
+void rhythm_view::received_audio_position_changed(AUDIOEnum, int, QVariant)
 {
-    if (!m_smooth) {
-        received_anim_position_changed();
-        return;
-    }
-    // A deck that moved starts the frame timer again.
-    const AudioSongPos pos = payload_or_default<AudioSongPos>(value);
-    if (pos.v[0] != m_reported[0] || pos.v[1] != m_reported[1]) {
-        m_reported = {pos.v[0], pos.v[1]};
-        wakeAnimation();
-    }
+    received_anim_position_changed();
 }
 
 void rhythm_view::received_anim_position_changed()
 {
     bool changed = false;
-    m_moved = false;
     for (int d = 1; d <= 2; ++d) {
         Deck& deck = m_decks[size_t(d - 1)];
         const double b = blocksPerPixel(d);
         deck.position = engine_feed::instance()->deckSecondPosition(d);
-        if (deck.position != m_read[size_t(d - 1)]) {
-            m_read[size_t(d - 1)] = deck.position;
-            m_moved = true;
-        }
         const int i = int((deck.position / kBlock) / b);
         if (m_channel >= 100000 && m_channel / 100000 == d) {
             if (i != deck.lastIndex) {
@@ -410,12 +395,6 @@ void rhythm_view::received_private_ui_action(UIActionEnum action, int channel, c
         return;
     }
     m_zoom = z;
-    wakeAnimation();
-}
-
-void rhythm_view::received_ui_action(UIActionEnum, int, control_value)
-{
-    wakeAnimation();
 }
 
 void rhythm_view::repaint_if_needed() {}
@@ -471,31 +450,50 @@ void rhythm_view::paintEvent(QPaintEvent*)
 void rhythm_view::paintColour(QPainter& p)
 {
     const int w = width(), h = height();
-    if (m_frame.size() != size())
-        m_frame = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    // The frame is composed in image memory: the background, then each deck's columns
-    // (the upper half and its mirror image below), then the shading over the middle.
+    const QSize frameSize = size().expandedTo(QSize(1, 1));
+    if (m_frame.size() != frameSize)
+        m_frame = QImage(frameSize, QImage::Format_RGB32);
+    // The frame is composed in image memory, opaque: the background, then each deck's
+    // columns (the upper half and its mirror image below), then the shading over the middle.
     if (!m_backgroundImage.isNull() && m_backgroundImage.size() == m_frame.size())
         std::memcpy(m_frame.bits(), m_backgroundImage.constBits(), size_t(m_frame.sizeInBytes()));
     else
         m_frame.fill(Qt::black);
-    const int ih = std::min(m_half.height(), m_frame.height());
-    const int iw = std::min(m_half.width(), m_frame.width());
+    const int fw = m_frame.width(), fh = m_frame.height();
+    const int ih = std::min(m_half.height(), fh);
+    const int iw = std::min(m_half.width(), fw);
     const int mirror = (h - (h % 2)) - 1;  // the row that row 0 is mirrored to
+    // Rows mirrored below the middle exist down to the frame's last row.
+    const int mirrored = std::clamp(std::min(ih, mirror + 1), 0, ih);
+    const int firstMirrorInFrame = std::max(0, mirror - (fh - 1)); // rows above it mirror outside
     const qsizetype stride = m_frame.bytesPerLine() / 4;
     QRgb* const bits = reinterpret_cast<QRgb*>(m_frame.bits());
-    auto put = [](QRgb* px, QRgb src) {
-        const int a = qAlpha(src);
-        if (a == 255)
-            *px = src;
-        else if (a != 0) {
-            const int k = 255 - a;
-            const QRgb d = *px;
-            *px = qRgba(qRed(src) + qRed(d) * k / 255, qGreen(src) + qGreen(d) * k / 255,
-                        qBlue(src) + qBlue(d) * k / 255, a + qAlpha(d) * k / 255);
-        }
+    // src (premultiplied) over an opaque pixel.
+    auto blend = [](QRgb d, QRgb src) {
+        const uint k = 255 - qAlpha(src);
+        return qRgb(qRed(src) + qRed(d) * k / 255, qGreen(src) + qGreen(d) * k / 255, qBlue(src) + qBlue(d) * k / 255);
     };
-    for (int d : {1, 2}) {
+    // Rows y0 .. y1 - 1 of column x, and their mirror images, covered with src.
+    auto fill = [&](int x, int y0, int y1, QRgb src) {
+        const int a = qAlpha(src);
+        if (a == 0 || y0 >= y1)
+            return;
+        const int m0 = std::max(y0, firstMirrorInFrame), m1 = std::min(y1, mirrored);
+        QRgb* up = bits + qsizetype(y0) * stride + x;
+        QRgb* down = bits + qsizetype(mirror - m0) * stride + x;
+        if (a == 255) {
+            for (int y = y0; y < y1; ++y, up += stride)
+                *up = src;
+            for (int y = m0; y < m1; ++y, down -= stride)
+                *down = src;
+            return;
+        }
+        for (int y = y0; y < y1; ++y, up += stride)
+            *up = blend(*up, src);
+        for (int y = m0; y < m1; ++y, down -= stride)
+            *down = blend(*down, src);
+    };
+    for (const int d : m_deckOrder) {
         const Deck& deck = m_decks[size_t(d - 1)];
         if (!showsDeck(d) || !deck.hasPeakData())
             continue;
@@ -528,30 +526,18 @@ void rhythm_view::paintColour(QPainter& p)
                 }
             }
             const bool inLoop = looping && x > loopA && x < loopA + loopLen;
-            const QRgb below = qPremultiply(inLoop ? (q ^ 0x0FFFFFFFu) : q);
             const int top = std::clamp(t, 0, ih);
-            // Rows mirrored below the middle exist down to the frame's last row.
-            const int mirrored = std::min(ih, mirror + 1);
-            auto row = [&](int y, QRgb src) {
-                put(bits + qsizetype(y) * stride + x, src);
-                if (y < mirrored && mirror - y < m_frame.height())
-                    put(bits + qsizetype(mirror - y) * stride + x, src);
-            };
             if (inLoop)
-                for (int y = 0; y < top; ++y)
-                    row(y, loopRed);
-            for (int y = top; y < ih; ++y)
-                row(y, below);
+                fill(x, 0, top, loopRed);
+            fill(x, top, ih, qPremultiply(inLoop ? (q ^ 0x0FFFFFFFu) : q));
         }
-        // The middle of the waveform a little darker.
+        // The middle of the waveform a little darker: black at the band's alpha over it.
         for (int r = 0; r < int(m_shadingAlpha.size()); ++r) {
             const int y = h / 4 + r;
-            const int a = m_shadingAlpha[size_t(r)];
-            if (y < 0 || y >= m_frame.height() || a == 0)
+            const uint a = uint(m_shadingAlpha[size_t(r)]);
+            if (y < 0 || y >= fh || a == 0)
                 continue;
-            QRgb* row = bits + qsizetype(y) * stride;
-            for (int x = 0; x < m_frame.width(); ++x)
-                put(row + x, qRgba(0, 0, 0, a));
+            darkenRow(bits + qsizetype(y) * stride, fw, 255 - a);
         }
     }
     p.drawImage(0, 0, m_frame);
@@ -580,9 +566,9 @@ void rhythm_view::paintNoColour(QPainter& p)
         const Deck& deck = m_decks[size_t(d - 1)];
         if (!(m_channel <= 0 || m_channel == d) || !deck.hasPeakData())
             continue;
-        const QImage& source = d == m_selectedDeck     ? deck.scaledGraph
-                               : !deck.unselected.isNull() ? deck.scaledUnselected
-                                                           : deck.scaledGraph;
+        const QImage& source = d == m_selectedDeck            ? deck.scaledGraph
+                               : !deck.scaledUnselected.isNull() ? deck.scaledUnselected
+                                                                 : deck.scaledGraph;
         if (source.isNull())
             continue;
         QImage copy = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -674,10 +660,8 @@ void rhythm_view::paintSongEnd(QPainter& p)
     if (m_channel != 1 && m_channel != 2)
         return;
     const Deck& deck = m_decks[size_t(m_channel - 1)];
-    if (deck.notPlaying) {
-        m_songEnd.stop();  // shown only while the deck plays: no blinking meanwhile
-        return;
-    }
+    if (deck.notPlaying)
+        return; // suspended while the deck stands; a running alert keeps its timers
     // The whole widget blinks.
     if (m_songEnd.evaluate(deck.position, deck.length, false))
         p.fillRect(QRect(QPoint(0, 0), QPoint(width() - 1, height() - 1)), QColor(230, 80, 80, 200));
@@ -730,11 +714,9 @@ void rhythm_view::mousePressEvent(QMouseEvent* event)
         return;
     setCursor(Qt::ClosedHandCursor);
     m_dragging = true;
-    wakeAnimation();  // the scratch shows from its first move
     m_lastPointer = event->position().toPoint();
     if (learn_mode_on()) {
-        // The whole gesture is offered to the mapping editor; the deck is not scratched.
-        m_learning = true;
+        // The press is offered to the mapping editor; what follows goes to the engine.
         control_value v;
         v.kind = VALUE_auto;
         v.pressed = true;
@@ -742,7 +724,6 @@ void rhythm_view::mousePressEvent(QMouseEvent* event)
         emit global_settings.control_learned(UI_scratch, mouseDeck(), v);
         return;
     }
-    m_learning = false;
     sendScratch(VALUE_set, 0, true);
 }
 
@@ -755,8 +736,6 @@ void rhythm_view::mouseMoveEvent(QMouseEvent* event)
     const float amount = float((m_lastPointer.x() - at.x()) * m_zoom * m_decks[size_t(deck - 1)].stretch * 22.5
                                * 7.99951171875);
     m_lastPointer = at;
-    if (m_learning)
-        return;
     sendScratch(amount >= 0 ? VALUE_increment : VALUE_decrement, std::fabs(double(amount)), true);
 }
 
@@ -770,10 +749,6 @@ void rhythm_view::mouseReleaseEvent(QMouseEvent* event)
     else
         unsetCursor();
     m_dragging = false;
-    if (m_learning) {
-        m_learning = false;
-        return;
-    }
     sendScratch(VALUE_set, 0, false);
 }
 

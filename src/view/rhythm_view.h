@@ -6,9 +6,9 @@
 //
 // The waveform is read from the deck's shared buffers at every paint and built column by
 // column straight into image memory; only the skin graphics are scaled and tinted, on a
-// resize or a skin settings change. With smooth animation on, a frame timer at the
-// target frame rate steps the scrolling; otherwise the engine's 33 ms position report
-// does.
+// resize or a skin settings change. With smooth animation on, the scrolling steps every
+// time the GUI event loop is about to wait; otherwise at the engine's 33 ms position
+// report. A step repaints only when a deck's play position crossed a column.
 
 #include "app/bus/audio_enum.h"
 #include "app/bus/audiotypes.h"
@@ -54,10 +54,9 @@ public:
     const QVector<AudioCue>& cues(int deck) const { return m_decks[size_t(deck - 1)].cues; }
     const AUDIOBPMResults& beatGrid(int deck) const { return m_decks[size_t(deck - 1)].bpm; }
     rhythm::cbg* beatBar(int deck) const { return m_decks[size_t(deck - 1)].bar; }
-    // Smooth animation: a frame timer steps the scrolling while a deck moves (it stops
-    // once both decks have been still for a while and starts again when one moves).
+    // Smooth animation: the scrolling steps on the event loop rather than on the engine's
+    // position report.
     bool smoothAnimation() const { return m_smooth; }
-    bool animationRunning() const { return m_frameTimer.isActive(); }
     bool songEndBlinkOn() const { return m_songEnd.blinkOn(); }
     bool songEndAlertRunning() const { return m_songEnd.running(); }
 
@@ -74,8 +73,6 @@ public slots:
     void received_audio_position_changed(AUDIOEnum property, int channel, QVariant value);
     void received_anim_position_changed();
     void received_private_ui_action(UIActionEnum action, int channel, control_value value);
-    // An action the window sends the engine (a seek, a jog, a cue) may move a deck.
-    void received_ui_action(UIActionEnum action, int channel, control_value value);
     void repaint_if_needed();
     void app_settings_changed(SettingsCategory_enum category);
     void song_end_alert_time_timedout();
@@ -123,9 +120,6 @@ private:
     double blocksPerPixel(int deck) const { return m_zoom * m_decks[size_t(deck - 1)].stretch; }
     void resetDeck(int deck);
     void connectAnimationSource();
-    void frameTick();
-    // Something that the scrolling shows may have changed: the frame timer runs again.
-    void wakeAnimation();
     void rebuildSkinGraphics();
     QImage scaledGraphOf(const Deck& deck, const QImage& graph, const QColor& colour) const;
     void paintColour(QPainter& p);
@@ -155,16 +149,11 @@ private:
     bool m_beatsInSync = false;
 
     bool m_dragging = false;
-    bool m_learning = false;  // the press was offered to the mapping editor
     QPoint m_lastPointer;
 
-    QTimer m_frameTimer;
     bool m_smooth = false;
-    bool m_positionConnected = false;
-    bool m_moved = false;                 // the last step read another position
-    int m_stillFrames = 0;                // steps since a deck last moved
-    std::array<double, 2> m_read{-1.0, -1.0};      // the positions the last step read
-    std::array<double, 2> m_reported{-1.0, -1.0};  // the decks' positions of the last report
+    QMetaObject::Connection m_positionConnection;  // the engine's position report
+    QMetaObject::Connection m_blockConnection;     // the event loop's aboutToBlock
 
     song_end_alert m_songEnd{this, false};
 };

@@ -122,7 +122,6 @@ void skin_view::create_element(const dj::model::element_node* node, QWidget* par
     case ELEMENT_rhythm: {
         auto* w = new rhythm_view(parent, static_cast<const dj::model::rhythm*>(node->model), texture);
         wireCommon(this, w);
-        connect(this, &GUIView::send_ui_action, w, &rhythm_view::received_ui_action);
         built = w;
         break;
     }

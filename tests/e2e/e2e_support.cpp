@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QScreen>
 #include <QSet>
@@ -172,6 +174,18 @@ dj::view::skin_view* showWindow(dj::main::MainController* controller)
     }
     window->resize(1280, 800);
     return window;
+}
+
+bool loopUntil(const std::function<bool()>& condition, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition() && t.elapsed() < ms) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return condition();
 }
 
 QImage screenshot(QWidget* window)

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 namespace dj::main {
 class MainController;
 }
@@ -54,6 +56,10 @@ W* findWidget(QWidget* root, Pred pred)
 // the size the tests find their way in (1280 x 800). Null, with the failure said, when the
 // window did not show.
 dj::view::skin_view* showWindow(dj::main::MainController* controller);
+
+// Runs the GUI event loop as the program's own does (waiting whenever it has nothing to
+// do, unlike QTest's polling waits) until `condition` holds or `ms` passed.
+bool loopUntil(const std::function<bool()>& condition, int ms);
 
 // A screenshot of the window as the display server shows it.
 QImage screenshot(QWidget* window);

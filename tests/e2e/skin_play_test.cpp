@@ -228,7 +228,7 @@ TEST(EndToEnd, DroppedTrackPlaysFromTheSkinAndTheWindowIsDrawnWhole)
     // Both waveforms move with the deck.
     const int column = scroller->lastColumnIndex(1);
     const QImage overviewBefore = overview->grab().toImage();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return scroller->lastColumnIndex(1) > column + 50; }, 10000))
+    EXPECT_TRUE(loopUntil([&] { return scroller->lastColumnIndex(1) > column + 50; }, 10000))
         << "the scrolling waveform stays at column " << scroller->lastColumnIndex(1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return overview->grab().toImage() != overviewBefore; }, 10000))
         << "the overview's play position does not move";
@@ -268,7 +268,7 @@ TEST(EndToEnd, DroppedTrackPlaysFromTheSkinAndTheWindowIsDrawnWhole)
     scaled.save(shots + QStringLiteral("/skin_playing_1024x640.png"));
     EXPECT_EQ(scaled.size(), QSize(1024, 640));
     EXPECT_GT(distinctColours(scaled), 50);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return scroller->lastColumnIndex(1) > column + 100; }, 10000))
+    EXPECT_TRUE(loopUntil([&] { return scroller->lastColumnIndex(1) > column + 100; }, 10000))
         << "the waveform moves on in the scaled window";
 
     delete controller;

@@ -31,6 +31,8 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <memory>
 
 using namespace dj;
@@ -48,6 +50,28 @@ int drawnColumns(const QImage& image, const QImage& blank)
                 ++changed;
                 break;
             }
+    return changed;
+}
+
+// Columns of a scrolling waveform that show a track's levels: pixels that differ from the
+// blank picture above and below the middle band, which an empty deck darkens, away from
+// the play position's mark.
+int waveformColumns(const QImage& image, const QImage& blank)
+{
+    const int h = image.height(), w = image.width();
+    int changed = 0;
+    for (int x = 0; x < w && x < blank.width(); ++x) {
+        if (std::abs(x - w / 2) <= 10)
+            continue;
+        for (int y = 0; y < h && y < blank.height(); ++y) {
+            if (y >= h / 4 && y < h / 4 + h / 2)
+                continue;
+            if (image.pixel(x, y) != blank.pixel(x, y)) {
+                ++changed;
+                break;
+            }
+        }
+    }
     return changed;
 }
 
@@ -212,8 +236,8 @@ TEST_F(DeckDisplayRoad, AFailedLoadShowsAnEmptyDeckAndSaysWhyWhole)
             << shown(1, QStringLiteral("%time")).toStdString();
         EXPECT_TRUE(rig::waitFor([&] { return shown(1, QStringLiteral("-%left")) == QStringLiteral("- 0:00:00"); }, 3000))
             << shown(1, QStringLiteral("-%left")).toStdString();
-        EXPECT_TRUE(rig::waitFor([&] { return drawnColumns(scroller->grab().toImage(), blankScroller) == 0; }, 3000))
-            << drawnColumns(scroller->grab().toImage(), blankScroller) << " columns of the old waveform stay";
+        EXPECT_TRUE(rig::waitFor([&] { return waveformColumns(scroller->grab().toImage(), blankScroller) == 0; }, 3000))
+            << waveformColumns(scroller->grab().toImage(), blankScroller) << " columns of the old waveform stay";
         EXPECT_TRUE(rig::waitFor([&] { return drawnColumns(overview->grab().toImage(), blankOverview) == 0; }, 3000))
             << drawnColumns(overview->grab().toImage(), blankOverview) << " columns of the old overview stay";
         if (!p.errors.isEmpty())

@@ -1,7 +1,8 @@
 // The window at rest: a report that brings nothing new schedules no paint (the feed, text
-// zones, sliders, the 2D pad, meters), and the timers that animate (the waveform's frames,
-// the scrolling of long lines, the status line's blinking, the clock) run only while
-// there is something to show, and start again on the value that needs them.
+// zones, sliders, the 2D pad, meters), a scrolling waveform repaints only when its deck
+// crosses a column, and the timers that animate (the scrolling of long lines, the status
+// line's blinking, the clock) run only while there is something to show, and start again
+// on the value that needs them.
 
 #include "display_support.h"
 #include "view_support.h"
@@ -25,6 +26,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -49,6 +52,14 @@ int paintsOf(QWidget* w, const std::function<void()>& feed)
         QCoreApplication::processEvents();
     }
     return counter.paints;
+}
+
+// The GUI event loop run for `ms`, waiting whenever it has nothing to do.
+void loopFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 bool waitFor(const std::function<bool()>& condition, int ms = 5000)
@@ -217,7 +228,7 @@ TEST_F(Rest, UnchangedValuesScheduleNoPaintChangedOnesDo)
     EXPECT_GE(level(0.5f), 1);
 }
 
-TEST_F(Rest, WaveformFramesStopWhileTheDecksAreStillAndStartOnAMove)
+TEST_F(Rest, WaveformRepaintsOnlyWhenItsDeckCrossesAColumn)
 {
     global_settings.smooth_animation = true;
     model::rhythm m;
@@ -226,36 +237,21 @@ TEST_F(Rest, WaveformFramesStopWhileTheDecksAreStillAndStartOnAMove)
     m.chann = 1;
     view::rhythm_view w(&host, &m, &tex);
     w.resize_received(1.0f, 1.0f);
+    shown(&w);
     w.received_audio_property_changed(AUDIO_track_length, 1, QVariant::fromValue(display_test::musicTrack(300)));
     engine.deckSeconds = {20.0, 0.0};
     ASSERT_TRUE(w.smoothAnimation());
-    EXPECT_TRUE(waitFor([&] { return !w.animationRunning(); })) << "both decks still: no frames";
+    EXPECT_GE(paintsOf(&w, [] { loopFor(50); }), 1) << "the deck's place shows";
+    // Passes of the event loop with the decks still: no paint.
+    EXPECT_EQ(paintsOf(&w, [] { loopFor(100); }), 0) << "both decks still";
     EXPECT_NEAR(w.deckPosition(1), 20.0, 1e-9);
-
-    // A jog from a controller: the deck moves and the next report tells it.
+    // Less than a column (10 ms at zoom 1): no paint; a column further on: one.
+    engine.deckSeconds[0] = 20.004;
+    EXPECT_EQ(paintsOf(&w, [] { loopFor(50); }), 0) << "within the same column";
     engine.deckSeconds[0] = 21.0;
-    engine.sendPositions(display_test::positions(21.0));
-    EXPECT_TRUE(w.animationRunning());
-    EXPECT_TRUE(waitFor([&] { return w.deckPosition(1) == 21.0; })) << "the move shows at the next frame";
-    EXPECT_TRUE(waitFor([&] { return !w.animationRunning(); }));
-
-    // Playing: the frames run as long as the deck moves.
-    w.received_audio_property_changed(AUDIO_play, 1, 0);
-    EXPECT_TRUE(w.animationRunning()) << "a play starts the frames at once";
-    engine.play(1, 21.0);
-    QTest::qWait(800);
-    EXPECT_TRUE(w.animationRunning());
-    EXPECT_GT(w.deckPosition(1), 21.5);
-    engine.playing[0] = false;
-    engine.deckSeconds[0] = 40.0;
-    EXPECT_TRUE(waitFor([&] { return !w.animationRunning(); })) << "paused: the frames stop again";
-
-    // A zoom changes the picture without a move.
-    control_value zoom;
-    zoom.kind = VALUE_increment;
-    zoom.number = 16383;
-    w.received_private_ui_action(UI_zoom, 1, zoom);
-    EXPECT_TRUE(w.animationRunning());
+    EXPECT_GE(paintsOf(&w, [] { loopFor(50); }), 1) << "a jog moved the deck";
+    EXPECT_NEAR(w.deckPosition(1), 21.0, 1e-9);
+    EXPECT_EQ(paintsOf(&w, [] { loopFor(100); }), 0) << "still again";
 }
 
 TEST_F(Rest, ScrollTimerRunsOnlyForALineTooWideAndWakesOnlyWhenItMoves)

@@ -197,7 +197,7 @@ TEST_F(Scroller, ColourDisplayDrawsBeatsLoopAndSongEnd)
     prop(AUDIO_pause, 0);
     img = grab(w.get());
     EXPECT_LT(qRed(img.pixel(5, 5)), 100) << "pausing hides the overlay";
-    EXPECT_FALSE(w->songEndAlertRunning()) << "and nothing blinks while the deck rests";
+    EXPECT_TRUE(w->songEndAlertRunning()) << "while the alert's timers run on";
     prop(AUDIO_play, 0);
     img = grab(w.get());
     EXPECT_TRUE(w->songEndAlertRunning());
@@ -228,21 +228,25 @@ TEST_F(Scroller, DraggingScratchesTheDeck)
     EXPECT_EQ(rec.sent[3].value.kind, VALUE_set);
     EXPECT_FALSE(rec.sent[3].value.pressed) << "the release lets the deck go";
 
-    // In learn mode the gesture is offered to the mapping editor and scratches nothing.
+    // In learn mode the press is offered to the mapping editor, with its own kind; the
+    // moves and the release are not learn-mode business and go to the engine as ever.
     rec.sent.clear();
     QList<int> learned;
     auto c = QObject::connect(&global_settings, &app_settings::control_learned,
-                              [&](UIActionEnum a, int ch, control_value) { learned << int(a) << ch; });
+                              [&](UIActionEnum a, int ch, control_value v) { learned << int(a) << ch << int(v.kind); });
     global_settings.learn_mode = true;
     view_test::mouse(w.get(), QEvent::MouseButtonPress, at(200), Qt::LeftButton, Qt::LeftButton);
     view_test::mouse(w.get(), QEvent::MouseMove, at(150), Qt::NoButton, Qt::LeftButton);
     view_test::mouse(w.get(), QEvent::MouseButtonRelease, at(150), Qt::LeftButton, Qt::NoButton);
     QObject::disconnect(c);
-    EXPECT_EQ(learned, (QList<int>{UI_scratch, 1}));
-    EXPECT_TRUE(rec.sent.isEmpty());
+    EXPECT_EQ(learned, (QList<int>{UI_scratch, 1, VALUE_auto}));
+    ASSERT_EQ(rec.sent.size(), 2);
+    EXPECT_EQ(rec.sent[0].value.kind, VALUE_increment);
+    EXPECT_EQ(rec.sent[1].value.kind, VALUE_set);
+    EXPECT_FALSE(rec.sent[1].value.pressed);
 }
 
-TEST_F(Scroller, QuietWindowKeepsScrollingWhileTheDeckPlays)
+TEST_F(Scroller, SmoothScrollingStepsWheneverTheEventLoopIsAboutToWait)
 {
     global_settings.smooth_animation = true;
     make(1);
@@ -250,12 +254,22 @@ TEST_F(Scroller, QuietWindowKeepsScrollingWhileTheDeckPlays)
     prop(AUDIO_track_length, QVariant::fromValue(musicTrack(300)));
     prop(AUDIO_play, 0);
     engine.play(1, 20.0);
-    // Nothing but the window's own timers runs: no reports, no input.
+    // The engine's 33 ms reports wake the event loop; every pass that ends steps the
+    // waveform, whoever woke it (here a timer that does nothing else).
+    QTimer wake;
+    wake.start(33);
     QEventLoop loop;
     QTimer::singleShot(600, &loop, &QEventLoop::quit);
     loop.exec();
-    EXPECT_GE(w->lastColumnIndex(1), 2000 + 20) << "the column moved on with the deck";
-    EXPECT_GT(w->deckPosition(1), 20.2);
+    EXPECT_GE(w->lastColumnIndex(1), 2000 + 40) << "the column moved on with the deck";
+    EXPECT_GT(w->deckPosition(1), 20.4);
+    // One pass that ends is one step: nothing else runs it.
+    engine.playing[0] = false;
+    engine.deckSeconds[0] = 30.0;
+    QEventLoop pass;
+    QTimer::singleShot(0, &pass, &QEventLoop::quit);
+    pass.exec();
+    EXPECT_EQ(w->lastColumnIndex(1), 3000);
 
     // A deck busy loading cannot be read: the last position stands, nothing waits.
     engine.busy = true;
@@ -365,12 +379,19 @@ TEST_F(Scroller, NoColourDisplayAndHostilePayloads)
     prop(AUDIO_track_length, QVariant::fromValue(musicTrack(60)), 2);
     step(30.0, 20.0);
     QImage img = grab(w.get());
-    // Deck 1 is the selected deck: its graph colour shows where its waveform is.
-    int graph = 0;
-    for (int y = 0; y < 60; ++y)
-        graph += display_test::near(img.pixel(200, y), QColor(0, 160, 255), 3)
-                 || display_test::near(img.pixel(200, y), QColor(240, 240, 240), 3);
-    EXPECT_GT(graph, 2);
+    // Deck 1 is the selected deck and shows its graph colour where it stands above deck 2;
+    // deck 2, drawn last, shows its unselected colour where it stands above deck 1, and
+    // the part both cover shows the overlap colour.
+    int selected = 0, unselected = 0, both = 0;
+    for (int x = 0; x < 400; ++x)
+        for (int y = 0; y < 60; ++y) {
+            selected += display_test::near(img.pixel(x, y), QColor(0, 160, 255), 3);
+            unselected += display_test::near(img.pixel(x, y), QColor(0, 60, 120), 3);
+            both += display_test::near(img.pixel(x, y), QColor(240, 240, 240), 3);
+        }
+    EXPECT_GT(selected, 0);
+    EXPECT_GT(unselected, 0) << "the deck that is not selected has its own look";
+    EXPECT_GT(both, 0);
     for (AUDIOEnum p : {AUDIO_track_length, AUDIO_cue_set, AUDIO_loop, AUDIO_bpm_results, AUDIO_stretch_ratio,
                         AUDIO_beats_in_sync, AUDIO_deck_selected, AUDIO_loaded_file})
         for (int channel : {1, 2, 3, -1, 200000})

@@ -208,11 +208,20 @@ struct OutputDevice {
     int64_t silentFrames = 0;
     bool graphIdle = false;
 
-    // Render-ahead buffer of a hardware device: a feeder thread renders update-period
-    // chunks into it, the device callback only copies out (empty: the callback renders).
+    // Render-ahead buffer of a hardware device: a feeder thread renders into it in runs of
+    // whole update periods, the device callback only copies out (empty: the callback
+    // renders). A run starts once half the buffer is free: each wake of the render thread
+    // costs more than the work of a period (its caches and the processor's state have gone
+    // cold meanwhile), and the buffer's length, not the run's, sets the latency.
     std::vector<float> ahead;
     int64_t aheadCap = 0;
     int aheadChunk = 0;
+    int aheadRun = 0;
+    // The real-time priority of the device's callback thread, as its first call found it
+    // (0: not known yet or not real-time). The feeder runs just below it, so that a wake
+    // of the feeder never preempts the callback before it has handed its block over.
+    std::atomic<int> callbackPriority{0};
+    bool callbackSeen = false; // callback thread only
     std::atomic<int64_t> aheadWrite{0}, aheadRead{0};
     sem_t aheadSem;
     std::thread feeder;
@@ -437,6 +446,13 @@ int paOutputCallback(const void*, void* output, unsigned long frames, const PaSt
     if (d->ahead.empty()) {
         d->render(out, int(frames));
     } else {
+        if (!d->callbackSeen) {
+            d->callbackSeen = true;
+            int policy = 0;
+            sched_param sp{};
+            if (pthread_getschedparam(pthread_self(), &policy, &sp) == 0 && (policy == SCHED_FIFO || policy == SCHED_RR))
+                d->callbackPriority.store(sp.sched_priority, std::memory_order_relaxed);
+        }
         const int ch = d->channels;
         const int64_t r = d->aheadRead.load(std::memory_order_relaxed);
         const int64_t w = d->aheadWrite.load(std::memory_order_acquire);
@@ -452,7 +468,10 @@ int paOutputCallback(const void*, void* output, unsigned long frames, const PaSt
             under = true;
         }
         d->aheadRead.store(r + n, std::memory_order_release);
-        sem_post(&d->aheadSem); // wakes the feeder (async-signal-safe, never blocks)
+        // Wakes the feeder once a run's room is free (async-signal-safe, never blocks).
+        const int64_t freeBefore = d->aheadCap - (w - r), freeAfter = freeBefore + n;
+        if (freeAfter >= d->aheadRun && freeBefore < d->aheadRun)
+            sem_post(&d->aheadSem);
     }
     if (under)
         d->underruns.fetch_add(1, std::memory_order_relaxed);
@@ -464,15 +483,26 @@ int paOutputCallback(const void*, void* output, unsigned long frames, const PaSt
     return paContinue;
 }
 
-// Keeps the render-ahead buffer full, one update period at a time.
+// Keeps the render-ahead buffer full, a run of update periods at a time.
 void feederLoop(OutputDevice* d)
 {
+    pthread_setname_np(pthread_self(), "sound render");
     sched_param sp{};
-    sp.sched_priority = std::max(1, sched_get_priority_max(SCHED_FIFO) - 10);
+    int priority = std::max(1, sched_get_priority_max(SCHED_FIFO) - 10);
+    sp.sched_priority = priority;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp); // best effort: needs the right to
-    const int ch = d->channels, chunk = d->aheadChunk;
+    const int ch = d->channels, chunk = d->aheadRun;
     std::vector<float> buf(size_t(chunk) * ch);
     while (d->run.load(std::memory_order_relaxed)) {
+        // Below the device's callback thread once it is known (a sound server's client
+        // thread runs at a low real-time priority): the callback posts the wake and must
+        // finish its cycle before the renderer takes the processor.
+        const int below = d->callbackPriority.load(std::memory_order_relaxed) - 1;
+        if (below >= 1 && below < priority) {
+            priority = below;
+            sp.sched_priority = priority;
+            pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);
+        }
         const int64_t w = d->aheadWrite.load(std::memory_order_relaxed);
         const int64_t r = d->aheadRead.load(std::memory_order_acquire);
         if (d->aheadCap - (w - r) >= chunk) {
@@ -1050,6 +1080,8 @@ OpenResult openOutputDevice(int index, int rate)
         if (aheadMs > 0) {
             d->aheadChunk = std::max(16, std::min(kMaxBlock, int(std::lround(update * rate / 1000.0))));
             d->aheadCap = std::max<int64_t>(int64_t(aheadMs) * rate / 1000, 2 * d->aheadChunk) + int64_t(fpb);
+            d->aheadRun = int(std::clamp<int64_t>(d->aheadCap / 2 / d->aheadChunk * d->aheadChunk, d->aheadChunk,
+                                                  std::max(d->aheadChunk, kMaxBlock / d->aheadChunk * d->aheadChunk)));
             d->ahead.assign(size_t(d->aheadCap) * d->channels, 0.f);
             d->aheadWrite = 0;
             d->aheadRead = 0;
