@@ -60,6 +60,7 @@ TEST(StoredOutputs, WhichStoredRecordsAreRead)
         QString count;
         std::vector<Attributes> records;
         size_t read; // 0: the default set
+        int type = dj::audio::DeckA;
     };
     const Case cases[] = {
         {"one record", QStringLiteral("1"), {deckA}, 1},
@@ -70,6 +71,8 @@ TEST(StoredOutputs, WhichStoredRecordsAreRead)
         {"another card", QStringLiteral("1"), {{{QStringLiteral("type"), QStringLiteral("2")}, {QStringLiteral("device-name"), QStringLiteral("USB")}, {QStringLiteral("device-id"), QStringLiteral("alsa:USB:0")}}}, 0},
         {"an input", QStringLiteral("1"), {onNull({{QStringLiteral("type"), QStringLiteral("2")}, {QStringLiteral("input"), QStringLiteral("Yes")}})}, 0},
         {"count past the records", QStringLiteral("2"), {deckA}, 1},
+        {"a type past the table", QStringLiteral("1"),
+         {onNull({{QStringLiteral("type"), QStringLiteral("9")}, {QStringLiteral("channel"), QStringLiteral("2")}})}, 1, 9},
     };
     for (const Case& c : cases) {
         store()->delete_advanced_property(dj::SETTINGS_AUDIO, QStringLiteral("audioelement1"));
@@ -80,7 +83,7 @@ TEST(StoredOutputs, WhichStoredRecordsAreRead)
             EXPECT_TRUE(isDefaultSet(e)) << c.what;
         } else {
             ASSERT_EQ(e.size(), c.read) << c.what;
-            EXPECT_EQ(e[0].type, dj::audio::DeckA) << c.what;
+            EXPECT_EQ(int(e[0].type), c.type) << c.what;
             EXPECT_EQ(e[0].channel, 2) << c.what;
             EXPECT_EQ(e[0].device->id, QStringLiteral("null")) << c.what;
         }
