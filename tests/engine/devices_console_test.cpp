@@ -1,6 +1,6 @@
 // Controller sound-card detection against a folder laid out like /proc/asound: a listed
-// card counts only together with a MIDI port of that same card that answers as one of the
-// maker's controllers.
+// card counts together with any MIDI device that answers as one of the maker's
+// controllers.
 
 #include "audio/device/ConsoleDetect.h"
 #include "testkit/testkit.h"
@@ -53,7 +53,7 @@ protected:
     QTemporaryDir root;
 };
 
-TEST_F(ConsoleCards, PresentOnlyWithTheMidiAnswerOfTheSameCard)
+TEST_F(ConsoleCards, PresentWithAListedCardAndAMakersAnswer)
 {
     EXPECT_TRUE(ConsoleDetect::identityMatches(reply("7F", "201"), {kPattern}));
     EXPECT_FALSE(ConsoleDetect::identityMatches(reply("7F", "209"), {kPattern}));
@@ -65,12 +65,13 @@ TEST_F(ConsoleCards, PresentOnlyWithTheMidiAnswerOfTheSameCard)
         bool present;
     };
     const Case cases[] = {
-        {"card and its answering port", QStringLiteral("ffff:0001;1a2b:00c1"), {{QStringLiteral("Ctl"), reply("10", "201"), 1}}, true},
-        {"answer from another card", QStringLiteral("1a2b:00c1"), {{QStringLiteral("Other"), reply("10", "201"), 0}}, false},
-        {"card without an answer", QStringLiteral("1a2b:00c1"), {{QStringLiteral("Ctl"), reply("10", "209"), 1}}, false},
-        {"answer without a listed card", QStringLiteral("1a2b:00c2"), {{QStringLiteral("Ctl"), reply("10", "201"), 1}}, false},
-        {"entry without a colon", QStringLiteral("1a2b00c1"), {{QStringLiteral("Ctl"), reply("10", "201"), 1}}, false},
-        {"empty list", QString(), {{QStringLiteral("Ctl"), reply("10", "201"), 1}}, false},
+        {"card and an answering port", QStringLiteral("ffff:0001;1a2b:00c1"), {{QStringLiteral("Ctl"), reply("10", "201")}}, true},
+        {"answer among other devices", QStringLiteral("1a2b:00c1"),
+         {{QStringLiteral("Keys"), reply("10", "209")}, {QStringLiteral("Other"), reply("7F", "201")}}, true},
+        {"card without an answer", QStringLiteral("1a2b:00c1"), {{QStringLiteral("Ctl"), reply("10", "209")}}, false},
+        {"answer without a listed card", QStringLiteral("1a2b:00c2"), {{QStringLiteral("Ctl"), reply("10", "201")}}, false},
+        {"entry without a colon", QStringLiteral("1a2b00c1"), {{QStringLiteral("Ctl"), reply("10", "201")}}, false},
+        {"empty list", QString(), {{QStringLiteral("Ctl"), reply("10", "201")}}, false},
         {"no MIDI devices", QStringLiteral("1a2b:00c1"), {}, false},
     };
     for (const Case& c : cases) {
@@ -82,7 +83,7 @@ TEST_F(ConsoleCards, PresentOnlyWithTheMidiAnswerOfTheSameCard)
 TEST_F(ConsoleCards, NothingIsFoundWithoutKnownReplies)
 {
     ConsoleDetect::setIdentityPatterns({});
-    midi({{QStringLiteral("Ctl"), reply("10", "201"), 1}});
+    midi({{QStringLiteral("Ctl"), reply("10", "201")}});
     EXPECT_FALSE(ConsoleDetect::isConsolePresent(QStringLiteral("1a2b:00c1")));
     EXPECT_EQ(ConsoleDetect::cardsWithUsbId(0x1a2b, 0x00c1), QVector<int>{1});
     EXPECT_TRUE(ConsoleDetect::cardsWithUsbId(0, 0).isEmpty());
