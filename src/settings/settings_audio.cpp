@@ -12,7 +12,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMutexLocker>
@@ -30,9 +29,6 @@ const QString kDefaultOutputSet = QStringLiteral("default-output_set");
 QString g_consoleUsbIds;      // none known for this build
 QStringList g_consoleModels;
 
-const char* kPageStyle =
-    "dj--audio--settings_audio { background-color: #1F1F1D; }"
-    "QLabel#audioDeviceLabel, QLabel#_deviceNoteLabel { color: #E6E6E6; font-weight: bold; background: transparent; }";
 const char* kScrollStyle =
     "QScrollBar:vertical { width: 14px; background: url(:/sampler/scroll_bgnd.png); margin: 10px 0 10px 0; }"
     "QScrollBar::handle:vertical { min-height: 6px; border-image: url(:/sampler/scroll_thumb.png); }"
@@ -73,13 +69,7 @@ settings_audio::settings_audio(QWidget* parent)
     qRegisterMetaType<QSharedPointer<AudioDevice>>("QSharedPointer<AudioDevice >");
     ui = new Ui_settings_audio();
     ui->setupUi(this);
-    // The page's pictures, where the resources carry them; its own dark ground and light
-    // text, so that the device label and the note read well whatever window shows it.
-    QString sheet = QString::fromLatin1(kPageStyle);
-    if (QFile::exists(QStringLiteral(":/sampler/scroll_bgnd.png")))
-        sheet += QString::fromLatin1(kScrollStyle);
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(sheet);
+    setStyleSheet(QString::fromLatin1(kScrollStyle));
     ui->_addOutputsPushButton->setStyleSheet(QString::fromLatin1(kAddStyle));
     ui->_addInputsPushButton->setStyleSheet(QString::fromLatin1(kAddStyle));
     ui->_showControlPanelPushButton->setStyleSheet(
