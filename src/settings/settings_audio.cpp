@@ -152,7 +152,7 @@ settings_audio::settings_audio(QWidget* parent)
                                                       ui->_inputsGroupBox})
         w->hide();
 
-    PopulateComboSoundcard();
+    // The card list and the rows are filled when the page is opened.
     PopulateComboSamplerate();
     updateNote();
 
