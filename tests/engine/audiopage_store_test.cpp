@@ -90,6 +90,27 @@ TEST(StoredOutputs, WhichStoredRecordsAreRead)
     }
 }
 
+TEST(StoredOutputs, AHostileDocumentIsReadWithinBounds)
+{
+    // A count far past what any card carries, more records than the reader takes, and
+    // values that are no numbers or overflow.
+    std::vector<Attributes> records;
+    for (int i = 0; i < 300; ++i)
+        records.push_back(onNull({{QStringLiteral("type"), QStringLiteral("2")},
+                                  {QStringLiteral("channel"), i % 3 == 0 ? QStringLiteral("99999999999") : QStringLiteral("-1")},
+                                  {QStringLiteral("mono"), QStringLiteral("0x1")},
+                                  {QStringLiteral("mono-type"), QStringLiteral("2147483647")}}));
+    storeRecords(QStringLiteral("2147483647"), records);
+    const std::vector<AudioElement> e = read();
+    ASSERT_EQ(e.size(), 256u);
+    EXPECT_EQ(e[0].channel, 0);  // does not read: 0
+    EXPECT_EQ(e[1].channel, -1); // read as it stands
+    EXPECT_FALSE(e[0].mono);
+    EXPECT_EQ(e[0].mono_type, 2147483647);
+    for (int i = 1; i <= 300; ++i)
+        store()->delete_advanced_property(dj::SETTINGS_AUDIO, QStringLiteral("audioelement%1").arg(i));
+}
+
 TEST(StoredOutputs, MonoFlagReadsAsANumber)
 {
     for (const auto& [text, mono] : std::vector<std::pair<QString, bool>>{

@@ -80,6 +80,31 @@ TEST_F(ConsoleCards, PresentWithAListedCardAndAMakersAnswer)
     }
 }
 
+TEST_F(ConsoleCards, DamagedCardEntriesAreReadWithinBounds)
+{
+    // A card whose identity file is a megabyte of noise, one with an identity that
+    // overflows, and a card folder named past any number.
+    const QString base = root.path() + QStringLiteral("/proc/asound/");
+    ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("card2")));
+    QFile noise(base + QStringLiteral("card2/usbid"));
+    ASSERT_TRUE(noise.open(QIODevice::WriteOnly));
+    noise.write(QByteArray(1 << 20, '\xff'));
+    noise.close();
+    addCard(3, "fffffffffffff:1a2b00c1");
+    ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("card99999999999999999999")));
+    QFile big(base + QStringLiteral("card99999999999999999999/usbid"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write("1a2b:00c1\n");
+    big.close();
+    const QVector<int> cards = ConsoleDetect::cardsWithUsbId(0x1a2b, 0x00c1);
+    EXPECT_TRUE(cards.contains(1));
+    EXPECT_FALSE(cards.contains(2));
+    EXPECT_FALSE(cards.contains(3));
+    midi({{QStringLiteral("Ctl"), reply("10", "201")}, {QStringLiteral("Noise"), QString(4096, QLatin1Char('?'))}});
+    EXPECT_TRUE(ConsoleDetect::isConsolePresent(QStringLiteral("1a2b:00c1")));
+    EXPECT_FALSE(ConsoleDetect::isConsolePresent(QStringLiteral("fffffffffffff:1a2b00c1")));
+}
+
 TEST_F(ConsoleCards, NothingIsFoundWithoutKnownReplies)
 {
     ConsoleDetect::setIdentityPatterns({});
