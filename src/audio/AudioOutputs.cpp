@@ -23,8 +23,9 @@ QString g_preferred;
 
 const QString kDefaultOutput = QStringLiteral("default-output");
 const QString kElementsNum = QStringLiteral("audio-elements-num");
-// More output records than any card has channel pairs for.
-constexpr int kMaxStoredElements = 64;
+// Every record a card of the layer's largest size (32 channels) can carry: each type on
+// each channel, mono and stereo.
+constexpr int kMaxStoredElements = 4 * 32 * 2;
 const QString kSampleRate = QStringLiteral("outputs-samplerate");
 
 // The attribute element of stored record `n` (from 1).
@@ -263,8 +264,6 @@ UIDJError AudioOutputs::readAudioElements(std::vector<AudioElement>& elements, b
                         e.device = d;
                         break;
                     }
-                if (e.type < Master || e.type > DeckB)
-                    continue;
                 // A record whose device is not present now is left out.
                 if (e.device && !e.device->input && e.device == device)
                     elements.push_back(e);
@@ -425,8 +424,9 @@ std::vector<AudioElement> AudioOutputs::defaultElements(const QSharedPointer<Aud
     master.type = Master;
     master.device = device;
     elements.push_back(master);
-    // A stereo Headphones pair needs two channels of its own.
-    if (device->outputChannels >= 4) {
+    // Three channels suffice: on a three-channel card the Headphones pair starts on the last
+    // channel and plays its left side there.
+    if (device->outputChannels >= 3) {
         AudioElement phones;
         phones.type = Headphones;
         phones.device = device;

@@ -45,7 +45,7 @@ public:
     static QMutex& deviceListMutex();
 
     // Fills `elements` with the outputs to open: the stored records on the chosen card,
-    // or its default set (Master on its first pair and, with four channels or more,
+    // or its default set (Master on its first pair and, with three channels or more,
     // Headphones on the second) when none is stored or `defaultsOnly`. Returns a record of
     // code 0 (show) when there is no output device at all, else code 9 (nothing to show).
     static UIDJError readAudioElements(std::vector<AudioElement>& elements, bool defaultsOnly);

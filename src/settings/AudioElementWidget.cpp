@@ -178,8 +178,9 @@ void AudioElementWidget::PopulateComboChannel()
         } else if (input && n == 1) {
             comboChannel->addItem(QStringLiteral("Input %1").arg(1), 0);
         } else {
-            // Only whole pairs: a pair never names a channel the device does not have.
-            for (int p = 0; p + 1 < n; p += 2)
+            // With an odd count the last pair names a channel the device does not have: its
+            // output plays the pair's left side alone.
+            for (int p = 0; p < n; p += 2)
                 comboChannel->addItem(
                     (input ? QStringLiteral("Inputs %1&%2") : QStringLiteral("Outputs %1&%2")).arg(p + 1).arg(p + 2), p);
         }

@@ -4,6 +4,7 @@
 #include "app/settings_manager.h"
 #include "audio/device/audio_device.h"
 #include "audio/device/ConsoleDetect.h"
+#include "online/googleAnalytics.h"
 #include "settings/settings_audio_form.h"
 #include "sound/core/sound.h"
 
@@ -11,7 +12,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMutexLocker>
@@ -29,9 +29,6 @@ const QString kDefaultOutputSet = QStringLiteral("default-output_set");
 QString g_consoleUsbIds;      // none known for this build
 QStringList g_consoleModels;
 
-const char* kPageStyle =
-    "dj--audio--settings_audio { background-color: #1F1F1D; }"
-    "QLabel#audioDeviceLabel, QLabel#_deviceNoteLabel { color: #E6E6E6; font-weight: bold; background: transparent; }";
 const char* kScrollStyle =
     "QScrollBar:vertical { width: 14px; background: url(:/sampler/scroll_bgnd.png); margin: 10px 0 10px 0; }"
     "QScrollBar::handle:vertical { min-height: 6px; border-image: url(:/sampler/scroll_thumb.png); }"
@@ -50,15 +47,6 @@ const char* kButtonStyle =
 bool paramsEqual(const cfg_sound_params& a, const cfg_sound_params& b)
 {
     return a.sample_rate == b.sample_rate && a.value2 == b.value2 && a.latency == b.latency && a.flag == b.flag;
-}
-
-bool analyticsAllowed()
-{
-    return settings_manager::exists()
-           && settings_manager::instance()
-                      ->get_property(SETTINGS_GENERAL, QStringLiteral("usage-analytics"))
-                      .compare(QStringLiteral("yes"), Qt::CaseInsensitive)
-                  == 0;
 }
 
 QString identifierPrefix(const QString& id)
@@ -81,13 +69,7 @@ settings_audio::settings_audio(QWidget* parent)
     qRegisterMetaType<QSharedPointer<AudioDevice>>("QSharedPointer<AudioDevice >");
     ui = new Ui_settings_audio();
     ui->setupUi(this);
-    // The page's pictures, where the resources carry them; its own dark ground and light
-    // text, so that the device label and the note read well whatever window shows it.
-    QString sheet = QString::fromLatin1(kPageStyle);
-    if (QFile::exists(QStringLiteral(":/sampler/scroll_bgnd.png")))
-        sheet += QString::fromLatin1(kScrollStyle);
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(sheet);
+    setStyleSheet(QString::fromLatin1(kScrollStyle));
     ui->_addOutputsPushButton->setStyleSheet(QString::fromLatin1(kAddStyle));
     ui->_addInputsPushButton->setStyleSheet(QString::fromLatin1(kAddStyle));
     ui->_showControlPanelPushButton->setStyleSheet(
@@ -108,6 +90,11 @@ settings_audio::settings_audio(QWidget* parent)
     connect(ui->_addInputsPushButton, &QPushButton::pressed, this, &settings_audio::onAdd_audio_inputs_element);
     connect(ui->applyButton, &QPushButton::pressed, this, &settings_audio::onApply_audio_settings);
     connect(ui->_showControlPanelPushButton, &QPushButton::pressed, this, &settings_audio::onShow_control_panel);
+    // The device names go to the usage analytics, which send nothing without the user's
+    // consent.
+    if (settings_manager::exists())
+        connect(this, &settings_audio::sendAudioDeviceName, googleAnalytics::getInstance(),
+                &googleAnalytics::setNotificationWithLabel);
 
     ui->_showControlPanelPushButton->hide();
     ui->combobox_samplerate->setItemDelegate(new RowHeightDelegate(28, ui->combobox_samplerate));
@@ -165,7 +152,7 @@ settings_audio::settings_audio(QWidget* parent)
                                                       ui->_inputsGroupBox})
         w->hide();
 
-    PopulateComboSoundcard();
+    // The card list and the rows are filled when the page is opened.
     PopulateComboSamplerate();
     updateNote();
 
@@ -207,9 +194,7 @@ QSharedPointer<AudioDevice> settings_audio::getCurrentOutputDevice()
 {
     const DeviceList outputs = AudioOutputs::outputDevices();
     const int current = AudioOutputs::currentOutputIndex();
-    if (current >= 0 && current < outputs.size())
-        return outputs[current];
-    return AudioOutputs::currentOutputDevice();
+    return current >= 0 && current < outputs.size() ? outputs[current] : QSharedPointer<AudioDevice>();
 }
 
 void settings_audio::readAudioDevices()
@@ -220,9 +205,6 @@ void settings_audio::readAudioDevices()
         QMutexLocker lock(&AudioOutputs::deviceListMutex());
         AudioOutputs::GetDevices();
     }
-    // The names of the user's devices go out only with the user's consent.
-    if (!analyticsAllowed())
-        return;
     for (const auto& d : AudioOutputs::outputDevices())
         if (!d->displayName.isEmpty())
             emit sendAudioDeviceName(QStringLiteral("audio_device"), d->displayName);
@@ -258,21 +240,27 @@ void settings_audio::PopulateComboSoundcard()
 
 void settings_audio::PopulateComboSamplerate()
 {
+    QMutexLocker lock(&AudioOutputs::deviceListMutex());
     m_populating = true;
-    const QSharedPointer<AudioDevice> device = m_chosen;
-    const int index = device ? AudioOutputs::resolveOutputDevice(*device) : -1;
-    if (index > 0) {
+    // The rate reports of the device listed here are followed; none when it lists no rate.
+    int listen = -1;
+    if (const QSharedPointer<AudioDevice> device = m_chosen) {
+        const int index = AudioOutputs::resolveOutputDevice(*device);
         ui->combobox_samplerate->clear();
-        for (int rate : snd::supportedRates(index))
+        const std::vector<int> rates = index > 0 ? snd::supportedRates(index) : std::vector<int>();
+        for (int rate : rates)
             ui->combobox_samplerate->addItem(QString::number(rate), rate);
-        const int current = device::GetSamplingRate(*device);
-        const int at = ui->combobox_samplerate->findData(current);
-        if (at >= 0) {
-            ui->combobox_samplerate->setCurrentIndex(at);
-            m_params.sample_rate = current;
+        if (!rates.empty()) {
+            const int current = device::GetSamplingRate(*device);
+            const int at = ui->combobox_samplerate->findData(current);
+            if (at >= 0) {
+                ui->combobox_samplerate->setCurrentIndex(at);
+                m_params.sample_rate = current;
+            }
+            listen = index;
         }
     }
-    m_listenIndex->store(index);
+    m_listenIndex->store(listen);
     m_populating = false;
 }
 
@@ -357,10 +345,6 @@ bool settings_audio::apply_settings()
         auto e = std::make_shared<AudioElement>();
         e->device = QSharedPointer<AudioDevice>::create();
         device::setToDefaultOutput(*e->device);
-        // The list's own record of that device, when it has one.
-        for (const auto& d : AudioOutputs::outputDevices())
-            if (d->id == e->device->id && d->name == e->device->name)
-                e->device = d;
         m_elements.push_back(e);
         AddAudioElementWidget(&m_elements, e);
         m_populating = true;
@@ -448,13 +432,14 @@ void settings_audio::onSamplerateChanged(int rate)
 {
     if (m_populating)
         return;
+    // A rate the list does not offer leaves the rate being edited as it is.
     const int at = ui->combobox_samplerate->findData(rate);
     if (at >= 0) {
         ui->combobox_samplerate->setCurrentIndex(at);
         if (global_settings.snapshot().sound_params.sample_rate == rate)
             return;
+        m_params.sample_rate = rate;
     }
-    m_params.sample_rate = rate;
     m_applyFromSystem = true;
     m_awaitSystemRate = false;
     apply_settings();

@@ -7,8 +7,8 @@
 // Changing the rate first sets the device's rate; the device's report of its new rate
 // then stores everything and reopens the outputs.
 //
-// Device names are reported to the usage analytics only when the user allowed it
-// (general setting "usage-analytics" = "yes"; off by default).
+// The page tells the usage analytics the name of every output device it lists; the
+// analytics send nothing unless the user allowed it (general setting "usage-analytics").
 
 #include "app/AudioElement.h"
 #include "app/bus/settings_records.h"
@@ -85,7 +85,7 @@ signals:
     void sendAudioDeviceName(QString action, QString label);
 
 public:
-    // Removes every row, lists the devices again and (with consent) reports their names.
+    // Removes every row, lists the devices again and reports their names to the analytics.
     void readAudioDevices();
 
 private:

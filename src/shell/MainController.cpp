@@ -71,7 +71,7 @@ QVector<dj::audio::MidiIdentity> controllerDevices()
         return list;
     for (const dj::midi::MidiDevice& d : dj::midi::MidiController::getInstance()->enum_midi_device_names())
         if (!d.id.hid)
-            list.append(dj::audio::MidiIdentity{d.id.names.value(0), d.id.sysex, d.card});
+            list.append(dj::audio::MidiIdentity{d.id.names.value(0), d.id.sysex});
     return list;
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/settings_manager.h"
 #include "audio/device/ConsoleDetect.h"
 #include "audio/AudioOutputs.h"
+#include "online/googleAnalytics.h"
 #include "settings/settings_audio.h"
 #include "settings/settings_audio_form.h"
 #include "sound/core/sound.h"
@@ -58,6 +59,9 @@ protected:
 
 TEST_F(AudioPage, WithoutASoundCardListsTheNullDeviceAndSaysSo)
 {
+    // Before the devices are read there is no current output device.
+    AudioOutputs::clearDevices();
+    EXPECT_FALSE(settings_audio::getCurrentOutputDevice());
     settings_audio page;
     page.open_settings();
     ASSERT_EQ(page.deviceList()->count(), 1);
@@ -128,6 +132,13 @@ TEST_F(AudioPage, ARateChangedOutsideTheProgramIsTakenOver)
     EXPECT_EQ(page.rateList()->currentData().toInt(), 48000);
     EXPECT_EQ(stored(QStringLiteral("outputs-samplerate")), QStringLiteral("48000"));
     EXPECT_EQ(dj::global_settings.snapshot().sound_params.sample_rate, 48000);
+    // A rate the list does not offer changes nothing the page edits: nothing to apply.
+    ASSERT_LT(page.rateList()->findData(12345), 0);
+    emit dj::audio::sample_changer().samplerateChanged(12345);
+    pumpEvents(100);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(page.params().sample_rate, 48000);
+    EXPECT_EQ(stored(QStringLiteral("outputs-samplerate")), QStringLiteral("48000"));
 }
 
 TEST_F(AudioPage, AStartWithoutTheStoredCardKeepsTheChoice)
@@ -184,8 +195,8 @@ TEST_F(AudioPage, CancelAfterChoosingAnotherCardKeepsTheStoredOutputs)
 
 TEST_F(AudioPage, AConnectedControllersCardBecomesTheDefaultOnce)
 {
-    // A controller whose card (USB 1a2b:00c1, card 1) answers on its own MIDI port, and whose
-    // card name contains "Null".
+    // A controller whose card (USB 1a2b:00c1, card 1) is attached while a MIDI device answers
+    // as one of the maker's controllers, and whose card name contains "Null".
     QTemporaryDir root;
     ASSERT_TRUE(QDir().mkpath(root.path() + QStringLiteral("/proc/asound/card1")));
     QFile usbid(root.path() + QStringLiteral("/proc/asound/card1/usbid"));
@@ -195,7 +206,7 @@ TEST_F(AudioPage, AConnectedControllersCardBecomesTheDefaultOnce)
     const QString reply = QStringLiteral("F07E7F06020020300201040300000000F7");
     dj::audio::ConsoleDetect::setSystemRoot(root.path());
     dj::audio::ConsoleDetect::setIdentityPatterns({QStringLiteral("F07E??06020020300201040300000000F7")});
-    dj::audio::ConsoleDetect::setMidiSource([reply] { return QVector<dj::audio::MidiIdentity>{{QStringLiteral("Ctl"), reply, 1}}; });
+    dj::audio::ConsoleDetect::setMidiSource([reply] { return QVector<dj::audio::MidiIdentity>{{QStringLiteral("Ctl"), reply}}; });
     settings_audio::setConsoleCards(QStringLiteral("1a2b:00c1"), QStringLiteral("Other;Null"));
 
     for (const QString& done : {QStringLiteral("YES"), QString()}) {
@@ -215,20 +226,22 @@ TEST_F(AudioPage, AConnectedControllersCardBecomesTheDefaultOnce)
     store()->set_property(dj::SETTINGS_AUDIO, QStringLiteral("default-output_set"), QString());
 }
 
-TEST_F(AudioPage, DeviceNamesGoToAnalyticsOnlyWithConsent)
+TEST_F(AudioPage, DeviceNamesGoToTheAnalyticsWhichSendThemOnlyWithConsent)
 {
+    const QString hit = QStringLiteral("notification:audio_device:Null output");
     for (const QString& consent : {QString(), QStringLiteral("yes")}) {
         store()->set_property(dj::SETTINGS_GENERAL, QStringLiteral("usage-analytics"), consent);
-        int sent = 0;
-        settings_audio page; // reports while it is built too, before anything can listen
-
-        QObject::connect(&page, &settings_audio::sendAudioDeviceName, [&](QString action, QString label) {
-            EXPECT_EQ(action, QStringLiteral("audio_device"));
-            EXPECT_EQ(label, QStringLiteral("Null output"));
-            ++sent;
-        });
-        page.readAudioDevices();
-        EXPECT_EQ(sent, consent.isEmpty() ? 0 : 1) << consent.toStdString();
+        dj::googleAnalytics::release();
+        {
+            settings_audio page; // one report per listed device while it is built
+            const dj::googleAnalytics* analytics = dj::googleAnalytics::getInstance();
+            EXPECT_EQ(analytics->hits(), QStringList{hit}) << consent.toStdString();
+            page.readAudioDevices();
+            EXPECT_EQ(analytics->hits().count(hit), 2) << consent.toStdString();
+            const bool sent = analytics->sentBodies().join(QLatin1Char('|')).contains(QStringLiteral("el=Null%20output"));
+            EXPECT_EQ(sent, !consent.isEmpty()) << consent.toStdString();
+        }
+        dj::googleAnalytics::release();
     }
     store()->set_property(dj::SETTINGS_GENERAL, QStringLiteral("usage-analytics"), QString());
 }

@@ -60,6 +60,7 @@ TEST(StoredOutputs, WhichStoredRecordsAreRead)
         QString count;
         std::vector<Attributes> records;
         size_t read; // 0: the default set
+        int type = dj::audio::DeckA;
     };
     const Case cases[] = {
         {"one record", QStringLiteral("1"), {deckA}, 1},
@@ -70,6 +71,8 @@ TEST(StoredOutputs, WhichStoredRecordsAreRead)
         {"another card", QStringLiteral("1"), {{{QStringLiteral("type"), QStringLiteral("2")}, {QStringLiteral("device-name"), QStringLiteral("USB")}, {QStringLiteral("device-id"), QStringLiteral("alsa:USB:0")}}}, 0},
         {"an input", QStringLiteral("1"), {onNull({{QStringLiteral("type"), QStringLiteral("2")}, {QStringLiteral("input"), QStringLiteral("Yes")}})}, 0},
         {"count past the records", QStringLiteral("2"), {deckA}, 1},
+        {"a type past the table", QStringLiteral("1"),
+         {onNull({{QStringLiteral("type"), QStringLiteral("9")}, {QStringLiteral("channel"), QStringLiteral("2")}})}, 1, 9},
     };
     for (const Case& c : cases) {
         store()->delete_advanced_property(dj::SETTINGS_AUDIO, QStringLiteral("audioelement1"));
@@ -80,11 +83,32 @@ TEST(StoredOutputs, WhichStoredRecordsAreRead)
             EXPECT_TRUE(isDefaultSet(e)) << c.what;
         } else {
             ASSERT_EQ(e.size(), c.read) << c.what;
-            EXPECT_EQ(e[0].type, dj::audio::DeckA) << c.what;
+            EXPECT_EQ(int(e[0].type), c.type) << c.what;
             EXPECT_EQ(e[0].channel, 2) << c.what;
             EXPECT_EQ(e[0].device->id, QStringLiteral("null")) << c.what;
         }
     }
+}
+
+TEST(StoredOutputs, AHostileDocumentIsReadWithinBounds)
+{
+    // A count far past what any card carries, more records than the reader takes, and
+    // values that are no numbers or overflow.
+    std::vector<Attributes> records;
+    for (int i = 0; i < 300; ++i)
+        records.push_back(onNull({{QStringLiteral("type"), QStringLiteral("2")},
+                                  {QStringLiteral("channel"), i % 3 == 0 ? QStringLiteral("99999999999") : QStringLiteral("-1")},
+                                  {QStringLiteral("mono"), QStringLiteral("0x1")},
+                                  {QStringLiteral("mono-type"), QStringLiteral("2147483647")}}));
+    storeRecords(QStringLiteral("2147483647"), records);
+    const std::vector<AudioElement> e = read();
+    ASSERT_EQ(e.size(), 256u);
+    EXPECT_EQ(e[0].channel, 0);  // does not read: 0
+    EXPECT_EQ(e[1].channel, -1); // read as it stands
+    EXPECT_FALSE(e[0].mono);
+    EXPECT_EQ(e[0].mono_type, 2147483647);
+    for (int i = 1; i <= 300; ++i)
+        store()->delete_advanced_property(dj::SETTINGS_AUDIO, QStringLiteral("audioelement%1").arg(i));
 }
 
 TEST(StoredOutputs, MonoFlagReadsAsANumber)

@@ -1,6 +1,6 @@
 // Controller sound-card detection against a folder laid out like /proc/asound: a listed
-// card counts only together with a MIDI port of that same card that answers as one of the
-// maker's controllers.
+// card counts together with any MIDI device that answers as one of the maker's
+// controllers.
 
 #include "audio/device/ConsoleDetect.h"
 #include "testkit/testkit.h"
@@ -53,7 +53,7 @@ protected:
     QTemporaryDir root;
 };
 
-TEST_F(ConsoleCards, PresentOnlyWithTheMidiAnswerOfTheSameCard)
+TEST_F(ConsoleCards, PresentWithAListedCardAndAMakersAnswer)
 {
     EXPECT_TRUE(ConsoleDetect::identityMatches(reply("7F", "201"), {kPattern}));
     EXPECT_FALSE(ConsoleDetect::identityMatches(reply("7F", "209"), {kPattern}));
@@ -65,12 +65,13 @@ TEST_F(ConsoleCards, PresentOnlyWithTheMidiAnswerOfTheSameCard)
         bool present;
     };
     const Case cases[] = {
-        {"card and its answering port", QStringLiteral("ffff:0001;1a2b:00c1"), {{QStringLiteral("Ctl"), reply("10", "201"), 1}}, true},
-        {"answer from another card", QStringLiteral("1a2b:00c1"), {{QStringLiteral("Other"), reply("10", "201"), 0}}, false},
-        {"card without an answer", QStringLiteral("1a2b:00c1"), {{QStringLiteral("Ctl"), reply("10", "209"), 1}}, false},
-        {"answer without a listed card", QStringLiteral("1a2b:00c2"), {{QStringLiteral("Ctl"), reply("10", "201"), 1}}, false},
-        {"entry without a colon", QStringLiteral("1a2b00c1"), {{QStringLiteral("Ctl"), reply("10", "201"), 1}}, false},
-        {"empty list", QString(), {{QStringLiteral("Ctl"), reply("10", "201"), 1}}, false},
+        {"card and an answering port", QStringLiteral("ffff:0001;1a2b:00c1"), {{QStringLiteral("Ctl"), reply("10", "201")}}, true},
+        {"answer among other devices", QStringLiteral("1a2b:00c1"),
+         {{QStringLiteral("Keys"), reply("10", "209")}, {QStringLiteral("Other"), reply("7F", "201")}}, true},
+        {"card without an answer", QStringLiteral("1a2b:00c1"), {{QStringLiteral("Ctl"), reply("10", "209")}}, false},
+        {"answer without a listed card", QStringLiteral("1a2b:00c2"), {{QStringLiteral("Ctl"), reply("10", "201")}}, false},
+        {"entry without a colon", QStringLiteral("1a2b00c1"), {{QStringLiteral("Ctl"), reply("10", "201")}}, false},
+        {"empty list", QString(), {{QStringLiteral("Ctl"), reply("10", "201")}}, false},
         {"no MIDI devices", QStringLiteral("1a2b:00c1"), {}, false},
     };
     for (const Case& c : cases) {
@@ -79,10 +80,35 @@ TEST_F(ConsoleCards, PresentOnlyWithTheMidiAnswerOfTheSameCard)
     }
 }
 
+TEST_F(ConsoleCards, DamagedCardEntriesAreReadWithinBounds)
+{
+    // A card whose identity file is a megabyte of noise, one with an identity that
+    // overflows, and a card folder named past any number.
+    const QString base = root.path() + QStringLiteral("/proc/asound/");
+    ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("card2")));
+    QFile noise(base + QStringLiteral("card2/usbid"));
+    ASSERT_TRUE(noise.open(QIODevice::WriteOnly));
+    noise.write(QByteArray(1 << 20, '\xff'));
+    noise.close();
+    addCard(3, "fffffffffffff:1a2b00c1");
+    ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("card99999999999999999999")));
+    QFile big(base + QStringLiteral("card99999999999999999999/usbid"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write("1a2b:00c1\n");
+    big.close();
+    const QVector<int> cards = ConsoleDetect::cardsWithUsbId(0x1a2b, 0x00c1);
+    EXPECT_TRUE(cards.contains(1));
+    EXPECT_FALSE(cards.contains(2));
+    EXPECT_FALSE(cards.contains(3));
+    midi({{QStringLiteral("Ctl"), reply("10", "201")}, {QStringLiteral("Noise"), QString(4096, QLatin1Char('?'))}});
+    EXPECT_TRUE(ConsoleDetect::isConsolePresent(QStringLiteral("1a2b:00c1")));
+    EXPECT_FALSE(ConsoleDetect::isConsolePresent(QStringLiteral("fffffffffffff:1a2b00c1")));
+}
+
 TEST_F(ConsoleCards, NothingIsFoundWithoutKnownReplies)
 {
     ConsoleDetect::setIdentityPatterns({});
-    midi({{QStringLiteral("Ctl"), reply("10", "201"), 1}});
+    midi({{QStringLiteral("Ctl"), reply("10", "201")}});
     EXPECT_FALSE(ConsoleDetect::isConsolePresent(QStringLiteral("1a2b:00c1")));
     EXPECT_EQ(ConsoleDetect::cardsWithUsbId(0x1a2b, 0x00c1), QVector<int>{1});
     EXPECT_TRUE(ConsoleDetect::cardsWithUsbId(0, 0).isEmpty());

@@ -23,11 +23,13 @@ namespace enginetest {
 
 namespace {
 // A program that sets KELVRA_ENGINE_TEST_DEVICES before its tests run sees the real device
-// list (PortAudio) beside the null device. The engine tests measure levels against the
+// list (PortAudio) beside the null device; one that sets KELVRA_ENGINE_TEST_NULL_CHANNELS
+// gets a null output of that many channels. The engine tests measure levels against the
 // decks' sources, so they run with the limiter filter switch off.
 const auto* g_env = kt::addManualClockEnvironment([] {
     kt::ManualClockOptions options;
     options.realDevicesVariable = "KELVRA_ENGINE_TEST_DEVICES";
+    options.channelsVariable = "KELVRA_ENGINE_TEST_NULL_CHANNELS";
     return options;
 }());
 } // namespace

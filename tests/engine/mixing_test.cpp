@@ -77,6 +77,19 @@ TEST_F(Mixing, ChannelFaderAndMasterVolumeActOnTheMasterOnly)
     const Levels quiet = solo(1);
     EXPECT_NEAR(quiet.master() / half.master(), 0.25, 0.03);
     EXPECT_NEAR(quiet.phones() / half.phones(), 1.0, 0.03);
+
+    // Above full scale too, as it is asked for, and reported so.
+    rig->reports.clear();
+    onEngineSet([](auto* e) { e->setMasterVolume(1.5f); });
+    const Levels loud = solo(1);
+    EXPECT_NEAR(loud.master() / quiet.master(), 6.0, 0.2);
+    double reported = -1;
+    onEngine([&] {
+        for (const Report& r : rig->reports)
+            if (r.property == dj::AUDIO_master_volume)
+                reported = r.value.value<dj::AudioProp>().value;
+    });
+    EXPECT_DOUBLE_EQ(reported, 1.5);
 }
 
 TEST_F(Mixing, HeadphoneCueMixAndVolume)

@@ -42,10 +42,15 @@ TEST(ControllerProbes, SeeTheEnginesDevices)
     dj::main::connectControllerProbes();
     EXPECT_TRUE(ConsoleDetect::isConsolePresent(QStringLiteral("f00d:0001")));
 
-    // The same answer from a port of another card is somebody else's device.
+    // The card's presence is confirmed by any port that answers as one of the maker's
+    // controllers, and by none that answers otherwise.
     dj::midi::MidiController::release();
     midi.removePort(QStringLiteral("Deck Console"));
-    midi.addPort(QStringLiteral("Deck Console"), true, true, 4);
+    midi.addPort(QStringLiteral("Other Console"), true, true, 4);
+    midi.setIdentityReply(QStringLiteral("Other Console"), QByteArray::fromHex("F07E0506020020300201040300000000F7"));
+    EXPECT_TRUE(ConsoleDetect::isConsolePresent(QStringLiteral("f00d:0001")));
+    dj::midi::MidiController::release();
+    midi.setIdentityReply(QStringLiteral("Other Console"), QByteArray::fromHex("F07E0506020020300209040300000000F7"));
     EXPECT_FALSE(ConsoleDetect::isConsolePresent(QStringLiteral("f00d:0001")));
 
     dj::midi::MidiController::release();

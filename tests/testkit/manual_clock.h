@@ -19,6 +19,10 @@ namespace kt {
 
 struct ManualClockOptions {
     int channels = 4;            // channels of the null output device
+    // An environment variable that, when set to a number, gives the null output's channel
+    // count instead (read when the tests start, so a test program may set it while it
+    // starts up); empty for none.
+    const char* channelsVariable = "";
     // An environment variable that, when set, adds the real device list (PortAudio)
     // beside the null device; empty for the null devices only.
     const char* realDevicesVariable = "";
@@ -44,6 +48,8 @@ inline ::testing::Environment* addManualClockEnvironment(ManualClockOptions opti
             init.nullOnly = !*options.realDevicesVariable || qEnvironmentVariableIsEmpty(options.realDevicesVariable);
             init.nullPaced = false;
             init.nullChannels = options.channels;
+            if (*options.channelsVariable && qEnvironmentVariableIntValue(options.channelsVariable) > 0)
+                init.nullChannels = qEnvironmentVariableIntValue(options.channelsVariable);
             ASSERT_TRUE(snd::init(init));
             if (options.openRate > 0)
                 ASSERT_NE(snd::openOutputDevice(snd::nullOutputIndex(), options.openRate), snd::OpenResult::Failed);

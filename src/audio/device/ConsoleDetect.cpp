@@ -124,14 +124,15 @@ bool ConsoleDetect::isConsolePresent(const QString& usbIds)
     }
     const QVector<MidiIdentity> midi = source ? source() : QVector<MidiIdentity>();
     for (const QString& entry : entries) {
+        // A piece that is missing or does not read as hexadecimal looks for 0.
         const QStringList parts = entry.split(QLatin1Char(':'));
         const quint32 vendor = hexPart(parts, 0), product = hexPart(parts, 1);
-        if (vendor == 0 && product == 0)
+        if (cardsWithUsbId(vendor, product).isEmpty())
             continue;
-        for (int card : cardsWithUsbId(vendor, product))
-            for (const MidiIdentity& m : midi)
-                if (m.card == card && identityMatches(m.identity, patterns))
-                    return true;
+        // Any MIDI device answering as one of the maker's controllers confirms it.
+        for (const MidiIdentity& m : midi)
+            if (identityMatches(m.identity, patterns))
+                return true;
     }
     return false;
 }

@@ -4,9 +4,9 @@
 // to the same hardware.
 //
 // On Linux a controller's sound card is an ALSA card whose USB identity
-// (<root>/proc/asound/card<N>/usbid, "vvvv:pppp") is listed. It counts as present only
-// when a MIDI port of that same card answers the universal identity request with one of
-// the maker's replies: a listed card next to somebody else's MIDI device is not enough.
+// (<root>/proc/asound/card<N>/usbid, "vvvv:pppp") is listed. It counts as present when
+// such a card is attached and any MIDI device answers the universal identity request with
+// one of the maker's replies (the MIDI device need not be that card's).
 
 #include <QString>
 #include <QStringList>
@@ -21,8 +21,6 @@ struct MidiIdentity {
     QString name;
     // The reply to the universal identity request as upper-case hex pairs, no separators.
     QString identity;
-    // The ALSA card the port belongs to; -1 when unknown (never matches a card).
-    int card = -1;
 };
 
 class ConsoleDetect {
@@ -43,7 +41,7 @@ public:
     static void setMidiSource(MidiSource source);
 
     // `usbIds`: "vvvv:pppp" entries joined by ";". True when a listed card is attached and
-    // a MIDI port of that card answers as one of the maker's controllers.
+    // a MIDI device answers as one of the maker's controllers.
     static bool isConsolePresent(const QString& usbIds);
 
     // ALSA card numbers whose USB identity is vendor:product.

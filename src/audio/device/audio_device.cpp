@@ -216,22 +216,20 @@ QSharedPointer<AudioDevice> create(const QString& displayName, const QString& na
 }
 
 namespace {
-// The system's default device of one direction, with its name, identity and parameters.
+// The system's default device of one direction: its number, its name as 8-bit text (the
+// form the device lists find devices by) and its channel counts. The identifier stays.
 bool setToDefault(AudioDevice& d, bool input)
 {
     const int index = input ? GetDefaultInputDeviceId() : GetDefaultOutputDeviceId();
+    d.number = index;
+    d.input = input;
+    d.type = DEVICE_SYSTEM;
     if (index < 0)
         return false;
     snd::DeviceInfo info;
-    const bool listed = infoAt(input, index, info);
-    d.type = DEVICE_SYSTEM;
-    d.input = input;
-    d.number = index;
-    d.name = QString::fromStdString(info.name);
-    d.displayName = d.name;
-    d.id = QString::fromStdString(info.id);
-    if (listed)
-        takeInfo(d, info);
+    if (infoAt(input, index, info))
+        d.name = QString::fromLatin1(info.plainName.c_str());
+    extractInfo(d);
     return true;
 }
 } // namespace
@@ -329,6 +327,18 @@ std::shared_ptr<std::atomic<float>> inputGain(const AudioDevice& d)
     return gain;
 }
 
+namespace {
+// The first line input of a recording device, -1 (the master input) when it lists none.
+int lineInput(int index)
+{
+    const std::vector<snd::InputSource> sources = snd::inputSources(index);
+    for (size_t i = 0; i < sources.size(); ++i)
+        if (sources[i].type == snd::InputType::Line)
+            return int(i);
+    return -1;
+}
+} // namespace
+
 bool setDeviceVolume(const AudioDevice& d, float volume)
 {
     if (d.type != DEVICE_SYSTEM)
@@ -339,14 +349,7 @@ bool setDeviceVolume(const AudioDevice& d, float volume)
         return false;
     if (!d.input)
         return snd::setDeviceVolume(index, volume);
-    // The line input when the device lists one, else the master input.
-    int line = -1;
-    const std::vector<snd::InputSource> sources = snd::inputSources(index);
-    for (size_t i = 0; i < sources.size(); ++i)
-        if (sources[i].type == snd::InputType::Line) {
-            line = int(i);
-            break;
-        }
+    const int line = lineInput(index);
     if (snd::setInputVolume(index, line, volume) || snd::setInputVolume(index, -1, volume))
         return true;
     if (snd::lastError() != snd::Error::NotAvailable)
@@ -368,12 +371,18 @@ float getDeviceVolume(const AudioDevice& d)
             PrintBassError(QStringLiteral("getDeviceVolume"), QStringLiteral("audiodevice"), __LINE__);
         return v < 0 ? -1 : v;
     }
-    float v = snd::inputVolume(index, -1);
+    // The line input's volume, else the master input's.
+    float v = snd::inputVolume(index, lineInput(index));
     if (v >= 0)
         return v;
-    if (snd::lastError() != snd::Error::NotAvailable)
-        return -1;
-    return inputGain(d)->load(std::memory_order_relaxed);
+    if (snd::lastError() == snd::Error::NotAvailable)
+        return inputGain(d)->load(std::memory_order_relaxed);
+    PrintBassError(QStringLiteral("getDeviceVolume"), QStringLiteral("audiodevice"), __LINE__);
+    v = snd::inputVolume(index, -1);
+    if (v >= 0)
+        return v;
+    PrintBassError(QStringLiteral("getDeviceVolume"), QStringLiteral("audiodevice"), __LINE__);
+    return -1;
 }
 
 } // namespace device

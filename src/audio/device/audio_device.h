@@ -69,8 +69,9 @@ QSharedPointer<AudioDevice> create(const QString& displayName, const QString& na
 // Fills channel counts (and caches them) for the record's device.
 void extractInfo(AudioDevice& device);
 
-// Makes the record describe the system's default output / recording device. False when
-// there is none (the record is left as it was).
+// Makes the record describe the system's default output / recording device (number, name,
+// channel counts; the identifier stays). False when there is none (number -1, the names
+// stay).
 bool setToDefaultOutput(AudioDevice& device);
 bool setToDefaultInput(AudioDevice& device);
 

@@ -97,9 +97,10 @@ bool BassControl::setDeckVolumes(float factor)
 
 bool BassControl::setMasterVolume(float volume)
 {
-    // Never past full scale, whoever asks.
-    volume = std::isfinite(volume) ? std::clamp(volume, float(m_masterVolume.min), float(m_masterVolume.max))
-                                   : float(m_masterVolume.value);
+    // Stored as it comes (the callers keep it to the record's range); a value that is not a
+    // number keeps the volume as it is.
+    if (!std::isfinite(volume))
+        volume = float(m_masterVolume.value);
     const bool a = static_cast<Deck*>(m_deck1)->setMasterDeckVolume(1.0f);
     const bool b = static_cast<Deck*>(m_deck2)->setMasterDeckVolume(1.0f);
     m_masterFactor.store(volume, std::memory_order_relaxed);

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "app/bus/UIDJError.h"
+#include "app/trace.h"
 #include "audio/effects/CAudioEffectZPEffect.h"
 #include "audio/effects/effect_descriptions.h"
 #include "audio/device/audio_device.h"
@@ -28,18 +29,25 @@ struct StreamUse {
 QMutex g_refsLock;
 QHash<snd::Handle, StreamUse> g_streamUsers;
 
+// Live output mixers (created and deleted on the engine thread only).
+int g_autio_mixer_count = 0;
+
 } // namespace
 
 OutputMixer::OutputMixer(const AudioElement& element, QObject* parent)
     : QObject(parent)
 {
     m_record.element = element;
+    ++g_autio_mixer_count;
+    qDebug() << "AudioMixer" << g_autio_mixer_count << "mixer instances";
 }
 
 OutputMixer::~OutputMixer()
 {
     close();
     delete m_limiter;
+    --g_autio_mixer_count;
+    qDebug() << "~AudioMixer" << g_autio_mixer_count << "mixer instances left running";
 }
 
 void OutputMixer::buildMatrix(const AudioElement& element, int rows, std::vector<float>& matrix)
@@ -65,6 +73,7 @@ void OutputMixer::buildMatrix(const AudioElement& element, int rows, std::vector
 
 bool OutputMixer::init(int sampleRate, snd::Handle sharedMixer, const std::atomic<float>* masterVolume)
 {
+    qDebug() << "init" << sampleRate << " Hz";
     const AudioDevice* device = m_record.element.device.data();
     m_device = device && !device->input ? device::GetDeviceId(device->name, device->id) : -1;
     int channels = 0;
@@ -95,6 +104,7 @@ bool OutputMixer::init(int sampleRate, snd::Handle sharedMixer, const std::atomi
         }
         m_record.stream = snd::createOutputMixer(m_device, 0);
         if (!m_record.stream) {
+            PrintBassError(QStringLiteral("init"), QStringLiteral("audiomixer"), 194);
             close();
             return false;
         }
@@ -171,7 +181,7 @@ void OutputMixer::close()
     m_record.matrixRows = 0;
 }
 
-void OutputMixer::StallSyncProc(snd::Handle, snd::Handle channel, int64_t data, void*)
+void OutputMixer::StallSyncProc(snd::Handle, snd::Handle channel, int64_t, void*)
 {
     QString name;
     {
@@ -181,7 +191,7 @@ void OutputMixer::StallSyncProc(snd::Handle, snd::Handle channel, int64_t data, 
             return;
         name = it->deviceName;
     }
-    qDebug().noquote() << QStringLiteral("\"%1\"").arg(name) << (data ? "stalled..." : "resumed");
+    qDebug().noquote() << QStringLiteral("\"%1\"").arg(name) << "stalled...";
 }
 
 } // namespace dj::audio

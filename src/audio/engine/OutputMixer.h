@@ -31,7 +31,7 @@ public:
     // Opens the device at `sampleRate` and the mixer stream, or joins `sharedMixer` (an
     // earlier output on the same device, channel and mono settings). `masterVolume` is
     // read on every block by the volume stage of Master and deck outputs. An own stream
-    // logs when its device stalls and when it resumes.
+    // logs when its device stalls or resumes.
     bool init(int sampleRate, snd::Handle sharedMixer, const std::atomic<float>* masterVolume);
     void close();
 
@@ -64,7 +64,7 @@ public:
     static void OutputGuardDSP(snd::Handle dsp, snd::Handle channel, float* buffer, int frames, int channels,
                                void* user);
     // The stall notice of an output stream, on the sound layer's notifier thread: logs
-    // the device of the stream (`data` 1 stalled, 0 resumed).
+    // the device of the stream, whether it stalled or resumed.
     static void StallSyncProc(snd::Handle sync, snd::Handle channel, int64_t data, void* user);
 
 signals:
