@@ -755,17 +755,52 @@ QModelIndex ExplorerTreeView::favoriteIndex(const QString& folderId) const
     return {};
 }
 
+bool ExplorerTreeView::AddFavoriteFolder(const QModelIndex& index)
+{
+    const QModelIndex node = index.isValid() ? index : currentIndex();
+    bool added = false;
+    if (node.isValid() && node.data(BrowserModel::BrowserCategoryRole).toInt() == CATEGORY_FOLDER) {
+        const QString folder = dj::toUniversalSeparators(node.data(BrowserModel::BrowserFilePathRole).toString());
+        if (!favoriteOf(folder)) {
+            m_model->AppendFavoriteFolder(folder);
+            added = true;
+        }
+    }
+    m_rootVisibility.insert(m_model->rowCount() - 1, true);
+    UpdateSettings();
+    return added;
+}
+
+void ExplorerTreeView::SelectFavoriteFolder()
+{
+    reset();
+    scrollToBottom();
+    const QModelIndex last = m_model->index(m_model->rowCount() - 1, 0);
+    if (last.isValid()) {
+        selectionModel()->setCurrentIndex(last, QItemSelectionModel::SelectCurrent | QItemSelectionModel::Rows);
+        SelectBrowserRow(last);
+    }
+    UpdateSettings();
+}
+
+BrowserTreeItem* ExplorerTreeView::favoriteOf(const QString& folder) const
+{
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        BrowserTreeItem* node = m_model->root()->child(r);
+        if (node && node->m_category == CATEGORY_FAVORITE_FOLDER
+            && dj::toUniversalSeparators(node->m_fileInfo.absoluteFilePath()) == folder)
+            return node;
+    }
+    return nullptr;
+}
+
 bool ExplorerTreeView::AddFavoriteFolder(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo(path).isDir())
         return false;
     const QString folder = dj::toUniversalSeparators(path);
-    for (int r = 0; r < m_model->rowCount(); ++r) {
-        BrowserTreeItem* node = m_model->root()->child(r);
-        if (node && node->m_category == CATEGORY_FAVORITE_FOLDER
-            && dj::toUniversalSeparators(node->m_fileInfo.absoluteFilePath()) == folder)
-            return false; // already a favourite here
-    }
+    if (favoriteOf(folder))
+        return false; // already a favourite here
     m_model->AppendFavoriteFolder(folder);
     m_rootVisibility.insert(m_model->rowCount() - 1, true);
     UpdateSettings();

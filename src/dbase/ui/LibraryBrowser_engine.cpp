@@ -524,10 +524,15 @@ void LibraryBrowser::AddFavoritefolder()
 {
     if (!m_treeView)
         return;
-    const QModelIndex current = m_treeView->currentIndex();
-    if (current.data(BrowserModel::BrowserCategoryRole).toInt() != CATEGORY_FOLDER)
-        return;
-    addFavorite(current.data(BrowserModel::BrowserFilePathRole).toString());
+    const QString path = m_treeView->currentIndex().data(BrowserModel::BrowserFilePathRole).toString();
+    const bool added = m_treeView->AddFavoriteFolder(QModelIndex());
+    // The newest favourite becomes the tree's chosen node (also when the current node was
+    // no folder), and the button has done its work.
+    m_treeView->SelectFavoriteFolder();
+    if (m_favoriteButton)
+        m_favoriteButton->hide();
+    if (added)
+        broadcastTreeChange(UI_browser_additem, path, false);
 }
 
 bool LibraryBrowser::addFavorite(const QString& path)
