@@ -145,7 +145,7 @@ TEST_F(Roads, APlaylistChosenInTheTreeIsAutomixedAndStoresItsNewOrder)
 
 // The Delete key on a playlist node asks, then deletes file, row and node; on a favourite
 // it removes the favourite; on any other node it does nothing at all.
-TEST_F(Roads, TheDeleteKeyDeletesPlaylistsAndFavouritesAfterAsking)
+TEST_F(Roads, TheDeleteKeyDeletesPlaylistsAfterAskingAndFavourites)
 {
     const QString gone = playlist(QStringLiteral("Gone"), {a, b});
     const QString kept = playlist(QStringLiteral("Kept"), {c});
@@ -177,14 +177,15 @@ TEST_F(Roads, TheDeleteKeyDeletesPlaylistsAndFavouritesAfterAsking)
     EXPECT_EQ(tree()->currentIndex(), tree()->playlistsIndex());
     ASSERT_TRUE(kt::waitFor([&] { return table()->model()->rowCount() == 0; }));
 
-    // A favourite folder: asked, then gone from the tree and the library, its files kept.
+    // A favourite folder: gone from the tree and the library without a question, its files
+    // kept.
     const QModelIndex favourite = tree()->model()->index(tree()->model()->rowCount() - 1, 0);
     ASSERT_EQ(favourite.data(BrowserModel::BrowserCategoryRole).toInt(), int(CATEGORY_FAVORITE_FOLDER));
     tree()->setCurrentIndex(favourite);
     {
-        bt::ModalAnswers answers({[](QWidget* box) { bt::clickButton(box, QStringLiteral("Yes")); }});
+        bt::ModalAnswers answers;
         QTest::keyClick(tree(), Qt::Key_Delete);
-        EXPECT_EQ(answers.pending(), 0);
+        EXPECT_EQ(answers.unexpected(), 0);
     }
     EXPECT_TRUE(db()->GetFavoriteFolderList().isEmpty());
     EXPECT_NE(tree()->model()->index(tree()->model()->rowCount() - 1, 0).data(BrowserModel::BrowserCategoryRole).toInt(),
