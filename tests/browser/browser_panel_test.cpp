@@ -302,6 +302,69 @@ TEST_F(Panel, BestSongForTheOtherDeckCountsEqualKeysOfAnyNumber)
     panel->received_audio_property_changed(AUDIO_load_best_song, 2, QVariant());
     ASSERT_EQ(rec->of(UI_mix_load).size(), 1);
     EXPECT_EQ(rec->of(UI_mix_load).first().value.text, b->columns[AbsolutePath]);
+    EXPECT_EQ(rec->of(UI_mix_load).first().channel, 2) << "on the deck the request named";
+}
+
+// "Mix now" and the best songs: a row without a track and a missing file are said on channel
+// 0; while automix runs the track becomes its current one, and a request for another list
+// than automix's sends nothing; learning takes the action instead of the engine.
+TEST_F(Panel, MixingATrackChecksItsFileAndAutomix)
+{
+    QAction* mixNow = nullptr;
+    for (QAction* e : panel->tracksMenu()->actions())
+        if (e->text() == QStringLiteral("&Mix now"))
+            mixNow = e;
+    ASSERT_NE(mixNow, nullptr);
+    auto errors = [&] {
+        QStringList out;
+        for (const bt::Sent& s : rec->of(UI_browser_error)) {
+            EXPECT_EQ(s.channel, 0);
+            out << s.value.text;
+        }
+        return out;
+    };
+
+    panel->trackTable()->setCurrentIndex(QModelIndex());
+    mixNow->trigger();
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("There are no tracks in the playlist.")});
+    rec->clear();
+    const QString bPath = b->columns[AbsolutePath];
+    QFile::rename(bPath, bPath + ".gone");
+    panel->trackTable()->setCurrentIndex(row(1));
+    mixNow->trigger();
+    QFile::rename(bPath + ".gone", bPath);
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("File %1 does not exist. Please relocate.").arg(bPath)});
+    EXPECT_TRUE(rec->of(UI_mix).isEmpty());
+
+    rec->clear();
+    const int before = a->mixAdviceCount;
+    panel->trackTable()->setCurrentIndex(row(0));
+    mixNow->trigger();
+    ASSERT_EQ(rec->of(UI_mix).size(), 1);
+    EXPECT_EQ(rec->of(UI_mix).first().channel, 0);
+    EXPECT_EQ(rec->of(UI_mix).first().value.text, a->columns[AbsolutePath]);
+    EXPECT_EQ(a->mixAdviceCount, before + 1);
+
+    // Automix runs over the main browser's list: a request for deck 1's list sends nothing.
+    fx->lib().db()->SetPlaylist(QDir(fx->lib().music()).filePath(QStringLiteral("set.m3u")), true);
+    fx->lib().db()->StartAutomix(0, false);
+    panel->received_audio_property_changed(AUDIO_automix_state, 0, 1);
+    rec->clear();
+    panel->received_audio_property_changed(AUDIO_load_best_song, 1, QVariant());
+    EXPECT_TRUE(rec->of(UI_mix_load).isEmpty());
+    EXPECT_TRUE(errors().isEmpty());
+    mixNow->trigger();
+    ASSERT_EQ(rec->of(UI_mix).size(), 1);
+    EXPECT_EQ(fx->lib().db()->GetCurrentAutomixTrack(), 0) << "the track mixed is automix's current one";
+
+    global_settings.setLearnMode(true);
+    rec->clear();
+    mixNow->trigger();
+    global_settings.setLearnMode(false);
+    EXPECT_TRUE(rec->sent.isEmpty());
+    ASSERT_EQ(rec->learned.size(), 1);
+    EXPECT_EQ(rec->learned.first().action, UI_mix);
+    EXPECT_EQ(a->mixAdviceCount, before + 2);
 }
 
 TEST_F(Panel, PlayedTrackShowsTheClearButtonOnlyForAnExistingFile)
@@ -506,6 +569,11 @@ TEST(ButtonRoom, TheLessImportantButtonGivesWayAndComesBack)
     EXPECT_FALSE(p.createPlaylistButton()->isHidden());
     EXPECT_TRUE(p.clearPlayedButton()->isHidden());
     EXPECT_EQ(p.visibleColumnButtons(), 2);
+    // A waiting button its owner hides stops waiting: a place that frees stays free of it.
+    p.TrySetButtonVisibilityWithPriority(p.clearPlayedButton(), false);
+    p.TrySetButtonVisibilityWithPriority(p.createPlaylistButton(), false);
+    EXPECT_TRUE(p.clearPlayedButton()->isHidden());
+    EXPECT_EQ(p.visibleColumnButtons(), 1);
 }
 
 TEST(ButtonRoom, PanelHeightSetsHowManyButtonsFitAndTheirSize)
@@ -653,7 +721,45 @@ TEST(Tree, ControllerStepsWalkTheTreeAndItsOpenFolders)
     EXPECT_EQ(currentText(), first);
 }
 
-TEST(Tree, EveryFolderCheckIsTakenAndADroppedNodeIsLeftAlone)
+// Leaving a list of children past a top-level row the browser settings hide: down past the
+// last child lands on the nearest shown row below the parent, up from the first child on the
+// nearest shown row above it; with the row shown, on the row itself and on the parent.
+TEST(Tree, ControllerStepsOutOfAListPassOverAHiddenTopLevelRow)
+{
+    bt::Fixture fx;
+    LibraryBrowser panel(nullptr, bt::fullLook());
+    ExplorerTreeView* tree = panel.treeView();
+    QAbstractItemModel* m = tree->model();
+    panel.FocusChanged(true);
+    auto step = [&](int d) { panel.received_audio_property_changed(AUDIO_browser_up_down, 0, d); };
+    const QModelIndex sound = findTopLevel(m, CATEGORY_SOUND_LIBRARIES);
+    const QModelIndex playlists = findTopLevel(m, CATEGORY_PLAYLISTS);
+    const QModelIndex recordings = findTopLevel(m, CATEGORY_RECORDINGS);
+    ASSERT_EQ(playlists.row(), sound.row() + 1);
+    ASSERT_EQ(recordings.row(), playlists.row() + 1);
+    tree->expand(sound);
+    tree->expand(recordings);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m->rowCount(sound) > 0 && m->rowCount(recordings) > 0; }, 10000));
+    const QModelIndex lastOfSound = m->index(m->rowCount(sound) - 1, 0, sound);
+    const QModelIndex firstOfRecordings = m->index(0, 0, recordings);
+    const bool shown = global_settings.browser.show_playlists;
+    for (bool hidden : {true, false}) {
+        SCOPED_TRACE(hidden);
+        global_settings.browser.show_playlists = !hidden;
+        tree->UpdateSettings();
+        ASSERT_EQ(tree->isRowHidden(playlists.row(), QModelIndex()), hidden);
+        tree->setCurrentIndex(lastOfSound);
+        step(1);
+        EXPECT_EQ(tree->currentIndex(), hidden ? recordings : playlists);
+        tree->setCurrentIndex(firstOfRecordings);
+        step(-1);
+        EXPECT_EQ(tree->currentIndex(), hidden ? sound : recordings);
+    }
+    global_settings.browser.show_playlists = shown;
+    tree->UpdateSettings();
+}
+
+TEST(Tree, EveryFolderCheckIsTakenAndADroppedOrGoneFolderIsLeftAlone)
 {
     bt::Fixture fx;
     LibraryBrowser panel(nullptr, bt::fullLook());
@@ -670,6 +776,8 @@ TEST(Tree, EveryFolderCheckIsTakenAndADroppedNodeIsLeftAlone)
         node->m_lastModified = QDateTime(QDate(2001, 1, 1), QTime(0, 0)); // the folder changed since
         ids << node->m_id;
     }
+    // The second folder is gone: it keeps its listing.
+    QDir(QDir(fx.lib().music()).filePath(QStringLiteral("crate b"))).removeRecursively();
     QSignalSpy checked(tree, &ExplorerTreeView::folderChecked);
     for (const QString& id : ids)
         tree->checkFolder(tree->favoriteIndex(id));
@@ -685,8 +793,9 @@ TEST(Tree, EveryFolderCheckIsTakenAndADroppedNodeIsLeftAlone)
         else if (answer.at(1).toBool())
             ++changedLive;
     }
-    EXPECT_EQ(changedLive, 2);
+    EXPECT_EQ(changedLive, 1);
     EXPECT_EQ(dropped, 1);
+    EXPECT_TRUE(model->nodeOf(tree->favoriteIndex(ids.at(1)))->m_populated);
 }
 
 TEST(Tree, QuickSelectionsMakeOneRequest)

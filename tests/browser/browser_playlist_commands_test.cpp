@@ -524,3 +524,30 @@ TEST_F(Roads, PlaylistLookUpsLeaveTheFoldersAlone)
 }
 
 } // namespace
+
+// "Delete from disk" on rows of a shown playlist: the playlist loses exactly the rows whose
+// files went to the Trash, in the table and in its file; the library's other records stay.
+TEST_F(Roads, DeletingFilesOfAShownPlaylistTakesTheirRowsOutOfIt)
+{
+    const QString set = playlist(QStringLiteral("Set"), {a, b, c, d});
+    openPanel();
+    clickPlaylist(set, 4);
+    table()->selectRow(0);
+    table()->selectionModel()->select(table()->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QString asked;
+    FileUtils::setConfirmHook([&](const QString&, const QString& text) {
+        asked = text;
+        return true;
+    });
+    QAction* remove = actionNamed(panel->prepareTracksMenu(), QStringLiteral("&Delete from disk"));
+    ASSERT_NE(remove, nullptr);
+    remove->trigger();
+    FileUtils::setConfirmHook({});
+    EXPECT_EQ(asked, QStringLiteral("\nDeleting 2 files:\n"));
+    EXPECT_FALSE(QFile::exists(a->columns[AbsolutePath]));
+    EXPECT_FALSE(QFile::exists(c->columns[AbsolutePath]));
+    EXPECT_EQ(shownFiles(), QStringList({"b snare.wav", "d ride.wav"}));
+    EXPECT_EQ(entriesOf(set), QStringList({"b snare.wav", "d ride.wav"}));
+    EXPECT_TRUE(db()->m_allTracksContains(b->columns[AbsolutePath]));
+    EXPECT_FALSE(db()->m_allTracksContains(a->columns[AbsolutePath]));
+}
