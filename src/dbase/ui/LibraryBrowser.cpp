@@ -282,6 +282,7 @@ LibraryBrowser::LibraryBrowser(QWidget* parent, const BrowserLook& look)
                              "transparent;border-right: 0px solid #515E67;  margin-top:5px;margin-left:5px;"
                              "margin-right:5px;margin-bottom:0px;}"));
     m_trackTable->setFrameShape(QFrame::NoFrame);
+    m_trackTable->setFrameShadow(QFrame::Plain);
     m_trackTable->horizontalScrollBar()->setStyleSheet(QLatin1String(kHorizontalScrollStyle));
     m_trackTable->horizontalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
     m_trackTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -520,6 +521,7 @@ void LibraryBrowser::initView(bool deckBrowser)
     // No pictures and in no layout, at the panel's top left corner; every category switch
     // hides it.
     m_automixButton = new IconButton(QString(), QString(), QString(), QString(), this);
+    m_automixButton->resize(m_automixButton->sizeHint());
     connect(m_automixButton, &QToolButton::clicked, this, &LibraryBrowser::StartAutomix);
 }
 
@@ -938,7 +940,7 @@ void LibraryBrowser::received_update_current_tracks_table()
 
 void LibraryBrowser::updateTableViewSlot()
 {
-    m_trackTable->viewport()->update();
+    m_trackTable->updateTableView();
 }
 
 void LibraryBrowser::received_settings_changed(SettingsCategory_enum category)

@@ -197,6 +197,12 @@ void TrackListView::UpdateView(const QString& path, CATEGORY category, const QVa
     showhideAllcolumns();
 }
 
+void TrackListView::updateTableView()
+{
+    m_model->updateTableView();
+    showhideAllcolumns();
+}
+
 void TrackListView::SearchTrack(const QString& text, int mask)
 {
     m_model->SearchTrack(text, mask);

@@ -46,6 +46,8 @@ public:
     // Fills the table for a chosen tree node (see the category list in the .cpp).
     void UpdateView(const QString& path, dj::dbase::CATEGORY category, const QVariant& value);
     void SearchTrack(const QString& text, int mask);
+    // Empties the table.
+    void updateTableView();
     void filterDir(const QString& path);
     // Takes the selected rows out of the current track list (every row, for RemoveAllItems),
     // with the Control flag.
