@@ -215,9 +215,14 @@ TEST_F(Roads, ThePlaylistNamedPartyIsNotThePartyPlaylist)
 
     clickPlaylist(mine, 2);
     {
-        bt::ModalAnswers answers({[](QWidget* d) { bt::typeAndClick(d, QStringLiteral("Club"), QStringLiteral("Ok")); }});
+        QString offered;
+        bt::ModalAnswers answers({[&](QWidget* d) {
+            offered = d->findChild<QLineEdit*>()->text();
+            bt::typeAndClick(d, QStringLiteral("Club"), QStringLiteral("Ok"));
+        }});
         playlistEntry(QStringLiteral("&Rename"));
         EXPECT_EQ(answers.pending(), 0);
+        EXPECT_EQ(offered, QStringLiteral("Party"));
     }
     const QString club = QFileInfo(mine).absolutePath() + QStringLiteral("/Club.m3u");
     EXPECT_TRUE(QFile::exists(club));
@@ -550,4 +555,35 @@ TEST_F(Roads, DeletingFilesOfAShownPlaylistTakesTheirRowsOutOfIt)
     EXPECT_EQ(entriesOf(set), QStringList({"b snare.wav", "d ride.wav"}));
     EXPECT_TRUE(db()->m_allTracksContains(b->columns[AbsolutePath]));
     EXPECT_FALSE(db()->m_allTracksContains(a->columns[AbsolutePath]));
+}
+
+// A playlist's name is offered up to its first dot; Ok on the name it has changes nothing.
+TEST_F(Roads, RenamingAPlaylistOffersItsNameUpToTheFirstDot)
+{
+    const QString dotted = playlist(QStringLiteral("Mix.2014"), {a, b});
+    ASSERT_TRUE(dotted.endsWith(QLatin1String("/Mix.2014.m3u"))) << dotted.toStdString();
+    openPanel();
+    clickPlaylist(dotted, 2);
+    QString offered;
+    {
+        bt::ModalAnswers answers({[&](QWidget* d) {
+            offered = d->findChild<QLineEdit*>()->text();
+            bt::typeAndClick(d, QStringLiteral("Party"), QStringLiteral("Ok"));
+        }});
+        playlistEntry(QStringLiteral("&Rename"));
+        EXPECT_EQ(answers.pending(), 0);
+    }
+    EXPECT_EQ(offered, QStringLiteral("Mix"));
+    const QString party = QFileInfo(dotted).absolutePath() + QStringLiteral("/Party.m3u");
+    EXPECT_TRUE(QFile::exists(party));
+    EXPECT_EQ(entriesOf(party), QStringList({"a kick.wav", "b snare.wav"}));
+    ASSERT_TRUE(tree()->playlistIndex(party).isValid());
+    EXPECT_EQ(tree()->playlistIndex(party).data(Qt::DisplayRole).toString(), QStringLiteral("Party.m3u"));
+    {
+        // The renamed node is still the chosen one.
+        bt::ModalAnswers answers({[](QWidget* d) { bt::clickButton(d, QStringLiteral("Ok")); }});
+        playlistEntry(QStringLiteral("&Rename"));
+    }
+    EXPECT_TRUE(QFile::exists(party));
+    EXPECT_TRUE(rec->of(UI_browser_error).isEmpty());
 }

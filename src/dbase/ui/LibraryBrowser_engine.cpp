@@ -521,13 +521,16 @@ void LibraryBrowser::RenamePlaylist()
         return;
     const QString path = current.data(BrowserModel::BrowserFilePathRole).toString();
     const QFileInfo file(path);
-    RenameDlg dialog(TrackPtr(), nullptr, tr("Rename Playlist"), file.completeBaseName());
+    // The name up to its first dot is offered.
+    RenameDlg dialog(TrackPtr(), nullptr, tr("Rename Playlist"), file.baseName());
     dialog.exec();
     const QString typed = dialog.GetNewName();
-    if (typed.isEmpty() || typed == file.completeBaseName() || !current.isValid())
+    if (typed.isEmpty() || !current.isValid())
         return;
     // The playlist keeps its kind: the suffix stays.
     const QString newFile = file.suffix().isEmpty() ? typed : typed + QLatin1Char('.') + file.suffix();
+    if (newFile == file.fileName())
+        return; // the name it has
     if (QFileInfo::exists(file.absolutePath() + QLatin1Char('/') + newFile)) {
         sendBrowserError(tr("A playlist named %1 exists already.").arg(newFile));
         return;
