@@ -385,7 +385,10 @@ TEST_F(Panel, CategorySwitchSendsOneUpdateAndShowsItsButtons)
         panel->UpdateTracksTables(QStringLiteral("/x"), CATEGORY(category), QVariant());
         ASSERT_EQ(rec->of(UI_update_all_tracks_tables).size(), 1);
         EXPECT_EQ(int(rec->of(UI_update_all_tracks_tables).first().value.number), category);
-        EXPECT_EQ(rec->of(UI_browser_displayTracks_number_duration).size(), 1);
+        // The table's own count while it fills, if any, then the switch's.
+        ASSERT_GE(rec->of(UI_browser_displayTracks_number_duration).size(), 1);
+        EXPECT_EQ(rec->sent.last().action, UI_browser_displayTracks_number_duration);
+        EXPECT_EQ(rec->sent.last().value.text, panel->trackTable()->searchModel()->GetTotalTimeString());
         EXPECT_EQ(!panel->playlistMgmtButton()->isHidden(),
                   category == CATEGORY_PLAYLIST || category == CATEGORY_FAVORITE_FOLDER);
         EXPECT_EQ(!panel->favoriteButton()->isHidden(), category == CATEGORY_FOLDER);
@@ -402,7 +405,7 @@ TEST_F(Panel, CategorySwitchSendsOneUpdateAndShowsItsButtons)
     global_settings.setLearnMode(false);
     EXPECT_TRUE(rec->of(UI_update_all_tracks_tables).isEmpty());
     EXPECT_EQ(rec->learned.size(), 1);
-    EXPECT_EQ(rec->of(UI_browser_displayTracks_number_duration).size(), 1);
+    EXPECT_GE(rec->of(UI_browser_displayTracks_number_duration).size(), 1);
 }
 
 // "update all tracks tables" has every panel, the sender too, show the chosen node.

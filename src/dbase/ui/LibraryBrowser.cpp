@@ -828,10 +828,7 @@ void LibraryBrowser::UpdateTracksTables(const QString& path, CATEGORY category, 
     default:
         break;
     }
-    // The table's own count during the fill is the one sent below.
-    m_switching = true;
     m_trackTable->UpdateView(path, category, value);
-    m_switching = false;
 
     control_value v;
     v.number = double(int(category));
@@ -915,8 +912,6 @@ void LibraryBrowser::MenuSearchOptions()
 
 void LibraryBrowser::updateTotalTime()
 {
-    if (m_switching)
-        return;
     control_value v;
     v.text = m_trackTable->searchModel()->GetTotalTimeString();
     emit do_action(UI_browser_displayTracks_number_duration, m_channel, v);

@@ -316,7 +316,6 @@ private:
     bool m_treeFocused = false;
     bool m_writeTags = true;
     bool m_analyzeStarted = false;
-    bool m_switching = false;
     bool m_searching = false;
     int m_maxVisibleButtons = 4;
     int m_thumbWidth = 14;
