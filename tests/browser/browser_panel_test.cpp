@@ -6,6 +6,7 @@
 
 #include "app/app_settings.h"
 #include "app/settings_manager.h"
+#include "app/bus/AutomixOptions.h"
 #include "app/bus/UIDJError.h"
 #include "app/bus/audio_enum.h"
 #include "dbase/SearchTableModel.h"
@@ -513,6 +514,40 @@ TEST_F(Panel, StoredOptionsRoundTrip)
     db->SetSettingsKeyValues(QStringLiteral("SEARCHBY&YEAR"), QStringLiteral("true"), QStringLiteral("BROWSER"));
     LibraryBrowser strict(nullptr, bt::fullLook());
     EXPECT_FALSE(strict.searchFieldActions().at(5)->isChecked());
+}
+
+// A fade length chosen in one panel is applied, sent to the engine and checked in the other
+// panels; Repeat is mirrored too; a length no entry has changes nothing; while a mapping
+// is learned the other panels are not told.
+TEST_F(Panel, FadeLengthAndRepeatReachTheOtherPanels)
+{
+    LibraryBrowser other(nullptr, bt::fullLook());
+    QObject::connect(panel.get(), &LibraryBrowser::do_action, &other, &LibraryBrowser::received_ui_action);
+    QObject::connect(panel.get(), &LibraryBrowser::do_action, panel.get(), &LibraryBrowser::received_ui_action);
+    registerAutomixOptions();
+    QSignalSpy toEngine(fx->lib().db(), &VPlaylistDatabase::send_ui_action);
+    panel->fadeLengthActions().at(2)->trigger(); // "2s"
+    EXPECT_TRUE(other.fadeLengthActions().at(2)->isChecked());
+    ASSERT_EQ(toEngine.size(), 1);
+    EXPECT_EQ(toEngine.first().at(0).value<UIActionEnum>(), UI_automix_config);
+    EXPECT_EQ(toEngine.first().at(2).value<control_value>().extra.value<AutomixOptions>().fadeDuration, 2);
+
+    panel->repeatAction()->trigger();
+    EXPECT_TRUE(other.repeatAction()->isChecked());
+    panel->repeatAction()->trigger();
+    EXPECT_FALSE(other.repeatAction()->isChecked());
+
+    control_value unknown;
+    unknown.extra = QStringLiteral("3s");
+    other.received_ui_action(UI_browser_updateview, 0, unknown);
+    EXPECT_TRUE(other.fadeLengthActions().at(2)->isChecked());
+
+    global_settings.setLearnMode(true);
+    panel->fadeLengthActions().at(4)->trigger(); // "8s"
+    global_settings.setLearnMode(false);
+    EXPECT_TRUE(other.fadeLengthActions().at(2)->isChecked());
+    ASSERT_EQ(rec->learned.size(), 1);
+    EXPECT_EQ(rec->learned.first().action, UI_browser_updateview);
 }
 
 TEST_F(Panel, DragReorderAndDropBelowTheLastRowAppends)

@@ -380,7 +380,7 @@ void LibraryBrowser::received_ui_action(UIActionEnum action, int channel, contro
             return;
         }
         for (QAction* a : m_fadeActions)
-            if (QStringLiteral("%1s").arg(a->data().toInt()) == fade) {
+            if (a->text() == fade) {
                 a->setChecked(true);
                 break;
             }
