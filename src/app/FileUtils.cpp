@@ -358,10 +358,10 @@ bool FileUtils::deleteFiles(const QStringList& paths, bool)
                  QStringLiteral("\nDeleting ") + QString::number(paths.size())
                      + QStringLiteral(" files:\n")))
         return false;
-    bool all = true;
+    bool any = false;
     for (const QString& path : paths)
-        all = trashFile(path, nullptr, nullptr) && all;
-    return !paths.isEmpty() && all;
+        any = trashFile(path, nullptr, nullptr) || any;
+    return any;
 }
 
 bool FileUtils::isRegularFile(const QString& path, qint64 maxBytes)

@@ -33,8 +33,8 @@ public:
     static bool moveToTrash(const QString& path, QString* error = nullptr, QString* where = nullptr);
     // Deletes one file: without question permanently; with question (after Yes) to the Trash.
     static bool deleteFile(const QString& path, bool askAndTrash);
-    // Asks once, then moves every file to the Trash. True when the list was not empty and
-    // every file was handed over.
+    // Asks once, then moves each file to the Trash (a file that cannot go is logged). True
+    // when the user said yes and at least one file went to the Trash.
     static bool deleteFiles(const QStringList& paths, bool askAndTrash = true);
     // Move or copy one file onto a target; an existing target is replaced only once the new
     // file is complete, and a source that is the target itself is left alone.

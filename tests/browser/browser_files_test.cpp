@@ -1,6 +1,6 @@
 // The panel's file commands on a temporary library: deleting, moving and copying with a
 // file that fails, renaming (samples report it), favourites mirrored between two panels,
-// and the arguments that reveal a file in the file manager.
+// the write-back of edited tags, and the arguments that reveal a file in the file manager.
 
 #include "browser_support.h"
 
@@ -55,19 +55,30 @@ protected:
             return ExportChoice{*typed, 0};
         };
         LibraryBrowser::setPrompts(p);
+        FileUtils::setConfirmHook([this](const QString& title, const QString& text) {
+            ++questions;
+            lastTitle = title;
+            lastQuestion = text;
+            return answer;
+        });
     }
     void TearDown() override
     {
+        FileUtils::setConfirmHook({});
         LibraryBrowser::setPrompts({});
         rec.reset();
         panel.reset();
         fx.reset();
     }
     void selectAll() { panel->trackTable()->selectAll(); }
-    bool waitJob()
+    // The file names of the selected rows, in row order.
+    QStringList selectedFiles()
     {
-        QSignalSpy done(panel.get(), &LibraryBrowser::fileJobFinished);
-        return done.wait(30000);
+        QStringList out;
+        for (const QModelIndex& row : panel->trackTable()->selectedRows())
+            out << row.sibling(row.row(), 0).data(Qt::UserRole).value<TrackPtr>()->columns[FileName];
+        out.sort();
+        return out;
     }
     VPlaylistDatabase* db() { return fx->lib().db(); }
 
@@ -76,6 +87,7 @@ protected:
     std::unique_ptr<bt::Recorder> rec;
     TrackPtr a, b, c;
     int questions = 0;
+    QString lastTitle;
     QString lastQuestion;
     bool answer = true;
     QString folder;
@@ -94,7 +106,9 @@ private:
     QString m_old;
 };
 
-TEST_F(Files, DeleteAsksOnceNamingTheFilesAndKeepsTheRecordOfAFailedFile)
+// One question for the selected files; the files that reach the Trash leave the library
+// and the list, the one that cannot stays there with its row deselected.
+TEST_F(Files, DeleteAsksOnceAndKeepsTheRecordOfAFailedFile)
 {
     const QString bPath = b->columns[AbsolutePath];
     const QString aPath = a->columns[AbsolutePath];
@@ -102,26 +116,30 @@ TEST_F(Files, DeleteAsksOnceNamingTheFilesAndKeepsTheRecordOfAFailedFile)
     const QString work = fx->lib().home() + QStringLiteral("/work");
     ASSERT_TRUE(QDir().mkpath(work));
     InFolder inWork(work);
-    // A fresh account: no data folder yet.
     const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash");
     ASSERT_TRUE(trash.startsWith(fx->lib().home()));
-    ASSERT_FALSE(QFileInfo::exists(qEnvironmentVariable("XDG_DATA_HOME")));
+    // b's file lies in the Trash already (moved there behind the panel's back): it cannot go
+    // there again, and stays.
+    QDir().mkpath(trash + QStringLiteral("/files"));
+    const QString bInTrash = trash + QStringLiteral("/files/") + QFileInfo(bPath).fileName();
+    ASSERT_TRUE(QFile::rename(bPath, bInTrash));
+    b->columns[AbsolutePath] = bInTrash;
+    db()->m_allTracksInsert(bInTrash, b);
     selectAll();
-    // b's file goes away behind the panel's back: it cannot go to the Trash.
-    QFile::remove(bPath);
     panel->DeleteFile();
-    ASSERT_TRUE(waitJob());
     EXPECT_EQ(questions, 1);
-    EXPECT_TRUE(lastQuestion.contains(QStringLiteral("a kick.wav")));
-    EXPECT_TRUE(lastQuestion.contains(QStringLiteral("c ünï.wav")));
+    EXPECT_EQ(lastTitle, QStringLiteral("Are you sure?"));
+    EXPECT_EQ(lastQuestion, QStringLiteral("\nDeleting 3 files:\n"));
     EXPECT_FALSE(QFile::exists(a->columns[AbsolutePath]));
     EXPECT_FALSE(QFile::exists(c->columns[AbsolutePath]));
     EXPECT_FALSE(db()->m_allTracksContains(a->columns[AbsolutePath]));
     EXPECT_FALSE(db()->m_allTracksContains(c->columns[AbsolutePath]));
-    EXPECT_TRUE(db()->m_allTracksContains(bPath));
+    EXPECT_TRUE(db()->m_allTracksContains(bInTrash));
+    EXPECT_TRUE(QFile::exists(bInTrash));
     EXPECT_EQ(db()->playlistTracks(0), TrackList{b});
-    ASSERT_EQ(rec->of(UI_browser_error).size(), 1);
-    EXPECT_TRUE(rec->of(UI_browser_error).first().value.text.contains(QStringLiteral("b \"quoted\" snare.wav")));
+    EXPECT_EQ(panel->trackTable()->model()->rowCount(), 1);
+    EXPECT_TRUE(panel->trackTable()->selectedRows().isEmpty()) << "the survivor's row ends deselected";
+    EXPECT_TRUE(rec->of(UI_browser_error).isEmpty()) << "a file that failed is only logged";
     // The two files are in the user's Trash, each with the information that restores it.
     for (const QString& path : {aPath, cPath}) {
         const QString name = QFileInfo(path).fileName();
@@ -136,7 +154,7 @@ TEST_F(Files, DeleteAsksOnceNamingTheFilesAndKeepsTheRecordOfAFailedFile)
     EXPECT_EQ(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
-TEST_F(Files, DeleteFailsWithAMessageWhenTheFilesCannotReachTheTrash)
+TEST_F(Files, DeleteChangesNothingWhenNoFileCanReachTheTrash)
 {
     const QString work = fx->lib().home() + QStringLiteral("/work");
     ASSERT_TRUE(QDir().mkpath(work));
@@ -148,15 +166,13 @@ TEST_F(Files, DeleteFailsWithAMessageWhenTheFilesCannotReachTheTrash)
     qputenv("XDG_DATA_HOME", blocked.toLocal8Bit());
     selectAll();
     panel->DeleteFile();
-    ASSERT_TRUE(waitJob());
     qputenv("XDG_DATA_HOME", oldData);
     for (const TrackPtr& t : {a, b, c}) {
         EXPECT_TRUE(QFile::exists(t->columns[AbsolutePath]));
         EXPECT_TRUE(db()->m_allTracksContains(t->columns[AbsolutePath]));
     }
     EXPECT_EQ(db()->playlistTracks(0).size(), 3);
-    ASSERT_EQ(rec->of(UI_browser_error).size(), 1);
-    EXPECT_TRUE(rec->of(UI_browser_error).first().value.text.contains(QStringLiteral("a kick.wav")));
+    EXPECT_EQ(panel->trackTable()->selectedRows().size(), 3) << "the selection too stays";
     EXPECT_EQ(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     // A second file of a name the Trash holds already gets a name of its own there.
     const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash");
@@ -177,16 +193,19 @@ TEST_F(Files, DeleteWithNothingSelectedOrAnsweredNoChangesNothing)
 {
     panel->trackTable()->clearSelection();
     panel->DeleteFile();
-    EXPECT_EQ(questions, 0);
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(lastQuestion, QStringLiteral("\nDeleting 0 files:\n"));
     selectAll();
     answer = false;
     panel->DeleteFile();
-    EXPECT_EQ(questions, 1);
-    EXPECT_FALSE(panel->fileJobRunning());
+    EXPECT_EQ(questions, 2);
     EXPECT_TRUE(QFile::exists(a->columns[AbsolutePath]));
     EXPECT_EQ(db()->playlistTracks(0).size(), 3);
+    EXPECT_EQ(panel->trackTable()->selectedRows().size(), 3);
 }
 
+// Each record follows its own file, also when another file of the move failed; a file of
+// the same name in the folder is not replaced. The table ends with no selection.
 TEST_F(Files, MoveLeavesEveryRecordWhereItsFileIsAndOverwritesNothing)
 {
     folder = QDir(fx->lib().music()).filePath(QStringLiteral("dest"));
@@ -195,11 +214,13 @@ TEST_F(Files, MoveLeavesEveryRecordWhereItsFileIsAndOverwritesNothing)
     const QString clash = folder + QStringLiteral("/b \"quoted\" snare.wav");
     lt::makeFile(clash, 11);
     const QString bOld = b->columns[AbsolutePath];
+    const QString aTitle = a->columns[Title];
+    a->columns[PlayCount] = QStringLiteral("7");
     selectAll();
     panel->MoveToFile();
-    EXPECT_TRUE(panel->fileJobRunning());
-    ASSERT_TRUE(waitJob());
     EXPECT_EQ(a->columns[AbsolutePath], folder + QStringLiteral("/a kick.wav"));
+    EXPECT_EQ(a->columns[Title], aTitle) << "a moved track keeps its tags";
+    EXPECT_EQ(a->columns[PlayCount], QStringLiteral("7")) << "and its plays";
     EXPECT_EQ(c->columns[AbsolutePath], folder + QStringLiteral("/c ünï.wav"));
     EXPECT_TRUE(QFile::exists(a->columns[AbsolutePath]));
     EXPECT_TRUE(QFile::exists(c->columns[AbsolutePath]));
@@ -209,8 +230,20 @@ TEST_F(Files, MoveLeavesEveryRecordWhereItsFileIsAndOverwritesNothing)
     EXPECT_TRUE(db()->m_allTracksContains(a->columns[AbsolutePath]));
     // The moved records leave the shown list, the one that stayed is still there.
     EXPECT_EQ(db()->playlistTracks(0), TrackList{b});
-    ASSERT_EQ(rec->of(UI_browser_error).size(), 1);
-    EXPECT_TRUE(rec->of(UI_browser_error).first().value.text.contains(QStringLiteral("b \"quoted\" snare.wav")));
+    EXPECT_TRUE(panel->trackTable()->selectedRows().isEmpty());
+    EXPECT_TRUE(rec->of(UI_browser_error).isEmpty());
+
+    // One row: the current one moves, whichever row is selected.
+    const QString elsewhere = QDir(fx->lib().music()).filePath(QStringLiteral("elsewhere"));
+    QDir().mkpath(elsewhere);
+    folder = elsewhere;
+    fx->show(panel.get(), {a, b, c});
+    panel->trackTable()->setCurrentIndex(panel->trackTable()->model()->index(2, 0));
+    panel->trackTable()->selectionModel()->select(panel->trackTable()->model()->index(0, 0),
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    panel->MoveToFile();
+    EXPECT_EQ(c->columns[AbsolutePath], elsewhere + QStringLiteral("/c ünï.wav"));
+    EXPECT_EQ(a->columns[AbsolutePath], folder.section(QLatin1Char('/'), 0, -2) + QStringLiteral("/dest/a kick.wav"));
 }
 
 TEST_F(Files, MoveIntoAReadOnlyFolderFailsEveryFileAndKeepsTheRecords)
@@ -223,13 +256,15 @@ TEST_F(Files, MoveIntoAReadOnlyFolderFailsEveryFileAndKeepsTheRecords)
     const QString aOld = a->columns[AbsolutePath];
     selectAll();
     panel->MoveToFile();
-    ASSERT_TRUE(waitJob());
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(a->columns[AbsolutePath], aOld);
     EXPECT_TRUE(QFile::exists(aOld));
     EXPECT_EQ(db()->playlistTracks(0).size(), 3);
 }
 
+// A copy becomes a record of its own, the source's record stays; of several files the
+// copies enter the library only when every file was copied; a file copied onto itself
+// leaves its record as it was.
 TEST_F(Files, CopyAddsRecordsForTheCopiesOnly)
 {
     folder = QDir(fx->lib().music()).filePath(QStringLiteral("copies"));
@@ -238,10 +273,30 @@ TEST_F(Files, CopyAddsRecordsForTheCopiesOnly)
     panel->trackTable()->setCurrentIndex(panel->trackTable()->model()->index(0, 0));
     panel->trackTable()->selectRow(0);
     panel->CopyToFile();
-    ASSERT_TRUE(waitJob());
     EXPECT_EQ(a->columns[AbsolutePath], aOld);
     EXPECT_TRUE(QFile::exists(aOld));
     EXPECT_TRUE(db()->m_allTracksContains(folder + QStringLiteral("/a kick.wav")));
+    EXPECT_EQ(panel->trackTable()->selectedRows().size(), 1) << "a copy leaves the selection";
+
+    // b's name is taken in the folder: no copy of the three enters the library.
+    const QString more = QDir(fx->lib().music()).filePath(QStringLiteral("more"));
+    lt::makeFile(more + QStringLiteral("/b \"quoted\" snare.wav"), 11);
+    folder = more;
+    selectAll();
+    panel->CopyToFile();
+    EXPECT_TRUE(QFile::exists(more + QStringLiteral("/a kick.wav")));
+    EXPECT_FALSE(db()->m_allTracksContains(more + QStringLiteral("/a kick.wav")));
+    EXPECT_FALSE(db()->m_allTracksContains(more + QStringLiteral("/c ünï.wav")));
+    EXPECT_EQ(QFileInfo(more + QStringLiteral("/b \"quoted\" snare.wav")).size(), 11);
+
+    // Onto itself: the record, its tags included, stays.
+    c->columns[Title] = QStringLiteral("Kept title");
+    folder = QFileInfo(c->columns[AbsolutePath]).absolutePath();
+    panel->trackTable()->setCurrentIndex(panel->trackTable()->model()->index(2, 0));
+    panel->trackTable()->selectRow(2);
+    panel->CopyToFile();
+    EXPECT_EQ(db()->m_allTracksValue(c->columns[AbsolutePath]), c);
+    EXPECT_EQ(c->columns[Title], QStringLiteral("Kept title"));
 }
 
 // The rename dialog offers the file's name as the entry takes it, renames through the
@@ -310,7 +365,8 @@ TEST_F(Files, ANewPlaylistOfTheSelectedRowsAppearsInEveryTree)
     panel->CreatePlaylist();
     EXPECT_EQ(offered, QStringLiteral("Playlist"));
     ASSERT_EQ(rec->of(UI_browser_additem).size(), 1);
-    const QString path = rec->of(UI_browser_additem).first().value.extra.toStringList().value(0);
+    const QString path = rec->of(UI_browser_additem).first().value.extra.toString();
+    EXPECT_TRUE(rec->of(UI_browser_additem).first().value.temporary) << "a playlist, not a favourite";
     ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -320,17 +376,25 @@ TEST_F(Files, ANewPlaylistOfTheSelectedRowsAppearsInEveryTree)
     EXPECT_FALSE(text.contains(QStringLiteral("snare")));
     EXPECT_TRUE(panel->treeView()->playlistIndex(path).isValid());
     EXPECT_TRUE(other.treeView()->playlistIndex(path).isValid());
-    // Nothing selected: nothing asked, nothing written.
-    offered.reset();
-    panel->trackTable()->clearSelection();
+    // Cancelled: nothing written, nothing told.
+    typed.reset();
     panel->CreatePlaylist();
-    EXPECT_FALSE(offered.has_value());
+    EXPECT_EQ(rec->of(UI_browser_additem).size(), 1);
 }
 
+// An accepted edit with tag writing on: the tags go to the file (a failed write is said),
+// the record is stored and the decks are told; with tag writing off nothing happens.
 TEST(TrackEdit, AFailedTagWriteIsReportedAndTheDecksAreTold)
 {
     bt::Fixture fx;
     const bool before = global_settings.browser.write_tags;
+    global_settings.browser.write_tags = false;
+    LibraryBrowser quiet(nullptr, bt::fullLook());
+    bt::Recorder quietRec(&quiet);
+    const TrackPtr kept = fx.addTrack(QStringLiteral("ok/kept.wav"), 500);
+    kept->columns[Title] = QStringLiteral("Edited");
+    EXPECT_FALSE(quiet.applyTrackEdit(kept));
+    EXPECT_TRUE(quietRec.sent.isEmpty());
     global_settings.browser.write_tags = true;
     LibraryBrowser panel(nullptr, bt::fullLook());
     bt::Recorder rec(&panel);
@@ -344,6 +408,8 @@ TEST(TrackEdit, AFailedTagWriteIsReportedAndTheDecksAreTold)
     EXPECT_TRUE(rec.of(UI_browser_error).first().value.text.contains(QStringLiteral("not audio.mp3")));
     ASSERT_EQ(rec.of(UI_database).size(), 1);
     EXPECT_EQ(rec.of(UI_database).first().value.text, t->columns[AbsolutePath]);
+    EXPECT_EQ(rec.of(UI_database).first().value.extra, QVariant(1));
+    EXPECT_TRUE(t->tagsRead);
     EXPECT_EQ(fx.lib().db()->m_allTracksValue(t->columns[AbsolutePath])->columns[Title], QStringLiteral("Edited"));
 }
 
@@ -423,7 +489,7 @@ TEST(TwoPanels, AFavouriteAddedRenamedOrDeletedInOneChangesTheOtherOnce)
     one.treeView()->setCurrentIndex(one.treeView()->favoriteIndex(id));
     one.DeleteFavFolder();
     LibraryBrowser::setPrompts({});
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(asked, 0) << "a favourite goes without a question";
     EXPECT_TRUE(favourites(one).isEmpty());
     EXPECT_TRUE(favourites(two).isEmpty());
     EXPECT_TRUE(fx.lib().db()->GetFavoriteFolderList().isEmpty());

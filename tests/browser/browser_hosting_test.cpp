@@ -343,9 +343,10 @@ TEST_F(Hosting, ButtonMenuFollowsTheCategory)
     panel->UpdateTracksTables(folder, CATEGORY_FAVORITE_FOLDER, QVariant());
     EXPECT_EQ(first(), QStringLiteral("Refresh Favorite Folder"));
 
-    // The party comes as a category of its own, whatever node is selected.
+    // The party shows its button; the tree's selected node alone chooses the menu (here
+    // the favourite folder's).
     panel->UpdateTracksTables(get_party_playlist_path(), CATEGORY_PARTY_PLAYLIST, QVariant());
-    EXPECT_EQ(panel->favPlaylistMenu(), panel->partyMenu());
+    EXPECT_EQ(panel->favPlaylistMenu(), panel->favoriteMenu());
     EXPECT_TRUE(panel->partyButton()->isVisibleTo(panel.get()));
     EXPECT_EQ(panel->partyButton()->toolTip(), QStringLiteral("Party Management"));
 

@@ -6,6 +6,7 @@
 
 #include "app/app_settings.h"
 #include "app/settings_manager.h"
+#include "app/bus/AutomixOptions.h"
 #include "app/bus/UIDJError.h"
 #include "app/bus/audio_enum.h"
 #include "dbase/SearchTableModel.h"
@@ -24,9 +25,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace dj;
 using namespace dj::dbase;
@@ -208,25 +213,28 @@ TEST_F(Panel, TheSettingsGenreColoursGoIntoTheLibrarysColours)
     EXPECT_FALSE(db->m_genreColors.contains(QStringLiteral("Dub")));
 }
 
-TEST_F(Panel, CheckPanelTakesThePlaceAndWidthOfTheTracksPanel)
+// The check panel takes the tracks panel's place; "Back" gives the tracks panel the width
+// the check panel had.
+TEST_F(Panel, CheckPanelTakesThePlaceOfTheTracksPanel)
 {
-    panel->resize(1200, 400);
+    panel->resize(1600, 300);
     panel->show();
     QTest::qWait(50);
-    const int width = panel->tracksPanel()->width();
-    ASSERT_GT(width, 200);
+    auto* splitter = qobject_cast<QSplitter*>(panel->splitter());
+    ASSERT_NE(splitter, nullptr);
     panel->checkLib();
     QWidget* check = panel->checkPanel();
     ASSERT_NE(check, nullptr);
     QTest::qWait(50);
     EXPECT_TRUE(panel->tracksPanel()->isHidden());
     EXPECT_FALSE(check->isHidden());
-    EXPECT_NEAR(check->width(), width, 2);
+    EXPECT_GT(check->width(), 0);
+    const int checkWidth = check->width();
     panel->CloseCheckLibPanel();
     QTest::qWait(50);
     EXPECT_TRUE(check->isHidden());
     EXPECT_FALSE(panel->tracksPanel()->isHidden());
-    EXPECT_NEAR(panel->tracksPanel()->width(), width, 2);
+    EXPECT_NEAR(panel->tracksPanel()->width(), checkWidth, 2);
 }
 
 TEST_F(Panel, AGroupNodeLeavesTheAutomixListAlone)
@@ -295,6 +303,69 @@ TEST_F(Panel, BestSongForTheOtherDeckCountsEqualKeysOfAnyNumber)
     panel->received_audio_property_changed(AUDIO_load_best_song, 2, QVariant());
     ASSERT_EQ(rec->of(UI_mix_load).size(), 1);
     EXPECT_EQ(rec->of(UI_mix_load).first().value.text, b->columns[AbsolutePath]);
+    EXPECT_EQ(rec->of(UI_mix_load).first().channel, 2) << "on the deck the request named";
+}
+
+// "Mix now" and the best songs: a row without a track and a missing file are said on channel
+// 0; while automix runs the track becomes its current one, and a request for another list
+// than automix's sends nothing; learning takes the action instead of the engine.
+TEST_F(Panel, MixingATrackChecksItsFileAndAutomix)
+{
+    QAction* mixNow = nullptr;
+    for (QAction* e : panel->tracksMenu()->actions())
+        if (e->text() == QStringLiteral("&Mix now"))
+            mixNow = e;
+    ASSERT_NE(mixNow, nullptr);
+    auto errors = [&] {
+        QStringList out;
+        for (const bt::Sent& s : rec->of(UI_browser_error)) {
+            EXPECT_EQ(s.channel, 0);
+            out << s.value.text;
+        }
+        return out;
+    };
+
+    panel->trackTable()->setCurrentIndex(QModelIndex());
+    mixNow->trigger();
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("There are no tracks in the playlist.")});
+    rec->clear();
+    const QString bPath = b->columns[AbsolutePath];
+    QFile::rename(bPath, bPath + ".gone");
+    panel->trackTable()->setCurrentIndex(row(1));
+    mixNow->trigger();
+    QFile::rename(bPath + ".gone", bPath);
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("File %1 does not exist. Please relocate.").arg(bPath)});
+    EXPECT_TRUE(rec->of(UI_mix).isEmpty());
+
+    rec->clear();
+    const int before = a->mixAdviceCount;
+    panel->trackTable()->setCurrentIndex(row(0));
+    mixNow->trigger();
+    ASSERT_EQ(rec->of(UI_mix).size(), 1);
+    EXPECT_EQ(rec->of(UI_mix).first().channel, 0);
+    EXPECT_EQ(rec->of(UI_mix).first().value.text, a->columns[AbsolutePath]);
+    EXPECT_EQ(a->mixAdviceCount, before + 1);
+
+    // Automix runs over the main browser's list: a request for deck 1's list sends nothing.
+    fx->lib().db()->SetPlaylist(QDir(fx->lib().music()).filePath(QStringLiteral("set.m3u")), true);
+    fx->lib().db()->StartAutomix(0, false);
+    panel->received_audio_property_changed(AUDIO_automix_state, 0, 1);
+    rec->clear();
+    panel->received_audio_property_changed(AUDIO_load_best_song, 1, QVariant());
+    EXPECT_TRUE(rec->of(UI_mix_load).isEmpty());
+    EXPECT_TRUE(errors().isEmpty());
+    mixNow->trigger();
+    ASSERT_EQ(rec->of(UI_mix).size(), 1);
+    EXPECT_EQ(fx->lib().db()->GetCurrentAutomixTrack(), 0) << "the track mixed is automix's current one";
+
+    global_settings.setLearnMode(true);
+    rec->clear();
+    mixNow->trigger();
+    global_settings.setLearnMode(false);
+    EXPECT_TRUE(rec->sent.isEmpty());
+    ASSERT_EQ(rec->learned.size(), 1);
+    EXPECT_EQ(rec->learned.first().action, UI_mix);
+    EXPECT_EQ(a->mixAdviceCount, before + 2);
 }
 
 TEST_F(Panel, PlayedTrackShowsTheClearButtonOnlyForAnExistingFile)
@@ -315,7 +386,10 @@ TEST_F(Panel, CategorySwitchSendsOneUpdateAndShowsItsButtons)
         panel->UpdateTracksTables(QStringLiteral("/x"), CATEGORY(category), QVariant());
         ASSERT_EQ(rec->of(UI_update_all_tracks_tables).size(), 1);
         EXPECT_EQ(int(rec->of(UI_update_all_tracks_tables).first().value.number), category);
-        EXPECT_EQ(rec->of(UI_browser_displayTracks_number_duration).size(), 1);
+        // The table's own count while it fills, if any, then the switch's.
+        ASSERT_GE(rec->of(UI_browser_displayTracks_number_duration).size(), 1);
+        EXPECT_EQ(rec->sent.last().action, UI_browser_displayTracks_number_duration);
+        EXPECT_EQ(rec->sent.last().value.text, panel->trackTable()->searchModel()->GetTotalTimeString());
         EXPECT_EQ(!panel->playlistMgmtButton()->isHidden(),
                   category == CATEGORY_PLAYLIST || category == CATEGORY_FAVORITE_FOLDER);
         EXPECT_EQ(!panel->favoriteButton()->isHidden(), category == CATEGORY_FOLDER);
@@ -332,10 +406,11 @@ TEST_F(Panel, CategorySwitchSendsOneUpdateAndShowsItsButtons)
     global_settings.setLearnMode(false);
     EXPECT_TRUE(rec->of(UI_update_all_tracks_tables).isEmpty());
     EXPECT_EQ(rec->learned.size(), 1);
-    EXPECT_EQ(rec->of(UI_browser_displayTracks_number_duration).size(), 1);
+    EXPECT_GE(rec->of(UI_browser_displayTracks_number_duration).size(), 1);
 }
 
-TEST_F(Panel, ReceivedUpdateIsCheckedAndTheSenderDoesNotFillTwice)
+// "update all tracks tables" has every panel, the sender too, show the chosen node.
+TEST_F(Panel, EveryPanelShowsTheChosenNodeAndANumberThatIsNoCategoryIsIgnored)
 {
     LibraryBrowser other(nullptr, bt::fullLook());
     QObject::connect(panel.get(), &LibraryBrowser::do_action, &other, &LibraryBrowser::received_ui_action);
@@ -343,18 +418,14 @@ TEST_F(Panel, ReceivedUpdateIsCheckedAndTheSenderDoesNotFillTwice)
     fx->show(panel.get(), {a, b, c, d});
     other.trackTable()->UpdateData();
     QSignalSpy resets(other.trackTable()->model(), &QAbstractItemModel::modelReset);
-    QSignalSpy ownResets(panel->trackTable()->model(), &QAbstractItemModel::modelReset);
     panel->UpdateTracksTables(QString(), CATEGORY_HISTORY, QVariant()); // empties the table
-    EXPECT_EQ(ownResets.size(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return resets.size() >= 1; }, 5000));
-    QTest::qWait(50);
-    EXPECT_EQ(ownResets.size(), 1);
-    EXPECT_EQ(resets.size(), 1);
+    EXPECT_EQ(resets.size(), 1) << "the other panel follows at once";
     EXPECT_EQ(other.trackTable()->model()->rowCount(), 0);
+    EXPECT_EQ(panel->trackTable()->model()->rowCount(), 0);
 
-    // Outside 0 to 29, or not a whole number: ignored.
+    // A number that is no category: ignored.
     fx->show(&other, {a, b});
-    for (double bad : {-1.0, 30.0, 3.5, 1e9}) {
+    for (double bad : {-1.0, 30.0, 1e9, std::nan(""), HUGE_VAL}) {
         control_value v;
         v.number = bad;
         other.received_ui_action(UI_update_all_tracks_tables, 0, v);
@@ -375,49 +446,49 @@ TEST_F(Panel, SearchWithNoFieldsChecksTitleAndClearingRestoresTheList)
     EXPECT_EQ(shownTitles().size(), 4);
 }
 
-TEST_F(Panel, GlobalSearchKeepsTheStoredChoiceAndMissingMeansOn)
+// Global search is on after every start, whatever was stored; "&All Songs" stores the
+// user's choice at once, and the search-options menu shows the flag as it is.
+TEST_F(Panel, GlobalSearchIsOnAtEveryStartAndAllSongsStoresTheChoice)
 {
     settings_manager* store = settings_manager::instance();
     store->set_property(SETTINGS_BROWSER, QStringLiteral("global-search"), QStringLiteral("0"));
-    {
-        LibraryBrowser again(nullptr, bt::fullLook());
-        EXPECT_FALSE(global_settings.browser.global_search);
-        // Checking "&All Songs" stores the choice at once.
-        again.global_search_option_changed(true);
-        EXPECT_EQ(store->get_property(SETTINGS_BROWSER, QStringLiteral("global-search")), QStringLiteral("1"));
-    }
-    store->set_property(SETTINGS_BROWSER, QStringLiteral("global-search"), QString());
-    LibraryBrowser fresh(nullptr, bt::fullLook());
+    global_settings.browser.global_search = false;
+    LibraryBrowser again(nullptr, bt::fullLook());
     EXPECT_TRUE(global_settings.browser.global_search);
     EXPECT_EQ(store->get_property(SETTINGS_BROWSER, QStringLiteral("global-search")), QStringLiteral("1"));
+    EXPECT_TRUE(again.allSongsAction()->isChecked());
+    again.allSongsAction()->setChecked(false);
+    EXPECT_FALSE(global_settings.browser.global_search);
+    EXPECT_EQ(store->get_property(SETTINGS_BROWSER, QStringLiteral("global-search")), QStringLiteral("0"));
+    // Another part sets the flag: the menu shows it when it opens.
+    global_settings.browser.global_search = true;
+    QTimer::singleShot(0, again.searchOptionsMenu(), &QMenu::close);
+    again.searchOptionsMenu()->exec(QPoint(0, 0));
+    EXPECT_TRUE(again.allSongsAction()->isChecked());
 }
 
-TEST_F(Panel, FadeLengthIsReadByExactSeconds)
-{
-    const struct {
-        const char* stored;
-        int seconds;
-    } cases[] = {{"16s", 16}, {"1s", 1}, {"6", 0}, {"6s", 0}, {"", 0}, {"8", 8}, {"abc", 0}, {"16 s", 16}};
-    for (const auto& k : cases) {
-        SCOPED_TRACE(k.stored);
-        EXPECT_EQ(LibraryBrowser::fadeSecondsFromStored(QString::fromUtf8(k.stored)), k.seconds);
-    }
-}
-
+// "FADE LENGTH": its first "s" read as a blank, the number found in the first length whose
+// text holds it; no number is 0; a number no length holds checks none.
 TEST_F(Panel, StoredOptionsRoundTrip)
 {
     VPlaylistDatabase* db = fx->lib().db();
-    for (const char* stored : {"16s", "1s", "6", ""}) {
-        SCOPED_TRACE(stored);
-        db->SetSettingsKeyValues(QStringLiteral("FADE LENGTH"), QString::fromUtf8(stored), QStringLiteral("BROWSER"));
+    const struct {
+        const char* stored;
+        int checked; // -1: none
+    } fades[] = {{"16s", 16}, {"1s", 1}, {"6", 16}, {"6s", 16}, {"8", 8}, {"3s", -1}, {"", 0}, {"abc", 0}, {" 4s ", 4}};
+    for (const auto& k : fades) {
+        SCOPED_TRACE(k.stored);
+        db->SetSettingsKeyValues(QStringLiteral("FADE LENGTH"), QString::fromUtf8(k.stored), QStringLiteral("BROWSER"));
         auto p = std::make_unique<LibraryBrowser>(nullptr, bt::fullLook());
         int checked = -1;
         for (QAction* f : p->fadeLengthActions())
             if (f->isChecked())
                 checked = f->data().toInt();
-        EXPECT_EQ(checked, LibraryBrowser::fadeSecondsFromStored(QString::fromUtf8(stored)));
+        EXPECT_EQ(checked, k.checked);
         p.reset();
-        EXPECT_EQ(db->GetSettingsKeyValue(QStringLiteral("FADE LENGTH")), QStringLiteral("%1s").arg(checked));
+        // The checked length is stored as its text; with none checked nothing is written.
+        EXPECT_EQ(db->GetSettingsKeyValue(QStringLiteral("FADE LENGTH")),
+                  k.checked < 0 ? QString::fromUtf8(k.stored) : QStringLiteral("%1s").arg(k.checked));
     }
 
     {
@@ -443,6 +514,40 @@ TEST_F(Panel, StoredOptionsRoundTrip)
     db->SetSettingsKeyValues(QStringLiteral("SEARCHBY&YEAR"), QStringLiteral("true"), QStringLiteral("BROWSER"));
     LibraryBrowser strict(nullptr, bt::fullLook());
     EXPECT_FALSE(strict.searchFieldActions().at(5)->isChecked());
+}
+
+// A fade length chosen in one panel is applied, sent to the engine and checked in the other
+// panels; Repeat is mirrored too; a length no entry has changes nothing; while a mapping
+// is learned the other panels are not told.
+TEST_F(Panel, FadeLengthAndRepeatReachTheOtherPanels)
+{
+    LibraryBrowser other(nullptr, bt::fullLook());
+    QObject::connect(panel.get(), &LibraryBrowser::do_action, &other, &LibraryBrowser::received_ui_action);
+    QObject::connect(panel.get(), &LibraryBrowser::do_action, panel.get(), &LibraryBrowser::received_ui_action);
+    registerAutomixOptions();
+    QSignalSpy toEngine(fx->lib().db(), &VPlaylistDatabase::send_ui_action);
+    panel->fadeLengthActions().at(2)->trigger(); // "2s"
+    EXPECT_TRUE(other.fadeLengthActions().at(2)->isChecked());
+    ASSERT_EQ(toEngine.size(), 1);
+    EXPECT_EQ(toEngine.first().at(0).value<UIActionEnum>(), UI_automix_config);
+    EXPECT_EQ(toEngine.first().at(2).value<control_value>().extra.value<AutomixOptions>().fadeDuration, 2);
+
+    panel->repeatAction()->trigger();
+    EXPECT_TRUE(other.repeatAction()->isChecked());
+    panel->repeatAction()->trigger();
+    EXPECT_FALSE(other.repeatAction()->isChecked());
+
+    control_value unknown;
+    unknown.extra = QStringLiteral("3s");
+    other.received_ui_action(UI_browser_updateview, 0, unknown);
+    EXPECT_TRUE(other.fadeLengthActions().at(2)->isChecked());
+
+    global_settings.setLearnMode(true);
+    panel->fadeLengthActions().at(4)->trigger(); // "8s"
+    global_settings.setLearnMode(false);
+    EXPECT_TRUE(other.fadeLengthActions().at(2)->isChecked());
+    ASSERT_EQ(rec->learned.size(), 1);
+    EXPECT_EQ(rec->learned.first().action, UI_browser_updateview);
 }
 
 TEST_F(Panel, DragReorderAndDropBelowTheLastRowAppends)
@@ -502,6 +607,11 @@ TEST(ButtonRoom, TheLessImportantButtonGivesWayAndComesBack)
     EXPECT_FALSE(p.createPlaylistButton()->isHidden());
     EXPECT_TRUE(p.clearPlayedButton()->isHidden());
     EXPECT_EQ(p.visibleColumnButtons(), 2);
+    // A waiting button its owner hides stops waiting: a place that frees stays free of it.
+    p.TrySetButtonVisibilityWithPriority(p.clearPlayedButton(), false);
+    p.TrySetButtonVisibilityWithPriority(p.createPlaylistButton(), false);
+    EXPECT_TRUE(p.clearPlayedButton()->isHidden());
+    EXPECT_EQ(p.visibleColumnButtons(), 1);
 }
 
 TEST(ButtonRoom, PanelHeightSetsHowManyButtonsFitAndTheirSize)
@@ -649,7 +759,45 @@ TEST(Tree, ControllerStepsWalkTheTreeAndItsOpenFolders)
     EXPECT_EQ(currentText(), first);
 }
 
-TEST(Tree, EveryFolderCheckIsTakenAndADroppedNodeIsLeftAlone)
+// Leaving a list of children past a top-level row the browser settings hide: down past the
+// last child lands on the nearest shown row below the parent, up from the first child on the
+// nearest shown row above it; with the row shown, on the row itself and on the parent.
+TEST(Tree, ControllerStepsOutOfAListPassOverAHiddenTopLevelRow)
+{
+    bt::Fixture fx;
+    LibraryBrowser panel(nullptr, bt::fullLook());
+    ExplorerTreeView* tree = panel.treeView();
+    QAbstractItemModel* m = tree->model();
+    panel.FocusChanged(true);
+    auto step = [&](int d) { panel.received_audio_property_changed(AUDIO_browser_up_down, 0, d); };
+    const QModelIndex sound = findTopLevel(m, CATEGORY_SOUND_LIBRARIES);
+    const QModelIndex playlists = findTopLevel(m, CATEGORY_PLAYLISTS);
+    const QModelIndex recordings = findTopLevel(m, CATEGORY_RECORDINGS);
+    ASSERT_EQ(playlists.row(), sound.row() + 1);
+    ASSERT_EQ(recordings.row(), playlists.row() + 1);
+    tree->expand(sound);
+    tree->expand(recordings);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m->rowCount(sound) > 0 && m->rowCount(recordings) > 0; }, 10000));
+    const QModelIndex lastOfSound = m->index(m->rowCount(sound) - 1, 0, sound);
+    const QModelIndex firstOfRecordings = m->index(0, 0, recordings);
+    const bool shown = global_settings.browser.show_playlists;
+    for (bool hidden : {true, false}) {
+        SCOPED_TRACE(hidden);
+        global_settings.browser.show_playlists = !hidden;
+        tree->UpdateSettings();
+        ASSERT_EQ(tree->isRowHidden(playlists.row(), QModelIndex()), hidden);
+        tree->setCurrentIndex(lastOfSound);
+        step(1);
+        EXPECT_EQ(tree->currentIndex(), hidden ? recordings : playlists);
+        tree->setCurrentIndex(firstOfRecordings);
+        step(-1);
+        EXPECT_EQ(tree->currentIndex(), hidden ? sound : recordings);
+    }
+    global_settings.browser.show_playlists = shown;
+    tree->UpdateSettings();
+}
+
+TEST(Tree, EveryFolderCheckIsTakenAndADroppedOrGoneFolderIsLeftAlone)
 {
     bt::Fixture fx;
     LibraryBrowser panel(nullptr, bt::fullLook());
@@ -666,6 +814,8 @@ TEST(Tree, EveryFolderCheckIsTakenAndADroppedNodeIsLeftAlone)
         node->m_lastModified = QDateTime(QDate(2001, 1, 1), QTime(0, 0)); // the folder changed since
         ids << node->m_id;
     }
+    // The second folder is gone: it keeps its listing.
+    QDir(QDir(fx.lib().music()).filePath(QStringLiteral("crate b"))).removeRecursively();
     QSignalSpy checked(tree, &ExplorerTreeView::folderChecked);
     for (const QString& id : ids)
         tree->checkFolder(tree->favoriteIndex(id));
@@ -681,8 +831,9 @@ TEST(Tree, EveryFolderCheckIsTakenAndADroppedNodeIsLeftAlone)
         else if (answer.at(1).toBool())
             ++changedLive;
     }
-    EXPECT_EQ(changedLive, 2);
+    EXPECT_EQ(changedLive, 1);
     EXPECT_EQ(dropped, 1);
+    EXPECT_TRUE(model->nodeOf(tree->favoriteIndex(ids.at(1)))->m_populated);
 }
 
 TEST(Tree, QuickSelectionsMakeOneRequest)

@@ -145,7 +145,7 @@ TEST_F(Roads, APlaylistChosenInTheTreeIsAutomixedAndStoresItsNewOrder)
 
 // The Delete key on a playlist node asks, then deletes file, row and node; on a favourite
 // it removes the favourite; on any other node it does nothing at all.
-TEST_F(Roads, TheDeleteKeyDeletesPlaylistsAndFavouritesAfterAsking)
+TEST_F(Roads, TheDeleteKeyDeletesPlaylistsAfterAskingAndFavourites)
 {
     const QString gone = playlist(QStringLiteral("Gone"), {a, b});
     const QString kept = playlist(QStringLiteral("Kept"), {c});
@@ -177,14 +177,15 @@ TEST_F(Roads, TheDeleteKeyDeletesPlaylistsAndFavouritesAfterAsking)
     EXPECT_EQ(tree()->currentIndex(), tree()->playlistsIndex());
     ASSERT_TRUE(kt::waitFor([&] { return table()->model()->rowCount() == 0; }));
 
-    // A favourite folder: asked, then gone from the tree and the library, its files kept.
+    // A favourite folder: gone from the tree and the library without a question, its files
+    // kept.
     const QModelIndex favourite = tree()->model()->index(tree()->model()->rowCount() - 1, 0);
     ASSERT_EQ(favourite.data(BrowserModel::BrowserCategoryRole).toInt(), int(CATEGORY_FAVORITE_FOLDER));
     tree()->setCurrentIndex(favourite);
     {
-        bt::ModalAnswers answers({[](QWidget* box) { bt::clickButton(box, QStringLiteral("Yes")); }});
+        bt::ModalAnswers answers;
         QTest::keyClick(tree(), Qt::Key_Delete);
-        EXPECT_EQ(answers.pending(), 0);
+        EXPECT_EQ(answers.unexpected(), 0);
     }
     EXPECT_TRUE(db()->GetFavoriteFolderList().isEmpty());
     EXPECT_NE(tree()->model()->index(tree()->model()->rowCount() - 1, 0).data(BrowserModel::BrowserCategoryRole).toInt(),
@@ -214,9 +215,14 @@ TEST_F(Roads, ThePlaylistNamedPartyIsNotThePartyPlaylist)
 
     clickPlaylist(mine, 2);
     {
-        bt::ModalAnswers answers({[](QWidget* d) { bt::typeAndClick(d, QStringLiteral("Club"), QStringLiteral("Ok")); }});
+        QString offered;
+        bt::ModalAnswers answers({[&](QWidget* d) {
+            offered = d->findChild<QLineEdit*>()->text();
+            bt::typeAndClick(d, QStringLiteral("Club"), QStringLiteral("Ok"));
+        }});
         playlistEntry(QStringLiteral("&Rename"));
         EXPECT_EQ(answers.pending(), 0);
+        EXPECT_EQ(offered, QStringLiteral("Party"));
     }
     const QString club = QFileInfo(mine).absolutePath() + QStringLiteral("/Club.m3u");
     EXPECT_TRUE(QFile::exists(club));
@@ -523,3 +529,61 @@ TEST_F(Roads, PlaylistLookUpsLeaveTheFoldersAlone)
 }
 
 } // namespace
+
+// "Delete from disk" on rows of a shown playlist: the playlist loses exactly the rows whose
+// files went to the Trash, in the table and in its file; the library's other records stay.
+TEST_F(Roads, DeletingFilesOfAShownPlaylistTakesTheirRowsOutOfIt)
+{
+    const QString set = playlist(QStringLiteral("Set"), {a, b, c, d});
+    openPanel();
+    clickPlaylist(set, 4);
+    table()->selectRow(0);
+    table()->selectionModel()->select(table()->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QString asked;
+    FileUtils::setConfirmHook([&](const QString&, const QString& text) {
+        asked = text;
+        return true;
+    });
+    QAction* remove = actionNamed(panel->prepareTracksMenu(), QStringLiteral("&Delete from disk"));
+    ASSERT_NE(remove, nullptr);
+    remove->trigger();
+    FileUtils::setConfirmHook({});
+    EXPECT_EQ(asked, QStringLiteral("\nDeleting 2 files:\n"));
+    EXPECT_FALSE(QFile::exists(a->columns[AbsolutePath]));
+    EXPECT_FALSE(QFile::exists(c->columns[AbsolutePath]));
+    EXPECT_EQ(shownFiles(), QStringList({"b snare.wav", "d ride.wav"}));
+    EXPECT_EQ(entriesOf(set), QStringList({"b snare.wav", "d ride.wav"}));
+    EXPECT_TRUE(db()->m_allTracksContains(b->columns[AbsolutePath]));
+    EXPECT_FALSE(db()->m_allTracksContains(a->columns[AbsolutePath]));
+}
+
+// A playlist's name is offered up to its first dot; Ok on the name it has changes nothing.
+TEST_F(Roads, RenamingAPlaylistOffersItsNameUpToTheFirstDot)
+{
+    const QString dotted = playlist(QStringLiteral("Mix.2014"), {a, b});
+    ASSERT_TRUE(dotted.endsWith(QLatin1String("/Mix.2014.m3u"))) << dotted.toStdString();
+    openPanel();
+    clickPlaylist(dotted, 2);
+    QString offered;
+    {
+        bt::ModalAnswers answers({[&](QWidget* d) {
+            offered = d->findChild<QLineEdit*>()->text();
+            bt::typeAndClick(d, QStringLiteral("Party"), QStringLiteral("Ok"));
+        }});
+        playlistEntry(QStringLiteral("&Rename"));
+        EXPECT_EQ(answers.pending(), 0);
+    }
+    EXPECT_EQ(offered, QStringLiteral("Mix"));
+    const QString party = QFileInfo(dotted).absolutePath() + QStringLiteral("/Party.m3u");
+    EXPECT_TRUE(QFile::exists(party));
+    EXPECT_EQ(entriesOf(party), QStringList({"a kick.wav", "b snare.wav"}));
+    ASSERT_TRUE(tree()->playlistIndex(party).isValid());
+    EXPECT_EQ(tree()->playlistIndex(party).data(Qt::DisplayRole).toString(), QStringLiteral("Party.m3u"));
+    {
+        // The renamed node is still the chosen one.
+        bt::ModalAnswers answers({[](QWidget* d) { bt::clickButton(d, QStringLiteral("Ok")); }});
+        playlistEntry(QStringLiteral("&Rename"));
+    }
+    EXPECT_TRUE(QFile::exists(party));
+    EXPECT_TRUE(rec->of(UI_browser_error).isEmpty());
+}

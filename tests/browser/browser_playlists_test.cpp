@@ -152,10 +152,13 @@ TEST(TemporaryPlaylist, ColumnsFollowTheirOwnKeysAndTheLastShownOneStays)
         for (int c = 0; c < 28; ++c)
             EXPECT_EQ(v.isColumnHidden(c), c != 18) << c;
         EXPECT_FALSE(columnAction(v, 18)->isChecked());
-        // Checking another column shows it (and the stand-by path column goes).
+        // Checking another column shows it; the path column, shown for want of any, stays
+        // until the columns are applied again.
         columnAction(v, 2)->trigger();
         EXPECT_EQ(stored(2), QStringLiteral("1"));
         EXPECT_FALSE(v.isColumnHidden(2));
+        EXPECT_FALSE(v.isColumnHidden(18));
+        v.showhideAllcolumns();
         EXPECT_TRUE(v.isColumnHidden(18));
         // The only shown column cannot be hidden, and nothing is written.
         columnAction(v, 2)->trigger();

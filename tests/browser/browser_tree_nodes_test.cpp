@@ -17,6 +17,7 @@
 #include "dbase/SearchTableModel.h"
 #include "dbase/VPlaylistDatabase.h"
 #include "dbase/ui/ExplorerTreeView.h"
+#include "dbase/ui/IconButton.h"
 #include "dbase/ui/TrackListView.h"
 
 #include <QDateTime>
@@ -475,4 +476,52 @@ TEST_F(TreeRoad, ANodeOpenedWhileItsFolderIsListedOpensWhenTheListingEnds)
         EXPECT_EQ(node.data().toString(), QStringLiteral("crate"));
         EXPECT_TRUE(childOf(node, {CATEGORY_FOLDER, "inner"}).isValid());
     }
+}
+
+// "Add as favorite folder" pressed while a folder is chosen: the folder becomes a favourite,
+// the new favourite is the one chosen (current, alone selected, its tracks shown after the
+// pause, every opened node closed) and the button goes; pressed on a node that is no
+// folder, it adds nothing but still chooses the newest favourite and goes.
+TEST_F(TreeRoad, AddAsFavouriteFolderChoosesTheNewFavouriteAndTheButtonGoes)
+{
+    const QString stick = fx->lib().volumes() + QStringLiteral("/Stick");
+    lt::makeFile(stick + QStringLiteral("/stick one.wav"), 2048);
+    lt::makeFile(stick + QStringLiteral("/stick two.wav"), 2048);
+    openPanel();
+    const QModelIndex explorer = reach({{CATEGORY_EXPLORER}});
+    const QModelIndex folder = reach({{CATEGORY_EXPLORER}, {CATEGORY_FOLDER, "Stick"}});
+    click(folder);
+    IconButton* button = panel->favoriteButton();
+    ASSERT_TRUE(kt::waitFor([&] { return button->isVisible(); }, 3000)) << "a folder offers the button";
+    const int rootsBefore = model()->rowCount();
+
+    QSignalSpy asked(tree(), &ExplorerTreeView::updateTracksTable);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(model()->rowCount(), rootsBefore + 1);
+    const QModelIndex favourite = model()->index(rootsBefore, 0);
+    EXPECT_EQ(favourite.data(BrowserModel::BrowserCategoryRole).toInt(), int(CATEGORY_FAVORITE_FOLDER));
+    EXPECT_EQ(favourite.data(BrowserModel::BrowserFilePathRole).toString(), stick);
+    EXPECT_EQ(tree()->currentIndex(), favourite);
+    EXPECT_EQ(highlighted(), QModelIndexList{favourite}) << "the favourite alone is drawn selected";
+    EXPECT_FALSE(tree()->isExpanded(explorer)) << "the tree's open nodes close";
+    EXPECT_TRUE(button->isHidden());
+    EXPECT_EQ(db()->GetFavoriteFolderList().value(1), stick);
+    ASSERT_TRUE(asked.wait(3000));
+    EXPECT_EQ(asked.last().at(0).toString(), stick);
+    EXPECT_EQ(asked.last().at(1).value<CATEGORY>(), CATEGORY_FAVORITE_FOLDER);
+    EXPECT_TRUE(kt::waitFor([&] { return shownFiles() == QStringList({"stick one.wav", "stick two.wav"}); }, 10000))
+        << shownFiles().join(QLatin1String(", ")).toStdString();
+    EXPECT_TRUE(button->isHidden()) << "a favourite folder does not offer the button";
+    EXPECT_TRUE(panel->playlistMgmtButton()->isVisible());
+    EXPECT_EQ(panel->playlistMgmtButton()->toolTip(), QStringLiteral("Favorite Folder Management"));
+
+    // On "History", no folder: nothing is added, the newest favourite is chosen again.
+    const QModelIndex history = childOf(QModelIndex(), {CATEGORY_HISTORY});
+    click(history);
+    button->show();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(model()->rowCount(), rootsBefore + 1);
+    EXPECT_EQ(db()->GetFavoriteFolderList().size(), 3);
+    EXPECT_EQ(tree()->currentIndex(), favourite);
+    EXPECT_TRUE(button->isHidden());
 }

@@ -122,10 +122,15 @@ ExplorerTreeView::ExplorerTreeView(const QFont& font, QWidget* parent, int chann
     connect(this, &QTreeView::expanded, this, &ExplorerTreeView::itemExpanded);
     connect(this, &QTreeView::collapsed, this, &ExplorerTreeView::itemCollapsed);
     setModel(m_model);
-    setHeaderHidden(true);
+    setAnimated(false);
+    setIndentation(20);
+    setSortingEnabled(true);
     setUniformRowHeights(true);
     for (int row = 0; row < m_model->rowCount(); ++row)
         m_rootVisibility.insert(row, true);
+    setHeaderHidden(true);
+    header()->setSortIndicatorShown(false);
+    setDragDropMode(QAbstractItemView::DragDrop);
     setDropIndicatorShown(true);
 
     // Rows 1.3 font heights high.
@@ -598,8 +603,9 @@ ExplorerTreeView::Request ExplorerTreeView::requestFor(const QModelIndex& index)
         request.path = index.data(BrowserModel::BrowserFileNameRole).toString();
         break;
     case CATEGORY_PARTY_PLAYLIST:
-        request.path = get_party_playlist_path();
-        db->SetPlaylist(request.path, true);
+        // The table shows the party playlist's own file, whatever path the node carries.
+        request.path = index.data(BrowserModel::BrowserFilePathRole).toString();
+        db->SetPlaylist(get_party_playlist_path(), true);
         break;
     default:
         // Told apart by the category alone.
@@ -681,7 +687,11 @@ void ExplorerTreeView::checkFolder(const QModelIndex& index)
         }
         emit folderChecked(target, changed);
     });
-    watcher->setFuture(QtConcurrent::run([path, known] { return QFileInfo(path).lastModified() != known; }));
+    // A folder that is gone keeps its listing.
+    watcher->setFuture(QtConcurrent::run([path, known] {
+        const QFileInfo folder(path);
+        return folder.isDir() && folder.lastModified() != known;
+    }));
 }
 
 void ExplorerTreeView::expandIndexofItem(BrowserTreeItem* item)
@@ -755,17 +765,52 @@ QModelIndex ExplorerTreeView::favoriteIndex(const QString& folderId) const
     return {};
 }
 
+bool ExplorerTreeView::AddFavoriteFolder(const QModelIndex& index)
+{
+    const QModelIndex node = index.isValid() ? index : currentIndex();
+    bool added = false;
+    if (node.isValid() && node.data(BrowserModel::BrowserCategoryRole).toInt() == CATEGORY_FOLDER) {
+        const QString folder = dj::toUniversalSeparators(node.data(BrowserModel::BrowserFilePathRole).toString());
+        if (!favoriteOf(folder)) {
+            m_model->AppendFavoriteFolder(folder);
+            added = true;
+        }
+    }
+    m_rootVisibility.insert(m_model->rowCount() - 1, true);
+    UpdateSettings();
+    return added;
+}
+
+void ExplorerTreeView::SelectFavoriteFolder()
+{
+    reset();
+    scrollToBottom();
+    const QModelIndex last = m_model->index(m_model->rowCount() - 1, 0);
+    if (last.isValid()) {
+        selectionModel()->setCurrentIndex(last, QItemSelectionModel::SelectCurrent | QItemSelectionModel::Rows);
+        SelectBrowserRow(last);
+    }
+    UpdateSettings();
+}
+
+BrowserTreeItem* ExplorerTreeView::favoriteOf(const QString& folder) const
+{
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        BrowserTreeItem* node = m_model->root()->child(r);
+        if (node && node->m_category == CATEGORY_FAVORITE_FOLDER
+            && dj::toUniversalSeparators(node->m_fileInfo.absoluteFilePath()) == folder)
+            return node;
+    }
+    return nullptr;
+}
+
 bool ExplorerTreeView::AddFavoriteFolder(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo(path).isDir())
         return false;
     const QString folder = dj::toUniversalSeparators(path);
-    for (int r = 0; r < m_model->rowCount(); ++r) {
-        BrowserTreeItem* node = m_model->root()->child(r);
-        if (node && node->m_category == CATEGORY_FAVORITE_FOLDER
-            && dj::toUniversalSeparators(node->m_fileInfo.absoluteFilePath()) == folder)
-            return false; // already a favourite here
-    }
+    if (favoriteOf(folder))
+        return false; // already a favourite here
     m_model->AppendFavoriteFolder(folder);
     m_rootVisibility.insert(m_model->rowCount() - 1, true);
     UpdateSettings();
@@ -864,13 +909,17 @@ bool ExplorerTreeView::DeletePlaylist(const QString& path)
 QModelIndex ExplorerTreeView::AddPlaylist(const QString& path, bool quiet)
 {
     const QModelIndex playlists = playlistsIndex();
-    if (!playlists.isValid() || path.isEmpty())
-        return {};
-    m_model->ClearPlaylistFiles(path);
-    const QModelIndex added = m_model->AppendNewPlaylistFile(path, playlists);
-    if (!quiet && added.isValid()) {
-        expand(playlists);
-        SelectIndex(added, true);
+    collapse(playlists);
+    QModelIndex added;
+    if (playlists.isValid() && !path.isEmpty()) {
+        m_model->ClearPlaylistFiles(path);
+        added = m_model->AppendNewPlaylistFile(path, playlists);
+        if (quiet)
+            return added;
+        if (added.isValid()) {
+            expand(playlists);
+            SelectIndex(added, true);
+        }
     }
     UpdateSettings();
     return added;

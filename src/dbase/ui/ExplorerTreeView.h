@@ -74,7 +74,15 @@ public:
     int GetNextVisibleIndex(int row, bool up) const;
     QModelIndex GetIndexForRow(int row) const;
 
-    // Favourite folders, named by their folder id (stable across views).
+    // Makes the node a favourite folder when it is a folder node (an invalid index: the
+    // current node); whatever it was, the last root row is entered as shown. True when a
+    // favourite was added.
+    bool AddFavoriteFolder(const QModelIndex& index);
+    // Collapses every node and makes the last root node (the newest favourite) the current
+    // and selected one; its tracks are asked for after the pause.
+    void SelectFavoriteFolder();
+    // Favourite folders as the other browser panels name them: by the folder's path, by
+    // the folder's id (stable across views).
     bool AddFavoriteFolder(const QString& path);
     bool DeleteFavoriteFolder(const QString& folderId);
     bool RenameFavoriteFolder(const QString& folderId, const QString& displayName);
@@ -189,6 +197,8 @@ private:
     void volumesUpdated();
     // The row of the root node of that category, -1 when there is none.
     int rootRowOf(int category) const;
+    // The favourite folder node of that folder, null when there is none.
+    dj::dbase::BrowserTreeItem* favoriteOf(const QString& folder) const;
     // The node's table request; a playlist node becomes the library's current playlist.
     struct Request {
         QString path;

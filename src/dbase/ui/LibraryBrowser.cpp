@@ -51,10 +51,51 @@ const char* const kHorizontalScrollStyle =
     "0px;}QScrollBar::right-arrow:horizontal {width:0px; height: 0px;}QScrollBar::add-page:horizontal, "
     "QScrollBar::sub-page:horizontal {    background: none;} ";
 
+// The browser's menus: one dark style, with the differences of some menus.
 const char* const kMenuStyle =
     "QMenu {background:#1f1c1e;color:white;}QMenu::item{background:#1f1c1e;color:white;}"
     "QMenu::item:selected{background:qlineargradient(x1:0,y1:1,x2:1, y2:1, stop:0 #1f1c1e, stop:1 #b3b3b3);}"
+    "QMenu::item:disabled{background:gray;}";
+const char* const kExclusiveChecks =
+    "QMenu::indicator:exclusive:unchecked {image: url(:/sampler/checkbox_normal_settings.png);}"
+    "QMenu::indicator:exclusive:unchecked:selected {image: url(:/sampler/checkbox_normal_settings.png);}"
+    "QMenu::indicator:exclusive:checked {image: url(:/sampler/checkbox_selected_settings.png);}"
+    "QMenu::indicator:exclusive:checked:selected {image: url(:/sampler/checkbox_selected_settings.png);}";
+const char* const kNonExclusiveChecks =
+    "QMenu::indicator:non-exclusive:unchecked {image: url(:/sampler/checkbox_normal_settings.png);}"
+    "QMenu::indicator:non-exclusive:unchecked:selected {image: url(:/sampler/checkbox_normal_settings.png);}"
+    "QMenu::indicator:non-exclusive:checked {image: url(:/sampler/checkbox_selected_settings.png);}"
+    "QMenu::indicator:non-exclusive:checked:selected {image: url(:/sampler/checkbox_selected_settings.png);}";
+const char* const kTracksMenuStyle =
+    "QMenu {background:#1f1c1e;color:white;border: 2px solid white;}QMenu::item{background:#1f1c1e;color:white;}"
+    "QMenu::item:selected{background:qlineargradient(x1:0,y1:1,x2:1, y2:1, stop:0 #1f1c1e, stop:1 #b3b3b3);}"
+    "QMenu::item:disabled{color:gray;}QMenu::separator{background:white;height:0.5px;}";
+const char* const kBpmMenuStyle =
+    "QMenu {background:#1f1c1e;color:white;border: 2px solid white;}QMenu::item{background:#1f1c1e;color:white;}"
+    "QMenu::item:selected{background:qlineargradient(x1:0,y1:1,x2:1, y2:1, stop:0 #1f1c1e, stop:1 #b3b3b3);}"
     "QMenu::item:disabled{color:gray;}";
+const char* const kFileOperationsMenuStyle =
+    "QMenu {background:#1f1c1e;color:white;border: 2px solid white;}QMenu::item{background:#1f1c1e;color:white;}"
+    "QMenu::item:selected{background:qlineargradient(x1:0,y1:1,x2:1, y2:1, stop:0 #1f1c1e, stop:1 #b3b3b3);}"
+    "QMenu::item:disabled{background:gray;}";
+
+// The vertical slider that stands in for a scroll bar; its groove rule stands twice in the
+// table's sheet.
+QString sliderSheet(int w, int h, bool table)
+{
+    const QString groove = QStringLiteral("QSlider::groove:vertical {background: qradialgradient(cx:0.5, cy:0.5, "
+                                          "radius:0.5, fx:0.5, fy:0.5,stop:0 #8B8B87, stop:1 #4F5348 );width:2px ;}");
+    const QString handle = QStringLiteral("QSlider::handle:vertical {  background: #82E8FF; border: 0px solid #5c5c5c; "
+                                          "width:%1px;height:%2px;  margin: 0 -%3px;}")
+                               .arg(w)
+                               .arg(h)
+                               .arg(w / 2);
+    if (!table)
+        return handle + groove;
+    return QStringLiteral("QSlider::groove:vertical {background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, "
+                          "fy:0.5,stop:0 #8B8B87, stop:1 #4F5348 );width:2px;}")
+           + handle + groove;
+}
 
 const int kFadeSeconds[6] = {0, 1, 2, 4, 8, 16};
 
@@ -139,15 +180,9 @@ LibraryBrowser::LibraryBrowser(QWidget* parent, const BrowserLook& look)
     pal.setColor(QPalette::All, QPalette::HighlightedText, Qt::white);
     setPalette(pal);
 
-    const QString sliderSheet = QStringLiteral("QSlider::handle:vertical {  background: #82E8FF; border: 0px solid "
-                                               "#5c5c5c; width:%1px;height:%2px;  margin: 0 -%3px;}"
-                                               "QSlider::groove:vertical {background: #4F5348;width:2px ;}")
-                                    .arg(look.thumbWidth)
-                                    .arg(look.thumbHeight)
-                                    .arg(look.thumbWidth / 2);
     m_splitter = new QSplitter(this);
     m_treeVertSlider = new QSlider(Qt::Vertical, this);
-    m_treeVertSlider->setStyleSheet(sliderSheet);
+    m_treeVertSlider->setStyleSheet(sliderSheet(m_thumbWidth, m_thumbHeight, false));
     m_treeVertSlider->hide();
     m_treeVertSlider->setInvertedAppearance(true);
 
@@ -155,11 +190,13 @@ LibraryBrowser::LibraryBrowser(QWidget* parent, const BrowserLook& look)
         m_treeView = new ExplorerTreeView(look.mainFont, this, m_channel, true);
         m_treeView->setPalette(pal);
         m_treeView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_treeView->verticalScrollBar()->hide();
         m_treeView->horizontalScrollBar()->setStyleSheet(QLatin1String(kHorizontalScrollStyle));
         connect(m_treeView, &ExplorerTreeView::updateTracksTable, this, &LibraryBrowser::UpdateTracksTables);
         connect(m_treeView->browserModel(), &BrowserModel::updateTracksTable, this,
                 &LibraryBrowser::updateTableViewSlot);
         connect(m_treeView, &ExplorerTreeView::deleteTreeItem, this, &LibraryBrowser::deleteTreeItem);
+        connect(m_treeView->browserModel(), &BrowserModel::updateBrowserPlaylist, this, &LibraryBrowser::UpdatePlaylist);
         connect(m_treeView->browserModel(), &BrowserModel::playlistError, this,
                 [this](const QString& message) { sendBrowserError(message); });
         connect(m_treeVertSlider, &QSlider::valueChanged, m_treeView->verticalScrollBar(), &QScrollBar::setValue);
@@ -173,37 +210,36 @@ LibraryBrowser::LibraryBrowser(QWidget* parent, const BrowserLook& look)
         m_foldersLabel->setFont(look.mainFont);
     }
 
-    buildMenus();
+    BuildFadeDurationMenu();
+    BuildMenuPlaylistMgmt();
+    BuildMenuPartyMgmt();
 
     m_clearPlayedButton = makeButton("clear_played_normal.png", "clear_played_disabled.png", "clear_played_hover.png",
                                      "clear_played_pressed.png", tr("Clear Played Tracks"), 7);
     m_clearPlayedButton->hide();
     connect(m_clearPlayedButton, &QToolButton::clicked, this, &LibraryBrowser::ClearPlayedTracks);
 
-    // Global search keeps the user's stored choice; a setting never made means on.
-    const QString stored = settings_manager::exists()
-                               ? settings_manager::instance()->get_property(SETTINGS_BROWSER,
-                                                                            QStringLiteral("global-search"))
-                               : QString();
-    global_settings.browser.global_search = stored.isEmpty() || stored == QLatin1String("1");
-    if (stored.isEmpty() && settings_manager::exists())
+    // Global search is on at every start, whatever was stored before.
+    global_settings.browser.global_search = true;
+    if (settings_manager::exists())
         settings_manager::instance()->set_property(SETTINGS_BROWSER, QStringLiteral("global-search"),
                                                    QStringLiteral("1"));
-    m_allSongsAction->setChecked(global_settings.browser.global_search);
 
     m_searchPanel = new QWidget(this);
     m_searchPanel->setPalette(pal);
     m_searchLabel = new QLabel(tr("SEARCH:"));
     m_searchLabel->setPalette(pal);
     m_searchLabel->setFont(look.mainFont);
+    m_searchLabel->setStyleSheet(QStringLiteral("QLabel {border-image: url(:/ChangebleSkin/header_bgnd.png); "
+                                                "margin-right:4px; margin-left:4px; padding-left: 2px;}"));
     m_searchEdit = new QLineEdit;
     m_searchEdit->setPalette(pal);
     m_searchEdit->setObjectName(QStringLiteral("browserSearch"));
     m_searchEdit->setStyleSheet(QStringLiteral(
-        "QLineEdit{background:#2B2B29; color:white; border-image: url(:/ChangebleSkin/search_box_bgnd.png);}"
+        "QLineEdit{border-image: url(:/ChangebleSkin/search_box_bgnd.png);}"
         "QLineEdit QMenu {background:#1f1c1e;color:white;}QLineEdit QMenu::item{background:#1f1c1e;color:white;}"
         "QLineEdit QMenu::item:selected{background:qlineargradient(x1:0,y1:1,x2:1, y2:1, stop:0 #1f1c1e, "
-        "stop:1 #b3b3b3);}QLineEdit QMenu::item:disabled{color:gray;}"));
+        "stop:1 #b3b3b3);}QLineEdit QMenu::item:disabled{color:gray;}QLineEdit{width : 105}"));
     m_searchEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
     connect(m_searchEdit, &QLineEdit::textChanged, this, &LibraryBrowser::SearchTrack);
     m_clearSearchButton = makeButton("clear_search_txt_normal.png", "clear_search_txt_normal.png",
@@ -212,8 +248,13 @@ LibraryBrowser::LibraryBrowser(QWidget* parent, const BrowserLook& look)
     m_searchOptionsButton =
         makeButton("search2.png", "search2.png", "searchOver.png", "searchPressed.png", tr("Search Options"), -1);
     m_searchOptionsButton->setPopupMode(QToolButton::InstantPopup);
+    m_searchOptionsMenu = BuildSearchOptionsMenu();
     m_searchOptionsButton->setMenu(m_searchOptionsMenu);
     connect(m_searchOptionsButton, &QToolButton::clicked, this, &LibraryBrowser::MenuSearchOptions);
+    // The button pops its menu up at once (it reports no click then): "&All Songs" follows the
+    // global-search flag each time the menu opens.
+    connect(m_searchOptionsMenu, &QMenu::aboutToShow, this,
+            [this] { m_allSongsAction->setChecked(global_settings.browser.global_search); });
     connect(&global_settings, &app_settings::settings_changed, this, &LibraryBrowser::received_settings_changed);
     connect(&global_settings, &app_settings::mapping_mode_changed, this,
             &LibraryBrowser::received_mapping_mode_changed);
@@ -223,7 +264,7 @@ LibraryBrowser::LibraryBrowser(QWidget* parent, const BrowserLook& look)
     if (!look.deckBrowser)
         m_trackTable->setStyleSheet(QStringLiteral("QTableView {background:#1F1F1D;}"));
     m_tableVertSlider = new QSlider(Qt::Vertical);
-    m_tableVertSlider->setStyleSheet(sliderSheet);
+    m_tableVertSlider->setStyleSheet(sliderSheet(m_thumbWidth, m_thumbHeight, true));
     m_tableVertSlider->hide();
     m_tableVertSlider->setInvertedAppearance(true);
     m_trackTable->setFont(look.mainFont);
@@ -234,21 +275,20 @@ LibraryBrowser::LibraryBrowser(QWidget* parent, const BrowserLook& look)
         look.deckBrowser
             ? QStringLiteral("QHeaderView{background: transparent;}QHeaderView::section {border-image:url(:/ChangebleSkin/"
                              "header_bgnd.png);padding-left:4px; border: 1px solid transparent;  margin-left:5px; "
-                             "margin-right:5px; color:white;}")
+                             "margin-right:5px; }")
             : QStringLiteral("QHeaderView{background: #1F1F1D;}QHeaderView::section {background-color:#1F1F1D;"
-                             "%1padding-right:4px;padding-left:4px;"
+                             "background-image:url(:/ChangebleSkin/header_bgnd.png);padding-right:4px;padding-left:4px;"
                              "border-bottom:0px solid transparent;border-top:0px solid transparent;border-left:0px solid "
                              "transparent;border-right: 0px solid #515E67;  margin-top:5px;margin-left:5px;"
-                             "margin-right:5px;margin-bottom:0px; color:white;}")
-                  .arg(QFile::exists(img("header_bgnd.png"))
-                           ? QStringLiteral("background-image:url(:/ChangebleSkin/header_bgnd.png);")
-                           : QString()));
+                             "margin-right:5px;margin-bottom:0px;}"));
     m_trackTable->setFrameShape(QFrame::NoFrame);
+    m_trackTable->setFrameShadow(QFrame::Plain);
     m_trackTable->horizontalScrollBar()->setStyleSheet(QLatin1String(kHorizontalScrollStyle));
     m_trackTable->horizontalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
     m_trackTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_trackTable->setPalette(pal);
     m_trackTable->verticalHeader()->setDefaultSectionSize(QFontMetrics(look.mainFont).lineSpacing() + 4);
+    BuildTracksMenu();
     m_trackTable->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_trackTable, &QWidget::customContextMenuRequested, this, &LibraryBrowser::MenuTracklist);
     connect(m_trackTable, &QAbstractItemView::doubleClicked, this, &LibraryBrowser::LoadFile);
@@ -265,12 +305,17 @@ LibraryBrowser::LibraryBrowser(QWidget* parent, const BrowserLook& look)
 
     initView(look.deckBrowser);
 
+    m_trackTable->horizontalHeader()->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     if (m_treeView) {
+        m_treeView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        m_treeView->header()->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
         m_treeView->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
         m_treeView->header()->setStretchLastSection(false);
         m_treeView->setAutoScroll(true);
         m_splitter->setStretchFactor(0, 20);
         m_splitter->setStretchFactor(1, 80);
+        m_splitter->adjustSize();
+        m_splitter->updateGeometry();
     }
 
     VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
@@ -342,8 +387,8 @@ void LibraryBrowser::initView(bool deckBrowser)
     tracksLayout->addWidget(m_trackTable);
     tracksLayout->addWidget(m_tableVertSlider);
 
-    auto* searchRow = new QWidget;
-    auto* searchRowLayout = new QHBoxLayout(searchRow);
+    m_searchRow = new QWidget;
+    auto* searchRowLayout = new QHBoxLayout(m_searchRow);
     searchRowLayout->addWidget(m_searchEdit);
     searchRowLayout->addWidget(m_clearSearchButton);
     searchRowLayout->addWidget(m_searchOptionsButton);
@@ -351,7 +396,7 @@ void LibraryBrowser::initView(bool deckBrowser)
     searchLayout->setSpacing(0);
     searchLayout->setContentsMargins(0, 0, 0, 0);
     searchLayout->addWidget(m_searchLabel);
-    searchLayout->addWidget(searchRow);
+    searchLayout->addWidget(m_searchRow);
 
     if (deckBrowser) {
         m_deckMainLayout = new QVBoxLayout(this);
@@ -361,18 +406,24 @@ void LibraryBrowser::initView(bool deckBrowser)
         auto* bottom = new QHBoxLayout(m_deckBottomBar);
         bottom->setSpacing(1);
         bottom->setContentsMargins(1, 1, 1, 1);
+        bottom->setSizeConstraint(QLayout::SetMinAndMaxSize);
         m_buttonsPanel = new QWidget;
         auto* buttons = new QHBoxLayout(m_buttonsPanel);
+        buttons->setSizeConstraint(QLayout::SetMinAndMaxSize);
         m_showDeckPanelButton = makeButton("show_panel_normal.png", "show_panel_disabled.png", "show_panel_over.png",
                                            "show_panel_pressed.png", QString(), -1);
         connect(m_showDeckPanelButton, &QToolButton::clicked, this, &LibraryBrowser::ShowDeckPanel);
         buttons->addWidget(m_showDeckPanelButton);
         buttons->addWidget(m_clearPlayedButton);
+        // The one button of the room rule that a deck browser has.
+        m_columnButtons = {m_clearPlayedButton};
         bottom->addWidget(m_buttonsPanel);
         bottom->addWidget(m_searchPanel);
         m_deckMainLayout->addWidget(m_tracksPanel);
         m_deckMainLayout->addWidget(m_deckBottomBar);
         m_splitter->setOrientation(Qt::Vertical);
+        m_splitter->setHandleWidth(1);
+        m_splitter->setStyleSheet(QStringLiteral("QSplitter::handle:vertical {background: transparent;}"));
         m_splitter->hide();
         return;
     }
@@ -390,36 +441,38 @@ void LibraryBrowser::initView(bool deckBrowser)
     auto* leftLayout = new QHBoxLayout(m_leftPanel);
     leftLayout->setSpacing(0);
     leftLayout->setContentsMargins(0, 0, 0, 0);
+    m_leftPanel->setStyleSheet(QStringLiteral("QWidget{background:transparent;margin-right:2px;}"));
     m_buttonsPanel = new QWidget;
     m_buttonsPanel->setMinimumWidth(45);
+    m_buttonsPanel->setStyleSheet(QStringLiteral("QWidget{background:#1F1F1D;}"));
     auto* buttons = new QVBoxLayout(m_buttonsPanel);
     buttons->setSpacing(1);
     buttons->setContentsMargins(5, 5, 5, 5);
     m_favoriteButton = makeButton("favorite_normal.png", "favorite_disabled.png", "favorite_hover.png",
                                   "favorite_pressed.png", tr("Add as favorite folder"), 4);
     connect(m_favoriteButton, &QToolButton::clicked, this, &LibraryBrowser::AddFavoritefolder);
+    BuildFavoriteMenu();
     m_createPlaylistButton = makeButton("create_plst_normal.png", "create_plst_normal.png", "create_plst_hover.png",
                                         "create_plst_pressed.png", tr("Create Playlist"), 6);
     m_createPlaylistButton->hide();
     connect(m_createPlaylistButton, &QToolButton::clicked, this, &LibraryBrowser::CreatePlaylist);
     m_playlistMgmtButton = makeButton("playlist_mgmt_normal.png", "playlist_mgmt_normal.png",
                                       "playlist_mgmt_hover.png", "playlist_mgmt_pressed.png", QString(), -1);
+    m_playlistMgmtButton->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_playlistMgmtButton->setPopupMode(QToolButton::InstantPopup);
     m_playlistMgmtButton->hide();
     m_partyButton = makeButton("playlist_party_normal.png", "playlist_party_normal.png", "playlist_party_hover.png",
                                "playlist_party_pressed.png", QString(), 3);
+    m_partyButton->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_partyButton->setPopupMode(QToolButton::InstantPopup);
     m_manageLibraryButton = makeButton("library_mgr_nomal.png", "library_mgr_nomal.png", "library_mgr_hover.png",
                                        "library_mgr_pressed.png", tr("Manage Library"), 5);
+    BuildDbManagementMenu();
     m_stopAnalyzeButton = makeButton("stop_analyze_normal.png", "stop_analyze_disabled.png", "stop_analyze_over.png",
                                      "stop_analyze_pressed.png", tr("Stop analyze"), 1);
     m_stopAnalyzeButton->hide();
     connect(m_stopAnalyzeButton, &QToolButton::clicked, this, &LibraryBrowser::StopAnalyze);
-    m_dbManagementMenu = new QMenu;
-    m_dbManagementMenu->setStyleSheet(QLatin1String(kMenuStyle));
-    m_dbManagementMenu->addAction(tr("Check Library"), this, &LibraryBrowser::checkLib);
-    m_dbManagementMenu->addAction(tr("Analyze"), this, &LibraryBrowser::analyze);
-    m_dbManagementMenu->addAction(tr("Import Folder"), this, &LibraryBrowser::import_folder);
-    m_dbManagementMenu->addAction(tr("Import Library"), this, &LibraryBrowser::import_lib);
-    connect(m_manageLibraryButton, &QToolButton::clicked, this, [this] { m_dbManagementMenu->exec(QCursor::pos()); });
+    connect(m_manageLibraryButton, &QToolButton::clicked, this, &LibraryBrowser::ManageLibraries);
     connect(m_playlistMgmtButton, &QToolButton::clicked, this, &LibraryBrowser::ShowFavPlaylistMenu);
     connect(m_partyButton, &QToolButton::clicked, this, &LibraryBrowser::ShowFavPlaylistMenu);
     m_columnButtons = {m_favoriteButton,     m_createPlaylistButton, m_clearPlayedButton,
@@ -431,107 +484,141 @@ void LibraryBrowser::initView(bool deckBrowser)
     buttons->addWidget(m_stopAnalyzeButton);
 
     m_foldersPanel = new QWidget;
+    m_foldersPanel->setStyleSheet(QStringLiteral("QWidget{background:#1F1F1D; margin-left:3px;}"));
     auto* folders = new QVBoxLayout(m_foldersPanel);
     folders->setSpacing(0);
     folders->setContentsMargins(3, 3, 3, 3);
+    m_foldersLabel->setMinimumWidth(210);
+    m_foldersLabel->setStyleSheet(QStringLiteral(
+        "QLabel{border: 1px solid transparent;border-image:url(:/ChangebleSkin/header_bgnd.png);padding-left:4px;"
+        "margin-right:3px;margin-left:3px;margin-bottom:5px;}"));
     folders->addWidget(m_foldersLabel);
-    auto* treeRow = new QWidget;
-    auto* treeRowLayout = new QHBoxLayout(treeRow);
+    m_treeRow = new QWidget;
+    auto* treeRowLayout = new QHBoxLayout(m_treeRow);
     treeRowLayout->setSpacing(0);
     treeRowLayout->setContentsMargins(0, 0, 0, 0);
     treeRowLayout->addWidget(m_treeView);
     treeRowLayout->addWidget(m_treeVertSlider);
-    folders->addWidget(treeRow);
+    folders->addWidget(m_treeRow);
     leftLayout->addWidget(m_buttonsPanel);
     leftLayout->addWidget(m_foldersPanel);
     m_splitter->addWidget(m_leftPanel);
     m_splitter->addWidget(m_tracksPanel);
+    m_tracksPanel->setStyleSheet(QStringLiteral("QWidget{background:#1F1F1D;}"));
 
     m_searchPanel->setFixedWidth(150);
+    m_searchPanel->setStyleSheet(QStringLiteral("QWidget{background:#1F1F1D;margin-right:2px;}"));
+    m_searchLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    searchRowLayout->setContentsMargins(2, 2, 2, 2);
+    searchRowLayout->setSpacing(0);
+    m_searchEdit->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_clearSearchButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_searchOptionsButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_coverLabel = new QLabel;
+    m_coverLabel->setStyleSheet(QStringLiteral("QLabel{border:0px;background:transparent; margin:5px;}"));
     m_coverLabel->setAlignment(Qt::AlignCenter);
     searchLayout->addWidget(m_coverLabel, 1);
+    // No pictures and in no layout, at the panel's top left corner; every category switch
+    // hides it.
     m_automixButton = new IconButton(QString(), QString(), QString(), QString(), this);
-    m_automixButton->hide(); // it has no pictures; the category switch keeps it hidden too
+    m_automixButton->resize(m_automixButton->sizeHint());
     connect(m_automixButton, &QToolButton::clicked, this, &LibraryBrowser::StartAutomix);
 }
 
-void LibraryBrowser::buildMenus()
+void LibraryBrowser::BuildFadeDurationMenu()
 {
-    // Fade length.
     m_fadeLengthMenu = new QMenu(tr("Fade Length"), this);
-    m_fadeLengthMenu->setStyleSheet(QLatin1String(kMenuStyle));
+    m_fadeLengthMenu->setStyleSheet(QLatin1String(kMenuStyle) + QLatin1String(kExclusiveChecks));
     m_fadeLengthGroup = new QActionGroup(this);
     m_fadeLengthGroup->setExclusive(true);
-    for (int s : kFadeSeconds) {
-        QAction* a = m_fadeLengthMenu->addAction(QStringLiteral("%1s").arg(s));
+    const char* const lengths[6] = {QT_TR_NOOP("0s"), QT_TR_NOOP("1s"), QT_TR_NOOP("2s"),
+                                    QT_TR_NOOP("4s"), QT_TR_NOOP("8s"), QT_TR_NOOP("16s")};
+    for (int i = 0; i < 6; ++i) {
+        QAction* a = m_fadeLengthMenu->addAction(tr(lengths[i]));
         a->setCheckable(true);
-        a->setData(s);
+        a->setData(kFadeSeconds[i]);
         m_fadeLengthGroup->addAction(a);
         m_fadeActions << a;
         connect(a, &QAction::triggered, this, &LibraryBrowser::FadeDurationChanged);
     }
     LoadFadeDurationFromDB();
+}
 
-    // Playlist management.
-    m_playlistMgmtMenu = new QMenu;
+void LibraryBrowser::BuildMenuPlaylistMgmt()
+{
+    m_playlistMgmtMenu = new QMenu(this);
     m_playlistMgmtMenu->setStyleSheet(QLatin1String(kMenuStyle));
     m_automixAction = m_playlistMgmtMenu->addAction(tr("&Start Automix"), this, &LibraryBrowser::StartAutomix);
+    m_automixAction->setToolTip(tr("Start automix"));
     m_continueAutomixAction = m_playlistMgmtMenu->addAction(tr("Continue Automix"), this,
                                                             &LibraryBrowser::ContinueAutomix);
+    m_continueAutomixAction->setToolTip(tr("Continue Automix"));
     m_continueAutomixAction->setVisible(false);
     m_playlistMgmtMenu->addSeparator();
     m_playlistMgmtMenu->addMenu(m_fadeLengthMenu);
     m_playlistMgmtMenu->addSeparator();
-    m_playlistMgmtMenu->addAction(tr("&Rename"), this, &LibraryBrowser::RenamePlaylist);
-    m_playlistMgmtMenu->addAction(tr("&Clear"), this, &LibraryBrowser::clearPlaylist);
-    m_playlistMgmtMenu->addAction(tr("&Delete"), this, &LibraryBrowser::DeletePlaylist);
+    m_renamePlaylistAction = m_playlistMgmtMenu->addAction(tr("&Rename"), this, &LibraryBrowser::RenamePlaylist);
+    m_renamePlaylistAction->setToolTip(tr("Rename"));
+    m_clearPlaylistAction = m_playlistMgmtMenu->addAction(tr("&Clear"), this, &LibraryBrowser::clearPlaylist);
+    m_clearPlaylistAction->setToolTip(tr("Clear"));
+    m_deletePlaylistAction = m_playlistMgmtMenu->addAction(tr("&Delete"), this, &LibraryBrowser::DeletePlaylist);
+    m_deletePlaylistAction->setToolTip(tr("Delete"));
     m_playlistMgmtMenu->addSeparator();
-    m_playlistMgmtMenu->addAction(tr("&Shuffle"), this, [this] {
-        m_trackTable->searchModel()->shuffle();
-    });
+    m_shufflePlaylistAction = m_playlistMgmtMenu->addAction(tr("&Shuffle"), this, &LibraryBrowser::shufflePlaylist);
+    m_shufflePlaylistAction->setToolTip(tr("Shuffle"));
     m_repeatAction = m_playlistMgmtMenu->addAction(tr("Repeat"), this, &LibraryBrowser::RepeatPlaylist);
     m_repeatAction->setCheckable(true);
-    m_playlistMgmtMenu->addAction(tr("&Remove duplicates"), this, &LibraryBrowser::removeDupItem);
+    m_repeatAction->setToolTip(tr("Repeat"));
+    m_removeDuplicatesAction = m_playlistMgmtMenu->addAction(tr("&Remove duplicates"), this,
+                                                             &LibraryBrowser::removeDupItem);
+    m_removeDuplicatesAction->setToolTip(tr("Remove duplicates"));
     m_playlistMgmtMenu->addSeparator();
-    m_playlistMgmtMenu->addAction(tr("&Save..."), this, &LibraryBrowser::SavePlaylist);
+    m_savePlaylistAction = m_playlistMgmtMenu->addAction(tr("&Save..."), this, &LibraryBrowser::SavePlaylist);
+    // In no menu: only its checked state counts.
     m_autoRemovePlayedAction = new QAction(tr("Auto remove played"), this);
     m_autoRemovePlayedAction->setCheckable(true);
     LoadPlaylistMgmtMenuOptionsFromDB();
-    BuildMenuPartyMgmt();
-    m_partyMenu->setStyleSheet(QLatin1String(kMenuStyle));
+}
 
-    // Search options.
-    m_searchOptionsMenu = new QMenu;
-    m_searchOptionsMenu->setStyleSheet(QLatin1String(kMenuStyle));
+QMenu* LibraryBrowser::BuildSearchOptionsMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setStyleSheet(QLatin1String(kMenuStyle) + QLatin1String(kNonExclusiveChecks));
     m_searchOptionsGroup = new QActionGroup(this);
     m_searchOptionsGroup->setExclusive(false);
-    const char* const fields[] = {"&Title",   "&Artist",  "&File Name",    "&Album",        "&Genre", "&Year",
-                                  "&BPM",     "&Comment", "&Album Artist", "&Track Number", "&Key"};
+    const char* const fields[] = {QT_TR_NOOP("&Title"),        QT_TR_NOOP("&Artist"),   QT_TR_NOOP("&File Name"),
+                                  QT_TR_NOOP("&Album"),        QT_TR_NOOP("&Genre"),    QT_TR_NOOP("&Year"),
+                                  QT_TR_NOOP("&BPM"),          QT_TR_NOOP("&Comment"),  QT_TR_NOOP("&Album Artist"),
+                                  QT_TR_NOOP("&Track Number"), QT_TR_NOOP("&Key")};
     for (const char* f : fields) {
-        QAction* a = m_searchOptionsMenu->addAction(tr(f));
+        QAction* a = menu->addAction(tr(f));
         a->setCheckable(true);
         m_searchOptionsGroup->addAction(a);
         m_searchFieldActions << a;
         connect(a, &QAction::triggered, this, &LibraryBrowser::SearchTrack);
     }
-    m_searchOptionsMenu->addSeparator();
-    m_allSongsAction = m_searchOptionsMenu->addAction(tr("&All Songs"));
+    menu->addSeparator();
+    m_allSongsAction = menu->addAction(tr("&All Songs"));
     m_allSongsAction->setCheckable(true);
     m_allSongsAction->setChecked(global_settings.browser.global_search);
     connect(m_allSongsAction, &QAction::toggled, this, &LibraryBrowser::global_search_option_changed);
     LoadSearchOptionsFromDB();
+    return menu;
+}
 
-    // Tracks menu.
-    m_tracksMenu = new QMenu;
-    m_tracksMenu->setStyleSheet(QLatin1String(kMenuStyle));
+void LibraryBrowser::BuildTracksMenu()
+{
+    m_tracksMenu = new QMenu(this);
+    m_tracksMenu->setStyleSheet(QLatin1String(kTracksMenuStyle));
     m_preListenAction = m_tracksMenu->addAction(tr("&Pre-listen Track"), this, &LibraryBrowser::PreListenTrack);
     m_fileInfosAction = m_tracksMenu->addAction(tr("&File Infos"), this, &LibraryBrowser::FileInfos);
     m_relocateAction = m_tracksMenu->addAction(tr("&Relocate"), this, &LibraryBrowser::RelocateTrack);
     m_bpmMenu = m_tracksMenu->addMenu(tr("BPM"));
+    m_bpmMenu->setStyleSheet(QLatin1String(kBpmMenuStyle));
     m_reAnalyzeAction = m_bpmMenu->addAction(tr("&Re-Analyze"), this, &LibraryBrowser::ReAnalyzeBPM);
     m_manualBpmAction = m_bpmMenu->addAction(tr("&Manual Edit"), this, &LibraryBrowser::ManualEditBPM);
     m_fileOperationsMenu = m_tracksMenu->addMenu(tr("File Operations"));
+    m_fileOperationsMenu->setStyleSheet(QLatin1String(kFileOperationsMenuStyle));
     m_renameFileAction = m_fileOperationsMenu->addAction(tr("&Rename"), this, &LibraryBrowser::RenameFile);
     m_removeFileAction = m_fileOperationsMenu->addAction(tr("&Remove"), this, &LibraryBrowser::RemoveFile);
     m_deleteFileAction = m_fileOperationsMenu->addAction(tr("&Delete from disk"), this, &LibraryBrowser::DeleteFile);
@@ -540,20 +627,42 @@ void LibraryBrowser::buildMenus()
     m_revealAction = m_fileOperationsMenu->addAction(tr("&Reveal in File Manager"), this,
                                                      &LibraryBrowser::OpenInExplorer);
     m_tracksMenu->addSeparator();
-    m_mixNowAction = m_tracksMenu->addAction(tr("&Mix now"), this, [this] {
-        MixSong(m_trackTable->currentIndex(), UIChannelIdEnum(m_channel), true);
-    });
+    m_mixNowAction = m_tracksMenu->addAction(tr("&Mix now"), this,
+                                             [this] { MixSong(UIChannelIdEnum(m_channel)); });
     m_removeFromPlaylistAction = m_tracksMenu->addAction(tr("&Remove From Playlist"), this,
                                                          &LibraryBrowser::RemoveSong);
+}
 
-    // Favourite folders (full browser).
-    if (m_treeView) {
-        m_favoriteMenu = new QMenu;
-        m_favoriteMenu->setStyleSheet(QLatin1String(kMenuStyle));
-        m_favoriteMenu->addAction(tr("Refresh Favorite Folder"), this, &LibraryBrowser::RefreshFavFolder);
-        m_favoriteMenu->addAction(tr("Rename Favorite Folder"), this, &LibraryBrowser::RenameFavFolder);
-        m_favoriteMenu->addAction(tr("Delete Favorite Folder"), this, &LibraryBrowser::DeleteFavFolder);
-    }
+void LibraryBrowser::BuildFavoriteMenu()
+{
+    m_favoriteMenu = new QMenu(this);
+    m_favoriteMenu->setStyleSheet(QLatin1String(kMenuStyle));
+    m_favoriteMenu->addAction(tr("Refresh Favorite Folder"), this, &LibraryBrowser::RefreshFavFolder);
+    m_favoriteMenu->addAction(tr("Rename Favorite Folder"), this, &LibraryBrowser::RenameFavFolder);
+    m_favoriteMenu->addAction(tr("Delete Favorite Folder"), this, &LibraryBrowser::DeleteFavFolder);
+}
+
+void LibraryBrowser::BuildDbManagementMenu()
+{
+    m_dbManagementMenu = new QMenu;
+    m_dbManagementMenu->setStyleSheet(QLatin1String(kMenuStyle));
+    m_dbManagementMenu->addAction(tr("Check Library"), this, &LibraryBrowser::checkLib);
+    m_dbManagementMenu->addAction(tr("Analyze"), this, &LibraryBrowser::analyze);
+    m_dbManagementMenu->addAction(tr("Import Folder"), this, &LibraryBrowser::import_folder);
+    m_dbManagementMenu->addAction(tr("Import Library"), this, &LibraryBrowser::import_lib);
+}
+
+void LibraryBrowser::ManageLibraries()
+{
+    if (m_dbManagementMenu)
+        m_dbManagementMenu->exec(QCursor::pos());
+}
+
+void LibraryBrowser::shufflePlaylist()
+{
+    // The shown order and automix's; the playlist file keeps its order until a later
+    // command writes it.
+    m_trackTable->searchModel()->shuffle();
 }
 
 // ----- stored options ----------------------------------------------------------------------------
@@ -580,13 +689,9 @@ void LibraryBrowser::SavePlaylistMgmtMenuOptionsToDB()
 
 void LibraryBrowser::SaveFadeDurationToDb()
 {
-    // Stored as the untranslated "<seconds>s", whatever the menu's language.
-    for (QAction* a : m_fadeActions)
-        if (a->isChecked()) {
-            VPlaylistDatabase::getInstance()->SetSettingsKeyValues(
-                QStringLiteral("FADE LENGTH"), QStringLiteral("%1s").arg(a->data().toInt()), QStringLiteral("BROWSER"));
-            return;
-        }
+    if (QAction* checked = m_fadeLengthGroup->checkedAction())
+        VPlaylistDatabase::getInstance()->SetSettingsKeyValues(QStringLiteral("FADE LENGTH"), checked->text(),
+                                                               QStringLiteral("BROWSER"));
 }
 
 void LibraryBrowser::LoadSearchOptionsFromDB()
@@ -607,29 +712,31 @@ void LibraryBrowser::LoadPlaylistMgmtMenuOptionsFromDB()
                                          == QLatin1String("1"));
 }
 
-int LibraryBrowser::fadeSecondsFromStored(const QString& stored)
+int LibraryBrowser::fadeNumberFromStored(const QString& stored)
 {
-    QString text = stored.trimmed();
-    if (text.endsWith(QLatin1Char('s')))
-        text.chop(1);
+    // The first "s" gives way to a blank; the rest is read as a decimal number.
+    QString text = stored;
+    const qsizetype s = text.indexOf(QLatin1Char('s'));
+    if (s >= 0)
+        text[s] = QLatin1Char(' ');
     bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
-    if (!ok)
-        return 0;
-    for (int s : kFadeSeconds)
-        if (s == n)
-            return s;
-    return 0;
+    const int n = text.trimmed().toInt(&ok, 10);
+    return ok ? n : 0;
 }
 
 void LibraryBrowser::LoadFadeDurationFromDB()
 {
-    const int seconds =
-        fadeSecondsFromStored(VPlaylistDatabase::getInstance()->GetSettingsKeyValue(QStringLiteral("FADE LENGTH")));
-    for (QAction* a : m_fadeActions)
-        if (a->data().toInt() == seconds)
+    const int n =
+        fadeNumberFromStored(VPlaylistDatabase::getInstance()->GetSettingsKeyValue(QStringLiteral("FADE LENGTH")));
+    // The first length, in menu order, whose text holds the number ("6" is found in "16s").
+    const QString number = QString::number(n);
+    for (QAction* a : std::as_const(m_fadeActions))
+        if (a->text().contains(number)) {
             a->setChecked(true);
-    VPlaylistDatabase::getInstance()->SetFadeDuration(seconds);
+            break;
+        }
+    if (QAction* checked = m_fadeLengthGroup->checkedAction())
+        VPlaylistDatabase::getInstance()->SetFadeDuration(checked->data().toInt());
 }
 
 void LibraryBrowser::FadeDurationChanged()
@@ -637,20 +744,22 @@ void LibraryBrowser::FadeDurationChanged()
     QAction* checked = m_fadeLengthGroup->checkedAction();
     if (!checked)
         return;
-    VPlaylistDatabase::getInstance()->SetFadeDuration(checked->data().toInt());
     control_value v;
     v.text = m_uuid;
-    v.extra = QStringLiteral("%1s").arg(checked->data().toInt());
-    emit do_action(UI_browser_updateview, m_channel, v);
+    v.extra = checked->text();
+    sendAction(UI_browser_updateview, m_channel, v, true);
+    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
+    db->SetFadeDuration(checked->data().toInt());
+    db->SendAutomixOptions(); // a running automix takes the new length
 }
 
 void LibraryBrowser::RepeatPlaylist()
 {
-    VPlaylistDatabase::getInstance()->SetAutomixRepeat(m_repeatAction->isChecked());
+    // The library takes the state after the next engine report; the other panels now.
     control_value v;
     v.text = m_uuid;
     v.recognised = m_repeatAction->isChecked();
-    emit do_action(UI_browser_updateview, m_channel, v);
+    sendAction(UI_browser_updateview, m_channel, v, true);
 }
 
 void LibraryBrowser::StartAutomix()
@@ -719,11 +828,7 @@ void LibraryBrowser::UpdateTracksTables(const QString& path, CATEGORY category, 
     default:
         break;
     }
-    m_shownCategory = int(category);
-    // The table's own count during the fill is the one sent below.
-    m_switching = true;
     m_trackTable->UpdateView(path, category, value);
-    m_switching = false;
 
     control_value v;
     v.number = double(int(category));
@@ -732,7 +837,6 @@ void LibraryBrowser::UpdateTracksTables(const QString& path, CATEGORY category, 
     if (global_settings.learnModeNow()) {
         emit global_settings.control_learned(UI_update_all_tracks_tables, m_channel, v);
     } else {
-        m_pendingEchoes << qMakePair(int(category), path);
         emit do_action(UI_update_all_tracks_tables, m_channel, v);
     }
     if (m_coverLabel)
@@ -803,12 +907,11 @@ void LibraryBrowser::global_search_option_changed(bool on)
 void LibraryBrowser::MenuSearchOptions()
 {
     m_allSongsAction->setChecked(global_settings.browser.global_search);
+    m_searchOptionsButton->showMenu();
 }
 
 void LibraryBrowser::updateTotalTime()
 {
-    if (m_switching)
-        return;
     control_value v;
     v.text = m_trackTable->searchModel()->GetTotalTimeString();
     emit do_action(UI_browser_displayTracks_number_duration, m_channel, v);
@@ -832,7 +935,7 @@ void LibraryBrowser::received_update_current_tracks_table()
 
 void LibraryBrowser::updateTableViewSlot()
 {
-    m_trackTable->viewport()->update();
+    m_trackTable->updateTableView();
 }
 
 void LibraryBrowser::received_settings_changed(SettingsCategory_enum category)
@@ -897,29 +1000,59 @@ void LibraryBrowser::FocusChanged(bool treeFocused)
         v.number = number;
         sendAction(UI_browser_folder_files, 0, v, true);
     }
+    // The active side in the highlight colour, the other in the panel's.
     const QString panel = QStringLiteral("#1F1F1D");
     const QString highlight = global_settings.browser.highlight_color;
     const QString tableColour = treeFocused ? panel : highlight;
     const QString treeColour = treeFocused ? highlight : panel;
-    m_trackTable->setStyleSheet(QStringLiteral("QTableView {background:%1;}").arg(tableColour));
+    m_trackTable->setStyleSheet(QStringLiteral("QTableView {background:") + tableColour + QStringLiteral(";}"));
     QPalette pal = m_trackTable->palette();
     pal.setColor(QPalette::All, QPalette::AlternateBase,
                  treeFocused ? QColor(QStringLiteral("#282828")) : brightAlternateColour());
     m_trackTable->setPalette(pal);
     m_trackTable->viewport()->update();
     m_treeView->setStyleSheet(
-        QStringLiteral("QTreeView {border:0px solid transparent; background:%1 ; color:white;}"
-                       "QTreeView::item {height: 16; margin-top: 2px;margin-right: 0px}"
-                       "QTreeView::item:selected {background:qradialgradient(cx:0, cy:1, radius:0.5, stop:0 #396068, "
-                       "stop:0.5 #6A6A69, stop:1 #396068) ; border:1px solid transparent;}"
-                       "QTreeView::branch:!has-children {background :%1;}")
-            .arg(treeColour));
-    const QString slider = QStringLiteral("QSlider:vertical { background: %1;width:%2px;}QSlider::handle:vertical {  "
-                                          "background: #82E8FF; border: 0px solid #5c5c5c; width:%2px;height:%3px;  "
-                                          "margin: 0 -%4px;}QSlider::groove:vertical {background: #4F5348;width:2px ;}");
-    m_treeVertSlider->setStyleSheet(slider.arg(treeColour).arg(m_thumbWidth).arg(m_thumbHeight).arg(m_thumbWidth / 2));
-    m_tableVertSlider->setStyleSheet(
-        slider.arg(tableColour).arg(m_thumbWidth).arg(m_thumbHeight).arg(m_thumbWidth / 2));
+        QStringLiteral("QTreeView {border:0px solid transparent; background:") + treeColour
+        + QStringLiteral(" ;}QTreeView::item {height: 16; margin-top: 2px;margin-right: 0px}QTreeView::item:selected "
+                         "{background:qradialgradient(cx:0, cy:1, radius:0.5, stop:0 #396068, stop:0.5 #6A6A69, stop:1 "
+                         "#396068) ; border:1px solid transparent;}QTreeView::branch:!has-children {background :")
+        + treeColour
+        + QStringLiteral(";}QTreeView::branch:has-children:!has-siblings:closed, "
+                         "QTreeView::branch:closed:has-children:has-siblings {background: ")
+        + treeColour
+        + QStringLiteral("; border-image: none;image: url(:/sampler/arrow_closed.png);}"
+                         "QTreeView::branch:open:has-children:!has-siblings, "
+                         "QTreeView::branch:open:has-children:has-siblings {background: ")
+        + treeColour
+        + QStringLiteral("; border-image: none;image: url(:/sampler/arrow_open.png);}QHeaderView::section "
+                         "{border-image:url(:/sampler/header_bgnd.png)repeat;padding-left:4px;}"
+                         "QHeaderView{border-image:url(:/sampler/header_bgnd.png);}"));
+    m_treeView->horizontalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:horizontal { border-image: url(:/sampler/h_scroll_bgnd.png) ; height: 14px;  "
+                       "margin: 0px 0px 0px 0px; background:")
+        + (treeFocused ? highlight : QStringLiteral(" transparent"))
+        + QStringLiteral(" ; } QScrollBar::handle:horizontal {min-width:6px; max-width:6px;height: 14px;  "
+                         "border-image:url(:/sampler/h_scroll_thumb.png)no-repeat; border-left: 1px transparent;"
+                         "border-right: 1px transparent; margin: 1px 0px 1px 0px; }  QScrollBar::add-line:horizontal {  "
+                         "border: 0px solid transparent; background: transparent;  width: 10px; subcontrol-position: "
+                         "right; subcontrol-origin: margin;} QScrollBar::sub-line:horizontal {  border: 0px solid "
+                         "transparent; background: transparent;  width: 10px; subcontrol-position: left;  "
+                         "subcontrol-origin: margin;} QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal "
+                         "{    background: none;} "));
+    auto slider = [this](const QString& colour) {
+        return QStringLiteral("QSlider:vertical { background: ") + colour + QStringLiteral(";width:")
+               + QString::number(m_thumbWidth)
+               + QStringLiteral("px;}QSlider::handle:vertical {  background: #82E8FF; border: 0px solid #5c5c5c; width:")
+               + QString::number(m_thumbWidth) + QStringLiteral("px;height:") + QString::number(m_thumbHeight)
+               + QStringLiteral("px;  margin: 0 -") + QString::number(m_thumbWidth / 2)
+               + QStringLiteral("px;}QSlider::groove:vertical {background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, "
+                                "fx:0.5, fy:0.5,stop:0 #8B8B87, stop:1 #4F5348 );width:2px ;}");
+    };
+    m_treeVertSlider->setStyleSheet(slider(treeColour));
+    m_tableVertSlider->setStyleSheet(slider(tableColour));
+    QPalette treePalette = m_treeView->palette();
+    treePalette.setColor(QPalette::All, QPalette::Window, QColor(treeColour));
+    m_treeView->setPalette(treePalette);
 }
 
 bool LibraryBrowser::eventFilter(QObject* watched, QEvent* event)
@@ -979,10 +1112,11 @@ void LibraryBrowser::TrySetButtonVisibilityWithPriority(IconButton* button, bool
         return;
     }
     if (!visible) {
-        if (!button->isHidden()) {
+        // A visible button leaves its place to the best waiting one; a waiting button stops
+        // waiting.
+        if (!button->isHidden())
             ShowATempHiddenButton();
-            m_tempHiddenButtons.removeAll(button);
-        }
+        m_tempHiddenButtons.removeAll(button);
         button->hide();
         return;
     }

@@ -8,8 +8,7 @@
 // directly. Every browser panel receives the skin window's broadcast of UI actions and
 // ignores the ones it sent itself.
 //
-// File moves, copies and the Trash run on a worker thread; their outcomes are taken in the
-// GUI thread, record by record. GUI thread.
+// GUI thread.
 
 #include "app/Track.h"
 #include "app/bus/audio_enum.h"
@@ -18,7 +17,6 @@
 #include "app/bus/error_enum.h"
 #include "app/bus/settings_categories.h"
 #include "app/bus/ui_actions.h"
-#include "dbase/ui/TrackFileJob.h"
 
 #include <QColor>
 #include <QFont>
@@ -93,9 +91,9 @@ public:
     static void setPrompts(const BrowserPrompts& prompts);
     static BrowserPrompts& prompts();
 
-    // Reads "FADE LENGTH": the seconds of the stored text ("8s" or "8"), matched exactly
-    // against the offered lengths; anything else is 0.
-    static int fadeSecondsFromStored(const QString& stored);
+    // Reads "FADE LENGTH": the number of the stored text ("8s" or "8"), its first "s" read
+    // as a blank; 0 when it is no number.
+    static int fadeNumberFromStored(const QString& stored);
 
     int channel() const { return m_channel; }
     QString uuid() const { return m_uuid; }
@@ -103,13 +101,21 @@ public:
     ExplorerTreeView* treeView() const { return m_treeView; }
     QLineEdit* searchEdit() const { return m_searchEdit; }
     bool treeFocused() const { return m_treeFocused; }
-    bool fileJobRunning() const { return m_fileJobRunning; }
     QList<QAction*> searchFieldActions() const { return m_searchFieldActions; }
     QList<QAction*> fadeLengthActions() const { return m_fadeActions; }
     QAction* repeatAction() const { return m_repeatAction; }
     QAction* autoRemovePlayedAction() const { return m_autoRemovePlayedAction; }
     QAction* automixAction() const { return m_automixAction; }
     QAction* continueAutomixAction() const { return m_continueAutomixAction; }
+    QAction* allSongsAction() const { return m_allSongsAction; }
+    QMenu* tracksMenu() const { return m_tracksMenu; }
+    QMenu* searchOptionsMenu() const { return m_searchOptionsMenu; }
+    QMenu* playlistMgmtMenu() const { return m_playlistMgmtMenu; }
+    QMenu* favoriteMenu() const { return m_favoriteMenu; }
+    QMenu* dbManagementMenu() const { return m_dbManagementMenu; }
+    IconButton* manageLibraryButton() const { return m_manageLibraryButton; }
+    IconButton* automixButton() const { return m_automixButton; }
+    IconButton* searchOptionsButton() const { return m_searchOptionsButton; }
     IconButton* favoriteButton() const { return m_favoriteButton; }
     IconButton* playlistMgmtButton() const { return m_playlistMgmtButton; }
     IconButton* partyButton() const { return m_partyButton; }
@@ -131,16 +137,13 @@ public:
     QWidget* searchPanel() const { return m_searchPanel; }
     // The party menu ("&Create a party", "&Get party info", "&Empty party").
     QMenu* partyMenu() const { return m_partyMenu; }
-    // The menu the playlist management and party buttons open now: the party menu while
-    // the table shows the party, else the menu of the tree's selected node's kind; null
-    // when there is none.
+    // The menu the playlist management and party buttons open now: the menu of the tree's
+    // selected node's kind; null when there is none.
     QMenu* favPlaylistMenu() const;
 
 signals:
     void do_action(dj::UIActionEnum action, int channel, dj::control_value value);
     void send_error(dj::DJErrorEnum error, int channel, QVariant value);
-    // A move, copy or Trash job handed back its outcomes.
-    void fileJobFinished();
 
 public slots:
     // ----- category switch, search and totals ------------------------------------------------
@@ -159,6 +162,9 @@ public slots:
     void LoadFile(const QModelIndex& index);
     void PreListenTrack();
     void TracklistItemSelected(const QModelIndex& index);
+    // Mixes the table's current track on the browser's channel ("&Mix now").
+    void MixSong(dj::UIChannelIdEnum channel);
+    // "mix" (mix true) or "mix_load" of the row's track on the channel.
     void MixSong(const QModelIndex& index, dj::UIChannelIdEnum channel, bool mix);
 
     // ----- bus -------------------------------------------------------------------------------
@@ -169,6 +175,8 @@ public slots:
     // ----- tool buttons and menus ----------------------------------------------------------
     void ClearPlayedTracks();
     void MenuSearchOptions();
+    // The library management menu at the mouse pointer.
+    void ManageLibraries();
     void MenuTracklist(const QPoint& point);
     void FadeDurationChanged();
     void RepeatPlaylist();
@@ -188,6 +196,9 @@ public slots:
     // Empty the shown playlist, or drop its repeated tracks, in the table and in its file.
     void clearPlaylist();
     void removeDupItem();
+    void shufflePlaylist();
+    // Tells the other browser panels of a playlist file to show in their trees.
+    void UpdatePlaylist(const QString& path);
     // The Delete key on a playlist or favourite node of the tree.
     void deleteTreeItem(const QModelIndex& index, bool playlist);
     void FocusChanged(bool treeFocused);
@@ -260,8 +271,13 @@ public:
 
 private:
     void initView(bool deckBrowser);
-    void buildMenus();
+    void BuildFadeDurationMenu();
+    void BuildMenuPlaylistMgmt();
     void BuildMenuPartyMgmt();
+    QMenu* BuildSearchOptionsMenu();
+    void BuildTracksMenu();
+    void BuildFavoriteMenu();
+    void BuildDbManagementMenu();
     void dropMappingEditor();
     static void registerMappingHost(LibraryBrowser* panel);
     static void unregisterMappingHost(LibraryBrowser* panel);
@@ -278,12 +294,11 @@ private:
     QModelIndex currentPlaylistNode() const;
     // The tracks a move or copy acts on: the selected rows, or the current row alone.
     dj::dbase::TrackList moveOrCopyTracks() const;
-    void chooseFolderAndRun(TrackFileOperation operation, const QString& caption);
+    // The folder a move or copy goes to, asked starting in the first track's folder; empty
+    // when the user cancelled.
+    QString chooseTargetFolder(const dj::dbase::TrackList& tracks);
     bool openCheckPanel();
     void StartAnalyzeTrack();
-    void startFileJob(TrackFileOperation operation, const dj::dbase::TrackList& tracks, const QString& folder);
-    void takeFileJob(TrackFileOperation operation, const dj::dbase::TrackList& tracks,
-                     const QList<TrackFileOutcome>& outcomes);
     void broadcastTreeChange(dj::UIActionEnum action, const QString& key, bool playlist, const QString& name = {});
     void switchToTable();
     void toggleCurrentFolder();
@@ -301,11 +316,8 @@ private:
     bool m_treeFocused = false;
     bool m_writeTags = true;
     bool m_analyzeStarted = false;
-    bool m_fileJobRunning = false;
-    bool m_switching = false;
     bool m_searching = false;
     int m_maxVisibleButtons = 4;
-    int m_shownCategory = -1; // the category of the table's last switch
     int m_thumbWidth = 14;
     int m_thumbHeight = 6;
     QModelIndex m_lastTrackIndex;
@@ -313,15 +325,6 @@ private:
     CheckLibWidget* m_checkLibPanel = nullptr;
     QStringList m_analyzeQueue;
     int m_analyzeIndex = 0; // open while it waits for its cover
-    // The category switches this panel broadcast and will hear back once.
-    QList<QPair<int, QString>> m_pendingEchoes;
-    // The switch of another panel that this one follows next.
-    struct FollowedView {
-        QString path;
-        int category = 0;
-        QVariant value;
-    } m_followedView;
-    bool m_followScheduled = false;
 
     QSplitter* m_splitter = nullptr;
     QHBoxLayout* m_mainLayout = nullptr;
@@ -332,6 +335,8 @@ private:
     QWidget* m_tracksPanel = nullptr;
     QWidget* m_searchPanel = nullptr;
     QWidget* m_deckBottomBar = nullptr;
+    QWidget* m_treeRow = nullptr;
+    QWidget* m_searchRow = nullptr;
     QLabel* m_foldersLabel = nullptr;
     QLabel* m_searchLabel = nullptr;
     QLabel* m_coverLabel = nullptr;
@@ -382,6 +387,12 @@ private:
     QAction* m_automixAction = nullptr;
     QAction* m_continueAutomixAction = nullptr;
     QAction* m_repeatAction = nullptr;
+    QAction* m_renamePlaylistAction = nullptr;
+    QAction* m_clearPlaylistAction = nullptr;
+    QAction* m_deletePlaylistAction = nullptr;
+    QAction* m_shufflePlaylistAction = nullptr;
+    QAction* m_removeDuplicatesAction = nullptr;
+    QAction* m_savePlaylistAction = nullptr;
     QAction* m_autoRemovePlayedAction = nullptr;
     QMenu* m_favoriteMenu = nullptr;
     QMenu* m_dbManagementMenu = nullptr;

@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <cmath>
+
 namespace dj {
 namespace view {
 
@@ -97,17 +99,36 @@ void LibraryBrowser::TracklistItemSelected(const QModelIndex&)
                                        category != CATEGORY_PLAYLIST && category != CATEGORY_PARTY_PLAYLIST);
 }
 
-void LibraryBrowser::MixSong(const QModelIndex& index, UIChannelIdEnum, bool mix)
+void LibraryBrowser::MixSong(UIChannelIdEnum channel)
 {
-    const TrackPtr track = trackOf(index);
-    if (!track)
+    MixSong(m_trackTable->GetSongToMixIndex(channel, false), UIChannelIdEnum(m_channel), true);
+}
+
+void LibraryBrowser::MixSong(const QModelIndex& index, UIChannelIdEnum channel, bool mix)
+{
+    const QString path = index.model() ? index.sibling(index.row(), 0).data(Qt::UserRole + 2).toString() : QString();
+    if (path.isEmpty()) {
+        sendBrowserError(tr("There are no tracks in the playlist."));
+        return;
+    }
+    if (!QFile::exists(path)) {
+        sendBrowserError(tr("File %1 does not exist. Please relocate.").arg(path));
+        return;
+    }
+    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
+    // While automix runs, the track becomes its current one, when automix plays the list of
+    // that channel; otherwise nothing is sent.
+    if (m_automixAction->text() == tr("Stop Automix") && !db->SetCurrentTrack(path, int(channel)))
         return;
     control_value v;
-    v.kind = VALUE_string;
-    v.text = track->columns[AbsolutePath];
-    v.extra = m_uuid;
-    ++track->mixAdviceCount;
-    sendAction(mix ? UI_mix : UI_mix_load, m_channel, v, true);
+    v.text = path;
+    if (global_settings.learnModeNow()) {
+        emit global_settings.control_learned(mix ? UI_mix : UI_mix_load, int(channel), v);
+        return;
+    }
+    if (const TrackPtr track = db->m_allTracksValue(path))
+        ++track->mixAdviceCount;
+    emit do_action(mix ? UI_mix : UI_mix_load, int(channel), v);
 }
 
 // ----- engine properties ----------------------------------------------------------------------
@@ -199,15 +220,20 @@ void LibraryBrowser::treeStep(int d)
         m_treeView->setCurrentIndex(s);
         return;
     }
+    // Leaving a list of children: the parent, or the top-level row after it; a hidden
+    // neighbouring top-level row gives the nearest shown one.
     if (!p.isValid())
         return;
-    if (d < 0 && k.row() == 0) {
-        m_treeView->setCurrentIndex(p);
+    const int n = m_treeView->GetNextVisibleIndex(p.row(), d < 0);
+    if (d < 0 && k == model->index(0, 0, p)) {
+        m_treeView->setCurrentIndex(m_treeView->isRowHidden(p.row() - 1, QModelIndex()) ? m_treeView->GetIndexForRow(n)
+                                                                                         : p);
         return;
     }
     const QModelIndex next = p.sibling(p.row() + 1, 0);
     if (d > 0 && next.isValid())
-        m_treeView->setCurrentIndex(next);
+        m_treeView->setCurrentIndex(m_treeView->isRowHidden(p.row() + 1, QModelIndex()) ? m_treeView->GetIndexForRow(n)
+                                                                                         : next);
 }
 
 void LibraryBrowser::received_audio_property_changed(AUDIOEnum property, int channel, QVariant value)
@@ -354,7 +380,7 @@ void LibraryBrowser::received_ui_action(UIActionEnum action, int channel, contro
             return;
         }
         for (QAction* a : m_fadeActions)
-            if (QStringLiteral("%1s").arg(a->data().toInt()) == fade) {
+            if (a->text() == fade) {
                 a->setChecked(true);
                 break;
             }
@@ -402,26 +428,13 @@ void LibraryBrowser::received_ui_action(UIActionEnum action, int channel, contro
             m_trackTable->UpdateData();
         }
         return;
-    case UI_update_all_tracks_tables: {
-        const int category = int(value.number);
-        if (value.number < 0 || category >= kCategoryCount || double(category) != value.number)
+    case UI_update_all_tracks_tables:
+        // Every panel shows the chosen node, the sender too. A number no category can be
+        // (a controller's or a keyboard's value) is not turned into one.
+        if (!std::isfinite(value.number) || std::fabs(value.number) > 1e6)
             return;
-        const auto echo = qMakePair(category, value.text);
-        if (m_pendingEchoes.removeOne(echo))
-            return; // this panel filled its table when it sent the switch
-        // Filled on the next pass of the event loop, so that the sender's own fill and this
-        // one never add up to one long stretch; of several quick switches the last counts.
-        m_followedView = {value.text, category, value.extra};
-        if (!m_followScheduled) {
-            m_followScheduled = true;
-            QTimer::singleShot(0, this, [this] {
-                m_followScheduled = false;
-                m_trackTable->UpdateView(m_followedView.path, CATEGORY(m_followedView.category),
-                                         m_followedView.value);
-            });
-        }
+        m_trackTable->UpdateView(value.text, CATEGORY(int(value.number)), value.extra);
         return;
-    }
     default:
         return;
     }
@@ -447,25 +460,33 @@ void LibraryBrowser::addPlaylistNode(const QString& path)
 void LibraryBrowser::writePlaylistOf(const QModelIndexList& rows)
 {
     const std::optional<ExportChoice> choice = prompts().askExport(this, QStringLiteral("Playlist"));
-    if (!choice || choice->name.trimmed().isEmpty())
+    if (!choice)
         return;
-    const QString path = m_trackTable->searchModel()->createPlaylist(choice->name, choice->format, rows);
-    if (path.isEmpty()) {
-        sendBrowserError(tr("The playlist %1 could not be written.").arg(choice->name));
-        return;
+    QString path;
+    if (!choice->name.isEmpty()) {
+        path = m_trackTable->searchModel()->createPlaylist(choice->name, choice->format, rows);
+        if (path.isEmpty())
+            sendBrowserError(tr("The playlist %1 could not be written.").arg(choice->name));
     }
     // The new playlist is shown and chosen in the tree, and listed in the other panels.
     if (m_treeView)
         m_treeView->AddPlaylist(path, false);
-    broadcastTreeChange(UI_browser_additem, path, true);
+    if (!path.isEmpty())
+        UpdatePlaylist(path);
+}
+
+void LibraryBrowser::UpdatePlaylist(const QString& path)
+{
+    control_value v;
+    v.text = m_uuid;
+    v.temporary = true; // a playlist, not a favourite folder
+    v.extra = path;
+    sendAction(UI_browser_additem, m_channel, v, true);
 }
 
 void LibraryBrowser::CreatePlaylist()
 {
-    const QModelIndexList rows = m_trackTable->selectedRows();
-    if (rows.isEmpty())
-        return;
-    writePlaylistOf(rows);
+    writePlaylistOf(m_trackTable->selectedRows());
 }
 
 void LibraryBrowser::SavePlaylist()
@@ -500,13 +521,16 @@ void LibraryBrowser::RenamePlaylist()
         return;
     const QString path = current.data(BrowserModel::BrowserFilePathRole).toString();
     const QFileInfo file(path);
-    RenameDlg dialog(TrackPtr(), nullptr, tr("Rename Playlist"), file.completeBaseName());
+    // The name up to its first dot is offered.
+    RenameDlg dialog(TrackPtr(), nullptr, tr("Rename Playlist"), file.baseName());
     dialog.exec();
     const QString typed = dialog.GetNewName();
-    if (typed.isEmpty() || typed == file.completeBaseName() || !current.isValid())
+    if (typed.isEmpty() || !current.isValid())
         return;
     // The playlist keeps its kind: the suffix stays.
     const QString newFile = file.suffix().isEmpty() ? typed : typed + QLatin1Char('.') + file.suffix();
+    if (newFile == file.fileName())
+        return; // the name it has
     if (QFileInfo::exists(file.absolutePath() + QLatin1Char('/') + newFile)) {
         sendBrowserError(tr("A playlist named %1 exists already.").arg(newFile));
         return;
@@ -524,10 +548,15 @@ void LibraryBrowser::AddFavoritefolder()
 {
     if (!m_treeView)
         return;
-    const QModelIndex current = m_treeView->currentIndex();
-    if (current.data(BrowserModel::BrowserCategoryRole).toInt() != CATEGORY_FOLDER)
-        return;
-    addFavorite(current.data(BrowserModel::BrowserFilePathRole).toString());
+    const QString path = m_treeView->currentIndex().data(BrowserModel::BrowserFilePathRole).toString();
+    const bool added = m_treeView->AddFavoriteFolder(QModelIndex());
+    // The newest favourite becomes the tree's chosen node (also when the current node was
+    // no folder), and the button has done its work.
+    m_treeView->SelectFavoriteFolder();
+    if (m_favoriteButton)
+        m_favoriteButton->hide();
+    if (added)
+        broadcastTreeChange(UI_browser_additem, path, false);
 }
 
 bool LibraryBrowser::addFavorite(const QString& path)
@@ -565,8 +594,7 @@ void LibraryBrowser::DeleteFavFolder()
     BrowserTreeItem* node = m_treeView->browserModel()->nodeOf(m_treeView->currentIndex());
     if (!node || node->m_category != CATEGORY_FAVORITE_FOLDER)
         return;
-    if (!prompts().question(tr("Are you sure?"), tr("Delete the favorite folder \"%1\"?").arg(node->m_displayName)))
-        return;
+    // Only the folder's place in the tree goes, without a question: its files stay.
     const QString id = node->m_id;
     if (m_treeView->DeleteFavoriteFolder(id))
         broadcastTreeChange(UI_browser_deleteitem, id, false);

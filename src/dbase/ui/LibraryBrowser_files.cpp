@@ -1,6 +1,5 @@
 // Renaming, removing, deleting, moving, copying and revealing the files of the tracks in
-// the table. Moves, copies and the Trash run on a worker thread; the records follow their
-// files when the outcomes come back, one record at a time.
+// the table. Each runs to its end in the GUI thread; a moved file's record follows it.
 
 #include "dbase/ui/LibraryBrowser.h"
 
@@ -16,10 +15,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QFutureWatcher>
+#include <QItemSelectionModel>
 #include <QMenu>
-#include <QPointer>
-#include <QtConcurrent>
 
 namespace dj {
 namespace view {
@@ -82,13 +79,14 @@ void LibraryBrowser::RenameFile()
     const QString oldPath = track->columns[AbsolutePath];
     // The dialog renames the file through the library and stays open until that worked
     // or the user gave up.
-    RenameDlg dialog(track, this, QString(), QString());
+    RenameDlg dialog(track, nullptr, QStringLiteral("KELVRA"), QString());
     dialog.exec();
+    // A shown playlist is written again, whatever happened in the dialog.
+    if (treeCategory() == CATEGORY_PLAYLIST && m_treeView)
+        m_trackTable->searchModel()->storePlaylist(m_treeView->GetItemPath());
     if (!dialog.GetRenameSucceded())
         return;
     const QString newPath = track->columns[AbsolutePath];
-    if (treeCategory() == CATEGORY_PLAYLIST && m_treeView)
-        m_trackTable->searchModel()->storePlaylist(m_treeView->GetItemPath());
     m_trackTable->UpdateData();
     if (track->isSample) {
         control_value v;
@@ -113,17 +111,35 @@ void LibraryBrowser::RemoveFile()
 
 void LibraryBrowser::DeleteFile()
 {
-    const TrackList tracks = selectedTracks();
-    if (tracks.isEmpty() || m_fileJobRunning)
-        return; // none selected, none asked
-    QStringList names;
-    for (const TrackPtr& t : tracks)
-        names << QFileInfo(t->columns[AbsolutePath]).fileName();
-    if (!prompts().question(tr("Are you sure?"),
-                            tr("Move these %n file(s) to the Trash?\n%1", nullptr, int(names.size()))
-                                .arg(names.join(QLatin1Char('\n')))))
+    TrackList tracks;
+    QStringList paths;
+    QModelIndexList rows;
+    for (const QModelIndex& index : m_trackTable->selectedRows())
+        if (const TrackPtr t = trackOf(index)) {
+            tracks << t;
+            paths << t->columns[AbsolutePath];
+            rows << index;
+        }
+    // One question; the files go to the Trash (a file that cannot is logged and stays).
+    if (!FileUtils::deleteFiles(paths, true))
         return;
-    startFileJob(TrackFileOperation::Trash, tracks, QString());
+    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
+    TrackList gone;
+    for (const TrackPtr& t : std::as_const(tracks))
+        if (!QFileInfo::exists(t->columns[AbsolutePath])) {
+            gone << t;
+            db->RemoveTrack(t);
+        }
+    // The rows whose files are still there end deselected; the others stay selected.
+    QItemSelectionModel* selection = m_trackTable->selectionModel();
+    for (int i = 0; i < rows.size(); ++i)
+        if (QFileInfo::exists(paths.at(i)))
+            selection->select(rows.at(i), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    if (treeCategory() == CATEGORY_PLAYLIST && m_treeView)
+        RemoveSong();
+    else
+        removeFromCurrentList(gone);
+    m_trackTable->UpdateData();
 }
 
 void LibraryBrowser::RemoveSong()
@@ -144,26 +160,80 @@ TrackList LibraryBrowser::moveOrCopyTracks() const
     return t ? TrackList{t} : TrackList();
 }
 
-void LibraryBrowser::chooseFolderAndRun(TrackFileOperation operation, const QString& caption)
+QString LibraryBrowser::chooseTargetFolder(const TrackList& tracks)
 {
-    const TrackList tracks = moveOrCopyTracks();
-    if (tracks.isEmpty() || m_fileJobRunning)
-        return;
-    const QString folder =
-        prompts().chooseFolder(caption, QFileInfo(tracks.first()->columns[AbsolutePath]).absolutePath());
-    if (folder.isEmpty())
-        return;
-    startFileJob(operation, tracks, folder);
+    return prompts().chooseFolder(tr("Move to"), QFileInfo(tracks.first()->columns[AbsolutePath]).absolutePath());
 }
+
+namespace {
+
+// The file's place in the folder; a file already there counts as moved or copied, and a
+// file of the same name in the folder is never replaced.
+enum class Outcome { Done, AlreadyThere, Failed };
+
+Outcome moveOrCopyInto(const QString& source, const QString& folder, bool move)
+{
+    const QString target = QDir::cleanPath(folder + QLatin1Char('/') + QFileInfo(source).fileName());
+    if (QFileInfo(target) == QFileInfo(source))
+        return QFileInfo::exists(source) ? Outcome::AlreadyThere : Outcome::Failed;
+    if (!QFileInfo::exists(source) || QFileInfo::exists(target))
+        return Outcome::Failed;
+    const bool ok = move ? FileUtils::moveFile(source, target) : FileUtils::copyFile(source, target);
+    return ok ? Outcome::Done : Outcome::Failed;
+}
+
+} // namespace
 
 void LibraryBrowser::MoveToFile()
 {
-    chooseFolderAndRun(TrackFileOperation::Move, tr("Move to"));
+    const TrackList tracks = moveOrCopyTracks();
+    if (tracks.isEmpty())
+        return;
+    const QString folder = chooseTargetFolder(tracks);
+    if (folder.isEmpty())
+        return;
+    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
+    // Each record follows its own file, also when another file of the move failed.
+    TrackList moved;
+    for (const TrackPtr& t : tracks)
+        if (moveOrCopyInto(t->columns[AbsolutePath], folder, true) != Outcome::Failed) {
+            db->MovedTrack(t, folder);
+            moved << t;
+        }
+    removeFromCurrentList(moved);
+    m_trackTable->clearSelection();
+    m_trackTable->UpdateData();
 }
 
 void LibraryBrowser::CopyToFile()
 {
-    chooseFolderAndRun(TrackFileOperation::Copy, tr("Copy to"));
+    const TrackList tracks = moveOrCopyTracks();
+    if (tracks.isEmpty())
+        return;
+    const QString folder = chooseTargetFolder(tracks);
+    if (folder.isEmpty())
+        return;
+    QStringList copies;
+    bool all = true;
+    for (const TrackPtr& t : tracks) {
+        const QString source = t->columns[AbsolutePath];
+        switch (moveOrCopyInto(source, folder, false)) {
+        case Outcome::Done:
+            copies << QDir::cleanPath(folder + QLatin1Char('/') + QFileInfo(source).fileName());
+            break;
+        case Outcome::AlreadyThere:
+            break; // the record of the file there stays the file's record
+        case Outcome::Failed:
+            all = false;
+            break;
+        }
+    }
+    // Several files go into the library only when every one of them was copied.
+    if (!all && tracks.size() > 1)
+        return;
+    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
+    for (const QString& copy : std::as_const(copies))
+        db->AppendTrack(copy);
 }
 
 void LibraryBrowser::OpenInExplorer()
@@ -171,83 +241,6 @@ void LibraryBrowser::OpenInExplorer()
     const TrackPtr track = trackOf(m_trackTable->currentIndex());
     if (track)
         revealFile(track->columns[AbsolutePath]);
-}
-
-void LibraryBrowser::startFileJob(TrackFileOperation operation, const TrackList& tracks, const QString& folder)
-{
-    QStringList sources;
-    for (const TrackPtr& t : tracks)
-        sources << t->columns[AbsolutePath];
-    m_fileJobRunning = true;
-    QPointer<LibraryBrowser> self(this);
-    auto* watcher = new QFutureWatcher<QList<TrackFileOutcome>>(this);
-    connect(watcher, &QFutureWatcher<QList<TrackFileOutcome>>::finished, this, [this, watcher, operation, tracks] {
-        const QList<TrackFileOutcome> outcomes = watcher->result();
-        watcher->deleteLater();
-        takeFileJob(operation, tracks, outcomes);
-    });
-    const QString verb = operation == TrackFileOperation::Move   ? QStringLiteral("Moving")
-                         : operation == TrackFileOperation::Copy ? QStringLiteral("Copying")
-                                                                 : QStringLiteral("Deleting");
-    watcher->setFuture(QtConcurrent::run([operation, sources, folder, self, verb] {
-        return runTrackFileJob(operation, sources, folder, [self, verb](int done, int total) {
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, verb, done, total] {
-                    if (self)
-                        self->LoadingFilesMessageSlot(QStringLiteral("%1 files: %2 of %3").arg(verb).arg(done).arg(total));
-                },
-                Qt::QueuedConnection);
-        });
-    }));
-}
-
-void LibraryBrowser::takeFileJob(TrackFileOperation operation, const TrackList& tracks,
-                                 const QList<TrackFileOutcome>& outcomes)
-{
-    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
-    TrackList done;
-    QStringList failed;
-    for (int i = 0; i < outcomes.size() && i < tracks.size(); ++i) {
-        const TrackFileOutcome& o = outcomes.at(i);
-        if (!o.ok) {
-            failed << QFileInfo(o.source).fileName();
-            continue;
-        }
-        const TrackPtr& t = tracks.at(i);
-        switch (operation) {
-        case TrackFileOperation::Move:
-            if (t->columns[AbsolutePath] != dj::toUniversalSeparators(o.target))
-                db->MovedTrack(t, QFileInfo(o.target).absolutePath());
-            done << t;
-            break;
-        case TrackFileOperation::Copy:
-            db->AppendTrack(o.target);
-            break;
-        case TrackFileOperation::Trash:
-            db->RemoveTrack(t);
-            done << t;
-            break;
-        }
-    }
-    if (operation == TrackFileOperation::Trash && treeCategory() == CATEGORY_PLAYLIST && m_treeView) {
-        removeFromCurrentList(done);
-        m_trackTable->searchModel()->storePlaylist(m_treeView->GetItemPath());
-    } else if (operation != TrackFileOperation::Copy) {
-        removeFromCurrentList(done);
-    }
-    if (operation != TrackFileOperation::Copy) {
-        m_trackTable->clearSelection();
-        m_trackTable->UpdateData();
-    }
-    m_fileJobRunning = false;
-    if (!failed.isEmpty()) {
-        const QString what = operation == TrackFileOperation::Move   ? tr("moved")
-                             : operation == TrackFileOperation::Copy ? tr("copied")
-                                                                     : tr("moved to the Trash");
-        sendBrowserError(tr("These files could not be %1: %2").arg(what, failed.join(QStringLiteral(", "))));
-    }
-    emit fileJobFinished();
 }
 
 } // namespace view

@@ -130,7 +130,11 @@ void LibraryBrowser::received_mapping_mode_finished(bool accepted)
 
 void LibraryBrowser::BuildMenuPartyMgmt()
 {
-    m_partyMenu = new QMenu;
+    m_partyMenu = new QMenu(this);
+    m_partyMenu->setStyleSheet(QStringLiteral(
+        "QMenu {background:#1f1c1e;color:white;}QMenu::item{background:#1f1c1e;color:white;}"
+        "QMenu::item:selected{background:qlineargradient(x1:0,y1:1,x2:1, y2:1, stop:0 #1f1c1e, stop:1 #b3b3b3);}"
+        "QMenu::item:disabled{background:gray;}"));
     m_partyMenu->addAction(tr("&Create a party"), this, &LibraryBrowser::UploadPartyToServer);
     m_partyMenu->addAction(tr("&Get party info"), this, &LibraryBrowser::GetPartyInfoFromServer);
     m_partyMenu->addAction(tr("&Empty party"), this, &LibraryBrowser::EmptyCurrentParty);
@@ -140,9 +144,6 @@ QMenu* LibraryBrowser::favPlaylistMenu() const
 {
     if (!m_treeView)
         return nullptr;
-    // The party has no node of its own: it is the party menu while the table shows it.
-    if (m_shownCategory == CATEGORY_PARTY_PLAYLIST)
-        return m_partyMenu;
     const QModelIndexList selected = m_treeView->selectionModel()->selectedIndexes();
     if (selected.isEmpty())
         return nullptr; // nothing chosen, nothing to manage

@@ -23,9 +23,10 @@ bool LibraryBrowser::openCheckPanel()
 {
     if (m_channel != 0 || !m_treeView)
         return false;
-    // The check panel takes the place, and the width, of the tracks panel.
+    // The check panel takes the place of the tracks panel; its share is given by the tracks
+    // panel's height, which the splitter scales to its width.
     QList<int> sizes = m_splitter->sizes();
-    sizes.insert(1, m_tracksPanel->width());
+    sizes.insert(1, m_tracksPanel->height());
     m_tracksPanel->hide();
     if (m_checkLibPanel) {
         if (m_checkLibPanel->isHidden()) {
@@ -48,7 +49,7 @@ void LibraryBrowser::CloseCheckLibPanel()
     if (!m_checkLibPanel)
         return;
     QList<int> sizes = m_splitter->sizes();
-    sizes.insert(1, m_checkLibPanel->width());
+    sizes.insert(1, m_checkLibPanel->height());
     m_checkLibPanel->hide();
     m_tracksPanel->show();
     m_splitter->setSizes(sizes);

@@ -26,22 +26,26 @@ using namespace dj::dbase;
 
 bool LibraryBrowser::applyTrackEdit(const TrackPtr& track)
 {
-    if (!track)
+    // With tag writing off nothing is written, stored or told.
+    if (!track || !m_writeTags)
         return false;
     VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
     const QString path = track->columns[AbsolutePath];
+    QVector<QString> tags(kTrackColumnCount);
+    for (int column : {Title, Artist, Bpm, Genre, Album, Comment, Composer, AlbumArtist, Tracknumber, Year})
+        tags[column] = track->columns[column];
+    track->tagsRead = true;
+    track->UpdateBeats();
+    db->SetGenreColor(track->columns[Genre]);
+    const bool written = dj::audio::TagsManagement().writeTags(path, tags);
+    if (!written)
+        sendBrowserError(tr("The tags of %1 could not be written to the file.").arg(QFileInfo(path).fileName()));
+    track->columns[FileDate] = QFileInfo(path).lastModified().toString(Qt::TextDate);
     db->m_allTracksInsert(path, track);
     db->UpdateTracksToSave({track});
-    bool written = true;
-    if (m_writeTags) {
-        dj::audio::TagsManagement tags;
-        written = tags.writeTags(path, track->columns);
-        if (!written)
-            sendBrowserError(tr("The tags of %1 could not be written to the file.").arg(QFileInfo(path).fileName()));
-    }
     control_value v;
-    v.kind = VALUE_string;
     v.text = path;
+    v.extra = 1;
     sendAction(UI_database, m_channel, v, false); // the decks holding the file take the change
     m_trackTable->UpdateData();
     return written;
@@ -53,14 +57,25 @@ void LibraryBrowser::FileInfos()
     if (!track)
         return;
     FileInfosDialog dialog(track, m_writeTags, this);
-    m_fileInfosDialog = &dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setStyleSheet(QStringLiteral(
+        "QDialog{ font-weight=bold;border-width: 4px; background:#1F1F1D;}QScrollArea QWidget { "
+        "background-color:#595959;}QScrollArea QComboBox{background:#666666; color:#E6E6E6; }"
+        "QAbstractButton{font-weight: bold;text-align: center;color:#E6E6E6}QLabel{font-weight: bold;color:#E6E6E6}"
+        "QGroupBox{font-weight: bold;color:#E6E6E6}QPlainTextEdit{background:#666666; color:#E6E6E6; border: 1px "
+        "solid #595959;}QPlainTextEdit:disabled{background:#8C8C8C; color:#BFBFBF; border: 1px solid #595959;}"
+        "QLineEdit {background:#666666; color:#E6E6E6; border: 1px solid #595959;}QLineEdit:disabled"
+        "{background:#8C8C8C; color:#BFBFBF; border: 1px solid #595959;}"));
     const QImage cover = CoverImageManager::getInstance()->getImage(track->columns[Coverimage],
                                                                     track->columns[AbsolutePath],
                                                                     dialog.GetCoverArtSize());
-    if (!cover.isNull())
+    if (!cover.isNull()) {
         dialog.SetCoverArt(cover);
-    else
+    } else {
+        // The dialog waits for its cover.
+        m_fileInfosDialog = &dialog;
         VPlaylistDatabase::getInstance()->ProcessTracksCover(track, dialog.GetCoverArtSize(), QVariant());
+    }
     const bool accepted = dialog.exec() == QDialog::Accepted;
     m_fileInfosDialog = nullptr;
     if (accepted)

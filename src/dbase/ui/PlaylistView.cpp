@@ -117,8 +117,6 @@ void PlaylistView::showhidecolumn()
     VPlaylistDatabase::getInstance()->SetSettingsKeyValues(columnKey(column), flag ? QStringLiteral("1") : QStringLiteral("0"),
                                                           QStringLiteral("BROWSER"));
     setColumnHidden(column, flag == 0);
-    if (flag && column != kAbsolutePathColumn && m_columnFlags.at(kAbsolutePathColumn) == 0)
-        setColumnHidden(kAbsolutePathColumn, true); // it was shown only because nothing else was
     action->setChecked(flag != 0);
 }
 

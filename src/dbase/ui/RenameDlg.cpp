@@ -49,22 +49,18 @@ void RenameDlg::accept()
 {
     const QString text = m_lineEdit->text();
     if (m_track) {
-        QString current;
-        {
-            QMutexLocker lock(&m_track->mutex);
-            current = QFileInfo(m_track->columns[dj::dbase::AbsolutePath]).completeBaseName();
-        }
-        if (text == current) {
-            QDialog::reject(); // the file keeps its name: nothing to rename
-            return;
-        }
         if (dj::dbase::VPlaylistDatabase::getInstance()->RenameTrack(m_track, text)) {
             m_renamed = true;
             QDialog::accept();
             return;
         }
         QMessageBox box(QMessageBox::NoIcon, QString(), tr("The file cannot be renamed"), QMessageBox::Ok, this);
-        box.setStyleSheet(dialogButtonStyle());
+        box.setStyleSheet(QStringLiteral(
+            "QPushButton {border-image:url(:/closeDialog/res/btn_normal.png);}QPushButton:disabled "
+            "{border-image:url(:/closeDialog/res/btn_disabled.png);}QPushButton:hover "
+            "{border-image:url(:/closeDialog/res/btn_hover.png);}QPushButton:pressed "
+            "{border-image:url(:/closeDialog/res/btn_pressed.png);}QPushButton::menu-indicator{background: "
+            "transparent;}QPushButton { height:23; width: 75;}"));
         box.exec();
         m_lineEdit->selectAll();
         return;

@@ -5,6 +5,7 @@
 #include "dbase/ui/TrackHeaderView.h"
 #include "dbase/ui/TrackItemDelegate.h"
 
+#include "app/FileUtils.h"
 #include "app/formats.h"
 #include "app/helpers.h"
 #include "app/nametables.h"
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QDebug>
 #include <QDrag>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -65,6 +67,10 @@ TrackListView::TrackListView(QWidget* parent, int channel, bool changeableSkin)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setShowGrid(false);
     setAlternatingRowColors(changeableSkin);
+    setAcceptDrops(true);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     // A row is one line high: a text too wide for its cell ends in an ellipsis on that line
     // rather than breaking onto a second one that the row would cut.
     setWordWrap(false);
@@ -75,26 +81,18 @@ TrackListView::TrackListView(QWidget* parent, int channel, bool changeableSkin)
     setHorizontalHeader(header);
     verticalHeader()->hide();
     setDragEnabled(true);
-    setAcceptDrops(true);
     setDropIndicatorShown(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::MoveAction);
-    setMouseTracking(true);
     verticalHeader()->setDefaultSectionSize(verticalHeader()->fontMetrics().height() + 4);
     connect(m_delegate, &QAbstractItemDelegate::commitData, this, &TrackListView::commitItemDelegateData);
     connect(header, &QHeaderView::sectionClicked, this, &TrackListView::sortBySection);
     connect(header, &QHeaderView::sectionMoved, this, &TrackListView::OnHeaderSectionMoved);
     connect(header, &QHeaderView::sectionResized, this, &TrackListView::OnHeaderSectionResized);
     restoreColumns();
-    m_headerMenu = new QMenu(this);
-    m_headerMenu->setStyleSheet(QStringLiteral(
-        "QMenu {background:#1f1c1e;color:white;}QMenu::item{background:#1f1c1e;color:white;}"
-        "QMenu::item:selected{background:qlineargradient(x1:0,y1:1,x2:1, y2:1, stop:0 #1f1c1e, stop:1 #b3b3b3);}"
-        "QMenu::item:disabled{background:gray;}"
-        "QMenu::indicator:non-exclusive:unchecked {image: url(:/sampler/checkbox_normal_settings.png);}"
-        "QMenu::indicator:non-exclusive:checked {image: url(:/sampler/checkbox_selected_settings.png);}"));
     for (int i = 0; i < kTrackColumnCount && i < columnNames.size(); ++i) {
-        QAction* a = m_headerMenu->addAction(QCoreApplication::translate("ActionString", qPrintable(columnNames.at(i))));
+        QAction* a = new QAction(QCoreApplication::translate("ActionString", qPrintable(columnNames.at(i))), this);
+        m_headerMenu.addAction(a);
         a->setCheckable(true);
         a->setChecked(m_columnFlags.value(i) != 0);
         a->setData(i);
@@ -104,9 +102,18 @@ TrackListView::TrackListView(QWidget* parent, int channel, bool changeableSkin)
             a->setChecked(m_columnFlags.value(column) != 0); // the last shown column stays checked
         });
     }
+    m_headerMenu.setStyleSheet(QStringLiteral(
+        "QMenu {background:#1f1c1e;color:white;}QMenu::item{background:#1f1c1e;color:white;}"
+        "QMenu::item:selected{background:qlineargradient(x1:0,y1:1,x2:1, y2:1, stop:0 #1f1c1e, stop:1 #b3b3b3);}"
+        "QMenu::item:disabled{background:gray;}"
+        "QMenu::indicator:non-exclusive:unchecked {image: url(:/sampler/checkbox_normal_settings.png);\t}"
+        "QMenu::indicator:non-exclusive:unchecked:selected {image: url(:/sampler/checkbox_normal_settings.png);}"
+        "QMenu::indicator:non-exclusive:checked {image: url(:/sampler/checkbox_selected_settings.png);}"
+        "QMenu::indicator:non-exclusive:checked:selected {image: url(:/sampler/checkbox_selected_settings.png);}"));
+    m_control = false;
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header, &QWidget::customContextMenuRequested, this, &TrackListView::OnClickHeader);
-    connect(m_model, &SearchTableModel::updateTable, this, &TrackListView::updateTotalTime);
+    connect(m_model, &SearchTableModel::updateTable, this, &TrackListView::updateRowsCount);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TrackListView::updateTotalTime);
 }
 
@@ -140,15 +147,18 @@ void TrackListView::UpdateView(const QString& path, CATEGORY category, const QVa
     case CATEGORY_RECORDINGS:
     case CATEGORY_ARTISTS:
     case CATEGORY_EXPLORER:
-        // A group node shows nothing; a list automix plays stays as it is.
+        // A group node shows nothing (a folder scan still running for the node before no
+        // longer fills the table); a list automix plays stays as it is.
         m_model->clear();
-        break;
+        return;
     case CATEGORY_ITUNES_PLAYLIST:
         m_model->ReplaceTracks(value.value<TrackList>());
         break;
     case CATEGORY_PLAYLIST:
-    case CATEGORY_PARTY_PLAYLIST:
         m_model->LoadPlaylist(path);
+        break;
+    case CATEGORY_PARTY_PLAYLIST:
+        m_model->LoadPlaylist(get_party_playlist_path());
         break;
     case CATEGORY_MOST_PLAYED:
         m_model->filterMostPlayed();
@@ -182,8 +192,15 @@ void TrackListView::UpdateView(const QString& path, CATEGORY category, const QVa
         break;
     default:
         qDebug() << "unhandeled category" << int(category);
-        break;
+        return;
     }
+    showhideAllcolumns();
+}
+
+void TrackListView::updateTableView()
+{
+    m_model->updateTableView();
+    showhideAllcolumns();
 }
 
 void TrackListView::SearchTrack(const QString& text, int mask)
@@ -201,7 +218,25 @@ void TrackListView::RemoveItem()
     QList<int> rows;
     for (const QModelIndex& index : selectedRows())
         rows << index.row();
-    m_model->RemoveItem(rows, false);
+    m_model->RemoveItem(rows, m_control);
+}
+
+void TrackListView::RemoveAllItems()
+{
+    QList<int> rows;
+    for (int r = 0; r < m_model->rowCount(); ++r)
+        rows << r;
+    m_model->RemoveItem(rows, m_control);
+}
+
+int TrackListView::sizeHintForRow(int) const
+{
+    return QFontInfo(font()).pointSize() + 2;
+}
+
+void TrackListView::updateRowsCount()
+{
+    emit updateTotalTime();
 }
 
 void TrackListView::SmartAdvise(const QString& path, dj::UIChannelIdEnum channel)
@@ -227,15 +262,20 @@ QModelIndexList TrackListView::GetVisibleIndexes() const
 
 QModelIndex TrackListView::GetTargetIndex(int row, bool up) const
 {
-    const int rows = m_model->rowCount();
-    for (int r = up ? row - 1 : row + 1; r >= 0 && r < rows; r += up ? -1 : 1)
-        if (!isRowHidden(r))
-            return m_model->index(r, 0);
-    return m_model->index(row, 0);
+    const QModelIndex start = m_model->index(row, 0);
+    const QModelIndexList visible = GetVisibleIndexes();
+    const qsizetype at = visible.indexOf(start);
+    if (up)
+        return at >= 1 ? visible.at(at - 1) : start;
+    if (at >= visible.size() - 1)
+        return start;
+    return visible.at(at + 1); // the first visible row when the start is hidden
 }
 
-QModelIndex TrackListView::GetSongToMixIndex(dj::UIChannelIdEnum channel, bool)
+QModelIndex TrackListView::GetSongToMixIndex(dj::UIChannelIdEnum channel, bool smart)
 {
+    if (!smart)
+        return selectionModel() ? selectionModel()->currentIndex() : QModelIndex();
     const int row = m_model->getBestTrackForMix(channel);
     if (row < 0 || row >= m_model->rowCount())
         return {};
@@ -294,7 +334,7 @@ void TrackListView::sortBySection(int section)
 
 void TrackListView::OnClickHeader(const QPoint&)
 {
-    m_headerMenu->exec(QCursor::pos() - QPoint(10, 100));
+    m_headerMenu.exec(QCursor::pos() - QPoint(10, 100));
 }
 
 void TrackListView::restoreColumns()
@@ -324,8 +364,11 @@ void TrackListView::restoreColumns()
         if (from >= 0 && to >= 0 && to < header->count() && from != to)
             header->moveSection(from, to);
     }
-    for (int i = 0; i < layouts.size(); ++i)
+    m_userWidths.clear();
+    for (int i = 0; i < layouts.size(); ++i) {
         setColumnWidth(i, layouts.at(i).width);
+        m_userWidths << (layouts.at(i).width != factoryWidth(i));
+    }
     showhideAllcolumns();
     m_restoring = false;
 }
@@ -391,17 +434,31 @@ int TrackListView::leastColumnWidth(int column) const
     return std::max(least, int(std::ceil(widest)) + 2 * textMargin + kDelegateMargins + 1);
 }
 
+int TrackListView::factoryWidth(int column)
+{
+    for (int k = 0; k < kTrackColumnCount; ++k)
+        if (defaultColumnOrder[k].first == column)
+            return defaultColumnOrder[k].second != 0 ? defaultColumnOrder[k].second : 100;
+    return 100;
+}
+
 void TrackListView::fitColumns(int room)
 {
     QHeaderView* header = horizontalHeader();
     QList<int> shown;
-    int total = 0;
-    for (int i = 0; i < header->count(); ++i)
-        if (!header->isSectionHidden(i)) {
+    int fitted = 0;
+    for (int i = 0; i < header->count(); ++i) {
+        if (header->isSectionHidden(i))
+            continue;
+        // A width the user gave a column stays as it is, and takes its room.
+        if (m_userWidths.value(i)) {
+            room -= header->sectionSize(i);
+        } else {
             shown << i;
-            total += header->sectionSize(i);
+            fitted += header->sectionSize(i);
         }
-    if (total <= room || shown.isEmpty())
+    }
+    if (fitted <= room || shown.isEmpty())
         return;
     QList<int> least;
     for (int i : std::as_const(shown))
@@ -423,8 +480,12 @@ void TrackListView::fitColumns(int room)
             if (!fixed[k] && header->sectionSize(shown[k]) * rest < least[k])
                 fixed[k] = changed = true;
     }
+    // The fit shows the factory widths narrower; what is stored stays the factory's.
+    const bool restoring = m_restoring;
+    m_restoring = true;
     for (int k = 0; k < shown.size(); ++k)
         header->resizeSection(shown[k], fixed[k] ? least[k] : int(header->sectionSize(shown[k]) * rest));
+    m_restoring = restoring;
 }
 
 void TrackListView::storeColumn(int column)
@@ -504,6 +565,7 @@ void TrackListView::removeSelection()
 
 void TrackListView::keyPressEvent(QKeyEvent* event)
 {
+    m_control = event->key() == Qt::Key_Control;
     if (event->matches(QKeySequence::Delete)) {
         removeSelection();
         event->accept();
@@ -561,32 +623,41 @@ void TrackListView::mouseMoveEvent(QMouseEvent* event)
     drag->exec(Qt::MoveAction);
 }
 
+// Drops only reorder the table's own rows: a drag from anywhere else is not taken.
 void TrackListView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->source() == this) {
+    if (event->mimeData()->hasUrls() && event->source() == this) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
         return;
     }
-    QTableView::dragEnterEvent(event);
+    event->ignore();
 }
 
 void TrackListView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (event->source() == this) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
+    if (!event->mimeData()->hasUrls()) {
+        event->ignore();
         return;
     }
-    QTableView::dragMoveEvent(event);
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void TrackListView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    event->accept();
 }
 
 void TrackListView::dropEvent(QDropEvent* event)
 {
-    if (event->source() != this) {
-        QTableView::dropEvent(event);
+    if (!event->mimeData()->hasUrls()) {
+        event->ignore();
         return;
     }
+    event->accept();
+    if (event->source() != this || event->mimeData()->urls().isEmpty())
+        return;
     const QModelIndex target = indexAt(event->position().toPoint());
     QList<int> rows;
     const TrackList list = m_model->shownTracks();
@@ -602,7 +673,6 @@ void TrackListView::dropEvent(QDropEvent* event)
     // A drop below the last row appends.
     moveRows(rows, target.isValid() ? target.row() : -1);
     event->setDropAction(Qt::IgnoreAction); // the rows moved here; the drag deletes nothing
-    event->accept();
 }
 
 } // namespace view

@@ -8,11 +8,11 @@
 #include "app/bus/ui_actions.h"
 
 #include <QList>
+#include <QMenu>
 #include <QModelIndex>
 #include <QTableView>
 #include <QVariant>
 
-class QMenu;
 class QMimeData;
 
 namespace dj {
@@ -46,9 +46,16 @@ public:
     // Fills the table for a chosen tree node (see the category list in the .cpp).
     void UpdateView(const QString& path, dj::dbase::CATEGORY category, const QVariant& value);
     void SearchTrack(const QString& text, int mask);
+    // Empties the table.
+    void updateTableView();
     void filterDir(const QString& path);
-    // Takes the selected rows out of the current track list.
+    // Takes the selected rows out of the current track list (every row, for RemoveAllItems),
+    // with the Control flag.
     void RemoveItem();
+    void RemoveAllItems();
+    // Whether the last key pressed in the table was the Control key.
+    bool controlFlag() const { return m_control; }
+    int sizeHintForRow(int row) const override;
     void SmartAdvise(const QString& path, dj::UIChannelIdEnum channel);
 
     // The selected rows (column 0), in the selection model's order.
@@ -75,15 +82,19 @@ public:
     // every text its first rows hold whole. Columns of free texts (titles, names, dates)
     // elide their texts and need only their titles.
     int leastColumnWidth(int column) const;
-    // Shown columns wider together than `room` pixels narrow in proportion to fit it, as a
-    // user would drag them, never below their least widths: a column that its share would
-    // cut gets its least width, and the others share what is left.
+    // Shown columns that still have the library's factory width, wider together than the
+    // room that the others leave of `room` pixels, narrow in proportion to fit it, never
+    // below their least widths: a column that its share would cut gets its least width, and
+    // the others share what is left. A width the user gave a column is never changed, and
+    // the fit stores nothing.
     void fitColumns(int room);
+    // The width a new library gives the column.
+    static int factoryWidth(int column);
     QList<int> columnFlags() const { return m_columnFlags; }
     // Shows or hides one column from the header menu; the last shown column stays.
     void setColumnShown(int column, bool shown);
     // The header's column menu: one checkable entry per column.
-    QMenu* headerMenu() const { return m_headerMenu; }
+    QMenu* headerMenu() { return &m_headerMenu; }
     // The drag's data for the selected rows: their files as URLs and the first one's base
     // name as text; null when no selected row has a file. The caller owns it.
     QMimeData* mimeForSelection() const;
@@ -98,6 +109,8 @@ public slots:
     void OnHeaderSectionResized(int column, int oldSize, int newSize);
     void commitItemDelegateData(QWidget* editor);
     void OnClickHeader(const QPoint& point);
+    // The model's list changed: the panel shows the count and total time again.
+    void updateRowsCount();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -107,6 +120,7 @@ protected:
     void startDrag(Qt::DropActions) override {}
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
@@ -117,9 +131,11 @@ private:
 
     int m_channel = 0;
     QList<int> m_columnFlags;
-    QMenu* m_headerMenu = nullptr;
+    QMenu m_headerMenu;
+    bool m_control = false;
     QPoint m_dragStart;
     bool m_restoring = false;
+    QList<bool> m_userWidths; // per column: its stored width is not the factory width
     int m_sortSection = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

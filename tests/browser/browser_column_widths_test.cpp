@@ -1,0 +1,74 @@
+// The track table's column widths in the whole program: the fit at the main browser's first
+// show and a width the user gave a column, over two starts on one library.
+
+#include "program_rig.h"
+
+#include "dbase/VPlaylistDatabase.h"
+#include "dbase/ui/TrackListView.h"
+#include "testkit/testkit.h"
+#include "view/browser_view.h"
+#include "view/skin_view.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+
+#include <gtest/gtest.h>
+
+using namespace dj;
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 50; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace
+
+// The columns are fitted to the table when the main browser first shows, but a width the
+// user gave a column stays as the user left it, at that start and the next, and the fit
+// stores nothing of its own.
+TEST(TrackTableWidths, AWidthTheUserGaveAColumnOutlivesTheFitAtTheNextStart)
+{
+    kt::TempHome home;
+    auto opened = [](rig::Program& p) -> view::TrackListView* {
+        p.window()->resize(1280, 800);
+        auto* browser = p.window()->findChild<view::browser_view*>();
+        if (!browser)
+            return nullptr;
+        view::TrackListView* table = browser->trackTable();
+        if (!rig::waitFor([&] { return table->isVisible() && table->viewport()->width() > 0; }, 5000))
+            return nullptr;
+        settle();
+        return table;
+    };
+    auto stored = [](int column) {
+        return dbase::VPlaylistDatabase::getInstance()->GetSettingsKeyValue(QStringLiteral("SHOWCOL%1").arg(column));
+    };
+    int wide = 0;
+    QString artistStored;
+    {
+        rig::Program p;
+        ASSERT_TRUE(p.started());
+        view::TrackListView* table = opened(p);
+        ASSERT_NE(table, nullptr);
+        artistStored = stored(dbase::Artist);
+        QHeaderView* header = table->horizontalHeader();
+        ASSERT_EQ(artistStored.section(QLatin1Char(' '), 2, 2).toInt(), view::TrackListView::factoryWidth(dbase::Artist))
+            << "the fit stored nothing: " << artistStored.toStdString();
+        // The user drags the title column wider than the table.
+        wide = table->viewport()->width() + 200;
+        header->resizeSection(dbase::Title, wide);
+        ASSERT_EQ(stored(dbase::Title).section(QLatin1Char(' '), 2, 2).toInt(), wide);
+    }
+    rig::Program p;
+    ASSERT_TRUE(p.started());
+    view::TrackListView* table = opened(p);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->horizontalHeader()->sectionSize(dbase::Title), wide) << "the user's width is shown";
+    EXPECT_EQ(stored(dbase::Title).section(QLatin1Char(' '), 2, 2).toInt(), wide) << "and kept";
+    EXPECT_EQ(stored(dbase::Artist), artistStored);
+}
