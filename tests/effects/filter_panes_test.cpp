@@ -220,8 +220,11 @@ TEST_F(PaneFactory, EveryKindBuildsItsPaneOnceAndFillingFiresNothing)
         EXPECT_EQ(pane->findChildren<FloatTripleSlider*>().size(), f->rowCount() - (kind == 0 ? 1 : 0)) << kind;
         EXPECT_FALSE(child<QPushButton>(pane, QStringLiteral("_resetFilterPushButton"))->isVisibleTo(pane));
         EXPECT_TRUE(child<QGroupBox>(pane, QStringLiteral("_filterEnabledGroupBox"))->isChecked());
-        // parameter 1 stands under keys 3 and 5: its box shows the highest, both stay
-        EXPECT_EQ(child<QComboBox>(pane, QStringLiteral("_param1UIDComboBox"))->currentText(), QStringLiteral("5"));
+        // parameter 1 stands under keys 3 and 5: its box shows the highest, both stay; the
+        // dynamics pane reads no mapping back and shows "NA"
+        EXPECT_EQ(child<QComboBox>(pane, QStringLiteral("_param1UIDComboBox"))->currentText(),
+                  kind == ZPFilterDynamicsType ? QStringLiteral("NA") : QStringLiteral("5"))
+            << kind;
         EXPECT_EQ(f->getEffectMapingsForFilterParam(0), (QVector<int>{3, 5})) << kind;
         QDomDocument after;
         QDomElement e2 = after.createElement(QStringLiteral("filter"));
