@@ -128,13 +128,6 @@ void CAudioEffectZPEffect::processBuffer(float* buffer, int frames, int channels
                 head->SetEffectParam(k, float(m_current[k]));
             }
         moving = false;
-    } else if (!moving) {
-        // Within one step of the target: snap there.
-        for (int k = 0; k < 6; ++k)
-            if (target[k] != m_current[k]) {
-                m_current[k] = target[k];
-                head->SetEffectParam(k, float(m_current[k]));
-            }
     }
 
     // Silence in, a chain long at rest, every knob arrived and the effect fully on (or a
@@ -156,7 +149,6 @@ void CAudioEffectZPEffect::processBuffer(float* buffer, int frames, int channels
     const int capacityFrames = m_workCapacity / m;
     float* work = m_work.get();
     float* ptrs[kMaxChannels];
-    bool turnedOff = false;
     int done = 0;
     while (done < frames) {
         int f = moving ? 1 : std::min(capacityFrames, frames - done);
@@ -184,17 +176,16 @@ void CAudioEffectZPEffect::processBuffer(float* buffer, int frames, int channels
                 moving = false;
         }
         head->Process(ptrs, ptrs, f);
-        // A chain that ran away (a filter gone unstable, gains stacked up, a state that
-        // is no longer a number) never reaches the output: its block passes dry, and its
-        // filters start again from silence.
-        bool sane = true;
-        for (int j = 0; j < m && sane; ++j)
+        // A chain whose state is no longer a number never reaches the output: its block
+        // passes dry, and its filters start again from silence.
+        bool finite = true;
+        for (int j = 0; j < m && finite; ++j)
             for (int i = 0; i < f; ++i)
-                if (!(std::abs(ptrs[j][i]) <= kRunawayLevel)) { // false for NaN as well
-                    sane = false;
+                if (!std::isfinite(ptrs[j][i])) {
+                    finite = false;
                     break;
                 }
-        if (!sane) {
+        if (!finite) {
             for (int j = 0; j < m; ++j)
                 for (int i = 0; i < f; ++i)
                     ptrs[j][i] = block[size_t(i) * size_t(channels) + size_t(j)];
@@ -204,6 +195,7 @@ void CAudioEffectZPEffect::processBuffer(float* buffer, int frames, int channels
 
         // Wet and dry, one wet-level step per frame so that the transition lasts its
         // time in milliseconds and every channel of a frame gets the same mix.
+        bool turnedOff = false;
         for (int i = 0; i < f; ++i) {
             float* frame = block + size_t(i) * size_t(channels);
             if (active) {
@@ -220,16 +212,14 @@ void CAudioEffectZPEffect::processBuffer(float* buffer, int frames, int channels
                 for (int j = 0; j < m; ++j)
                     frame[j] = ptrs[j][i];
             } else if (wet > 0.f) {
-                // x + w (y - x): the same crossfade as (1 - w) x + w y, but exact
-                // where the processed sample equals the dry one.
+                // x + w (y - x): the crossfade (1 - w) x + w y, exact where the processed
+                // sample equals the dry one.
                 for (int j = 0; j < m; ++j)
                     frame[j] = frame[j] + wet * (ptrs[j][i] - frame[j]);
             }
         }
-        if (turnedOff) {
+        if (turnedOff)
             head->effectWasTurnedOff();
-            turnedOff = false;
-        }
         done += f;
     }
     if (silentIn && quietBlock(buffer, frames, channels, m))
