@@ -158,11 +158,6 @@ private:
     bool m_createPanes = false;
     double* m_deckBpm = nullptr;
     std::atomic<bool> m_ranAway{false};
-    // Render thread only: frames in a row whose input was silent and whose output had
-    // died away, counted for the chain m_quietHead. Past the settle span a silent block
-    // skips the chain (it would give silence) until sound comes in again.
-    int64_t m_quietFrames = 0;
-    ZPFilterBase* m_quietHead = nullptr;
 };
 
 } // namespace dj::audio

@@ -24,37 +24,6 @@ namespace dj::audio {
 namespace {
 constexpr int kMaxChannels = 8;
 
-// A chain whose input has been silent and whose output has stayed below kQuietLevel
-// (-160 dB) for kSettleSeconds (longer than the longest delay line, 8 s, so that no
-// echo is still on its way; a reverb's tail keeps the output above the level) gives
-// silence on silent input: its blocks are skipped. Its state is kept as it was, so the
-// first sounding block goes on from there.
-constexpr float kQuietLevel = 1e-8f;
-constexpr double kSettleSeconds = 9.0;
-
-// True when the first `used` channels of every frame are exactly zero.
-bool silentBlock(const float* buffer, int frames, int channels, int used)
-{
-    for (int i = 0; i < frames; ++i) {
-        const float* frame = buffer + size_t(i) * size_t(channels);
-        for (int j = 0; j < used; ++j)
-            if (frame[j] != 0.f)
-                return false;
-    }
-    return true;
-}
-
-bool quietBlock(const float* buffer, int frames, int channels, int used)
-{
-    for (int i = 0; i < frames; ++i) {
-        const float* frame = buffer + size_t(i) * size_t(channels);
-        for (int j = 0; j < used; ++j)
-            if (!(std::abs(frame[j]) < kQuietLevel))
-                return false;
-    }
-    return true;
-}
-
 // Flush-to-zero and denormals-are-zero for the time of one callback, so that no filter
 // of the chain slows down on the tail of a decaying signal.
 class DenormalGuard {
@@ -128,22 +97,6 @@ void CAudioEffectZPEffect::processBuffer(float* buffer, int frames, int channels
                 head->SetEffectParam(k, float(m_current[k]));
             }
         moving = false;
-    }
-
-    // Silence in, a chain long at rest, every knob arrived and the effect fully on (or a
-    // mix that does not move): the block stays silent without running the chain.
-    const bool silentIn = !moving && silentBlock(buffer, frames, channels, m);
-    if (head != m_quietHead) {
-        m_quietHead = head;
-        m_quietFrames = 0;
-    }
-    const bool mixSteady = active ? wet >= 1.f : wet <= 0.f;
-    const int64_t settleFrames = int64_t(kSettleSeconds * m_sampleRate);
-    if (silentIn && mixSteady && m_quietFrames >= settleFrames) {
-        for (int k = 0; k < 6; ++k)
-            m_currentShown[k].store(m_current[k], std::memory_order_relaxed);
-        m_mutex.unlock();
-        return;
     }
 
     const int capacityFrames = m_workCapacity / m;
@@ -222,10 +175,6 @@ void CAudioEffectZPEffect::processBuffer(float* buffer, int frames, int channels
             head->effectWasTurnedOff();
         done += f;
     }
-    if (silentIn && quietBlock(buffer, frames, channels, m))
-        m_quietFrames = std::min<int64_t>(m_quietFrames + frames, settleFrames);
-    else
-        m_quietFrames = 0;
     for (int k = 0; k < 6; ++k)
         m_currentShown[k].store(m_current[k], std::memory_order_relaxed);
     m_wet.store(wet, std::memory_order_relaxed);
