@@ -251,10 +251,10 @@ TEST(Descriptions, ReloadingAnEqTypeKeepsOrRebuildsTheBand)
     auto band = et::builtinEffect(QStringLiteral("eq.xml"), QStringLiteral("MidEQ"), 100, QStringLiteral("normal"));
     auto* first = qobject_cast<ZPFilterPramEQ*>(band->getFilterList()[0]);
     band->ModifyParam(0, 900);
-    // Same type again: the mappings are not duplicated.
+    // Same type again: the description's mappings are added to those there are.
     ASSERT_TRUE(band->UpdateConfigWithNoFilterReload(eqBand(doc, QStringLiteral("normal"), QStringLiteral("MidEQ")),
                                                      false));
-    EXPECT_EQ(first->mappingsOfKey(1), QVector<int>{3});
+    EXPECT_EQ(first->mappingsOfKey(1), (QVector<int>{3, 3}));
     EXPECT_EQ(band->GetParamValue(0), 500.f);
     // "low" has one filter: accepted, the others are skipped and pass the signal.
     ASSERT_TRUE(band->UpdateConfigWithNoFilterReload(eqBand(doc, QStringLiteral("low"), QStringLiteral("MidEQ")),
@@ -289,23 +289,30 @@ TEST(Descriptions, LimitersHoldTheirCeilingAndFollowTheSwitch)
         EXPECT_LE(et::db(peak), c.ceilingDb + 0.5) << c.file;
         EXPECT_GT(et::db(peak), c.ceilingDb - 3.0) << c.file;
     }
-    // With the limiter filter switch off every dynamics filter passes audio unchanged,
-    // and the filters after it still run.
+    // With the limiter filter switch off every dynamics filter passes audio unchanged.
+    // The filters after it run while its last kit call succeeded; a refused setter stops
+    // them until a later call succeeds.
     dj::global_settings.update([](dj::app_settings_values& v) { v.limiter_filter_enabled = false; });
-    auto e = et::builtinEffect(QStringLiteral("fx.xml"), QStringLiteral("PeakFilter"), 0);
-    auto* dyn = qobject_cast<ZPFilterDynamics*>(e->getFilterList()[1]);
-    ASSERT_NE(dyn, nullptr);
-    EXPECT_NE(dyn->SetParam(0, 10.f), 0); // refused: outside the kit's range
-    auto* after = new et::ScriptedFilter(0.5f);
-    e->addFilter(after);
     auto post = et::builtinEffect(QStringLiteral("post-filtering.xml"), QStringLiteral("PostFiltering"), -5);
     std::vector<float> buf = et::stereoSine(440, rate, 8192, 2.0f), in = buf;
     et::runBlocks(*post, buf);
     EXPECT_EQ(buf, in);
+    auto e = et::builtinEffect(QStringLiteral("fx.xml"), QStringLiteral("PeakFilter"), 0);
+    auto* dyn = qobject_cast<ZPFilterDynamics*>(e->getFilterList()[1]);
+    ASSERT_NE(dyn, nullptr);
+    auto* after = new et::ScriptedFilter(0.5f);
+    e->addFilter(after);
     e->setOnTransitionTime(0);
     e->ActivateEffect(true, 0);
     et::runBlocks(*e, buf);
     EXPECT_GT(after->processCalls, 0);
+    EXPECT_NE(dyn->SetParam(0, 10.f), 0); // refused: outside the kit's range
+    const int before = after->processCalls;
+    et::runBlocks(*e, buf);
+    EXPECT_EQ(after->processCalls, before);
+    EXPECT_EQ(dyn->SetParam(0, -10.f), 0);
+    et::runBlocks(*e, buf);
+    EXPECT_GT(after->processCalls, before);
     dj::global_settings.update([](dj::app_settings_values& v) { v.limiter_filter_enabled = true; });
 }
 

@@ -154,13 +154,23 @@ TEST(EffectEngine, SmoothedKnobArrivesFrameByFrame)
     e.setSmoothFactor(0.97f);
     ScriptedFilter* f = withFilter(e, 1.f);
     f->updateParamMap(1, 1);
+    // 500 to 1000 in steps of 0.97: 515 steps and a last one that snaps, frame by frame.
     e.ModifyParam(0, 1000);
     std::vector<float> buf(600 * 2, 0.f);
-    e.processBuffer(buf.data(), 515, 2);
-    EXPECT_LT(e.currentParamValue(0), 1000.0);
-    e.processBuffer(buf.data(), 1, 2);
+    e.processBuffer(buf.data(), 516, 2);
     EXPECT_DOUBLE_EQ(e.currentParamValue(0), 1000.0);
     EXPECT_FLOAT_EQ(f->GetParam(0), 1000.f);
+    // A callback that starts within one step of the target leaves the knob where it is:
+    // only a knob that moves is stepped (and then snapped).
+    e.ModifyParam(0, 500);
+    e.processBuffer(buf.data(), 515, 2);
+    EXPECT_NEAR(e.currentParamValue(0), 500.45, 1e-3);
+    e.processBuffer(buf.data(), 512, 2);
+    EXPECT_NEAR(e.currentParamValue(0), 500.45, 1e-3);
+    EXPECT_FLOAT_EQ(f->GetParam(0), 500.f);
+    e.ModifyParam(0, 400);
+    e.processBuffer(buf.data(), 512, 2);
+    EXPECT_DOUBLE_EQ(e.currentParamValue(0), 400.0);
 
     // Without smoothing the move lands at the start of the next callback.
     e.setSmoothingEnabled(false);

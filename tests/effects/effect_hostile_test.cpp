@@ -1,7 +1,7 @@
-// Effect descriptions under hostile input: the reader refuses hostile documents, a
-// description with too many filters or a value outside its row is refused with the
-// effect's load error, and whatever the chain does, the audio never carries a runaway or
-// non-finite sample from it.
+// Effect descriptions under hostile input: the reader refuses hostile documents, numbers
+// that are not finite count as numbers that do not parse, every element of a list
+// becomes an effect, and whatever the chain does, the audio never carries a sample that
+// is not finite from it.
 
 #include "effects_support.h"
 
@@ -38,7 +38,6 @@ QByteArray effectOf(const QByteArray& filters)
 struct Loaded {
     QDomDocument doc;
     std::unique_ptr<CAudioEffectZPEffect> effect = std::make_unique<CAudioEffectZPEffect>(0);
-    bool ok = false;
 };
 
 std::unique_ptr<Loaded> load(const QByteArray& text)
@@ -47,7 +46,7 @@ std::unique_ptr<Loaded> load(const QByteArray& text)
     dj::xml::ReadError error;
     EXPECT_TRUE(dj::xml::readDocument(text, DocumentKind::EffectDescription, l->doc, &error))
         << error.text().toStdString();
-    l->ok = l->effect->LoadConfig(l->doc.documentElement(), false);
+    l->effect->LoadConfig(l->doc.documentElement(), false);
     return l;
 }
 
@@ -74,7 +73,7 @@ TEST(EffectHostile, HostileDescriptionDocumentsAreRefused)
     }
 }
 
-TEST(EffectHostile, TheCustomEffectListRefusesHostileFilesAndEffects)
+TEST(EffectHostile, TheCustomEffectListRefusesHostileFilesAndKeepsEveryEffect)
 {
     kt::TempHome home;
     const QString path = home.path() + "/fx.xml";
@@ -97,73 +96,85 @@ TEST(EffectHostile, TheCustomEffectListRefusesHostileFilesAndEffects)
         EXPECT_EQ(list.count(), 0);
         EXPECT_TRUE(list.errorText().startsWith("The effects xml contains errors.")) << list.errorText().toStdString();
     }
-    // One effect past its bounds stays out; the others load, and the user is told.
-    write("<effects>" + effectOf(peakFilter().repeated(50)) + effectOf(peakFilter()) + "</effects>");
+    // A long chain, an effect of unknown filters and an empty one: each becomes an effect.
+    write("<effects>" + effectOf(peakFilter().repeated(50)) + effectOf("<filter name=\"x\"/>") + "<effect/>" +
+          "</effects>");
     dj::audio::EffectConfig list(path);
-    EXPECT_EQ(list.count(), 1);
-    EXPECT_TRUE(list.errorText().contains("50 filters")) << list.errorText().toStdString();
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_TRUE(list.errorText().isEmpty()) << list.errorText().toStdString();
+    EXPECT_EQ(list.getEffect(0)->getFilterList().size(), 50);
+    EXPECT_TRUE(list.getEffect(1)->getFilterList().isEmpty());
+    EXPECT_TRUE(list.getEffect(2)->getFilterList().isEmpty());
 }
 
-TEST(EffectHostile, DescriptionsPastTheirBoundsAreRefusedWithTheLoadError)
+// A number that is not finite falls back as one that does not parse (the static row's
+// limits, the value its minimum, the centre kept); a finite value goes to the kit as it
+// is, and one the kit cannot take leaves the parameter as it was while the row records it.
+TEST(EffectHostile, NumbersThatAreNotFiniteCountAsNumbersThatDoNotParse)
 {
-    const int max = CAudioEffectZPEffect::kMaxFilters;
     struct Case {
         const char* name;
-        QByteArray text;
-        bool accepted;
-        const char* error; // part of the load error
+        QByteArray gain;
+        float value, minimum, maximum, centre;
     } cases[] = {
-        {"one filter", effectOf(peakFilter()), true, ""},
-        {"as many filters as allowed", effectOf(peakFilter().repeated(max)), true, ""},
-        {"one filter repeated 50 times", effectOf(peakFilter().repeated(50)), false, "50 filters"},
-        {"unknown filters do not count", effectOf(peakFilter().repeated(max) + QByteArray("<filter name=\"x\"/>").repeated(40)), true, ""},
-        {"gain far beyond its row", effectOf(peakFilter("value=\"1000\" min=\"0\" max=\"1000\"")), false, "outside"},
-        {"gain row turned round but within", effectOf(peakFilter("value=\"-6\" min=\"24\" max=\"-24\"")), true, ""},
-        {"gain that is not a number", effectOf(peakFilter("value=\"nan\"")), false, "outside"},
-        {"infinite gain", effectOf(peakFilter("value=\"inf\"")), false, "outside"},
-        {"frequency that is not a number", effectOf(peakFilter("value=\"0\"", "value=\"nan\"")), false, "paramFC"},
-        {"frequency above its row goes to the kit", effectOf(peakFilter("value=\"0\"", "value=\"90000\" max=\"1e9\"")), true, ""},
-        {"a later filter out of its row", effectOf(peakFilter() + peakFilter("value=\"30\"")), false, "filter 2"},
-        {"dynamics gain beyond its row", effectOf("<filter name=\"Dynamics\" mode=\"1\"><param5 value=\"500\"/></filter>"), false, "param5"},
+        {"plain", "value=\"-6\" min=\"-12\" max=\"6\"", -6.f, -12.f, 6.f, -6.f},
+        {"value not a number", "value=\"nan\" min=\"-12\" max=\"6\"", -24.f, -12.f, 6.f, 0.f},
+        {"infinite value", "value=\"inf\" min=\"-12\" max=\"6\"", -24.f, -12.f, 6.f, 0.f},
+        {"limits not finite", "value=\"3\" min=\"-inf\" max=\"nan\"", 3.f, -24.f, 24.f, 3.f},
+        {"gain beyond the kit", "value=\"1000\" min=\"0\" max=\"1000\"", 0.f, 0.f, 1000.f, 1000.f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto l = load(c.text);
-        EXPECT_EQ(l->ok, c.accepted) << l->effect->loadError().toStdString();
-        EXPECT_EQ(l->effect->loadError().isEmpty(), c.accepted);
-        EXPECT_TRUE(l->effect->loadError().contains(QLatin1String(c.error))) << l->effect->loadError().toStdString();
-        if (c.accepted)
-            continue;
-        // A refused description keeps no filter: the sound passes unchanged.
-        EXPECT_TRUE(l->effect->getFilterList().isEmpty());
-        std::vector<float> buf = et::stereoSine(1000, 44100, 4096);
-        const std::vector<float> dry = buf;
+        auto l = load(effectOf(peakFilter(c.gain)));
+        ASSERT_EQ(l->effect->getFilterList().size(), 1);
+        dj::audio::ZPFilterBase* f = l->effect->getFilterList().first();
+        EXPECT_FLOAT_EQ(f->GetParam(2), c.value);
+        EXPECT_FLOAT_EQ(f->row(2).minimum, c.minimum);
+        EXPECT_FLOAT_EQ(f->row(2).maximum, c.maximum);
+        EXPECT_FLOAT_EQ(f->row(2).centre, c.centre);
+        // The knob still runs over the row: the end the kit refuses leaves the gain.
+        std::vector<float> buf = et::stereoMusic(44100, 8192, 3);
+        l->effect->ModifyParam(0, 1000);
         et::runBlocks(*l->effect, buf);
-        EXPECT_EQ(buf, dry);
+        for (float v : buf)
+            ASSERT_TRUE(std::isfinite(v));
     }
 }
 
-TEST(EffectHostile, AReloadWithAValueOutOfItsRowIsRefused)
+TEST(EffectHostile, AReloadTakesItsValuesAsTheyAre)
 {
     auto l = load(effectOf(peakFilter()));
-    ASSERT_TRUE(l->ok);
     QDomDocument doc;
     ASSERT_TRUE(doc.setContent(effectOf(peakFilter("value=\"1e9\""))));
-    EXPECT_FALSE(l->effect->UpdateConfigWithNoFilterReload(doc.documentElement(), false));
-    EXPECT_TRUE(l->effect->loadError().contains("outside"));
-    // The filter kept its value instead of the refused one.
-    EXPECT_FLOAT_EQ(l->effect->getFilterList().first()->GetParam(2), 20.f);
+    EXPECT_TRUE(l->effect->UpdateConfigWithNoFilterReload(doc.documentElement(), false));
+    // The kit keeps its gain for one it cannot take; the row holds the loaded one.
+    dj::audio::ZPFilterBase* f = l->effect->getFilterList().first();
+    EXPECT_FLOAT_EQ(f->GetParam(2), 20.f);
+    EXPECT_FLOAT_EQ(f->row(2).centre, 1e9f);
+    EXPECT_NE(f->lastResult(), 0);
 }
 
+// A chain whose gains stack up beyond what a float holds gives infinities and then no
+// numbers at all: those blocks pass dry, and the rest of the sound goes on. A chain that
+// is loud but finite is heard as it is (the deck and the outputs bound its level).
 TEST(EffectHostile, AChainThatRunsAwayNeverReachesTheOutput)
 {
-    // Sixteen peaks at +24 dB each on one frequency, each within its row: about 384 dB.
-    const int max = CAudioEffectZPEffect::kMaxFilters;
-    const QByteArray peaks = peakFilter("value=\"24\"").repeated(max);
-    const QByteArray dynamics = QByteArray("<filter name=\"Dynamics\" mode=\"1\"><param5 value=\"80\"/></filter>").repeated(4);
-    for (const QByteArray& chain : {peaks, dynamics}) {
-        auto l = load(effectOf(chain));
-        ASSERT_TRUE(l->ok) << l->effect->loadError().toStdString();
+    const QByteArray peak24 = peakFilter("value=\"24\" min=\"-24\" max=\"24\"");
+    // compressors with a ratio of 1 (no compression) and +80 dB after them
+    const QByteArray dynamics80 =
+        "<filter name=\"Dynamics\" mode=\"0\"><param2 value=\"1\"/><param5 value=\"80\"/></filter>";
+    struct Case {
+        const char* name;
+        QByteArray chain;
+        bool runsAway;
+    } cases[] = {
+        {"sixty peaks at +24 dB", peak24.repeated(60), true},
+        {"ten plain +80 dB gains", dynamics80.repeated(10), true},
+        {"ten peaks at +24 dB", peak24.repeated(10), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto l = load(effectOf(c.chain));
         // A tone with bursts, level changes and a silent stretch, stereo apart.
         std::vector<float> buf = et::stereoSine(1000, 44100, 44100, 0.5f);
         for (size_t i = 0; i < buf.size(); ++i) {
@@ -177,31 +188,13 @@ TEST(EffectHostile, AChainThatRunsAwayNeverReachesTheOutput)
         }
         const std::vector<float> dry = buf;
         et::runBlocks(*l->effect, buf, 441);
-        EXPECT_LE(peak(buf), CAudioEffectZPEffect::kRunawayLevel);
-        EXPECT_TRUE(l->effect->ranAway());
-        // A block that ran away passed dry; the silent stretch stays silent.
-        EXPECT_EQ(buf[2 * 31000], dry[2 * 31000]);
-    }
-}
-
-TEST(EffectHostile, EveryBuiltInDescriptionStaysWithinItsBounds)
-{
-    for (const char* file : {"fx.xml", "eq.xml", "filter.xml", "post-filtering.xml", "master-limiter.xml"}) {
-        QDomDocument doc;
-        ASSERT_TRUE(dj::audio::loadEffectDescription(QString::fromLatin1(file), doc)) << file;
-        // Effects stand under the root, or one level down under the EQ types.
-        QList<QDomElement> effects;
-        for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-            if (e.tagName() == QLatin1String("effect"))
-                effects << e;
-            for (QDomElement inner = e.firstChildElement("effect"); !inner.isNull(); inner = inner.nextSiblingElement("effect"))
-                effects << inner;
-        }
-        EXPECT_FALSE(effects.isEmpty()) << file;
-        for (const QDomElement& e : effects) {
-            CAudioEffectZPEffect effect(0);
-            EXPECT_TRUE(effect.LoadConfig(e, false)) << file << " " << effect.loadError().toStdString();
-        }
+        EXPECT_TRUE(std::isfinite(peak(buf)));
+        EXPECT_EQ(l->effect->ranAway(), c.runsAway);
+        // A block that ran away passed dry; a finite one is the chain's.
+        if (c.runsAway)
+            EXPECT_EQ(buf[2 * 20000], dry[2 * 20000]);
+        else
+            EXPECT_GT(peak(buf), 1000.f);
     }
 }
 
@@ -211,7 +204,6 @@ TEST(EffectHostile, ABuiltInEffectNeverTripsTheGuard)
         SCOPED_TRACE(name);
         auto e = et::builtinEffect(QStringLiteral("fx.xml"), QString::fromLatin1(name), 0);
         ASSERT_TRUE(e);
-        EXPECT_TRUE(e->loadError().isEmpty()) << e->loadError().toStdString();
         e->ActivateEffect(true, 100);
         std::vector<float> buf = et::stereoNoise(7, 44100, 0.9f);
         et::runBlocks(*e, buf);

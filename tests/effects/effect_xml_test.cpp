@@ -92,7 +92,7 @@ TEST(EffectXml, MissingValuesFallBackToTheStaticRows)
     EXPECT_FALSE(out.firstChildElement(QStringLiteral("param6")).isNull());
 }
 
-TEST(EffectXml, SampleRateChangeKeepsTheFilterState)
+TEST(EffectXml, SampleRateChangeKeepsTheFilterStateButNotTheBypass)
 {
     ZPFilterPramEQ eq(44100, 2);
     eq.SetEQType(8);
@@ -107,7 +107,7 @@ TEST(EffectXml, SampleRateChangeKeepsTheFilterState)
     EXPECT_FLOAT_EQ(eq.GetParam(0), 3000.f);
     EXPECT_FLOAT_EQ(eq.GetParam(2), -6.f);
     EXPECT_TRUE(eq.GetAddDenormalNoise());
-    EXPECT_TRUE(eq.GetBypass()); // a bypassed filter stays bypassed
+    EXPECT_FALSE(eq.GetBypass()); // a bypassed filter is active again
 
     ZPFilterDynamics dyn(44100, 2);
     dyn.SetMode(2);
@@ -118,5 +118,5 @@ TEST(EffectXml, SampleRateChangeKeepsTheFilterState)
     EXPECT_EQ(dyn.GetMode(), 2);
     EXPECT_TRUE(dyn.GetChannelLink());
     EXPECT_FLOAT_EQ(dyn.GetParam(1), 7.f);
-    EXPECT_TRUE(dyn.GetBypass());
+    EXPECT_FALSE(dyn.GetBypass());
 }

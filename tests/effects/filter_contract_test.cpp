@@ -35,13 +35,29 @@ TEST(FilterContract, UpdateParamMapMovesAParameterOntoOneKey)
     dj::audio::ZPFilterPramEQ f(44100, 2);
     f.addParamMapping(1, 2);
     f.addParamMapping(3, 2);
-    f.addParamMapping(1, 2); // a repeat is not added twice
-    EXPECT_EQ(f.mappingsOfKey(1), QVector<int>{2});
     EXPECT_EQ(f.getEffectMapingsForFilterParam(1), (QVector<int>{1, 3}));
     f.updateParamMap(3, 2);
     EXPECT_EQ(f.getEffectMapingsForFilterParam(1), QVector<int>{3});
+    EXPECT_EQ(f.mappingsOfKey(3), QVector<int>{2});
     f.updateParamMap(0, 2);
     EXPECT_TRUE(f.getEffectMapingsForFilterParam(1).isEmpty());
+    // A description read twice lists a parameter twice under its key; moving it takes
+    // one of them away per key.
+    f.addParamMapping(1, 2);
+    f.addParamMapping(1, 2);
+    EXPECT_EQ(f.mappingsOfKey(1), (QVector<int>{2, 2}));
+    f.updateParamMap(0, 2);
+    EXPECT_EQ(f.mappingsOfKey(1), QVector<int>{2});
+    f.updateParamMap(0, 2);
+    // However often a description is read, a key holds a bounded list.
+    for (int i = 0; i < 1000; ++i)
+        f.addParamMapping(1, 1);
+    EXPECT_EQ(f.mappingsOfKey(1).size(), ZPFilterBase::kMaxMappedPerKey);
+    f.updateParamMap(0, 1);
+    f.mappingsOfKey(1);
+    for (int i = 1; i < ZPFilterBase::kMaxMappedPerKey; ++i)
+        f.updateParamMap(0, 1);
+    EXPECT_TRUE(f.mappingsOfKey(1).isEmpty());
     // Numbers naming no parameter of the filter are refused.
     f.addParamMapping(1, 4);
     f.addParamMapping(1, 0);

@@ -1,6 +1,7 @@
 // Every filter kind, at the three usual output rates: wild parameter sweeps stay finite
 // and bounded, silence afterwards settles cleanly, bypass and the dry settings pass the
-// block bit for bit, rate changes keep the bypass, and nothing allocates while processing.
+// block bit for bit, rate changes bring a bypassed kit filter back, and nothing allocates
+// while processing.
 
 #include "effects_support.h"
 #include "testkit/counting_allocator.h"
@@ -20,6 +21,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 using namespace dj::audio;
@@ -100,10 +102,10 @@ TEST(FilterKinds, RandomSweepsStayFiniteAndBoundedThenSettleInSilence)
             std::mt19937 rng(unsigned(kind * 1000 + rate));
             std::uniform_real_distribution<float> u(0.f, 1.f);
             const auto music = et::stereoMusic(rate, rate * 4, unsigned(kind + 1));
-            // The gain control's rows allow 96 dB of input gain and a correction from a -96 dB
-            // threshold to a +96 dB target; every other kind stays within 20000 (+86 dB, the
-            // dynamics' post gain of 80 dB on a loud block).
-            const float bound = kind == ZPFilterAGCType ? 1e15f : 2e4f;
+            // The gain control takes any value (an input gain far beyond its rows has no
+            // bound but the effect's: finite); every other kind stays within 20000 (+86 dB,
+            // the dynamics' post gain of 80 dB on a loud block).
+            const float bound = kind == ZPFilterAGCType ? std::numeric_limits<float>::max() : 2e4f;
             std::vector<float> block;
             for (int round = 0; round < 48; ++round) {
                 for (int i = 0; i < f->rowCount(); ++i) {
@@ -122,7 +124,7 @@ TEST(FilterKinds, RandomSweepsStayFiniteAndBoundedThenSettleInSilence)
                 et::runBlocks(effect, block, 256 + 64 * (round % 5));
                 for (float v : block) {
                     ASSERT_TRUE(std::isfinite(v)) << "kind " << kind << " at " << rate << " round " << round;
-                    ASSERT_LT(std::fabs(v), bound) << "kind " << kind << " at " << rate << " round " << round;
+                    ASSERT_LE(std::fabs(v), bound) << "kind " << kind << " at " << rate << " round " << round;
                 }
             }
             std::vector<float> silence(size_t(rate) * 2, 0.f);
@@ -170,24 +172,33 @@ TEST(FilterKinds, BypassAndDrySettingsAreBitExactAndTheChainGoesOn)
     }
 }
 
-// A change of the output rate keeps a bypassed filter bypassed, and a changed rate keeps
-// the parameters.
-TEST(FilterKinds, SampleRateChangeKeepsTheBypassAndTheValues)
+// A change of the output rate keeps the parameters; the kit filters start their new
+// instance active, so a bypassed one processes again, while the reverb and the gain
+// control keep their own bypass flag.
+TEST(FilterKinds, SampleRateChangeKeepsTheValuesAndBringsABypassedKitBack)
 {
     for (int kind = 0; kind < kKinds; ++kind) {
         auto f = make(kind, 44100);
+        // Settings that change the sound audibly where the kit's own start does not.
+        if (kind == ZPFilterPramEQType)
+            static_cast<ZPFilterPramEQ*>(f.get())->SetEQType(1); // a low pass
+        if (kind == ZPFilterDelayType)
+            f->SetParam(4, 0.f); // no dry sound
         std::vector<float> before;
         for (int i = 0; i < f->rowCount(); ++i)
             before.push_back(f->GetParam(i));
         f->SetBypass(true);
+        EXPECT_TRUE(f->SetSampleRate(44100));
+        EXPECT_TRUE(f->GetBypass()) << kind; // the same rate changes nothing
         EXPECT_TRUE(f->SetSampleRate(96000));
-        EXPECT_TRUE(f->GetBypass()) << kind;
+        const bool ownFlag = kind == ZPFilterReverbType || kind == ZPFilterAGCType;
+        EXPECT_EQ(f->GetBypass(), ownFlag) << kind;
         for (int i = 0; i < f->rowCount(); ++i)
             EXPECT_FLOAT_EQ(f->GetParam(i), before[size_t(i)]) << kind << " param " << i;
         et::Planar p(et::stereoMusic(96000, 4000));
         const et::Planar src = p;
         et::runFilter(*f, p);
-        EXPECT_EQ(p.l, src.l) << kind;
+        EXPECT_EQ(p.l == src.l, ownFlag) << kind;
     }
 }
 

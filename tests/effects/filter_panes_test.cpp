@@ -220,8 +220,11 @@ TEST_F(PaneFactory, EveryKindBuildsItsPaneOnceAndFillingFiresNothing)
         EXPECT_EQ(pane->findChildren<FloatTripleSlider*>().size(), f->rowCount() - (kind == 0 ? 1 : 0)) << kind;
         EXPECT_FALSE(child<QPushButton>(pane, QStringLiteral("_resetFilterPushButton"))->isVisibleTo(pane));
         EXPECT_TRUE(child<QGroupBox>(pane, QStringLiteral("_filterEnabledGroupBox"))->isChecked());
-        // parameter 1 stands under keys 3 and 5: its box shows the highest, both stay
-        EXPECT_EQ(child<QComboBox>(pane, QStringLiteral("_param1UIDComboBox"))->currentText(), QStringLiteral("5"));
+        // parameter 1 stands under keys 3 and 5: its box shows the highest, both stay; the
+        // dynamics pane reads no mapping back and shows "NA"
+        EXPECT_EQ(child<QComboBox>(pane, QStringLiteral("_param1UIDComboBox"))->currentText(),
+                  kind == ZPFilterDynamicsType ? QStringLiteral("NA") : QStringLiteral("5"))
+            << kind;
         EXPECT_EQ(f->getEffectMapingsForFilterParam(0), (QVector<int>{3, 5})) << kind;
         QDomDocument after;
         QDomElement e2 = after.createElement(QStringLiteral("filter"));
@@ -351,6 +354,35 @@ TEST_F(PaneFactory, ModesTypesAndTheResponseCurve)
     again.join();
     EXPECT_TRUE(kt::waitFor([&] { return std::abs(-graph->curve().boundingRect().top() - 6.0) < 0.5; }));
     eqPane->hide();
+}
+
+// A slider edit sets the value and the row's limits; the equaliser keeps the row's centre
+// (the knob's middle stays where its description put it), the dynamics filter moves it.
+TEST_F(PaneFactory, ASliderEditKeepsTheEqualiserCentreAndMovesTheDynamicsCentre)
+{
+    ZPFilterPramEQ eq(44100.f, 2);
+    eq.SetEQType(9);
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(QStringLiteral("<filter eq-type='9'><paramFC value='1000' min='20' max='20000'/>"
+                                              "<paramQ value='2' min='0.1' max='24'/>"
+                                              "<paramGain value='0' min='-24' max='12'/></filter>")));
+    eq.LoadConfig(doc.documentElement());
+    QWidget* eqPane = eq.GetSettingsUi(nullptr);
+    auto* gain = child<FloatTripleSlider>(eqPane, QStringLiteral("_param3HorizontalSlider"));
+    drag(gain->valueRow(), 7500); // outer limits -24..24: +12 dB
+    drag(gain->minRow(), 2500);   // -12 dB
+    EXPECT_FLOAT_EQ(eq.GetParam(2), 12.f);
+    EXPECT_FLOAT_EQ(eq.row(2).minimum, -12.f);
+    EXPECT_FLOAT_EQ(eq.row(2).maximum, 12.f);
+    EXPECT_FLOAT_EQ(eq.row(2).centre, 0.f);
+    eq.setParamFromUI(2, 500); // the knob's middle: still the description's 0 dB
+    EXPECT_FLOAT_EQ(eq.GetParam(2), 0.f);
+
+    ZPFilterDynamics dyn(44100.f, 2);
+    QWidget* dynPane = dyn.GetSettingsUi(nullptr);
+    drag(child<FloatTripleSlider>(dynPane, QStringLiteral("_param5HorizontalSlider"))->valueRow(), 7500);
+    EXPECT_FLOAT_EQ(dyn.GetParam(4), 40.f); // -80..80
+    EXPECT_FLOAT_EQ(dyn.row(4).centre, 40.f);
 }
 
 // The pane outlives the removal of its source while a copy still uses it, and a pane taken

@@ -205,12 +205,12 @@ TEST(TempoSync, DelayCrossfadeStaysBetweenItsSignals)
         ASSERT_LE(std::fabs(m.l[size_t(i)]), 2.f * std::fabs(dry.l[size_t(i)]) + 2.f);
 }
 
-// The crossfade setting: a decimal integer held to 0..2000 ms; anything else keeps the
-// value. "0" switches in the block that first sees a new tempo.
+// The crossfade setting: any decimal integer (a negative one crossfades in no time);
+// anything else keeps the value. "0" switches in the block that first sees a new tempo.
 TEST(TempoSync, TransitionSettingIsParsedAndHeld)
 {
     struct Case { const char* text; int start; int expected; } cases[] = {
-        {"0", 150, 0}, {"300", 150, 300}, {"5000", 150, 2000}, {"-3", 150, 0}, {"abc", 77, 77}, {"", 77, 77},
+        {"0", 150, 0}, {"300", 150, 300}, {"5000", 150, 5000}, {"2147483647", 150, 2147483647}, {"-3", 150, 0}, {"abc", 77, 77}, {"", 77, 77},
         {"12.5", 77, 77},
     };
     for (const Case& c : cases) {

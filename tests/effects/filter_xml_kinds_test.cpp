@@ -129,7 +129,7 @@ TEST(FilterXmlKinds, BitCrusherValuesAndFallbacks)
     EXPECT_FLOAT_EQ(f.GetParam(2), -96.f);
 }
 
-TEST(FilterXmlKinds, GainControlTakesWholeNumbersAndRefusesWildValues)
+TEST(FilterXmlKinds, GainControlTakesWholeNumbersAndValuesAsTheyAre)
 {
     ZPFilterAGC f(44100.f, 2);
     EXPECT_FLOAT_EQ(f.GetParam(0), 6.f);
@@ -139,7 +139,11 @@ TEST(FilterXmlKinds, GainControlTakesWholeNumbersAndRefusesWildValues)
     QDomDocument doc;
     f.LoadConfig(parse(doc, QStringLiteral("<filter enabled='0'><param1 value='1e9'/><param3 min='-5'/></filter>")));
     EXPECT_TRUE(f.GetBypass());
-    EXPECT_FLOAT_EQ(f.GetParam(0), 6.f); // 1e9 dB never reaches the processor
+    // No range check: the value is kept as it is and reaches the processor whole.
+    EXPECT_FLOAT_EQ(f.GetParam(0), 1e9f);
+    EXPECT_FLOAT_EQ(f.processor()->inputGainDb(), 1e9f);
+    f.SetParam(1, 3e38f); // beyond what the processor's whole numbers hold: the largest
+    EXPECT_FLOAT_EQ(f.processor()->threshold(), 2147483647.f);
     EXPECT_FLOAT_EQ(f.GetParam(2), -96.f);
     EXPECT_FLOAT_EQ(f.row(2).minimum, -5.f);
     f.LoadConfig(parse(doc, QStringLiteral("<filter enabled='2'/>")));
@@ -224,7 +228,9 @@ TEST(FilterXmlKinds, StartStatesAndTheBuiltInFlanger)
     EXPECT_FLOAT_EQ(cf->GetParam(3), 0.7f);
 }
 
-// Wild numbers in a description keep the old or default values: the audio stays finite.
+// Wild numbers in a description: those that are not finite keep the default values, the
+// others go to the kit as they are. Through the effect (the program's road) the audio
+// stays finite.
 TEST(FilterXmlKinds, BadValuesNeverReachTheAudio)
 {
     const char* bad[] = {"nan", "inf", "-inf", "1e38", "-1e38"};
@@ -238,10 +244,12 @@ TEST(FilterXmlKinds, BadValuesNeverReachTheAudio)
                 text += QStringLiteral("<%1 value='%2'/>").arg(QLatin1String(tag), QLatin1String(v));
             QDomDocument doc;
             f->LoadConfig(parse(doc, text + QStringLiteral("</filter>")));
-            et::Planar p(et::stereoMusic(44100, 8000));
-            et::runFilter(*f, p);
-            for (int i = 0; i < p.frames(); ++i)
-                ASSERT_TRUE(std::isfinite(p.l[size_t(i)]) && std::fabs(p.l[size_t(i)]) < 1e6f)
-                    << "kind " << kind << " value " << v << " frame " << i;
+            CAudioEffectZPEffect effect(0);
+            effect.setOnTransitionTime(0);
+            ASSERT_TRUE(effect.addFilter(f.release()));
+            std::vector<float> buf = et::stereoMusic(44100, 8000);
+            et::runBlocks(effect, buf);
+            for (size_t i = 0; i < buf.size(); ++i)
+                ASSERT_TRUE(std::isfinite(buf[i])) << "kind " << kind << " value " << v << " sample " << i;
         }
 }

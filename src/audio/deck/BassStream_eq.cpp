@@ -75,9 +75,7 @@ bool readDescription(const QString& file, QDomDocument& doc, const char* what)
 CAudioEffectZPEffect* loadEffect(const QDomElement& element, int priority, int rate)
 {
     auto* effect = new CAudioEffectZPEffect(priority);
-    // A refused description leaves the effect without filters: the band passes through.
-    if (!effect->LoadConfig(element, false))
-        qDebug().noquote() << "effect description refused:" << effect->loadError();
+    effect->LoadConfig(element, false);
     // The filters are built at the runtime rate; they run at the deck mixer's.
     effect->SetSampleRate(rate);
     return effect;

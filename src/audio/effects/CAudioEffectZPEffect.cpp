@@ -384,33 +384,14 @@ void CAudioEffectZPEffect::readEffectAttributes(const QDomElement& effect)
     }
 }
 
-bool CAudioEffectZPEffect::LoadConfig(const QDomElement& effect, bool createPanes)
+void CAudioEffectZPEffect::LoadConfig(const QDomElement& effect, bool createPanes)
 {
     if (!m_filters.isEmpty())
-        return m_loadError.isEmpty();
+        return;
     m_createPanes = createPanes;
-    m_loadError.clear();
     readEffectAttributes(effect);
-    const QDomNodeList children = effect.childNodes();
-    int named = 0;
-    for (int i = 0; i < children.count(); ++i) {
-        const QString name = children.at(i).toElement().attribute(QStringLiteral("name"));
-        for (const ZPFilterBaseTypeEntry& e : ZPFilterBaseTypes)
-            if (name == QLatin1String(e.xmlName))
-                ++named;
-    }
-    if (named > kMaxFilters) {
-        m_loadError = QStringLiteral("the effect \"%1\" chains %2 filters, more than the %3 an effect may have")
-                          .arg(m_name)
-                          .arg(named)
-                          .arg(kMaxFilters);
-        qDebug().noquote() << "effect description refused:" << m_loadError;
-        return false;
-    }
-    // Every filter is read before any joins the chain: a refused description leaves the
-    // effect without filters.
     const float rate = float(dj::global_settings.sampleRateNow());
-    QVector<ZPFilterBase*> built;
+    const QDomNodeList children = effect.childNodes();
     for (int i = 0; i < children.count(); ++i) {
         const QDomElement child = children.at(i).toElement();
         ZPFilterBase* f = ZPFilterBase::CreateFilterInstance(child.attribute(QStringLiteral("name")), rate, 2);
@@ -418,21 +399,9 @@ bool CAudioEffectZPEffect::LoadConfig(const QDomElement& effect, bool createPane
             continue;
         f->setCurrentDeckBPM(m_deckBpm);
         f->LoadConfig(child);
-        built.append(f);
-        if (!f->loadProblem().isEmpty()) {
-            m_loadError = QStringLiteral("filter %1 of the effect \"%2\": %3")
-                              .arg(built.size())
-                              .arg(m_name, f->loadProblem());
-            qDebug().noquote() << "effect description refused:" << m_loadError;
-            qDeleteAll(built);
-            return false;
-        }
-    }
-    for (ZPFilterBase* f : built)
         if (!addFilter(f))
             delete f;
-    ensureWorkBuffer();
-    return true;
+    }
 }
 
 void CAudioEffectZPEffect::SaveConfig(QDomElement& parent)
@@ -473,20 +442,15 @@ bool CAudioEffectZPEffect::UpdateConfigWithNoFilterReload(const QDomElement& eff
     }
     m_createPanes = createPanes;
     readEffectAttributes(effect);
-    m_loadError.clear();
     for (int i = 0; i < m_filters.size(); ++i) {
         ZPFilterBase* f = m_filters[i];
         if (!f)
             continue;
         const QDomElement child = i < children.count() ? children.at(i).toElement() : QDomElement();
         f->setSkipFilter(i >= children.count());
-        f->clearLoadProblem();
         f->LoadConfig(child);
-        // A refused value was replaced by the built-in one; the caller hears of it.
-        if (m_loadError.isEmpty() && !f->loadProblem().isEmpty())
-            m_loadError = QStringLiteral("filter %1 of the effect \"%2\": %3").arg(i + 1).arg(m_name, f->loadProblem());
     }
-    return m_loadError.isEmpty();
+    return true;
 }
 
 } // namespace dj::audio

@@ -58,18 +58,11 @@ public:
     double currentParamValue(int k) const;
 
     // ---- description
-    // Most filters one effect may chain; a description with more is refused.
-    static constexpr int kMaxFilters = 16;
-    // A processed sample beyond this level (about +30 dBFS), or one that is not a
-    // number, means the chain ran away: its block passes dry instead.
-    static constexpr float kRunawayLevel = 32.f;
-
-    // False, with loadError() telling why, when the description is refused (more than
-    // kMaxFilters filters, a value outside its parameter's row): the effect then keeps
-    // no filter and passes the sound through unchanged.
-    bool LoadConfig(const QDomElement& effect, bool createPanes);
-    QString loadError() const { return m_loadError; }
-    // True once a processed block ran away and was replaced by the dry sound.
+    // Builds the filters of an empty effect from its description (a second call does
+    // nothing).
+    void LoadConfig(const QDomElement& effect, bool createPanes);
+    // True once a processed block held a sample that is not a number (or infinite) and
+    // was replaced by the dry sound.
     bool ranAway() const { return m_ranAway.load(std::memory_order_relaxed); }
     void SaveConfig(QDomElement& parent);
     bool UpdateConfigWithNoFilterReload(const QDomElement& effect, bool createPanes);
@@ -164,13 +157,7 @@ private:
     QMutex m_mutex;
     bool m_createPanes = false;
     double* m_deckBpm = nullptr;
-    QString m_loadError;
     std::atomic<bool> m_ranAway{false};
-    // Render thread only: frames in a row whose input was silent and whose output had
-    // died away, counted for the chain m_quietHead. Past the settle span a silent block
-    // skips the chain (it would give silence) until sound comes in again.
-    int64_t m_quietFrames = 0;
-    ZPFilterBase* m_quietHead = nullptr;
 };
 
 } // namespace dj::audio

@@ -24,37 +24,6 @@ namespace dj::audio {
 namespace {
 constexpr int kMaxChannels = 8;
 
-// A chain whose input has been silent and whose output has stayed below kQuietLevel
-// (-160 dB) for kSettleSeconds (longer than the longest delay line, 8 s, so that no
-// echo is still on its way; a reverb's tail keeps the output above the level) gives
-// silence on silent input: its blocks are skipped. Its state is kept as it was, so the
-// first sounding block goes on from there.
-constexpr float kQuietLevel = 1e-8f;
-constexpr double kSettleSeconds = 9.0;
-
-// True when the first `used` channels of every frame are exactly zero.
-bool silentBlock(const float* buffer, int frames, int channels, int used)
-{
-    for (int i = 0; i < frames; ++i) {
-        const float* frame = buffer + size_t(i) * size_t(channels);
-        for (int j = 0; j < used; ++j)
-            if (frame[j] != 0.f)
-                return false;
-    }
-    return true;
-}
-
-bool quietBlock(const float* buffer, int frames, int channels, int used)
-{
-    for (int i = 0; i < frames; ++i) {
-        const float* frame = buffer + size_t(i) * size_t(channels);
-        for (int j = 0; j < used; ++j)
-            if (!(std::abs(frame[j]) < kQuietLevel))
-                return false;
-    }
-    return true;
-}
-
 // Flush-to-zero and denormals-are-zero for the time of one callback, so that no filter
 // of the chain slows down on the tail of a decaying signal.
 class DenormalGuard {
@@ -128,35 +97,11 @@ void CAudioEffectZPEffect::processBuffer(float* buffer, int frames, int channels
                 head->SetEffectParam(k, float(m_current[k]));
             }
         moving = false;
-    } else if (!moving) {
-        // Within one step of the target: snap there.
-        for (int k = 0; k < 6; ++k)
-            if (target[k] != m_current[k]) {
-                m_current[k] = target[k];
-                head->SetEffectParam(k, float(m_current[k]));
-            }
-    }
-
-    // Silence in, a chain long at rest, every knob arrived and the effect fully on (or a
-    // mix that does not move): the block stays silent without running the chain.
-    const bool silentIn = !moving && silentBlock(buffer, frames, channels, m);
-    if (head != m_quietHead) {
-        m_quietHead = head;
-        m_quietFrames = 0;
-    }
-    const bool mixSteady = active ? wet >= 1.f : wet <= 0.f;
-    const int64_t settleFrames = int64_t(kSettleSeconds * m_sampleRate);
-    if (silentIn && mixSteady && m_quietFrames >= settleFrames) {
-        for (int k = 0; k < 6; ++k)
-            m_currentShown[k].store(m_current[k], std::memory_order_relaxed);
-        m_mutex.unlock();
-        return;
     }
 
     const int capacityFrames = m_workCapacity / m;
     float* work = m_work.get();
     float* ptrs[kMaxChannels];
-    bool turnedOff = false;
     int done = 0;
     while (done < frames) {
         int f = moving ? 1 : std::min(capacityFrames, frames - done);
@@ -184,17 +129,16 @@ void CAudioEffectZPEffect::processBuffer(float* buffer, int frames, int channels
                 moving = false;
         }
         head->Process(ptrs, ptrs, f);
-        // A chain that ran away (a filter gone unstable, gains stacked up, a state that
-        // is no longer a number) never reaches the output: its block passes dry, and its
-        // filters start again from silence.
-        bool sane = true;
-        for (int j = 0; j < m && sane; ++j)
+        // A chain whose state is no longer a number never reaches the output: its block
+        // passes dry, and its filters start again from silence.
+        bool finite = true;
+        for (int j = 0; j < m && finite; ++j)
             for (int i = 0; i < f; ++i)
-                if (!(std::abs(ptrs[j][i]) <= kRunawayLevel)) { // false for NaN as well
-                    sane = false;
+                if (!std::isfinite(ptrs[j][i])) {
+                    finite = false;
                     break;
                 }
-        if (!sane) {
+        if (!finite) {
             for (int j = 0; j < m; ++j)
                 for (int i = 0; i < f; ++i)
                     ptrs[j][i] = block[size_t(i) * size_t(channels) + size_t(j)];
@@ -204,6 +148,7 @@ void CAudioEffectZPEffect::processBuffer(float* buffer, int frames, int channels
 
         // Wet and dry, one wet-level step per frame so that the transition lasts its
         // time in milliseconds and every channel of a frame gets the same mix.
+        bool turnedOff = false;
         for (int i = 0; i < f; ++i) {
             float* frame = block + size_t(i) * size_t(channels);
             if (active) {
@@ -220,22 +165,16 @@ void CAudioEffectZPEffect::processBuffer(float* buffer, int frames, int channels
                 for (int j = 0; j < m; ++j)
                     frame[j] = ptrs[j][i];
             } else if (wet > 0.f) {
-                // x + w (y - x): the same crossfade as (1 - w) x + w y, but exact
-                // where the processed sample equals the dry one.
+                // x + w (y - x): the crossfade (1 - w) x + w y, exact where the processed
+                // sample equals the dry one.
                 for (int j = 0; j < m; ++j)
                     frame[j] = frame[j] + wet * (ptrs[j][i] - frame[j]);
             }
         }
-        if (turnedOff) {
+        if (turnedOff)
             head->effectWasTurnedOff();
-            turnedOff = false;
-        }
         done += f;
     }
-    if (silentIn && quietBlock(buffer, frames, channels, m))
-        m_quietFrames = std::min<int64_t>(m_quietFrames + frames, settleFrames);
-    else
-        m_quietFrames = 0;
     for (int k = 0; k < 6; ++k)
         m_currentShown[k].store(m_current[k], std::memory_order_relaxed);
     m_wet.store(wet, std::memory_order_relaxed);

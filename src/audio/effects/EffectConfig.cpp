@@ -44,15 +44,10 @@ void EffectConfig::load()
         doc.appendChild(effects);
     }
     const QDomNodeList children = effects.childNodes();
+    // Every child becomes an effect, also one that yields no filter ("No Effect").
     for (int i = 0; i < children.count(); ++i) {
         auto* effect = new CAudioEffectZPEffect(0);
-        if (!effect->LoadConfig(children.at(i).toElement(), true)) {
-            // A refused effect stays out of the list; the user is told why.
-            m_errorText += (m_errorText.isEmpty() ? QString() : QStringLiteral("\n"))
-                + QStringLiteral("An effect of the effects xml was not loaded: ") + effect->loadError();
-            delete effect;
-            continue;
-        }
+        effect->LoadConfig(children.at(i).toElement(), true);
         m_effects.append(effect);
         emit customEffectListElementAdded(effect);
     }

@@ -41,8 +41,7 @@ public:
 
     QString filePath() const { return m_filePath; }
     // The message for the user when the file could not be opened or was refused ("The
-    // effects xml contains errors. ..."), or when effects of it were refused (each left
-    // out of the list with its load error); empty otherwise. The program shows it.
+    // effects xml contains errors. ..."); empty otherwise. The program shows it.
     QString errorText() const { return m_errorText; }
 
 signals:

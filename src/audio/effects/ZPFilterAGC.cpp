@@ -119,16 +119,12 @@ float ZPFilterAGC::GetParam(int index)
 
 int ZPFilterAGC::SetParam(int index, float value)
 {
-    // A value beyond the factory row's outer limits (a bad description) never reaches
-    // the processor: the parameter keeps its value.
-    if (index < 0 || index >= 5 || !std::isfinite(value))
-        return m_lastResult = 2;
-    const auto& f = ZPFilterAGC_minmax[index];
-    if (value < std::min(f.minimum, f.maximum) || value > std::max(f.minimum, f.maximum))
-        return m_lastResult = 2;
+    if (index < 0 || index >= 5)
+        return m_lastResult;
     if (lockKit()) {
         m_values[size_t(index)].store(value, std::memory_order_relaxed);
-        m_processor->setparam(f.processorParam, int(value)); // whole numbers, toward zero
+        // The processor takes whole numbers, toward zero.
+        m_processor->setparam(ZPFilterAGC_minmax[index].processorParam, wholeTowardZero(value));
         m_lastResult = 0;
         unlockKit();
     }

@@ -43,7 +43,6 @@ public:
     QString filterIDString() override { return QStringLiteral("AGC"); }
     int filterID() override { return ZPFilterAGCType; }
     bool SetSampleRate(int) override { return true; }
-    bool isGainParameter(int index) const override { return index == 0; } // the input gain
 
     const CEffectDynamics* processor() const { return m_processor.get(); }
     int workCapacity() const { return int(m_work.size()); }

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace dj::audio {
 
@@ -43,12 +44,25 @@ const ZPFilterTempoEntry g_phaser_bpm_list[11] = {DJ_BAR_LIST};
 namespace {
 thread_local bool t_onMixingThread = false;
 
+// A number of a description that is not finite ("nan", "inf") counts as one that does
+// not parse: it never becomes a parameter, a limit or a knob's centre.
+bool readFloat(const QDomElement& e, const char* attr, float& out)
+{
+    if (!e.hasAttribute(QLatin1String(attr)))
+        return false;
+    bool ok = false;
+    const float v = e.attribute(QLatin1String(attr)).toFloat(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    out = v;
+    return true;
+}
+
 FilterPaneFactory& paneFactory()
 {
     static FilterPaneFactory f;
     return f;
 }
-constexpr int kMaxMappedPerKey = 32;
 } // namespace
 
 void setFilterPaneFactory(FilterPaneFactory factory) { paneFactory() = std::move(factory); }
@@ -179,7 +193,7 @@ int ZPFilterBase::tempoIndexFromUI(int position) const
     const int r = tempoRow();
     const bool integer = r >= 0 && r < m_rows.size() && m_rows[r].integer;
     const float v = computeBpmFromUI(position, 0.f, last / 2.f, last, integer);
-    return std::clamp(int(v), 0, int(last));
+    return std::clamp(wholeTowardZero(v), 0, int(last));
 }
 
 void ZPFilterBase::loadTempoParams(const QDomElement& filter, const ZPFilterMinMaxRow* defaults, int count)
@@ -191,11 +205,10 @@ void ZPFilterBase::loadTempoParams(const QDomElement& filter, const ZPFilterMinM
             continue;
         }
         ZPFilterMinMaxRow& r = m_rows[n - 1];
+        float limit = 0;
+        r.minimum = readFloat(e, "min", limit) ? limit : defaults[n - 1].minimum;
+        r.maximum = readFloat(e, "max", limit) ? limit : defaults[n - 1].maximum;
         bool ok = false;
-        const float mn = e.attribute(QStringLiteral("min")).toFloat(&ok);
-        r.minimum = ok ? mn : defaults[n - 1].minimum;
-        const float mx = e.attribute(QStringLiteral("max")).toFloat(&ok);
-        r.maximum = ok ? mx : defaults[n - 1].maximum;
         const float v = e.attribute(QStringLiteral("value")).toFloat(&ok);
         int count2 = 0;
         tempoList(&count2);
@@ -275,7 +288,7 @@ void ZPFilterBase::updateParamMap(int key, int parameter)
     }
     if (key >= 1 && key <= 7 && parameter >= 1 && parameter <= m_rows.size()) {
         QVector<int>& list = m_mappings[key];
-        if (!list.contains(parameter))
+        if (!list.contains(parameter) && list.size() < kMaxMappedPerKey)
             list.append(parameter);
     }
 }
@@ -286,7 +299,7 @@ void ZPFilterBase::addParamMapping(int key, int parameter)
         return;
     QMutexLocker lock(&m_mutex);
     QVector<int>& list = m_mappings[key];
-    if (!list.contains(parameter) && list.size() < kMaxMappedPerKey)
+    if (list.size() < kMaxMappedPerKey)
         list.append(parameter);
 }
 
@@ -322,7 +335,7 @@ int ZPFilterBase::SetEffectParam(int knob, float value)
                     params[size_t(n++)] = p;
         unlockKit();
     }
-    const int position = int(value);
+    const int position = wholeTowardZero(value);
     int count = 0;
     for (int i = 0; i < n; ++i) {
         if (params[size_t(i)] >= 1 && params[size_t(i)] <= m_rows.size()) {
@@ -417,8 +430,19 @@ float ZPFilterBase::computeValueFromUI(int position, float minimum, float centre
     }
     float r = (to - from) * (t + t) + from;
     if (integer)
-        r = float(int(double(r) + 0.5));
+        r = float(wholeTowardZero(double(r) + 0.5));
     return r;
+}
+
+int ZPFilterBase::wholeTowardZero(double value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483647.0)
+        return std::numeric_limits<int>::max();
+    if (value <= -2147483648.0)
+        return std::numeric_limits<int>::min();
+    return int(value);
 }
 
 float ZPFilterBase::computeBpmFromUI(int position, float minimum, float centre, float maximum, bool integer)
@@ -476,48 +500,16 @@ ZPFilterBase* ZPFilterBase::DuplicateFilterInstance(ZPFilterBase* filter)
 
 // ---- XML helpers
 
-namespace {
-bool readFloat(const QDomElement& e, const char* attr, float& out)
-{
-    if (!e.hasAttribute(QLatin1String(attr)))
-        return false;
-    bool ok = false;
-    const float v = e.attribute(QLatin1String(attr)).toFloat(&ok);
-    if (!ok)
-        return false;
-    out = v;
-    return true;
-}
-} // namespace
 
 void ZPFilterBase::loadParamElement(const QDomElement& e, int index, const ZPFilterMinMaxRow& fallback)
 {
     ZPFilterMinMaxRow& r = m_rows[index];
-    // A value that is not a number, and a gain beyond its built-in row (+1000 dB), are
-    // refused: the filter keeps what it had and the effect hears of the problem. Other
-    // values go to the kit as they are (it keeps its old value for one it cannot take).
-    const float lo = std::min(fallback.minimum, fallback.maximum);
-    const float hi = std::max(fallback.minimum, fallback.maximum);
-    const bool gain = isGainParameter(index);
-    auto accepted = [&](const char* attr, float v) {
-        if (std::isfinite(v) && !(gain && (v < lo || v > hi)))
-            return true;
-        if (m_loadProblem.isEmpty())
-            m_loadProblem = QStringLiteral("%1 of %2 %3 is outside %4 .. %5")
-                                .arg(QLatin1String(attr), e.tagName())
-                                .arg(double(v))
-                                .arg(double(lo))
-                                .arg(double(hi));
-        return false;
-    };
     float v = 0;
-    r.minimum = readFloat(e, "min", v) && accepted("min", v) ? v : fallback.minimum;
-    r.maximum = readFloat(e, "max", v) && accepted("max", v) ? v : fallback.maximum;
+    r.minimum = readFloat(e, "min", v) ? v : fallback.minimum;
+    r.maximum = readFloat(e, "max", v) ? v : fallback.maximum;
     if (readFloat(e, "value", v)) {
-        if (accepted("value", v)) {
-            SetParam(index, v);
-            r.centre = v;
-        }
+        SetParam(index, v);
+        r.centre = v;
     } else {
         SetParam(index, fallback.minimum);
     }

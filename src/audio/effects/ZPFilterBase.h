@@ -92,13 +92,6 @@ public:
     // nothing changed.
     virtual int setParamFromUI(int index, int position);
     virtual bool SetSampleRate(int rate) = 0;
-    // True for a parameter that sets a level (a gain in dB): a description may not take
-    // it beyond its built-in row.
-    virtual bool isGainParameter(int index) const
-    {
-        Q_UNUSED(index)
-        return false;
-    }
     // The owning effect finished switching off: filters with a tail clear it. The
     // base forwards the notice down the chain.
     virtual void effectWasTurnedOff();
@@ -160,9 +153,11 @@ public:
     void updateParamMap(int key, int parameter);
     // The keys 1..7, rising, whose list holds index + 1.
     QVector<int> getEffectMapingsForFilterParam(int index);
-    // Adds `parameter` to the list of `key` (no duplicates; numbers that name no
-    // parameter of this filter are refused).
+    // Appends `parameter` to the list of `key`, also when the list holds it already (a
+    // description read twice lists it twice). Numbers that name no parameter of this
+    // filter are refused, and a key holds at most kMaxMappedPerKey entries.
     void addParamMapping(int key, int parameter);
+    static constexpr int kMaxMappedPerKey = 32;
     // A copy of the list of one key.
     QVector<int> mappingsOfKey(int key);
 
@@ -170,13 +165,6 @@ public:
     // key knob + 1, along the rest of the chain. The number of parameters set.
     int SetEffectParam(int knob, float value);
     int GetEffectParam(int) { return 0; }
-
-    // What made the last LoadConfig refuse a value of the description (one that is not
-    // a number, or a gain's value, minimum or maximum outside its built-in row); empty
-    // when every value was taken. A refused value leaves the parameter as it was (a
-    // refused minimum or maximum gives the built-in one).
-    QString loadProblem() const { return m_loadProblem; }
-    void clearLoadProblem() { m_loadProblem.clear(); }
 
     // ---- range table
     int rowCount() const { return m_rows.size(); }
@@ -193,6 +181,9 @@ public:
     static QVector<int> intVectorFromString(const QString& text);
     static float computeValueFromUI(int position, float minimum, float centre, float maximum, bool integer);
     static float computeBpmFromUI(int position, float minimum, float centre, float maximum, bool integer);
+    // A float as a whole number toward zero, held within the range of int (0 for NaN), so
+    // that no value of a description makes the conversion undefined.
+    static int wholeTowardZero(double value);
 
     // ---- factory (the caller owns the filter)
     static ZPFilterBase* CreateFilterInstance(const QString& name, float sampleRate, int channels);
@@ -254,7 +245,6 @@ protected:
     std::atomic<bool> m_skip{false};
     QMutex m_mutex;
     QVector<ZPFilterMinMaxRow> m_rows;
-    QString m_loadProblem;
 };
 
 } // namespace dj::audio

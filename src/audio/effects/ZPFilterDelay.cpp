@@ -21,7 +21,6 @@ float g_actual_max_delay = 8.0f;
 
 namespace {
 constexpr float kKitMaxDelay = 8.0f;
-constexpr int kMaxTransitionMs = 2000;
 
 // The longest block the owning effect hands over: a tenth of a second at the output rate,
 // at least 4410 frames.
@@ -37,7 +36,7 @@ bool ZPFilterDelay::parseTransitionSetting(const QString& text, int& ms)
     const int v = text.toInt(&ok, 10);
     if (!ok)
         return false;
-    ms = std::clamp(v, 0, kMaxTransitionMs);
+    ms = std::max(v, 0); // a negative duration crossfades in no time
     return true;
 }
 
@@ -86,7 +85,10 @@ void ZPFilterDelay::carryOver(snd::dsp::Delay& from, snd::dsp::Delay& to)
 
 void ZPFilterDelay::computeTransitionLength()
 {
-    m_transitionLen = int(double(float(TRANSITION_DURATION_IN_MILISECONDS) * m_sampleRate) / 1000.0);
+    // The product in single precision, divided in double; a length beyond what an int
+    // holds is held at the largest.
+    m_transitionLen = std::max(
+        0, wholeTowardZero(double(float(TRANSITION_DURATION_IN_MILISECONDS) * m_sampleRate) / 1000.0));
 }
 
 void ZPFilterDelay::afterRateChange()
@@ -140,7 +142,9 @@ void ZPFilterDelay::tempoBlock(float** in, float** out, int n)
     const int Lt = m_transitionLen;
     int p = m_transitionPos;
     int s = 0;
-    // The output w of the way from the delay (0) to the dry input (1), a linear crossfade.
+    // The output w of the way from the delay (0) to the dry input (1), a linear crossfade:
+    // it never leaves the range of its two signals, and where they agree (a bypassed or dry
+    // delay) the sound passes as it is.
     auto mix = [&](int i, float w) {
         for (int c = 0; c < ch; ++c)
             out[c][i] += w * (m_dry[c][size_t(i)] - out[c][i]); // delay x (1 - w) + dry x w

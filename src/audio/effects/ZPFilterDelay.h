@@ -5,7 +5,7 @@
 // output fades from the delay to the dry input, the kit's delay time is switched while the
 // output is dry, and the output fades back. The crossfade is linear (delay x (1 - w) +
 // dry x w), so it never leaves the range of its two signals; its length comes from the
-// setting "delay-transition-duration-in-ms" (0..2000 ms, 150 by default).
+// setting "delay-transition-duration-in-ms" (150 ms by default).
 
 #include "audio/effects/ZPFilterKit.h"
 #include "sound/dsp/delay.h"
@@ -44,8 +44,8 @@ public:
     int transitionPosition() const { return m_transitionPos; }
     int transitionLength() const { return m_transitionLen; }
 
-    // Parses the crossfade setting: a decimal integer, held to 0..2000 ms; false when the
-    // text is no number (the value then stays).
+    // Parses the crossfade setting: a decimal integer (a negative one counts as 0); false
+    // when the text is no number (the value then stays).
     static bool parseTransitionSetting(const QString& text, int& ms);
 
 protected:

@@ -49,14 +49,11 @@ int ZPFilterDynamics::Process(float** in, float** out, int frames)
     if (dj::global_settings.limiterEnabledNow() && lockKit()) {
         m_lastResult = m_kit->process(in, nullptr, out, frames);
         unlockKit();
-    } else {
+    } else if (in != out) {
         // Switched off (or the owner is swapping the instance): the block passes
-        // unprocessed, which is a success, so the rest of the chain still runs even
-        // when an earlier setter was refused.
-        if (in != out)
-            for (int c = 0; c < m_channels; ++c)
-                std::copy(in[c], in[c] + frames, out[c]);
-        m_lastResult = 0;
+        // unprocessed and the last result stays as it was.
+        for (int c = 0; c < m_channels; ++c)
+            std::copy(in[c], in[c] + frames, out[c]);
     }
     return processNext(in, out, frames);
 }
@@ -168,11 +165,10 @@ bool ZPFilterDynamics::SetSampleRate(int rate)
         fresh->setMode(m_kit->getMode());
         for (int i = 0; i < 6; ++i)
             fresh->setParam(i, m_kit->getParam(i));
-        // Carried as well, so a bypassed filter stays bypassed after a rate change.
-        fresh->setBypass(m_kit->getBypass());
     }
+    // Not carried: the bypass state (the new instance is active) and the running state.
     m_kit = std::move(fresh);
-    m_lastResult = 0;
+    m_lastResult = 0; // the old instance's destruction
     return true;
 }
 

@@ -32,7 +32,6 @@ public:
     QString filterIDString() override { return QStringLiteral("Dynamics"); }
     int filterID() override { return ZPFilterDynamicsType; }
     bool SetSampleRate(int rate) override;
-    bool isGainParameter(int index) const override { return index == 4; } // the post gain
 
     int GetMode();
     bool GetChannelLink();

@@ -2,7 +2,7 @@
 // What the filters over one effect-kit class share: the kit instance under the filter's
 // mutex, Process with an optional per-block step before the kit runs (the tempo
 // synchronisation), the parameter, bypass and reset calls, the instance swap of a
-// sample-rate change (which keeps the bypass state), and for the oscillator kits the
+// sample-rate change (the new instance starts not bypassed), and for the oscillator kits the
 // oscillator settings and their XML attributes.
 
 #include "audio/effects/ZPFilterBase.h"
@@ -75,11 +75,10 @@ public:
         if (!fresh)
             return true;
         m_sampleRate = float(rate);
-        if (m_kit) {
+        // The parameters and settings come along; the bypass state does not, so a
+        // bypassed filter is active again at the new rate.
+        if (m_kit)
             carryOver(*m_kit, *fresh);
-            // Carried as well: a bypassed filter stays bypassed after a rate change.
-            fresh->setBypass(m_kit->getBypass());
-        }
         m_kit = std::move(fresh);
         afterRateChange();
         return true;

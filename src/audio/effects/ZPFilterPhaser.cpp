@@ -57,7 +57,7 @@ float ZPFilterPhaser::GetParam(int index)
 int ZPFilterPhaser::SetParam(int index, float value)
 {
     if (index == kStages) {
-        SetNumOfStages(int(value));
+        SetNumOfStages(wholeTowardZero(value));
         return m_lastResult;
     }
     return ZPFilterKit::SetParam(index, value);
@@ -77,7 +77,7 @@ int ZPFilterPhaser::setParamFromUI(int index, int position)
         return ZPFilterBase::setParamFromUI(index, position);
     // The stage count changes in whole stages.
     const ZPFilterMinMaxRow& r = m_rows[index];
-    const int n = int(computeValueFromUI(position, r.minimum, r.centre, r.maximum, r.integer));
+    const int n = wholeTowardZero(computeValueFromUI(position, r.minimum, r.centre, r.maximum, r.integer));
     if (n == GetNumOfStages())
         return 0;
     SetNumOfStages(n);
@@ -102,10 +102,17 @@ void ZPFilterPhaser::SaveConfig(QDomElement& filter)
 void ZPFilterPhaser::LoadConfig(const QDomElement& filter)
 {
     loadEnabled(filter);
-    // The oscillator type and phase are held to 0..3 like those of the other oscillator
-    // filters; a value outside leaves the setting as it was.
-    loadOscillator(filter);
+    // Every integer goes to the kit (which keeps its setting for one it refuses).
     bool ok = false;
+    const int type = filter.attribute(QStringLiteral("lfo-type")).toInt(&ok, 10);
+    if (ok)
+        SetLfoType(type);
+    const int phase = filter.attribute(QStringLiteral("phase")).toInt(&ok, 10);
+    if (ok)
+        SetLfoPhaseBetweenChannels(phase);
+    const int noise = filter.attribute(QStringLiteral("noise-addition")).toInt(&ok, 10);
+    if (ok)
+        SetAddDenormalNoise(noise != 0);
     const int stages = filter.attribute(QStringLiteral("number-of-stages")).toInt(&ok, 10);
     if (ok)
         SetNumOfStages(stages);

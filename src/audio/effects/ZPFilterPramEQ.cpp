@@ -54,32 +54,13 @@ ZPFilterPramEQ::~ZPFilterPramEQ()
     m_kit.reset();
 }
 
-bool ZPFilterPramEQ::transparentNow() const
-{
-    const int t = m_kit->getType();
-    const bool gainType = t == 5 || t == 6 || t == 7 || t == 8 || t == 9;
-    return gainType && m_kit->getParam(2) == 0.f;
-}
-
 int ZPFilterPramEQ::Process(float** in, float** out, int frames)
 {
     if (!m_kit)
         return m_lastResult;
+    // With skip set (a surplus filter of a reloaded description) the block passes.
     if (!skipFilter() && lockKit()) {
-        if (m_kit->getBypass() || transparentNow()) {
-            // Nothing to do but pass the block on; forget the section's history so
-            // that it starts clean when the gain moves away from 0 dB again.
-            if (!m_wasTransparent)
-                m_kit->reset();
-            m_wasTransparent = true;
-            if (in != out)
-                for (int c = 0; c < m_channels; ++c)
-                    std::copy(in[c], in[c] + frames, out[c]);
-            m_lastResult = 0;
-        } else {
-            m_wasTransparent = false;
-            m_lastResult = m_kit->process(in, out, frames);
-        }
+        m_lastResult = m_kit->process(in, out, frames);
         unlockKit();
     }
     return processNext(in, out, frames);
@@ -158,7 +139,6 @@ void ZPFilterPramEQ::changeParam(int index, float value, float minimum, float ma
     if (index < 0 || index >= m_rows.size())
         return;
     SetParam(index, value);
-    m_rows[index].centre = value;
     m_rows[index].maximum = maximum;
     m_rows[index].minimum = minimum;
 }
@@ -209,11 +189,11 @@ bool ZPFilterPramEQ::SetSampleRate(int rate)
         fresh->setAddDenormalNoise(m_kit->getAddDenormalNoise());
         for (int i = 0; i < 3; ++i)
             fresh->setParam(i, m_kit->getParam(i));
-        // The bypass state is carried too, so a bypassed section stays bypassed.
-        fresh->setBypass(m_kit->getBypass());
     }
+    // Not carried: the bypass state and the filter history; the new section starts
+    // active and empty.
     m_kit = std::move(fresh);
-    m_lastResult = 0;
+    m_lastResult = 0; // the old instance's destruction
     return true;
 }
 

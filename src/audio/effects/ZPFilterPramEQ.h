@@ -1,10 +1,8 @@
 #pragma once
 // The parametric equaliser filter ("ParamEQ"): one equaliser section of 13 types on
-// the DSP kit's ParametricEq, with three parameters (frequency, Q, gain).
-//
-// A shelving or peak section at 0 dB gain is exactly transparent: the filter then
-// hands the block on untouched instead of running the section, so an equaliser band at
-// its centre position passes the signal bit for bit.
+// the DSP kit's ParametricEq, with three parameters (frequency, Q, gain). A shelving or
+// peak section at 0 dB gain leaves the signal as it is (the kit's own pass), so an
+// equaliser band at its centre position passes the signal bit for bit.
 
 #include "audio/effects/ZPFilterBase.h"
 #include "sound/dsp/parametric_eq.h"
@@ -41,7 +39,6 @@ public:
     QString filterIDString() override { return QStringLiteral("ParamEQ"); }
     int filterID() override { return ZPFilterPramEQType; }
     bool SetSampleRate(int rate) override;
-    bool isGainParameter(int index) const override { return index == 2; } // the gain
 
     int GetEQType();
     void SetEQType(int type);
@@ -65,10 +62,7 @@ public:
     static bool typeUsesParam(int type, int index);
 
 private:
-    bool transparentNow() const;
-
     std::unique_ptr<snd::dsp::ParametricEq> m_kit;
-    bool m_wasTransparent = false;
     std::atomic<bool> m_graphChanged{true};
 };
 

@@ -40,8 +40,6 @@ public:
     QString filterIDString() override { return QStringLiteral("Reverb"); }
     int filterID() override { return ZPFilterReverbType; }
     bool SetSampleRate(int rate) override;
-    // The bass boost and the gains of the early and late reflections.
-    bool isGainParameter(int index) const override { return index == 2 || index == 7 || index == 8; }
     void effectWasTurnedOff() override;
 
     int GetHold();

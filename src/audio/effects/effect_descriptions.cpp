@@ -65,11 +65,7 @@ CAudioEffectZPEffect* createBuiltinEffect(const QString& file, const QString& ef
     if (e.isNull())
         return nullptr;
     auto* effect = new CAudioEffectZPEffect(priority);
-    if (!effect->LoadConfig(e, false)) {
-        qDebug().noquote() << "effect" << effectName << "of" << file << "refused:" << effect->loadError();
-        delete effect;
-        return nullptr;
-    }
+    effect->LoadConfig(e, false);
     return effect;
 }
 

@@ -32,7 +32,7 @@ QStringList eqTypeNames();
 
 // Builds an effect at `priority` from the child named `effectName` of the root of
 // ":/config/<file>" and loads it (panes off). Null when the file or the effect is
-// missing or its description is refused; the caller attaches the effect and owns it.
+// missing; the caller attaches the effect and owns it.
 CAudioEffectZPEffect* createBuiltinEffect(const QString& file, const QString& effectName, int priority);
 
 } // namespace dj::audio

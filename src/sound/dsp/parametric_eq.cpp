@@ -38,6 +38,11 @@ Coeffs design(int type, double fs, double f, double q, double gainDb)
     Coeffs c;
     if (type < 0 || type > 12)
         return c;
+    // A shelf or a peak at 0 dB is the identity: the section passes the signal as it is.
+    if (gainDb == 0.0 && (type == ParametricEq::LowShelf1 || type == ParametricEq::LowShelf2 ||
+                          type == ParametricEq::HighShelf1 || type == ParametricEq::HighShelf2 ||
+                          type == ParametricEq::Peak2))
+        return c;
     f = std::clamp(f, 1.0, 0.48 * fs);
     q = std::max(q, 0.01);
     const double w0 = 2 * kPi * f / fs;
@@ -193,8 +198,13 @@ int ParametricEq::process(float* const* in, float* const* out, int frames)
     }
     const unsigned v = d->version.load(std::memory_order_acquire);
     if (v != d->seen) {
+        const bool wasPassing = d->co.pass;
         d->co = d->current();
         d->seen = v;
+        // Into the pass the history is left behind, so that the section starts clean
+        // when it leaves the pass again.
+        if (d->co.pass && !wasPassing)
+            d->clearState();
     }
     const Coeffs& k = d->co;
     if (k.pass) {

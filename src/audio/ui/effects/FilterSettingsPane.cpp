@@ -433,6 +433,14 @@ void FilterSettingsPane::refresh()
     for (int k = 0; k < L.params.size(); ++k) {
         const int i = L.params[k].index;
         FloatTripleSlider* s = m_sliders[k];
+        // The equaliser's frequency is always in use; Q and gain only for the types that
+        // have them (the slider of one that is not is left as it stands).
+        const bool used = eqType < 0 || i == 0 || ZPFilterPramEQ::typeUsesParam(eqType, i);
+        s->setEnabled(used);
+        if (!used) {
+            m_labels[k]->setText(QCoreApplication::translate("dj::audio::ZPFilterPramEQ", "N/A"));
+            continue;
+        }
         if (i == f->tempoRow() && f->tempoMode()) {
             const float last = float(tempoCount - 1);
             s->setValues(0, last, 0, last, 0);
@@ -446,21 +454,23 @@ void FilterSettingsPane::refresh()
             s->returnInt(false);
             s->enableMinMax(true);
         }
-        m_labels[k]->setText(f->paramText(i));
-        if (eqType >= 0) {
-            const bool used = ZPFilterPramEQ::typeUsesParam(eqType, i) || i == 0;
-            s->setEnabled(used);
-            if (!used)
-                m_labels[k]->setText(QCoreApplication::translate("dj::audio::ZPFilterPramEQ", "N/A"));
-        }
+        // Filled with the value, also for a tempo row (its entry's label comes with the
+        // first change of its slider); the phaser's stage count as a whole number.
+        if (L.kind == ZPFilterPhaserType && i == 8)
+            m_labels[k]->setText(f->paramText(i));
+        else
+            m_labels[k]->setText(QString::number(f->GetParam(i), 'f', 2));
     }
     if (L.kind == ZPFilterPhaserType)
         m_sliders[8]->returnInt(true);
-    for (int key = 1; key <= 6; ++key)
-        for (int number : f->mappingsOfKey(key))
-            for (int k = 0; k < L.params.size(); ++k)
-                if (L.params[k].index == number - 1)
-                    m_mappings[k]->setCurrentIndex(key);
+    // The dynamics pane does not read the mappings back: its boxes show "NA" until the
+    // user picks a knob.
+    if (L.kind != ZPFilterDynamicsType)
+        for (int key = 1; key <= 6; ++key)
+            for (int number : f->mappingsOfKey(key))
+                for (int k = 0; k < L.params.size(); ++k)
+                    if (L.params[k].index == number - 1)
+                        m_mappings[k]->setCurrentIndex(key);
     auto oscillator = [&](auto* o) {
         m_lfoType->setCurrentIndex(o->GetLfoType());
         m_phase->setCurrentIndex(o->GetLfoPhaseBetweenChannels());
