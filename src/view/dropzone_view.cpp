@@ -192,7 +192,7 @@ void dropzone_view::dropEvent(QDropEvent* event)
     if (data->hasText()) {
         event->acceptProposedAction();
         bool ok = false;
-        int n = data->text().trimmed().toInt(&ok);
+        int n = data->text().toInt(&ok);
         if (!ok)
             n = 0;
         if (chann >= 1001 && chann <= 10007) {

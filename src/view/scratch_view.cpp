@@ -57,12 +57,18 @@ double scratch_view::turnBetween(QPoint from, QPoint to, QSize size)
     const float beta = std::atan2(b.y(), b.x());
     const float pi = float(M_PI);
     float d = (beta - alpha) / pi * 16383.0f;
-    // A move across either side of the midpoint (through angle 0 or through the jump
-    // between +pi and -pi) counts along the shorter way round.
-    if (d > 16383.0f)
-        d -= 32766.0f;
-    else if (d < -16383.0f)
-        d += 32766.0f;
+    if ((alpha < 0) != (beta < 0)) {
+        const float apart = (2 * pi - std::fabs(beta) - std::fabs(alpha)) / pi * 16383.0f;
+        const float through = (std::fabs(alpha) + std::fabs(beta)) / pi * 16383.0f;
+        if (d > 2048.0f)
+            d = -apart;
+        else if (d < -2048.0f)
+            d = apart;
+        else if (beta < 0)
+            d = -through;
+        else if (beta > 0)
+            d = through;
+    }
     return double(d);
 }
 
@@ -73,8 +79,7 @@ void scratch_view::mousePressEvent(QMouseEvent* event)
     setCursor(Qt::ClosedHandCursor);
     m_pressed = true;
     m_lastPointer = event->position().toPoint();
-    m_learning = learn_mode_on();
-    if (m_learning) {
+    if (learn_mode_on()) {
         control_value v;
         v.kind = VALUE_auto;
         v.pressed = true;
@@ -91,9 +96,6 @@ void scratch_view::mouseMoveEvent(QMouseEvent* event)
     const QPoint at = event->position().toPoint();
     const double d = turnBetween(m_lastPointer, at, size());
     m_lastPointer = at;
-    // While learning, the whole gesture belongs to the mapping editor.
-    if (m_learning)
-        return;
     send(d < 0 ? VALUE_decrement : VALUE_increment, std::fabs(d), true);
 }
 
@@ -107,10 +109,6 @@ void scratch_view::mouseReleaseEvent(QMouseEvent* event)
     else
         unsetCursor();
     m_pressed = false;
-    if (m_learning) {
-        m_learning = false;
-        return;
-    }
     send(VALUE_set, 0, false);
 }
 

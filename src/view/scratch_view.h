@@ -2,7 +2,8 @@
 // The jog zone: an invisible zone of the skin that turns circling the pointer around its
 // midpoint into "scratch" actions for its deck. Grabbing it holds the platter, circling
 // turns it, letting go releases it. In learn mode it shows as a translucent yellow area
-// and the whole gesture is offered to the mapping editor instead of scratching.
+// and a press offers the "scratch" action to the mapping editor instead of holding the
+// platter.
 
 #include "app/bus/control_value.h"
 #include "app/bus/ui_actions.h"
@@ -25,7 +26,10 @@ public:
     int channel() const { return m_channel; }
     bool isPressed() const { return m_pressed; }
     // The turn between two pointer positions about the midpoint of a zone of that size,
-    // in jog units (16383 a half turn), clockwise positive, along the shorter arc.
+    // in jog units (16383 a half turn), clockwise positive. A move across the left of the
+    // midpoint (where the angle jumps between +pi and -pi) counts along the shorter arc;
+    // one across its right (through angle 0) counts directly up to 2048 units, and a
+    // longer one as if it had gone the other way about the midpoint.
     static double turnBetween(QPoint from, QPoint to, QSize size);
 
 signals:
@@ -50,7 +54,6 @@ private:
     int m_channel = 0;
     QBitmap m_mask;
     bool m_pressed = false;
-    bool m_learning = false;
     QPoint m_lastPointer;
 };
 

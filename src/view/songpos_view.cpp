@@ -274,20 +274,24 @@ void songpos_view::takeTrackLength(const AUDIOLength& record)
         m_record = record;
         m_blocks = record.blocks;
         if (record.ready && record.peaks && m_blocks > 0) {
-            // The buffers already hold every block: fold them all in.
+            // The buffers already hold every block: fold them all in, each column's line
+            // drawn as the walk leaves it.
             const float* pairs = record.peaks.data();
             const int imageWidth = m_innerMaskImage.width();
+            bool drawn = false;
             for (int i = 0; i < m_blocks; ++i) {
                 const int col = int(double(i) / m_blocks * imageWidth);
                 if (col != m_column) {
-                    drawMaskColumn(m_column);
+                    drawMaskLine(m_column, m_column);
+                    drawn = true;
                     m_column = col;
                 }
                 foldBlock(col, pairs[2 * i], pairs[2 * i + 1]);
             }
-            drawMaskColumn(m_column);
-            update_mask_cache();
-            repaint();
+            if (drawn) {
+                update_mask_cache();
+                repaint();
+            }
         }
     } else if (m_type == 2) {
         m_length = record.length;
@@ -295,7 +299,7 @@ void songpos_view::takeTrackLength(const AUDIOLength& record)
         m_record = record;
         m_blocks = record.blocks;
         if (record.ready) {
-            // The buffers hold the whole track already (a refresh, a new window): all of
+            // The buffers hold the whole track already (a refresh, a re-analysis): all of
             // it shows, for a deck as for a sampler slot.
             m_available = m_blocks;
             m_dataReady = true;
@@ -328,18 +332,16 @@ void songpos_view::takePeakBatch(const QVariant& value)
                 continue;
             }
             const int col = int(t / m_length * imageWidth);
+            // The columns passed take the line of the one the scan leaves (those that
+            // blocks of their own reached before, after a seek, keep their own).
             if (col > m_column)
                 for (int c = m_column; c < col; ++c)
-                    drawMaskColumn(c);
+                    drawMaskLine(c, m_column);
             m_column = col;
             foldBlock(col, batch.left[size_t(k)], batch.right[size_t(k)]);
         }
-        if (count > 0) {
-            // What the scan has read shows as it goes, not only once it ends.
-            drawMaskColumn(m_column);
-            update_mask_cache();
-            update();
-        }
+        // What the batches drew shows at the next rebuild of the masks: when the scan
+        // ends, or at a resize.
         return;
     }
     if (m_type != 2)
@@ -359,19 +361,15 @@ void songpos_view::takePeakBatch(const QVariant& value)
         repaint();
         return;
     }
-    // The colour waveform grows with every batch, not only once the scan ended.
-    if (batch.total == m_blocks && m_blocks > 0 && batch.progress >= 0) {
-        m_dataReady = true;
-        m_available = std::min(batch.progress, m_blocks);
-        if (const unsigned int c = update_imag())
-            update_last_peak(c);
-    }
+    // The colour waveform is drawn when the scan ends; a batch says how far it got.
+    if (batch.total == m_blocks && m_dataReady && batch.progress < batch.total)
+        m_available = batch.progress;
 }
 
 void songpos_view::scanFinished()
 {
     if (m_type == 0) {
-        drawMaskColumn(m_column);
+        drawMaskLine(m_column, m_column);
         update_mask_cache();
         repaint();
     } else if (m_type == 2) {
@@ -380,20 +378,25 @@ void songpos_view::scanFinished()
     }
 }
 
-void songpos_view::drawMaskColumn(int column)
+void songpos_view::drawMaskLine(int x, int column)
 {
-    if (column < 0 || column >= int(m_inner.size()))
+    if (x < 0 || x >= m_innerMaskImage.width() || x >= int(m_inner.size()) || column < 0
+        || column >= int(m_inner.size()))
         return;
+    // A column no block reached yet has its inner envelope above its outer one.
+    auto reached = [&](int c) { return m_inner[size_t(c)] <= m_outer[size_t(c)]; };
+    if (x != column && reached(x))
+        column = x;
     const int h2 = m_innerMaskImage.height() / 2;
-    // A column is drawn anew each time (its envelope may have widened since), and a column
-    // no block reached yet (inner above outer) shows nothing.
-    const bool empty = m_inner[size_t(column)] > m_outer[size_t(column)];
+    // A line is drawn anew each time (the envelope may have widened since), and the line of
+    // a column no block reached shows nothing.
+    const bool empty = !reached(column);
     auto draw = [&](QImage& image, float level) {
-        waveform_pixels::vline(image, column, 0, image.height() - 1, 0u);
+        waveform_pixels::vline(image, x, 0, image.height() - 1, 0u);
         if (empty)
             return;
         const int v = int(level * h2);
-        waveform_pixels::vline(image, column, h2 - v, h2 + v, 0xFFFFFFFFu);
+        waveform_pixels::vline(image, x, h2 - v, h2 + v, 0xFFFFFFFFu);
     };
     draw(m_innerMaskImage, m_inner[size_t(column)]);
     draw(m_outerMaskImage, m_outer[size_t(column)]);
@@ -959,8 +962,9 @@ void songpos_view::handlePressEvent(QPoint at)
         send(UI_goto_cue, VALUE_auto, m_cues[m_hovered].number);
         return;
     }
-    // Only a loop that is set offers its band for dragging out.
-    if (activeLoopBand().contains(at)) {
+    // The band where the loop was last drawn takes the press, also once the loop is
+    // cleared, until the next reset.
+    if (m_loopBand.contains(at)) {
         m_pressPoint = at;
         m_loopDragCandidate = true;
         m_pressed = true;
@@ -990,8 +994,11 @@ void songpos_view::handleMoveEvent(QPoint at)
 {
     if (!m_mouse || m_length == 0)
         return;
-    const QRect band = activeLoopBand();
-    setCursor(band.contains(at) ? Qt::OpenHandCursor : Qt::ArrowCursor);
+    const QRect& band = m_loopBand;
+    if (m_loop.length > 0 && band.contains(at))
+        setCursor(Qt::OpenHandCursor);
+    else
+        unsetCursor();
     if (m_pressed && !m_dragging && !band.contains(at))
         m_dragging = true;
     if (!m_dragging) {

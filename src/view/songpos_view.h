@@ -91,7 +91,6 @@ private:
     double ownPosition() const;
     double recordPixel(double p) const;
     bool graphicsPresent() const;
-    QRect activeLoopBand() const { return m_loop.length > 0 ? m_loopBand : QRect(); }
 
     void update_pixmap_cache();
     void update_mask_cache();
@@ -105,7 +104,8 @@ private:
     void takeTrackLength(const AUDIOLength& record);
     void takePeakBatch(const QVariant& value);
     void scanFinished();
-    void drawMaskColumn(int column);
+    // Draws column's envelope as the line at x of both mask images.
+    void drawMaskLine(int x, int column);
     void foldBlock(int column, float left, float right);
     void dropCircularOverlay();
     void makeColourImages();

@@ -241,7 +241,7 @@ void textzone_view::build(QWidget* parent, const dj::model::textzone* model)
     _current_text = _texts.isEmpty() ? -1 : 0;
 
     _clock_timer.setSingleShot(true);
-    _clock_timer.setTimerType(Qt::PreciseTimer);  // a clock turns on its second, not before
+    _clock_timer.setTimerType(Qt::PreciseTimer);  // a clock's second is a second
     _clock_timer.setInterval(1000);
     connect(&_clock_timer, &QTimer::timeout, this, &textzone_view::update_time_timedout);
     setObjectName(QStringLiteral("textzone_view"));
@@ -456,23 +456,6 @@ void textzone_view::update_transparent_text()
     QPainter p(&_text_image);
     for (const TextLine& line : std::as_const(_lines))
         p.drawImage(line.at - QPoint(scrollShift(line.overflow, _scroll_offset), 0), line.image);
-    noteLineEnds();
-}
-
-void textzone_view::noteLineEnds()
-{
-    const bool before = _shown_whole;
-    bool whole = true;
-    for (TextLine& line : _lines) {
-        const int shift = scrollShift(line.overflow, _scroll_offset);
-        line.startShown = line.startShown || line.overflow < 0 || shift == 0;
-        line.endShown = line.endShown || line.overflow < 0 || shift == line.overflow;
-        whole = whole && line.startShown && line.endShown;
-    }
-    _shown_whole = whole;
-    // A timed notice that took its time to pass through the zone stays a moment at its end.
-    if (whole && !before && has(TF_alert) && _alert_timer.isActive() && _alert_timer.remainingTime() < kAlertEndMs)
-        _alert_timer.start(kAlertEndMs);
 }
 
 void textzone_view::drawText(const dj::text_info& segment, const QString& text)
@@ -530,7 +513,7 @@ void textzone_view::drawText(const dj::text_info& segment, const QString& text)
             own.begin(&built.image);
             p = &own;
         }
-        p->setPen(segment.color.isValid() ? segment.color : QColor(Qt::white));
+        p->setPen(segment.color);
         p->setFont(segment.font);
         QRect box(0, 0, boxWidth, H);
         int flags = int(alignmentOf(segment.align) | Qt::TextExpandTabs);
@@ -556,11 +539,8 @@ void textzone_view::drawText(const dj::text_info& segment, const QString& text)
     if (!scrolled) {
         leaveScroll();
         _scroll_offset = 0;
-        _shown_whole = true;
         return;
     }
-    _shown_whole = false;
-    noteLineEnds();
     joinScroll();
     if (_scroll_overflows != overflowsBefore || !scrollTimerRunning())
         planScroll();  // another line: its first move may come sooner

@@ -92,9 +92,6 @@ public:
     QString statusText() const { return _status_text; }
     int alertPriority() const { return _alert_priority; }
     bool alertTimerRunning() const { return _alert_timer.isActive(); }
-    // Every line of the text last drawn has been shown whole: at once, or over the steps of
-    // its scroll from its start to its end.
-    bool shownWhole() const { return _shown_whole; }
     bool blinkTimerRunning() const { return _blink_timer.isActive(); }
     bool backgroundFilled() const { return autoFillBackground(); }
     bool positionFeedConnected() const { return _position_connected; }
@@ -166,8 +163,6 @@ private:
     static void planScroll(qint64 shown = 0);
     qint64 nextScrollStep(qint64 from) const;
     void scrollTo(qint64 step);
-    // The milliseconds until a clock placeholder of the zone shows another text.
-    int msToClockChange() const;
     // The alert timer started; a blink that waited for it resumes.
     void startAlertTimer();
 
@@ -211,10 +206,7 @@ private:
         QImage image;
         QPoint at;
         int overflow = -1;
-        bool startShown = false, endShown = false;  // at the steps drawn since
     };
-    // Notes which ends of the scrolling lines the step drawn shows.
-    void noteLineEnds();
     QVector<TextLine> _lines;
     int _lines_segment = -1;
     QImage _text_image;
@@ -276,16 +268,11 @@ private:
     QTimer _alert_timer;
     QTimer _blink_timer;
     bool _blink_on = false;
-    bool _blink_parked = false;  // a blink waits for an alert timer or an urgent alert
-    bool _shown_whole = true;    // see shownWhole()
-    int _alert_waits = 0;        // the times a timed alert waited to be shown whole
-    // A timed alert shows for 10 s. One too long for the zone to pass through in that
-    // time waits on in steps of a second, up to three minutes in all (a line of a few
-    // hundred characters), until it has been shown whole, and stays 2 s at its end.
-    static constexpr int kAlertMs = 10000;
-    static constexpr int kAlertWaitMs = 1000;
-    static constexpr int kMaxAlertWaits = 170;
-    static constexpr int kAlertEndMs = 2000;
+    // The blink timer runs from the first alert that starts it on, for the life of the
+    // zone; while its ticks would change nothing it is stopped and parked, and a parked
+    // blink counts as running.
+    bool _blink_parked = false;
+    bool blinkRunning() const { return _blink_timer.isActive() || _blink_parked; }
 
     // Editors.
     QLineEdit* _editor = nullptr;

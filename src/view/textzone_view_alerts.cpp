@@ -33,8 +33,7 @@ void textzone_view::takeAlert(const UIDJError& record)
 
 void textzone_view::startAlertTimer()
 {
-    _alert_waits = 0;
-    _alert_timer.start(kAlertMs);
+    _alert_timer.start();
     if (_blink_parked) {
         _blink_parked = false;
         _blink_timer.start();
@@ -57,11 +56,13 @@ void textzone_view::returnToIdle()
     _alert.code = DJERROR_clear;
     _alert.priority = 4096;
     _alert.channel = 0;
-    // Nothing is up any more: the timing and the blinking end with the alert.
+    // Nothing is up any more: a timed alert's time ends with it, so that no red background
+    // comes back over the idle text. The blink goes on (its ticks change nothing now).
     _alert_timer.stop();
-    _blink_timer.stop();
-    _blink_parked = false;
-    _blink_on = false;
+    if (_blink_timer.isActive()) {
+        _blink_timer.stop();
+        _blink_parked = true;
+    }
     if (has(TF_alert))
         setRedBackground(false);
     renderAndRepaint();
@@ -76,8 +77,8 @@ void textzone_view::received_error(DJErrorEnum error, int, QVariant value)
     switch (error) {
     case DJERROR_general:
         if (record.code == DJERROR_clear) {
-            // A clear request clears whatever alert is up, blinking or not.
-            if (_alert_priority < 4096 || _blink_timer.isActive())
+            // Only once an alert has blinked, and not over the ready text.
+            if (blinkRunning() && _status_text != tr("Ready..."))
                 returnToIdle();
             return;
         }
@@ -124,13 +125,6 @@ void textzone_view::received_error(DJErrorEnum error, int, QVariant value)
 
 void textzone_view::alert_time_timedout()
 {
-    // A notice too long for the zone goes once it has passed through it; a zone that is not
-    // on screen shows nothing to wait for.
-    if (has(TF_alert) && isVisible() && !_shown_whole && _alert_waits < kMaxAlertWaits) {
-        ++_alert_waits;
-        _alert_timer.start(kAlertWaitMs);
-        return;
-    }
     returnToIdle();
 }
 

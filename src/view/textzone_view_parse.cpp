@@ -96,7 +96,7 @@ QString fixed(double v, int decimals)
 // Rows the zone shows as "not implemented".
 bool notImplementedRow(int row)
 {
-    return row == TF_Btime || row == TF_Bspent || row == TF_Bleft || (row >= TF_start && row <= TF_Pfromend);
+    return row == TF_Btime || (row >= TF_start && row <= TF_Pfromend);
 }
 
 } // namespace
@@ -114,16 +114,6 @@ qint64 textzone_view::nowMs() const
 QTime textzone_view::timeOfDay() const
 {
     return zoneClock().timeOfDay ? zoneClock().timeOfDay() : QTime::currentTime();
-}
-
-int textzone_view::msToClockChange() const
-{
-    // Just past the turn of the second (of the minute for a clock without seconds).
-    const QTime now = timeOfDay();
-    const int intoSecond = now.isValid() ? now.msec() : 0;
-    if (has(TF_fullhour) || !now.isValid())
-        return 1000 - intoSecond + 2;
-    return (60 - now.second()) * 1000 - intoSecond + 2;
 }
 
 qint64 textzone_view::whole_ms(double ms)
@@ -199,18 +189,17 @@ QString textzone_view::parse_text(QString format)
     const bool fast = _editable || _uses_position || _uses_bpm || _uses_pitch || _uses_key || has(TF_peffect1_param1)
                       || has(TF_title) || has(TF_author) || has(TF_Ptime) || has(TF_loop_run);
     if (!fast && _parsed_once && nowMs() - _parse_time < 300) {
-        // A refresh within a second shows what came meanwhile.
-        if (!_clock_timer.isActive() || _clock_timer.remainingTime() > 1000)
-            _clock_timer.start(1000);
+        // A refresh a second on shows what came meanwhile.
+        _clock_timer.start(1000);
         return _last_text;
     }
     _parse_time = nowMs();
     _parsed_once = true;
 
     if (_media_info.title.isEmpty())
-        _media_info.title = QFileInfo(_media_info.fileName).completeBaseName();
+        _media_info.title = QFileInfo(_media_info.fileName).baseName();
     if (has(TF_fullhour) || has(TF_hour))
-        _clock_timer.start(msToClockChange());
+        _clock_timer.start(1000);
     if (has(TF_counter)) {
         if (!_counter_running && current() && current()->resetcounter)
             _counter_time = nowMs();
@@ -297,10 +286,16 @@ QString textzone_view::parse_text(QString format)
         case TF_time: out += get_formated_time(whole_ms(length * 1000)); break;
         case TF_spent:
         case TF_Pspent:
+        case TF_Bspent:
         case TF_left:
-        case TF_Pleft: {
+        case TF_Pleft:
+        case TF_Bleft: {
             if (_channel != 1 && _channel != 2) {
                 keep();
+                break;
+            }
+            if (row == TF_Bspent || row == TF_Bleft) {
+                out += QStringLiteral("not implemented");
                 break;
             }
             const double pos = std::max(0.0, _song_pos[size_t(_channel - 1)]);

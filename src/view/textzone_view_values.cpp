@@ -113,7 +113,7 @@ void textzone_view::received_audio_property_changed(AUDIOEnum property, int chan
     else if (everyChannel)
         handled = true;
     // A deck-playing alert goes when its deck pauses or stops, whichever zone shows it.
-    if (_alert.code == DJERROR_deck_playing && _alert.channel == channel
+    if (has(TF_alert) && _alert.code == DJERROR_deck_playing && _alert.channel == channel
         && (property == AUDIO_pause || property == AUDIO_stop)) {
         _alert_timer.stop();
         _status_text = _idle_status_text;
@@ -247,7 +247,7 @@ void textzone_view::received_audio_property_changed(AUDIOEnum property, int chan
                     renderAndUpdate();
                 static const char* const params[] = {"%peffect1_param1", "%peffect2_param1", "%peffect3_param1"};
                 for (int slot = 0; slot < 3; ++slot) {
-                    if (!format.contains(QLatin1String(params[slot])) || slot >= _effects.slotList.size())
+                    if (!holds(format, params[slot]) || slot >= _effects.slotList.size())
                         continue;
                     const int index = _effects.slotList[slot];
                     if (index < 0 || index >= _effects.effects.size())

@@ -267,10 +267,10 @@ void visual_view::paintLengthInCircles(QPainter& p)
             QImage composite(QSize(W, H).expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
             composite.fill(Qt::transparent);
             QPainter c(&composite);
-            // A track longer than the skin has rings for fills every ring.
-            const int full = std::min(m, int(m_lengthRings.size()));
-            for (int k = 0; k < full; ++k)
-                c.drawImage(composite.rect(), m_lengthRings[k]);
+            // More minutes than the skin has rings draw none.
+            if (m > 0 && m <= m_lengthRings.size())
+                for (int k = 0; k < m; ++k)
+                    c.drawImage(composite.rect(), m_lengthRings[k]);
             if (s > 0 && m < m_lengthRings.size()) {
                 QImage ring = m_lengthRings[m].convertToFormat(QImage::Format_ARGB32_Premultiplied);
                 erasePie(ring, ring.rect(), 1440, int(5760 - s * 360.0 / 60 * 16));
@@ -286,11 +286,13 @@ void visual_view::paintLengthInCircles(QPainter& p)
         if (m_scaledLoopComposite.isNull()) {
             if (m_loopLength < 1.0)
                 m_loopLength = 1.0;
-            const int per = L <= 360 ? 60 : int(L * 60.0) / 360;
-            int k = int(m_loopLength) / std::max(1, per);
-            int r = int(m_loopLength) % std::max(1, per);
-            const int q = int(m_loopStart) / std::max(1, per);
-            const int o = int(m_loopStart) % std::max(1, per);
+            // Seconds as the engine reports them, held to what a day of rings can count.
+            auto whole = [](double seconds) { return std::isfinite(seconds) ? qint64(std::clamp(seconds, -1e9, 1e9)) : 0; };
+            const qint64 per = std::max<qint64>(1, L <= 360 ? 60 : whole(L * 60.0) / 360);
+            qint64 k = whole(m_loopLength) / per;
+            qint64 r = whole(m_loopLength) % per;
+            const qint64 q = whole(m_loopStart) / per;
+            const qint64 o = whole(m_loopStart) % per;
             if (o > 0 && o + r > per) {
                 r = (o + r) % per;
                 k += 1;
@@ -301,18 +303,18 @@ void visual_view::paintLengthInCircles(QPainter& p)
             QImage composite(QSize(W, H).expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
             composite.fill(Qt::transparent);
             QPainter c(&composite);
-            const int rings = int(m_loopRings.size());
+            const qint64 rings = m_loopRings.size();
             if (k > 0 && q >= 0 && q + k <= rings) {
-                QImage first = m_loopRings[q];
+                QImage first = m_loopRings[int(q)];
                 erasePie(first, first.rect(), int(a), int(d * 16));
                 c.drawImage(composite.rect(), first);
-                for (int j = q + 1; j <= q + k - 1; ++j)
-                    c.drawImage(composite.rect(), m_loopRings[j]);
+                for (qint64 j = q + 1; j <= q + k - 1; ++j)
+                    c.drawImage(composite.rect(), m_loopRings[int(j)]);
             }
             if (r > 0 && q >= 0 && q + k < rings) {
-                QImage last = m_loopRings[q + k];
-                const int span = std::max(-5760, int(5760 - r * 360.0 / per * 16));
-                erasePie(last, last.rect(), lastStart, span < -5760 ? 0 : span);
+                QImage last = m_loopRings[int(q + k)];
+                const double term = 5760 - r * 360.0 / per * 16;
+                erasePie(last, last.rect(), lastStart, term < -5760 ? 0 : int(term));
                 c.drawImage(composite.rect(), last);
             }
             c.end();
@@ -325,11 +327,13 @@ void visual_view::paintLengthInCircles(QPainter& p)
 
 void visual_view::paintLengthInSegments(QPainter& p)
 {
-    if (!(m_trackLength > 0) || int(m_trackLength) < 1 || !(m_loopLength > 0) || m_scaledUp.isNull())
+    if (!(m_trackLength >= 1) || !(m_loopLength > 0) || m_scaledUp.isNull())
         return;
-    const int T = int(m_trackLength), S = int(m_loopStart), N = int(m_loopLength);
-    const int a = S * 5760 / T;
-    const int b = (S + N) * 5760 / T;
+    // Seconds as the engine reports them, held to what the arithmetic can carry.
+    auto whole = [](double seconds) { return std::isfinite(seconds) ? qint64(std::clamp(seconds, -1e9, 1e9)) : 0; };
+    const qint64 T = whole(m_trackLength), S = whole(m_loopStart), N = whole(m_loopLength);
+    const int a = int(std::clamp<qint64>(S * 5760 / T, -1000000, 1000000));
+    const int b = int(std::clamp<qint64>((S + N) * 5760 / T, -1000000, 1000000));
     int span = std::abs(a - b) >= 60 ? a - b : -60;
     span = (span / 60) * 60;
     int start = 1440 - a;

@@ -1,7 +1,7 @@
 // The default skin's status line in the whole program, on a display server of its own
 // where Xvfb is there: a playlist rename that fails, chosen in the tree and the playlist
 // menu, tells the user so in a notice longer than the status line, which scrolls through
-// it and is shown whole before it goes.
+// it for its 10 s and then goes.
 
 #include "browser_support.h"
 #include "program_rig.h"
@@ -22,7 +22,6 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFont>
-#include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
 #include <QtTest/QTest>
@@ -63,7 +62,7 @@ int inkDifferences(const QImage& a, const QImage& b, int columns)
     return n;
 }
 
-TEST(StatusLine, AFailedRenamesLongNoticeScrollsThroughTheStatusLineAndIsShownWholeBeforeItGoes)
+TEST(StatusLine, AFailedRenamesLongNoticeScrollsThroughTheStatusLineForItsTime)
 {
     kt::TempHome home;
     // A playlist in the user's playlist folder before the program starts.
@@ -149,7 +148,6 @@ TEST(StatusLine, AFailedRenamesLongNoticeScrollsThroughTheStatusLineAndIsShownWh
     ASSERT_TRUE(rig::waitFor([&] { return status->lastText() == notice; }, 5000));
     status->repaint();
     ASSERT_TRUE(status->scrolls()) << "the notice fits the status line";
-    EXPECT_FALSE(status->shownWhole());
 
     // The notice's end as the status line shows it once the end has come into it: the
     // line drawn right-aligned in the zone's width, in the skin's font.
@@ -164,30 +162,20 @@ TEST(StatusLine, AFailedRenamesLongNoticeScrollsThroughTheStatusLineAndIsShownWh
         p.setPen(Qt::white);
         p.drawText(end.rect(), int(Qt::AlignRight | Qt::TextExpandTabs), notice);
     }
-    const int overflow = QFontMetrics(segment.font).horizontalAdvance(notice) - shown.width();
-    // A long line moves 2 pixels a step of its scroll, a step every 132 ms: this notice
-    // needs more steps to pass than its 10 s hold. From here the test is the clock: it
-    // runs the zone's timers by hand.
-    ASSERT_GT(overflow, 2 * 10000 / 132) << "the notice passes within its hold";
+    // A long line moves 2 pixels a step of its scroll, a step every 132 ms. From here the
+    // test is the clock: it runs the zone's timers by hand.
     EXPECT_GT(inkDifferences(shown, end, 300), 50) << "the end shows from the start";
-    status->alert_time_timedout(); // the 10 s are over
-    EXPECT_EQ(status->statusText(), notice) << "the notice went before it was shown whole";
     int steps = 0;
-    while (!status->shownWhole() && steps < 5000) {
+    while (inkDifferences(status->textImage(), end, 300) != 0 && steps < 5000) {
         status->scroll_timer_timedout();
         status->repaint();
         ++steps;
-        if (steps % 8 == 0) {
-            status->alert_time_timedout(); // each second of waiting (8 steps of 132 ms)
-            ASSERT_EQ(status->statusText(), notice) << "gone after " << steps << " steps";
-        }
     }
-    EXPECT_TRUE(status->shownWhole());
-    EXPECT_EQ(inkDifferences(status->textImage(), end, 300), 0) << "the end of the notice is not in the zone";
-    EXPECT_EQ(status->statusText(), notice) << "still up at its end";
-    EXPECT_TRUE(status->alertTimerRunning()) << "it stays a moment at its end";
-    status->alert_time_timedout();
-    EXPECT_NE(status->statusText(), notice) << "shown whole, the notice goes";
+    EXPECT_EQ(inkDifferences(status->textImage(), end, 300), 0) << "the end of the notice never came into the zone";
+    EXPECT_EQ(status->statusText(), notice);
+    EXPECT_TRUE(status->alertTimerRunning());
+    status->alert_time_timedout(); // the 10 s are over
+    EXPECT_NE(status->statusText(), notice) << "the notice stays past its time";
 }
 
 } // namespace

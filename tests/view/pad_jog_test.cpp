@@ -203,17 +203,22 @@ TEST_F(Jog, TurnsBecomeScratchAmounts)
     }
 }
 
-TEST_F(Jog, MovesAcrossEitherSideCountAlongTheShorterArc)
+// Across the left of the midpoint (where the angle jumps between +pi and -pi) a move
+// counts along the shorter arc; across its right (through angle 0) it counts directly up
+// to 2048 units (22.5 degrees), and a longer one as if it had gone the other way round.
+TEST_F(Jog, MovesAcrossEitherSideOfTheMidpoint)
 {
     struct Case {
         QPoint from, to;
         double degrees;  // clockwise on screen
     } cases[] = {
-        {onRim(-30), onRim(30), 60},     // through three o'clock, more than 22.5 degrees
-        {onRim(30), onRim(-30), -60},
-        {onRim(-10), onRim(10), 20},
+        {onRim(-10), onRim(10), 20},     // through three o'clock, within 22.5 degrees
+        {onRim(10), onRim(-10), -20},
+        {onRim(-30), onRim(30), -300},   // through three o'clock, more than 22.5 degrees
+        {onRim(30), onRim(-30), 300},
         {onRim(170), onRim(190), 20},    // through nine o'clock
         {onRim(190), onRim(170), -20},
+        {onRim(100), onRim(260), 160},   // through nine o'clock, a long move
         {QPoint(90, 50), QPoint(70, 50), 0},  // towards the midpoint
         {QPoint(50, 50), QPoint(50, 90), 90}, // from the exact centre: angle 0
     };
@@ -231,13 +236,19 @@ TEST_F(Jog, OtherButtonsAndLearnMode)
     EXPECT_TRUE(rec.sent.isEmpty()) << "the right button holds nothing";
     EXPECT_FALSE(w->isPressed());
 
-    // In learn mode the whole gesture goes to learning: the deck is not scratched.
+    // In learn mode the press is offered to learning and holds nothing; the moves and the
+    // release that follow are sent as ever.
     global_settings.learn_mode = true;
     press(QPoint(90, 50));
-    move(QPoint(50, 90));
-    release(QPoint(50, 90));
     EXPECT_TRUE(rec.sent.isEmpty());
     EXPECT_EQ(learned, (QList<int>{UI_scratch, 1, VALUE_auto}));
+    move(QPoint(50, 90));
+    release(QPoint(50, 90));
+    ASSERT_EQ(rec.sent.size(), 2);
+    EXPECT_EQ(rec.sent[0].value.kind, VALUE_increment);
+    EXPECT_TRUE(rec.sent[0].value.pressed);
+    EXPECT_EQ(rec.sent[1].value.kind, VALUE_set);
+    EXPECT_FALSE(rec.sent[1].value.pressed);
     const QImage img = display_test::grab(w.get());
     EXPECT_TRUE(display_test::near(img.pixel(50, 50), QColor(255, 255, 0, 100), 3)) << "shown in yellow";
     global_settings.learn_mode = false;

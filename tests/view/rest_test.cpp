@@ -289,7 +289,7 @@ TEST_F(Rest, ScrollTimerRunsOnlyForALineTooWideAndWakesOnlyWhenItMoves)
     EXPECT_FALSE(view::textzone_view::scrollTimerRunning()) << "the zone went with its line";
 }
 
-TEST_F(Rest, BlinkWaitsForAnAlertToBlinkAndTheClockWakesAtItsSecond)
+TEST_F(Rest, BlinkWaitsForAnAlertToBlinkAndTheClockWakesEverySecond)
 {
     auto status = zone(QStringLiteral("%alert"));
     auto error = [&](DJErrorEnum kind, int priority) {
@@ -310,16 +310,16 @@ TEST_F(Rest, BlinkWaitsForAnAlertToBlinkAndTheClockWakesAtItsSecond)
     status->blink_alert_time_timedout();
     EXPECT_NE(status->palette().color(QPalette::Window), before.color(QPalette::Window));
 
-    // The clock's next wake is the turn of its second (of its minute without seconds).
+    // A clock wakes a second after each text it showed, with seconds or without.
     auto seconds = zone(QStringLiteral("%fullhour"));
     EXPECT_EQ(seconds->lastText(), QStringLiteral("15:07:09"));
     EXPECT_TRUE(seconds->clockTimerRunning());
-    EXPECT_LE(seconds->clockTimerRemaining(), 752);
+    EXPECT_LE(seconds->clockTimerRemaining(), 1000);
     auto minutes = zone(QStringLiteral("%hour"));
-    EXPECT_LE(minutes->clockTimerRemaining(), 50752);
-    EXPECT_GT(minutes->clockTimerRemaining(), 1000) << "a clock without seconds wakes once a minute";
+    EXPECT_TRUE(minutes->clockTimerRunning());
+    EXPECT_LE(minutes->clockTimerRemaining(), 1000) << "a clock without seconds wakes every second too";
     ms += 1000;
-    tod = tod.addMSecs(10);  // an early wake within the same second
+    tod = tod.addMSecs(10);  // a wake within the same second
     EXPECT_EQ(paintsOf(seconds.get(), [&] { seconds->update_time_timedout(); }), 0);
     ms += 1000;
     tod = QTime(15, 7, 10, 1);

@@ -1,6 +1,7 @@
 // The overview waveform: seeking by click and drag, the circular ring, the loop band and
 // its drag-out, the song-end band, cue marks with jump, rename and delete, the envelope
-// filling as the scan runs, the colour waveform at a new size, and hostile payloads.
+// and the colour waveform shown when the scan ends, the colour waveform at a new size,
+// and hostile payloads.
 
 #include "display_support.h"
 #include "view_support.h"
@@ -157,7 +158,7 @@ TEST_F(Overview, TinyLoopStillShowsAnEightPixelBand)
     EXPECT_EQ(w->loopBand(), QRect(100, 8, 8, 24));
 }
 
-TEST_F(Overview, LoopBandDragsTheDeckOutOnlyWhileTheLoopIsSet)
+TEST_F(Overview, LoopBandDragsTheDeckOutUntilTheNextTrack)
 {
     make(0, 2);
     QList<QString> dragged;
@@ -176,14 +177,33 @@ TEST_F(Overview, LoopBandDragsTheDeckOutOnlyWhileTheLoopIsSet)
     view_test::mouse(w.get(), QEvent::MouseButtonRelease, in, Qt::LeftButton, Qt::NoButton);
     EXPECT_TRUE(rec.sent.isEmpty()) << "a drag-out does not seek";
 
-    // A cleared loop's old band is plain waveform: a press there seeks.
+    EXPECT_EQ(w->cursor().shape(), Qt::OpenHandCursor);
+
+    // Once the loop is cleared its old band keeps taking presses as a drag-out until the
+    // next reset, without the open hand; a press outside it seeks.
     prop(AUDIO_loop, QVariant::fromValue(AUDIOLoop{-1.0, 0.0, 1.0}), 2);
+    view_test::mouse(w.get(), QEvent::MouseMove, in, Qt::NoButton, Qt::NoButton);
+    EXPECT_NE(w->cursor().shape(), Qt::OpenHandCursor);
     view_test::mouse(w.get(), QEvent::MouseButtonPress, in, Qt::LeftButton, Qt::LeftButton);
-    view_test::mouse(w.get(), QEvent::MouseMove, in + QPoint(20, 0), Qt::NoButton, Qt::LeftButton);
-    view_test::mouse(w.get(), QEvent::MouseButtonRelease, in + QPoint(20, 0), Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(dragged.size(), 1);
+    view_test::mouse(w.get(), QEvent::MouseMove, in + QPoint(QApplication::startDragDistance(), 0), Qt::NoButton,
+                     Qt::LeftButton);
+    view_test::mouse(w.get(), QEvent::MouseButtonRelease, in, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(dragged.size(), 2);
+    EXPECT_TRUE(rec.sent.isEmpty());
+    const QPoint outside(20, 20);
+    view_test::mouse(w.get(), QEvent::MouseButtonPress, outside, Qt::LeftButton, Qt::LeftButton);
+    view_test::mouse(w.get(), QEvent::MouseButtonRelease, outside, Qt::LeftButton, Qt::NoButton);
     ASSERT_EQ(rec.sent.size(), 1);
     EXPECT_EQ(rec.sent[0].action, UI_song_pos);
+    // A new track forgets the band.
+    prop(AUDIO_loaded_file, QStringLiteral("/m/next.mp3"), 2);
+    prop(AUDIO_track_length, QVariant::fromValue(musicTrack(100, false)), 2);
+    view_test::mouse(w.get(), QEvent::MouseButtonPress, in, Qt::LeftButton, Qt::LeftButton);
+    view_test::mouse(w.get(), QEvent::MouseMove, in + QPoint(QApplication::startDragDistance(), 0), Qt::NoButton,
+                     Qt::LeftButton);
+    view_test::mouse(w.get(), QEvent::MouseButtonRelease, in, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(dragged.size(), 2);
+    EXPECT_EQ(rec.sent.size(), 2);
 }
 
 TEST_F(Overview, SongEndBandComesAtTheThresholdAndGoesAtStop)
@@ -289,30 +309,29 @@ TEST_F(Overview, RenameWindowAcceptsOnReturnAndRejectsOnEscape)
     }
 }
 
-TEST_F(Overview, EnvelopeFillsAsTheScanRuns)
+// The scan's batches fold into the envelope and show when the scan ends, in the order
+// a seek gives them (the part after the play position first, then the rest).
+TEST_F(Overview, EnvelopeShowsWhenTheScanEnds)
 {
     make(0, 1);
     const AUDIOLength record = musicTrack(100, false);
     prop(AUDIO_track_length, QVariant::fromValue(record));
     prop(AUDIO_peak_scan_started, QVariant::fromValue(unsigned(record.blocks)));
-    const int half = record.blocks / 2;
+    const QImage blank = grab(w.get());
+    const int quarter = record.blocks / 4, half = record.blocks / 2;
     auto scan = [&](int from, int to) {
         for (const AudioPeak& b : display_test::scanBatches(record, from, to))
             prop(AUDIO_peak_detected, QVariant::fromValue(b));
     };
-    // A seek sends the scan ahead: the second quarter is read first.
-    scan(record.blocks / 4, half);
-    QImage img = grab(w.get());
-    EXPECT_FALSE(display_test::near(img.pixel(75, 20), kBackground)) << "what is scanned shows while scanning";
-    EXPECT_TRUE(display_test::near(img.pixel(25, 20), kBackground)) << "the first quarter is still to read";
-    EXPECT_TRUE(display_test::near(img.pixel(150, 20), kBackground)) << "and so is the second half";
-    scan(0, record.blocks / 4);
+    scan(0, quarter / 2);
+    scan(quarter, half);  // a seek sent the scan ahead
+    scan(quarter / 2, quarter);
     scan(half, record.blocks);
+    EXPECT_EQ(grab(w.get()), blank) << "nothing shows while the scan runs";
     prop(AUDIO_peak_scan_finished, 0);
-    img = grab(w.get());
-    EXPECT_FALSE(display_test::near(img.pixel(25, 20), kBackground));
-    img = grab(w.get());
-    EXPECT_FALSE(display_test::near(img.pixel(150, 20), kBackground));
+    QImage img = grab(w.get());
+    for (int x = 0; x < 200; x += 5)
+        EXPECT_FALSE(display_test::near(img.pixel(x, 20), kBackground)) << "column " << x;
     // The chorus (60 % to 80 %) reaches further from the middle than the break (40 % to 50 %).
     auto extent = [&](int x) {
         int rows = 0;
@@ -321,19 +340,57 @@ TEST_F(Overview, EnvelopeFillsAsTheScanRuns)
         return rows;
     };
     EXPECT_GT(extent(140), extent(90));
+    // Each column has its own envelope, also those the seek passed over: the kicks of the
+    // second quarter show as columns of different heights.
+    int lowest = 40, highest = 0;
+    for (int x = 52; x < 98; ++x) {
+        lowest = std::min(lowest, extent(x));
+        highest = std::max(highest, extent(x));
+    }
+    EXPECT_GT(highest, lowest);
     // Played left of the position, to play right of it.
     pos(50);
     img = grab(w.get());
     EXPECT_TRUE(display_test::near(img.pixel(40, 20), kPlayedInner) || display_test::near(img.pixel(40, 20), kPlayedOuter));
     EXPECT_TRUE(display_test::near(img.pixel(160, 20), kNotPlayedInner)
                 || display_test::near(img.pixel(160, 20), kNotPlayedOuter));
+
+    // A sample shorter than the overview has columns (1.2 s: 121 blocks over 200 columns):
+    // the columns between two blocks take the line before them, so no column stays blank.
+    make(0, 2);
+    const AUDIOLength shortOne = musicTrack(1.2, false);
+    prop(AUDIO_track_length, QVariant::fromValue(shortOne), 2);
+    for (const AudioPeak& b : display_test::scanBatches(shortOne, 0, shortOne.blocks))
+        prop(AUDIO_peak_detected, QVariant::fromValue(b), 2);
+    prop(AUDIO_peak_scan_finished, 0, 2);
+    img = grab(w.get());
+    for (int x = 0; x < 199; ++x)
+        EXPECT_FALSE(display_test::near(img.pixel(x, 20), kBackground)) << "column " << x;
+}
+
+// The colour waveform is drawn when the scan ends, up to the last block a batch reported.
+TEST_F(Overview, ColourWaveformShowsWhenTheScanEnds)
+{
+    make(2, 1);
+    const AUDIOLength record = musicTrack(60, false);
+    prop(AUDIO_track_length, QVariant::fromValue(record));
+    prop(AUDIO_peak_scan_started, QVariant::fromValue(unsigned(record.blocks)));
+    const QImage blank = grab(w.get());
+    for (const AudioPeak& b : display_test::scanBatches(record, 0, record.blocks * 3 / 4))
+        prop(AUDIO_peak_detected, QVariant::fromValue(b));
+    EXPECT_EQ(grab(w.get()), blank) << "nothing shows while the scan runs";
+    prop(AUDIO_peak_scan_finished, 0);
+    const QImage img = grab(w.get());
+    EXPECT_FALSE(display_test::near(img.pixel(100, 20), kBackground));
+    EXPECT_FALSE(display_test::near(img.pixel(145, 20), kBackground));
+    EXPECT_TRUE(display_test::near(img.pixel(160, 20), kBackground)) << "the last quarter was not scanned";
 }
 
 TEST_F(Overview, ColourWaveformIsRebuiltAtANewSize)
 {
     make(2, 1);
     const AUDIOLength record = musicTrack(60);
-    // A deck announcing a track it has scanned whole.
+    // A deck announcing a track it has scanned whole (a refresh): all of it shows.
     prop(AUDIO_track_length, QVariant::fromValue(record));
     QImage img = grab(w.get());
     EXPECT_FALSE(display_test::near(img.pixel(190, 20), kBackground)) << "the whole track is drawn";

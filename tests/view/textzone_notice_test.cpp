@@ -1,7 +1,8 @@
-// The status line's timed notices that are too long for it: each road that times a notice
-// keeps it up past its 10 s until its scroll has shown it whole, and then a moment at its
-// end; a zone that is not on screen, and the longest wait, end it all the same. The zone's
-// timers are run by hand, as the clock.
+// The status line's timed notices and its blinking: every road that times a notice ends
+// it at its 10 s, a long scrolling one too; a timed notice shows on red, blinking once an
+// alert has blinked in the zone; a clear request returns to the idle text only once an
+// alert has blinked, and takes the red with it. The zone's timers
+// are run by hand, as the clock.
 
 #include "app/bus/UIDJError.h"
 #include "app/bus/control_value.h"
@@ -59,14 +60,15 @@ struct Notice : ::testing::Test {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&host));
         return z.get();
     }
-    void error(DJErrorEnum kind, int priority, const QString& text)
+    void error(DJErrorEnum kind, int priority, const QString& text, int recordKind = -1)
     {
         UIDJError e;
-        e.code = kind;
+        e.code = DJErrorEnum(recordKind < 0 ? int(kind) : recordKind);
         e.text = text;
         e.priority = priority;
         z->received_error(kind, 0, QVariant::fromValue(e));
     }
+    void clear() { error(DJERROR_general, 4096, QString(), DJERROR_clear); }
     void action(UIActionEnum a, const QString& text)
     {
         control_value v;
@@ -74,20 +76,9 @@ struct Notice : ::testing::Test {
         v.text = text;
         z->received_ui_action(a, 0, v);
     }
-    // Steps the scroll until the text was shown whole; the number of steps, -1 past a bound.
-    int scrollThrough()
-    {
-        for (int steps = 1; steps < 2000; ++steps) {
-            z->scroll_timer_timedout();
-            z->repaint();
-            if (z->shownWhole())
-                return steps;
-        }
-        return -1;
-    }
 };
 
-TEST_F(Notice, EveryTimedRoadKeepsALongNoticeUntilItWasShownWhole)
+TEST_F(Notice, EveryTimedRoadEndsItsNoticeAtItsTimeScrollingOrNot)
 {
     const struct {
         const char* road;
@@ -103,54 +94,71 @@ TEST_F(Notice, EveryTimedRoadKeepsALongNoticeUntilItWasShownWhole)
     for (const auto& road : roads) {
         SCOPED_TRACE(road.road);
         make();
-        // A notice that fits is shown whole at once and goes at its time.
-        road.send(*this, QStringLiteral("Short"));
-        paint();
-        EXPECT_TRUE(z->shownWhole());
-        z->alert_time_timedout();
-        EXPECT_NE(z->statusText(), QStringLiteral("Short"));
-
-        road.send(*this, kLong);
-        paint();
-        ASSERT_EQ(z->lastText(), kLong);
-        ASSERT_TRUE(z->scrolls());
-        EXPECT_FALSE(z->shownWhole());
-        z->alert_time_timedout();
-        EXPECT_EQ(z->statusText(), kLong) << "gone before it was shown whole";
-        EXPECT_TRUE(z->alertTimerRunning());
-        EXPECT_GT(scrollThrough(), 0);
-        EXPECT_TRUE(z->alertTimerRunning()) << "a moment at its end";
-        z->alert_time_timedout();
-        EXPECT_NE(z->statusText(), kLong);
-        EXPECT_FALSE(z->alertTimerRunning());
+        for (const QString& text : {QStringLiteral("Short"), kLong}) {
+            road.send(*this, text);
+            paint();
+            ASSERT_EQ(z->lastText(), text);
+            EXPECT_EQ(z->scrolls(), text == kLong);
+            EXPECT_TRUE(z->alertTimerRunning());
+            // A few steps of the scroll, not enough to pass through the long one.
+            for (int step = 0; step < 5; ++step) {
+                z->scroll_timer_timedout();
+                z->repaint();
+            }
+            z->alert_time_timedout();  // its 10 s are over: the idle text (none yet) is back
+            EXPECT_EQ(z->statusText(), QString());
+            EXPECT_EQ(z->alertPriority(), 4096);
+            EXPECT_FALSE(z->backgroundFilled());
+            paint();
+            EXPECT_FALSE(z->scrolls());
+        }
         z.reset();
     }
 }
 
-TEST_F(Notice, ANoticeNobodySeesOrThatNeverPassesEndsAllTheSame)
+TEST_F(Notice, TimedNoticesBlinkOnceAnAlertHasBlinked)
 {
     make();
-    // The zone off screen: nothing passes through it, the notice goes at its time.
-    action(UI_browser_error, kLong);
-    paint();
-    ASSERT_FALSE(z->shownWhole());
-    z->hide();
+    // Before any blink a timed notice shows on steady red.
+    error(DJERROR_no_loop, 50, QStringLiteral("Create a loop first"));
+    z->repaint();
+    EXPECT_TRUE(z->backgroundFilled());
+    EXPECT_FALSE(z->blinkTimerRunning());
+    // A clear request before the first blink does nothing.
+    clear();
+    EXPECT_EQ(z->statusText(), QStringLiteral("Create a loop first"));
     z->alert_time_timedout();
-    EXPECT_NE(z->statusText(), kLong);
+    EXPECT_FALSE(z->backgroundFilled());
 
-    // On screen but never stepped on (a scroll that never moves): the waits end.
-    z->show();
-    action(UI_browser_error, kLong);
-    paint();
-    ASSERT_FALSE(z->shownWhole());
-    int waits = 0;
-    while (z->statusText() == kLong && waits < 1000) {
-        z->alert_time_timedout();
-        ++waits;
+    // A controller notice blinks; from then on the blink goes on for the zone's life, so a
+    // later timed notice blinks too.
+    error(DJERROR_controller_status, 50, QStringLiteral("Controller found"));
+    EXPECT_TRUE(z->blinkTimerRunning());
+    z->alert_time_timedout();
+    EXPECT_EQ(z->statusText(), QString());
+    error(DJERROR_automix, 50, QStringLiteral("Automix stopped"));
+    EXPECT_TRUE(z->blinkTimerRunning());
+    QList<QColor> phases;
+    for (int i = 0; i < 2; ++i) {
+        z->blink_alert_time_timedout();
+        phases << z->palette().color(QPalette::Window);
     }
-    EXPECT_NE(z->statusText(), kLong);
-    EXPECT_GT(waits, 100) << "the wait is long enough for a line of a few hundred characters";
-    EXPECT_LE(waits, 200) << "the wait ends";
+    EXPECT_NE(phases[0], phases[1]) << "red and black in turn";
+
+    // A clear request now returns to the idle text and ends the notice's time: no red
+    // comes back over the idle text.
+    clear();
+    EXPECT_EQ(z->statusText(), QString());
+    EXPECT_EQ(z->alertPriority(), 4096);
+    EXPECT_FALSE(z->alertTimerRunning());
+    z->repaint();
+    EXPECT_FALSE(z->backgroundFilled());
+    // A notice kept until replaced goes with a clear too.
+    error(DJERROR_sample, 60, QStringLiteral("Audio sample too long!"));
+    EXPECT_FALSE(z->alertTimerRunning()) << "a sampler notice stays until replaced";
+    clear();
+    EXPECT_EQ(z->statusText(), QString());
+    EXPECT_EQ(z->alertPriority(), 4096);
 }
 
 } // namespace

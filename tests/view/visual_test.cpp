@@ -192,10 +192,13 @@ TEST_F(Indicator, LengthRingsCountTheMinutes)
     img = rings(400, 6);
     EXPECT_TRUE(near(img.pixel(15, 55), ringColour(5))) << "six full rings for a long track";
     EXPECT_TRUE(near(img.pixel(15, 25), ringColour(2)));
-    // More minutes than rings: every ring shows, full.
+    // More minutes than the skin has rings: none shows.
     img = rings(250, 3);
     for (int k = 0; k < 3; ++k)
-        EXPECT_TRUE(near(img.pixel(15, 5 + 10 * k), ringColour(k))) << k;
+        EXPECT_EQ(qAlpha(img.pixel(15, 5 + 10 * k)), 0) << k;
+    img = rings(170, 3);
+    EXPECT_TRUE(near(img.pixel(15, 15), ringColour(1))) << "two minutes and 50 s on three rings";
+    EXPECT_TRUE(near(img.pixel(15, 25), ringColour(2)));
 }
 
 TEST_F(Indicator, LoopRingShowsTheLoopsArc)
