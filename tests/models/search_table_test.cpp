@@ -661,8 +661,8 @@ TEST_F(TrackTable, ShuffleIsAPermutation)
 }
 
 // Playlist files through the fill worker: a readable one shows its tracks in file order;
-// a damaged one (hostile nesting, cut short, empty) shows an empty table,
-// says why, and is left as it was.
+// a damaged one (hostile nesting, cut short) shows an empty table, says why, and is left
+// as it was; an empty file is an empty playlist.
 TEST_F(TrackTable, PlaylistFilesLoadThroughTheWorkerAndDamagedOnesShowEmptyUnchanged)
 {
     touchFiles(tracks);
@@ -688,7 +688,6 @@ TEST_F(TrackTable, PlaylistFilesLoadThroughTheWorkerAndDamagedOnesShowEmptyUncha
     const struct { const char* name; QByteArray bytes; } damaged[] = {
         {"deep.xspf", deep},
         {"cut.xspf", "<?xml version=\"1.0\"?><playlist version=\"1\"><trackList><track><location>file:///x"},
-        {"empty.m3u", QByteArray()},
     };
     for (const auto& d : damaged) {
         const QString path = write(d.name, d.bytes);
@@ -703,6 +702,14 @@ TEST_F(TrackTable, PlaylistFilesLoadThroughTheWorkerAndDamagedOnesShowEmptyUncha
         model->LoadPlaylist(good); // back to a full table before the next one
         ASSERT_TRUE(kt::waitFor([&] { return model->rowCount() == 3; }, 20000));
     }
+
+    const QString empty = write("empty.m3u", QByteArray());
+    model->LoadPlaylist(empty);
+    ASSERT_TRUE(kt::waitFor([&] { return model->rowCount() == 0; }, 20000));
+    model->LoadPlaylist(good);
+    ASSERT_TRUE(kt::waitFor([&] { return model->rowCount() == 3; }, 20000));
+    EXPECT_EQ(failed.count(), 0) << "an empty file is no damaged playlist";
+    EXPECT_EQ(QFileInfo(empty).size(), 0);
 }
 
 // Long lists are sorted in parts on several threads and merged: the result is the one
