@@ -436,6 +436,18 @@ bool FileUtils::moveFiles(const QStringList& sources, const QString& folder)
     return all;
 }
 
+QString FileUtils::keepAside(const QString& path)
+{
+    const QString stem = path + QStringLiteral(".broken-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString kept = stem;
+    for (int n = 2; QFileInfo::exists(kept); ++n)
+        kept = stem + QLatin1Char('-') + QString::number(n);
+    if (QFile::rename(path, kept) || QFile::copy(path, kept))
+        return kept;
+    return QString();
+}
+
 bool FileUtils::writeFileAtomically(const QString& path, const QByteArray& data)
 {
     QSaveFile file(path);

@@ -47,6 +47,11 @@ public:
     // new, never a part of it. False when the new content could not be written.
     static bool writeFileAtomically(const QString& path, const QByteArray& data);
 
+    // Keeps a document the program cannot read under "<path>.broken-<date>-<time>" (a
+    // counter added where that name is taken), moved, or copied where it cannot move.
+    // The name it was kept under, or an empty text when it could not be kept.
+    static QString keepAside(const QString& path);
+
     // Only regular files are read: a device (/dev/zero), a FIFO or a socket blocks or never
     // ends. isRegularFile: the path (symbolic links followed) names a regular file of at
     // most maxBytes bytes. readRegularFile: its bytes, the file opened without blocking

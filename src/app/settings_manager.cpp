@@ -109,12 +109,8 @@ void settings_manager::load()
 
 void settings_manager::keepAside(const QString& path)
 {
-    const QString stem = path + QStringLiteral(".broken-")
-        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    QString kept = stem;
-    for (int n = 2; QFileInfo::exists(kept); ++n)
-        kept = stem + QLatin1Char('-') + QString::number(n);
-    if (QFile::rename(path, kept) || QFile::copy(path, kept))
+    const QString kept = FileUtils::keepAside(path);
+    if (!kept.isEmpty())
         m_keptBrokenPath = kept;
 }
 

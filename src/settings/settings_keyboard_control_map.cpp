@@ -4,6 +4,8 @@
 
 #include "settings/settings_keyboard_control.h"
 
+#include "app/FileUtils.h"
+
 #include "app/app_settings.h"
 #include "app/xml_reader.h"
 #include "settings/keyboard_actions.h"
@@ -116,15 +118,8 @@ QByteArray settings_keyboard_control::keyboard_map_text(const QList<KeyboardShor
 
 QString settings_keyboard_control::keep_aside(const QString& path)
 {
-    const QString stem = path + QStringLiteral(".broken-")
-        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    QString kept = stem;
-    for (int n = 2; QFileInfo::exists(kept); ++n)
-        kept = stem + QLatin1Char('-') + QString::number(n);
-    if (QFile::rename(path, kept))
-        return kept;
     // Where it cannot move, a copy keeps it, and the file itself is replaced by the next write.
-    return QFile::copy(path, kept) ? kept : QString();
+    return FileUtils::keepAside(path);
 }
 
 bool settings_keyboard_control::load_keyboard_map(const QString& path, QString* why)
