@@ -59,7 +59,6 @@ bool settings_mapping::newHeader(const QString& prefix, const QString& descripti
         ++number;
     if (number > kMaxNumber) {
         qDebug() << "can't create midi mapping higher than 99, rename some of the others";
-        tell(translated("No further mapping can be numbered; rename some of the others first."));
         return false;
     }
     QString device = QStringLiteral("Current Device");
@@ -212,8 +211,10 @@ void settings_mapping::on__btnImport_pressed()
         copy.path = target;
     }
     appendRow(copy);
-    m_form->device_selection_frame->hide();
-    listMappingsOf(m_current);
+    if (!global_settings.midi_devices.isEmpty()) {
+        m_form->device_selection_frame->hide();
+        listMappingsOf(global_settings.midi_devices.first());
+    }
 }
 
 // ---- mapping mode
