@@ -8,6 +8,20 @@
 
 namespace dj {
 
+namespace {
+
+// The MIDI channel a template speaks on, counted from 1.
+int channelOf(const MidiMessageParser& m)
+{
+    if (m.channel_base >= 0)
+        return m.channel_base + 1;
+    if (m.fixed_channel >= 0)
+        return m.fixed_channel + 1;
+    return int(m.pattern & 0xF) + 1;
+}
+
+} // namespace
+
 QString mappingMessageText(const ConsoleControl& control)
 {
     const ConsoleMessage* message = nullptr;
@@ -31,8 +45,8 @@ QString mappingMessageText(const ConsoleControl& control)
     case 14: type = QStringLiteral(" PitchBend"); break;
     default: type = QLatin1Char(' ') + QString::number(nibble, 16); break;
     }
-    // The column names the message, not its channel (the Deck column says where it acts).
-    return QStringLiteral("Chan 1") + type + QLatin1Char(' ') + QString::number(data1, 16);
+    return QStringLiteral("Chan %1").arg(channelOf(message->message)) + type + QLatin1Char(' ')
+        + QString::number(data1, 16);
 }
 
 QString mappingActionText(const ConsoleAction& command)

@@ -162,14 +162,17 @@ void midi_mapping_widget::receivedInputTypeChanged(int type)
         in.type = MESSAGE_interval;
         in.incremental = true;
     }
-    // The list's first command type applies.
+    // A fader starts as "Default"; an encoder turns the way a learned one does (steps up from
+    // 01h), as most controllers send.
     {
         Showing showing(m_showing);
-        if (type != kButton)
+        if (type == kEncoder)
+            _ui->_commandTypeComboBox->setCurrentIndex(kRangesUpFirst);
+        else if (type == kFader)
             _ui->_commandTypeComboBox->setCurrentIndex(0);
     }
     if (type == kEncoder)
-        applyCommandType(kEncoder, kRangesDownFirst);
+        applyCommandType(kEncoder, kRangesUpFirst);
     syncInput(row);
     repaintTable();
     const int action = int(_mappingData->actions.at(row).action);

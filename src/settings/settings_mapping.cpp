@@ -310,9 +310,17 @@ void settings_mapping::showEvent(QShowEvent* event)
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     if (m_deviceDelegate->devices.size() == 1 && !global_settings.midi_devices.isEmpty()) {
-        // The controller as it is configured (a factory identity stays a pattern).
+        // The controller as it is configured (a factory identity stays a pattern): the one the
+        // connected controller matched.
+        const console_id& connected = m_deviceDelegate->devices.first();
+        console_id configured = connected;
+        for (const console_id& c : std::as_const(global_settings.midi_devices))
+            if (c == connected) {
+                configured = c;
+                break;
+            }
         m_form->device_selection_frame->hide();
-        listMappingsOf(global_settings.midi_devices.first());
+        listMappingsOf(configured);
     } else {
         m_form->device_selection_frame->show();
         if (table->rowCount() > 0)

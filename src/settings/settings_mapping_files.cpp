@@ -211,10 +211,9 @@ void settings_mapping::on__btnImport_pressed()
         copy.path = target;
     }
     appendRow(copy);
-    if (!global_settings.midi_devices.isEmpty()) {
-        m_form->device_selection_frame->hide();
-        listMappingsOf(global_settings.midi_devices.first());
-    }
+    // The list is refilled for the controller it shows, the one the file was imported for.
+    m_form->device_selection_frame->hide();
+    listMappingsOf(m_current);
 }
 
 // ---- mapping mode

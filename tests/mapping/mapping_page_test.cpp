@@ -306,6 +306,41 @@ TEST_F(Page, ImportTakesACopyAndDeleteNeverLeavesTheUsersFolder)
     EXPECT_TRUE(QFile::exists(user)) << "the box's escape button is Cancel";
 }
 
+TEST_F(Page, WithTwoControllersTheOneChosenStaysListedAfterAnImport)
+{
+    const QString port = QStringLiteral("KV Second Control");
+    rig.midi.addPort(port);
+    rig.midi.setIdentityReply(port, QByteArray::fromHex("F07E0506020020300202010000000000F7"), 1'000);
+    midi::MidiController::release();
+    hardware->update_midi_device_list();
+    ASSERT_EQ(settings_hardware_control::_midi_device_list_in_use.size(), 2);
+    page->hide();
+    page->show();
+    EXPECT_FALSE(page->form()->device_selection_frame->isHidden()) << "two controllers: the choice";
+    ASSERT_EQ(page->controllerList().size(), 2);
+    int second = -1;
+    for (int i = 0; i < page->controllerList().size(); ++i)
+        if (page->controllerList().at(i).names.contains(port))
+            second = i;
+    ASSERT_GE(second, 0);
+    page->form()->_device_table->setCurrentCell(second, 0);
+    page->on__btnSelectOK_pressed();
+    waitForList();
+    const console_id chosen = page->currentController();
+    EXPECT_TRUE(chosen.names.contains(port));
+
+    console_id secondId = chosen;
+    const QString source = rig.home.path() + QStringLiteral("/second.xml");
+    ASSERT_TRUE(mt::writeFile(source, mt::mappingFile(secondId, QStringLiteral("Second"),
+                                                      mt::controlXml("S", "90 05 {value}"), QString())));
+    rig.files << source;
+    page->on__btnImport_pressed();
+    waitForList();
+    EXPECT_TRUE(page->currentController().names.contains(port));
+    EXPECT_GE(rowOf(rig.userFolder() + QStringLiteral("/second.xml")), 0) << "the imported mapping is listed";
+    EXPECT_EQ(rowOf(user), -1) << "the first controller's mappings are not";
+}
+
 TEST_F(Page, AControllerWithoutAnEditorIsToldNotCrashed)
 {
     console_id lone;

@@ -280,7 +280,7 @@ TEST(MappingVocabulary, ControlKindsAndMessageTexts)
     led.message = QStringLiteral("B3 05 7f");
     output.outputs << led;
     EXPECT_EQ(getMappingControlType(output), MAPPING_output);
-    EXPECT_EQ(mappingMessageText(output), QStringLiteral("Chan 1 Control 5")) << "an output-only control's message";
+    EXPECT_EQ(mappingMessageText(output), QStringLiteral("Chan 4 Control 5")) << "an output-only control's message";
 
     const struct {
         ConsoleMessageType_enum type;
@@ -302,10 +302,9 @@ TEST(MappingVocabulary, ControlKindsAndMessageTexts)
     const struct {
         const char* message;
         const char* text;
-    } messages[] = {// The text names the message; it always reads "Chan 1", whatever the channel.
-                    {"90 3C {value}", "Chan 1 Note 3c"}, {"8F 3C 00", "Chan 1 Note 3c"},
-                    {"B0 07 7F", "Chan 1 Control 7"},  {"F1 7F 00", "Chan 1 f 7f"},
-                    {"E2 00 {value}", "Chan 1 PitchBend 0"}, {"B{channel2} 10 {value}", "Chan 1 Control 10"},
+    } messages[] = {{"90 3C {value}", "Chan 1 Note 3c"}, {"8F 3C 00", "Chan 16 Note 3c"},
+                    {"B0 07 7F", "Chan 1 Control 7"},  {"F1 7F 00", "Chan 2 f 7f"},
+                    {"E2 00 {value}", "Chan 3 PitchBend 0"}, {"B{channel2} 10 {value}", "Chan 2 Control 10"},
                     {"", "Chan 1 0 0"}};
     for (const auto& m : messages) {
         ConsoleControl c;
