@@ -253,8 +253,11 @@ void hid_message_edit::accept()
     const Ui_hid_message_edit& f = *m_form;
     control.name = f._controlNameLineEdit->text();
     if (f._inputGroupBox->isChecked()) {
-        // Written over the first input: what the form does not show stays.
-        InputConsoleMessage in = control.inputs.isEmpty() ? InputConsoleMessage() : control.inputs.first();
+        // The first input is made anew from the form; of what the form does not show only a
+        // button's repeat interval stays (the engine repeats a held button by it).
+        InputConsoleMessage in;
+        if (!control.inputs.isEmpty())
+            in.repeat_interval = control.inputs.first().repeat_interval;
         in.type = f._typeButtonRadioButton->isChecked()   ? MESSAGE_toggle
                   : f._typeSliderRadioButton->isChecked() ? MESSAGE_interval
                                                           : MESSAGE_pad_interval;
@@ -282,7 +285,11 @@ void hid_message_edit::accept()
             control.inputs[0] = in;
     }
     if (f._outputGroupBox->isChecked()) {
-        OutputConsoleMessage out = control.outputs.isEmpty() ? OutputConsoleMessage() : control.outputs.first();
+        // The first output is made anew from the form; its type, which the form does not show,
+        // stays (an interval output, a meter, keeps its feedback).
+        OutputConsoleMessage out;
+        if (!control.outputs.isEmpty())
+            out.type = control.outputs.first().type;
         out.hid_field.setReportID(f._outputReportIDSpinBox->value());
         out.hid_field.setReportLength(f._outputReportLengthSpinBox->value());
         out.hid_field.setBitOffeset(f._outputBitOffsetSpinBox->value());

@@ -3,9 +3,9 @@
 // is read from the controller's input reports (control type, flags, the bit field, the value
 // range, steps per turn) and where its feedback goes in an output report.
 //
-// The dialog edits the first input and the first output message; OK writes the form over them
-// and keeps everything the form does not show (a message's MIDI template, repeat interval and
-// report length, further messages, the LSBit list). A section that is not ticked leaves its
+// The dialog edits the first input and the first output message; OK makes each anew from the
+// form, keeping of what the form does not show only an input's repeat interval and an output's
+// type. Further messages and the LSBit list stay; a section that is not ticked leaves its
 // messages as they were.
 //
 // Threads: GUI thread.

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QDomDocument>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <cstring>
@@ -205,10 +206,15 @@ QList<StringValuePair> parseValueList(const QString& text)
 QList<MappingAction> readMappingActions(const QByteArray& data)
 {
     QList<MappingAction> list;
-    // The text is read in the encoding its declaration names (UTF-8 without one).
+    // The bytes up to the first zero byte, one character each (Latin-1), whatever the text's
+    // declaration names: the parser is handed that text as UTF-8, and the declaration says so.
+    const qsizetype end = data.indexOf('\0');
+    QString text = QString::fromLatin1(end < 0 ? data : data.left(end));
+    static const QRegularExpression declared(QStringLiteral("^(<\\?xml[^>]*?\\bencoding\\s*=\\s*)(\"[^\"]*\"|'[^']*')"));
+    text.replace(declared, QStringLiteral("\\1\"UTF-8\""));
     QDomDocument doc;
     dj::xml::ReadError error;
-    if (!dj::xml::readDocument(data, dj::xml::DocumentKind::Mapping, doc, &error)) {
+    if (!dj::xml::readDocument(text.toUtf8(), dj::xml::DocumentKind::Mapping, doc, &error)) {
         qDebug() << "could not load the mapping actions xml" << error.message << error.line << error.column;
         return list;
     }

@@ -5,8 +5,8 @@
 //
 // The catalogue is read once from the resource ":/midi/mapping/mappingActions.xml" (any root;
 // one child element per entry with the attributes "controlType", "action", "shortText",
-// "longText", "actionValue", "valueList", "parameter1Text" and "channelMultiplier") in the
-// encoding its XML declaration names. A value list holds ";"-separated choices: "a...b" for the
+// "longText", "actionValue", "valueList", "parameter1Text" and "channelMultiplier"), its bytes
+// up to the first zero byte taken as Latin-1 whatever its declaration says. A value list holds ";"-separated choices: "a...b" for the
 // integers from a to b, otherwise a small arithmetic expression (numbers, + - * /, parentheses),
 // never a script.
 //

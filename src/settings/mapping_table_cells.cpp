@@ -31,19 +31,17 @@ QStringList sortedNames(const QHash<QString, ConsoleControl>& controls)
     return names;
 }
 
-// Files an edited control under its name. A renamed control leaves its old name, and every
-// entry that used it, or a control of the new name, takes the edited control.
-void storeControl(const console_id& id, QHash<QString, ConsoleControl>& controls, const QString& oldName,
-                  const ConsoleControl& control)
+// Files an edited control under its name; no other name is removed, so a renamed control stays
+// under its old name too. The entries bound to the control's name take the edited control: the
+// mapping file names each entry's control, so they would act on a definition the file no longer
+// holds.
+void storeControl(const console_id& id, QHash<QString, ConsoleControl>& controls, const ConsoleControl& control)
 {
-    if (!oldName.isEmpty() && oldName != control.name)
-        controls.remove(oldName);
     controls.insert(control.name, control);
     QList<ConsoleAction> entries = mapping::runtimeEntries(id);
     bool changed = false;
     for (ConsoleAction& entry : entries) {
-        const QString& used = entry.control.name;
-        if (!used.isEmpty() && (used == control.name || (!oldName.isEmpty() && used == oldName))) {
+        if (!entry.control.name.isEmpty() && entry.control.name == control.name) {
             entry.control = control;
             changed = true;
         }
@@ -163,7 +161,6 @@ void MidiCommandWidget::edit_midi_event()
     ConsoleControl control = _controls->value(name);
     if (control.name.isEmpty())
         control.name = name;
-    const QString oldName = _controls->contains(name) ? name : QString();
 
     bool accepted = false;
     ConsoleControl edited;
@@ -179,7 +176,7 @@ void MidiCommandWidget::edit_midi_event()
     _commandCombo->setFocus(Qt::OtherFocusReason);
     if (!accepted)
         return;
-    storeControl(_consoleId, *_controls, oldName, edited);
+    storeControl(_consoleId, *_controls, edited);
     fillCombo(edited.name);
     emit editingFinished();
 }

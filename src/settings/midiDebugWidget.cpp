@@ -116,8 +116,7 @@ int midiDebugWidget::BuildMessage() const
     const int status = text.mid(0, 2).toInt(&ok1, 16);
     const int data1 = text.mid(3, 2).toInt(&ok2, 16);
     const int data2 = text.right(2).toInt(&ok3, 16);
-    // A short message: a status byte, then two data bytes of seven bits.
-    if (!ok1 || !ok2 || !ok3 || status < 0x80 || data1 >= 0x80 || data2 >= 0x80)
+    if (!ok1 || !ok2 || !ok3)
         return -1;
     return (status & 0xFF) | ((data1 & 0xFF) << 8) | ((data2 & 0xFF) << 16);
 }
@@ -137,9 +136,9 @@ void midiDebugWidget::on__exitPushButton_clicked()
     accept();
 }
 
-void midiDebugWidget::on__inputLineEdit_textChanged(const QString&)
+void midiDebugWidget::on__inputLineEdit_textChanged(const QString& text)
 {
-    m_form->_sendPushButton->setEnabled(BuildMessage() >= 0);
+    m_form->_sendPushButton->setEnabled(text.size() == 8);
 }
 
 void midiDebugWidget::receive_midi_input(console_id devId, int message, int timestamp)

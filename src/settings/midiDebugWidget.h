@@ -1,7 +1,7 @@
 #pragma once
 // The MIDI debug window of one controller: the ten newest raw messages it sent, and a field in
 // which the user types one three-byte message (hexadecimal bytes separated by single blanks)
-// to send to it. Only a status byte from 80h with two data bytes below 80h is sent.
+// to send to it. The three bytes are sent as typed.
 //
 // Traffic goes through the controller manager: its send_midi_input feeds the log, and the
 // window's send_RAW_midi_message reaches its receive_RAW_midi_message.
@@ -48,7 +48,7 @@ public:
     Ui_midiDebugWidget* form() const { return m_form; }
     const QStringList& lines() const { return m_lines; }
     // The packed message of the input field (status byte in bits 0-7), or -1 when the field
-    // does not hold a message that may be sent.
+    // does not hold three bytes.
     int BuildMessage() const;
 
 public slots:

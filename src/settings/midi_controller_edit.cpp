@@ -9,14 +9,9 @@
 #include "settings/mapping_table_cells.h"
 #include "settings/midiDebugWidget.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
-#include <QFrame>
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QScreen>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -238,9 +233,9 @@ midi_controller_edit::midi_controller_edit(console_id id, QString mappingPath, Q
 
 midi_controller_edit::~midi_controller_edit()
 {
+    // An editor that goes while it learns (its controller unplugged) leaves the skin acting.
     if (m_learning)
         endLearning();
-    delete m_learnBar.data();
     delete ui;
 }
 
@@ -288,6 +283,7 @@ bool midi_controller_edit::load_midi_device(QString path, bool withHeader)
     }
     _mappingPath = file;
     takeSnapshot();
+    m_writtenDocument = document(_savedActions, _savedControls);
     return read;
 }
 
@@ -303,7 +299,6 @@ void midi_controller_edit::takeSnapshot()
 {
     _savedActions = mapping::runtimeEntries(_consoleId);
     _savedControls = _controls;
-    m_savedDocument = document(_savedActions, _savedControls);
 }
 
 bool midi_controller_edit::save_midi_device(QString path, ConsoleMapping* header)
@@ -321,8 +316,8 @@ bool midi_controller_edit::save_midi_device(QString path, ConsoleMapping* header
 bool midi_controller_edit::save_new_mapping(QString path, ConsoleMapping* header)
 {
     const QString target = header ? header->path : path;
-    // A new mapping goes into the user's folder and never over a file.
-    if (target.isEmpty() || QFileInfo::exists(target) || !mapping::isUserMapping(target))
+    // A new mapping never goes over a file.
+    if (target.isEmpty() || QFileInfo::exists(target))
         return false;
     QHash<QString, ConsoleControl> noControls;
     QList<ConsoleAction> noEntries;
@@ -356,35 +351,37 @@ QString midi_controller_edit::writableTarget() const
 
 bool midi_controller_edit::apply()
 {
-    const QByteArray now = document(mapping::runtimeEntries(_consoleId), _controls);
-    if (!_controls.isEmpty() && now.isNull()) {
+    takeSnapshot();
+    if (_controls.isEmpty())
+        return true;
+    const QByteArray now = document(_savedActions, _savedControls);
+    if (now.isNull()) {
         // The mapping holds text its file cannot carry (a lone surrogate, a control character):
         // nothing is written and the file keeps what it held. Saying so keeps an edit from
-        // looking saved; the rest of the settings window's Ok goes on.
+        // looking saved.
         tell(translated("The mapping could not be written to %1: it holds text a mapping file cannot "
                         "carry. The file keeps what it held.")
                  .arg(_mappingPath));
-        takeSnapshot();
+        return false;
+    }
+    // A mapping its file already holds is not written again: the file keeps its own form.
+    if (now == m_writtenDocument)
         return true;
+    const QString target = writableTarget();
+    if (target.isEmpty() || !save_midi_device(target, nullptr)) {
+        tell(translated("The mapping could not be written to %1.").arg(target));
+        return false;
     }
-    if (!_controls.isEmpty() && now != m_savedDocument) {
-        const QString target = writableTarget();
-        if (target.isEmpty() || !save_midi_device(target, nullptr)) {
-            // The snapshot stays: Cancel still restores it and the next Ok writes again.
-            tell(translated("The mapping could not be written to %1.").arg(target));
-            return false;
-        }
-        if (target != _mappingPath) {
-            _mappingPath = target;
-            global_settings.update([&](app_settings_values& v) {
-                ConsoleMapping& h = v.midi_mappings[_consoleId];
-                h.path = target;
-                if (h.id.names.isEmpty() && h.id.vid == 0 && h.id.pid == 0 && h.id.sysex.isEmpty())
-                    h.id = _consoleId;
-            });
-        }
+    m_writtenDocument = now;
+    if (target != _mappingPath) {
+        _mappingPath = target;
+        global_settings.update([&](app_settings_values& v) {
+            ConsoleMapping& h = v.midi_mappings[_consoleId];
+            h.path = target;
+            if (h.id.names.isEmpty() && h.id.vid == 0 && h.id.pid == 0 && h.id.sysex.isEmpty())
+                h.id = _consoleId;
+        });
     }
-    takeSnapshot();
     return true;
 }
 
@@ -444,19 +441,16 @@ void midi_controller_edit::on__addMIDIMapPushButton_clicked()
 void midi_controller_edit::on__delMIDIMapPushButton_clicked()
 {
     const QList<QTableWidgetItem*> selected = ui->_midi_table_widget->selectedItems();
-    bool removed = false;
     if (!selected.isEmpty()) {
         QList<ConsoleAction> entries = mapping::runtimeEntries(_consoleId);
         const int row = selected.first()->row();
         if (row >= 0 && row < entries.size()) {
             entries.removeAt(row);
             mapping::setRuntimeEntries(_consoleId, entries);
-            removed = true;
         }
     }
     update_midi_table();
-    if (removed)
-        mapping::announceMidiChange();
+    mapping::announceMidiChange();
 }
 
 void midi_controller_edit::on__factoryMIDIMapPushButton_clicked()
@@ -501,35 +495,10 @@ void midi_controller_edit::on__ImportMIDIMapPushButton_clicked()
                                                     get_user_directory(), QStringLiteral("XML files (*.xml)")});
     if (file.isEmpty())
         return;
-    QDomDocument doc;
-    if (!readBoundedXml(file, doc)) {
-        tell(translated("The file %1 could not be read as a mapping.").arg(file));
-        return;
-    }
-    if (!(load_midi_id_from_xml(doc.documentElement()) == _consoleId)) {
-        mapping::showBox(this, QMessageBox::Warning, translated("File doesn't corespond!"),
-                         translated("XML file does not corespond to the currently selected device!"));
-        return;
-    }
-    // The mapping is taken into the user's folder; the file chosen is only read.
-    QString target = mapping::userFolder() + QLatin1Char('/') + QFileInfo(file).fileName();
-    const bool same = QFileInfo(file).canonicalFilePath() == QFileInfo(target).canonicalFilePath();
-    if (!same) {
-        if (QFileInfo::exists(target)) {
-            const int answer = mapping::showBox(
-                this, QMessageBox::Question, translated("Import"),
-                QFileInfo(target).fileName() + translated(" already exists. Do you want to overwrite it?"),
-                QMessageBox::Yes | QMessageBox::No);
-            if (answer == QMessageBox::No)
-                return;
-        }
-        if (!FileUtils::copyFile(file, target)) {
-            tell(translated("The mapping could not be copied to %1.").arg(target));
-            return;
-        }
-    }
+    // The controller's header stays; the imported file becomes the mapping's file (apply saves a
+    // file outside the user's folder as the user's copy).
     mapping::setRuntimeEntries(_consoleId, {});
-    load_midi_device(target, false);
+    load_midi_device(file, false);
     update_midi_table();
 }
 
@@ -540,36 +509,28 @@ void midi_controller_edit::tell(const QString& text)
 
 // ---- learning
 
-bool midi_controller_edit::eventFilter(QObject* watched, QEvent* event)
-{
-    if (m_learning && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        endLearning();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void midi_controller_edit::on__learnMIDIMapPushButton_clicked()
 {
-    // One learning at a time: a second press adds nothing.
+    // One learning at a time: a second press while this editor learns adds nothing.
     if (m_learning)
         return;
     m_learning = true;
     global_settings.setLearnMode(true);
-    qApp->installEventFilter(this);
-    connect(&global_settings, &app_settings::control_learned, this, &midi_controller_edit::receive_control_learn,
-            Qt::UniqueConnection);
     QTableWidget* table = ui->_midi_table_widget;
     if (_consoleId.hid) {
         _midiLearned = true;
         _keepLearnMode = true;
+        hideSettingsWindow();
     } else {
         _midiLearned = false;
         qRegisterMetaType<console_id>("console_id");
         connect(&global_settings, &app_settings::midi_control_learned, this,
                 &midi_controller_edit::receive_midi_control_learn,
                 Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+        showSettingsWindow();
     }
+    connect(&global_settings, &app_settings::control_learned, this, &midi_controller_edit::receive_control_learn,
+            Qt::UniqueConnection);
 
     const QList<QTableWidgetItem*> selected = table->selectedItems();
     int row = selected.isEmpty() ? -1 : selected.first()->row();
@@ -583,8 +544,6 @@ void midi_controller_edit::on__learnMIDIMapPushButton_clicked()
     _learnRow = row;
     table->setCurrentCell(row, 0);
     table->editItem(table->item(row, 0));
-    if (_consoleId.hid)
-        hideSettingsForSkin();
 }
 
 void midi_controller_edit::receive_midi_control_learn(console_id id, qint32 message)
@@ -604,6 +563,8 @@ void midi_controller_edit::receive_midi_control_learn(console_id id, qint32 mess
     disconnect(&global_settings, &app_settings::midi_control_learned, this,
                &midi_controller_edit::receive_midi_control_learn);
 
+    // The controls are looked at in name order, so that the same message always finds the same
+    // control.
     ConsoleControl learned;
     QStringList names = _controls.keys();
     std::sort(names.begin(), names.end());
@@ -627,11 +588,13 @@ void midi_controller_edit::receive_midi_control_learn(console_id id, qint32 mess
         mapping::setRuntimeEntries(_consoleId, entries);
     }
     _keepLearnMode = true;
+    // The waiting cell has no list of controls: it closes now, showing the learned control's
+    // name, and learning goes on with the skin.
     if (MidiCommandWidget* cell = m_delegate->openCommandCell())
         m_delegate->commitAndClose(cell);
     else if (QTableWidgetItem* item = ui->_midi_table_widget->item(_learnRow, 0))
         item->setText(learned.name);
-    hideSettingsForSkin();
+    hideSettingsWindow();
 }
 
 void midi_controller_edit::receive_control_learn(UIActionEnum action, int channel, control_value value)
@@ -639,6 +602,7 @@ void midi_controller_edit::receive_control_learn(UIActionEnum action, int channe
     if (!m_learning)
         return;
     endLearning();
+    showSettingsWindow();
     QTableWidget* table = ui->_midi_table_widget;
     const QList<QTableWidgetItem*> selected = table->selectedItems();
     const int row = selected.isEmpty() ? -1 : selected.first()->row();
@@ -676,66 +640,34 @@ void midi_controller_edit::endLearning()
 {
     const bool was = m_learning;
     m_learning = false;
+    // Learning belongs to this editor: nothing it connected for it stays behind, so another
+    // controller's learning never reaches this mapping.
     disconnect(&global_settings, &app_settings::midi_control_learned, this,
                &midi_controller_edit::receive_midi_control_learn);
     disconnect(&global_settings, &app_settings::control_learned, this, &midi_controller_edit::receive_control_learn);
-    if (qApp)
-        qApp->removeEventFilter(this);
     if (global_settings.learn_mode)
         global_settings.setLearnMode(false);
     if (was) {
+        // A cell still waiting (a HID controller's, or one left by cancel) has no list of
+        // controls to commit: it closes as it is.
         if (MidiCommandWidget* cell = m_delegate->openCommandCell(); cell && cell->waiting()) {
             _keepLearnMode = true;
             emit m_delegate->closeEditor(cell, QAbstractItemDelegate::NoHint);
         }
         _keepLearnMode = false;
     }
-    hideLearnBar();
-    if (m_settingsHidden) {
-        m_settingsHidden = false;
-        if (settings_manager::exists())
-            settings_manager::instance()->show_settings_window(false);
-    }
 }
 
-void midi_controller_edit::hideSettingsForSkin()
+void midi_controller_edit::hideSettingsWindow()
 {
     if (settings_manager::exists())
         settings_manager::instance()->hide_settings_window(false);
-    m_settingsHidden = true;
-    showLearnBar();
 }
 
-void midi_controller_edit::showLearnBar()
+void midi_controller_edit::showSettingsWindow()
 {
-    if (m_learnBar)
-        return;
-    auto* bar = new QFrame(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    bar->setObjectName(QStringLiteral("learnBar"));
-    bar->setAttribute(Qt::WA_ShowWithoutActivating);
-    bar->setStyleSheet(QStringLiteral("QFrame#learnBar{background:#1F1F1D;border:2px solid #499eb5;}"
-                                      "QLabel{color:#E6E6E6;font-weight:bold;}")
-                       + mapping::dialogButtonStyle());
-    auto* layout = new QHBoxLayout(bar);
-    layout->addWidget(new QLabel(translated("Click a control of the skin to learn its action (Escape cancels)"), bar));
-    auto* cancel = new QPushButton(translated("Cancel"), bar);
-    cancel->setObjectName(QStringLiteral("learnCancelButton"));
-    connect(cancel, &QPushButton::clicked, this, &midi_controller_edit::endLearning);
-    layout->addWidget(cancel);
-    bar->adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        bar->move(area.center().x() - bar->width() / 2, area.top() + 8);
-    }
-    bar->show();
-    m_learnBar = bar;
-}
-
-void midi_controller_edit::hideLearnBar()
-{
-    if (m_learnBar)
-        m_learnBar->deleteLater();
-    m_learnBar = nullptr;
+    if (settings_manager::exists())
+        settings_manager::instance()->show_settings_window(false);
 }
 
 } // namespace dj

@@ -7,14 +7,15 @@
 //
 // The editor works on the controller's runtime map entries, which the controller engine
 // matches input against; every change replaces the list whole (mapping::setRuntimeEntries).
-// apply() writes the mapping file (only a user mapping: a factory mapping is saved as the
-// user's copy of it) and takes a new snapshot; cancel() puts the snapshot back.
+// apply() takes a new snapshot and writes the mapping file when the mapping differs from what the
+// file holds (only a user mapping is written: any other, a factory one included, is saved as the
+// user's copy of it); cancel() puts the snapshot back.
 //
 // Learning: the learn button opens the entry's command cell in its waiting look; the next
-// message of this controller becomes the entry's control; then the settings window hides and a
-// small bar says that a skin control is awaited; the next skin control used gives the entry its
-// action. Escape, the bar's Cancel, closing the cell before the controller spoke, or cancel()
-// end learning, and every connection made for it goes with it.
+// message of this controller becomes the entry's control; then the settings window hides and
+// the next skin control used gives the entry its action (a HID controller learns only the
+// action). Closing the cell before the controller spoke, or cancel(), end learning, and every
+// connection made for it goes with it.
 //
 // Threads: GUI thread.
 
@@ -24,7 +25,6 @@
 
 #include <QAbstractItemDelegate>
 #include <QHash>
-#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -73,8 +73,6 @@ public:
     void setControls(const QHash<QString, ConsoleControl>& controls) { _controls = controls; }
     Ui_midi_controller_edit* form() const { return ui; }
     bool isLearning() const { return m_learning; }
-    // The bar shown while a skin control is awaited (null when none is).
-    QWidget* learnBar() const { return m_learnBar.data(); }
 
     // Loads a mapping file into the editor and the controller's runtime settings and takes a new
     // snapshot; the table is not rebuilt (update_midi_table). A path that names no file falls
@@ -85,7 +83,8 @@ public:
     bool save_midi_device(QString path, ConsoleMapping* header);
     // Writes an empty mapping for the same controller at the header's path (never over a file).
     bool save_new_mapping(QString path, ConsoleMapping* header);
-    // Takes a new snapshot and writes a changed mapping; false when the write failed (said).
+    // Takes a new snapshot and writes the mapping when it differs from what its file holds;
+    // false when the write failed (the user is told; the next apply writes again).
     bool apply();
     // Puts the snapshot back and ends learning.
     void cancel();
@@ -102,23 +101,20 @@ public slots:
     void on__debugPushButton_clicked();
     void on__ExportMIDIMapPushButton_clicked();
     void on__ImportMIDIMapPushButton_clicked();
-    // Ends a learning that is under way (Escape, the bar's Cancel).
-    void endLearning();
 
 signals:
     void consoleConnected(QString deviceName, QString picture);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void takeSnapshot();
     QByteArray document(const QList<ConsoleAction>& entries, const QHash<QString, ConsoleControl>& controls) const;
     QString writableTarget() const;
-    void showLearnBar();
-    void hideLearnBar();
-    void hideSettingsForSkin();
+    void endLearning();
+    void hideSettingsWindow();
+    void showSettingsWindow();
     void tell(const QString& text);
 
     console_id _consoleId;
@@ -136,10 +132,8 @@ private:
     QString _sysex;
 
     MidiActionItemDelegate* m_delegate = nullptr;
-    QByteArray m_savedDocument;   // the mapping as the snapshot would write it
+    QByteArray m_writtenDocument; // the mapping as its file holds it (last load or write)
     bool m_learning = false;
-    bool m_settingsHidden = false;
-    QPointer<QWidget> m_learnBar;
 };
 
 } // namespace dj

@@ -71,16 +71,16 @@ midi_maping_output_widget::midi_maping_output_widget(OutputConsoleMessage messag
         f._typeComboBox->addItem(QStringLiteral("System"), uint(15));
     f._typeComboBox->setCurrentIndex(m_type);
 
-    // Every data byte a message may carry.
-    for (int v = 0; v <= 127; ++v)
+    for (int v = 0; v <= 30; ++v)
         f._valueComboBox->addItem(QString::number(v), uint(v));
+    // A stored first data byte beyond the choices shows (and stays) as it is.
     m_value = data1;
-    if (m_value > 127)
+    if (m_value > 30)
         f._valueComboBox->addItem(QString::number(m_value), uint(m_value));
     f._valueComboBox->setCurrentIndex(f._valueComboBox->findData(uint(m_value)));
 
     f._invertCheckBox->setTristate(false);
-    m_inverted = m_message.max < m_message.min || (m_message.max == 0 && m_message.min != 0);
+    m_inverted = m_message.max == 0;
     f._invertCheckBox->setChecked(m_inverted);
 
     connect(f._deleteMessagePushButton, &QPushButton::clicked, this,
@@ -104,18 +104,13 @@ OutputConsoleMessage midi_maping_output_widget::getConsoleMessage()
     const bool inverted = f._invertCheckBox->isChecked();
 
     m_message = m_original;
-    if (channel != m_channel || type != m_type || value != m_value) {
-        const quint32 packed = quint32(((type << 4) | channel) & 0xFF) | (quint32(value & 0xFF) << 8);
-        m_message.message = MidiMessageParser(midi_endian_reverse(packed));
-    }
-    if (inverted != m_inverted) {
-        const int low = std::min(m_original.min, m_original.max);
-        int high = std::max(m_original.min, m_original.max);
-        if (high == low)
-            high = 127;
-        m_message.min = inverted ? high : low;
-        m_message.max = inverted ? low : high;
-    }
+    const bool untouched = channel == m_channel && type == m_type && value == m_value && inverted == m_inverted;
+    if (untouched && m_original.message.isValid())
+        return m_message;
+    const quint32 packed = quint32(((type << 4) | channel) & 0xFF) | (quint32(value & 0xFF) << 8);
+    m_message.message = MidiMessageParser(midi_endian_reverse(packed));
+    m_message.min = inverted ? kOn : 0;
+    m_message.max = inverted ? 0 : kOn;
     return m_message;
 }
 

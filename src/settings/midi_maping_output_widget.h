@@ -3,9 +3,11 @@
 // channel, its message type (the status byte's high nibble), its first data byte and an invert
 // switch, and a button that asks the editor to remove the row.
 //
-// A row read back without a change gives the message exactly as it came (template text, range,
-// type, HID field and label); a changed choice rebuilds the template from the three choices and
-// keeps the rest.
+// A row read back with a choice changed (or one made for a message without a valid template)
+// gives the message the three choices make, with the range 0 to 31 (31 to 0 inverted) and the
+// type, HID field and label it came with. A row the user left alone gives its message exactly as
+// it came, so that looking at a command never rewrites its outputs (a "{channel}" or "{value}"
+// template, its own on and off values).
 //
 // Threads: GUI thread.
 
@@ -52,6 +54,7 @@ private:
     int m_type = 0;
     int m_value = 0;
     bool m_inverted = false;
+    static constexpr int kOn = 31;
 };
 
 } // namespace dj

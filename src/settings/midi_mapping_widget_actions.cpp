@@ -44,12 +44,12 @@ void midi_mapping_widget::listActions(int category, bool userChoice)
         for (const UIActionRow& row : UIActions) {
             if (row.category != category)
                 continue;
-            // The deck stays when a command moves to or from the sampler's slots.
-            const int deck = std::max(1, mappingDeckOf(c->channel));
+            // A command moved to the sampler starts on deck 1's first slot; one moved away from
+            // it on deck 1.
             if (category == kSampleCategory)
-                c->channel = deck * 1000 + 1;
+                c->channel = 1001;
             else if (categoryOf(c->action) == kSampleCategory)
-                c->channel = c->channel >= 1000 ? deck : c->channel;
+                c->channel = 1;
             c->action = row.value;
             break;
         }

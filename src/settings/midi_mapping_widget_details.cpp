@@ -28,7 +28,8 @@ QString translated(const char* text)
 }
 
 enum { kButton = 0, kFader = 1, kEncoder = 2 };
-// The encoder's command types; the second is the convention a learned encoder follows.
+// The encoder's command types, by the ranges they give: steps down from 01h, up from 7Fh; steps
+// down from 7Fh, up from 01h (the convention a learned encoder follows); the ranges as they are.
 enum { kRangesDownFirst = 0, kRangesUpFirst = 1, kAbsolute = 2 };
 
 // A blocker for the handlers while the editor itself sets a widget.
@@ -144,7 +145,8 @@ void midi_mapping_widget::receivedInputTypeChanged(int type)
     fillCommandTypes(type);
     showTypeWidgets(type);
     InputConsoleMessage& in = control.inputs[0];
-    // A seven-bit control keeps its whole range.
+    // A button or a fader keeps the seven-bit range its controller sends: a toggle is pressed at
+    // its maximum, and a fader reaches its end there.
     if (type == kButton) {
         in.type = MESSAGE_toggle;
         in.incremental = false;
@@ -160,6 +162,8 @@ void midi_mapping_widget::receivedInputTypeChanged(int type)
         in.type = MESSAGE_interval;
         in.incremental = true;
     }
+    // A fader starts as "Default"; an encoder turns the way a learned one does (steps up from
+    // 01h), as most controllers send.
     {
         Showing showing(m_showing);
         if (type == kEncoder)

@@ -386,7 +386,6 @@ midi_message_edit::midi_message_edit(ConsoleControl c, QWidget* parent,
             f._typeButtonRadioButton->setChecked(true);
             f._inputVelocityCheckBox->setEnabled(false);
             f._inputInvertedCheckBox->setEnabled(false);
-            f._inputInvertedCheckBox->setChecked(in.inverted);
             if (in.repeat_interval != 0) {
                 f._intervalSpinBox->setValue(clampedTo(in.repeat_interval, 10000));
                 f._inputRepeaterCheckBox->setChecked(true);
@@ -415,11 +414,12 @@ midi_message_edit::midi_message_edit(ConsoleControl c, QWidget* parent,
         f._output1OnSpinBox->setValue(clampedTo(out.max, 127));
         f._output1OffSpinBox->setValue(clampedTo(out.min, 127));
         f._output1NameLineEdit->setText(out.label);
-        // The stored type shows (and stays unless the user changes it).
         QRadioButton* stored = out.type == MESSAGE_interval ? f._outputTypeSliderRadioButton
                                                            : f._outputTypeButtonRadioButton;
         stored->setEnabled(true);
-        stored->setChecked(true);
+        // Without an input nothing else chooses the type: the stored one shows, and stays.
+        if (control.inputs.isEmpty())
+            stored->setChecked(true);
         if (control.outputs.size() >= 2) {
             const OutputConsoleMessage& out2 = control.outputs.at(1);
             f._output2GroupBox->setChecked(true);
@@ -515,9 +515,8 @@ void midi_message_edit::accept()
     ConsoleControl made;
     made.name = name;
     if (f._inputGroupBox->isChecked()) {
-        // The first input is rebuilt from the form over what it held; further inputs stay.
-        InputConsoleMessage in = control.inputs.isEmpty() ? InputConsoleMessage() : control.inputs.first();
-        in.message = MidiMessageParser();
+        // The first input is made anew from the form; further inputs stay.
+        InputConsoleMessage in;
         in.message = f._inputLineEdit->text();
         if (!in.message.isValid()) {
             refuse(translated("Input Message is not valid!"));
@@ -548,8 +547,7 @@ void midi_message_edit::accept()
         made.inputs.append(control.inputs.mid(1));
 
         if (f._lsbitGroupBox->isChecked()) {
-            ConsoleMessage lsb = control.lsbit_inputs.isEmpty() ? ConsoleMessage() : control.lsbit_inputs.first();
-            lsb.message = MidiMessageParser();
+            ConsoleMessage lsb;
             lsb.message = f._lsbitLineEdit->text();
             if (!lsb.message.isValid()) {
                 refuse(translated("Input message is not valid!"));
@@ -562,8 +560,7 @@ void midi_message_edit::accept()
         }
     }
     if (f._output1GroupBox->isChecked()) {
-        OutputConsoleMessage out = control.outputs.isEmpty() ? OutputConsoleMessage() : control.outputs.first();
-        out.message = MidiMessageParser();
+        OutputConsoleMessage out;
         out.message = f._output1LineEdit->text();
         if (!out.message.isValid()) {
             refuse(translated("Output message is not valid!"));
@@ -575,8 +572,11 @@ void midi_message_edit::accept()
         out.type = f._outputTypeSliderRadioButton->isChecked() ? MESSAGE_interval : MESSAGE_toggle;
         made.outputs.append(out);
         if (f._output2GroupBox->isChecked()) {
-            OutputConsoleMessage out2 = control.outputs.size() >= 2 ? control.outputs.at(1) : OutputConsoleMessage();
-            out2.message = MidiMessageParser();
+            // The form does not show the second output's type: a stored one stays (an interval
+            // output, a meter, keeps its feedback).
+            OutputConsoleMessage out2;
+            if (control.outputs.size() >= 2)
+                out2.type = control.outputs.at(1).type;
             out2.message = f._output2LineEdit->text();
             if (!out2.message.isValid()) {
                 refuse(translated("Output message is not valid!"));

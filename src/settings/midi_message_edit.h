@@ -2,10 +2,10 @@
 // The control message editor: one control of a MIDI controller's mapping, its name, its input
 // (with an optional LSBit message for the low part of a 14-bit value) and up to two outputs.
 //
-// The dialog works on its own copy of the control. OK checks the entries and writes the form
-// back into the copy; what the form does not show (further inputs, LSBit messages and outputs,
-// a message's HID field, settings of another input kind) stays as it came. Cancel leaves the
-// copy as it was given.
+// The dialog works on its own copy of the control. OK checks the entries and rebuilds the
+// copy's first input, LSBit message and two outputs from the form, each from a new message (the
+// second output keeps its stored type, which the form does not show); further inputs, LSBit
+// messages and outputs stay as they came. Cancel leaves the copy as it was given.
 //
 // Threads: GUI thread.
 

@@ -200,27 +200,19 @@ QList<console_id> settings_hardware_control::readDeviceList(const QString& text)
 QString settings_hardware_control::mapPairsText(const SlowMap<console_id, ConsoleMapping>& headers)
 {
     QStringList items;
-    for (const auto& element : headers.elements) {
-        const ConsoleMapping& h = element.value;
-        // Only a header read from a mapping file names a pair; an entry made by a lookup holds
-        // no file and no identity.
-        const bool noIdentity = h.id.names.isEmpty() && h.id.vid == 0 && h.id.pid == 0 && h.id.sysex.isEmpty();
-        if (h.path.isEmpty() || h.path == QLatin1String("error") || noIdentity)
-            continue;
-        items << h.id.toString() + QLatin1Char(';') + h.path;
-    }
+    for (const auto& element : headers.elements)
+        items << element.value.id.toString() + QLatin1Char(';') + element.value.path;
     return items.join(QLatin1Char('|'));
 }
 
 void settings_hardware_control::load_settings(bool factory)
 {
     const QList<console_id> before = global_settings.midi_devices;
-    // The factory controllers and the ones the user configured: reading merges.
-    QList<console_id> read;
-    if (factory)
-        read = factoryDeviceList();
-    read.append(readDeviceList(decodeSetting(stored(kDevicesKey))));
-    for (const console_id& id : std::as_const(read))
+    // Reading merges into the list. At start the factory controllers take the place of the
+    // stored list, which a Cancel of the settings window merges in.
+    const QList<console_id> saved = readDeviceList(decodeSetting(stored(kDevicesKey)));
+    const QList<console_id> read = factory ? factoryDeviceList() : saved;
+    for (const console_id& id : read)
         if (!listed(m_devices, id))
             m_devices.append(id);
 
@@ -232,11 +224,7 @@ void settings_hardware_control::load_settings(bool factory)
         console_id id;
         if (!id.loadFromString(fields.at(0)))
             continue;
-        const QString path = fields.at(1);
-        // A stored path is taken only inside the mapping folders.
-        if (!path.isEmpty() && !mapping::isUserMapping(path) && !mapping::isFactoryMapping(path))
-            continue;
-        m_mappingPaths[id] = path;
+        m_mappingPaths[id] = fields.at(1);
     }
     refresh();
     if (!sameList(before, global_settings.midi_devices))
@@ -253,23 +241,25 @@ void settings_hardware_control::loadMaster()
 {
     const console_id master = master_console_id();
     const QString path = get_midi_device_file_path(master, false);
-    if (path.isEmpty())
-        return;
     QString picture, sysex;
     QStringList onstart, onexit;
     QHash<QString, ConsoleControl> controls;
     QList<ConsoleAction> actions;
     ConsoleMapping header;
     bool flag = false;
-    if (!load_midi_device(picture, sysex, onstart, onexit, controls, actions, header, flag, master, path, false))
-        return;
+    const bool read = !path.isEmpty()
+        && load_midi_device(picture, sysex, onstart, onexit, controls, actions, header, flag, master, path, false);
+    // The "Master" entries are there whether or not its mapping could be read; the header keeps
+    // its default.
     global_settings.update([&](app_settings_values& v) {
         v.midi_actions.remove(master);
-        v.midi_actions[master] = actions;
+        v.midi_actions[master] = read ? actions : QList<ConsoleAction>();
         v.midi_mappings[master];
-        v.midi_master_flags[master] = flag;
-        v.midi_start_messages[master] = onstart;
-        v.midi_exit_messages[master] = onexit;
+        v.midi_master_flags[master] = read && flag;
+        if (read) {
+            v.midi_start_messages[master] = onstart;
+            v.midi_exit_messages[master] = onexit;
+        }
     });
 }
 
@@ -406,13 +396,12 @@ void settings_hardware_control::close_settings()
 
 bool settings_hardware_control::apply_settings()
 {
-    // A mapping that could not be written keeps the window open (the editor told why).
-    bool written = true;
+    // A mapping that could not be written was said by its editor; its next apply writes again.
     for (midi_controller_edit* editor : std::as_const(_midi_device_list_in_use))
-        written = editor->apply() && written;
+        editor->apply();
     save_settings();
     mapping::announceMidiChange();
-    return written;
+    return true;
 }
 
 void settings_hardware_control::cancel_settings()

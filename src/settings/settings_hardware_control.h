@@ -6,9 +6,9 @@
 // on.
 //
 // The page is created at every start; the settings window shows it only with "-debug". At start
-// the configured controllers are the factory identities and the ones stored under
-// "midi-devices" (so a controller the user added stays in use); "midi-device-map-pairs" names
-// the mapping file of each controller.
+// the configured controllers are the factory identities; the ones stored under "midi-devices"
+// are merged in by a Cancel of the settings window. "midi-device-map-pairs" names the mapping
+// file of each controller.
 //
 // Settings values (category "midi"), percent-encoded over their UTF-8 bytes:
 //   "midi-devices"            every identity's console id text followed by ";"

@@ -206,15 +206,12 @@ ConsoleMapping settings_mapping::get_mapping_from_path(const QString& path)
             return cached.value();
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Not cached: once the file can be read it is.
-        header.path.clear();
-        return header;
-    }
+    const bool opened = file.open(QIODevice::ReadOnly);
     file.close();
-    header.path = path;
+    // A file that cannot be opened is kept with an empty path until its modification time changes.
+    header.path = opened ? path : QString();
     QDomDocument doc;
-    if (readBoundedXml(path, doc)) {
+    if (opened && readBoundedXml(path, doc)) {
         const QDomElement root = doc.documentElement();
         header.map_name = root.attribute(QStringLiteral("map-name"));
         header.id.names = root.attribute(QStringLiteral("name")).split(QLatin1Char('|'), Qt::SkipEmptyParts);
@@ -312,9 +309,18 @@ void settings_mapping::showEvent(QShowEvent* event)
     table->verticalHeader()->setDefaultSectionSize(50);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    if (m_deviceDelegate->devices.size() == 1) {
+    if (m_deviceDelegate->devices.size() == 1 && !global_settings.midi_devices.isEmpty()) {
+        // The controller as it is configured (a factory identity stays a pattern): the one the
+        // connected controller matched.
+        const console_id& connected = m_deviceDelegate->devices.first();
+        console_id configured = connected;
+        for (const console_id& c : std::as_const(global_settings.midi_devices))
+            if (c == connected) {
+                configured = c;
+                break;
+            }
         m_form->device_selection_frame->hide();
-        listMappingsOf(m_deviceDelegate->devices.first());
+        listMappingsOf(configured);
     } else {
         m_form->device_selection_frame->show();
         if (table->rowCount() > 0)
@@ -405,7 +411,7 @@ void settings_mapping::selection_changed()
         return;
     const QString path = m_mappingDelegate->rows.at(row).path;
     m_form->_btnDelete->setEnabled(mapping::isUserMapping(path) && !mapping::isFactoryMapping(path));
-    m_form->_btnEdit->setEnabled(mapping::mappingWritable(path));
+    m_form->_btnEdit->setEnabled(QFileInfo(path).isWritable());
 }
 
 // ---- applying

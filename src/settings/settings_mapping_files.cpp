@@ -59,7 +59,6 @@ bool settings_mapping::newHeader(const QString& prefix, const QString& descripti
         ++number;
     if (number > kMaxNumber) {
         qDebug() << "can't create midi mapping higher than 99, rename some of the others";
-        tell(translated("No further mapping can be numbered; rename some of the others first."));
         return false;
     }
     QString device = QStringLiteral("Current Device");
@@ -212,6 +211,7 @@ void settings_mapping::on__btnImport_pressed()
         copy.path = target;
     }
     appendRow(copy);
+    // The list is refilled for the controller it shows, the one the file was imported for.
     m_form->device_selection_frame->hide();
     listMappingsOf(m_current);
 }

@@ -178,8 +178,8 @@ TEST(EndToEnd, AMappingPickedAndLearnedFromTheTestDevicePlaysDeckOne)
     editor->form()->_learnMIDIMapPushButton->click();
     ASSERT_TRUE(global_settings.learn_mode);
     midi.sendShortBytes(kPort, 0xB0, 0x07, 0x7F);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->learnBar() != nullptr; }, 10000)) << "the device's message";
-    EXPECT_FALSE(store->window()->isVisible()) << "the settings window waits hidden for the skin";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->window()->isVisible(); }, 10000))
+        << "after the device's message the settings window waits hidden for the skin";
     QTest::qWait(200);
     screenshotOf(window, shots + QStringLiteral("/mapping_learning.png"), true);
     auto* play = findWidget<dj::view::button_view>(window, [](auto* b) {

@@ -93,7 +93,17 @@ TEST_F(Editor, CancelRestoresEntriesAndControlsAndApplyWritesOnlyAChange)
     EXPECT_EQ(editor.controls().keys(), QStringList{"PLAY"});
     EXPECT_EQ(editor.form()->_midi_table_widget->rowCount(), 1);
 
+    // "X" with nothing selected removes nothing and still announces the change.
+    int announced = 0;
+    QObject::connect(&global_settings, &app_settings::settings_changed, &editor,
+                     [&](SettingsCategory_enum c) { announced += c == SETTINGS_MIDI; });
+    editor.form()->_midi_table_widget->clearSelection();
+    editor.on__delMIDIMapPushButton_clicked();
+    EXPECT_EQ(entries().size(), 1);
+    EXPECT_EQ(announced, 1);
+
     editor.on__addMIDIMapPushButton_clicked();
+    EXPECT_EQ(announced, 1) << "\"+\" does not announce";
     ASSERT_TRUE(editor.apply());
     EXPECT_EQ(mapping::runtimeEntries(id).size(), 2);
     EXPECT_NE(mt::readFile(a), before);
@@ -120,7 +130,7 @@ TEST_F(Editor, AnEditToAMappingWhoseTextCannotBeWrittenIsToldAndLeavesTheFile)
     ASSERT_EQ(editor.controls().keys(), QStringList{"PLAY"});
     editor.on__addMIDIMapPushButton_clicked();
     rig.boxes.clear();
-    EXPECT_TRUE(editor.apply()) << "the settings window's Ok goes on";
+    EXPECT_FALSE(editor.apply());
     ASSERT_EQ(rig.boxes.size(), 1) << "the edit is not taken as saved without a word";
     EXPECT_TRUE(rig.boxes[0].text.contains(QStringLiteral("could not be written"))) << rig.boxes[0].text.toStdString();
     EXPECT_EQ(mt::readFile(a), bytes) << "the user's file keeps what it held";
@@ -129,7 +139,6 @@ TEST_F(Editor, AnEditToAMappingWhoseTextCannotBeWrittenIsToldAndLeavesTheFile)
 TEST_F(Editor, AWriteThatFailsIsToldAndTriedAgainOnTheNextApply)
 {
     midi_controller_edit editor(id, a);
-    const QByteArray before = mt::readFile(a);
     editor.on__addMIDIMapPushButton_clicked();
     // A file where the user's mapping folder was: nothing can be written there.
     const QString folder = rig.userFolder();
@@ -139,24 +148,14 @@ TEST_F(Editor, AWriteThatFailsIsToldAndTriedAgainOnTheNextApply)
     EXPECT_FALSE(editor.apply());
     ASSERT_EQ(rig.boxes.size(), 1);
     EXPECT_TRUE(rig.boxes[0].text.contains(QStringLiteral("could not be written"))) << rig.boxes[0].text.toStdString();
-    EXPECT_FALSE(editor.apply()) << "the failed write is not taken as saved";
-
-    ASSERT_TRUE(QFile::remove(folder));
-    ASSERT_TRUE(QDir().rename(folder + QStringLiteral(".away"), folder));
-    ASSERT_TRUE(editor.apply());
-    EXPECT_EQ(mt::readFile(a).count("<map "), 2);
-
-    // Cancel after a failed write goes back to what was last written.
-    editor.on__addMIDIMapPushButton_clicked();
-    ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral(".away")));
-    ASSERT_TRUE(mt::writeFile(folder, QByteArray("not a folder")));
-    EXPECT_FALSE(editor.apply());
     editor.cancel();
-    EXPECT_EQ(entries().size(), 2);
+    EXPECT_EQ(entries().size(), 2) << "the change was applied: Cancel keeps it";
+
     ASSERT_TRUE(QFile::remove(folder));
     ASSERT_TRUE(QDir().rename(folder + QStringLiteral(".away"), folder));
-    EXPECT_EQ(mt::readFile(a).count("<map "), 2) << "the file holds what was last written";
-    EXPECT_NE(mt::readFile(a), before);
+    EXPECT_EQ(mt::readFile(a).count("<map "), 1);
+    ASSERT_TRUE(editor.apply()) << "the next apply writes what the file lacks";
+    EXPECT_EQ(mt::readFile(a).count("<map "), 2);
 }
 
 TEST_F(Editor, FactorySettingsLoadsTheApplicationsFileAndKeepsItUntouched)
@@ -195,34 +194,43 @@ TEST_F(Editor, FactorySettingsLoadsTheApplicationsFileAndKeepsItUntouched)
     EXPECT_TRUE(rig.boxes[1].text.contains(QStringLiteral("no factory mapping")));
 }
 
-TEST_F(Editor, ImportRefusesAnotherControllersFileAndTakesACopyOfItsOwn)
+TEST_F(Editor, ImportLoadsTheFileChosenAndApplyWritesIt)
 {
     midi_controller_edit editor(id, a);
-    console_id stranger;
-    stranger.names << QStringLiteral("Stranger");
-    const QString foreign = rig.home.path() + QStringLiteral("/foreign.xml");
-    ASSERT_TRUE(mt::writeFile(foreign, mt::mappingFile(stranger, QStringLiteral("F"), mt::controlXml("X", "90 01 7f"), QString())));
-    rig.files << foreign;
-    editor.on__ImportMIDIMapPushButton_clicked();
-    ASSERT_EQ(rig.boxes.size(), 1);
-    EXPECT_EQ(rig.boxes[0].title, QStringLiteral("File doesn't corespond!"));
-    EXPECT_EQ(editor.controls().keys(), QStringList{"PLAY"});
+    int announced = 0;
+    QObject::connect(&global_settings, &app_settings::settings_changed, &editor,
+                     [&](SettingsCategory_enum c) { announced += c == SETTINGS_MIDI; });
 
+    // A user mapping: it becomes the editor's file, the controller's header stays.
+    rig.files << b;
+    editor.on__ImportMIDIMapPushButton_clicked();
+    EXPECT_EQ(editor.mappingPath(), b);
+    EXPECT_EQ(editor.controls().keys(), QStringList{"CUE"});
+    ASSERT_EQ(entries().size(), 1);
+    EXPECT_EQ(entries().first().control.name, QStringLiteral("CUE"));
+    EXPECT_EQ(editor.form()->_mappingNameLineEdit->text(), QStringLiteral("A")) << "the header stays";
+    EXPECT_EQ(announced, 0);
+    editor.on__addMIDIMapPushButton_clicked();
+    ASSERT_TRUE(editor.apply());
+    EXPECT_EQ(mt::readFile(b).count("<map "), 2) << "apply writes the imported file";
+    editor.cancel();
+    EXPECT_EQ(entries().size(), 2) << "the snapshot holds the imported state";
+
+    // A file from elsewhere is only read: a change goes to the user's copy of it.
     const QString outside = rig.home.path() + QStringLiteral("/mine.xml");
     const QByteArray mine = mt::mappingFile(id, QStringLiteral("Mine"), mt::controlXml("MINE", "90 02 {value}"), QString());
     ASSERT_TRUE(mt::writeFile(outside, mine));
     rig.files << outside;
     editor.on__ImportMIDIMapPushButton_clicked();
-    const QString copy = rig.userFolder() + QStringLiteral("/mine.xml");
-    EXPECT_EQ(editor.mappingPath(), copy);
     EXPECT_EQ(editor.controls().keys(), QStringList{"MINE"});
     editor.on__addMIDIMapPushButton_clicked();
     ASSERT_TRUE(editor.apply());
-    EXPECT_EQ(mt::readFile(outside), mine) << "the file chosen is only read";
-    EXPECT_TRUE(mt::readFile(copy).contains("<map "));
+    EXPECT_EQ(mt::readFile(outside), mine);
+    EXPECT_EQ(editor.mappingPath(), rig.userFolder() + QStringLiteral("/mine.xml"));
+    EXPECT_TRUE(mt::readFile(editor.mappingPath()).contains("<map "));
 }
 
-TEST_F(Editor, CellsWriteTheEntriesAndARenamedControlMovesWithThem)
+TEST_F(Editor, CellsWriteTheEntriesAndTheControlEditorFilesControlsByName)
 {
     midi_controller_edit editor(id, a);
     editor.on__addMIDIMapPushButton_clicked(); // a second entry on the same control, below
@@ -261,28 +269,43 @@ TEST_F(Editor, CellsWriteTheEntriesAndARenamedControlMovesWithThem)
     EXPECT_EQ(entries()[0].conditions[2], 2);
     EXPECT_TRUE(entries()[0].takeover);
 
-    // The control editor renames PLAY: every entry that used it follows, the old name goes.
-    table->editItem(table->item(0, 0));
-    MidiCommandWidget* cell = delegate->openCommandCell();
-    ASSERT_NE(cell, nullptr);
-    EXPECT_EQ(cell->currentName(), QStringLiteral("PLAY"));
-    rig.answer = [&](QDialog& d) {
-        auto* editorDialog = qobject_cast<midi_message_edit*>(&d);
-        if (!editorDialog)
-            return int(QDialog::Rejected);
-        editorDialog->form()->_controlNameLineEdit->setText(QStringLiteral("PLAY2"));
-        editorDialog->accept();
-        return editorDialog->result();
+    // The control editor, run from a command cell with its name changed (or not).
+    const auto editControl = [&](int row, const QString& name, const QString& message) {
+        table->editItem(table->item(row, 0));
+        MidiCommandWidget* cell = delegate->openCommandCell();
+        ASSERT_NE(cell, nullptr);
+        rig.answer = [&](QDialog& d) {
+            auto* editorDialog = qobject_cast<midi_message_edit*>(&d);
+            if (!editorDialog)
+                return int(QDialog::Rejected);
+            editorDialog->form()->_controlNameLineEdit->setText(name);
+            editorDialog->form()->_inputLineEdit->setText(message);
+            editorDialog->accept();
+            return editorDialog->result();
+        };
+        cell->edit_midi_event();
+        rig.answer = nullptr;
+        EXPECT_EQ(delegate->openCommandCell(), nullptr) << "an accepted control closes the cell";
     };
-    cell->edit_midi_event();
-    rig.answer = nullptr;
-    EXPECT_EQ(editor.controls().keys(), QStringList{"PLAY2"});
+
+    // Kept under its name: every entry bound to PLAY takes the new message.
+    editControl(0, QStringLiteral("PLAY"), QStringLiteral("b0 09 {value}"));
+    EXPECT_EQ(entries()[0].control.inputs.first().message.text, QStringLiteral("b0 09 {value}"));
+    EXPECT_EQ(entries()[1].control.inputs.first().message.text, QStringLiteral("b0 09 {value}"));
+
+    // Renamed: listed under its new name and still under its old one; only the edited entry moves.
+    editControl(0, QStringLiteral("PLAY2"), QStringLiteral("b0 0a {value}"));
+    QStringList names = editor.controls().keys();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"PLAY", "PLAY2"}));
     EXPECT_EQ(entries()[0].control.name, QStringLiteral("PLAY2"));
-    EXPECT_EQ(entries()[1].control.name, QStringLiteral("PLAY2"));
+    EXPECT_EQ(entries()[1].control.name, QStringLiteral("PLAY"));
+    EXPECT_EQ(entries()[1].control.inputs.first().message.text, QStringLiteral("b0 09 {value}"));
+    EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("PLAY2"));
     ASSERT_TRUE(editor.apply());
     const QByteArray written = mt::readFile(a);
-    EXPECT_FALSE(written.contains("\"PLAY\"")) << written.toStdString();
-    EXPECT_EQ(written.count("name=\"PLAY2\""), 3) << "one control and two entries";
+    EXPECT_EQ(written.count("name=\"PLAY2\""), 2) << "its control and its entry";
+    EXPECT_EQ(written.count("name=\"PLAY\""), 2) << "the old control and the entry still bound to it";
 }
 
 } // namespace

@@ -179,7 +179,7 @@ TEST(MessageEditor, ChecksOnOk)
     }
 }
 
-TEST(MessageEditor, OkKeepsWhatTheFormDoesNotShow)
+TEST(MessageEditor, OkMakesTheShownMessagesAnewAndKeepsTheOthers)
 {
     mt::Rig rig;
     ConsoleControl c;
@@ -187,33 +187,55 @@ TEST(MessageEditor, OkKeepsWhatTheFormDoesNotShow)
     InputConsoleMessage in;
     in.message = QStringLiteral("90 05 {value}");
     in.hid_field.setReportID(3);
+    in.decrement_from = 5;
     InputConsoleMessage second;
     second.message = QStringLiteral("91 05 {value}");
     c.inputs << in << second;
     ConsoleMessage lsb1, lsb2;
     lsb1.message = QStringLiteral("b0 27 {value}");
+    lsb1.type = MESSAGE_interval;
     lsb2.message = QStringLiteral("b1 27 {value}");
     c.lsbit_inputs << lsb1 << lsb2;
     for (int i = 0; i < 3; ++i) {
         OutputConsoleMessage out;
         out.message = QStringLiteral("9%1 05 7f").arg(i);
-        out.type = i == 0 ? MESSAGE_interval : MESSAGE_toggle;
+        out.type = i < 2 ? MESSAGE_interval : MESSAGE_toggle;
         out.label = QStringLiteral("out %1").arg(i);
+        out.hid_field.setReportID(7);
         c.outputs << out;
     }
     midi_message_edit dialog(c);
-    EXPECT_TRUE(dialog.form()->_outputTypeSliderRadioButton->isChecked()) << "the stored Interval type shows";
+    const Ui_midi_message_edit& f = *dialog.form();
+    // A button input chooses On/Off; the first output's stored type is only offered.
+    EXPECT_TRUE(f._outputTypeButtonRadioButton->isChecked());
+    EXPECT_TRUE(f._outputTypeSliderRadioButton->isEnabled());
+    EXPECT_FALSE(f._outputTypeButtonRadioButton->isEnabled());
     dialog.accept();
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
     const ConsoleControl& e = dialog.control;
     ASSERT_EQ(e.inputs.size(), 2);
+    EXPECT_EQ(e.inputs[0].hid_field.getReportID(), -1) << "the shown input is made anew";
+    EXPECT_EQ(e.inputs[0].decrement_from, 0);
     EXPECT_EQ(e.inputs[1].message.text, QStringLiteral("91 05 {value}"));
-    EXPECT_EQ(e.inputs[0].hid_field.getReportID(), 3);
     ASSERT_EQ(e.lsbit_inputs.size(), 2);
+    EXPECT_EQ(e.lsbit_inputs[0].type, MESSAGE_toggle);
     EXPECT_EQ(e.lsbit_inputs[1].message.text, QStringLiteral("b1 27 {value}"));
     ASSERT_EQ(e.outputs.size(), 3);
-    EXPECT_EQ(e.outputs[0].type, MESSAGE_interval) << "a stored Interval output stays Interval";
+    EXPECT_EQ(e.outputs[0].type, MESSAGE_toggle) << "On/Off was chosen";
+    EXPECT_EQ(e.outputs[0].hid_field.getReportID(), -1);
+    EXPECT_EQ(e.outputs[1].type, MESSAGE_interval) << "the second output's type is not shown: it stays";
+    EXPECT_EQ(e.outputs[1].label, QStringLiteral("out 1"));
+    EXPECT_EQ(e.outputs[1].hid_field.getReportID(), -1);
     EXPECT_EQ(e.outputs[2].label, QStringLiteral("out 2"));
+
+    // Without an input the first output's stored type shows, and stays.
+    c.inputs.clear();
+    c.lsbit_inputs.clear();
+    midi_message_edit outputOnly(c);
+    EXPECT_TRUE(outputOnly.form()->_outputTypeSliderRadioButton->isChecked());
+    outputOnly.accept();
+    ASSERT_EQ(outputOnly.result(), QDialog::Accepted);
+    EXPECT_EQ(outputOnly.control.outputs[0].type, MESSAGE_interval);
 }
 
 TEST(MessageEditor, FormRulesAndClamping)
@@ -231,6 +253,7 @@ TEST(MessageEditor, FormRulesAndClamping)
     midi_message_edit dialog(c);
     Ui_midi_message_edit& f = *dialog.form();
     EXPECT_FALSE(f._inputInvertedCheckBox->isEnabled());
+    EXPECT_FALSE(f._inputInvertedCheckBox->isChecked()) << "a button's stored inverted flag is not shown";
     EXPECT_EQ(f._intervalSpinBox->value(), 10000);
     EXPECT_EQ(f._inputOnSpinBox->value(), 127);
     EXPECT_EQ(f._minIntervalMinSpinBox->value(), 127) << "the other kind keeps the form defaults";
@@ -257,7 +280,7 @@ TEST(MessageEditor, FormRulesAndClamping)
 
 // ---- HID control editor
 
-TEST(HidEditor, OkWritesTheFormOverTheFirstMessagesAndKeepsTheRest)
+TEST(HidEditor, OkMakesTheFirstMessagesAnewFromTheForm)
 {
     ConsoleControl c;
     c.name = QStringLiteral("WHEEL");
@@ -269,12 +292,13 @@ TEST(HidEditor, OkWritesTheFormOverTheFirstMessagesAndKeepsTheRest)
     c.inputs << in << InputConsoleMessage() << InputConsoleMessage();
     OutputConsoleMessage out;
     out.label = QStringLiteral("ring");
+    out.type = MESSAGE_interval;
     out.hid_field.setReportID(250);
     c.outputs << out;
     hid_message_edit dialog(c);
     Ui_hid_message_edit& f = *dialog.form();
     EXPECT_EQ(f._inputReportIDSpinBox->value(), 200);
-    EXPECT_EQ(f._outputReportIDSpinBox->value(), 250) << "output report ids reach 255";
+    EXPECT_EQ(f._outputReportIDSpinBox->value(), 250) << "output report ids reach 255, as input ones do";
     f._controlNameLineEdit->setText(QStringLiteral("WHEEL 2"));
     f._typeSliderRadioButton->setChecked(true);
     f._inputIncrementalCheckBox->setChecked(true);
@@ -286,9 +310,9 @@ TEST(HidEditor, OkWritesTheFormOverTheFirstMessagesAndKeepsTheRest)
     EXPECT_EQ(e.name, QStringLiteral("WHEEL 2"));
     ASSERT_EQ(e.inputs.size(), 3);
     const InputConsoleMessage& first = e.inputs[0];
-    EXPECT_EQ(first.message.text, QStringLiteral("b0 10 {value}"));
-    EXPECT_EQ(first.repeat_interval, 40);
-    EXPECT_EQ(first.hid_field.getReportLength(), 9);
+    EXPECT_TRUE(first.message.text.isEmpty()) << "the input is made anew";
+    EXPECT_EQ(first.hid_field.getReportLength(), 0);
+    EXPECT_EQ(first.repeat_interval, 40) << "a held button's repeat is not shown: it stays";
     EXPECT_EQ(first.type, MESSAGE_interval);
     EXPECT_EQ(first.decrement_from, 10);
     EXPECT_EQ(first.decrement_to, 6);
@@ -296,7 +320,8 @@ TEST(HidEditor, OkWritesTheFormOverTheFirstMessagesAndKeepsTheRest)
     EXPECT_EQ(first.increment_to, 5);
     ASSERT_EQ(e.outputs.size(), 1);
     EXPECT_EQ(e.outputs[0].hid_field.getReportID(), 250);
-    EXPECT_EQ(e.outputs[0].label, QStringLiteral("ring"));
+    EXPECT_TRUE(e.outputs[0].label.isEmpty());
+    EXPECT_EQ(e.outputs[0].type, MESSAGE_interval) << "a meter stays a meter";
 
     // A control without messages: ticking Input adds a button input with the form's defaults.
     hid_message_edit empty(ConsoleControl{QStringLiteral("B"), {}, {}, {}});
@@ -355,11 +380,12 @@ TEST(DebugWindow, TypingTakesOnlyThreeHexadecimalBytes)
     }
 }
 
-TEST(DebugWindow, SendsOnlyShortMessagesAndLogsItsOwnController)
+TEST(DebugWindow, SendsThreeBytesAsTypedAndLogsItsOwnController)
 {
     mt::Rig rig;
     const console_id mine = mt::testDevice();
     midiDebugWidget window(mine);
+    window.show();
     QList<int> sent;
     QObject::connect(&window, &midiDebugWidget::send_RAW_midi_message, &window,
                      [&](console_id, int message) { sent << message; });
@@ -368,14 +394,18 @@ TEST(DebugWindow, SendsOnlyShortMessagesAndLogsItsOwnController)
     const struct {
         const char* text;
         bool enabled;
-    } texts[] = {{"90 3C 7F", true}, {"70 3C 7F", false}, {"90 80 00", false}, {"90 3C FF", false}, {"90 3C", false},
-                 {"FF 00 00", true}};
+    } texts[] = {{"90 3C 7F", true}, {"70 3C 7F", true}, {"90 80 00", true}, {"90 3c ff", true}, {"90 3C", false},
+                 {"C0 05", false}};
     for (const auto& t : texts) {
         field->setText(QString::fromLatin1(t.text));
         EXPECT_EQ(send->isEnabled(), t.enabled) << t.text;
-        window.on__sendPushButton_clicked();
+        send->click();
     }
-    EXPECT_EQ(sent, (QList<int>{0x7F3C90, 0x0000FF})) << "a data byte of 80h or a status below 80h is never sent";
+    EXPECT_EQ(sent, (QList<int>{0x7F3C90, 0x7F3C70, 0x008090, 0xFF3C90})) << "the bytes go as typed";
+    EXPECT_EQ(field->text(), QStringLiteral("C0 05")) << "a text that was not sent stays";
+    field->setText(QStringLiteral("C0 05 00"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(sent.last(), 0x0005C0) << "Return sends: Send is the default button";
     EXPECT_TRUE(field->text().isEmpty());
     EXPECT_FALSE(send->isEnabled());
 

@@ -103,7 +103,7 @@ struct Hardware : ::testing::Test {
     QTabWidget* tabs() const { return page->form()->_midiTabWidget; }
 };
 
-TEST_F(Hardware, AControllerTheUserAddedStaysInUseAfterARestart)
+TEST_F(Hardware, AControllerTheUserAddedIsStoredAndMergedInByCancel)
 {
     page = std::make_unique<Page>();
     EXPECT_EQ(tabs()->count(), 1) << "only the factory controller at first";
@@ -120,15 +120,18 @@ TEST_F(Hardware, AControllerTheUserAddedStaysInUseAfterARestart)
     EXPECT_GE(announced, 1);
     page->apply_settings();
 
-    // The next start: the stored controller joins the factory ones.
+    // The next start begins with the factory controllers; Cancel merges in the stored ones.
     page.reset();
     EXPECT_TRUE(Page::_midi_device_list_in_use.isEmpty());
     MidiController::release();
     global_settings.update([](app_settings_values& v) { v.midi_devices.clear(); });
     page = std::make_unique<Page>();
+    EXPECT_EQ(tabs()->count(), 1);
+    EXPECT_FALSE(inUse(keys));
+    EXPECT_TRUE(inUse(mt::testDevice()));
+    page->cancel_settings();
     EXPECT_EQ(tabs()->count(), 2);
     EXPECT_TRUE(inUse(keys));
-    EXPECT_TRUE(inUse(mt::testDevice()));
 
     // Deleting its tab takes it out of use; Cancel brings back what was stored.
     page->delDevice(1);
@@ -138,36 +141,48 @@ TEST_F(Hardware, AControllerTheUserAddedStaysInUseAfterARestart)
     EXPECT_TRUE(inUse(keys));
 }
 
-TEST_F(Hardware, StoredMappingPathsAreTakenOnlyFromTheMappingFolders)
+TEST_F(Hardware, StoredMappingPathsNameEachControllersFile)
 {
     const QString mine = rig.userFolder() + QStringLiteral("/keys mine.xml");
-    const QString other = rig.userFolder() + QStringLiteral("/keys other.xml");
     const QString outside = rig.home.path() + QStringLiteral("/elsewhere.xml");
-    for (const QString& path : {mine, other, outside})
+    for (const QString& path : {mine, outside})
         ASSERT_TRUE(mt::writeFile(path, mt::mappingFile(keys, QFileInfo(path).baseName(), mt::controlXml("K", "90 01 {value}"),
                                                         QString())));
     const QString id = keys.toString();
     store("midi-devices", id + QLatin1Char(';'));
     store("midi-device-map-pairs", id + QLatin1Char(';') + outside + QLatin1Char('|') + QStringLiteral("nonsense|")
-                                       + id + QLatin1Char(';') + mine + QStringLiteral(";extra"));
+                                       + QStringLiteral("zz&0&0;") + outside + QLatin1Char('|') + id + QLatin1Char(';')
+                                       + mine + QStringLiteral(";extra"));
     page = std::make_unique<Page>();
     const QString* path = page->mappingPaths().find(keys);
     ASSERT_NE(path, nullptr);
-    EXPECT_EQ(*path, mine) << "a path outside the mapping folders is ignored; a third field is";
+    EXPECT_EQ(*path, mine) << "a later item replaces an earlier one; a third field is not read";
+    EXPECT_EQ(page->mappingPaths().elements.size(), 1) << "an item without \";\" or with a bad identity is ignored";
+    page->cancel_settings();
     midi_controller_edit* editor = Page::editorFor(keys);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->mappingPath(), mine);
 
+    // A stored file outside the mapping folders is read; a change is saved as the user's copy.
+    page.reset();
     store("midi-device-map-pairs", id + QLatin1Char(';') + outside);
-    Page second;
-    const QString* none = second.mappingPaths().find(keys);
-    EXPECT_TRUE(!none || none->isEmpty());
+    page = std::make_unique<Page>();
+    page->cancel_settings();
+    editor = Page::editorFor(keys);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->mappingPath(), outside);
+    const QByteArray before = mt::readFile(outside);
+    editor->on__addMIDIMapPushButton_clicked();
+    page->apply_settings();
+    EXPECT_EQ(mt::readFile(outside), before);
+    EXPECT_EQ(QFileInfo(editor->mappingPath()).absolutePath(), QFileInfo(mine).absolutePath());
 }
 
 TEST_F(Hardware, DeviceChangesRemoveAndAddTabsWithoutANestedRefreshOverThem)
 {
     store("midi-devices", keys.toString() + QLatin1Char(';'));
     page = std::make_unique<Page>();
+    page->cancel_settings();
     ASSERT_EQ(tabs()->count(), 2);
     mapping::setRuntimeEntries(keys, {ConsoleAction()});
 

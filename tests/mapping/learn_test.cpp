@@ -7,6 +7,7 @@
 #include "app/settings_manager.h"
 #include "midi/MidiController.h"
 #include "midi/MidiInputThread.h"
+#include "midi/action_string.h"
 #include "model/skin.h"
 #include "settings/mapping_editor_common.h"
 #include "settings/mapping_table_cells.h"
@@ -109,11 +110,16 @@ struct Learning : ::testing::Test {
 
 TEST_F(Learning, AControllerMessageThenASkinClickGiveTheEntry)
 {
+    int announced = 0;
+    QObject::connect(&global_settings, &app_settings::settings_changed, &context,
+                     [&](SettingsCategory_enum c) { announced += c == SETTINGS_MIDI; });
     editor->on__learnMIDIMapPushButton_clicked();
     EXPECT_TRUE(global_settings.learn_mode);
+    EXPECT_TRUE(settingsShown());
     auto* delegate = qobject_cast<MidiActionItemDelegate*>(editor->form()->_midi_table_widget->itemDelegate());
     ASSERT_NE(delegate->openCommandCell(), nullptr);
     EXPECT_TRUE(delegate->openCommandCell()->waiting()) << "the cell waits for the controller";
+    EXPECT_EQ(delegate->openCommandCell()->combo(), nullptr);
     ASSERT_EQ(entries().size(), 1) << "no row was selected: a new entry";
 
     // Another controller's message is ignored; learning goes on.
@@ -130,18 +136,21 @@ TEST_F(Learning, AControllerMessageThenASkinClickGiveTheEntry)
     EXPECT_TRUE(editor->controls().contains(QStringLiteral("b0 07 7f")));
     EXPECT_EQ(editor->form()->_midi_table_widget->item(0, 0)->text(), QStringLiteral("b0 07 7f"));
     EXPECT_FALSE(settingsShown()) << "the skin is waited for";
-    ASSERT_NE(editor->learnBar(), nullptr);
+    EXPECT_TRUE(global_settings.learn_mode) << "the cell's closing keeps learning on";
+    EXPECT_EQ(delegate->openCommandCell(), nullptr);
 
     view::button_view* play = playButton();
     ASSERT_NE(play, nullptr);
+    announced = 0;
     QTest::mouseClick(play, Qt::LeftButton, Qt::NoModifier, play->rect().center());
     const ConsoleAction learned = entries().first();
     EXPECT_EQ(learned.action, UI_play_pause);
     EXPECT_EQ(learned.channel, 1);
     EXPECT_EQ(learned.control.inputs.first().message.match(0x7F07B0, -1), 127);
+    EXPECT_EQ(editor->form()->_midi_table_widget->item(0, 1)->text(), get_string_from_midi_action(learned));
+    EXPECT_EQ(announced, 1);
     EXPECT_FALSE(global_settings.learn_mode);
     EXPECT_TRUE(settingsShown());
-    EXPECT_EQ(editor->learnBar(), nullptr);
 
     // The learned entry plays deck 1.
     dispatched.clear();
@@ -152,45 +161,91 @@ TEST_F(Learning, AControllerMessageThenASkinClickGiveTheEntry)
     EXPECT_TRUE(mt::readFile(editor->mappingPath()).contains("b0 07 7f"));
 }
 
-TEST_F(Learning, EscapeOrTheBarEndsLearningAndLeavesNoConnectionBehind)
+TEST_F(Learning, ASkinClickWithNoRowSelectedMakesANewEntry)
 {
-    // Escape while the controller is waited for.
     editor->on__learnMIDIMapPushButton_clicked();
     editor->on__learnMIDIMapPushButton_clicked(); // a second press adds nothing
-    EXPECT_EQ(entries().size(), 1);
-    QTest::keyClick(window.get(), Qt::Key_Escape);
-    EXPECT_FALSE(global_settings.learn_mode);
-    EXPECT_FALSE(editor->isLearning());
-    emit global_settings.control_learned(UI_sync, 2, control_value());
-    emit global_settings.midi_control_learned(editor->consoleId(), 0x7F07B0);
-    kt::spin(50);
-    EXPECT_EQ(entries().first().action, UI_nothing) << "no connection was left";
-    EXPECT_TRUE(entries().first().control.name.isEmpty());
-
-    // The bar's Cancel while the skin is waited for.
-    editor->form()->_midi_table_widget->selectRow(0);
-    editor->on__learnMIDIMapPushButton_clicked();
+    ASSERT_EQ(entries().size(), 1);
     send(QString::fromLatin1(mt::kPort), 0x90, 0x24, 0x7F);
-    ASSERT_TRUE(rig.run([&] { return editor->learnBar() != nullptr; }));
-    EXPECT_EQ(entries().first().control.name, QStringLiteral("90 24 7f"));
-    auto* cancel = editor->learnBar()->findChild<QPushButton*>(QStringLiteral("learnCancelButton"));
-    ASSERT_NE(cancel, nullptr);
-    cancel->click();
-    EXPECT_FALSE(global_settings.learn_mode);
-    EXPECT_TRUE(settingsShown());
+    ASSERT_TRUE(rig.run([&] { return !settingsShown(); }));
+    editor->form()->_midi_table_widget->clearSelection();
     QTest::mouseClick(playButton(), Qt::LeftButton, Qt::NoModifier, playButton()->rect().center());
-    EXPECT_EQ(entries().first().action, UI_nothing);
-    EXPECT_EQ(entries().size(), 1);
+    ASSERT_EQ(entries().size(), 2);
+    EXPECT_EQ(entries()[0].control.name, QStringLiteral("90 24 7f"));
+    EXPECT_EQ(entries()[0].action, UI_nothing) << "the learned row keeps its action";
+    EXPECT_EQ(entries()[1].action, UI_play_pause);
+    EXPECT_TRUE(entries()[1].control.name.isEmpty()) << "the action goes to a new entry without a control";
+    EXPECT_EQ(entries()[1].conditions, (std::array<int, 4>{-1, -1, -1, -1}));
+    EXPECT_EQ(editor->form()->_midi_table_widget->currentRow(), 1);
+    EXPECT_EQ(editor->form()->_midi_table_widget->currentColumn(), 1);
+}
 
-    // Closing the waiting cell before the controller spoke; the page's Cancel.
+TEST_F(Learning, LearningEndsWithItsCellOrCancelAndLeavesNoConnectionBehind)
+{
+    // The waiting cell closed before the controller spoke.
     editor->on__learnMIDIMapPushButton_clicked();
     auto* delegate = qobject_cast<MidiActionItemDelegate*>(editor->form()->_midi_table_widget->itemDelegate());
     ASSERT_NE(delegate->openCommandCell(), nullptr);
     emit delegate->closeEditor(delegate->openCommandCell(), QAbstractItemDelegate::NoHint);
     EXPECT_FALSE(global_settings.learn_mode);
+    EXPECT_FALSE(editor->isLearning());
+
+    // The other controller's editor learns next: its messages and skin click reach it alone.
+    midi_controller_edit* second = settings_hardware_control::_midi_device_list_in_use.at(0);
+    if (second == editor)
+        second = settings_hardware_control::_midi_device_list_in_use.at(1);
+    ASSERT_NE(second, editor);
+    second->on__learnMIDIMapPushButton_clicked();
+    send(kSecond, 0xB0, 0x09, 0x7F);
+    ASSERT_TRUE(rig.run([&] { return !settingsShown(); }));
+    QTest::mouseClick(playButton(), Qt::LeftButton, Qt::NoModifier, playButton()->rect().center());
+    const QList<ConsoleAction> theirs = mapping::runtimeEntries(second->consoleId());
+    ASSERT_EQ(theirs.size(), 1);
+    EXPECT_EQ(theirs.first().control.name, QStringLiteral("b0 09 7f"));
+    EXPECT_EQ(theirs.first().action, UI_play_pause);
+    ASSERT_EQ(entries().size(), 1);
+    EXPECT_EQ(entries().first().action, UI_nothing) << "the learning that ended took nothing";
+    EXPECT_TRUE(entries().first().control.name.isEmpty());
+
+    // The page's Cancel while the skin is waited for.
+    editor->form()->_midi_table_widget->setCurrentCell(0, 1);
     editor->on__learnMIDIMapPushButton_clicked();
+    send(QString::fromLatin1(mt::kPort), 0x90, 0x24, 0x7F);
+    ASSERT_TRUE(rig.run([&] { return !settingsShown(); }));
     page->close_settings();
     EXPECT_FALSE(global_settings.learn_mode);
+    EXPECT_FALSE(editor->isLearning());
+}
+
+TEST_F(Learning, AHidControllerLearnsOnlyTheAction)
+{
+    console_id pad;
+    pad.names << QStringLiteral("KV Pad");
+    pad.vid = 0x1234;
+    pad.pid = 0x0001;
+    pad.hid = true;
+    ConsoleAction kept;
+    kept.control.name = QStringLiteral("FADER");
+    const QList<ConsoleAction> before = entries();
+    midi_controller_edit hidEditor(pad, QString(), page);
+    mapping::setRuntimeEntries(pad, {kept});
+    hidEditor.update_midi_table();
+    EXPECT_EQ(hidEditor.form()->_learnMIDIMapPushButton->text(), QStringLiteral("Learn action"));
+    EXPECT_TRUE(hidEditor.form()->_debugPushButton->isHidden());
+
+    hidEditor.form()->_midi_table_widget->setCurrentCell(0, 1);
+    hidEditor.on__learnMIDIMapPushButton_clicked();
+    EXPECT_EQ(mapping::runtimeEntries(pad).size(), 1) << "the selected row learns";
+    EXPECT_TRUE(global_settings.learn_mode);
+    EXPECT_FALSE(settingsShown()) << "the skin is waited for at once";
+    QTest::mouseClick(playButton(), Qt::LeftButton, Qt::NoModifier, playButton()->rect().center());
+    const QList<ConsoleAction> learned = mapping::runtimeEntries(pad);
+    ASSERT_EQ(learned.size(), 1);
+    EXPECT_EQ(learned.first().action, UI_play_pause);
+    EXPECT_EQ(learned.first().control.name, QStringLiteral("FADER")) << "the control stays";
+    EXPECT_FALSE(global_settings.learn_mode);
+    EXPECT_TRUE(settingsShown());
+    EXPECT_EQ(entries().size(), before.size()) << "the MIDI controller's editor learned nothing";
 }
 
 } // namespace

@@ -159,6 +159,11 @@ TEST_F(MappingMode, DetailsStoreTheUsersChoicesInTheCommandAndItsControl)
     const InputConsoleMessage& fader = current().control.inputs[0];
     EXPECT_EQ(fader.type, MESSAGE_interval);
     EXPECT_EQ(fader.max, 127) << "a seven-bit fader keeps its whole range";
+    f._controlTypeComboBox->setCurrentIndex(0);
+    EXPECT_EQ(current().control.inputs[0].type, MESSAGE_toggle);
+    EXPECT_EQ(current().control.inputs[0].max, 127) << "a button is pressed at the 127 its controller sends";
+    EXPECT_TRUE(f._commandTypeComboBox->isHidden());
+    f._controlTypeComboBox->setCurrentIndex(1);
     EXPECT_FALSE(f._takeoverCheckBox->isHidden());
     EXPECT_EQ(f._commandTypeComboBox->currentText(), QStringLiteral("Default"));
     f._commandTypeComboBox->setCurrentIndex(1);
@@ -167,8 +172,16 @@ TEST_F(MappingMode, DetailsStoreTheUsersChoicesInTheCommandAndItsControl)
     f._controlTypeComboBox->setCurrentIndex(2);
     const InputConsoleMessage& encoder = current().control.inputs[0];
     EXPECT_TRUE(encoder.incremental);
+    EXPECT_EQ(f._commandTypeComboBox->currentText(), QStringLiteral("7fh->40h 01h->3Fh"));
     EXPECT_EQ(encoder.increment_from, 0x01) << "an encoder chosen by hand turns the way a learned one does";
+    EXPECT_EQ(encoder.increment_to, 0x3F);
     EXPECT_EQ(encoder.decrement_from, 0x7F);
+    EXPECT_EQ(encoder.decrement_to, 0x40);
+    f._commandTypeComboBox->setCurrentIndex(0);
+    EXPECT_EQ(current().control.inputs[0].decrement_from, 0x01) << "the other convention, chosen";
+    f._commandTypeComboBox->setCurrentIndex(2);
+    EXPECT_EQ(current().control.inputs[0].decrement_from, 0x01) << "Absolute changes nothing";
+    f._commandTypeComboBox->setCurrentIndex(1);
     EXPECT_EQ(data.controls.value(current().control.name).inputs[0].incremental, true);
 
     // Steps per turn learned from a full turn: the controller's messages are counted while the
@@ -196,16 +209,17 @@ TEST_F(MappingMode, DetailsStoreTheUsersChoicesInTheCommandAndItsControl)
     editor.receivedCreateOutput();
     editor.receivedCreateOutput();
     ASSERT_EQ(editor.outputRows().size(), 2);
-    editor.outputRows().last()->form()->_valueComboBox->setCurrentIndex(100);
+    editor.outputRows().last()->form()->_valueComboBox->setCurrentIndex(20);
     editor.receivedCreateOutput();
-    EXPECT_EQ(editor.outputRows().last()->form()->_valueComboBox->currentIndex(), 100);
+    EXPECT_EQ(editor.outputRows().last()->form()->_valueComboBox->currentIndex(), 20);
 
     // Output-only commands get controls of their own.
     editor.receivedCreateOutputOnlyCommand();
     editor.receivedCreateOutputOnlyCommand();
     ASSERT_EQ(data.actions.size(), 3);
     EXPECT_EQ(data.actions[0].control.outputs.size(), 3) << "leaving the command stored its rows";
-    EXPECT_EQ(data.actions[0].control.outputs.last().message.pattern, 0x6400u) << "value 100 on channel 1";
+    EXPECT_EQ(data.actions[0].control.outputs.last().message.pattern, 0x1400u) << "value 20 on channel 1";
+    EXPECT_EQ(data.actions[0].control.outputs.last().max, 31);
     EXPECT_NE(data.actions[1].control.name, data.actions[2].control.name);
     EXPECT_TRUE(data.controls.contains(data.actions[1].control.name));
     EXPECT_TRUE(data.controls.contains(data.actions[2].control.name));
@@ -227,16 +241,18 @@ TEST_F(MappingMode, ActionOptionsChooseFromTheCatalogue)
     EXPECT_GT(f._actionListWidget->count(), 3);
     EXPECT_EQ(f._deckComboBox->currentText(), QStringLiteral("2"));
 
-    // The sampler's slots keep the deck.
+    // A command moved to the sampler starts on deck 1's first slot.
     f._categoryComboBox->setCurrentIndex(10);
     EXPECT_EQ(UIActions[size_t(current().action)].category, 10);
-    EXPECT_EQ(current().channel, 2001);
+    EXPECT_EQ(current().channel, 1001);
     EXPECT_FALSE(f._extraParamGroupBox->isHidden());
     f._parameter1ComboBox->setCurrentIndex(3);
-    EXPECT_EQ(current().channel, 2004);
+    EXPECT_EQ(current().channel, 1004);
     EXPECT_EQ(current().value.number, 0);
     f._deckComboBox->setCurrentIndex(f._deckComboBox->findData(1));
     EXPECT_EQ(current().channel, 1004);
+    f._deckComboBox->setCurrentIndex(f._deckComboBox->findData(2));
+    EXPECT_EQ(current().channel, 2004) << "the slot stays with the deck";
     f._deckComboBox->setCurrentIndex(f._deckComboBox->findData(-1));
     EXPECT_EQ(current().channel, 1004) << "a slot belongs to a deck: active is deck 1";
     f._categoryComboBox->setCurrentIndex(3);
@@ -258,6 +274,88 @@ TEST_F(MappingMode, ActionOptionsChooseFromTheCatalogue)
     EXPECT_EQ(data.actions[1].action, second.action);
     EXPECT_EQ(data.actions[1].channel, second.channel);
     EXPECT_EQ(data.actions[1].value.kind, second.value.kind);
+}
+
+TEST(OutputRow, ShowsTheMessageAndGivesItBack)
+{
+    const auto made = [](const char* text, int min, int max) {
+        OutputConsoleMessage m;
+        if (text)
+            m.message = QString::fromLatin1(text);
+        m.min = min;
+        m.max = max;
+        m.label = QStringLiteral("light");
+        m.type = MESSAGE_interval;
+        return m;
+    };
+    const auto choices = [](midi_maping_output_widget& row) {
+        const Ui_MidiOutputMappingUI& f = *row.form();
+        return QStringList{f._channelComboBox->currentText(), f._typeComboBox->currentText(),
+                           f._valueComboBox->currentText(), f._invertCheckBox->isChecked() ? "inverted" : "-"};
+    };
+
+    {
+        midi_maping_output_widget row(made("B3 05 7f", 0, 127));
+        EXPECT_EQ(choices(row), (QStringList{"Channel 4", "Control", "5", "-"}));
+        EXPECT_EQ(row.form()->_channelComboBox->itemText(10), QStringLiteral("Channel b"));
+        EXPECT_EQ(row.form()->_channelComboBox->itemData(10).toUInt(), 10u);
+        EXPECT_EQ(row.form()->_channelComboBox->itemText(15), QStringLiteral("Channel 10"));
+        EXPECT_EQ(row.form()->_typeComboBox->count(), 15);
+        EXPECT_EQ(row.form()->_valueComboBox->count(), 31) << "the values 0 to 30";
+        // Left alone, the message comes back as it was.
+        const OutputConsoleMessage same = row.getConsoleMessage();
+        EXPECT_EQ(same.message.text, QStringLiteral("B3 05 7f"));
+        EXPECT_EQ(same.max, 127);
+
+        // Inverted: the message the choices make, 31 down to 0; a row made again from it shows it so.
+        row.form()->_invertCheckBox->setChecked(true);
+        const OutputConsoleMessage inverted = row.getConsoleMessage();
+        EXPECT_EQ(inverted.message.pattern, 0x05B3u);
+        EXPECT_EQ(inverted.message.match(0x0005B3, -1), 0);
+        EXPECT_EQ(inverted.min, 31);
+        EXPECT_EQ(inverted.max, 0);
+        EXPECT_EQ(inverted.type, MESSAGE_interval);
+        EXPECT_EQ(inverted.label, QStringLiteral("light"));
+        midi_maping_output_widget again(inverted);
+        EXPECT_EQ(choices(again), (QStringList{"Channel 4", "Control", "5", "inverted"}));
+        EXPECT_EQ(again.getConsoleMessage().max, 0);
+        row.form()->_invertCheckBox->setChecked(false);
+        row.form()->_typeComboBox->setCurrentIndex(9);
+        const OutputConsoleMessage note = row.getConsoleMessage();
+        EXPECT_EQ(note.message.pattern, 0x0593u) << "a note on, on the fourth channel";
+        EXPECT_EQ(note.min, 0);
+        EXPECT_EQ(note.max, 31);
+    }
+
+    // A new row's message (no template) comes back as the choices make it.
+    {
+        midi_maping_output_widget row(made(nullptr, 0, 127));
+        EXPECT_EQ(choices(row), (QStringList{"Channel 1", "0", "0", "-"}));
+        const OutputConsoleMessage back = row.getConsoleMessage();
+        EXPECT_TRUE(back.message.isValid());
+        EXPECT_EQ(back.message.pattern, 0u);
+        EXPECT_EQ(back.max, 31);
+    }
+
+    // A note above 30 and a template with placeholders show and stay while left alone.
+    {
+        midi_maping_output_widget row(made("9{channel} 40 {value}", 0, 127));
+        EXPECT_EQ(choices(row), (QStringList{"Channel 1", "Note On", "64", "-"}));
+        EXPECT_EQ(row.getConsoleMessage().message.text, QStringLiteral("9{channel} 40 {value}"));
+        row.form()->_channelComboBox->setCurrentIndex(1);
+        const OutputConsoleMessage moved = row.getConsoleMessage();
+        EXPECT_EQ(moved.message.pattern, 0x4091u) << "the note stays when the channel changes";
+    }
+
+    // The delete button asks, once per click; the row stays until its host deletes it.
+    midi_maping_output_widget row(made("90 01 7f", 0, 127));
+    int asked = 0;
+    QObject::connect(&row, &midi_maping_output_widget::outputMessageDeleted, &row, [&](QWidget* w) {
+        asked += w == &row;
+    });
+    row.form()->_deleteMessagePushButton->click();
+    row.form()->_deleteMessagePushButton->click();
+    EXPECT_EQ(asked, 2);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "settings/settings_hardware_control.h"
 #include "settings/settings_mapping.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -104,6 +105,23 @@ TEST_F(Page, HeaderCacheAndScanOrder)
     EXPECT_TRUE(settings_mapping::get_mapping_from_path(rig.userFolder() + QStringLiteral("/gone.xml")).path.isEmpty());
     EXPECT_TRUE(MidiFinderThread::update_midi_list(console_id()).isEmpty());
 
+    // A name that cannot be opened (a folder) is kept as such until its modification time moves.
+    const QString odd = rig.userFolder() + QStringLiteral("/odd.xml");
+    ASSERT_TRUE(QDir().mkdir(odd));
+    const QDateTime oddStamp = QFileInfo(odd).lastModified();
+    EXPECT_TRUE(settings_mapping::get_mapping_from_path(odd).path.isEmpty());
+    ASSERT_TRUE(QDir().rmdir(odd));
+    ASSERT_TRUE(mt::writeFile(odd, mt::mappingFile(id, QStringLiteral("Odd"), QString(), QString())));
+    QFile oddFile(odd);
+    ASSERT_TRUE(oddFile.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(oddFile.setFileTime(oddStamp, QFileDevice::FileModificationTime));
+    oddFile.close();
+    EXPECT_TRUE(settings_mapping::get_mapping_from_path(odd).path.isEmpty()) << "served from the cache";
+    ASSERT_TRUE(oddFile.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(oddFile.setFileTime(oddStamp.addSecs(5), QFileDevice::FileModificationTime));
+    oddFile.close();
+    EXPECT_EQ(settings_mapping::get_mapping_from_path(odd).map_name, QStringLiteral("Odd"));
+
     // Served from the cache while the modification time stands; read again once it moves.
     const QDateTime stamp = QFileInfo(user).lastModified();
     ASSERT_TRUE(mt::writeFile(user, mt::mappingFile(id, QStringLiteral("Renamed"), mt::controlXml("U", "90 01 7f"), QString())));
@@ -122,14 +140,18 @@ TEST_F(Page, ListsTheConnectedControllerAndMarksTheMappingInUse)
 {
     showPage();
     EXPECT_TRUE(page->currentController() == id);
+    EXPECT_EQ(page->currentController().sysex, settings_hardware_control::factoryDeviceList().first().sysex)
+        << "the controller as it is configured";
     EXPECT_TRUE(page->form()->device_selection_frame->isHidden()) << "one connected controller: no choice";
     ASSERT_EQ(page->mappingList().size(), 2);
     EXPECT_EQ(page->inUseRow(), rowOf(user)) << "the user's mapping is in use";
     EXPECT_EQ(page->controllerList().size(), 1);
 
-    // A factory row is not edited in place, whatever its file's permissions.
+    // A factory row is not edited in place or deleted, whatever its file's permissions; Edit
+    // takes any file that can be written (its changes go to the user's copy).
     select(factory);
     EXPECT_FALSE(page->form()->_btnDelete->isEnabled());
+    EXPECT_TRUE(page->form()->_btnEdit->isEnabled());
     QTableWidget* table = page->form()->_mapping_table;
     table->editItem(table->item(rowOf(factory), 0));
     EXPECT_EQ(table->findChild<QLineEdit*>(), nullptr);
@@ -137,10 +159,11 @@ TEST_F(Page, ListsTheConnectedControllerAndMarksTheMappingInUse)
     EXPECT_TRUE(page->form()->_btnDelete->isEnabled());
 }
 
-TEST_F(Page, ApplySwitchesTheMappingAndStoresOnlyRealPairs)
+TEST_F(Page, ApplySwitchesTheMappingAndStoresThePairs)
 {
     showPage();
-    EXPECT_EQ(global_settings.midi_mappings.elements.size(), 1) << "listing the mappings adds no header";
+    ASSERT_EQ(global_settings.midi_mappings.elements.size(), 2) << "the controller's header and the Master's; "
+                                                                   "listing the mappings adds none";
 
     // Renaming the user's mapping in the table writes its root on Apply.
     QTableWidget* table = page->form()->_mapping_table;
@@ -158,8 +181,13 @@ TEST_F(Page, ApplySwitchesTheMappingAndStoresOnlyRealPairs)
     ASSERT_NE(used, nullptr);
     EXPECT_EQ(QFileInfo(used->path).canonicalFilePath(), QFileInfo(factory).canonicalFilePath());
     EXPECT_EQ(settings_hardware_control::editorFor(id)->controls().keys(), QStringList{"F"});
-    EXPECT_EQ(storedPairs(), id.toString() + QLatin1Char(';') + used->path);
-    EXPECT_FALSE(storedPairs().contains(QStringLiteral("error")));
+    // One item per header: the Master's default one names no file and no controller.
+    QStringList items;
+    for (const auto& e : global_settings.midi_mappings.elements)
+        items << e.value.id.toString() + QLatin1Char(';') + e.value.path;
+    EXPECT_EQ(storedPairs(), items.join(QLatin1Char('|')));
+    EXPECT_TRUE(items.contains(id.toString() + QLatin1Char(';') + used->path)) << storedPairs().toStdString();
+    EXPECT_TRUE(items.contains(QStringLiteral("&0&0&&0;error"))) << storedPairs().toStdString();
 
     // Applying again with the same mapping changes nothing.
     settings_manager::instance()->set_property(SETTINGS_MIDI, QStringLiteral("midi-device-map-pairs"), QString());
@@ -276,6 +304,41 @@ TEST_F(Page, ImportTakesACopyAndDeleteNeverLeavesTheUsersFolder)
     select(user);
     page->on__btnDelete_pressed();
     EXPECT_TRUE(QFile::exists(user)) << "the box's escape button is Cancel";
+}
+
+TEST_F(Page, WithTwoControllersTheOneChosenStaysListedAfterAnImport)
+{
+    const QString port = QStringLiteral("KV Second Control");
+    rig.midi.addPort(port);
+    rig.midi.setIdentityReply(port, QByteArray::fromHex("F07E0506020020300202010000000000F7"), 1'000);
+    midi::MidiController::release();
+    hardware->update_midi_device_list();
+    ASSERT_EQ(settings_hardware_control::_midi_device_list_in_use.size(), 2);
+    page->hide();
+    page->show();
+    EXPECT_FALSE(page->form()->device_selection_frame->isHidden()) << "two controllers: the choice";
+    ASSERT_EQ(page->controllerList().size(), 2);
+    int second = -1;
+    for (int i = 0; i < page->controllerList().size(); ++i)
+        if (page->controllerList().at(i).names.contains(port))
+            second = i;
+    ASSERT_GE(second, 0);
+    page->form()->_device_table->setCurrentCell(second, 0);
+    page->on__btnSelectOK_pressed();
+    waitForList();
+    const console_id chosen = page->currentController();
+    EXPECT_TRUE(chosen.names.contains(port));
+
+    console_id secondId = chosen;
+    const QString source = rig.home.path() + QStringLiteral("/second.xml");
+    ASSERT_TRUE(mt::writeFile(source, mt::mappingFile(secondId, QStringLiteral("Second"),
+                                                      mt::controlXml("S", "90 05 {value}"), QString())));
+    rig.files << source;
+    page->on__btnImport_pressed();
+    waitForList();
+    EXPECT_TRUE(page->currentController().names.contains(port));
+    EXPECT_GE(rowOf(rig.userFolder() + QStringLiteral("/second.xml")), 0) << "the imported mapping is listed";
+    EXPECT_EQ(rowOf(user), -1) << "the first controller's mappings are not";
 }
 
 TEST_F(Page, AControllerWithoutAnEditorIsToldNotCrashed)

@@ -13,6 +13,7 @@
 #include "testkit/hostile_xml.h"
 
 #include <QDirIterator>
+#include <algorithm>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ TEST(MappingCatalogue, ReaderSkipsWhatIsNotAnEntryAndReadsEveryAttribute)
     EXPECT_DOUBLE_EQ(list[3].valueList[1].value, 4.0);
 }
 
-TEST(MappingCatalogue, ReadInTheEncodingItsDeclarationNames)
+TEST(MappingCatalogue, ReadAsLatin1UpToTheFirstZeroByte)
 {
     const QByteArray latin1 = QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><c>"
                                          "<a controlType=\"button\" action=\"loop_half\" longText=\"Loop \xBD\"/></c>");
@@ -77,10 +78,29 @@ TEST(MappingCatalogue, ReadInTheEncodingItsDeclarationNames)
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(list[0].longText, QStringLiteral("Loop \u00bd"));
 
+    // UTF-8 bytes are read one character each, whatever the declaration says; a character
+    // reference is one character.
     const QList<MappingAction> utf8 = read(QStringLiteral("<a controlType=\"button\" action=\"loop_half\" "
-                                                          "longText=\"Loop \u00bd\"/>"));
+                                                          "longText=\"Loop \u00bd\" shortText=\"Loop &#189;\"/>"));
     ASSERT_EQ(utf8.size(), 1);
-    EXPECT_EQ(utf8[0].longText, QStringLiteral("Loop \u00bd"));
+    EXPECT_EQ(utf8[0].longText, QStringLiteral("Loop \u00c2\u00bd"));
+    EXPECT_EQ(utf8[0].shortText, QStringLiteral("Loop \u00bd"));
+
+    // Nothing after a zero byte is read.
+    QByteArray cut("<c><a controlType=\"button\" action=\"play\"/></c>");
+    cut.append('\0');
+    cut.append("<broken");
+    EXPECT_EQ(readMappingActions(cut).size(), 1);
+    QByteArray early("<c><a controlType=\"button\" action=\"play\"/>");
+    early.append('\0');
+    early.append("</c>");
+    EXPECT_TRUE(readMappingActions(early).isEmpty()) << "a document cut by a zero byte is not well-formed";
+
+    // The catalogue itself is written so: every entry's text is plain ASCII or a reference.
+    QFile resource(QStringLiteral(":/midi/mapping/mappingActions.xml"));
+    ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
+    const QByteArray bytes = resource.readAll();
+    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0 && c != 0; }));
 }
 
 TEST(MappingCatalogue, HostileDocumentsYieldNothing)
@@ -162,6 +182,8 @@ TEST(MappingCatalogue, EveryControlOfTheDefaultSkinCanBeLearned)
         }
     }
     EXPECT_GT(checked, 40);
+    // The jog reports its touch while learning.
+    EXPECT_GE(findMappingAction(UI_scratch, VALUE_auto, MAPPING_encoder), 0);
 }
 
 TEST(MappingVocabulary, ControlKindDetectionOfLearnedValues)
@@ -282,7 +304,8 @@ TEST(MappingVocabulary, ControlKindsAndMessageTexts)
         const char* text;
     } messages[] = {{"90 3C {value}", "Chan 1 Note 3c"}, {"8F 3C 00", "Chan 16 Note 3c"},
                     {"B0 07 7F", "Chan 1 Control 7"},  {"F1 7F 00", "Chan 2 f 7f"},
-                    {"E2 00 {value}", "Chan 3 PitchBend 0"}, {"B{channel2} 10 {value}", "Chan 2 Control 10"}};
+                    {"E2 00 {value}", "Chan 3 PitchBend 0"}, {"B{channel2} 10 {value}", "Chan 2 Control 10"},
+                    {"", "Chan 1 0 0"}};
     for (const auto& m : messages) {
         ConsoleControl c;
         InputConsoleMessage in;
