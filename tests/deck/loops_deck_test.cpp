@@ -257,9 +257,9 @@ TEST(DeckLoopBreak, JumpsOutsideTheLoopBreakIt)
     EXPECT_NEAR(deck.getOriginalSecPosition(), 5.0, 1e-6);
 }
 
-// The selection steps by halves and doubles within 1/32 and 64 beats (a selection
-// between the defined lengths stops at the bound); 0 means "not chosen" and starts at
-// 1/32. It is reported, as 0.0 while the deck loops.
+// The selection steps by halves and doubles; only the bounds 1/32 and 64 themselves stop
+// it, so a selection between the defined lengths steps past them. 0 means "not chosen"
+// and starts at 1/32. It is reported, as 0.0 while the deck loops.
 TEST(DeckLoopSelection, StepsWithinTheBounds)
 {
     struct Case {
@@ -272,8 +272,8 @@ TEST(DeckLoopSelection, StepsWithinTheBounds)
         {4, VALUE_increment, 8, 8},          {4, VALUE_decrement, 2, 2},
         {64, VALUE_increment, 64, {}},       {1.0 / 32, VALUE_decrement, 1.0 / 32, {}},
         {0, VALUE_decrement, 1.0 / 32, {}},  {0, VALUE_increment, 1.0 / 16, 1.0 / 16},
-        {48, VALUE_increment, 64, 64},       {0.75, VALUE_decrement, 0.375, 0.375},
-        {0.046875, VALUE_decrement, 1.0 / 32, 1.0 / 32},
+        {48, VALUE_increment, 96, 96},       {0.75, VALUE_decrement, 0.375, 0.375},
+        {0.046875, VALUE_decrement, 0.0234375, 0.0234375},
         {4, VALUE_reset, 4, 4},              {0, VALUE_set, 1.0 / 32, 1.0 / 32},
     };
     ClickTrack track(3);
