@@ -549,8 +549,11 @@ void Scratcher::beatNotices(double now)
         m_beatMutex.unlock();
         if (fpb > 0) {
             double prev = m_prevPosition;
-            if (loop() && prev > p)
+            if (loop() && prev > p) {
+                // A turn of the loop: its beats come round again.
                 prev = double(m_loopStart);
+                m_lastNotifiedBeat = -2;
+            }
             if (prev <= p) {
                 double bPrev = -1, bNow = -1;
                 if (first >= 0) {
