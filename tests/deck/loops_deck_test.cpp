@@ -208,21 +208,27 @@ TEST(DeckLoopGrid, FitsBoundsToTheGrid)
     ASSERT_EQ(rig.count(AUDIO_loop), 1);
 }
 
-// No grid, or a grid whose first beat has no BPM: nothing is fitted.
+// No grid, a grid whose first beat has no BPM, or one whose beats are shorter than a
+// frame: nothing is fitted.
 TEST(DeckLoopGrid, WithoutUsableGridNothingMoves)
 {
     ClickTrack track(3);
-    for (bool zeroBpm : {false, true}) {
+    enum { NoBeats, ZeroBpm, BeatBelowAFrame };
+    for (int kind : {NoBeats, ZeroBpm, BeatBelowAFrame}) {
         DeckRig rig;
         BassStream& deck = rig.deck();
         auto info = track.info();
-        if (zeroBpm)
+        if (kind == ZeroBpm)
             info.bpm = 0;
+        else if (kind == BeatBelowAFrame)
+            info.bpm = 3.0e6f;
         else
             info.beats.clear();
         ASSERT_TRUE(deck.OpenStream(track.path, info));
         ASSERT_TRUE(deck.SetLoopStart(1.3, true));
-        EXPECT_NEAR(deck.GetLoopStart(), 1.3, 1e-4) << zeroBpm;
+        EXPECT_NEAR(deck.GetLoopStart(), 1.3, 1e-4) << kind;
+        ASSERT_TRUE(deck.SetLoopEnd(2.3, true, true));
+        EXPECT_NEAR(deck.GetLoopEnd(), 2.3, 1e-4) << kind;
     }
 }
 
