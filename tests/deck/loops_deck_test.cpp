@@ -206,6 +206,7 @@ TEST(DeckLoopGrid, FitsBoundsToTheGrid)
     EXPECT_NEAR(deck.GetLoopEnd(), 2.5, 1e-9);
     EXPECT_TRUE(deck.isLooping());
     ASSERT_EQ(rig.count(AUDIO_loop), 1);
+    EXPECT_EQ(deck.playBuffer()->fastBufferStart(), frameOf(1.5)) << "the wrap reads the fitted start from memory";
 }
 
 // No grid, a grid whose first beat has no BPM, or one whose beats are shorter than a
