@@ -172,6 +172,17 @@ TEST_F(JogTest, TouchWheelEndsByItselfAndNoTicksOutliveAScratch)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(jog.isScratching());
     jog.scratchStop();
+
+    // A touch-wheel scratch released by hand: its time-out does not end the next scratch.
+    jog.scratchTo(100, true);
+    jog.scratchTo(100, true);
+    jog.scratchStop();
+    jog.scratchTo(100);
+    t.restart();
+    while (t.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(jog.isScratching());
+    jog.scratchStop();
 }
 
 TEST(TrackLength, BlocksAndSharedBuffers)

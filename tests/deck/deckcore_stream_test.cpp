@@ -337,6 +337,27 @@ TEST_F(StreamWriter, BeatsAreToldOncePerBeatAndTickWhileStopped)
                 played.push_back(b);
         EXPECT_EQ(played, (std::vector<long long>{0, 1, 2, 3, 4, 5})) << "reads missed: " << p.rb->missedReads();
     }
+    // A loop of one beat (beat 2 to beat 3): its beat is told at every turn.
+    log.beats.clear();
+    LoopInterval loop;
+    loop.start = 4410 + 2 * 22050;
+    loop.end = loop.start + 22050;
+    loop.easyLoop = true;
+    p.rb->setFastBufferStart(loop.start);
+    for (int t = 0; t < 400 && !p.rb->fastBufferFilled(); ++t)
+        QThread::msleep(5);
+    p.s->setLoop(&loop);
+    p.s->setPendingSeek((long long)loop.start + 11025);
+    p.play(3 * kRate, 441); // half a turn, then five turns and a half: six starts
+    {
+        std::vector<long long> played;
+        for (long long b : log.beats)
+            if (b >= 0)
+                played.push_back(b);
+        EXPECT_EQ(played, (std::vector<long long>{2, 2, 2, 2, 2, 2})) << "reads missed: " << p.rb->missedReads();
+    }
+    p.s->setLoop(nullptr);
+
     // Stopped: the free-running clock ticks with index -1 at the tempo (0.5 s).
     log.beats.clear();
     p.s->setTargetSpeed(0.0);

@@ -206,23 +206,30 @@ TEST(DeckLoopGrid, FitsBoundsToTheGrid)
     EXPECT_NEAR(deck.GetLoopEnd(), 2.5, 1e-9);
     EXPECT_TRUE(deck.isLooping());
     ASSERT_EQ(rig.count(AUDIO_loop), 1);
+    EXPECT_EQ(deck.playBuffer()->fastBufferStart(), frameOf(1.5)) << "the wrap reads the fitted start from memory";
 }
 
-// No grid, or a grid whose first beat has no BPM: nothing is fitted.
+// No grid, a grid whose first beat has no BPM, or one whose beats are shorter than a
+// frame: nothing is fitted.
 TEST(DeckLoopGrid, WithoutUsableGridNothingMoves)
 {
     ClickTrack track(3);
-    for (bool zeroBpm : {false, true}) {
+    enum { NoBeats, ZeroBpm, BeatBelowAFrame };
+    for (int kind : {NoBeats, ZeroBpm, BeatBelowAFrame}) {
         DeckRig rig;
         BassStream& deck = rig.deck();
         auto info = track.info();
-        if (zeroBpm)
+        if (kind == ZeroBpm)
             info.bpm = 0;
+        else if (kind == BeatBelowAFrame)
+            info.bpm = 3.0e6f;
         else
             info.beats.clear();
         ASSERT_TRUE(deck.OpenStream(track.path, info));
         ASSERT_TRUE(deck.SetLoopStart(1.3, true));
-        EXPECT_NEAR(deck.GetLoopStart(), 1.3, 1e-4) << zeroBpm;
+        EXPECT_NEAR(deck.GetLoopStart(), 1.3, 1e-4) << kind;
+        ASSERT_TRUE(deck.SetLoopEnd(2.3, true, true));
+        EXPECT_NEAR(deck.GetLoopEnd(), 2.3, 1e-4) << kind;
     }
 }
 
@@ -257,9 +264,9 @@ TEST(DeckLoopBreak, JumpsOutsideTheLoopBreakIt)
     EXPECT_NEAR(deck.getOriginalSecPosition(), 5.0, 1e-6);
 }
 
-// The selection steps by halves and doubles within 1/32 and 64 beats (a selection
-// between the defined lengths stops at the bound); 0 means "not chosen" and starts at
-// 1/32. It is reported, as 0.0 while the deck loops.
+// The selection steps by halves and doubles; only the bounds 1/32 and 64 themselves stop
+// it, so a selection between the defined lengths steps past them. 0 means "not chosen"
+// and starts at 1/32. It is reported, as 0.0 while the deck loops.
 TEST(DeckLoopSelection, StepsWithinTheBounds)
 {
     struct Case {
@@ -272,8 +279,8 @@ TEST(DeckLoopSelection, StepsWithinTheBounds)
         {4, VALUE_increment, 8, 8},          {4, VALUE_decrement, 2, 2},
         {64, VALUE_increment, 64, {}},       {1.0 / 32, VALUE_decrement, 1.0 / 32, {}},
         {0, VALUE_decrement, 1.0 / 32, {}},  {0, VALUE_increment, 1.0 / 16, 1.0 / 16},
-        {48, VALUE_increment, 64, 64},       {0.75, VALUE_decrement, 0.375, 0.375},
-        {0.046875, VALUE_decrement, 1.0 / 32, 1.0 / 32},
+        {48, VALUE_increment, 96, 96},       {0.75, VALUE_decrement, 0.375, 0.375},
+        {0.046875, VALUE_decrement, 0.0234375, 0.0234375},
         {4, VALUE_reset, 4, 4},              {0, VALUE_set, 1.0 / 32, 1.0 / 32},
     };
     ClickTrack track(3);

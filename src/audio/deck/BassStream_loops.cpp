@@ -13,7 +13,6 @@
 #include <QDebug>
 #include <QMutexLocker>
 
-#include <algorithm>
 #include <cmath>
 
 namespace dj::audio {
@@ -150,13 +149,11 @@ bool BassStream::setLoop(quint64 startFrame, quint64 endFrame)
 
 bool BassStream::removeLoop()
 {
-    const bool hasScratcher = m_proxy.getScratcher() != nullptr;
-    if (hasScratcher)
-        m_proxy.removeLoop();
-    // The bounds go even without a scratcher, so that bounds set on an empty deck do not
-    // reach the next track.
+    if (!m_proxy.getScratcher())
+        return false;
+    m_proxy.removeLoop();
     clearLoopBounds();
-    return hasScratcher;
+    return true;
 }
 
 void BassStream::clearLoopBounds()
@@ -186,15 +183,15 @@ void BassStream::moveLoopSelection(dj::UIValueEnum kind)
     double& selection = m_loopState.selected;
     if (!(selection > 0))
         selection = kShortestSelection;
+    // Only the bounds themselves stop a step.
     if (kind == dj::VALUE_decrement) {
-        if (selection <= kShortestSelection)
+        if (selection == kShortestSelection)
             return;
-        // Clamped, so that a selection between the defined lengths stops at the bound.
-        selection = std::max(kShortestSelection, selection / 2);
+        selection /= 2;
     } else if (kind == dj::VALUE_increment) {
-        if (selection >= kLongestSelection)
+        if (selection == kLongestSelection)
             return;
-        selection = std::min(kLongestSelection, selection * 2);
+        selection *= 2;
     }
     emitProperty(AUDIO_loop_selection, isLooping() ? 0.0 : selection);
 }

@@ -11,6 +11,8 @@
 #include <QDebug>
 #include <QMutexLocker>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -233,6 +235,21 @@ void Scratcher::Update(float)
     m_jogSpeed = estimate;
     m_lastJogTarget = target;
     m_lastJogUpdate = now;
+}
+
+void Scratcher::leaveLoop()
+{
+    LoopInterval* l = loop();
+    if (!l)
+        return;
+    m_leftStart.store((long long)std::min<unsigned long long>(l->start, LLONG_MAX), std::memory_order_relaxed);
+    m_leftEnd.store((long long)std::min<unsigned long long>(l->end, LLONG_MAX), std::memory_order_relaxed);
+    // The loop goes before the render thread is told, so that it never sees the note with
+    // the old loop still set.
+    setLoop(nullptr);
+    m_loopLeft.store(true, std::memory_order_release);
+    QMutexLocker lock(&m_positionMutex);
+    m_endReached.store(false, std::memory_order_release);
 }
 
 void Scratcher::resetLoopAnchors()

@@ -121,6 +121,12 @@ public:
     // The deck's loop while one is set, else null. The record stays the deck's.
     void setLoop(LoopInterval* loop) { m_loop.store(loop, std::memory_order_release); }
     LoopInterval* loop() const { return m_loop.load(std::memory_order_acquire); }
+    // Drops the loop so that playback goes on from where it is heard, without a jump
+    // (engine thread, the loop record's only writer). Audio the stretcher has read after
+    // the last wrap, ahead of what is heard, is carried on from the loop's end instead.
+    void leaveLoop();
+    // Whether the deck's running-loop flag is set.
+    bool runningLoopOn() const { return m_runningLoop && m_runningLoop->load(std::memory_order_relaxed); }
     // Forgets the loop anchors (after the loop was removed).
     void resetLoopAnchors();
     // The deck's running-loop mode flag.
@@ -195,6 +201,10 @@ private:
     std::atomic<double> m_loopAnchorTime{-1.0};
     unsigned long long m_loopStart = 0, m_loopEnd = 0; // last loop read (render thread)
     bool m_loopEasy = false;
+    // A loop left by leaveLoop, until the render thread has carried its reading on.
+    std::atomic<bool> m_loopLeft{false};
+    std::atomic<long long> m_leftStart{0}, m_leftEnd{0};
+    void carryOnAfterLoop(BassCircularBuffer* rb, long long length);
 
     QMutex m_syncMutex;
     QVector<SyncMark> m_syncMarks;

@@ -111,10 +111,16 @@ void ScratcherProxy::removeLoop()
     Scratcher* s = getScratcher();
     if (!s)
         return;
-    const long long pos = s->getPosition(true);
-    if (pos >= 0)
-        s->setPendingSeek(pos);
-    s->setLoop(nullptr);
+    if (s->runningLoopOn()) {
+        // The track has run on under the loop: playback jumps to where it would be.
+        const long long pos = s->getPosition(true);
+        if (pos >= 0)
+            s->setPendingSeek(pos);
+        s->setLoop(nullptr);
+    } else {
+        // Playback goes on from where it is heard, without a jump.
+        s->leaveLoop();
+    }
     s->resetLoopAnchors();
 }
 

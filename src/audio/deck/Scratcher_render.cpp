@@ -188,6 +188,7 @@ unsigned int Scratcher::writeInterpolated(BassCircularBuffer* rb, float* out, in
     const double rate = sampleRate() > 0 ? sampleRate() : 44100.0;
     const double top = double(std::max<long long>(length - 4, 0));
     double pos = m_inputPos.load(std::memory_order_relaxed);
+    m_loopLeft.store(false, std::memory_order_release); // this road reads no loop
 
     if (!scratching) {
         // Playing without a stretcher: the interpolator reads at the deck's speed.
@@ -409,12 +410,37 @@ int Scratcher::gatherReverse(BassCircularBuffer* rb, int need, bool& giveUp)
     return int(n);
 }
 
+void Scratcher::carryOnAfterLoop(BassCircularBuffer* rb, long long length)
+{
+    m_loopLeft.store(false, std::memory_order_release);
+    // A loop made again meanwhile holds the reading; backwards no loop applies.
+    if (loop() || m_gatheredReverse)
+        return;
+    const long long start = m_leftStart.load(std::memory_order_relaxed);
+    const long long end = m_leftEnd.load(std::memory_order_relaxed);
+    const long long r = rb->getPosition();
+    const double heard = m_inputPos.load(std::memory_order_relaxed)
+                         - (m_fedFrames.load(std::memory_order_relaxed) - double(m_timePos.load(std::memory_order_relaxed)));
+    // The reading has wrapped to the loop's start while the stretcher still plays the
+    // turn before it: the reading goes on after the loop's end, where the track goes on.
+    if (end > start && r >= start && r < end && heard < double(start)) {
+        const long long to = std::min(r + (end - start), length);
+        if (rb->setPosition(to)) {
+            m_inputPos.store(double(to), std::memory_order_release);
+            publishPosition(length);
+        }
+    }
+}
+
 unsigned int Scratcher::writeStretched(BassCircularBuffer* rb, float* out, int count, double speed,
                                        long long length, double now)
 {
     // A pending jump: the stretcher restarts there.
     const double seek = m_pendingSeek.load(std::memory_order_acquire);
+    if (seek < 0 && m_loopLeft.load(std::memory_order_acquire))
+        carryOnAfterLoop(rb, length);
     if (seek >= 0 && m_positionMutex.tryLock()) {
+        m_loopLeft.store(false, std::memory_order_release);
         double f = m_pendingSeek.load(std::memory_order_relaxed);
         if (f > double(length))
             f = double(std::max<long long>(length - 1, 0));
@@ -523,8 +549,11 @@ void Scratcher::beatNotices(double now)
         m_beatMutex.unlock();
         if (fpb > 0) {
             double prev = m_prevPosition;
-            if (loop() && prev > p)
+            if (loop() && prev > p) {
+                // A turn of the loop: its beats come round again.
                 prev = double(m_loopStart);
+                m_lastNotifiedBeat = -2;
+            }
             if (prev <= p) {
                 double bPrev = -1, bNow = -1;
                 if (first >= 0) {
@@ -556,8 +585,16 @@ long long Scratcher::getPosition(bool runningLoop)
         v = m_inputPos.load(std::memory_order_acquire);
     else if (m_pendingSeek.load(std::memory_order_acquire) >= 0)
         v = m_pendingSeek.load(std::memory_order_acquire);
-    else
+    else {
         v = m_audible.load(std::memory_order_acquire);
+        // A loop just left whose last turn is still heard: as while it was set.
+        if (m_loopLeft.load(std::memory_order_acquire) && !loop()) {
+            const double start = double(m_leftStart.load(std::memory_order_relaxed));
+            const double end = double(m_leftEnd.load(std::memory_order_relaxed));
+            if (end > start && v < start)
+                v = end - (start - v);
+        }
+    }
 
     LoopInterval* l = loop();
     if (l) {
