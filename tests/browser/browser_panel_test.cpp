@@ -706,6 +706,51 @@ TEST(ColumnLayoutValue, StoredLayoutIsRestoredAndTheLastColumnStays)
     EXPECT_EQ(db->GetSettingsKeyValue(QStringLiteral("SHOWCOL%1").arg(int(Title))), QStringLiteral("1 4 140"));
 }
 
+// The restore's moves and widths are stored again, as the value reads (a missing or 0
+// width is stored as 100); a hidden column keeps its stored width through the restore and
+// through being hidden from the header menu, and is shown at that width, also at the next
+// start.
+TEST(ColumnLayoutValue, TheRestoredLayoutIsStoredAndAHiddenColumnKeepsItsWidth)
+{
+    bt::Fixture fx;
+    VPlaylistDatabase* db = fx.lib().db();
+    auto store = [&](int column, const char* value) {
+        db->SetSettingsKeyValues(QStringLiteral("SHOWCOL%1").arg(column), QString::fromLatin1(value),
+                                 QStringLiteral("BROWSER"));
+    };
+    auto stored = [&](int column) { return db->GetSettingsKeyValue(QStringLiteral("SHOWCOL%1").arg(column)); };
+    for (int i = 0; i < kTrackColumnCount; ++i)
+        store(i, qPrintable(QStringLiteral("0 %1 50").arg(i)));
+    store(Title, "1 4");    // no width
+    store(Length, "1 1 0"); // a width of 0
+    store(Artist, "0 2 80");
+    auto entry = [](TrackListView& table, int column) { return table.headerMenu()->actions().at(column); };
+    {
+        TrackListView table(nullptr, 0, true);
+        EXPECT_EQ(table.horizontalHeader()->visualIndex(Title), 4);
+        EXPECT_EQ(table.horizontalHeader()->visualIndex(Length), 1);
+        EXPECT_EQ(stored(Title), QStringLiteral("1 4 100"));
+        EXPECT_EQ(stored(Length), QStringLiteral("1 1 100"));
+        EXPECT_EQ(stored(Artist), QStringLiteral("0 2 80"));
+        EXPECT_EQ(stored(Bpm), QStringLiteral("0 3 50"));
+
+        entry(table, Artist)->trigger(); // shown
+        EXPECT_FALSE(table.isColumnHidden(Artist));
+        EXPECT_EQ(table.columnWidth(Artist), 80);
+        EXPECT_EQ(stored(Artist), QStringLiteral("1 2 80"));
+        table.horizontalHeader()->resizeSection(Artist, 90); // the user drags its border
+        EXPECT_EQ(stored(Artist), QStringLiteral("1 2 90"));
+        entry(table, Artist)->trigger(); // hidden again
+        EXPECT_TRUE(table.isColumnHidden(Artist));
+        EXPECT_EQ(stored(Artist), QStringLiteral("0 2 90"));
+    }
+    TrackListView table(nullptr, 0, true);
+    EXPECT_TRUE(table.isColumnHidden(Artist));
+    EXPECT_EQ(stored(Artist), QStringLiteral("0 2 90"));
+    entry(table, Artist)->trigger();
+    EXPECT_EQ(table.columnWidth(Artist), 90);
+}
+
 TEST(ColumnLayoutValue, DeleteKeyMakesTheSmallestSelectedRowCurrent)
 {
     bt::Fixture fx;

@@ -144,7 +144,8 @@ TEST_F(Roads, APlaylistChosenInTheTreeIsAutomixedAndStoresItsNewOrder)
 }
 
 // The Delete key on a playlist node asks, then deletes file, row and node; on a favourite
-// it removes the favourite; on any other node it does nothing at all.
+// it removes the favourite; on any other node it does nothing at all. The tree does this
+// itself: it hands no deletion to the panel.
 TEST_F(Roads, TheDeleteKeyDeletesPlaylistsAfterAskingAndFavourites)
 {
     const QString gone = playlist(QStringLiteral("Gone"), {a, b});
@@ -154,6 +155,7 @@ TEST_F(Roads, TheDeleteKeyDeletesPlaylistsAfterAskingAndFavourites)
     ASSERT_TRUE(panel->addFavorite(crate));
     clickPlaylist(gone, 2);
     tree()->setFocus();
+    QSignalSpy handedOn(tree(), &ExplorerTreeView::deleteTreeItem);
     {
         // "Cancel", then Escape: nothing goes.
         bt::ModalAnswers answers({[](QWidget* box) { bt::clickButton(box, QStringLiteral("Cancel")); },
@@ -199,6 +201,8 @@ TEST_F(Roads, TheDeleteKeyDeletesPlaylistsAfterAskingAndFavourites)
     QTest::qWait(30);
     EXPECT_EQ(none.unexpected(), 0);
     EXPECT_TRUE(QFile::exists(kept));
+    EXPECT_TRUE(tree()->playlistIndex(kept).isValid());
+    EXPECT_EQ(handedOn.size(), 0);
 }
 
 // The user's playlist "Party" and the party playlist are two files: deleting or renaming

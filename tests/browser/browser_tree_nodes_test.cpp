@@ -478,6 +478,31 @@ TEST_F(TreeRoad, ANodeOpenedWhileItsFolderIsListedOpensWhenTheListingEnds)
     }
 }
 
+// The Delete key on a folder node does nothing at all: no question, the folder, its node
+// and its files stay, and nothing becomes current.
+TEST_F(TreeRoad, TheDeleteKeyOnAFolderDoesNothing)
+{
+    const QString stick = fx->lib().volumes() + QStringLiteral("/Stick");
+    lt::makeFile(stick + QStringLiteral("/stick one.wav"), 2048);
+    openPanel();
+    const QModelIndex folder = reach({{CATEGORY_EXPLORER}, {CATEGORY_FOLDER, "Stick"}});
+    click(folder);
+    const QPersistentModelIndex current = tree()->currentIndex();
+    ASSERT_EQ(current, QPersistentModelIndex(folder));
+    const int roots = model()->rowCount();
+    QSignalSpy handedOn(tree(), &ExplorerTreeView::deleteTreeItem);
+    tree()->setFocus();
+    bt::ModalAnswers none;
+    QTest::keyClick(tree(), Qt::Key_Delete);
+    QTest::qWait(30);
+    EXPECT_EQ(none.unexpected(), 0);
+    EXPECT_EQ(handedOn.size(), 0);
+    EXPECT_EQ(QPersistentModelIndex(tree()->currentIndex()), current);
+    EXPECT_TRUE(current.isValid());
+    EXPECT_EQ(model()->rowCount(), roots);
+    EXPECT_TRUE(QFile::exists(stick + QStringLiteral("/stick one.wav")));
+}
+
 // "Add as favorite folder" pressed while a folder is chosen: the folder becomes a favourite,
 // the new favourite is the one chosen (current, alone selected, its tracks shown after the
 // pause, every opened node closed) and the button goes; pressed on a node that is no

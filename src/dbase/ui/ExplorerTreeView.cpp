@@ -562,10 +562,17 @@ void ExplorerTreeView::keyPressEvent(QKeyEvent* event)
         return;
     }
     const QModelIndex current = currentIndex();
-    const int category = current.data(BrowserModel::BrowserCategoryRole).toInt();
-    if (category == CATEGORY_PLAYLIST || category == CATEGORY_FAVORITE_FOLDER)
-        emit deleteTreeItem(current, category == CATEGORY_PLAYLIST);
-    event->accept(); // other nodes ignore the key
+    switch (current.data(BrowserModel::BrowserCategoryRole).toInt()) {
+    case CATEGORY_PLAYLIST:
+        DeletePlaylist(current, false);
+        break;
+    case CATEGORY_FAVORITE_FOLDER:
+        DeleteFavoriteFolder(current);
+        break;
+    default:
+        break; // other nodes ignore the key
+    }
+    event->accept();
 }
 
 ExplorerTreeView::Request ExplorerTreeView::requestFor(const QModelIndex& index)
@@ -827,6 +834,16 @@ bool ExplorerTreeView::DeleteFavoriteFolder(const QString& folderId)
     return true;
 }
 
+bool ExplorerTreeView::DeleteFavoriteFolder(const QModelIndex& index)
+{
+    const QModelIndex node = index.isValid() ? index : currentIndex();
+    if (!node.isValid())
+        return false;
+    m_model->RemoveFavoriteFolder(node);
+    UpdateSettings();
+    return true;
+}
+
 bool ExplorerTreeView::RenameFavoriteFolder(const QString& folderId, const QString& displayName)
 {
     const QModelIndex index = favoriteIndex(folderId);
@@ -902,6 +919,31 @@ bool ExplorerTreeView::DeletePlaylist(const QString& path)
         SelectIndex(playlists, false);
         expand(playlists);
     }
+    UpdateSettings();
+    return true;
+}
+
+bool ExplorerTreeView::DeletePlaylist(const QModelIndex& index, bool keepStored)
+{
+    if (!ShowWarningMessageBox(tr("Are you sure you want to delete the selected playlist?"), tr("KELVRA"), tr("Delete"),
+                               tr("Cancel")))
+        return false;
+    QModelIndex node = index;
+    if (!node.isValid()) {
+        const QModelIndexList selected = selectionModel()->selectedIndexes();
+        if (selected.isEmpty())
+            return false;
+        node = selected.first();
+    }
+    if (node.data(BrowserModel::BrowserCategoryRole).toInt() != CATEGORY_PLAYLIST)
+        return false;
+    // The stored playlist is found by its file: another playlist of the same name stays.
+    if (!keepStored)
+        VPlaylistDatabase::getInstance()->DeletePlaylist(node.data(BrowserModel::BrowserFilePathRole).toString());
+    const QModelIndex playlists = playlistsIndex();
+    m_model->DeletePlaylistFile(node.parent(), node);
+    SelectIndex(playlists, false);
+    expand(playlists);
     UpdateSettings();
     return true;
 }

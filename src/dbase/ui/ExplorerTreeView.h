@@ -85,6 +85,9 @@ public:
     // the folder's id (stable across views).
     bool AddFavoriteFolder(const QString& path);
     bool DeleteFavoriteFolder(const QString& folderId);
+    // Removes the favourite folder node (an invalid index: the current node) from the tree
+    // and from the library.
+    bool DeleteFavoriteFolder(const QModelIndex& index);
     bool RenameFavoriteFolder(const QString& folderId, const QString& displayName);
     QModelIndex favoriteIndex(const QString& folderId) const;
     // Playlist nodes under "Playlists", named by their file path. Only that branch is
@@ -92,6 +95,11 @@ public:
     QModelIndex playlistIndex(const QString& path) const;
     // Takes the playlist's node out of the tree and makes "Playlists" current.
     bool DeletePlaylist(const QString& path);
+    // Asks whether the playlist is to go; then the playlist node (an invalid index: the
+    // first selected node) leaves the tree, its stored playlist the library unless
+    // keepStored, and "Playlists" becomes current and open. False when the user declined
+    // or the node is no playlist.
+    bool DeletePlaylist(const QModelIndex& index, bool keepStored);
     // Shows the playlist file under "Playlists" (replacing a node of the same file); unless
     // quiet, the new node becomes current and its tracks are shown.
     QModelIndex AddPlaylist(const QString& path, bool quiet);
@@ -189,7 +197,8 @@ protected:
     // current node).
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    // Delete on a playlist or a favourite folder asks the browser to delete it.
+    // Delete on a playlist deletes it after asking; on a favourite folder it removes the
+    // favourite; other nodes ignore it.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

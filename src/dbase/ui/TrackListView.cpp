@@ -340,7 +340,6 @@ void TrackListView::OnClickHeader(const QPoint&)
 void TrackListView::restoreColumns()
 {
     VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
-    m_restoring = true;
     db->m_columnPositions.clear();
     m_columnFlags.clear();
     QList<ColumnLayout> layouts;
@@ -370,7 +369,6 @@ void TrackListView::restoreColumns()
         m_userWidths << (layouts.at(i).width != factoryWidth(i));
     }
     showhideAllcolumns();
-    m_restoring = false;
 }
 
 void TrackListView::showhideAllcolumns()
@@ -481,11 +479,11 @@ void TrackListView::fitColumns(int room)
                 fixed[k] = changed = true;
     }
     // The fit shows the factory widths narrower; what is stored stays the factory's.
-    const bool restoring = m_restoring;
-    m_restoring = true;
+    const bool fitting = m_fitting;
+    m_fitting = true;
     for (int k = 0; k < shown.size(); ++k)
         header->resizeSection(shown[k], fixed[k] ? least[k] : int(header->sectionSize(shown[k]) * rest));
-    m_restoring = restoring;
+    m_fitting = fitting;
 }
 
 void TrackListView::storeColumn(int column)
@@ -516,8 +514,6 @@ void TrackListView::setColumnShown(int column, bool shown)
 
 void TrackListView::OnHeaderSectionMoved(int, int, int)
 {
-    if (m_restoring)
-        return;
     VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
     for (int i = 0; i < db->m_columnPositions.size(); ++i)
         db->m_columnPositions[i] = horizontalHeader()->visualIndex(i);
@@ -528,7 +524,9 @@ void TrackListView::OnHeaderSectionMoved(int, int, int)
 
 void TrackListView::OnHeaderSectionResized(int column, int, int newSize)
 {
-    if (m_restoring || newSize == 0)
+    // Every width the header takes is stored, the restored ones too, except a hidden
+    // column's 0: the column keeps the width it had, for when it is shown again.
+    if (m_fitting || newSize == 0)
         return;
     storeColumn(column);
 }

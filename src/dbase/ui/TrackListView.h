@@ -134,7 +134,7 @@ private:
     QMenu m_headerMenu;
     bool m_control = false;
     QPoint m_dragStart;
-    bool m_restoring = false;
+    bool m_fitting = false; // the first show's fit: its widths are not stored
     QList<bool> m_userWidths; // per column: its stored width is not the factory width
     int m_sortSection = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
