@@ -108,7 +108,7 @@ bool trashFile(const QString& path, QString* error, QString* where)
     auto fail = [&](const QString& why) {
         if (error)
             *error = why;
-        qWarning().noquote() << "Error deleting file" << path << "-" << why;
+        qDebug() << "Error deleting file";
         return false;
     };
     const QFileInfo file(path);

@@ -71,7 +71,6 @@ struct app_settings_values {
     bool magic_fade_pitch_reset = false;
     bool auto_cue_first_beat = false;
     bool sequencer_auto_sync = false;
-    bool dynamic_tempo_estimation = false; // the tempo analysis follows tempo changes
     bool eq_kill_enabled = true;
     bool eq_enabled = true;
     bool limiter_filter_enabled = true;
@@ -79,7 +78,7 @@ struct app_settings_values {
     // its last accepted close (each a bool; invalid until the page first set them).
     QVariant high_performance;
     QVariant high_performance_applied;
-    bool dynamic_tempo = false;
+    bool dynamic_tempo = false; // the tempo analysis follows tempo changes
 
     // Mixer options.
     cfg_mixer mixer;

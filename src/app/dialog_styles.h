@@ -17,6 +17,16 @@ inline QString dialogButtonStyle()
                           "QPushButton { height:23; width: 75;}");
 }
 
+// The style sheet of the program's own notices and questions (a broken settings document,
+// the update prompt).
+inline QString dialogStyleSheet()
+{
+    return QStringLiteral("QDialog{ font-weight=bold;border-width: 4px; background:#1F1F1D;}"
+                          "QAbstractButton{font-weight: bold;text-align: center;color:#E6E6E6}"
+                          "QLabel{font-weight: bold;color:#E6E6E6}")
+        + dialogButtonStyle();
+}
+
 // The line edits of dialogs.
 inline QString dialogLineEditStyle()
 {

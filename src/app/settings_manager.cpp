@@ -76,7 +76,14 @@ void settings_manager::load()
         // Read under the limits of a settings document: one too large or too deep, one
         // that declares entities or is not well-formed is refused like a broken one.
         xml::ReadError error;
-        if (!xml::readFile(path, xml::DocumentKind::Settings, m_document, &error)) {
+        QFile probe(path);
+        const bool opens = probe.open(QIODevice::ReadOnly);
+        probe.close();
+        // A file that cannot be opened is told with an empty reason at line 0, column 0.
+        const bool read = opens && xml::readFile(path, xml::DocumentKind::Settings, m_document, &error);
+        if (!opens)
+            error = {QString(), 0, 0};
+        if (!read) {
             m_loadError = QStringLiteral("The config xml contains errors. ")
                 + QStringLiteral("\nError: ") + error.message
                 + QStringLiteral("\nLine: ") + QString::number(error.line)

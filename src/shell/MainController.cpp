@@ -2,6 +2,7 @@
 #include "shell/settings_engine_links.h"
 
 #include "app/MessageBoxProvider.h"
+#include "app/dialog_styles.h"
 #include "app/bus/settings_categories.h"
 #include "app/settings_manager.h"
 #include "shell/QtGenericApplication.h"
@@ -336,8 +337,13 @@ void MainController::tellAboutBrokenSettings()
     QString text = store->loadErrorMessage();
     if (!store->keptBrokenPath().isEmpty())
         text += QLatin1Char('\n') + tr("The unreadable file was kept as: %1").arg(store->keptBrokenPath());
+    m_notices.append(text);
     qWarning().noquote() << "kelvra: settings document unreadable, defaults in use:" << text;
-    tellUser(text);
+    if (dialogsAnswerThemselves())
+        return;
+    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
+    box.setStyleSheet(dj::dialogStyleSheet());
+    box.exec();
 }
 
 void MainController::tellUser(const QString& text)
@@ -408,7 +414,7 @@ void MainController::show_update_popup(QString version)
     box.addButton(dontShow, QMessageBox::ActionRole);
     QPushButton* yes = box.addButton(tr("Yes"), QMessageBox::AcceptRole);
     box.addButton(tr("No"), QMessageBox::NoRole);
-    box.setStyleSheet(dj::MessageBoxProvider::styleSheet());
+    box.setStyleSheet(dj::dialogStyleSheet());
     if (updatePromptAnswerer())
         updatePromptAnswerer()(box);
     else if (!dialogsAnswerThemselves())
@@ -425,7 +431,7 @@ void MainController::show_update_popup(QString version)
 
 void MainController::install_update(QString path)
 {
-    qDebug().noquote() << "kelvra: update downloaded and checked:" << path;
+    qDebug().noquote() << path;
     // Only a setup whose signature the checker verified arrives here; it is opened only
     // when the user chooses "Install now".
     if (!dj::common::updateChecker::installSetup(path, m_view))
@@ -440,11 +446,8 @@ void MainController::receive_change_skin(QString path)
     QString errorText;
     int errorLine = 0, errorColumn = 0;
     if (!m_skin->load_xml(path, false, &errorText, &errorLine, &errorColumn, false)) {
+        // The window in place stays as it is; the user is not told.
         qDebug().noquote() << "kelvra: skin not loaded:" << path << errorText << errorLine << errorColumn;
-        // The window in place stays as it is.
-        const QStringList refused = m_skin->refused_skins;
-        if (!refused.isEmpty())
-            tellUser(tr("The skin could not be loaded; the one in use stays: %1").arg(refused.last()));
         return;
     }
     auto* engine = dj::audio::BassControl::getInstance();

@@ -98,6 +98,24 @@ TEST_F(GeneralPage, MissingAndGarbledKeysTakeTheirDefaultWrittenBackAtOnce)
     EXPECT_EQ(global_settings.songEndAlertNow(), 500);
 }
 
+TEST_F(GeneralPage, TheDynamicTempoChoiceReachesTheTempoAnalysisOnOk)
+{
+    settings_general_ui page;
+    EXPECT_FALSE(global_settings.dynamicTempoNow()) << "off when the program starts";
+    page.open_settings();
+    page.findChild<QRadioButton*>("radio_use_dynamic_tempo_yes")->setChecked(true);
+    EXPECT_FALSE(global_settings.dynamicTempoNow()) << "only an Ok applies it";
+    EXPECT_TRUE(page.apply_settings());
+    page.close_settings();
+    // The tempo analysis picks its mode from this value for every file.
+    EXPECT_TRUE(global_settings.dynamicTempoNow());
+    page.open_settings();
+    page.findChild<QRadioButton*>("radio_use_dynamic_tempo_no")->setChecked(true);
+    EXPECT_TRUE(page.apply_settings());
+    page.close_settings();
+    EXPECT_FALSE(global_settings.dynamicTempoNow());
+}
+
 TEST_F(GeneralPage, OkStoresTheControlsAndCancelAndDefaultStoreNothing)
 {
     settings_general_ui page;

@@ -283,11 +283,13 @@ TEST_F(SpineController, NoticesOfTheStartUpReachTheUserOnceTheWindowShows)
     sink(QStringLiteral("a save failed"));
     EXPECT_EQ(c->notices().last(), "a save failed");
 
-    // A hostile skin chosen later leaves the window as it is and is told.
+    // A hostile skin chosen later leaves the window as it is, without a word either.
     dj::view::skin_view* window = c->skinWindow();
+    const int told = c->notices().size();
     c->receive_change_skin(hostile);
     EXPECT_EQ(c->skinWindow(), window);
-    EXPECT_TRUE(c->notices().last().contains(QDir::toNativeSeparators(hostile)));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(c->notices().size(), told);
     delete c;
     EXPECT_FALSE(sink) << "the controller stops the notices when it goes";
 }

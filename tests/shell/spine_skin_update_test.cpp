@@ -106,6 +106,13 @@ TEST_F(SpineSkinUpdate, TheNewVersionQuestionAndASuppressedVersion)
     MainController::updatePromptAnswerer() = [&](QMessageBox& box) {
         ++asked;
         EXPECT_EQ(box.textFormat(), Qt::RichText);
+        EXPECT_EQ(box.windowTitle(), QStringLiteral("KELVRA"));
+        EXPECT_TRUE(box.styleSheet().startsWith(
+            "QDialog{ font-weight=bold;border-width: 4px; background:#1F1F1D;}"
+            "QAbstractButton{font-weight: bold;text-align: center;color:#E6E6E6}"
+            "QLabel{font-weight: bold;color:#E6E6E6}QPushButton {border-image:url(:/closeDialog/res/btn_normal.png);}"))
+            << box.styleSheet().toStdString();
+        EXPECT_TRUE(box.styleSheet().endsWith("QPushButton { height:23; width: 75;}"));
         click(box, "Yes", true);
     };
     controller->show_update_popup("2.0.1");

@@ -139,6 +139,18 @@ TEST_F(StoreSettings, ReleaseWritesTheDocumentAndKeepsUnknownContent)
     EXPECT_FALSE(store()->hadLoadError());
 }
 
+TEST_F(StoreSettings, ADocumentThatCannotBeOpenedIsToldWithAnEmptyReasonAtLineZero)
+{
+    // A folder in the document's place cannot be opened as a file.
+    ASSERT_TRUE(QDir().mkpath(configPath()));
+    ASSERT_TRUE(store()->hadLoadError());
+    EXPECT_EQ(store()->loadErrorMessage(), "The config xml contains errors. \nError: \nLine: 0\nColumn: 0");
+    EXPECT_EQ(store()->get_property(SETTINGS_GENERAL, "pitch-reset"), "");
+    store()->set_property(SETTINGS_GENERAL, "pitch-reset", "1");
+    reload();
+    EXPECT_EQ(store()->get_property(SETTINGS_GENERAL, "pitch-reset"), "1");
+}
+
 TEST_F(StoreSettings, UnreadableDocumentIsKeptAsideAndReported)
 {
     for (const QByteArray& broken : {QByteArray("<config><general>"), QByteArray(), QByteArray("<settings/>")}) {

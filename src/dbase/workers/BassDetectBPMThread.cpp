@@ -348,7 +348,7 @@ void BassDetectBPMThread::advancedAnalyze()
     if (snd::dsp::BeatTracker::create(tracker, float(rate), channels, 1, 30.0f) != 0
         || snd::dsp::KeyDetector::create(keys, float(rate), channels, 0.0f, false) != 0)
         return;
-    const int mode = dj::global_settings.snapshot().dynamic_tempo_estimation ? 0 : 1;
+    const int mode = dj::global_settings.dynamicTempoNow() ? 0 : 1;
     tracker->setBeatMusicOpt(true);
     if (m_currentHint > 0)
         tracker->setInitialBpmEstimate(m_currentHint);
