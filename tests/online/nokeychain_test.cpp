@@ -46,7 +46,7 @@ TEST(NoKeychain, TheUserIsToldAndNothingSecretIsWritten)
         page.Connect();
         SoundCloudWidget* widget = page.getSoundCloudWidget();
         QUrl redirect(service.url("/desktop"));
-        redirect.setQuery("code=1&state=" + widget->manager()->expectedState());
+        redirect.setQuery("code=1");
         redirect.setFragment("access_token=secret-token-value");
         widget->ReceivedCallBackLogin(redirect);
         ASSERT_TRUE(ot::waitFor([&] { return page.isConnected(); }));
