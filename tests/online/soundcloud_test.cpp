@@ -190,8 +190,13 @@ TEST_F(SoundCloud, TheAccountOutlivesARestartAndDisconnectForgetsIt)
     }
     EXPECT_TRUE(boxes.boxes.isEmpty());
     EXPECT_EQ(ot::readSecret(QLatin1String(SecretStore::kToken)), QLatin1String(kToken));
-    EXPECT_EQ(store()->get_property(dj::SETTINGS_CONNECT, "SC-userName"), QString::fromUtf8("dj \xc3\xa9t\xc3\xa9"));
-    EXPECT_EQ(store()->get_property(dj::SETTINGS_CONNECT, "SC-ID"), QStringLiteral("4242"));
+    SimpleCrypt crypt(Q_UINT64_C(0x0c2ad4a4acb9f023));
+    const auto plain = [&](const char* key) {
+        return crypt.decryptToString(store()->get_property(dj::SETTINGS_CONNECT, QLatin1String(key)));
+    };
+    EXPECT_EQ(plain("SC-userName"), QString::fromUtf8("dj \xc3\xa9t\xc3\xa9"));
+    EXPECT_EQ(plain("SC-ID"), QStringLiteral("4242"));
+    EXPECT_NE(store()->get_property(dj::SETTINGS_CONNECT, "SC-ID"), QStringLiteral("4242")) << "enciphered";
     ASSERT_TRUE(store()->save());
     store()->release(); // the restart
     setHosts();
@@ -200,6 +205,7 @@ TEST_F(SoundCloud, TheAccountOutlivesARestartAndDisconnectForgetsIt)
     const QByteArray written = config.readAll();
     EXPECT_FALSE(written.contains("abc")) << "no secret in config.xml";
     EXPECT_FALSE(written.contains("SC-token"));
+    EXPECT_FALSE(written.contains("4242"));
 
     std::unique_ptr<dj::settings_connect> page(newPage());
     EXPECT_TRUE(page->isConnected());
@@ -207,16 +213,45 @@ TEST_F(SoundCloud, TheAccountOutlivesARestartAndDisconnectForgetsIt)
     EXPECT_EQ(page->form()._userNameLabel->text(), QString::fromUtf8("dj \xc3\xa9t\xc3\xa9"));
     ASSERT_TRUE(ot::waitFor([&] { return !page->getSoundCloudProfile()->getAvatarPixmap().isNull(); }));
 
+    // The construction stored what it read again, freshly enciphered.
+    EXPECT_EQ(plain("SC-userName"), QString::fromUtf8("dj \xc3\xa9t\xc3\xa9"));
+
     page->buttonConnectPressed(); // connected: disconnects at once
     EXPECT_FALSE(page->isConnected());
     EXPECT_EQ(page->getSoundCloudProfile(), nullptr);
+    ot::waitFor([&] { return false; }, 300);
+    EXPECT_EQ(ot::readSecret(QLatin1String(SecretStore::kToken)), QLatin1String(kToken)) << "stored only on OK";
+    page->apply_settings();
+    page->close_settings();
     ASSERT_TRUE(ot::waitFor([&] { return !page->storing(); }));
     bool available = false;
     EXPECT_TRUE(ot::readSecret(QLatin1String(SecretStore::kToken), &available).isEmpty());
     EXPECT_TRUE(available);
-    for (const char* key : {"SC-userName", "SC-ID", "SC-avatar-url", "SC-token"})
-        EXPECT_FALSE(store()->documentText().contains(QLatin1String(key))) << key;
+    EXPECT_FALSE(store()->documentText().contains(QLatin1String("SC-token")));
+    EXPECT_EQ(plain("SC-userName"), QString::fromUtf8("dj \xc3\xa9t\xc3\xa9")) << "the other values stay";
+    EXPECT_EQ(plain("SC-ID"), QStringLiteral("4242"));
     EXPECT_TRUE(dj::global_settings.snapshot().connect.token.isEmpty());
+    EXPECT_FALSE(dj::global_settings.snapshot().connect.connected);
+
+    // The next start finds no token: not connected.
+    page.reset();
+    std::unique_ptr<dj::settings_connect> again(newPage());
+    EXPECT_FALSE(again->isConnected());
+    EXPECT_TRUE(again->form()._userNameLabel->text().isEmpty());
+}
+
+TEST_F(SoundCloud, AFirstStartStoresTheEmptyConnectionEnciphered)
+{
+    std::unique_ptr<dj::settings_connect> page(newPage());
+    EXPECT_FALSE(page->isConnected());
+    EXPECT_EQ(page->form()._connectPushButton->size(), QSize(242, 29));
+    SimpleCrypt crypt(Q_UINT64_C(0x0c2ad4a4acb9f023));
+    for (const char* key : {"SC-userName", "SC-ID", "SC-avatar-url"}) {
+        const QString text = store()->get_property(dj::SETTINGS_CONNECT, QLatin1String(key));
+        EXPECT_FALSE(text.isEmpty()) << key;
+        EXPECT_TRUE(crypt.decryptToString(text).isEmpty()) << key;
+    }
+    EXPECT_TRUE(store()->get_property(dj::SETTINGS_CONNECT, "SC-token").isEmpty());
 }
 
 TEST_F(SoundCloud, AnOlderEncipheredAccountMovesToTheKeychainOnce)
@@ -233,8 +268,8 @@ TEST_F(SoundCloud, AnOlderEncipheredAccountMovesToTheKeychainOnce)
     EXPECT_EQ(page->getSoundCloudProfile()->getId(), 77u);
     EXPECT_EQ(ot::readSecret(QLatin1String(SecretStore::kToken)), QLatin1String(kToken));
     EXPECT_FALSE(store()->documentText().contains("SC-token"));
-    EXPECT_EQ(store()->get_property(dj::SETTINGS_CONNECT, "SC-userName"), QStringLiteral("old name"));
-    EXPECT_TRUE(store()->get_property(dj::SETTINGS_CONNECT, "SC-avatar-url").isEmpty());
+    EXPECT_EQ(crypt.decryptToString(store()->get_property(dj::SETTINGS_CONNECT, "SC-userName")), QStringLiteral("old name"));
+    EXPECT_EQ(crypt.decryptToString(store()->get_property(dj::SETTINGS_CONNECT, "SC-ID")), QStringLiteral("77"));
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
