@@ -178,8 +178,11 @@ void settings_connect::tokenRead(int result, const QString& token)
     m_loaded = true;
     if (m_storeAfterLoad) {
         m_storeAfterLoad = false;
-        m_savePending = true;
-        close_settings();
+        // Without an answer of the keychain the account is not known, so what is stored stays.
+        if (result != SecretStore::Unavailable) {
+            m_savePending = true;
+            close_settings();
+        }
     }
     emit connectionLoaded();
 }
