@@ -326,7 +326,7 @@ void runTransfer(Transfer* t)
                 break;
             }
             const auto now = Clock::now();
-            if (now - t->lastActivity > std::chrono::milliseconds(r.stallTimeoutMs)) {
+            if (r.stallTimeoutMs > 0 && now - t->lastActivity > std::chrono::milliseconds(r.stallTimeoutMs)) {
                 error = NetReply::Stalled;
                 break;
             }

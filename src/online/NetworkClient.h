@@ -6,8 +6,8 @@
 // https is spoken, with the peer's certificate and host name checked against the
 // system's certificate store; plain http is refused, and ftp only where a request allows
 // it (the update files, which are checked by their signature before use). A request has
-// a connect time-out and a stall time-out (no byte moved in either direction), can be
-// cancelled, and its progress arrives thinned to a few reports a second.
+// a connect time-out and, unless it asks for none, a stall time-out (no byte moved in
+// either direction), can be cancelled, and its progress arrives thinned to a few reports a second.
 
 #include <QByteArray>
 #include <QList>
@@ -40,7 +40,7 @@ struct NetRequest {
     QList<Part> parts;            // a multipart/form-data body, in this order
     QString outputPath;           // the reply body goes into this file instead of memory
     int connectTimeoutMs = 30000;
-    int stallTimeoutMs = 60000;   // the request fails after this long without progress
+    int stallTimeoutMs = 60000;   // the request fails after this long without progress; 0: never
     bool allowFtp = false;        // ftp addresses are refused unless this is set
     QString ftpUser;              // an ftp login; anonymous when empty
     QString ftpPassword;

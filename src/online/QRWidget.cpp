@@ -41,8 +41,6 @@ bool QRWidget::render()
     const int scale = qMin(room.width(), room.height()) / side;
     if (scale <= 0)
         return false;
-    if (!m_image.isNull() && m_image.width() == side * scale)
-        return true;
     QImage image(side * scale, side * scale, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
@@ -53,12 +51,6 @@ bool QRWidget::render()
     p.end();
     m_image = image;
     return true;
-}
-
-void QRWidget::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    render();
 }
 
 void QRWidget::paintEvent(QPaintEvent*)

@@ -1,8 +1,9 @@
 #pragma once
 // Shows a text as a QR Code symbol (error-correction level H, the smallest version that
 // holds it), scaled to a whole number of pixels per module, with the four-module white
-// quiet zone that readers need around it. The picture is rendered again when the widget's
-// size changes; printing and saving take it with getImage().
+// quiet zone that readers need around it. The picture is rendered once per generation, at
+// the widget's size then (its minimum size at least: a widget not yet laid out has none of
+// its own) and kept when the widget is resized; printing and saving take it with getImage().
 
 #include <QImage>
 #include <QVector>
@@ -27,7 +28,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool render();

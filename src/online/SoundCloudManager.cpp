@@ -5,7 +5,6 @@
 #include "online/online_settings.h"
 
 #include <QDebug>
-#include <QRandomGenerator>
 #include <QUrlQuery>
 
 using dj::online::NetReply;
@@ -26,7 +25,9 @@ SoundCloudManager::~SoundCloudManager()
 
 QUrl SoundCloudManager::redirectUrl()
 {
-    return QUrl(QStringLiteral("https://") + dj::online::soundCloudConnectHost() + QStringLiteral("/desktop"));
+    // The registered redirect address. The sign-in view hands it over and never loads it, so
+    // the token in its fragment never travels.
+    return QUrl(QStringLiteral("http://") + dj::online::soundCloudConnectHost() + QStringLiteral("/desktop"));
 }
 
 QUrl SoundCloudManager::BuildUrlWithParameters(QString base, QMap<QString, QString> parameters)
@@ -43,15 +44,12 @@ QUrl SoundCloudManager::BuildUrlWithParameters(QString base, QMap<QString, QStri
 
 QUrl SoundCloudManager::GetAuthentificationUrl()
 {
-    m_state = QString::number(QRandomGenerator::system()->generate64(), 36)
-        + QString::number(QRandomGenerator::system()->generate64(), 36);
     QMap<QString, QString> p;
     p[QStringLiteral("client_id")] = dj::online::soundCloudClientId();
     p[QStringLiteral("redirect_uri")] = redirectUrl().toString();
     p[QStringLiteral("response_type")] = QStringLiteral("code_and_token");
     p[QStringLiteral("scope")] = QStringLiteral("non-expiring");
     p[QStringLiteral("display")] = QStringLiteral("popup");
-    p[QStringLiteral("state")] = m_state;
     return BuildUrlWithParameters(QStringLiteral("https://") + dj::online::soundCloudWebHost() + QStringLiteral("/connect"), p);
 }
 
@@ -62,25 +60,9 @@ void SoundCloudManager::SendRequestForProfile(QUrl redirect)
     QString text = redirect.toString(QUrl::FullyEncoded);
     text.replace(QLatin1Char('#'), QLatin1Char('&'));
     const QUrlQuery query{QUrl(text)};
-    QString token;
-    bool haveToken = false;
-    bool stateSeen = false, stateOk = false;
-    for (const auto& pair : query.queryItems(QUrl::FullyDecoded)) {
-        if (pair.first.contains(QLatin1String("access_token"), Qt::CaseInsensitive)) {
-            token = pair.second;
-            haveToken = true;
-        }
-        if (pair.first == QLatin1String("state")) {
-            stateSeen = true;
-            stateOk = !m_state.isEmpty() && pair.second == m_state;
-        }
-    }
-    if (stateSeen && !stateOk) {
-        qWarning() << "SoundCloudManager: a sign-in answer of another sign-in was refused";
-        return;
-    }
-    if (haveToken)
-        m_profile->setToken(token);
+    for (const auto& pair : query.queryItems(QUrl::FullyDecoded))
+        if (pair.first.contains(QLatin1String("access_token"), Qt::CaseInsensitive))
+            m_profile->setToken(pair.second);
     SendRequestForProfile(m_profile->getToken());
     SendRequestForConnections(m_profile->getToken());
 }
@@ -89,8 +71,9 @@ NetReply* SoundCloudManager::apiGet(const QString& path, const QString& token)
 {
     NetRequest r;
     r.url = QUrl(QStringLiteral("https://") + dj::online::soundCloudApiHost() + path);
-    r.headers << qMakePair(QByteArray("Authorization"), QByteArray("OAuth ") + token.toUtf8())
-              << qMakePair(QByteArray("Accept"), QByteArray("application/json"));
+    // The token goes in the Authorization header, never in the address.
+    r.headers << qMakePair(QByteArray("Authorization"), QByteArray("OAuth ") + token.toUtf8());
+    r.stallTimeoutMs = 0;
     NetReply* reply = NetworkClient::send(r, this);
     connect(reply, &NetReply::finished, this, &SoundCloudManager::finishedSlot);
     return reply;

@@ -21,15 +21,13 @@ public:
     SoundCloudManager(QObject* parent, SoundCloudProfile* profile);
     ~SoundCloudManager() override;
 
-    // The sign-in page's address, with a fresh state value.
+    // The sign-in page's address.
     QUrl GetAuthentificationUrl();
-    // The address the sign-in page sends the user back to (https, connect host, "/desktop").
+    // The address the sign-in page sends the user back to (http, connect host, "/desktop").
     static QUrl redirectUrl();
-    // The state value of the last sign-in address (empty before the first).
-    QString expectedState() const { return m_state; }
 
     // Takes the token out of the redirect address, then requests the user record and the
-    // connections. A redirect whose state differs from the one sent is refused.
+    // connections.
     void SendRequestForProfile(QUrl redirect);
     void SendRequestForProfile(QString token);
     void SendRequestForConnections(QString token);
@@ -58,5 +56,4 @@ private:
     QList<QVariant> m_jsonResult;
     QPointer<SoundCloudProfile> m_profile;
     QPointer<dj::online::NetReply> m_userReply, m_connectionsReply, m_avatarReply;
-    QString m_state;
 };

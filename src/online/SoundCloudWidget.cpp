@@ -119,8 +119,8 @@ void SoundCloudWidget::sslErrorHandler(const QStringList& errors)
 SoundCloudWidget::Verdict SoundCloudWidget::navigationVerdict(const QUrl& url)
 {
     const QUrl redirect = SoundCloudManager::redirectUrl();
-    if (url.scheme() == QLatin1String("https") && url.host().compare(redirect.host(), Qt::CaseInsensitive) == 0
-        && url.port() == redirect.port() && url.path().compare(QLatin1String("/desktop"), Qt::CaseInsensitive) == 0)
+    if (url.host().compare(redirect.host(), Qt::CaseInsensitive) == 0
+        && url.path().compare(QLatin1String("/desktop"), Qt::CaseInsensitive) == 0)
         return Redirect;
     if (url.scheme() == QLatin1String("https") || url.toString() == QLatin1String("about:blank"))
         return Load;
@@ -134,7 +134,7 @@ bool SoundCloudWidget::ReceivedCallBackLogin(QUrl url)
     const QUrlQuery query(url); // the part before the fragment
     for (const auto& pair : query.queryItems()) {
         if (pair.first.contains(QLatin1String("error"), Qt::CaseInsensitive)) {
-            SetCurrentProfile(nullptr);
+            m_profile = nullptr;
             close();
         } else if (pair.first.contains(QLatin1String("code"), Qt::CaseInsensitive)) {
             m_manager->SendRequestForProfile(url);

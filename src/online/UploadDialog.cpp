@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTextEdit>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -394,40 +395,32 @@ void UploadDialog::setUpdatedProgress(int percent)
 
 void UploadDialog::uploadFinished(bool ok, QString text)
 {
-    m_resultIsLink = ok;
     ui.cancelButton->setText(tr("Close"));
-    if (ui.progressFrame->isHidden())
-        setUpdatedProgress(-1); // the result shows even when no progress came before it
-    emit scLink(ok ? text : tr("Upload failed") + (text.isEmpty() ? QString() : QStringLiteral(": ") + text));
+    emit scLink(ok ? text : tr("Upload failed"));
 }
 
 void UploadDialog::setLink(QString text)
 {
     m_link = text;
-    if (m_resultIsLink) {
-        const QString escaped = text.toHtmlEscaped();
+    const QUrl url(text);
+    if (url.isValid() && !url.host().isEmpty()
+        && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))) {
         ui.linkLabel->setTextFormat(Qt::RichText);
-        ui.linkLabel->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(escaped));
-        ui.linkLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse
-                                              | Qt::LinksAccessibleByKeyboard);
-        ui.linkLabel->setOpenExternalLinks(true);
-        ui.copyLinkButton->setEnabled(true);
-        ui.infoLabel->show();
+        ui.linkLabel->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(text.toHtmlEscaped()));
     } else {
-        // A failure is told as text: nothing to follow, nothing to copy.
+        // Not a web address ("Link not found", "Upload failed"): shown as text, never handed
+        // to the system to open.
         ui.linkLabel->setTextFormat(Qt::PlainText);
-        ui.linkLabel->setOpenExternalLinks(false);
-        ui.linkLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
         ui.linkLabel->setText(text);
-        ui.copyLinkButton->setEnabled(false);
-        ui.infoLabel->hide();
     }
+    ui.linkLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse
+                                          | Qt::LinksAccessibleByKeyboard);
+    ui.linkLabel->setOpenExternalLinks(true);
 }
 
 void UploadDialog::copyLinkToClipboard()
 {
-    if (m_resultIsLink)
-        QApplication::clipboard()->setText(m_link);
+    QApplication::clipboard()->setText(m_link);
 }
 
 void UploadDialog::privatePublic()

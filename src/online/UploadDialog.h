@@ -73,7 +73,6 @@ public:
 
     const Ui_UploadDialogClass& form() const { return ui; }
     QString link() const { return m_link; }
-    bool resultIsLink() const { return m_resultIsLink; }
     CommandLineInfo* fields() const;
 
 signals:
@@ -114,5 +113,4 @@ private:
     QString m_token;
     QString m_path;
     QString m_link;
-    bool m_resultIsLink = false;
 };

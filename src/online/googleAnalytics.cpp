@@ -141,10 +141,6 @@ void googleAnalytics::sendRequest(const QString& path, const QString& body)
     if (!dj::online::usageAnalyticsAllowed())
         return; // no consent: the hit is dropped, not kept for later
     if (m_reply) {
-        if (m_pendingBodies.size() >= kMaxPending) {
-            qDebug() << "googleAnalytics: queue full, hit dropped";
-            return;
-        }
         m_pendingPaths << path;
         m_pendingBodies << body;
         return;
@@ -155,8 +151,7 @@ void googleAnalytics::sendRequest(const QString& path, const QString& body)
     r.headers << qMakePair(QByteArray("User-Agent"), m_userAgent.toUtf8())
               << qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
     r.body = body.toUtf8();
-    r.stallTimeoutMs = 30000;
-    r.connectTimeoutMs = 15000;
+    r.stallTimeoutMs = 0; // a hit waits for its reply however long it takes
     r.maxBodyBytes = 64 * 1024;
     m_sent << body;
     m_reply = dj::online::NetworkClient::send(r, this);

@@ -18,9 +18,6 @@ namespace dj {
 class googleAnalytics : public QObject {
     Q_OBJECT
 public:
-    // Hits waiting behind the one in flight; further ones are dropped.
-    static constexpr int kMaxPending = 64;
-
     static googleAnalytics* getInstance();
     // Ends the singleton (tests; the program keeps it to the end).
     static void release();

@@ -24,7 +24,7 @@ QString soundCloudClientId()
 QString analyticsHost() { return stored(SETTINGS_CONNECT, "analytics-host", "www.google-analytics.com"); }
 QString analyticsPropertyId() { return stored(SETTINGS_CONNECT, "analytics-property-id", "UA-47381926-1"); }
 
-quint64 legacyCipherKey()
+quint64 connectCipherKey()
 {
     bool ok = false;
     const quint64 key = stored(SETTINGS_CONNECT, "cipher-key", "0").toULongLong(&ok, 10);

@@ -17,9 +17,10 @@ QString soundCloudApiHost();    // "SC-api-host"
 QString soundCloudClientId();   // "SC-client-id": 32 lower-case hexadecimal digits
 QString analyticsHost();        // "analytics-host"
 QString analyticsPropertyId();  // "analytics-property-id"
-// The key of the cipher that older versions stored the account with ("cipher-key",
-// decimal); used once to move such values into the keychain.
-quint64 legacyCipherKey();
+// The key of the cipher the Connect page stores the account's name, id and avatar address
+// with ("cipher-key", decimal; the same for reading and writing). Older versions stored the
+// token with it too; such a token is moved into the keychain once.
+quint64 connectCipherKey();
 
 // Category "about".
 QString updateVersionUrl();     // "update-version-url": the version file

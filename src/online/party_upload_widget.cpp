@@ -45,7 +45,7 @@ party_upload_widget::SaveNameAsker& saveNameAsker()
     return asker;
 }
 
-int g_stallTimeoutMs = 60000;
+int g_stallTimeoutMs = 0; // none: a request runs until it ends or the user cancels it
 
 // The credential of this run when no keychain keeps one.
 QString& sessionPartyUid()
@@ -74,18 +74,18 @@ const char* kStyle =
     "QFrame#_line1, QFrame#_line2{border: 1px solid #4f4f4f; padding: 0px;}"
     "QLineEdit{color: white; background: darkgray; border: 2px solid darkgray; selection-background-color: blue;}";
 
-// The server id goes into request paths: letters, digits, "-" and "_" only.
-bool validServerId(const QString& id)
+// An identifier as one segment of a request path: every character but letters, digits,
+// "-", ".", "_" and "~" percent-encoded, so that no "/", "?" or "#" of it shapes the address.
+QString pathSegment(const QString& id)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_-]{1,128}$"));
-    return re.match(id).hasMatch();
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
 bool truthy(const QVariant& v)
 {
     if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString().trimmed().toLower();
-        return !(s.isEmpty() || s == QLatin1String("0") || s == QLatin1String("false"));
+        const QString s = v.toString();
+        return !(s.isEmpty() || s == QLatin1String("0") || s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
     }
     return v.toBool();
 }
@@ -403,22 +403,21 @@ void party_upload_widget::showUiAfterUpload()
     ui._savePushButton->show();
 }
 
-bool party_upload_widget::isServiceLink(const QString& url)
+bool party_upload_widget::isWebLink(const QString& url)
 {
     const QUrl u(url);
-    const QUrl service(QStringLiteral("https://") + dj::online::partyHost());
-    return u.isValid() && u.scheme() == QLatin1String("https") && u.userInfo().isEmpty()
-        && u.host().compare(service.host(), Qt::CaseInsensitive) == 0 && u.port(443) == service.port(443);
+    return u.isValid() && (u.scheme() == QLatin1String("https") || u.scheme() == QLatin1String("http"))
+        && !u.host().isEmpty();
 }
 
 void party_upload_widget::handleUploadSuccess(QString url, QString code, QString masterCode)
 {
-    if (isServiceLink(url)) {
+    if (isWebLink(url)) {
         const QString escaped = url.toHtmlEscaped();
         ui._uploadURLLabel->setTextFormat(Qt::RichText);
         ui._uploadURLLabel->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(escaped));
     } else {
-        // Not a link of the service: shown as text, never opened.
+        // Not a web address: shown as text, never handed to the system to open.
         ui._uploadURLLabel->setTextFormat(Qt::PlainText);
         ui._uploadURLLabel->setText(url);
     }
@@ -466,16 +465,14 @@ void party_upload_widget::send(int method, const QString& path, const QByteArray
 void party_upload_widget::getServerPrivateID()
 {
     m_stage = StageServerId;
-    send(dj::online::NetRequest::Get, QStringLiteral("dj/") + QString::fromLatin1(QUrl::toPercentEncoding(m_partyUserId)),
-         QByteArray());
+    send(dj::online::NetRequest::Get, QStringLiteral("dj/") + pathSegment(m_partyUserId), QByteArray());
 }
 
 void party_upload_widget::checkIfUserHasValidPlaylist()
 {
     ui._uploadPartyProgressBar->setValue(100);
     m_stage = StageCheck;
-    send(dj::online::NetRequest::Get, QString::fromLatin1(QUrl::toPercentEncoding(m_serverId)) + QStringLiteral("/playlist/"),
-         QByteArray());
+    send(dj::online::NetRequest::Get, pathSegment(m_serverId) + QStringLiteral("/playlist/"), QByteArray());
 }
 
 QString party_upload_widget::timeText(const QString& length)
@@ -516,7 +513,7 @@ void party_upload_widget::uploadPlaylist()
     ui._uploadPartyProgressBar->setValue(200);
     m_stage = StageUpload;
     send(dj::online::NetRequest::Put,
-         QString::fromLatin1(QUrl::toPercentEncoding(m_serverId)) + QStringLiteral("/playlist/upload"), uploadBody());
+         pathSegment(m_serverId) + QStringLiteral("/playlist/upload"), uploadBody());
 }
 
 void party_upload_widget::replyFinished()
@@ -541,12 +538,7 @@ void party_upload_widget::replyFinished()
     const QVariantMap map = parsed.toMap();
     switch (m_stage) {
     case StageServerId: {
-        const QString id = map.value(QStringLiteral("uniq_code")).toString();
-        if (!validServerId(id)) {
-            handleError(tr("Could not parse server reply"), tr("The server sent no valid party id."));
-            return;
-        }
-        m_serverId = id;
+        m_serverId = map.value(QStringLiteral("uniq_code")).toString();
         checkIfUserHasValidPlaylist();
         break;
     }
@@ -624,40 +616,29 @@ void party_upload_widget::qr_print_clicked()
 QString party_upload_widget::saveQrImage(const QString& name)
 {
     const QImage image = ui._QRWidget->getImage();
-    if (image.isNull() || name.trimmed().isEmpty())
+    if (image.isNull() || name.size() < 3)
         return QString();
-    QString path = name;
-    QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != QLatin1String("bmp") && suffix != QLatin1String("jpg") && suffix != QLatin1String("png")) {
-        // A name without an image suffix is saved as PNG, beside whatever file has that name.
-        suffix = QStringLiteral("png");
-        const QString stem = path;
-        path = stem + QStringLiteral(".png");
-        for (int n = 2; QFileInfo::exists(path) && n < 1000; ++n)
-            path = QStringLiteral("%1 (%2).png").arg(stem).arg(n);
-        if (QFileInfo::exists(path))
-            return QString();
-    }
-    QSaveFile file(path);
+    // The format is the name's last three characters; any other ending writes nothing.
+    const QString format = name.right(3).toLower();
+    if (format != QLatin1String("bmp") && format != QLatin1String("jpg") && format != QLatin1String("png"))
+        return QString();
+    QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly))
         return QString();
-    if (!image.save(&file, suffix.toLatin1().constData()) || !file.commit())
+    if (!image.save(&file, format.toLatin1().constData()) || !file.commit())
         return QString();
-    return path;
+    return name;
 }
 
 void party_upload_widget::qr_save_clicked()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    const QString proposal = (folder.isEmpty() ? QDir::homePath() : folder) + QStringLiteral("/KELVRA_Party.png");
+    const QString proposal = QStringLiteral("KELVRA_Party");
     const QString name = saveNameAsker()
         ? saveNameAsker()(this, proposal)
         : QFileDialog::getSaveFileName(this, tr("Save"), proposal, tr("(*.bmp);; (*.jpg);;(*.png)"));
     if (name.isEmpty())
         return;
-    if (saveQrImage(name).isEmpty())
-        dj::online::showBox(this, QMessageBox::Warning, tr("Save"),
-                            tr("The QR code could not be saved as %1.").arg(QDir::toNativeSeparators(name)));
+    saveQrImage(name); // saving fails silently, as printing does
 }
 
 } // namespace dj

@@ -5,8 +5,8 @@
 //
 // The exchange: the installation's party credential (kept in the keychain) gives the
 // server id; the party check tells whether a party exists; the upload sends the track list
-// as JSON. Every request goes over https with time-outs; every failure is told in a box
-// over the dialog, which then closes.
+// as JSON. Every request goes over https and runs until it ends or the user cancels it;
+// every failure is told in a box over the dialog, which then closes.
 
 #include "app/Track.h"
 
@@ -93,13 +93,14 @@ public:
     QByteArray uploadBody() const;
     // The time text of a length in seconds: hours, minutes and seconds, two digits at least.
     static QString timeText(const QString& length);
-    // The link is shown as a link only when it is https on the party service's host.
-    static bool isServiceLink(const QString& url);
-    // Saves the QR picture under name (a missing image suffix becomes ".png"; an existing
-    // file is never replaced unasked). Returns the path written, empty on failure.
+    // The link is shown as a link only when it is a web address (http or https).
+    static bool isWebLink(const QString& url);
+    // Saves the QR picture under name, in the format its last three characters name ("bmp",
+    // "jpg" or "png"); any other name writes nothing. Returns the path written, empty when
+    // nothing was written.
     QString saveQrImage(const QString& name);
 
-    // Stall time-out of the requests (60 s; tests shorten it).
+    // Stall time-out of the requests (none unless set; tests set one).
     static void setStallTimeoutMs(int ms);
 
 signals:

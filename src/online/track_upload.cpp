@@ -12,12 +12,6 @@ using dj::online::NetReply;
 using dj::online::NetRequest;
 using dj::online::NetworkClient;
 
-namespace {
-int g_uploadStallMs = 60000;
-}
-
-void UploadManager::setStallTimeoutMs(int ms) { g_uploadStallMs = ms; }
-
 UploadManager::UploadManager(QObject* parent, CommandLineInfo* info) : QObject(parent), m_info(info) {}
 
 UploadManager::~UploadManager()
@@ -36,7 +30,7 @@ void UploadManager::UploadFile()
     NetRequest r;
     r.method = NetRequest::Post;
     r.url = QUrl(serverUrl());
-    r.stallTimeoutMs = g_uploadStallMs;
+    r.stallTimeoutMs = 0; // runs until it ends or the user cancels it
     auto text = [this](const char* key) {
         return NetRequest::Part{QByteArray(key), m_info->getProperty(QLatin1String(key)).toUtf8(), {}, {}, {}};
     };
@@ -57,17 +51,11 @@ void UploadManager::UploadFile()
 
 QString UploadManager::linkOf(const QVariantMap& reply, bool isPrivate)
 {
-    const QUrl permalink(reply.value(QStringLiteral("permalink_url")).toString(), QUrl::StrictMode);
-    const QUrl site(QStringLiteral("https://") + dj::online::soundCloudWebHost());
-    const QString host = permalink.host().toLower(), siteHost = site.host().toLower();
-    const bool onSite = host == siteHost || host.endsWith(QLatin1Char('.') + siteHost);
-    if (!permalink.isValid() || permalink.scheme() != QLatin1String("https") || !onSite
-        || permalink.port() != site.port() || !permalink.userInfo().isEmpty())
-        return QString();
-    QString link = permalink.toString(QUrl::FullyEncoded);
+    if (!reply.contains(QStringLiteral("permalink_url")))
+        return QStringLiteral("Link not found");
+    QString link = reply.value(QStringLiteral("permalink_url")).toString();
     if (isPrivate && reply.contains(QStringLiteral("secret_token")))
-        link += QLatin1Char('/')
-            + QString::fromLatin1(QUrl::toPercentEncoding(reply.value(QStringLiteral("secret_token")).toString()));
+        link += QLatin1Char('/') + reply.value(QStringLiteral("secret_token")).toString();
     return link;
 }
 
@@ -79,20 +67,18 @@ void UploadManager::finishedSlot()
     if (reply->error() != NetReply::NoError) {
         qDebug() << "upload error:";
         qDebug() << reply->errorString();
-        emit uploadFinished(false, reply->errorString());
+        emit uploadFinished(false, QString());
         return;
     }
     bool ok = false;
     const QVariantMap map = QtJson::parse(reply->text(), ok).toMap();
-    if (!ok)
+    if (!ok) {
         qDebug() << "error parsing sjonResult";
-    const bool isPrivate = m_info->getProperty(QLatin1String(TRACK_SHARING)).compare(QLatin1String(PRIVATE), Qt::CaseInsensitive) == 0;
-    const QString link = ok ? linkOf(map, isPrivate) : QString();
-    if (link.isEmpty()) {
-        emit uploadFinished(false, tr("The upload ended without a link to the track."));
+        emit uploadFinished(true, QStringLiteral("Link not found"));
         return;
     }
-    emit uploadFinished(true, link);
+    const bool isPrivate = m_info->getProperty(QLatin1String(TRACK_SHARING)).compare(QLatin1String(PRIVATE), Qt::CaseInsensitive) == 0;
+    emit uploadFinished(true, linkOf(map, isPrivate));
 }
 
 void UploadManager::CancelUpload()

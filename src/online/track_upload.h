@@ -44,15 +44,13 @@ public:
     void CancelUpload();
     // The tracks endpoint, with the client identifier.
     static QString serverUrl();
-    // A reply's link: the permalink (https on the service's site only), with the secret
-    // token of a private track. Empty when the reply holds no usable link.
+    // A reply's link: the permalink, with "/" and the secret token for a private track;
+    // "Link not found" when the reply has no permalink.
     static QString linkOf(const QVariantMap& reply, bool isPrivate);
-
-    static void setStallTimeoutMs(int ms);
 
 signals:
     void uploadProgress(qint64 sent, qint64 total);
-    // ok true: text is the track's link. ok false: text says what failed.
+    // ok true: text is the track's link, or "Link not found". ok false: text is empty.
     void uploadFinished(bool ok, QString text);
 
 private slots:

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QUrl>
 
 #include <openssl/evp.h>
@@ -94,7 +95,12 @@ QString createDownloadFile(const QString& fileName, QFile* file)
 
 } // namespace
 
-updateChecker::updateChecker() : m_version(QString::fromLatin1(dj::kApplicationVersion)) {}
+updateChecker::updateChecker() : m_version(QString::fromLatin1(dj::kApplicationVersion))
+{
+    m_failTimer = new QTimer(this);
+    m_failTimer->setSingleShot(true);
+    connect(m_failTimer, &QTimer::timeout, this, &updateChecker::failedDownloadTimedOut);
+}
 
 updateChecker::~updateChecker()
 {
@@ -240,6 +246,7 @@ void updateChecker::readVersionFile()
 
 bool updateChecker::get_setup()
 {
+    m_failTimer->stop();
     delete m_reply.data();
     m_reply = nullptr;
     m_progressCount = 0;
@@ -248,10 +255,8 @@ bool updateChecker::get_setup()
         return false;
     const QUrl url = setupUrlFor(m_setupName);
     const QString fileName = QFileInfo(m_setupName).fileName();
-    if (!url.isValid() || fileName.isEmpty() || fileName.startsWith(QLatin1Char('.'))) {
-        emit send_error(tr("The update server named an invalid setup file."));
-        return false;
-    }
+    if (!url.isValid() || fileName.isEmpty() || fileName.startsWith(QLatin1Char('.')))
+        return false; // a name that would climb out of its folders is not fetched
     QFile file;
     m_setupPath = createDownloadFile(fileName, &file);
     if (m_setupPath.isEmpty())
@@ -290,8 +295,10 @@ void updateChecker::setupFetched()
     case dj::online::NetReply::Cancelled: removeSetupFile(); return; // asked for: nothing to tell
     case dj::online::NetReply::Stalled: failSetup(tr("Connection to host timeout!"), TimedOut); return;
     default:
+        // Told as the time-out once it expires, as a download that stopped moving is.
         qDebug() << "***Error";
-        failSetup(tr("The update could not be downloaded: %1").arg(reply->errorString()), Failed);
+        qDebug().noquote() << reply->errorString();
+        m_failTimer->start(g_timeoutMs);
         return;
     }
     auto request = updateRequest(QUrl(m_setupUrl + QStringLiteral(".sig")));
@@ -353,8 +360,14 @@ void updateChecker::data_transfer_progress(qint64 done, qint64 total)
     }
 }
 
+void updateChecker::failedDownloadTimedOut()
+{
+    failSetup(tr("Connection to host timeout!"), TimedOut);
+}
+
 void updateChecker::cancel_commands()
 {
+    m_failTimer->stop();
     if (m_reply)
         m_reply->abort(); // a cancelled setup download removes its partial file
 }

@@ -17,6 +17,8 @@
 class QTemporaryFile;
 class QWidget;
 
+class QTimer;
+
 namespace dj::online {
 class NetReply;
 }
@@ -78,6 +80,7 @@ private slots:
     void setupFetched();
     void signatureFetched();
     void data_transfer_progress(qint64 done, qint64 total);
+    void failedDownloadTimedOut();
 
 private:
     void readVersionFile();
@@ -85,6 +88,8 @@ private:
     void removeSetupFile();
 
     QPointer<dj::online::NetReply> m_reply;
+    // Armed when a setup download failed: the failure is told as the time-out once it expires.
+    QTimer* m_failTimer = nullptr;
     std::unique_ptr<QTemporaryFile> m_versionFile;
     QString m_version;
     QString m_versionFilePath;

@@ -42,6 +42,13 @@ QString stored(const char* key)
     return settings_manager::instance()->get_property(SETTINGS_CONNECT, QLatin1String(key));
 }
 
+// The deciphered text of a stored value (empty when it does not decipher).
+QString deciphered(const char* key)
+{
+    const QString text = stored(key);
+    return text.isEmpty() ? QString() : SimpleCrypt(dj::online::connectCipherKey()).decryptToString(text);
+}
+
 } // namespace
 
 void Ui_settings_connect::setupUi(QWidget* form)
@@ -72,6 +79,8 @@ settings_connect::settings_connect(QWidget* parent) : settings_panel(SETTINGS_CO
     ui.setupUi(this);
     m_profile = new SoundCloudProfile();
     connect(ui._connectPushButton, &QPushButton::pressed, this, &settings_connect::buttonConnectPressed);
+    // The connection read now is stored again at once, freshly enciphered.
+    m_storeAfterLoad = true;
     migrateLegacyValues();
     open_settings();
     Update();
@@ -86,22 +95,12 @@ settings_connect::~settings_connect()
 
 void settings_connect::migrateLegacyValues()
 {
-    // Older versions kept all four values enciphered in the settings document. They are
-    // read once: the token moves to the keychain, the rest stays as plain values.
+    // Older versions kept the token enciphered in the settings document beside the other
+    // three values. It is read once and moves to the keychain; the other values stay.
     const QString legacyToken = stored(kLegacyToken);
     if (legacyToken.isEmpty())
         return;
-    SimpleCrypt crypt(dj::online::legacyCipherKey());
-    const QString token = crypt.decryptToString(legacyToken);
-    settings_manager* store = settings_manager::instance();
-    for (const char* key : {kUserName, kId, kAvatar}) {
-        const QString value = stored(key);
-        const QString plain = value.isEmpty() ? QString() : crypt.decryptToString(value);
-        if (plain.isEmpty())
-            dj::online::removeStoredKey(SETTINGS_CONNECT, QLatin1String(key));
-        else
-            store->set_property(SETTINGS_CONNECT, QLatin1String(key), plain);
-    }
+    const QString token = deciphered(kLegacyToken);
     dj::online::removeStoredKey(SETTINGS_CONNECT, QLatin1String(kLegacyToken));
     if (token.isEmpty())
         return;
@@ -129,7 +128,7 @@ void settings_connect::open_settings()
     if (m_pendingJobs > 0)
         return; // the migration reads again when its value is in the keychain
     const int generation = ++m_readGeneration;
-    if (stored(kId).isEmpty() && stored(kUserName).isEmpty()) {
+    if (deciphered(kId).isEmpty() && deciphered(kUserName).isEmpty()) {
         // No account was stored: the keychain is not asked (nor unlocked) for nothing.
         tokenRead(SecretStore::NotFound, QString());
         return;
@@ -153,13 +152,13 @@ void settings_connect::tokenRead(int result, const QString& token)
         m_connection.token.clear();
     } else {
         m_connection.token = token;
-        const QString name = stored(kUserName), id = stored(kId), avatar = stored(kAvatar);
-        if (!name.isEmpty())
-            m_connection.userName = name;
-        if (!id.isEmpty())
-            m_connection.id = id;
-        if (!avatar.isEmpty())
-            m_connection.avatarUrl = avatar;
+        // A field whose stored text is empty keeps its value.
+        if (!stored(kUserName).isEmpty())
+            m_connection.userName = deciphered(kUserName);
+        if (!stored(kId).isEmpty())
+            m_connection.id = deciphered(kId);
+        if (!stored(kAvatar).isEmpty())
+            m_connection.avatarUrl = deciphered(kAvatar);
         m_connection.connected = true;
         if (!m_profile)
             m_profile = new SoundCloudProfile();
@@ -177,6 +176,14 @@ void settings_connect::tokenRead(int result, const QString& token)
     }
     global_settings.update([this](app_settings_values& s) { s.connect = m_connection; });
     m_loaded = true;
+    if (m_storeAfterLoad) {
+        m_storeAfterLoad = false;
+        // Without an answer of the keychain the account is not known, so what is stored stays.
+        if (result != SecretStore::Unavailable) {
+            m_savePending = true;
+            close_settings();
+        }
+    }
     emit connectionLoaded();
 }
 
@@ -209,14 +216,17 @@ void settings_connect::cancel_settings()
 void settings_connect::store()
 {
     global_settings.update([this](app_settings_values& s) { s.connect = m_connection; });
-    if (!m_connection.connected || m_connection.token.isEmpty()) {
-        removeStored();
+    // The name, id and avatar address, each enciphered afresh, always all three.
+    SimpleCrypt crypt(dj::online::connectCipherKey());
+    settings_manager* store = settings_manager::instance();
+    store->set_property(SETTINGS_CONNECT, QLatin1String(kUserName), crypt.encryptToString(m_connection.userName));
+    store->set_property(SETTINGS_CONNECT, QLatin1String(kId), crypt.encryptToString(m_connection.id));
+    store->set_property(SETTINGS_CONNECT, QLatin1String(kAvatar), crypt.encryptToString(m_connection.avatarUrl));
+    // The token lives in the keychain; no token (not connected) leaves none there.
+    if (m_connection.token.isEmpty()) {
+        forgetToken();
         return;
     }
-    settings_manager* store = settings_manager::instance();
-    store->set_property(SETTINGS_CONNECT, QLatin1String(kUserName), m_connection.userName);
-    store->set_property(SETTINGS_CONNECT, QLatin1String(kId), m_connection.id);
-    store->set_property(SETTINGS_CONNECT, QLatin1String(kAvatar), m_connection.avatarUrl);
     if (m_keychainHolds == m_connection.token)
         return;
     const QString token = m_connection.token;
@@ -231,10 +241,8 @@ void settings_connect::store()
     });
 }
 
-void settings_connect::removeStored()
+void settings_connect::forgetToken()
 {
-    for (const char* key : {kUserName, kId, kAvatar, kLegacyToken})
-        dj::online::removeStoredKey(SETTINGS_CONNECT, QLatin1String(key));
     if (m_keychainHolds && m_keychainHolds->isEmpty())
         return;
     ++m_pendingJobs;
@@ -289,11 +297,8 @@ void settings_connect::Disconnect()
         m_signIn->SetCurrentProfile(nullptr);
     delete m_profile.data();
     m_profile = nullptr;
-    m_connection = cfg_connect();
+    // The stored connection changes only when the settings window is confirmed.
     Update();
-    // The account is forgotten at once: token, name, id and avatar address.
-    removeStored();
-    global_settings.update([this](app_settings_values& s) { s.connect = m_connection; });
 }
 
 void settings_connect::receiveProfileUpdated()

@@ -1,7 +1,9 @@
 #pragma once
 // The settings page where the user connects the program to a SoundCloud account and
 // disconnects it, and the keeper of that connection across runs: the access token in the
-// desktop keychain, the account's name, id and avatar address in the settings document.
+// desktop keychain, the account's name, id and avatar address enciphered in the settings
+// document. The stored connection changes when the settings window is confirmed, and once
+// at construction, which stores what it read again.
 
 #include "app/bus/cfg_connect.h"
 #include "app/settings_panel.h"
@@ -63,7 +65,7 @@ private:
     void migrateLegacyValues();
     void tokenRead(int result, const QString& token);
     void store();
-    void removeStored();
+    void forgetToken();
     void ensureSignIn();
     void tellCannotRemember();
 
@@ -73,6 +75,7 @@ private:
     SoundCloudWidget* m_signIn = nullptr;
     bool m_savePending = false;
     bool m_loaded = false;
+    bool m_storeAfterLoad = false;
     int m_pendingJobs = 0;
     int m_readGeneration = 0;
     // What the keychain holds of the account as far as this page knows (an empty text:

@@ -109,7 +109,7 @@ TEST_F(Analytics, AfterConsentTheHitsGoOutInOrderWithTheirExactBodies)
     ot::removeSecret(QLatin1String(dj::online::SecretStore::kPartyUid));
 }
 
-TEST_F(Analytics, TheQueueIsBoundedAndAWithdrawnConsentDropsIt)
+TEST_F(Analytics, HitsWaitInOrderBehindASilentOneAndAWithdrawnConsentDropsThem)
 {
     consent("yes");
     QJsonObject stall = ot::route("POST", "/collect", 200, "");
@@ -119,7 +119,9 @@ TEST_F(Analytics, TheQueueIsBoundedAndAWithdrawnConsentDropsIt)
     for (int i = 0; i < 200; ++i)
         a->setNotification(QStringLiteral("n%1").arg(i));
     EXPECT_TRUE(a->busy());
-    EXPECT_EQ(a->pendingCount(), googleAnalytics::kMaxPending);
+    EXPECT_EQ(a->pendingCount(), 199) << "every hit waits, none is dropped";
+    ot::waitFor([] { return false; }, 1500);
+    EXPECT_TRUE(a->busy()) << "no time-out ends the silent hit";
     ASSERT_TRUE(service().waitForRequests(1));
     consent("no");
     service().setRoutes({ot::route("POST", "/collect", 200, "")});

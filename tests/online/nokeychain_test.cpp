@@ -1,6 +1,7 @@
 // Without a keychain service: the user is told that the account cannot be remembered, and
 // no secret is written anywhere in its place.
 #include "online/SecretStore.h"
+#include "online/SimpleCrypt.h"
 #include "online/SoundCloudManager.h"
 #include "online/SoundCloudWidget.h"
 #include "online/party_upload_widget.h"
@@ -40,13 +41,20 @@ TEST(NoKeychain, TheUserIsToldAndNothingSecretIsWritten)
 
     ot::BoxRecorder boxes;
     {
+        // An account stored earlier: without a keychain it is not known, and what is stored stays.
+        SimpleCrypt crypt(Q_UINT64_C(0x0c2ad4a4acb9f023));
+        const QString name = crypt.encryptToString(QStringLiteral("kept name"));
+        store->set_property(dj::SETTINGS_CONNECT, QStringLiteral("SC-userName"), name);
+        store->set_property(dj::SETTINGS_CONNECT, QStringLiteral("SC-ID"), crypt.encryptToString(QStringLiteral("5")));
         dj::settings_connect page;
         ASSERT_TRUE(ot::waitFor([&] { return page.loaded(); }));
-        EXPECT_TRUE(boxes.boxes.isEmpty()) << "nothing to tell before an account is stored";
+        EXPECT_FALSE(page.isConnected());
+        EXPECT_EQ(store->get_property(dj::SETTINGS_CONNECT, QStringLiteral("SC-userName")), name);
+        EXPECT_TRUE(boxes.boxes.isEmpty()) << "nothing to tell before an account is signed in";
         page.Connect();
         SoundCloudWidget* widget = page.getSoundCloudWidget();
         QUrl redirect(service.url("/desktop"));
-        redirect.setQuery("code=1&state=" + widget->manager()->expectedState());
+        redirect.setQuery("code=1");
         redirect.setFragment("access_token=secret-token-value");
         widget->ReceivedCallBackLogin(redirect);
         ASSERT_TRUE(ot::waitFor([&] { return page.isConnected(); }));

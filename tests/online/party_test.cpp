@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -54,7 +57,6 @@ protected:
                 track(QStringLiteral("t"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("/m/3.flac"),
                       QStringLiteral("n/a"))};
         });
-        party_upload_widget::setStallTimeoutMs(60000);
     }
     void TearDown() override
     {
@@ -129,18 +131,25 @@ TEST_F(Party, UploadModeSendsTheBodyByteForByteAndShowsTheParty)
               QStringLiteral("<a href=\"%1\">%1</a>").arg(url.toHtmlEscaped()));
     EXPECT_EQ(dialog.form()._uploadPartyProgressBar->value(), 1000);
 
-    // The saved picture decodes to the link; a name without a suffix gets one and never
-    // replaces a file that is there.
+    // Save: the name's last three characters name the format; a name without an image
+    // suffix writes nothing and says nothing.
     QTemporaryDir dir;
-    QFile existing(dir.filePath("party.png"));
-    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
-    existing.write("keep");
-    existing.close();
-    const QString saved = dialog.saveQrImage(dir.filePath("party"));
-    EXPECT_EQ(saved, dir.filePath("party (2).png"));
-    QFile kept(dir.filePath("party.png"));
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), QByteArray("keep"));
+    ot::BoxRecorder saveBoxes;
+    QString asked;
+    party_upload_widget::setSaveNameAsker([&](QWidget*, const QString& proposal) {
+        asked = proposal;
+        return dir.filePath("party");
+    });
+    dialog.form()._savePushButton->click();
+    EXPECT_EQ(asked, QStringLiteral("KELVRA_Party"));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(saveBoxes.boxes.isEmpty());
+    party_upload_widget::setSaveNameAsker([&](QWidget*, const QString&) { return dir.filePath("party.PNG"); });
+    dialog.form()._savePushButton->click();
+    party_upload_widget::setSaveNameAsker({});
+    const QString saved = dir.filePath("party.PNG");
+    ASSERT_TRUE(QFileInfo::exists(saved));
+    EXPECT_EQ(QImage(saved, "PNG"), dialog.form()._QRWidget->getImage());
     if (!kt::haveTool("zbarimg"))
         GTEST_SKIP() << "zbarimg (zbar-tools) is missing";
     for (const QString& file : {saved, dialog.saveQrImage(dir.filePath("party.jpg"))}) {
@@ -175,8 +184,6 @@ TEST_F(Party, ShowModeFetchesThePartyAndASecondDialogKeepsTheCredential)
 
 TEST_F(Party, EveryFailureIsToldAndClosesTheDialog)
 {
-    QJsonObject stall = ot::route("GET", "/api/Ab12-x/playlist/", 200, "");
-    stall["stall"] = true;
     struct Case {
         const char* name;
         QJsonArray routes;
@@ -187,18 +194,16 @@ TEST_F(Party, EveryFailureIsToldAndClosesTheDialog)
         {"server error", {ot::route("GET", "/api/dj/*", 500, "boom")}, false, "The server returned error ", "500"},
         {"not json", {ot::route("GET", "/api/dj/*", 200, "<html><b>x</b>")}, false, "Could not parse server reply",
          "<html><b>x</b>"},
-        {"no id", {ot::route("GET", "/api/dj/*", 200, "{}")}, false, "Could not parse server reply", "party id"},
+        // No id: the check goes to "/playlist/" right under the base, which this service does not know.
+        {"no id", {ot::route("GET", "/api/dj/*", 200, "{}")}, false, "The server returned error ", "404"},
+        // An id that reads as a path stays one segment of the request's path.
         {"id with a path", {ot::route("GET", "/api/dj/*", 200, "{\"uniq_code\": \"../admin?x=1\"}")}, true,
-         "Could not parse server reply", "party id"},
-        {"stall", {ot::route("GET", "/api/dj/*", 200, "{\"uniq_code\": \"Ab12-x\"}"), stall}, false,
-         "The server returned error ", "did not answer"},
+         "The server returned error ", "404"},
         {"no party", {ot::route("GET", "/api/dj/*", 200, "{\"uniq_code\": \"Ab12-x\"}"),
                       ot::route("GET", "/api/Ab12-x/playlist/", 200, "{\"code\": 1}")},
          true, "No playlist", "No playlist uploaded to server"},
     };
     for (const Case& c : cases) {
-        // Only the silent server waits for the short time-out.
-        party_upload_widget::setStallTimeoutMs(QLatin1String(c.name) == QLatin1String("stall") ? 1000 : 60000);
         service().setRoutes(c.routes);
         service().clearLog();
         ot::BoxRecorder boxes;
@@ -213,12 +218,40 @@ TEST_F(Party, EveryFailureIsToldAndClosesTheDialog)
         EXPECT_EQ(dialog.stage(), party_upload_widget::StageFailed) << c.name;
         EXPECT_EQ(dialog.result(), QDialog::Rejected) << c.name;
         EXPECT_FALSE(dialog.isVisible()) << c.name;
-        for (const auto& r : service().requests())
-            EXPECT_FALSE(r.path.contains("admin")) << c.name;
+        const auto requests = service().requests();
+        for (const auto& r : requests)
+            EXPECT_TRUE(r.path.startsWith(QLatin1String("/api/"))) << c.name << ": " << r.path.toStdString();
+        if (QLatin1String(c.name) == QLatin1String("no id"))
+            EXPECT_EQ(requests.value(1).path, QStringLiteral("/api//playlist/"));
+        if (QLatin1String(c.name) == QLatin1String("id with a path"))
+            EXPECT_EQ(requests.value(1).path, QStringLiteral("/api/..%2Fadmin%3Fx%3D1/playlist/"));
     }
 }
 
-TEST_F(Party, DecliningTheReplacementUploadsNothingAndForeignLinksAreNoLinks)
+// A silent service holds the dialog until the user cancels: the request is stopped, the
+// dialog closes with nothing told.
+TEST_F(Party, ASilentServiceWaitsForCancel)
+{
+    QJsonObject stall = ot::route("GET", "/api/Ab12-x/playlist/", 200, "");
+    stall["stall"] = true;
+    service().setRoutes({ot::route("GET", "/api/dj/*", 200, "{\"uniq_code\": \"Ab12-x\"}"), stall});
+    ot::BoxRecorder boxes;
+    party_upload_widget dialog(false);
+    open(dialog);
+    dialog.form()._startUploadPushButton->click();
+    ASSERT_TRUE(ot::waitFor([&] { return service().requests().size() == 2; }));
+    ot::waitFor([] { return false; }, 1500);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.stage(), party_upload_widget::StageCheck);
+    dialog.form()._cancelUploadPushButton->click();
+    EXPECT_EQ(dialog.stage(), party_upload_widget::StageCancelled);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.isVisible());
+    ot::waitFor([] { return false; }, 300);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_F(Party, DecliningTheReplacementUploadsNothingAndOnlyWebAddressesAreLinks)
 {
     setService("{\"is_actived\": true}", "{\"short_url\": \"javascript:alert(1)\", \"code\": \"1\"}");
     {
@@ -239,9 +272,11 @@ TEST_F(Party, DecliningTheReplacementUploadsNothingAndForeignLinksAreNoLinks)
     ASSERT_TRUE(ot::waitFor([&] { return dialog.form()._QRWidget->isVisible(); }));
     EXPECT_EQ(dialog.form()._uploadURLLabel->textFormat(), Qt::PlainText);
     EXPECT_EQ(dialog.form()._uploadURLLabel->text(), QStringLiteral("javascript:alert(1)"));
-    for (const char* foreign : {"https://evil.example/p", "http://127.0.0.1/p", "https://user@127.0.0.1/p"})
-        EXPECT_FALSE(party_upload_widget::isServiceLink(QString::fromLatin1(foreign))) << foreign;
-    EXPECT_TRUE(party_upload_widget::isServiceLink(link("/p/1")));
+    for (const char* other : {"file:///etc/passwd", "javascript:alert(1)", "p/1", ""})
+        EXPECT_FALSE(party_upload_widget::isWebLink(QString::fromLatin1(other))) << other;
+    for (const char* web : {"https://short.example/p", "http://127.0.0.1/p"})
+        EXPECT_TRUE(party_upload_widget::isWebLink(QString::fromLatin1(web))) << web;
+    EXPECT_TRUE(party_upload_widget::isWebLink(link("/p/1")));
 }
 
 TEST_F(Party, AnOlderCredentialMovesToTheKeychainAndAStrangerIsNeverTrusted)
@@ -351,10 +386,17 @@ TEST(QrCode, LevelHWithAQuietZoneScaledToTheWidgetAndKeptOnFailure)
     widget.GenerateQRImage(QString(2000, QLatin1Char('x')));
     widget.GenerateQRImage(QString());
     EXPECT_EQ(widget.getImage(), image);
-    // A larger widget renders the same symbol larger.
+    // Another text of the same symbol width replaces the picture.
+    widget.GenerateQRImage(QStringLiteral("https://127.0.0.1/p/2"));
+    const QImage second = widget.getImage();
+    EXPECT_EQ(second.size(), image.size());
+    EXPECT_NE(second, image);
+    // Resizing keeps the picture; the next generation takes the new size.
     widget.show();
     widget.resize(600, 600);
     QCoreApplication::processEvents();
+    EXPECT_EQ(widget.getImage(), second);
+    widget.GenerateQRImage(QStringLiteral("https://127.0.0.1/p/2"));
     EXPECT_GT(widget.getImage().width(), image.width());
 }
 

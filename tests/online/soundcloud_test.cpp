@@ -90,9 +90,8 @@ protected:
         page->Connect();
         SoundCloudWidget* widget = page->getSoundCloudWidget();
         ASSERT_TRUE(widget);
-        const QString state = widget->manager()->expectedState();
         QUrl redirect(service().url("/DESKTOP"));
-        redirect.setQuery(QStringLiteral("code=c0de&state=") + state);
+        redirect.setQuery(QStringLiteral("code=c0de"));
         redirect.setFragment(QStringLiteral("access_token=") + QString::fromLatin1(QUrl::toPercentEncoding(kToken))
                              + QStringLiteral("&scope=non-expiring"));
         EXPECT_TRUE(widget->ReceivedCallBackLogin(redirect));
@@ -114,16 +113,18 @@ TEST(SoundCloudSignIn, AddressAndNavigationRules)
     QStringList keys;
     for (const auto& item : QUrlQuery(url).queryItems())
         keys << item.first;
-    EXPECT_EQ(keys, (QStringList{"client_id", "display", "redirect_uri", "response_type", "scope", "state"}));
+    EXPECT_EQ(keys, (QStringList{"client_id", "display", "redirect_uri", "response_type", "scope"}));
     EXPECT_EQ(QUrlQuery(url).queryItemValue("redirect_uri", QUrl::FullyDecoded),
-              QStringLiteral("https://connect.example/desktop"));
-    EXPECT_GE(manager.expectedState().size(), 16);
+              QStringLiteral("http://connect.example/desktop"));
+    EXPECT_EQ(QUrlQuery(url).queryItemValue("scope"), QStringLiteral("non-expiring"));
+    EXPECT_EQ(QUrlQuery(url).queryItemValue("display"), QStringLiteral("popup"));
     EXPECT_EQ(QUrlQuery(url).queryItemValue("response_type"), QStringLiteral("code_and_token"));
 
     const std::pair<const char*, SoundCloudWidget::Verdict> rules[] = {
         {"https://connect.example/desktop?code=1", SoundCloudWidget::Redirect},
         {"https://CONNECT.example/DeskTop#access_token=1", SoundCloudWidget::Redirect},
-        {"http://connect.example/desktop?code=1", SoundCloudWidget::Refuse},
+        {"http://connect.example/desktop?code=1", SoundCloudWidget::Redirect},
+        {"https://connect.example:8443/desktop?code=1", SoundCloudWidget::Redirect},
         {"https://evil.example/desktop?code=1", SoundCloudWidget::Load},
         {"https://soundcloud.com/connect", SoundCloudWidget::Load},
         {"http://soundcloud.com/connect", SoundCloudWidget::Refuse},
@@ -163,11 +164,10 @@ TEST_F(SoundCloud, SignInFetchesProfileAndConnectionsWithTheTokenInAHeader)
     EXPECT_TRUE(boxes.boxes.isEmpty());
     EXPECT_TRUE(ot::readSecret(QLatin1String(SecretStore::kToken)).isEmpty()) << "stored only on OK";
 
-    // A redirect of another sign-in (its state differs) and a refusal change nothing.
+    // Another address with a code and a refusal change nothing.
     service().clearLog();
     SoundCloudWidget* widget = page->getSoundCloudWidget();
     widget->SetCurrentProfile(profile);
-    widget->ReceivedCallBackLogin(QUrl(service().url("/desktop?code=1&state=forged#access_token=evil")));
     widget->ReceivedCallBackLogin(QUrl(service().url("/elsewhere?code=1#access_token=evil")));
     QCoreApplication::processEvents();
     EXPECT_EQ(profile->getToken(), QLatin1String(kToken));
@@ -190,8 +190,13 @@ TEST_F(SoundCloud, TheAccountOutlivesARestartAndDisconnectForgetsIt)
     }
     EXPECT_TRUE(boxes.boxes.isEmpty());
     EXPECT_EQ(ot::readSecret(QLatin1String(SecretStore::kToken)), QLatin1String(kToken));
-    EXPECT_EQ(store()->get_property(dj::SETTINGS_CONNECT, "SC-userName"), QString::fromUtf8("dj \xc3\xa9t\xc3\xa9"));
-    EXPECT_EQ(store()->get_property(dj::SETTINGS_CONNECT, "SC-ID"), QStringLiteral("4242"));
+    SimpleCrypt crypt(Q_UINT64_C(0x0c2ad4a4acb9f023));
+    const auto plain = [&](const char* key) {
+        return crypt.decryptToString(store()->get_property(dj::SETTINGS_CONNECT, QLatin1String(key)));
+    };
+    EXPECT_EQ(plain("SC-userName"), QString::fromUtf8("dj \xc3\xa9t\xc3\xa9"));
+    EXPECT_EQ(plain("SC-ID"), QStringLiteral("4242"));
+    EXPECT_NE(store()->get_property(dj::SETTINGS_CONNECT, "SC-ID"), QStringLiteral("4242")) << "enciphered";
     ASSERT_TRUE(store()->save());
     store()->release(); // the restart
     setHosts();
@@ -200,6 +205,7 @@ TEST_F(SoundCloud, TheAccountOutlivesARestartAndDisconnectForgetsIt)
     const QByteArray written = config.readAll();
     EXPECT_FALSE(written.contains("abc")) << "no secret in config.xml";
     EXPECT_FALSE(written.contains("SC-token"));
+    EXPECT_FALSE(written.contains("4242"));
 
     std::unique_ptr<dj::settings_connect> page(newPage());
     EXPECT_TRUE(page->isConnected());
@@ -207,16 +213,45 @@ TEST_F(SoundCloud, TheAccountOutlivesARestartAndDisconnectForgetsIt)
     EXPECT_EQ(page->form()._userNameLabel->text(), QString::fromUtf8("dj \xc3\xa9t\xc3\xa9"));
     ASSERT_TRUE(ot::waitFor([&] { return !page->getSoundCloudProfile()->getAvatarPixmap().isNull(); }));
 
+    // The construction stored what it read again, freshly enciphered.
+    EXPECT_EQ(plain("SC-userName"), QString::fromUtf8("dj \xc3\xa9t\xc3\xa9"));
+
     page->buttonConnectPressed(); // connected: disconnects at once
     EXPECT_FALSE(page->isConnected());
     EXPECT_EQ(page->getSoundCloudProfile(), nullptr);
+    ot::waitFor([&] { return false; }, 300);
+    EXPECT_EQ(ot::readSecret(QLatin1String(SecretStore::kToken)), QLatin1String(kToken)) << "stored only on OK";
+    page->apply_settings();
+    page->close_settings();
     ASSERT_TRUE(ot::waitFor([&] { return !page->storing(); }));
     bool available = false;
     EXPECT_TRUE(ot::readSecret(QLatin1String(SecretStore::kToken), &available).isEmpty());
     EXPECT_TRUE(available);
-    for (const char* key : {"SC-userName", "SC-ID", "SC-avatar-url", "SC-token"})
-        EXPECT_FALSE(store()->documentText().contains(QLatin1String(key))) << key;
+    EXPECT_FALSE(store()->documentText().contains(QLatin1String("SC-token")));
+    EXPECT_EQ(plain("SC-userName"), QString::fromUtf8("dj \xc3\xa9t\xc3\xa9")) << "the other values stay";
+    EXPECT_EQ(plain("SC-ID"), QStringLiteral("4242"));
     EXPECT_TRUE(dj::global_settings.snapshot().connect.token.isEmpty());
+    EXPECT_FALSE(dj::global_settings.snapshot().connect.connected);
+
+    // The next start finds no token: not connected.
+    page.reset();
+    std::unique_ptr<dj::settings_connect> again(newPage());
+    EXPECT_FALSE(again->isConnected());
+    EXPECT_TRUE(again->form()._userNameLabel->text().isEmpty());
+}
+
+TEST_F(SoundCloud, AFirstStartStoresTheEmptyConnectionEnciphered)
+{
+    std::unique_ptr<dj::settings_connect> page(newPage());
+    EXPECT_FALSE(page->isConnected());
+    EXPECT_EQ(page->form()._connectPushButton->size(), QSize(242, 29));
+    SimpleCrypt crypt(Q_UINT64_C(0x0c2ad4a4acb9f023));
+    for (const char* key : {"SC-userName", "SC-ID", "SC-avatar-url"}) {
+        const QString text = store()->get_property(dj::SETTINGS_CONNECT, QLatin1String(key));
+        EXPECT_FALSE(text.isEmpty()) << key;
+        EXPECT_TRUE(crypt.decryptToString(text).isEmpty()) << key;
+    }
+    EXPECT_TRUE(store()->get_property(dj::SETTINGS_CONNECT, "SC-token").isEmpty());
 }
 
 TEST_F(SoundCloud, AnOlderEncipheredAccountMovesToTheKeychainOnce)
@@ -233,8 +268,8 @@ TEST_F(SoundCloud, AnOlderEncipheredAccountMovesToTheKeychainOnce)
     EXPECT_EQ(page->getSoundCloudProfile()->getId(), 77u);
     EXPECT_EQ(ot::readSecret(QLatin1String(SecretStore::kToken)), QLatin1String(kToken));
     EXPECT_FALSE(store()->documentText().contains("SC-token"));
-    EXPECT_EQ(store()->get_property(dj::SETTINGS_CONNECT, "SC-userName"), QStringLiteral("old name"));
-    EXPECT_TRUE(store()->get_property(dj::SETTINGS_CONNECT, "SC-avatar-url").isEmpty());
+    EXPECT_EQ(crypt.decryptToString(store()->get_property(dj::SETTINGS_CONNECT, "SC-userName")), QStringLiteral("old name"));
+    EXPECT_EQ(crypt.decryptToString(store()->get_property(dj::SETTINGS_CONNECT, "SC-ID")), QStringLiteral("77"));
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
@@ -312,10 +347,11 @@ TEST_F(Upload, SendsThePartsInOrderAndShowsTheLink)
     EXPECT_TRUE(dialog.form().label_info_share1->isVisible());
     dialog.form().uploadButton->click();
     ASSERT_TRUE(ot::waitFor([&] { return !dialog.link().isEmpty(); }));
-    EXPECT_TRUE(dialog.resultIsLink());
-    EXPECT_EQ(dialog.link(), link + QStringLiteral("/s-1%2Fx"));
+    EXPECT_EQ(dialog.link(), link + QStringLiteral("/s-1/x"));
     EXPECT_EQ(dialog.form().linkLabel->textFormat(), Qt::RichText);
-    EXPECT_TRUE(dialog.form().copyLinkButton->isEnabled());
+    EXPECT_EQ(dialog.form().linkLabel->text(), QStringLiteral("<a href=\"%1\">%1</a>").arg(dialog.link()));
+    dialog.form().copyLinkButton->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), dialog.link());
     EXPECT_EQ(dialog.form().cancelButton->text(), QStringLiteral("Close"));
 
     const auto requests = service().requests();
@@ -342,26 +378,36 @@ TEST_F(Upload, SendsThePartsInOrderAndShowsTheLink)
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
-TEST_F(Upload, FailuresAndLinklessRepliesAreErrorsNeverLinks)
+TEST_F(Upload, AFailureAndALinklessReplyAreToldAndOnlyWebAddressesAreLinks)
 {
     signIn(page);
-    const QByteArray foreign = "{\"permalink_url\": \"https://evil.example/x\"}";
-    const QByteArray plain = "{\"permalink_url\": \"http://" + service().host().toUtf8() + "/x\"}";
-    const std::pair<int, QByteArray> replies[] = {
-        {500, "{\"permalink_url\": \"https://x\"}"}, {201, "{}"}, {201, "not json"}, {201, ""}, {201, foreign},
-        {201, plain}, {201, "{\"permalink_url\": \"javascript:alert(1)\"}"}};
-    for (const auto& [status, body] : replies) {
-        answerUpload(status, body);
+    const QByteArray other = "{\"permalink_url\": \"https://other.example/x\", \"secret_token\": \"s\"}";
+    const struct {
+        int status;
+        QByteArray body;
+        QString shown;
+        Qt::TextFormat format;
+    } cases[] = {
+        {500, "{\"permalink_url\": \"https://x\"}", "Upload failed", Qt::PlainText},
+        {201, "{}", "Link not found", Qt::PlainText},
+        {201, "not json", "Link not found", Qt::PlainText},
+        {201, "", "Link not found", Qt::PlainText},
+        {201, "[1]", "Link not found", Qt::PlainText},
+        {201, other, "https://other.example/x", Qt::RichText}, // public: the secret token is not added
+        {201, "{\"permalink_url\": \"javascript:alert(1)\"}", "javascript:alert(1)", Qt::PlainText},
+    };
+    for (const auto& c : cases) {
+        answerUpload(c.status, c.body);
         UploadDialog dialog(audio);
         dialog.form().radioPublic->setChecked(true);
         EXPECT_FALSE(dialog.form().label_info_share1->isVisible());
         dialog.form().uploadButton->click();
-        ASSERT_TRUE(ot::waitFor([&] { return !dialog.link().isEmpty(); })) << body.constData();
-        EXPECT_FALSE(dialog.resultIsLink()) << body.constData();
-        EXPECT_TRUE(dialog.link().startsWith("Upload failed")) << dialog.link().toStdString();
-        EXPECT_EQ(dialog.form().linkLabel->textFormat(), Qt::PlainText);
-        EXPECT_FALSE(dialog.form().copyLinkButton->isEnabled());
-        EXPECT_TRUE(dialog.form().progressFrame->isVisible()) << "the result is in view";
+        ASSERT_TRUE(ot::waitFor([&] { return !dialog.link().isEmpty(); })) << c.body.constData();
+        EXPECT_EQ(dialog.link(), c.shown) << c.body.constData();
+        EXPECT_EQ(dialog.form().linkLabel->textFormat(), c.format) << c.body.constData();
+        EXPECT_EQ(dialog.form().cancelButton->text(), QStringLiteral("Close"));
+        dialog.form().copyLinkButton->click();
+        EXPECT_EQ(QApplication::clipboard()->text(), c.shown);
     }
 
     // Cancel during the upload stops it and reports nothing as a link.
@@ -373,7 +419,7 @@ TEST_F(Upload, FailuresAndLinklessRepliesAreErrorsNeverLinks)
     ASSERT_TRUE(service().waitForRequests(1));
     dialog.form().cancelButton->click();
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_FALSE(dialog.resultIsLink());
+    EXPECT_EQ(dialog.link(), QStringLiteral("Upload failed")) << "reported before Cancel returns";
 }
 
 TEST_F(Upload, WithoutAnAccountTheDialogWaitsOnTheConnectPage)

@@ -169,7 +169,7 @@ TEST_F(Update, UpToDateNewerAndMalformedVersionFiles)
     EXPECT_EQ(checker.get_status(), updateChecker::FetchingVersion);
 }
 
-TEST_F(Update, FailedSetupsAreDeletedAndToldAtOnce)
+TEST_F(Update, FailedSetupsAreDeletedAndTold)
 {
     QJsonObject stall = ot::route("GET", "/pub/stall.dmg", 200, setup);
     stall["stall_after"] = 1000;
@@ -180,7 +180,8 @@ TEST_F(Update, FailedSetupsAreDeletedAndToldAtOnce)
         const char* message;
         int status;
     } cases[] = {
-        {"KELVRA 2.0 missing.dmg\n", "could not be downloaded", updateChecker::Failed},
+        // A setup missing on the server is told when the time-out expires.
+        {"KELVRA 2.0 missing.dmg\n", "Connection to host timeout!", updateChecker::TimedOut},
         {"KELVRA 2.0 bad.dmg\n", "failed verification", updateChecker::Failed},
         {"KELVRA 2.0 unsigned.dmg\n", "failed verification", updateChecker::Failed},
         {"KELVRA 2.0 stall.dmg\n", "Connection to host timeout!", updateChecker::TimedOut},
@@ -189,7 +190,7 @@ TEST_F(Update, FailedSetupsAreDeletedAndToldAtOnce)
         QJsonArray routes = {ot::route("GET", "/pub/bad.dmg", 200, setup), ot::route("GET", "/pub/bad.dmg.sig", 200, wrong),
                              ot::route("GET", "/pub/unsigned.dmg", 200, setup), stall};
         serve(c.versionFile, routes);
-        // Only the stalled download waits for the short time-out.
+        // Only the stalled and the failed download wait for the short time-out.
         updateChecker::setTimeoutForTesting(c.status == updateChecker::TimedOut ? 1000 : 60000);
         updateChecker checker;
         QSignalSpy errors(&checker, &updateChecker::send_error);
@@ -203,11 +204,31 @@ TEST_F(Update, FailedSetupsAreDeletedAndToldAtOnce)
         EXPECT_TRUE(QDir(downloads()).entryList(QDir::Files).isEmpty()) << c.versionFile;
     }
 
-    // Names that climb out of the update folder are not fetched.
+    // Cancelling after a failed setup download stops the time-out: nothing is told.
+    serve("KELVRA 2.0 missing.dmg\n");
+    service().clearLog();
+    updateChecker::setTimeoutForTesting(500);
+    {
+        updateChecker quiet;
+        QSignalSpy quietErrors(&quiet, &updateChecker::send_error);
+        check(quiet);
+        ASSERT_TRUE(quiet.get_setup());
+        ASSERT_TRUE(service().waitForRequests(2));
+        ot::waitFor([] { return false; }, 200);
+        quiet.cancel_commands();
+        ot::waitFor([] { return false; }, 1000);
+        EXPECT_TRUE(quietErrors.isEmpty());
+        EXPECT_EQ(quiet.get_status(), updateChecker::FetchingSetup);
+    }
+    updateChecker::setTimeoutForTesting(60000);
+
+    // Names that climb out of the update folder are not fetched, and nothing is told.
     serve("KELVRA 2.0 ../../etc/passwd\n");
     updateChecker checker;
+    QSignalSpy refusedErrors(&checker, &updateChecker::send_error);
     check(checker);
     EXPECT_FALSE(checker.get_setup());
+    EXPECT_TRUE(refusedErrors.isEmpty());
 }
 
 TEST_F(Update, ASignedSetupIsOpenedOnlyAfterInstallNow)
