@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <sys/resource.h>
@@ -65,6 +66,22 @@ TEST(BeatClock, TicksNumbersAndTheCorrectionLimit)
     double k = 1;
     TempoProvider::turn(aligned, t, 0.0, tick, &k);
     EXPECT_NEAR(k, 0.0, 1e-9);
+
+    // The error is measured against the deck's beat nearest the clock's beat start: a
+    // locked clock whose beat started before the deck reported that beat (within the lead)
+    // is on time; a beat start 0.3 beat before the deck's next beat is early, and one 0.3
+    // beat after its last one late, each by a share of 0.3 beat (limited).
+    const double beat = 8.0 / 12.0;
+    struct Phase { double beatStart; double expected; };
+    for (const Phase& p : {Phase{100.0 + beat - 0.1, 0.0}, Phase{99.9 + 0.7 * beat, -0.3 * beat * 0.125},
+                           Phase{99.9 + 0.3 * beat, 0.3 * beat * 0.125}, Phase{99.9 - 0.3 * beat, -0.3 * beat * 0.125}}) {
+        TempoProvider::Loop l;
+        l.beatStart = p.beatStart;
+        double kk = 1;
+        TempoProvider::turn(l, t, 0.0, tick, &kk);
+        const double limit = t.tickInterval / 10.0;
+        EXPECT_NEAR(kk, std::clamp(p.expected, -limit, limit), 1e-9) << p.beatStart;
+    }
 }
 
 // The sequencer starts on a beat of the clock and plays a step every 8 / steps-per-beat

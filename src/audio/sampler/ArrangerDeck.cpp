@@ -95,8 +95,7 @@ bool ArrangerDeck::init(int id, snd::Handle deckMixer, int sampleRate)
             m_samples[size_t(i)]->setRate(m_rate);
         }
     }
-    if (m_deckMixer)
-        plugToMixer(1);
+    attachStream();
     // The factory samples fill the slots once; a rebuilt mixer keeps what the user loaded.
     if (!m_filled) {
         m_filled = true;
@@ -201,18 +200,27 @@ bool ArrangerDeck::unplugFromMixer(int)
     return true;
 }
 
+void ArrangerDeck::attachStream()
+{
+    if (!m_stream || !m_deckMixer || snd::mixerOfSource(m_stream) == m_deckMixer)
+        return;
+    if (snd::mixerOfSource(m_stream))
+        snd::mixerRemoveSource(m_stream);
+    if (!snd::mixerAddSource(m_deckMixer, m_stream, 0))
+        qDebug() << "Bass Error plugToMixer arrangerdeck";
+}
+
 bool ArrangerDeck::plugToMixer(int)
 {
     if (!m_stream)
         return true;
-    if (m_deckMixer && snd::mixerOfSource(m_stream) != m_deckMixer) {
-        if (snd::mixerOfSource(m_stream))
-            snd::mixerRemoveSource(m_stream);
-        if (!snd::mixerAddSource(m_deckMixer, m_stream, 0))
-            qDebug() << "Bass Error plugToMixer arrangerdeck";
-    }
+    attachStream();
+    // Back in the deck's mixer the sequencer starts again from its first step when it
+    // played before, and stops otherwise.
     if (m_wasPlaying)
         playArranger(0);
+    else
+        stopArranger();
     return true;
 }
 

@@ -94,6 +94,8 @@ private:
         int slot = -1;
         int startOffset = 0;
     };
+    // Puts the render stream into the deck's mixer (once).
+    void attachStream();
     void pushHit(const Hit& hit);
     void renderVoices(float* buffer, int frames);
 
