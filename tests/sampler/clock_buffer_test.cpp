@@ -2,6 +2,8 @@
 // record buffer over a 1 MB ring.
 
 #include "audio/sampler/ArrangerDeck.h"
+#include "audio/sampler/BassArrangerSample.h"
+#include "app/bus/sampler_reports.h"
 #include "audio/sampler/RecordingCircularBuffer.h"
 #include "audio/sampler/TempoProvider.h"
 #include "sound/core/sound.h"
@@ -136,6 +138,21 @@ TEST(Sequencer, StepFilterAndPosition)
     EXPECT_TRUE(seq.isBeatOn(2, 5));
     seq.toggleBeat(2, 5);
     EXPECT_FALSE(seq.isBeatOn(2, 5));
+
+    // Before its slots exist a sequencer still keeps and reports its patterns; the slots
+    // made later play them.
+    ArrangerDeck fresh;
+    std::vector<std::pair<int, QVariant>> reports;
+    QObject::connect(&fresh, &ArrangerDeck::arranger_property_changed,
+                     [&](dj::AUDIOEnum p, int, QVariant v) { reports.emplace_back(int(p), v); });
+    ASSERT_TRUE(fresh.toggleBeat(1, 2));
+    ASSERT_EQ(reports.size(), 4u + 2u); // four rows, no names, the play state and the volume
+    EXPECT_TRUE(reports[1].second.value<dj::AUDIOArrangerSampleConfig>().steps[2]);
+    EXPECT_EQ(reports[4].first, int(dj::AUDIO_sequencer_playing));
+    fresh.init(10000, 0, 44100);
+    ASSERT_NE(fresh.sample(1), nullptr);
+    EXPECT_TRUE(fresh.sample(1)->stepOn(2));
+    EXPECT_TRUE(fresh.isBeatOn(1, 2));
 }
 
 namespace {

@@ -90,6 +90,8 @@ bool ArrangerDeck::init(int id, snd::Handle deckMixer, int sampleRate)
         if (!m_samples[size_t(i)]) {
             auto* s = new BassArrangerSample(m_id + i + 1, m_rate);
             connect(s, &BassArrangerSample::sample_error, this, &ArrangerDeck::sample_error);
+            for (int step = 0; step < kSteps; ++step)
+                s->setStep(step, m_pattern[size_t(i)][size_t(step)]);
             m_samples[size_t(i)] = s;
         } else if (m_samples[size_t(i)]->isLoaded() && rate != 0) {
             m_samples[size_t(i)]->setRate(m_rate);
@@ -236,18 +238,19 @@ double ArrangerDeck::getPosition() const
 
 bool ArrangerDeck::toggleBeat(int slot, int step)
 {
-    if (slot < 0 || slot >= kSamples || step < 0 || step >= kSteps || !m_samples[size_t(slot)])
+    if (slot < 0 || slot >= kSamples || step < 0 || step >= kSteps)
         return false;
-    BassArrangerSample* s = m_samples[size_t(slot)];
-    s->setStep(step, !s->stepOn(step));
+    bool& on = m_pattern[size_t(slot)][size_t(step)];
+    on = !on;
+    if (BassArrangerSample* s = m_samples[size_t(slot)])
+        s->setStep(step, on);
     sendConfig();
     return true;
 }
 
 bool ArrangerDeck::isBeatOn(int slot, int step) const
 {
-    BassArrangerSample* s = sample(slot);
-    return s && s->stepOn(step);
+    return slot >= 0 && slot < kSamples && step >= 0 && step < kSteps && m_pattern[size_t(slot)][size_t(step)];
 }
 
 void ArrangerDeck::sendConfig()
@@ -255,7 +258,8 @@ void ArrangerDeck::sendConfig()
     for (int i = 0; i < kSamples; ++i) {
         AUDIOArrangerSampleConfig config;
         if (BassArrangerSample* s = m_samples[size_t(i)])
-            config = s->pattern();
+            config.path = s->path();
+        config.steps = m_pattern[size_t(i)];
         config.sample = i;
         emit arranger_property_changed(AUDIO_sequencer_pattern, m_id + i + 1, QVariant::fromValue(config));
         if (BassArrangerSample* s = m_samples[size_t(i)])

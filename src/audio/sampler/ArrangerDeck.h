@@ -103,6 +103,9 @@ private:
     QObject* m_receiver = nullptr; // lives in m_thread
     TempoProvider* m_clock = nullptr; // the attached clock, which outlives the sequencer
     std::array<BassArrangerSample*, kSamples> m_samples{};
+    // The patterns, slot by slot (deck's thread); each sample keeps a copy of its row for
+    // the sequencer thread.
+    std::array<std::array<bool, kSteps>, kSamples> m_pattern{};
     int m_id = 0;
     snd::Handle m_deckMixer = 0;
     snd::Handle m_stream = 0;
