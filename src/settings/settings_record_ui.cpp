@@ -321,10 +321,8 @@ bool settings_record_ui::isValidRecordPath(const QString& text)
             return false;
     if (!QFileInfo(parts.value(0) + QLatin1Char('/')).isDir())
         return false;
-    if (!QFileInfo(folder).isDir())
-        return false;
     const QString name = nameOf(text);
-    if (name.isEmpty() || name.contains(namePattern))
+    if (name.contains(namePattern))
         return false;
     if (name.contains(QLatin1Char('.')) && name.section(QLatin1Char('.'), -1) != QLatin1String("wav"))
         return false;

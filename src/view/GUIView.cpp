@@ -201,10 +201,10 @@ void GUIView::received_audio_property_changed(AUDIOEnum property, int channel, Q
     }
     if (recordingFinished) {
         const int answer = recordingAnswerer() ? recordingAnswerer()() : dj::audio::Encoding_options::showDialog(this);
-        // Every answer names the recording it answers, Save too: the engine then announces
-        // its files as kept and the library records them. A dialog the program's end closed
-        // sends nothing: the recording stays as recorded.
-        if (answer >= 0 && answer <= 3)
+        // Delete, convert, convert and share go to the engine naming the recording they
+        // answer. Save (and a dialog closed without a button) sends nothing: the recording
+        // stays as recorded; so does a dialog the program's end closed.
+        if (answer == 0 || answer == 2 || answer == 3)
             emit send_ui_action(UI_encode_start, channel, dj::audio::Encoding_options::answerValue(answer, value));
     }
     emit send_audio_property_changed(property, channel, value);

@@ -1,7 +1,7 @@
-// A mix recording kept from the after-recording dialog shows under Recordings -> Mix at once,
-// through the whole program: "Save" keeps the WAV file as recorded, "Save Compressed" its
-// Ogg file in its place; the table of the node shown meanwhile lists what is there, without
-// the folder being chosen again.
+// A mix recording kept from the after-recording dialog shows under Recordings -> Mix,
+// through the whole program: "Save" keeps the WAV file as recorded, announced to nobody, so
+// it is listed when the folder is chosen again; "Save Compressed" announces its Ogg file,
+// which the table of the node shown lists at once in place of its WAV file.
 
 #include "program_rig.h"
 
@@ -137,13 +137,22 @@ TEST_F(RecordingRoad, AKeptRecordingShowsUnderMixAtOnceAsRecordedAndCompressed)
     chooseMix();
     ASSERT_TRUE(rig::waitFor([&] { return shown().isEmpty(); }, 5000)) << shown().join(' ').toStdString();
 
-    // "Save": the WAV file as recorded.
+    // "Save": the WAV file as recorded, listed when Mix is chosen again.
     const QString wav = record(&Encoding_options::saveButton);
     ASSERT_FALSE(wav.isEmpty());
     const QString wavName = QFileInfo(wav).fileName();
+    EXPECT_TRUE(QFileInfo::exists(wav));
+    EXPECT_FALSE(VPlaylistDatabase::getInstance()->m_allTracksContains(wav));
+    {
+        // Another node first, then Mix again.
+        const QModelIndex recordings = childOf(tree()->model(), QModelIndex(), CATEGORY_RECORDINGS);
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, tree()->visualRect(recordings).center());
+        rig::waitFor([] { return false; }, 200);
+    }
+    chooseMix();
     EXPECT_TRUE(rig::waitFor([&] { return shown() == QStringList{wavName}; }, 10000)) << shown().join(' ').toStdString();
 
-    // "Save Compressed": its Ogg file in place of its WAV file, beside the first.
+    // "Save Compressed": its Ogg file in place of its WAV file, beside the first, at once.
     const QString second = record(&Encoding_options::saveCompressedButton);
     ASSERT_FALSE(second.isEmpty());
     const QString ogg = QFileInfo(second).completeBaseName() + QStringLiteral(".ogg");

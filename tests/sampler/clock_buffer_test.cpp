@@ -2,6 +2,8 @@
 // record buffer over a 1 MB ring.
 
 #include "audio/sampler/ArrangerDeck.h"
+#include "audio/sampler/BassArrangerSample.h"
+#include "app/bus/sampler_reports.h"
 #include "audio/sampler/RecordingCircularBuffer.h"
 #include "audio/sampler/TempoProvider.h"
 #include "sound/core/sound.h"
@@ -10,6 +12,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <sys/resource.h>
@@ -65,6 +68,22 @@ TEST(BeatClock, TicksNumbersAndTheCorrectionLimit)
     double k = 1;
     TempoProvider::turn(aligned, t, 0.0, tick, &k);
     EXPECT_NEAR(k, 0.0, 1e-9);
+
+    // The error is measured against the deck's beat nearest the clock's beat start: a
+    // locked clock whose beat started before the deck reported that beat (within the lead)
+    // is on time; a beat start 0.3 beat before the deck's next beat is early, and one 0.3
+    // beat after its last one late, each by a share of 0.3 beat (limited).
+    const double beat = 8.0 / 12.0;
+    struct Phase { double beatStart; double expected; };
+    for (const Phase& p : {Phase{100.0 + beat - 0.1, 0.0}, Phase{99.9 + 0.7 * beat, -0.3 * beat * 0.125},
+                           Phase{99.9 + 0.3 * beat, 0.3 * beat * 0.125}, Phase{99.9 - 0.3 * beat, -0.3 * beat * 0.125}}) {
+        TempoProvider::Loop l;
+        l.beatStart = p.beatStart;
+        double kk = 1;
+        TempoProvider::turn(l, t, 0.0, tick, &kk);
+        const double limit = t.tickInterval / 10.0;
+        EXPECT_NEAR(kk, std::clamp(p.expected, -limit, limit), 1e-9) << p.beatStart;
+    }
 }
 
 // The sequencer starts on a beat of the clock and plays a step every 8 / steps-per-beat
@@ -119,6 +138,21 @@ TEST(Sequencer, StepFilterAndPosition)
     EXPECT_TRUE(seq.isBeatOn(2, 5));
     seq.toggleBeat(2, 5);
     EXPECT_FALSE(seq.isBeatOn(2, 5));
+
+    // Before its slots exist a sequencer still keeps and reports its patterns; the slots
+    // made later play them.
+    ArrangerDeck fresh;
+    std::vector<std::pair<int, QVariant>> reports;
+    QObject::connect(&fresh, &ArrangerDeck::arranger_property_changed,
+                     [&](dj::AUDIOEnum p, int, QVariant v) { reports.emplace_back(int(p), v); });
+    ASSERT_TRUE(fresh.toggleBeat(1, 2));
+    ASSERT_EQ(reports.size(), 4u + 2u); // four rows, no names, the play state and the volume
+    EXPECT_TRUE(reports[1].second.value<dj::AUDIOArrangerSampleConfig>().steps[2]);
+    EXPECT_EQ(reports[4].first, int(dj::AUDIO_sequencer_playing));
+    fresh.init(10000, 0, 44100);
+    ASSERT_NE(fresh.sample(1), nullptr);
+    EXPECT_TRUE(fresh.sample(1)->stepOn(2));
+    EXPECT_TRUE(fresh.isBeatOn(1, 2));
 }
 
 namespace {

@@ -161,9 +161,10 @@ QString announcedRecording(const rig::Program& p, const QString& suffix)
     return {};
 }
 
-// A mix recording's end dialog answered "Save" or "Save Compressed" makes the kept file a
-// recording record, and only that file (the WAV a conversion deleted is none); a dialog
-// the program's end closed gives no answer and no record.
+// A mix recording's end dialog answered "Save Compressed" makes its Ogg file a recording
+// record, and only that file (the WAV the conversion deleted is none); "Save", and a
+// dialog the program's end closed, send nothing: the recording stays as recorded and no
+// record is made.
 TEST(SamplerLibraryRoad, AKeptMixRecordingBecomesARecordingRecordOfTheKeptFile)
 {
     struct Case {
@@ -172,7 +173,7 @@ TEST(SamplerLibraryRoad, AKeptMixRecordingBecomesARecordingRecordOfTheKeptFile)
         const char* kept; // the suffix of the file kept as a record; empty: none
     };
     const Case cases[] = {
-        {"Save", 1, ".wav"},
+        {"Save", 1, ""}, // stays as recorded, announced to nobody
         {"Save Compressed", 2, ".ogg"},
         {"closed by the program's end", dj::audio::Encoding_options::kUnanswered, ""},
     };

@@ -210,6 +210,21 @@ TEST(Recorder, Mp3ThroughLameAndOggOfASplitRecording)
     ASSERT_EQ(files.size(), 2);
     const size_t recorded = decodeAll(files[0]).size() + decodeAll(files[1]).size();
     EXPECT_GE(recorded, size_t(frames) * 2);
+    // Recordings and their Ogg file: owner and group read and write, others nothing.
+    const auto ownerAndGroup = [](const QString& path) {
+        const QFileDevice::Permissions p = QFile::permissions(path);
+        const QFileDevice::Permissions rw = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                            | QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+        return (p & rw) == rw && !(p & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOwner));
+    };
+    EXPECT_TRUE(ownerAndGroup(files[0]) && ownerAndGroup(files[1]));
+    // An Ogg file of that name is there already: it stays, the conversion takes another name.
+    const QString taken = files.first().chopped(4) + ".ogg";
+    {
+        QFile f(taken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an earlier file");
+    }
     recorder.encodeVorbisStart(false);
     QString ogg;
     bool wavsThereAtFinish = false;
@@ -225,7 +240,13 @@ TEST(Recorder, Mp3ThroughLameAndOggOfASplitRecording)
     });
     ASSERT_TRUE(kt::waitFor([&] { return !ogg.isEmpty(); }, 30000));
     EXPECT_TRUE(wavsThereAtFinish);
-    EXPECT_EQ(ogg, files.first().chopped(4) + ".ogg");
+    EXPECT_EQ(ogg, files.first().chopped(4) + " (2).ogg");
+    {
+        QFile f(taken);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("an earlier file"));
+    }
+    EXPECT_TRUE(ownerAndGroup(ogg));
     // The reference decoder reads every frame, the comment and the end of the stream.
     OggVorbis_File vf;
     ASSERT_EQ(ov_fopen(QFile::encodeName(ogg).constData(), &vf), 0);
@@ -310,7 +331,7 @@ TEST(Recorder, TheEncoderAndItsBitRateAreReadWhenARecordingStarts)
 }
 
 // A recording the Vorbis encoder refuses (384 kHz, which the settings allow): every attempt
-// reports its failure and leaves no Ogg file behind, and the recording stays.
+// ends without a report and leaves no Ogg file behind, and the recording stays.
 TEST(Recorder, ARefusedConversionLeavesNoFileOfItsOwn)
 {
     QTemporaryDir dir;
@@ -324,16 +345,18 @@ TEST(Recorder, ARefusedConversionLeavesNoFileOfItsOwn)
     const auto info = snd::readWavInfo(QFile::encodeName(files.first()).toStdString());
     ASSERT_TRUE(info.has_value());
     ASSERT_EQ(info->rate, kHighRate);
-    const auto failures = [&] {
+    const auto reports = [&] {
         int n = 0;
         for (const auto& [property, value] : events.notices)
-            n += property == dj::AUDIO_encode_progress && value.value<dj::AudioEncodeData>().state == 3 ? 1 : 0;
+            n += property == dj::AUDIO_encode_progress ? 1 : 0;
         return n;
     };
     for (int attempt = 1; attempt <= 3; ++attempt) {
         SCOPED_TRACE(attempt);
         recorder.encodeVorbisStart(false);
-        ASSERT_TRUE(kt::waitFor([&] { return failures() == attempt && !recorder.isConverting(); }, 20000));
+        EXPECT_TRUE(recorder.isConverting());
+        ASSERT_TRUE(kt::waitFor([&] { return !recorder.isConverting(); }, 20000));
+        EXPECT_EQ(reports(), 0);
         EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.ogg")}, QDir::Files).isEmpty());
         EXPECT_TRUE(QFile::exists(files.first()));
     }

@@ -1,10 +1,9 @@
 // The after-recording answer in the whole program: a recording ends, its dialog opens, and
 // while it is open the DJ starts the next recording from a controller. The dialog's answer
-// (Cancel after "Delete the recording?", "Save Compressed", "Save") acts on the recording it
-// was asked about, never on the one made since; an answer for a recording that is gone does
-// nothing. What is kept (a recording saved as recorded, or closed by Escape, the Ogg file of
-// a conversion) enters the library, announced once no recording runs, so that the REC state
-// notices keep telling what the recorder does.
+// (Cancel, "Save Compressed") acts on the recording it was asked about, never on the one
+// made since; an answer for a recording that is gone does nothing. "Save" and Escape leave
+// the recording as recorded. The Ogg file of a conversion enters the library, announced
+// once no recording runs, so that the REC state notices keep telling what the recorder does.
 
 #include "program_rig.h"
 
@@ -24,7 +23,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTime>
 #include <QTimer>
@@ -43,23 +41,12 @@ struct Road {
     kt::TempHome home;
     std::unique_ptr<rig::Program> program = std::make_unique<rig::Program>();
     QTimer watch;
-    QTimer boxWatch;   // a timer of its own: the dialog's answer runs inside the other's slot
     std::function<void(Encoding_options*)> nextAnswer;
     bool answering = false;
-    int deleteQuestions = 0;
 
     Road()
     {
-        // Answers the open dialog with the step given, and "Delete the recording?" with Yes.
-        boxWatch.setInterval(10);
-        QObject::connect(&boxWatch, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box && box->text().contains(QStringLiteral("Delete the recording?"))) {
-                ++deleteQuestions;
-                box->button(QMessageBox::Yes)->click();
-            }
-        });
-        boxWatch.start();
+        // Answers the open dialog with the step given.
         watch.setInterval(10);
         QObject::connect(&watch, &QTimer::timeout, [this] {
             auto* dialog = qobject_cast<Encoding_options*>(QApplication::activeModalWidget());
@@ -150,11 +137,10 @@ bool held(const QString& path)
     return db->m_allTracksContains(path) && db->m_allTracksValue(path);
 }
 
-// The after-recording dialog or its question is open.
+// The after-recording dialog is open.
 bool dialogOpen()
 {
-    QWidget* modal = QApplication::activeModalWidget();
-    return qobject_cast<Encoding_options*>(modal) || qobject_cast<QMessageBox*>(modal);
+    return qobject_cast<Encoding_options*>(QApplication::activeModalWidget()) != nullptr;
 }
 
 QStringList oggFiles(const QString& folder)
@@ -184,7 +170,6 @@ TEST(RecordingAnswers, EachAnswerActsOnTheRecordingItsDialogAskedAbout)
     ASSERT_TRUE(rig::waitFor([&] { return answeredA && !dialogOpen(); }, 20000));
     ASSERT_EQ(road.started().size(), 2);
     const QString b = road.started().at(1);
-    EXPECT_EQ(road.deleteQuestions, 1);
     EXPECT_TRUE(rig::waitFor([&] { return !QFile::exists(a); }, 5000)) << "A, the recording asked about, is deleted";
     EXPECT_TRUE(QFile::exists(b)) << "B is kept";
     EXPECT_TRUE(road.recording()) << "and goes on";
@@ -212,8 +197,8 @@ TEST(RecordingAnswers, EachAnswerActsOnTheRecordingItsDialogAskedAbout)
     rig::onEngine([] {});
     EXPECT_FALSE(held(bOgg)) << "B's Ogg file is announced as done while C records";
 
-    // C ends; while its dialog is open D starts; "Save" keeps C as recorded. B's Ogg file
-    // entered the library at C's end; C enters it at D's end.
+    // C ends; while its dialog is open D starts; "Save" keeps C as recorded and sends
+    // nothing. B's Ogg file entered the library at C's end.
     road.play();
     bool answeredC = false;
     road.nextAnswer = [&](Encoding_options* dialog) {
@@ -230,10 +215,10 @@ TEST(RecordingAnswers, EachAnswerActsOnTheRecordingItsDialogAskedAbout)
     rig::onEngine([] {});
     rig::waitFor([] { return false; }, 200);
     EXPECT_TRUE(road.recording());
-    EXPECT_FALSE(held(c)) << "C is announced as done while D records";
+    EXPECT_FALSE(held(c)) << "Save announces nothing";
     EXPECT_EQ(road.recordState(), 1) << "the REC state says that D records";
 
-    // D ends and its dialog is closed by Escape, which keeps it.
+    // D ends and its dialog is closed by Escape, which keeps it as Save does.
     road.play();
     bool answeredD = false;
     road.nextAnswer = [&](Encoding_options* dialog) {
@@ -243,10 +228,11 @@ TEST(RecordingAnswers, EachAnswerActsOnTheRecordingItsDialogAskedAbout)
     road.controllerRec();
     ASSERT_TRUE(rig::waitFor([&] { return answeredD && !dialogOpen(); }, 20000));
     EXPECT_FALSE(road.recording());
-    EXPECT_TRUE(rig::waitFor([&] { return held(c) && held(d); }, 10000));
+    rig::onEngine([] {});
+    rig::waitFor([] { return false; }, 200);
     EXPECT_TRUE(QFile::exists(c));
     EXPECT_TRUE(QFile::exists(d));
-    for (const QString& gone : {a, b})
+    for (const QString& gone : {a, b, c, d})
         EXPECT_FALSE(held(gone)) << gone.toStdString();
     EXPECT_EQ(road.recordState(), 0);
     // Every REC state notice told the recorder's state: none said "not recording", with a

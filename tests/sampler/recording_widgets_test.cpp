@@ -1,5 +1,5 @@
-// The after-recording dialog and the record settings page, offscreen: the dialog keeps
-// the recording unless Cancel is clicked and confirmed; the page repairs what it loads,
+// The after-recording dialog and the record settings page, offscreen: the dialog answers
+// on a button's press and keeps the recording when closed otherwise; the page repairs what it loads,
 // checks the recording file, stores on Ok and forgets on Cancel.
 
 #include "app/app_settings.h"
@@ -22,34 +22,17 @@
 using dj::audio::Encoding_options;
 using dj::audio::settings_record_ui;
 
-namespace {
-
-struct Confirmer {
-    int asked = 0;
-    bool answer = false;
-    Confirmer()
-    {
-        Encoding_options::setDeleteConfirmer([this](QWidget*) {
-            ++asked;
-            return answer;
-        });
-    }
-    ~Confirmer() { Encoding_options::setDeleteConfirmer(nullptr); }
-};
-
-} // namespace
-
-// Each button's answer on a click; Escape and closing the window keep the files (1).
-TEST(AfterRecordingDialog, ButtonsEscapeAndClose)
+// Each button answers as soon as it goes down; Escape and closing the window keep the
+// files (1).
+TEST(AfterRecordingDialog, ButtonsAnswerOnPressEscapeAndCloseKeep)
 {
-    Confirmer confirm;
-    confirm.answer = true;
     struct Row { const char* what; std::function<void(Encoding_options&)> act; int answer; };
     const Row rows[] = {
-        {"save", [](Encoding_options& d) { QTest::mouseClick(d.saveButton(), Qt::LeftButton); }, 1},
-        {"compressed", [](Encoding_options& d) { QTest::mouseClick(d.saveCompressedButton(), Qt::LeftButton); }, 2},
-        {"share", [](Encoding_options& d) { QTest::mouseClick(d.saveShareButton(), Qt::LeftButton); }, 3},
-        {"cancel, confirmed", [](Encoding_options& d) { QTest::mouseClick(d.cancelButton(), Qt::LeftButton); }, 0},
+        {"save", [](Encoding_options& d) { QTest::mousePress(d.saveButton(), Qt::LeftButton); }, 1},
+        {"compressed", [](Encoding_options& d) { QTest::mousePress(d.saveCompressedButton(), Qt::LeftButton); }, 2},
+        {"share", [](Encoding_options& d) { QTest::mousePress(d.saveShareButton(), Qt::LeftButton); }, 3},
+        {"cancel", [](Encoding_options& d) { QTest::mousePress(d.cancelButton(), Qt::LeftButton); }, 0},
+        {"cancel clicked", [](Encoding_options& d) { QTest::mouseClick(d.cancelButton(), Qt::LeftButton); }, 0},
         {"escape", [](Encoding_options& d) { QTest::keyClick(&d, Qt::Key_Escape); }, 1},
         {"title bar", [](Encoding_options& d) { d.close(); }, 1},
     };
@@ -60,31 +43,9 @@ TEST(AfterRecordingDialog, ButtonsEscapeAndClose)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
         r.act(d);
         EXPECT_FALSE(d.isVisible());
+        EXPECT_TRUE(d.ended());
         EXPECT_EQ(d.getResponse(), r.answer);
     }
-}
-
-// Cancel asks first; a no keeps the dialog open and the files; a press alone, or a
-// press released off the button, does nothing.
-TEST(AfterRecordingDialog, CancelAsksAndActsOnClick)
-{
-    Confirmer confirm;
-    Encoding_options d;
-    d.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
-    QTest::mouseClick(d.cancelButton(), Qt::LeftButton);
-    EXPECT_EQ(confirm.asked, 1);
-    EXPECT_TRUE(d.isVisible());
-    EXPECT_EQ(d.getResponse(), 1);
-
-    for (QPushButton* b : {d.cancelButton(), d.saveCompressedButton(), d.saveShareButton()}) {
-        QTest::mousePress(b, Qt::LeftButton);
-        EXPECT_TRUE(d.isVisible()) << "a press alone";
-        QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(-20, -20));
-        EXPECT_TRUE(d.isVisible()) << "released off the button";
-    }
-    EXPECT_EQ(confirm.asked, 1);
-    EXPECT_EQ(d.getResponse(), 1);
 }
 
 namespace {
@@ -131,6 +92,18 @@ protected:
 
 } // namespace
 
+// The dialog is 280 x 230 when the language suffix is "el" in any case, 220 x 230 otherwise.
+using AfterRecordingDialogSize = RecordPage;
+TEST_F(AfterRecordingDialogSize, FollowsTheLanguageSuffix)
+{
+    for (auto [suffix, width] : {std::pair{"EL", 280}, {"el", 280}, {"", 220}, {"de", 220}}) {
+        dj::settings_manager::instance()->set_property(dj::SETTINGS_GENERAL, "lang-file-sufix", suffix);
+        Encoding_options d;
+        EXPECT_EQ(d.minimumSize(), QSize(width, 230)) << suffix;
+        EXPECT_EQ(d.maximumSize(), QSize(width, 230)) << suffix;
+    }
+}
+
 // What the page loads: a value its lists do not offer, that does not parse or is
 // missing takes the factory value, which is written back; good values stay.
 TEST_F(RecordPage, LoadRepairsStoredValues)
@@ -172,7 +145,9 @@ TEST_F(RecordPage, LoadRepairsStoredValues)
     EXPECT_EQ(page.splitList()->currentText(), QString("2 GB"));
 }
 
-// The recording-file check: an existing folder and a plain name (".wav" allowed).
+// The recording-file check: a path from an existing root, no reserved characters in its
+// folders, a plain name (".wav" allowed); a folder that is missing passes (the recorder
+// reports it when it starts a file).
 TEST_F(RecordPage, RecordPathCheck)
 {
     const QString d = home->path();
@@ -183,8 +158,11 @@ TEST_F(RecordPage, RecordPathCheck)
         {d + "/rec", true},
         {d + "/with space/rec.wav", true},
         {d + "/rec.mp3", false},
-        {d + "/", false},
-        {d + "/missing/rec", false},
+        {d + "/", true},
+        {d + "/missing/rec", true},
+        {d + "/a?b/rec", false},
+        {d + "/rec.WAV", false},
+        {d + "/a.b.wav", true},
         {d + "/a*b", false},
         {d + "/r:ec", false},
         {d + "/re..c", false},
@@ -206,7 +184,7 @@ TEST_F(RecordPage, OkStoresAndCancelForgets)
     const QString before = page.fileField()->text();
 
     // Refused: warned, reset, nothing stored.
-    page.fileField()->setText(home->path() + "/missing/rec");
+    page.fileField()->setText(home->path() + "/rec.mp3");
     EXPECT_FALSE(page.apply_settings());
     EXPECT_EQ(warnings, QStringList{"Not a valid path or file."});
     EXPECT_EQ(page.fileField()->text(), before);

@@ -277,4 +277,27 @@ TEST(Sequencer, ReportsLimitsAndARebuild)
     const auto at = onsets(rig.master(), 0);
     ASSERT_EQ(at.size(), 1u);
     EXPECT_NEAR(double(at[0]) / kRate, TempoProvider::kLeadSeconds, 0.005);
+
+    // Rewired outputs: a sequencer that played starts again from its first step, one that
+    // was stopped reports its stop again.
+    seq.playSingleStep(2, NullDeck::now());
+    ASSERT_DOUBLE_EQ(seq.getPosition(), 2.0 / 16.0);
+    for (bool playing : {true, false}) {
+        SCOPED_TRACE(playing);
+        if (!playing)
+            seq.stopArranger();
+        seq.unplugFromMixer(1);
+        reports.clear();
+        seq.plugToMixer(1);
+        EXPECT_EQ(snd::mixerOfSource(seq.stream()), second);
+        EXPECT_EQ(seq.isPlaying(), playing);
+        EXPECT_DOUBLE_EQ(seq.getPosition(), playing ? 0.0 : -1.0);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(std::get<0>(reports[0]), int(dj::AUDIO_sequencer_playing));
+        EXPECT_EQ(std::get<2>(reports[0]).toBool(), playing);
+        if (!playing) {
+            ASSERT_EQ(reports.size(), 2u);
+            EXPECT_EQ(std::get<2>(reports[1]).toInt(), -1);
+        }
+    }
 }

@@ -147,8 +147,8 @@ TEST_F(Hub, AfterRecordingAnswersAndEveryPropertyIsPassedOn)
 {
     int count = 0;
     QObject::connect(&window, &GUIView::send_audio_property_changed, [&](AUDIOEnum, int, QVariant) { ++count; });
-    // A dialog the program's end closed gives no answer and sends nothing.
-    for (auto [answer, sends] : {std::pair{0, true}, {1, true}, {2, true}, {3, true}, {7, false},
+    // Save sends nothing; nor does a dialog the program's end closed.
+    for (auto [answer, sends] : {std::pair{0, true}, {1, false}, {2, true}, {3, true}, {7, false},
                                  {dj::audio::Encoding_options::kUnanswered, false}}) {
         engine.sent.clear();
         GUIView::setRecordingAnswerer([a = answer] { return a; });
@@ -163,7 +163,7 @@ TEST_F(Hub, AfterRecordingAnswersAndEveryPropertyIsPassedOn)
 }
 
 // Without a test answerer the window asks with the recorder's own dialog: its four answers,
-// and closing it without an answer keeps the recording.
+// and closing it without a button keeps the recording and sends nothing.
 TEST_F(Hub, AfterRecordingAsksWithTheRecordersDialogAndClosingItKeepsTheRecording)
 {
     for (const QString& pick : {QStringLiteral("Save Compressed"), QString()}) {
@@ -189,10 +189,14 @@ TEST_F(Hub, AfterRecordingAsksWithTheRecordersDialogAndClosingItKeepsTheRecordin
         window.received_audio_property_changed(AUDIO_recording_finished, 0, {});
         buttons.sort();
         EXPECT_EQ(buttons, (QStringList{"Cancel", "Save", "Save And Share", "Save Compressed"}));
-        // Closed without an answer: the recording is kept (Save).
+        // Closed without a button: the recording is kept as Save keeps it, and nothing is sent.
+        if (pick.isEmpty()) {
+            EXPECT_TRUE(engine.sent.isEmpty());
+            continue;
+        }
         ASSERT_EQ(engine.sent.size(), 1);
         EXPECT_EQ(engine.sent[0].action, UI_encode_start);
-        EXPECT_EQ(engine.sent[0].value.extra.toInt(), pick.isEmpty() ? 1 : 2);
+        EXPECT_EQ(engine.sent[0].value.extra.toInt(), 2);
     }
 }
 

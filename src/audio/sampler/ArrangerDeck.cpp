@@ -90,13 +90,14 @@ bool ArrangerDeck::init(int id, snd::Handle deckMixer, int sampleRate)
         if (!m_samples[size_t(i)]) {
             auto* s = new BassArrangerSample(m_id + i + 1, m_rate);
             connect(s, &BassArrangerSample::sample_error, this, &ArrangerDeck::sample_error);
+            for (int step = 0; step < kSteps; ++step)
+                s->setStep(step, m_pattern[size_t(i)][size_t(step)]);
             m_samples[size_t(i)] = s;
         } else if (m_samples[size_t(i)]->isLoaded() && rate != 0) {
             m_samples[size_t(i)]->setRate(m_rate);
         }
     }
-    if (m_deckMixer)
-        plugToMixer(1);
+    attachStream();
     // The factory samples fill the slots once; a rebuilt mixer keeps what the user loaded.
     if (!m_filled) {
         m_filled = true;
@@ -201,18 +202,27 @@ bool ArrangerDeck::unplugFromMixer(int)
     return true;
 }
 
+void ArrangerDeck::attachStream()
+{
+    if (!m_stream || !m_deckMixer || snd::mixerOfSource(m_stream) == m_deckMixer)
+        return;
+    if (snd::mixerOfSource(m_stream))
+        snd::mixerRemoveSource(m_stream);
+    if (!snd::mixerAddSource(m_deckMixer, m_stream, 0))
+        qDebug() << "Bass Error plugToMixer arrangerdeck";
+}
+
 bool ArrangerDeck::plugToMixer(int)
 {
     if (!m_stream)
         return true;
-    if (m_deckMixer && snd::mixerOfSource(m_stream) != m_deckMixer) {
-        if (snd::mixerOfSource(m_stream))
-            snd::mixerRemoveSource(m_stream);
-        if (!snd::mixerAddSource(m_deckMixer, m_stream, 0))
-            qDebug() << "Bass Error plugToMixer arrangerdeck";
-    }
+    attachStream();
+    // Back in the deck's mixer the sequencer starts again from its first step when it
+    // played before, and stops otherwise.
     if (m_wasPlaying)
         playArranger(0);
+    else
+        stopArranger();
     return true;
 }
 
@@ -228,18 +238,19 @@ double ArrangerDeck::getPosition() const
 
 bool ArrangerDeck::toggleBeat(int slot, int step)
 {
-    if (slot < 0 || slot >= kSamples || step < 0 || step >= kSteps || !m_samples[size_t(slot)])
+    if (slot < 0 || slot >= kSamples || step < 0 || step >= kSteps)
         return false;
-    BassArrangerSample* s = m_samples[size_t(slot)];
-    s->setStep(step, !s->stepOn(step));
+    bool& on = m_pattern[size_t(slot)][size_t(step)];
+    on = !on;
+    if (BassArrangerSample* s = m_samples[size_t(slot)])
+        s->setStep(step, on);
     sendConfig();
     return true;
 }
 
 bool ArrangerDeck::isBeatOn(int slot, int step) const
 {
-    BassArrangerSample* s = sample(slot);
-    return s && s->stepOn(step);
+    return slot >= 0 && slot < kSamples && step >= 0 && step < kSteps && m_pattern[size_t(slot)][size_t(step)];
 }
 
 void ArrangerDeck::sendConfig()
@@ -247,7 +258,8 @@ void ArrangerDeck::sendConfig()
     for (int i = 0; i < kSamples; ++i) {
         AUDIOArrangerSampleConfig config;
         if (BassArrangerSample* s = m_samples[size_t(i)])
-            config = s->pattern();
+            config.path = s->path();
+        config.steps = m_pattern[size_t(i)];
         config.sample = i;
         emit arranger_property_changed(AUDIO_sequencer_pattern, m_id + i + 1, QVariant::fromValue(config));
         if (BassArrangerSample* s = m_samples[size_t(i)])

@@ -94,6 +94,8 @@ private:
         int slot = -1;
         int startOffset = 0;
     };
+    // Puts the render stream into the deck's mixer (once).
+    void attachStream();
     void pushHit(const Hit& hit);
     void renderVoices(float* buffer, int frames);
 
@@ -101,6 +103,9 @@ private:
     QObject* m_receiver = nullptr; // lives in m_thread
     TempoProvider* m_clock = nullptr; // the attached clock, which outlives the sequencer
     std::array<BassArrangerSample*, kSamples> m_samples{};
+    // The patterns, slot by slot (deck's thread); each sample keeps a copy of its row for
+    // the sequencer thread.
+    std::array<std::array<bool, kSteps>, kSamples> m_pattern{};
     int m_id = 0;
     snd::Handle m_deckMixer = 0;
     snd::Handle m_stream = 0;

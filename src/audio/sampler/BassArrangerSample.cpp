@@ -128,13 +128,4 @@ bool BassArrangerSample::stepOn(int step) const
     return step >= 0 && step < 16 && m_steps[size_t(step)].load();
 }
 
-AUDIOArrangerSampleConfig BassArrangerSample::pattern() const
-{
-    AUDIOArrangerSampleConfig c;
-    c.path = m_path;
-    for (int i = 0; i < 16; ++i)
-        c.steps[size_t(i)] = m_steps[size_t(i)].load();
-    return c;
-}
-
 } // namespace dj::audio

@@ -55,7 +55,6 @@ public:
     // The pattern row: 16 steps, step 1 first.
     void setStep(int step, bool on);
     bool stepOn(int step) const;
-    AUDIOArrangerSampleConfig pattern() const;
 
     // Render thread.
     const Sound* sound() const { return m_sound.load(std::memory_order_acquire); }

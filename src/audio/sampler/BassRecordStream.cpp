@@ -330,6 +330,7 @@ bool BassRecordStream::recordSampleStart(BassSample3* slot, snd::Handle channel)
         return false;
     }
     slot->setEncoderHandle(encoder);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
     return true;
 }
 

@@ -255,6 +255,8 @@ bool BassRecordThread::switchToNewFile()
             return false;
         }
     }
+    // Owner and group may read and write a recording.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
     m_encoder = std::move(encoder);
     m_fileBytes = 0;
     m_usedPaths.insert(path);

@@ -57,7 +57,10 @@ bool BassSample3::clipFile(const QString& source, const QString& target, double 
         }
         at += got;
     }
-    return writer.finish();
+    if (!writer.finish())
+        return false;
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
+    return true;
 }
 
 bool BassSample3::openLoop(const QString& file, double start, double end)

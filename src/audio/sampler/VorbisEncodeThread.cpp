@@ -89,18 +89,14 @@ void VorbisEncodeThread::run()
 {
     m_stop.store(false);
     const QStringList inputs = m_inputs;
-    if (inputs.isEmpty()) {
-        report(3, QString(), 100.0f);
+    if (inputs.isEmpty())
         return;
-    }
+    // An Ogg file already there is never overwritten: the new one takes a name of its own.
     QString output = outputPathFor(inputs.first());
     for (int n = 2; QFileInfo::exists(output); ++n)
         output = outputPathFor(inputs.first()).chopped(4) + QStringLiteral(" (%1).ogg").arg(n);
-    // A conversion that does not finish leaves no file of its own behind.
-    bool created = false;
+    // Once encoding began: the file keeps what it holds, and the result goes out.
     auto finish = [&](bool ok) {
-        if (!ok && created && !QFile::remove(output))
-            qWarning() << "conversion: cannot remove the unfinished" << output;
         {
             QMutexLocker lock(&m_lock);
             m_result = output;
@@ -109,6 +105,7 @@ void VorbisEncodeThread::run()
     };
 
     // Every input must open and share one format; the total length drives the progress.
+    // Otherwise nothing is written or reported.
     int rate = 0, channels = 0;
     int64_t total = 0;
     for (const QString& in : inputs) {
@@ -116,7 +113,6 @@ void VorbisEncodeThread::run()
         auto decoder = snd::FileDecoder::open(QFile::encodeName(in).toStdString(), snd::FileDecoder::Options{true}, &error);
         if (!decoder || decoder->channels() < 1 || decoder->channels() > 8) {
             qWarning() << "conversion: cannot read" << in;
-            finish(false);
             return;
         }
         if (rate == 0) {
@@ -124,25 +120,25 @@ void VorbisEncodeThread::run()
             channels = decoder->channels();
         } else if (rate != decoder->sampleRate() || channels != decoder->channels()) {
             qWarning() << "conversion: inputs of different formats" << in;
-            finish(false);
             return;
         }
         total += decoder->lengthFrames();
     }
 
     QFile out(output);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        finish(false);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return;
-    }
-    created = true;
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                       | QFileDevice::WriteGroup);
 
     vorbis_info vi;
     vorbis_info_init(&vi);
     if (vorbis_encode_init_vbr(&vi, channels, rate, float(m_quality) / 10.0f) != 0) {
+        // Refused (a rate or quality the encoder does not take): nothing reported, and
+        // the empty file made for it goes again.
         vorbis_info_clear(&vi);
         out.close();
-        finish(false);
+        QFile::remove(output);
         return;
     }
     vorbis_comment vc;

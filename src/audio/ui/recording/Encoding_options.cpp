@@ -5,7 +5,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -22,30 +21,7 @@ const char* const kButtonStyle =
     "QPushButton:pressed {border-image:url(:/closeDialog/res/btn_pressed.png);}"
     "QPushButton::menu-indicator{background: transparent;}";
 
-Encoding_options::DeleteConfirmer& confirmer()
-{
-    static Encoding_options::DeleteConfirmer c;
-    return c;
-}
-
-bool askDelete(QWidget* parent)
-{
-    if (confirmer())
-        return confirmer()(parent);
-    QMessageBox box(QMessageBox::Question, Encoding_options::tr("Save the record"),
-                    Encoding_options::tr("Delete the recording? Its files cannot be brought back."),
-                    QMessageBox::Yes | QMessageBox::No, parent);
-    box.setDefaultButton(QMessageBox::No);
-    box.setStyleSheet(QStringLiteral("QMessageBox{background:#1F1F1D;}QLabel{font-weight:bold;color:#E6E6E6;}"));
-    return box.exec() == QMessageBox::Yes;
-}
-
 } // namespace
-
-void Encoding_options::setDeleteConfirmer(DeleteConfirmer c)
-{
-    confirmer() = std::move(c);
-}
 
 Encoding_options::Encoding_options() : QDialog(nullptr)
 {
@@ -94,11 +70,11 @@ Encoding_options::Encoding_options() : QDialog(nullptr)
     m_saveCompressed = makeButton(tr("Save Compressed"));
     m_saveShare = makeButton(tr("Save And Share"));
     m_cancel = makeButton(tr("Cancel"));
-    // A click, not the press alone: a slip off the button does nothing.
-    connect(m_save, &QPushButton::clicked, this, &Encoding_options::saveBTn_pressed);
-    connect(m_saveCompressed, &QPushButton::clicked, this, &Encoding_options::saveCompBtn_pressed);
-    connect(m_saveShare, &QPushButton::clicked, this, &Encoding_options::saveShareBtn_pressed);
-    connect(m_cancel, &QPushButton::clicked, this, &Encoding_options::cancelBtn_pressed);
+    // The dialog closes as soon as a button goes down.
+    connect(m_save, &QPushButton::pressed, this, &Encoding_options::saveBTn_pressed);
+    connect(m_saveCompressed, &QPushButton::pressed, this, &Encoding_options::saveCompBtn_pressed);
+    connect(m_saveShare, &QPushButton::pressed, this, &Encoding_options::saveShareBtn_pressed);
+    connect(m_cancel, &QPushButton::pressed, this, &Encoding_options::cancelBtn_pressed);
 
     m_layout->addLayout(header);
     m_layout->addLayout(column);
@@ -148,8 +124,6 @@ void Encoding_options::saveShareBtn_pressed()
 
 void Encoding_options::cancelBtn_pressed()
 {
-    if (!askDelete(this))
-        return;
     m_answer = 0;
     accept();
 }

@@ -1,18 +1,17 @@
 #pragma once
 // The after-recording dialog: what to do with a finished recording. Save (1) keeps the
 // files as recorded, Save Compressed (2) and Save And Share (3) convert them into one Ogg
-// Vorbis file, Cancel (0) deletes them. Closing the dialog by Escape or its title bar
-// keeps the recording (1); Cancel asks before anything is deleted; the buttons act on a
-// click (press and release), never on the press alone. Each answer goes to the engine with
-// the recording's files; a kept recording enters the library. A dialog that the end of
-// the program closes gives no answer (kUnanswered): the recording stays as recorded.
+// Vorbis file, Cancel (0) deletes them. A button answers as soon as it goes down.
+// Closing the dialog by Escape or its title bar keeps the recording (1), as Save does.
+// The window sends the answers 0, 2 and 3 to the engine with the recording's files; Save
+// sends nothing. A dialog that the end of the program closes gives no answer
+// (kUnanswered): the recording stays as recorded.
 
 #include "app/bus/control_value.h"
 
 #include <QDialog>
 #include <QVariant>
 
-#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -35,11 +34,6 @@ public:
     // in the variant, the recording in the text.
     static control_value answerValue(int answer, const QVariant& finished);
     int getResponse() const { return m_answer; }
-
-    // The question asked before Cancel deletes the recording (true: delete). Tests set
-    // their own; null restores the message box.
-    using DeleteConfirmer = std::function<bool(QWidget*)>;
-    static void setDeleteConfirmer(DeleteConfirmer confirmer);
 
     QPushButton* saveButton() const { return m_save; }
     QPushButton* saveCompressedButton() const { return m_saveCompressed; }
