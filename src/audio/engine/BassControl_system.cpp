@@ -119,10 +119,8 @@ bool BassControl::recordingAction(UIActionEnum action, BassStream* deck, int cha
         const QStringList files = BassRecordStream::answerFiles(value.text);
         if (code == 0 && rec)
             rec->removeRecording(files);
-        else if (code == 1 && rec && !files.isEmpty())
-            rec->keepRecording(files); // its files are announced as kept: the library records them
         else if (code == 1)
-            sendRecorderFile(); // an answer that names no recording: the recorder's state
+            sendRecorderFile(); // the recorder's last output
         else if ((code == 2 || code == 3) && rec)
             rec->convertRecording(files, code == 3);
         return true;

@@ -188,15 +188,6 @@ bool BassRecordStream::removeRecording(const QStringList& files)
     return true;
 }
 
-bool BassRecordStream::keepRecording(const QStringList& files)
-{
-    const std::optional<QStringList> present = takeFinished(files, "keepRecording");
-    if (!present)
-        return false;
-    announceKept(*present);
-    return true;
-}
-
 void BassRecordStream::announceKept(const QStringList& files)
 {
     for (const QString& f : files) {

@@ -83,9 +83,6 @@ public:
     // and nothing done, for a recording this recorder did not finish or whose files are gone.
     bool removeRecording(const QStringList& files);
     bool convertRecording(const QStringList& files, bool share);
-    // The answer that keeps the recording as recorded: its files that are there are
-    // announced as kept. False, and nothing announced, as for the other answers.
-    bool keepRecording(const QStringList& files);
     // Announces kept files now, or after the end of the recording that runs.
     void announceKept(const QStringList& files);
     // Deletes the files that the finished conversion into `oggFile` read; nothing when
