@@ -4,7 +4,6 @@
 #include <malloc.h>
 #endif
 
-#include "app/nametables.h"
 
 #include <QDebug>
 #include <QDir>
