@@ -191,8 +191,11 @@ void Track::UpdateBeats()
     if (!ok || !(length > 0))
         return;
     const double step = 60.0 / bpm;
-    const qsizetype count = qsizetype(length / step) + 1;
-    beats.reserve(count);
+    // A tempo or length typed or read as a huge number would make a grid without end.
+    const double count = length / step + 1;
+    if (!(count <= double(kMaxGridBeats)))
+        return;
+    beats.reserve(qsizetype(count));
     for (double t = 0; t < length; t += step)
         beats.append(t);
 }

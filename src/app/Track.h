@@ -84,7 +84,9 @@ public:
 
     // Marks the record analysed when it has what an analysis leaves; never clears it.
     void CheckIsAnalyzed();
-    // Builds an evenly spaced beat grid from Bpm and Length when there is none.
+    // Builds an evenly spaced beat grid from Bpm and Length when there is none; none
+    // either when it would hold more than kMaxGridBeats beats (a day at 1456 BPM).
+    static constexpr qsizetype kMaxGridBeats = qsizetype(1) << 21;
     void UpdateBeats();
 
     void SetIsSample(bool value) { isSample = value; }

@@ -137,12 +137,4 @@ const LangEntry LangList[kLangCount] = {
     {"tr", "T\u00fcrk\u00e7e"},
 };
 
-QString language_code_of(const QString& stored)
-{
-    for (const LangEntry& entry : LangList)
-        if (stored == QLatin1String(entry.code))
-            return stored;
-    return QString();
-}
-
 } // namespace dj

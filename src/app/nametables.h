@@ -85,9 +85,6 @@ struct LangEntry {
 };
 inline constexpr int kLangCount = 14;
 extern const LangEntry LangList[kLangCount];
-// The stored interface language as a code of the table: the text itself when it is one of
-// the codes exactly, otherwise empty (the text becomes part of a translation file's path).
-QString language_code_of(const QString& stored);
 
 // Pitch ranges in percent, indexed by the audio setting "pitch-range".
 inline constexpr int pitch_range[10] = {6, 8, 10, 12, 16, 20, 25, 33, 50, 100};

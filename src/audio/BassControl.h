@@ -27,7 +27,6 @@
 #include "app/bus/UIDJError.h"
 #include "app/bus/error_enum.h"
 #include "app/bus/settings_categories.h"
-#include "app/bus/track_record.h"
 #include "app/bus/ui_actions.h"
 #include "app/bus/user_question.h"
 #include "audio/engine/automix_clock.h"
@@ -124,9 +123,6 @@ public slots:
     void recieved_audio_property_changed(AUDIOEnum property, int channel, QVariant value);
     void recieved_error(DJErrorEnum error, int channel, QVariant value);
     void receive_messageBox_res(int result, int id);
-    // The library's notice of a changed track record: handed to the decks holding the
-    // track, but for the deck whose report made the change.
-    void received_track_record(dj::TrackRecordChanged record);
     void receive_settings_changed(SettingsCategory_enum category);
     void receivedMixerValuesChanged(cfg_mixer mixer);
     void applyOutputsSettings();

@@ -18,7 +18,6 @@
 #include "app/bus/AutomixOptions.h"
 #include "app/bus/audio_enum.h"
 #include "app/bus/control_value.h"
-#include "app/bus/track_record.h"
 #include "app/bus/ui_actions.h"
 #include "dbase/LibraryConnections.h"
 #include "dbase/TrackSearch.h"
@@ -231,8 +230,6 @@ public:
     void UpdateTrackBPM(const QString& path, float bpm, int key);
     // True when the record's beat grid changed.
     bool UpdateTrackBeats(const dj::AUDIOBPMResults& results);
-    // What the record of `track` holds now, as the notice of its change tells it.
-    static dj::TrackRecordChanged recordNotice(const TrackPtr& track);
     void UpdateTrackCues(const dj::AudioCue& cue);
     void DeleteTrackCue(const dj::AudioCue& cue);
     void UpdatePlayedTrack(const QString& path);
@@ -391,8 +388,6 @@ signals:
     void get_next_track_to_analyze();
     void importing_Files_finished(QString folder);
     void scan_tracks_thread_kill_send();
-    // The record of a track took a new beat grid from a deck's report.
-    void track_record_changed(dj::TrackRecordChanged record);
 
 public slots:
     void updateTracksSlot(TrackList tracks, bool flag);

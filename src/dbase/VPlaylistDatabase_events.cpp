@@ -361,20 +361,6 @@ bool VPlaylistDatabase::UpdateTrackBeats(const dj::AUDIOBPMResults& results)
     return changed;
 }
 
-dj::TrackRecordChanged VPlaylistDatabase::recordNotice(const TrackPtr& track)
-{
-    dj::TrackRecordChanged notice;
-    QMutexLocker lock(&track->mutex);
-    notice.path = track->columns[AbsolutePath];
-    notice.bpm = track->columns[Bpm].toDouble();
-    notice.beats = track->beats;
-    notice.bpmOffset = track->bpmOffset;
-    notice.timeSignature = track->timeSignature;
-    notice.key = track->columns[Key].isEmpty() ? -1 : track->columns[Key].toInt();
-    notice.cues = track->cues;
-    return notice;
-}
-
 void VPlaylistDatabase::changeTrackCues(const QString& file,
                                         const std::function<void(QMap<qint32, dj::AudioCue>&)>& change)
 {

@@ -33,9 +33,6 @@ LibraryPort defaultLibraryPort()
             return VPlaylistDatabase::hasInstance() ? VPlaylistDatabase::getInstance()->playlistTracks(0)
                                                     : dj::dbase::TrackList();
         });
-        // A record that took a deck's tempo or grid: the deck holding the track hears of it.
-        QObject::connect(library, &VPlaylistDatabase::track_record_changed, engine,
-                         &dj::audio::BassControl::received_track_record);
         // The display widgets look tracks up, rename samples and ask for covers here.
         dj::view::library_access::Functions access;
         access.track = [](const QString& path) {

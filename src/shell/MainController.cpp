@@ -181,7 +181,7 @@ bool MainController::show()
 
     if (auto* window = qobject_cast<dj::settings_window*>(store->window())) { // S2
         connect(aboutPage, &dj::settings_about::set_apply_button_enable, window,
-                &dj::settings_window::receive_apply_button_enable, Qt::DirectConnection);
+                &dj::settings_window::receive_apply_button_enable);
     }
     connect(this, &MainController::get_update, aboutPage, &dj::settings_about::get_update);              // S3
     connect(this, &MainController::get_update, aboutPage, &dj::settings_about::show_about_window);       // S4

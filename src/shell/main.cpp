@@ -40,13 +40,22 @@ int main(int argc, char** argv)
     kelvra::initResources();
 
     const QString appDir = dj::get_application_directory();
+    // The settings document is read here, on its first use, and names the interface
+    // language.
+    QTranslator translator;
+    const QString suffix =
+        dj::settings_manager::instance()->get_property(dj::SETTINGS_GENERAL, QStringLiteral("lang-file-sufix"));
+    if (dj::main::loadTranslation(translator, appDir, suffix))
+        QCoreApplication::installTranslator(&translator);
+    dj::settings_manager::instance()->translateSettingsWindow();
+
     // The program's own plug-in folder comes first; the toolkit's folders stay behind it,
     // or the database driver and image format plug-ins could not be found.
     const QStringList plugins = dj::main::pluginPaths(appDir, QCoreApplication::libraryPaths());
     QCoreApplication::setLibraryPaths(plugins);
     qDebug().noquote() << "kelvra: plug-in path" << plugins.first();
 
-    // A second start touches nothing: no settings, no window; it only wakes the first.
+    // A second start creates no window, page or engine; it only wakes the first.
     if (app->isRunning()) {
         app->sendMessage(QString(), 5000);
         delete app;
@@ -65,13 +74,6 @@ int main(int argc, char** argv)
                              terminationPending = true;
                      });
 
-    QTranslator translator;
-    const QString suffix =
-        dj::settings_manager::instance()->get_property(dj::SETTINGS_GENERAL, QStringLiteral("lang-file-sufix"));
-    if (dj::main::loadTranslation(translator, appDir, suffix))
-        QCoreApplication::installTranslator(&translator);
-    dj::settings_manager::instance()->translateSettingsWindow();
-
     QCoreApplication::setApplicationVersion(QString::fromLatin1(dj::kApplicationVersion));
     dj::main::addApplicationFonts(appDir + QStringLiteral("/font"));
 
@@ -80,7 +82,6 @@ int main(int argc, char** argv)
     splash->show();
     QCoreApplication::processEvents();
 
-    dj::main::registerBusTypes();
     dj::main::installSoundHooks();
     dj::main::setLibraryPort(dj::main::defaultLibraryPort());
     controller = new dj::main::MainController(splash, nullptr);

@@ -4,7 +4,6 @@
 #include <malloc.h>
 #endif
 
-#include "app/nametables.h"
 
 #include <QDebug>
 #include <QDir>
@@ -35,12 +34,13 @@ bool loadTranslation(QTranslator& translator, const QString& applicationFolder, 
                      const QString& systemLocale)
 {
     const QString folder = applicationFolder + QStringLiteral("/locale");
-    // Only a code of the language table names a file; anything else stored there counts
-    // as no choice.
-    const QString code = dj::language_code_of(suffix);
-    const QString name = code.isEmpty()
+    // The stored suffix names a file of that folder only: one holding a separator names
+    // none.
+    if (suffix.contains(QLatin1Char('/')) || suffix.contains(QLatin1Char('\\')))
+        return false;
+    const QString name = suffix.isEmpty()
         ? (systemLocale.isEmpty() ? QLocale::system().name() : systemLocale)
-        : code;
+        : suffix;
     return translator.load(QStringLiteral("strings.") + name, folder);
 }
 

@@ -172,58 +172,6 @@ TEST_F(LibraryPort, ADroppedQuestionGetsTheStandInAnswer)
     EXPECT_DOUBLE_EQ(fromEngine([&] { return double(rig->engine->getCrossfader()); }), 0.0);
 }
 
-// The notice goes to the deck that holds the track: a new tempo and grid are taken, the
-// deck's own tempo as the library keeps it (six significant digits) is no news, a notice
-// of the deck's own making is not handed back to it (it may have moved on since), and a
-// deck with another track hears nothing.
-TEST_F(LibraryPort, ARecordNoticeReachesTheDeckHoldingTheTrack)
-{
-    ASSERT_TRUE(rig->loadWithGrid(2, 127.4567f, 0.1));
-    const QString path = fromEngine([&] { return rig->deck(2)->trackInfo().path; });
-    auto bpmReports = [&] {
-        int n = 0;
-        onEngine([&] {
-            for (const Report& r : rig->reports)
-                n += r.property == dj::AUDIO_bpm_results && r.channel == 2;
-        });
-        return n;
-    };
-    dj::TrackRecordChanged notice;
-    notice.path = path;
-    notice.bpm = 127.457;
-    for (double b = 0.1; b < 20; b += 60.0 / 127.4567)
-        notice.beats.append(b);
-    onEngine([&] { rig->reports.clear(); });
-    onEngine([&] { rig->engine->received_track_record(notice); });
-    EXPECT_EQ(bpmReports(), 0);
-    EXPECT_FLOAT_EQ(fromEngine([&] { return rig->deck(2)->trackInfo().bpm; }), 127.4567f);
-
-    notice.bpm = 130;
-    notice.beats.clear();
-    for (double b = 0.3; b < 20; b += 60.0 / 130)
-        notice.beats.append(b);
-    onEngine([&] { rig->engine->received_track_record(notice); });
-    EXPECT_GE(bpmReports(), 1);
-    onEngine([&] {
-        EXPECT_FLOAT_EQ(rig->deck(2)->trackInfo().bpm, 130.0f);
-        EXPECT_DOUBLE_EQ(rig->deck(2)->bpmResults().bpm, 130.0);
-        ASSERT_FALSE(rig->deck(2)->bpmResults().beats.isEmpty());
-        EXPECT_NEAR(rig->deck(2)->bpmResults().beats.first().position, 0.3, 1e-9);
-        EXPECT_FALSE(rig->deck(1)->isTrackLoaded());
-    });
-
-    notice.deck = 2;
-    notice.bpm = 140;
-    onEngine([&] { rig->engine->received_track_record(notice); });
-    EXPECT_FLOAT_EQ(fromEngine([&] { return rig->deck(2)->trackInfo().bpm; }), 130.0f);
-
-    notice.deck = 0;
-    notice.path = path + QStringLiteral(".other");
-    notice.bpm = 90;
-    onEngine([&] { rig->engine->received_track_record(notice); });
-    EXPECT_FLOAT_EQ(fromEngine([&] { return rig->deck(2)->trackInfo().bpm; }), 130.0f);
-}
-
 // Through the program's wiring: a tempo one deck gives its track reaches the library's
 // record of it; the library answers with "database", and the other deck holding the same
 // track keeps its own tempo.

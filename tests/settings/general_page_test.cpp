@@ -200,10 +200,6 @@ TEST_F(GeneralPage, TheLanguageIsAlwaysACodeOfTheTable)
     page.findChild<QComboBox*>("comboBox")->setCurrentIndex(5);
     EXPECT_EQ(answer.answered(), 1) << "the restart notice";
     EXPECT_EQ(fixture.get(SETTINGS_GENERAL, "lang-file-sufix"), "de");
-
-    EXPECT_EQ(language_code_of("de"), "de");
-    EXPECT_TRUE(language_code_of("de_DE").isEmpty());
-    EXPECT_TRUE(language_code_of("../locale/strings.de").isEmpty());
 }
 
 TEST_F(GeneralPage, AnotherThemeAfterOkIsSentAndAnnouncedOnceDefaultSendsTheFirstAtOnce)

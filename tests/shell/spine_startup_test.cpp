@@ -58,8 +58,10 @@ TEST(SpineStartup, TranslationIsChosenBySuffixOrSystemLocaleWithTheTranslatorsFa
 
     const struct { const char* suffix; const char* system; bool loads; } cases[] = {
         {"fr", "en_US", true},     // the stored suffix wins
-        {"fr_CA", "en_US", false}, // not a code of the language table: the system locale
-        {"../locale/strings.fr", "de_DE", true}, // a path is no code: the system locale
+        {"fr_CA", "de_DE", true},  // the translator's own fallback: "strings.fr"
+        {"de_DE", "fr_FR", true},
+        {"../locale/strings.fr", "de_DE", false}, // a path names no file: nothing installed
+        {"..\\locale", "de_DE", false},
         {"", "de_DE", true},       // empty suffix: the system locale's name
         {"", "fr_FR", true},
         {"it", "fr_FR", false},    // a suffix without a file installs nothing

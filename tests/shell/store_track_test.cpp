@@ -115,6 +115,10 @@ TEST(StoreTrack, UpdateBeatsBuildsAGridOnlyWhenThereIsNone)
         {"120", "0", {}},
         {"", "10", {}},
         {"-5", "10", {}},
+        {"1e30", "300", {}},  // a grid without end: none
+        {"128", "inf", {}},
+        {"128", "1e12", {}},
+        {"nan", "300", {}},
     };
     for (const Case& c : cases) {
         Track t(false);

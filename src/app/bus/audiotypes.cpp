@@ -1,6 +1,5 @@
 #include "app/bus/audiotypes.h"
 
-#include "app/bus/track_record.h"
 
 namespace dj {
 
@@ -49,7 +48,6 @@ AUDIOTrackInfo& AUDIOTrackInfo::operator=(const AUDIOTrackInfo& other)
 void registerAudioValueTypes()
 {
     qRegisterMetaType<AudioCue>("dj::AudioCue");
-    qRegisterMetaType<TrackRecordChanged>("dj::TrackRecordChanged");
     qRegisterMetaType<AUDIOLoop>("dj::AUDIOLoop");
     qRegisterMetaType<AUDIOLength>("dj::AUDIOLength");
     qRegisterMetaType<AUDIOKeyResults>("dj::AUDIOKeyResults");

@@ -16,7 +16,6 @@
 #include "app/bus/control_value.h"
 #include "app/bus/error_enum.h"
 #include "app/bus/settings_categories.h"
-#include "app/bus/track_record.h"
 #include "audio/deck/DeckBankState.h"
 #include "audio/deck/DeckCueState.h"
 #include "audio/deck/DeckEqState.h"
@@ -517,9 +516,6 @@ public slots:
     // The library's record of the loaded track, taken (databaseTagChanged) when it tells
     // something new: other media information or another first beat. True when taken.
     bool takeLibraryRecord(const dj::AUDIOTrackInfo& record);
-    // The library's notice of a changed record: its tempo and grid over the deck's own
-    // record, taken as takeLibraryRecord does. False for another track.
-    bool trackRecordChanged(const dj::TrackRecordChanged& record);
     void receiveFileError(QString message);
     void receiveSettingsChanged(SettingsCategory_enum category);
     void receiveSyncSignal(int id);

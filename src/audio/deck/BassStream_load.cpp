@@ -297,33 +297,6 @@ bool BassStream::takeLibraryRecord(const dj::AUDIOTrackInfo& record)
     return (mediaDiffers || firstBeatDiffers) && databaseTagChanged(record);
 }
 
-bool BassStream::trackRecordChanged(const dj::TrackRecordChanged& notice)
-{
-    if (notice.path.isEmpty() || notice.path != m_trackInfo.path)
-        return false;
-    dj::AUDIOTrackInfo record = m_trackInfo;
-    // The library keeps a BPM to six significant digits: the deck's own, kept so, is no
-    // news.
-    if (QString::number(double(record.bpm), 'g', 6) != QString::number(notice.bpm, 'g', 6))
-        record.bpm = float(notice.bpm);
-    record.beats = notice.beats;
-    record.bpmOffset = notice.bpmOffset;
-    record.timeSignature = notice.timeSignature;
-    record.keyResults.key = notice.key;
-    dj::AUDIOBPMResults& grid = record.bpmResults;
-    grid.bpm = record.bpm;
-    grid.bpmOffset = notice.bpmOffset;
-    grid.timeSignature = notice.timeSignature;
-    grid.beats.clear();
-    for (double position : notice.beats) {
-        dj::BeatInfo beat;
-        beat.position = position;
-        beat.bpm = record.bpm;
-        grid.beats.append(beat);
-    }
-    return takeLibraryRecord(record);
-}
-
 void BassStream::receiveFileError(QString message)
 {
     reportFileError(message);

@@ -14,7 +14,6 @@
 #include "audio/deck/BassStream.h"
 #include "audio/sampler/BassSample3.h"
 #include "app/bus/AudioAnalyzeData.h"
-#include "app/bus/track_record.h"
 #include "app/sysutils.h"
 
 #include <QDebug>
@@ -162,16 +161,6 @@ void BassControl::analysisFinished(BassStream* deck, int channel, bool temporary
         d->takeLibraryRecord(info);
         firstBeatCue(d, info);
     }
-}
-
-void BassControl::received_track_record(dj::TrackRecordChanged record)
-{
-    // Taken in its turn with the library's answers.
-    if (holdWhileLibraryAnswers([=] { received_track_record(record); }))
-        return;
-    for (BassStream* d : {m_deck1, m_deck2})
-        if (d && d->isTrackLoaded() && d->deckNumber() != record.deck)
-            d->trackRecordChanged(record);
 }
 
 } // namespace dj::audio
