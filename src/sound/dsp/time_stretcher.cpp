@@ -407,6 +407,8 @@ struct TimeStretcher::Impl {
     int fadePos = 0;         // frames of the fade done
 
     int64_t bypassRead = 0;  // next input frame the bypass path hands out
+    // The cross-fade about to start looks for the offset where the two paths agree.
+    bool alignPending = false;
 
     // The finer engines' output keeps the input's level band by band.
     bool keeping = false;
@@ -487,7 +489,7 @@ struct TimeStretcher::Impl {
             opts |= RB::OptionEngineFiner | RB::OptionPitchHighConsistency | RB::OptionChannelsTogether;
             break;
         case Engine::FinerShort:
-            opts |= RB::OptionEngineFiner | RB::OptionWindowShort | RB::OptionPitchHighSpeed |
+            opts |= RB::OptionEngineFiner | RB::OptionWindowShort | RB::OptionPitchHighQuality |
                     RB::OptionChannelsTogether;
             break;
         case Engine::Faster:
@@ -634,11 +636,16 @@ struct TimeStretcher::Impl {
     // The new tempo is heard that much later (about 70 ms); the time position follows
     // what is heard throughout.
     static constexpr int kLeadFrames = 3072, kPaceFrames = 512;
+    static constexpr int kAlignFrames = 192;
 
     void startLeadIn()
     {
-        prime(bypassRead + kLeadFrames, true);
+        // Started kAlignFrames early, the stretcher has its output at the lead-in's end
+        // about that much ahead, and the cross-fade looks for the frame that agrees
+        // within twice that.
+        prime(bypassRead + kLeadFrames - kAlignFrames, true);
         fade = Fade::LeadIn;
+        alignPending = true;
         leadLeft = kLeadFrames;
         paceCredit = std::max(0, kPaceFrames - step); // the first piece goes in with the next step
     }
@@ -651,6 +658,7 @@ struct TimeStretcher::Impl {
         fifoRead = fifoWrite = 0;
         fade = Fade::None;
         fadePos = 0;
+        alignPending = false;
         if (unity()) {
             rbActive = false;
         } else {
@@ -685,13 +693,16 @@ struct TimeStretcher::Impl {
             // Nothing of the stretcher was heard yet: the bypass just goes on.
             rbActive = false;
             fade = Fade::None;
+            alignPending = false;
         } else if (nowUnity) {
             // Leaving the stretcher: the bypass path continues where the listener is.
             int64_t at = std::llround(timePos);
             at = std::clamp(at, histStart(), fed);
             int done = fade == Fade::ToStretch ? fadeLen - fadePos : 0;
-            if (fade != Fade::ToStretch)
+            if (fade != Fade::ToStretch) {
                 bypassRead = at;
+                alignPending = true;
+            }
             fade = Fade::ToBypass;
             fadePos = done;
         } else if (fade == Fade::ToBypass) {
@@ -699,8 +710,83 @@ struct TimeStretcher::Impl {
             fade = Fade::ToStretch;
             fadePos = done;
             timePos = double(bypassRead);
+            alignPending = false;
         }
         publish();
+    }
+
+    // The stretched output the queue should hold after a step: one step, and before a
+    // cross-fade starts all of the fade and the range its offset is looked for in.
+    int64_t fillTarget() const
+    {
+        if (!alignPending)
+            return step;
+        const bool leadEnd = fade == Fade::LeadIn && leadLeft <= step;
+        if (fade == Fade::ToBypass || leadEnd)
+            return step + fadeLen + (leadEnd ? int64_t(std::ceil(2 * kAlignFrames * stretch)) : 0);
+        return step;
+    }
+
+    // How well `len` frames of the stretched queue from `from` agree with the input
+    // history from `at` (normalised correlation over all channels, -1..1).
+    double agreement(int64_t from, int64_t at, int len) const
+    {
+        double xy = 0, xx = 0, yy = 0;
+        for (int c = 0; c < ch; ++c) {
+            const float* f = fifo.data() + size_t(c) * kFifoFrames;
+            for (int i = 0; i < len; ++i) {
+                const double x = f[size_t((from + i) & (kFifoFrames - 1))], y = histAt(c, at + i);
+                xy += x * y, xx += x * x, yy += y * y;
+            }
+        }
+        return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0.0;
+    }
+
+    // Leaving the stretcher: a phase vocoder's output does not keep the exact offset
+    // to its input that its position says (its phases run on from what it heard, and
+    // after a pitch or tempo move its delay moves by some frames), so a tone fades
+    // into a copy of itself that is out of phase and dips by up to 20 dB. The bypass
+    // starts instead where the input agrees best with the stretched output the fade
+    // hears, within kAlignFrames of the position.
+    void alignBypass()
+    {
+        alignPending = false;
+        const int len = int(std::min<int64_t>(fadeLen, fifoSize()));
+        if (len < 16)
+            return;
+        const int64_t at = bypassRead;
+        int64_t best = at;
+        double bestScore = agreement(fifoRead, at, len) + 1e-3; // the position itself wins ties
+        for (int64_t d = -kAlignFrames; d <= kAlignFrames; ++d) {
+            const int64_t b = at + d;
+            if (d == 0 || b < histStart() || b + len > fed)
+                continue;
+            const double sc = agreement(fifoRead, b, len);
+            if (sc > bestScore)
+                bestScore = sc, best = b;
+        }
+        bypassRead = best;
+        timePos = double(bypassRead);
+    }
+
+    // Reaching the stretcher after the lead-in: the stretched frames before the one that
+    // agrees best with the bypass are dropped.
+    void alignStretch()
+    {
+        alignPending = false;
+        const int64_t avail = fifoSize();
+        const int len = int(std::min<int64_t>(fadeLen, avail));
+        if (len < 16)
+            return;
+        const int64_t span = std::min<int64_t>(avail - len, int64_t(std::ceil(2 * kAlignFrames * stretch)));
+        int64_t best = std::min<int64_t>(span, std::llround(kAlignFrames * stretch));
+        double bestScore = agreement(fifoRead + best, bypassRead, len) + 1e-3;
+        for (int64_t d = 0; d <= span; ++d) {
+            const double sc = agreement(fifoRead + d, bypassRead, len);
+            if (sc > bestScore)
+                bestScore = sc, best = d;
+        }
+        fifoRead += best;
     }
 
     int need() const
@@ -708,7 +794,7 @@ struct TimeStretcher::Impl {
         int64_t n = 0;
         const bool bypassPath = !rbActive || fade != Fade::None;
         if (bypassPath)
-            n = std::max<int64_t>(n, bypassRead + step - fed);
+            n = std::max<int64_t>(n, bypassRead + step + (alignPending ? fadeLen + kAlignFrames : 0) - fed);
         if (rbActive) {
             // Output still missing for this step, counting the start delay that is
             // dropped from the stretcher's output before anything is heard.
@@ -722,13 +808,14 @@ struct TimeStretcher::Impl {
             const int64_t inc =
                 std::max<int64_t>(1, int64_t(std::ceil(double(rb->getInputIncrement()) * scale)));
             const int64_t reserve = int64_t(std::ceil(double(inc) * double(stretch)));
-            if (held < step) {
+            const int64_t want = fillTarget();
+            if (held < want) {
                 // Rubber Band works in chunks: once it has what getSamplesRequired() asks,
                 // each further input increment yields output at about the rate observed
                 // lately (which ramps towards the stretch factor after a reset). Ask for
                 // enough chunks at that rate, with a margin; a surplus waits in the queue
                 // and the next steps ask for nothing.
-                const int64_t deficit = step + reserve - held;
+                const int64_t deficit = want + reserve - held;
                 const double rateNow = std::max(0.02 * double(stretch),
                                                 std::min(double(stretch), yield));
                 const double perChunk = std::max(1.0, double(inc) * rateNow * 0.75);
@@ -779,7 +866,7 @@ struct TimeStretcher::Impl {
             // Fed up to the output the cross-fade needs at its start; the rest as usual.
             feedFor(step + int64_t(rb->getInputIncrement()), fed, calls);
         } else if (rbActive) {
-            feedFor(lazy() ? step : kFifoFrames, fed);
+            feedFor(lazy() ? fillTarget() : kFifoFrames, fed);
         }
 
         // 2. Hand out one step.
@@ -787,7 +874,11 @@ struct TimeStretcher::Impl {
             if (rbActive && fade == Fade::LeadIn && leadLeft == 0) {
                 fade = Fade::ToStretch;
                 fadePos = 0;
+                if (alignPending)
+                    alignStretch();
             }
+            if (fade == Fade::ToBypass && alignPending)
+                alignBypass();
             if (!rbActive || fade == Fade::LeadIn) {
                 if (rbActive)
                     --leadLeft;
