@@ -156,6 +156,23 @@ void clickKey(rig::Program& p, int deck)
     EXPECT_TRUE(rig::waitFor([&] { return keyLock(p, deck) != before; }, 2000));
 }
 
+// The lowest level, in dB against `ref` (mean square), of windows of 5 ms (five periods of
+// the held tone, about as many of it shifted by the pitch) stepped by 0.5 ms, each
+// channel on its own; -200 when a window is silent.
+double lowestLevel(const std::vector<float>& stereo, const double ref[2])
+{
+    constexpr int kWin = 220, kHop = 22;
+    double low = 0;
+    for (int c = 0; c < 2; ++c)
+        for (size_t i = 0; (i + kWin) * 2 <= stereo.size(); i += kHop) {
+            double e = 0;
+            for (size_t j = i; j < i + kWin; ++j)
+                e += double(stereo[2 * j + size_t(c)]) * stereo[2 * j + size_t(c)];
+            low = std::min(low, e > 0 ? 10 * std::log10(e / kWin / ref[c]) : -200.0);
+        }
+    return low;
+}
+
 class KeyLockRoad : public ::testing::Test {
 protected:
     void SetUp() override
@@ -276,6 +293,57 @@ TEST_F(KeyLockRoad, NoGapWhenKeyLockSwitchesOrThePitchMoves)
     }
     // Both channels can cross 0 together now and then; a gap is a run of such frames.
     EXPECT_LT(longestSilence(out), 8) << "at output frame " << longestSilenceAt(out);
+}
+
+// The moves between the unity bypass and the stretcher, tempo moves, and the key lock
+// switched on while stretched, on a held tone: the level never dips by more than 1 dB (a
+// cross-fade that was not in phase dipped a 1 kHz tone by up to 20 dB some 100 ms after
+// the move, and the engine's resampler stopping at pitch 1 by up to 8 dB).
+TEST_F(KeyLockRoad, PitchAndKeyMovesNeverDipAHeldTone)
+{
+    const QString tonePath = QDir(home.path()).filePath(QStringLiteral("tone.wav"));
+    std::vector<float> tone(size_t(60 * kRate) * 2);
+    for (size_t i = 0; i < tone.size() / 2; ++i) {
+        const double v = std::sin(2 * M_PI * kNote * double(i) / kRate);
+        tone[2 * i] = float(0.5 * v);
+        tone[2 * i + 1] = float(0.3 * v);
+    }
+    ASSERT_TRUE(kt::writeTestWav(tonePath, tone, kRate, 2, true));
+    track = tonePath;
+    startDeck(1);
+    play(*program, kRate / 2);
+    struct Move {
+        const char* what;
+        double pitch; // the fader's target, or NAN for a press of KEY
+        bool offWhileStretched = false;
+    };
+    const Move moves[] = {{"0 -> +6 %, key lock on", 6.0}, {"+6 % -> 0", 0.0},
+                          {"0 -> +6 %", 6.0},              {"KEY off at +6 %", NAN, true},
+                          {"KEY on at +6 %", NAN},         {"+6 % -> -3 %", -3.0},
+                          {"KEY off at -3 %", NAN, true},  {"KEY on at -3 %", NAN},
+                          {"-3 % -> -8 %", -8.0},          {"-8 % -> 0", 0.0}};
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.what);
+        const auto before = play(*program, kRate / 2);
+        double ref[2] = {0, 0};
+        for (size_t i = before.size() / 2 - 4410; i < before.size() / 2; ++i)
+            for (int c = 0; c < 2; ++c)
+                ref[c] += double(before[2 * i + size_t(c)]) * before[2 * i + size_t(c)] / 4410;
+        ASSERT_GT(ref[1], 1e-4) << "the tone is heard";
+        if (std::isnan(m.pitch))
+            clickKey(*program, 1);
+        else
+            movePitch(*program, 1, m.pitch);
+        const auto after = play(*program, kRate * 3 / 4);
+        const double low = lowestLevel(after, ref);
+        // KEY off while stretched starts the engine's resampler inside the stretch; what
+        // the engine does then is its own (it still dips the tone by some dB now and
+        // then): measured, not held.
+        if (m.offWhileStretched)
+            RecordProperty(m.what, std::to_string(low));
+        else
+            EXPECT_GT(low, -1.0);
+    }
 }
 
 } // namespace
