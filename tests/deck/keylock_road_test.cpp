@@ -321,7 +321,10 @@ TEST_F(KeyLockRoad, PitchAndKeyMovesNeverDipAHeldTone)
                           {"0 -> +6 %", 6.0},              {"KEY off at +6 %", NAN, true},
                           {"KEY on at +6 %", NAN},         {"+6 % -> -3 %", -3.0},
                           {"KEY off at -3 %", NAN, true},  {"KEY on at -3 %", NAN},
-                          {"-3 % -> -8 %", -8.0},          {"-8 % -> 0", 0.0}};
+                          {"-3 % -> -8 %", -8.0},          {"-8 % -> 0", 0.0},
+                          {"0 -> +2.5 %", 2.5},            {"+2.5 % -> 0", 0.0},
+                          {"0 -> +8 %", 8.0},              {"+8 % -> 0", 0.0},
+                          {"0 -> -1.1 %", -1.1},           {"-1.1 % -> 0", 0.0}};
     for (const Move& m : moves) {
         SCOPED_TRACE(m.what);
         const auto before = play(*program, kRate / 2);
