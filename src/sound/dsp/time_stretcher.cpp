@@ -409,6 +409,8 @@ struct TimeStretcher::Impl {
     int64_t bypassRead = 0;  // next input frame the bypass path hands out
     // The cross-fade about to start looks for the offset where the two paths agree.
     bool alignPending = false;
+    std::vector<float> alignFixed, alignMoving; // ch planes of alignStride each
+    int alignStride = 0;
 
     // The finer engines' output keeps the input's level band by band.
     bool keeping = false;
@@ -508,6 +510,9 @@ struct TimeStretcher::Impl {
         for (int c = 0; c < ch; ++c)
             scratchPtr[c] = scratch.data() + size_t(c) * kChunk;
         fadeLen = std::max(1, int(std::lround(rate * 0.01f)));
+        alignStride = kAlignMax + 2 * kAlignFrames + fadeLen;
+        alignFixed.assign(size_t(ch) * size_t(alignStride), 0.f);
+        alignMoving.assign(size_t(ch) * size_t(alignStride), 0.f);
         keeping = engine != Engine::Faster;
         if (keeping)
             keeper.init(ch, rate);
@@ -637,6 +642,7 @@ struct TimeStretcher::Impl {
     // what is heard throughout.
     static constexpr int kLeadFrames = 3072, kPaceFrames = 512;
     static constexpr int kAlignFrames = 192;
+    static constexpr int kAlignMax = 4096; // the most stretched frames looked among
 
     void startLeadIn()
     {
@@ -716,36 +722,75 @@ struct TimeStretcher::Impl {
     }
 
     // The stretched output the queue should hold after a step: one step, and before a
-    // cross-fade starts all of the fade and the range its offset is looked for in.
+    // cross-fade starts all of the fade and the range its offset is looked for in. (During
+    // the lead-in the queue fills towards that at its pace.)
     int64_t fillTarget() const
     {
         if (!alignPending)
             return step;
-        const bool leadEnd = fade == Fade::LeadIn && leadLeft <= step;
-        if (fade == Fade::ToBypass || leadEnd)
-            return step + fadeLen + (leadEnd ? int64_t(std::ceil(2 * kAlignFrames * stretch)) : 0);
+        if (fade == Fade::LeadIn)
+            return step + fadeLen + alignSpan();
+        if (fade == Fade::ToBypass)
+            return step + fadeLen;
         return step;
     }
 
-    // How well `len` frames of the stretched queue from `from` agree with the input
-    // history from `at` (normalised correlation over all channels, -1..1).
-    double agreement(int64_t from, int64_t at, int len) const
+    // The stretched frames the lead-in's end chooses among.
+    int64_t alignSpan() const
     {
-        double xy = 0, xx = 0, yy = 0;
+        return std::min<int64_t>(kAlignMax, int64_t(std::ceil(2 * kAlignFrames * stretch)));
+    }
+
+    // Finds the offset (0..span) at which `len` frames of `moving` (ch planes of
+    // `stride`) agree best with the first `len` frames of `fixed` (ch planes of `stride`)
+    // by normalised correlation; `prefer` wins unless another offset is clearly better.
+    // Every second offset first, then the neighbours of the best.
+    int64_t bestOffset(const float* fixed, const float* moving, int len, int64_t span, int64_t prefer) const
+    {
+        auto score = [&](int64_t d) {
+            float xy = 0, yy = 0;
+            for (int c = 0; c < ch; ++c) {
+                const float* x = fixed + size_t(c) * alignStride;
+                const float* y = moving + size_t(c) * alignStride + d;
+                for (int i = 0; i < len; ++i)
+                    xy += x[i] * y[i], yy += y[i] * y[i];
+            }
+            return yy > 0 ? double(xy) / std::sqrt(double(yy)) : 0.0;
+        };
+        int64_t best = prefer;
+        double bestScore = score(prefer) * 1.001 + 1e-9;
+        for (int64_t d = 0; d <= span; d += 2)
+            if (const double sc = score(d); sc > bestScore)
+                bestScore = sc, best = d;
+        for (int64_t d : {best - 1, best + 1})
+            if (d >= 0 && d <= span)
+                if (const double sc = score(d); sc > bestScore)
+                    bestScore = sc, best = d;
+        return best;
+    }
+
+    // Copies `n` frames of the history from `at` (each channel to a plane of
+    // alignStride of `to`).
+    void copyHistory(float* to, int64_t at, int64_t n) const
+    {
+        for (int c = 0; c < ch; ++c)
+            for (int64_t i = 0; i < n; ++i)
+                to[size_t(c) * alignStride + size_t(i)] = histAt(c, at + i);
+    }
+
+    void copyQueue(float* to, int64_t from, int64_t n) const
+    {
         for (int c = 0; c < ch; ++c) {
             const float* f = fifo.data() + size_t(c) * kFifoFrames;
-            for (int i = 0; i < len; ++i) {
-                const double x = f[size_t((from + i) & (kFifoFrames - 1))], y = histAt(c, at + i);
-                xy += x * y, xx += x * x, yy += y * y;
-            }
+            for (int64_t i = 0; i < n; ++i)
+                to[size_t(c) * alignStride + size_t(i)] = f[size_t((from + i) & (kFifoFrames - 1))];
         }
-        return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0.0;
     }
 
     // Leaving the stretcher: a phase vocoder's output does not keep the exact offset
     // to its input that its position says (its phases run on from what it heard, and
-    // after a pitch or tempo move its delay moves by some frames), so a tone fades
-    // into a copy of itself that is out of phase and dips by up to 20 dB. The bypass
+    // after a pitch or tempo move its delay moves by some frames), so a tone faded
+    // into a copy of itself that was out of phase and dipped by up to 20 dB. The bypass
     // starts instead where the input agrees best with the stretched output the fade
     // hears, within kAlignFrames of the position.
     void alignBypass()
@@ -754,18 +799,13 @@ struct TimeStretcher::Impl {
         const int len = int(std::min<int64_t>(fadeLen, fifoSize()));
         if (len < 16)
             return;
-        const int64_t at = bypassRead;
-        int64_t best = at;
-        double bestScore = agreement(fifoRead, at, len) + 1e-3; // the position itself wins ties
-        for (int64_t d = -kAlignFrames; d <= kAlignFrames; ++d) {
-            const int64_t b = at + d;
-            if (d == 0 || b < histStart() || b + len > fed)
-                continue;
-            const double sc = agreement(fifoRead, b, len);
-            if (sc > bestScore)
-                bestScore = sc, best = b;
-        }
-        bypassRead = best;
+        const int64_t lo = std::max(histStart(), bypassRead - kAlignFrames);
+        const int64_t span = std::min<int64_t>(bypassRead + kAlignFrames, fed - len) - lo;
+        if (span < 0 || bypassRead < lo)
+            return;
+        copyQueue(alignFixed.data(), fifoRead, len);
+        copyHistory(alignMoving.data(), lo, span + len);
+        bypassRead = lo + bestOffset(alignFixed.data(), alignMoving.data(), len, span, bypassRead - lo);
         timePos = double(bypassRead);
     }
 
@@ -775,18 +815,14 @@ struct TimeStretcher::Impl {
     {
         alignPending = false;
         const int64_t avail = fifoSize();
-        const int len = int(std::min<int64_t>(fadeLen, avail));
+        const int len = int(std::min<int64_t>(fadeLen, std::min<int64_t>(avail, fed - bypassRead)));
         if (len < 16)
             return;
-        const int64_t span = std::min<int64_t>(avail - len, int64_t(std::ceil(2 * kAlignFrames * stretch)));
-        int64_t best = std::min<int64_t>(span, std::llround(kAlignFrames * stretch));
-        double bestScore = agreement(fifoRead + best, bypassRead, len) + 1e-3;
-        for (int64_t d = 0; d <= span; ++d) {
-            const double sc = agreement(fifoRead + d, bypassRead, len);
-            if (sc > bestScore)
-                bestScore = sc, best = d;
-        }
-        fifoRead += best;
+        const int64_t span = std::min<int64_t>(avail - len, alignSpan());
+        copyHistory(alignFixed.data(), bypassRead, len);
+        copyQueue(alignMoving.data(), fifoRead, span + len);
+        fifoRead += bestOffset(alignFixed.data(), alignMoving.data(), len, span,
+                               std::min<int64_t>(span, std::llround(kAlignFrames * stretch)));
     }
 
     int need() const
@@ -864,7 +900,7 @@ struct TimeStretcher::Impl {
             for (paceCredit += step; paceCredit >= kPaceFrames; paceCredit -= kPaceFrames)
                 ++calls;
             // Fed up to the output the cross-fade needs at its start; the rest as usual.
-            feedFor(step + int64_t(rb->getInputIncrement()), fed, calls);
+            feedFor(fillTarget() + int64_t(rb->getInputIncrement()), fed, calls);
         } else if (rbActive) {
             feedFor(lazy() ? fillTarget() : kFifoFrames, fed);
         }
