@@ -471,10 +471,12 @@ struct TimeStretcher::Impl {
         //
         // The finer engine with its short window analyses one FFT size instead of three
         // and needs about a quarter of the work of its standard window: this is what a
-        // key-locked deck can afford (two of them in a small share of a core). It keeps
-        // tones steadier than either other choice (no phase resets, no drift between
-        // bins) and transients as sharp as the source but for a faint pre-echo on some
-        // hats. Like every phase vocoder it loses some of the level of noise (steady noise
+        // key-locked deck can afford (two of them in a small share of a core; its standard
+        // window, which halves a hat's rise to about 2..3.5 ms and keeps its pre-echo some
+        // 10 dB lower, costs two decks more than a third of a core). It keeps tones
+        // steadier than either other choice (no phase resets, no drift between bins); a
+        // hat's 10-90 % rise takes about 4..7.5 ms (0.5 ms in the source), with a pre-echo
+        // some 10..17 dB under its peak. Like every phase vocoder it loses some of the level of noise (steady noise
         // about 0.7..1 dB in every band, a groove's hats up to 0.7 dB); the level keeper
         // (above) gives it back, so every band stays within about 0.2 dB. (The other
         // choices measured: the faster engine with phase resets at onsets, crisp or
@@ -482,9 +484,11 @@ struct TimeStretcher::Impl {
         // onsets sharp, but loses 1..3 dB of steady noise and jumps by hundreds to
         // thousands of cents on sustained tones at each reset; with channels together it
         // also carries a tone of one channel into the other; with smooth transients it
-        // loses 2..4 dB everywhere.) It shifts the pitch in the fast
-        // mode: while the pitch is 1 (key lock on) its resampler does not run, and the
-        // step through pitch 1 is covered by the unity bypass as for the faster engine.
+        // loses 2..4 dB everywhere.) It shifts the pitch in the high-quality mode: in
+        // the fast mode the resampler stops when the pitch reaches 1, and key lock
+        // switched on while the tempo stays moved (the rate factor going back to 1 with
+        // the stretch kept) dipped a held tone by up to 8 dB there; at pitch 1 the
+        // high-quality mode costs about as little.
         RB::Options opts = RB::OptionProcessRealTime | RB::OptionThreadingNever;
         switch (engine) {
         case Engine::Finer:
