@@ -224,6 +224,10 @@ TEST_F(JogRoad, HeldBendButtonMovesTheBeatByFortyMillisecondsASecond)
             ASSERT_TRUE(bendIs(*program, 1, false));
             const double moved = position(*program, 1) - before - held;
             EXPECT_NEAR(moved, (b ? 0.04 : -0.04) * held, 0.005);
+            // Back at pitch 0 with key lock on, the deck leaves the stretcher for the
+            // unstretched track where the two sound alike (a few milliseconds from where
+            // the stretcher's position was): the speed is measured after that.
+            render(*program, 0.1);
             const double at = position(*program, 1);
             const double t = render(*program, 1.0);
             EXPECT_NEAR((position(*program, 1) - at) / t, 1.0, 0.002);

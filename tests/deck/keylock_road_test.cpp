@@ -156,6 +156,120 @@ void clickKey(rig::Program& p, int deck)
     EXPECT_TRUE(rig::waitFor([&] { return keyLock(p, deck) != before; }, 2000));
 }
 
+// The lowest level, in dB against `ref` (mean square), of windows of 5 ms (five periods of
+// the held tone, about as many of it shifted by the pitch) stepped by 0.5 ms, each
+// channel on its own; -200 when a window is silent.
+double lowestLevel(const std::vector<float>& stereo, const double ref[2])
+{
+    constexpr int kWin = 220, kHop = 22;
+    double low = 0;
+    for (int c = 0; c < 2; ++c)
+        for (size_t i = 0; (i + kWin) * 2 <= stereo.size(); i += kHop) {
+            double e = 0;
+            for (size_t j = i; j < i + kWin; ++j)
+                e += double(stereo[2 * j + size_t(c)]) * stereo[2 * j + size_t(c)];
+            low = std::min(low, e > 0 ? 10 * std::log10(e / kWin / ref[c]) : -200.0);
+        }
+    return low;
+}
+
+// A drum loop that behaves like a recorded one: 120 BPM, swung eighths; a kick whose pitch
+// falls from 165 to 45 Hz, a snare of noise over a 190 Hz body (left of centre), closed
+// hats of varied velocity and an open hat at the end of each bar (right of centre), a
+// room on the snare and the hats (two combs, one per channel), `bars` bars.
+std::vector<float> drumLoopBars(int bars)
+{
+    const int n = bars * barFrames(kRate);
+    std::vector<double> l(size_t(n), 0.0), r(size_t(n), 0.0), room(size_t(n), 0.0);
+    uint32_t seed = 7;
+    auto noise = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return double(seed >> 8) / 16777216.0 - 0.5;
+    };
+    for (int b = 0; b < bars; ++b)
+        for (int e = 0; e < 8; ++e) {
+            const int at = int((b * 2.0 + e * 0.25 + (e % 2 ? 0.03 : 0.0)) * kRate);
+            const double velocity = 0.5 + 0.5 * ((e * 37 + b * 11) % 7) / 6.0;
+            const bool open = e == 7;
+            for (int k = 0; k < int((open ? 0.2 : 0.03) * kRate) && at + k < n; ++k) {
+                const double v = noise() * std::exp(-k / double(kRate) * (open ? 15 : 150)) * velocity * 0.4;
+                l[size_t(at + k)] += 0.6 * v, r[size_t(at + k)] += v, room[size_t(at + k)] += 0.3 * v;
+            }
+            if (e % 4 == 0)
+                for (int k = 0; k < int(0.4 * kRate) && at + k < n; ++k) {
+                    const double t = k / double(kRate);
+                    const double v = 0.8 * std::exp(-t * 8) * std::sin(2 * M_PI * (45 * t + 120 * (1 - std::exp(-t * 25)) / 25));
+                    l[size_t(at + k)] += v, r[size_t(at + k)] += v;
+                }
+            if (e == 2 || e == 6)
+                for (int k = 0; k < int(0.25 * kRate) && at + k < n; ++k) {
+                    const double t = k / double(kRate);
+                    const double v = 0.5 * std::exp(-t * 20) * noise() + 0.3 * std::exp(-t * 30) * std::sin(2 * M_PI * 190 * t);
+                    l[size_t(at + k)] += v, r[size_t(at + k)] += 0.7 * v, room[size_t(at + k)] += 0.4 * v;
+                }
+        }
+    std::vector<float> out(2 * size_t(n));
+    std::vector<double> c1(size_t(n), 0.0), c2(size_t(n), 0.0);
+    for (int i = 0; i < n; ++i) {
+        c1[size_t(i)] = room[size_t(i)] + (i >= 1557 ? 0.7 * c1[size_t(i - 1557)] : 0.0);
+        c2[size_t(i)] = room[size_t(i)] + (i >= 1617 ? 0.7 * c2[size_t(i - 1617)] : 0.0);
+        out[2 * size_t(i)] = float(0.8 * (l[size_t(i)] + 0.15 * c1[size_t(i)]));
+        out[2 * size_t(i) + 1] = float(0.8 * (r[size_t(i)] + 0.15 * c2[size_t(i)]));
+    }
+    return out;
+}
+
+// The shape of the hats' onsets: the energy above 5 kHz (both channels) in frames of 11
+// samples (0.25 ms); at each peak that stands above the 15 ms before it and above 5 % of
+// the loudest, the time its amplitude takes from 10 to 90 % of the peak's (ms), and the
+// energy 2..10 ms before the peak against the peak's (dB, the pre-echo); medians.
+struct OnsetShape {
+    double riseMs = 0, preEchoDb = 0;
+};
+OnsetShape onsetShape(const std::vector<float>& stereo)
+{
+    const double w0 = 2 * M_PI * 5000.0 / kRate, cs = std::cos(w0), alpha = std::sin(w0) / (2 * 0.7071);
+    const double a0 = 1 + alpha;
+    const double b0 = (1 + cs) / 2 / a0, b1 = -(1 + cs) / a0, b2 = b0, a1 = -2 * cs / a0, a2 = (1 - alpha) / a0;
+    std::vector<double> e(stereo.size() / 2 / 11, 0.0);
+    for (int c = 0; c < 2; ++c) {
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (size_t i = 0; i < e.size() * 11; ++i) {
+            const double x = stereo[2 * i + size_t(c)];
+            const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1, x1 = x, y2 = y1, y1 = y;
+            e[i / 11] += y * y;
+        }
+    }
+    const double loudest = e.empty() ? 0 : *std::max_element(e.begin(), e.end());
+    std::vector<double> rises, pres;
+    for (size_t i = 60; i + 8 < e.size(); ++i) {
+        if (e[i] < 0.05 * loudest || std::any_of(e.begin() + long(i) - 60, e.begin() + long(i) + 9,
+                                                 [&](double v) { return v > e[i]; }))
+            continue;
+        const double a = std::sqrt(e[i]);
+        size_t k = i;
+        while (k > 0 && std::sqrt(e[k]) > 0.9 * a)
+            --k;
+        const size_t at90 = k;
+        while (k > 0 && std::sqrt(e[k]) > 0.1 * a)
+            --k;
+        rises.push_back(double(at90 - k) * 11 * 1000.0 / kRate);
+        double before = 0;
+        for (size_t j = i - 40; j < i - 8; ++j)
+            before += e[j] / 32;
+        pres.push_back(10 * std::log10(before / e[i] + 1e-30));
+    }
+    OnsetShape s;
+    if (rises.empty())
+        return s;
+    std::nth_element(rises.begin(), rises.begin() + long(rises.size() / 2), rises.end());
+    std::nth_element(pres.begin(), pres.begin() + long(pres.size() / 2), pres.end());
+    s.riseMs = rises[rises.size() / 2];
+    s.preEchoDb = pres[pres.size() / 2];
+    return s;
+}
+
 class KeyLockRoad : public ::testing::Test {
 protected:
     void SetUp() override
@@ -276,6 +390,95 @@ TEST_F(KeyLockRoad, NoGapWhenKeyLockSwitchesOrThePitchMoves)
     }
     // Both channels can cross 0 together now and then; a gap is a run of such frames.
     EXPECT_LT(longestSilence(out), 8) << "at output frame " << longestSilenceAt(out);
+}
+
+// The moves between the unity bypass and the stretcher, tempo moves, and the key lock
+// switched on while stretched, on a held tone: the level never dips by more than 1 dB (a
+// cross-fade that was not in phase dipped a 1 kHz tone by up to 20 dB some 100 ms after
+// the move, and the engine's resampler stopping at pitch 1 by up to 8 dB).
+TEST_F(KeyLockRoad, PitchAndKeyMovesNeverDipAHeldTone)
+{
+    const QString tonePath = QDir(home.path()).filePath(QStringLiteral("tone.wav"));
+    std::vector<float> tone(size_t(60 * kRate) * 2);
+    for (size_t i = 0; i < tone.size() / 2; ++i) {
+        const double v = std::sin(2 * M_PI * kNote * double(i) / kRate);
+        tone[2 * i] = float(0.5 * v);
+        tone[2 * i + 1] = float(0.3 * v);
+    }
+    ASSERT_TRUE(kt::writeTestWav(tonePath, tone, kRate, 2, true));
+    track = tonePath;
+    startDeck(1);
+    play(*program, kRate / 2);
+    struct Move {
+        const char* what;
+        double pitch; // the fader's target, or NAN for a press of KEY
+        bool offWhileStretched = false;
+    };
+    const Move moves[] = {{"0 -> +6 %, key lock on", 6.0}, {"+6 % -> 0", 0.0},
+                          {"0 -> +6 %", 6.0},              {"KEY off at +6 %", NAN, true},
+                          {"KEY on at +6 %", NAN},         {"+6 % -> -3 %", -3.0},
+                          {"KEY off at -3 %", NAN, true},  {"KEY on at -3 %", NAN},
+                          {"-3 % -> -8 %", -8.0},          {"-8 % -> 0", 0.0},
+                          {"0 -> +2.5 %", 2.5},            {"+2.5 % -> 0", 0.0},
+                          {"0 -> +8 %", 8.0},              {"+8 % -> 0", 0.0},
+                          {"0 -> -1.1 %", -1.1},           {"-1.1 % -> 0", 0.0}};
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.what);
+        const auto before = play(*program, kRate / 2);
+        double ref[2] = {0, 0};
+        for (size_t i = before.size() / 2 - 4410; i < before.size() / 2; ++i)
+            for (int c = 0; c < 2; ++c)
+                ref[c] += double(before[2 * i + size_t(c)]) * before[2 * i + size_t(c)] / 4410;
+        ASSERT_GT(ref[1], 1e-4) << "the tone is heard";
+        if (std::isnan(m.pitch))
+            clickKey(*program, 1);
+        else
+            movePitch(*program, 1, m.pitch);
+        const auto after = play(*program, kRate * 3 / 4);
+        const double low = lowestLevel(after, ref);
+        // KEY off while stretched starts the engine's resampler inside the stretch; what
+        // the engine does then is its own (it still dips the tone by some dB now and
+        // then): measured, not held.
+        if (m.offWhileStretched)
+            RecordProperty(m.what, std::to_string(low));
+        else
+            EXPECT_GT(low, -1.0);
+    }
+}
+
+// The hats' onsets under key lock at the usual tempos, on the groove and on a drum loop:
+// their 10-90 % rise stays within 8.5 ms (0.5..1.3 ms unstretched) and the pre-echo 2..10
+// ms before them at least 8 dB under their peak (-23..-52 dB unstretched). (The short analysis window the decks can
+// afford smears a hat over about 4..6 ms; its standard window, four times the work,
+// about 2.5 ms.)
+TEST_F(KeyLockRoad, HatOnsetsRiseQuicklyWithoutMuchPreEcho)
+{
+    const QString loopPath = QDir(home.path()).filePath(QStringLiteral("drums.wav"));
+    ASSERT_TRUE(kt::writeTestWav(loopPath, drumLoopBars(40), kRate, 2, true));
+    for (const QString& path : {track, loopPath}) {
+        SCOPED_TRACE(path.toStdString());
+        track = path;
+        startDeck(1);
+        const int bar = barFrames(kRate);
+        play(*program, bar);
+        const OnsetShape ref = onsetShape(play(*program, 3 * bar));
+        EXPECT_LT(ref.riseMs, 2.0);
+        EXPECT_LT(ref.preEchoDb, -20.0);
+        for (double percent : {-8.0, -3.0, 3.0, 8.0}) {
+            SCOPED_TRACE(testing::Message() << percent << " %");
+            movePitch(*program, 1, percent);
+            play(*program, bar / 2);
+            const OnsetShape got = onsetShape(play(*program, 3 * bar));
+            const std::string at = std::to_string(int(percent)) + (path == loopPath ? "_drums" : "_groove");
+            RecordProperty("rise_ms_" + at, std::to_string(got.riseMs));
+            RecordProperty("pre_echo_db_" + at, std::to_string(got.preEchoDb));
+            EXPECT_LT(got.riseMs, 8.5);
+            EXPECT_LT(got.preEchoDb, -8.0);
+        }
+        movePitch(*program, 1, 0.0);
+        program->click(program->buttons(dj::UI_play_pause, 1).first());
+        rig::onEngine([] {});
+    }
 }
 
 } // namespace

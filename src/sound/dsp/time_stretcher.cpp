@@ -407,6 +407,10 @@ struct TimeStretcher::Impl {
     int fadePos = 0;         // frames of the fade done
 
     int64_t bypassRead = 0;  // next input frame the bypass path hands out
+    // The cross-fade about to start looks for the offset where the two paths agree.
+    bool alignPending = false;
+    std::vector<float> alignFixed, alignMoving; // ch planes of alignStride each
+    int alignStride = 0;
 
     // The finer engines' output keeps the input's level band by band.
     bool keeping = false;
@@ -467,10 +471,12 @@ struct TimeStretcher::Impl {
         //
         // The finer engine with its short window analyses one FFT size instead of three
         // and needs about a quarter of the work of its standard window: this is what a
-        // key-locked deck can afford (two of them in a small share of a core). It keeps
-        // tones steadier than either other choice (no phase resets, no drift between
-        // bins) and transients as sharp as the source but for a faint pre-echo on some
-        // hats. Like every phase vocoder it loses some of the level of noise (steady noise
+        // key-locked deck can afford (two of them in a small share of a core; its standard
+        // window, which halves a hat's rise to about 2..3.5 ms and keeps its pre-echo some
+        // 10 dB lower, costs two decks more than a third of a core). It keeps tones
+        // steadier than either other choice (no phase resets, no drift between bins); a
+        // hat's 10-90 % rise takes about 4..7.5 ms (0.5 ms in the source), with a pre-echo
+        // some 10..17 dB under its peak. Like every phase vocoder it loses some of the level of noise (steady noise
         // about 0.7..1 dB in every band, a groove's hats up to 0.7 dB); the level keeper
         // (above) gives it back, so every band stays within about 0.2 dB. (The other
         // choices measured: the faster engine with phase resets at onsets, crisp or
@@ -478,16 +484,18 @@ struct TimeStretcher::Impl {
         // onsets sharp, but loses 1..3 dB of steady noise and jumps by hundreds to
         // thousands of cents on sustained tones at each reset; with channels together it
         // also carries a tone of one channel into the other; with smooth transients it
-        // loses 2..4 dB everywhere.) It shifts the pitch in the fast
-        // mode: while the pitch is 1 (key lock on) its resampler does not run, and the
-        // step through pitch 1 is covered by the unity bypass as for the faster engine.
+        // loses 2..4 dB everywhere.) It shifts the pitch in the high-quality mode: in
+        // the fast mode the resampler stops when the pitch reaches 1, and key lock
+        // switched on while the tempo stays moved (the rate factor going back to 1 with
+        // the stretch kept) dipped a held tone by up to 8 dB there; at pitch 1 the
+        // high-quality mode costs about as little.
         RB::Options opts = RB::OptionProcessRealTime | RB::OptionThreadingNever;
         switch (engine) {
         case Engine::Finer:
             opts |= RB::OptionEngineFiner | RB::OptionPitchHighConsistency | RB::OptionChannelsTogether;
             break;
         case Engine::FinerShort:
-            opts |= RB::OptionEngineFiner | RB::OptionWindowShort | RB::OptionPitchHighSpeed |
+            opts |= RB::OptionEngineFiner | RB::OptionWindowShort | RB::OptionPitchHighQuality |
                     RB::OptionChannelsTogether;
             break;
         case Engine::Faster:
@@ -506,6 +514,9 @@ struct TimeStretcher::Impl {
         for (int c = 0; c < ch; ++c)
             scratchPtr[c] = scratch.data() + size_t(c) * kChunk;
         fadeLen = std::max(1, int(std::lround(rate * 0.01f)));
+        alignStride = kAlignMax + 2 * kAlignFrames + fadeLen;
+        alignFixed.assign(size_t(ch) * size_t(alignStride), 0.f);
+        alignMoving.assign(size_t(ch) * size_t(alignStride), 0.f);
         keeping = engine != Engine::Faster;
         if (keeping)
             keeper.init(ch, rate);
@@ -634,11 +645,17 @@ struct TimeStretcher::Impl {
     // The new tempo is heard that much later (about 70 ms); the time position follows
     // what is heard throughout.
     static constexpr int kLeadFrames = 3072, kPaceFrames = 512;
+    static constexpr int kAlignFrames = 192;
+    static constexpr int kAlignMax = 4096; // the most stretched frames looked among
 
     void startLeadIn()
     {
-        prime(bypassRead + kLeadFrames, true);
+        // Started kAlignFrames early, the stretcher has its output at the lead-in's end
+        // about that much ahead, and the cross-fade looks for the frame that agrees
+        // within twice that.
+        prime(bypassRead + kLeadFrames - kAlignFrames, true);
         fade = Fade::LeadIn;
+        alignPending = true;
         leadLeft = kLeadFrames;
         paceCredit = std::max(0, kPaceFrames - step); // the first piece goes in with the next step
     }
@@ -651,6 +668,7 @@ struct TimeStretcher::Impl {
         fifoRead = fifoWrite = 0;
         fade = Fade::None;
         fadePos = 0;
+        alignPending = false;
         if (unity()) {
             rbActive = false;
         } else {
@@ -685,13 +703,16 @@ struct TimeStretcher::Impl {
             // Nothing of the stretcher was heard yet: the bypass just goes on.
             rbActive = false;
             fade = Fade::None;
+            alignPending = false;
         } else if (nowUnity) {
             // Leaving the stretcher: the bypass path continues where the listener is.
             int64_t at = std::llround(timePos);
             at = std::clamp(at, histStart(), fed);
             int done = fade == Fade::ToStretch ? fadeLen - fadePos : 0;
-            if (fade != Fade::ToStretch)
+            if (fade != Fade::ToStretch) {
                 bypassRead = at;
+                alignPending = true;
+            }
             fade = Fade::ToBypass;
             fadePos = done;
         } else if (fade == Fade::ToBypass) {
@@ -699,8 +720,113 @@ struct TimeStretcher::Impl {
             fade = Fade::ToStretch;
             fadePos = done;
             timePos = double(bypassRead);
+            alignPending = false;
         }
         publish();
+    }
+
+    // The stretched output the queue should hold after a step: one step, and before a
+    // cross-fade starts all of the fade and the range its offset is looked for in. (During
+    // the lead-in the queue fills towards that at its pace.)
+    int64_t fillTarget() const
+    {
+        if (!alignPending)
+            return step;
+        if (fade == Fade::LeadIn)
+            return step + fadeLen + alignSpan();
+        if (fade == Fade::ToBypass)
+            return step + fadeLen;
+        return step;
+    }
+
+    // The stretched frames the lead-in's end chooses among.
+    int64_t alignSpan() const
+    {
+        return std::min<int64_t>(kAlignMax, int64_t(std::ceil(2 * kAlignFrames * stretch)));
+    }
+
+    // Finds the offset (0..span) at which `len` frames of `moving` (ch planes of
+    // `stride`) agree best with the first `len` frames of `fixed` (ch planes of `stride`)
+    // by normalised correlation; `prefer` wins unless another offset is clearly better.
+    // Every second offset first, then the neighbours of the best.
+    int64_t bestOffset(const float* fixed, const float* moving, int len, int64_t span, int64_t prefer) const
+    {
+        auto score = [&](int64_t d) {
+            float xy = 0, yy = 0;
+            for (int c = 0; c < ch; ++c) {
+                const float* x = fixed + size_t(c) * alignStride;
+                const float* y = moving + size_t(c) * alignStride + d;
+                for (int i = 0; i < len; ++i)
+                    xy += x[i] * y[i], yy += y[i] * y[i];
+            }
+            return yy > 0 ? double(xy) / std::sqrt(double(yy)) : 0.0;
+        };
+        int64_t best = prefer;
+        double bestScore = score(prefer) * 1.001 + 1e-9;
+        for (int64_t d = 0; d <= span; d += 2)
+            if (const double sc = score(d); sc > bestScore)
+                bestScore = sc, best = d;
+        for (int64_t d : {best - 1, best + 1})
+            if (d >= 0 && d <= span)
+                if (const double sc = score(d); sc > bestScore)
+                    bestScore = sc, best = d;
+        return best;
+    }
+
+    // Copies `n` frames of the history from `at` (each channel to a plane of
+    // alignStride of `to`).
+    void copyHistory(float* to, int64_t at, int64_t n) const
+    {
+        for (int c = 0; c < ch; ++c)
+            for (int64_t i = 0; i < n; ++i)
+                to[size_t(c) * alignStride + size_t(i)] = histAt(c, at + i);
+    }
+
+    void copyQueue(float* to, int64_t from, int64_t n) const
+    {
+        for (int c = 0; c < ch; ++c) {
+            const float* f = fifo.data() + size_t(c) * kFifoFrames;
+            for (int64_t i = 0; i < n; ++i)
+                to[size_t(c) * alignStride + size_t(i)] = f[size_t((from + i) & (kFifoFrames - 1))];
+        }
+    }
+
+    // Leaving the stretcher: a phase vocoder's output does not keep the exact offset
+    // to its input that its position says (its phases run on from what it heard, and
+    // after a pitch or tempo move its delay moves by some frames), so a tone faded
+    // into a copy of itself that was out of phase and dipped by up to 20 dB. The bypass
+    // starts instead where the input agrees best with the stretched output the fade
+    // hears, within kAlignFrames of the position.
+    void alignBypass()
+    {
+        alignPending = false;
+        const int len = int(std::min<int64_t>(fadeLen, fifoSize()));
+        if (len < 16)
+            return;
+        const int64_t lo = std::max(histStart(), bypassRead - kAlignFrames);
+        const int64_t span = std::min<int64_t>(bypassRead + kAlignFrames, fed - len) - lo;
+        if (span < 0 || bypassRead < lo)
+            return;
+        copyQueue(alignFixed.data(), fifoRead, len);
+        copyHistory(alignMoving.data(), lo, span + len);
+        bypassRead = lo + bestOffset(alignFixed.data(), alignMoving.data(), len, span, bypassRead - lo);
+        timePos = double(bypassRead);
+    }
+
+    // Reaching the stretcher after the lead-in: the stretched frames before the one that
+    // agrees best with the bypass are dropped.
+    void alignStretch()
+    {
+        alignPending = false;
+        const int64_t avail = fifoSize();
+        const int len = int(std::min<int64_t>(fadeLen, std::min<int64_t>(avail, fed - bypassRead)));
+        if (len < 16)
+            return;
+        const int64_t span = std::min<int64_t>(avail - len, alignSpan());
+        copyHistory(alignFixed.data(), bypassRead, len);
+        copyQueue(alignMoving.data(), fifoRead, span + len);
+        fifoRead += bestOffset(alignFixed.data(), alignMoving.data(), len, span,
+                               std::min<int64_t>(span, std::llround(kAlignFrames * stretch)));
     }
 
     int need() const
@@ -708,7 +834,7 @@ struct TimeStretcher::Impl {
         int64_t n = 0;
         const bool bypassPath = !rbActive || fade != Fade::None;
         if (bypassPath)
-            n = std::max<int64_t>(n, bypassRead + step - fed);
+            n = std::max<int64_t>(n, bypassRead + step + (alignPending ? fadeLen + kAlignFrames : 0) - fed);
         if (rbActive) {
             // Output still missing for this step, counting the start delay that is
             // dropped from the stretcher's output before anything is heard.
@@ -722,13 +848,14 @@ struct TimeStretcher::Impl {
             const int64_t inc =
                 std::max<int64_t>(1, int64_t(std::ceil(double(rb->getInputIncrement()) * scale)));
             const int64_t reserve = int64_t(std::ceil(double(inc) * double(stretch)));
-            if (held < step) {
+            const int64_t want = fillTarget();
+            if (held < want) {
                 // Rubber Band works in chunks: once it has what getSamplesRequired() asks,
                 // each further input increment yields output at about the rate observed
                 // lately (which ramps towards the stretch factor after a reset). Ask for
                 // enough chunks at that rate, with a margin; a surplus waits in the queue
                 // and the next steps ask for nothing.
-                const int64_t deficit = step + reserve - held;
+                const int64_t deficit = want + reserve - held;
                 const double rateNow = std::max(0.02 * double(stretch),
                                                 std::min(double(stretch), yield));
                 const double perChunk = std::max(1.0, double(inc) * rateNow * 0.75);
@@ -777,9 +904,9 @@ struct TimeStretcher::Impl {
             for (paceCredit += step; paceCredit >= kPaceFrames; paceCredit -= kPaceFrames)
                 ++calls;
             // Fed up to the output the cross-fade needs at its start; the rest as usual.
-            feedFor(step + int64_t(rb->getInputIncrement()), fed, calls);
+            feedFor(fillTarget() + int64_t(rb->getInputIncrement()), fed, calls);
         } else if (rbActive) {
-            feedFor(lazy() ? step : kFifoFrames, fed);
+            feedFor(lazy() ? fillTarget() : kFifoFrames, fed);
         }
 
         // 2. Hand out one step.
@@ -787,7 +914,11 @@ struct TimeStretcher::Impl {
             if (rbActive && fade == Fade::LeadIn && leadLeft == 0) {
                 fade = Fade::ToStretch;
                 fadePos = 0;
+                if (alignPending)
+                    alignStretch();
             }
+            if (fade == Fade::ToBypass && alignPending)
+                alignBypass();
             if (!rbActive || fade == Fade::LeadIn) {
                 if (rbActive)
                     --leadLeft;

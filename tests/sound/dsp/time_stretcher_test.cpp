@@ -443,3 +443,81 @@ TEST(TimeStretcher, FinerEnginesSwitchedOnMidPlayStayWhereThePositionSays)
         }
     }
 }
+
+namespace {
+
+// The factors a deck hands the stretcher: key lock on, the pitch is a tempo ratio and
+// the rate stays; off, the rate carries it.
+struct DeckMove {
+    double tempo, rate;
+};
+
+} // namespace
+
+// A deck's moves into and out of the unity bypass and between tempos, on a held 1 kHz
+// tone (louder on the left), with the finer short-window engine the decks use: the level
+// never dips by more than 1 dB. (Cross-fading the bypass into the stretched output at the
+// position the stretcher reports dipped it by up to 21 dB: a phase vocoder's output does
+// not keep that exact offset to its input.) Moves while the rate is not 1 and the tone
+// stays stretched run through the engine's own resampler: not held here.
+TEST(TimeStretcher, DeckMovesThroughTheBypassNeverDipAHeldTone)
+{
+    std::unique_ptr<TimeStretcher> ts;
+    ASSERT_EQ(TimeStretcher::create(ts, kStep, 2, kRate, TimeStretcher::Engine::FinerShort), 0);
+    const DeckMove moves[] = {{1, 1},      {1.06, 1},       {1, 1},   {1.06, 1},   {1.0, 1.06}, {1.06, 1.0},
+                              {1.0, 1.06}, {1.06, 1},       {1, 1},   {1, 0.97},   {1, 0.97},   {0.948, 0.97},
+                              {0.97, 1},   {0.92, 1},       {1.08, 1}, {1, 1},     {0.989, 1},  {1.025, 1},
+                              {1, 1},      {1.0, 1.025},    {1, 1},   {1, 1}};
+    const int stepsPerMove = int(kRate) / kStep;
+    std::vector<float> in0(size_t(ts->maxFramesNeeded(0.1f, 1.f))), in1(in0.size()), o0(kStep), o1(kStep);
+    std::vector<float> out[2];
+    int64_t fed = 0;
+    std::vector<size_t> marks;
+    for (const DeckMove& m : moves) {
+        marks.push_back(out[0].size());
+        const float sf = float(1.0 / (m.tempo * m.rate));
+        for (int s = 0; s < stepsPerMove; ++s) {
+            float pf = float(m.rate);
+            ASSERT_EQ(ts->setStretchPitchQFactor(sf, pf), 0);
+            const int n = ts->framesNeeded();
+            for (int i = 0; i < n; ++i) {
+                const double v = std::sin(2 * M_PI * 1000.0 * double(fed + i) / kRate);
+                in0[size_t(i)] = float(0.5 * v);
+                in1[size_t(i)] = float(0.3 * v);
+            }
+            fed += n;
+            const float* ip[2] = {in0.data(), in1.data()};
+            float* op[2] = {o0.data(), o1.data()};
+            ASSERT_EQ(ts->process(ip, n, op), 0);
+            out[0].insert(out[0].end(), o0.begin(), o0.end());
+            out[1].insert(out[1].end(), o1.begin(), o1.end());
+        }
+    }
+    for (size_t k = 1; k < marks.size(); ++k) {
+        const DeckMove& from = moves[k - 1];
+        const DeckMove& to = moves[k];
+        // A move while the engine resamples (the rate not 1 on either side, neither the
+        // bypass) is the engine's own (see above).
+        const bool bypass = (from.tempo == 1.0 && from.rate == 1.0) || (to.tempo == 1.0 && to.rate == 1.0);
+        if (!bypass && (from.rate != 1.0 || to.rate != 1.0))
+            continue;
+        SCOPED_TRACE(testing::Message() << "tempo " << from.tempo << " rate " << from.rate << " -> tempo "
+                                        << to.tempo << " rate " << to.rate);
+        const size_t m = marks[k];
+        for (int c = 0; c < 2; ++c) {
+            double ref = 0;
+            for (size_t i = m - 4410; i < m; ++i)
+                ref += double(out[c][i]) * out[c][i] / 4410;
+            double low = 0;
+            // windows of 5 ms, stepped by 0.5 ms, over the 600 ms after the move
+            for (size_t i = m; i + 220 < m + 26460; i += 22) {
+                double e = 0;
+                for (size_t j = i; j < i + 220; ++j)
+                    e += double(out[c][j]) * out[c][j] / 220;
+                low = std::min(low, 10 * std::log10(e / ref + 1e-20));
+            }
+            EXPECT_GT(low, -1.0) << "channel " << c;
+        }
+    }
+    EXPECT_EQ(ts->shortfallFrames(), 0);
+}
