@@ -292,11 +292,10 @@ private:
     void writePlaylistOf(const QModelIndexList& rows);
     // The tree's current node when it is a playlist file, else invalid.
     QModelIndex currentPlaylistNode() const;
-    // The tracks a move or copy acts on: the selected rows, or the current row alone.
-    dj::dbase::TrackList moveOrCopyTracks() const;
-    // The folder a move or copy goes to, asked starting in the first track's folder; empty
-    // when the user cancelled.
-    QString chooseTargetFolder(const dj::dbase::TrackList& tracks);
+    // The tracks a move or copy acts on (the selected rows, or the current row alone) and the
+    // folder it goes to, asked starting in the first track's folder; false when there is no
+    // track or the user cancelled.
+    bool moveOrCopyTarget(dj::dbase::TrackList& tracks, QString& folder);
     bool openCheckPanel();
     void StartAnalyzeTrack();
     void broadcastTreeChange(dj::UIActionEnum action, const QString& key, bool playlist, const QString& name = {});

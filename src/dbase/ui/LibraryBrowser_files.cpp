@@ -151,18 +151,17 @@ void LibraryBrowser::RemoveSong()
         m_trackTable->searchModel()->storePlaylist(m_treeView->GetItemPath());
 }
 
-TrackList LibraryBrowser::moveOrCopyTracks() const
+bool LibraryBrowser::moveOrCopyTarget(TrackList& tracks, QString& folder)
 {
-    const TrackList selected = selectedTracks();
-    if (selected.size() >= 2)
-        return selected;
-    const TrackPtr t = trackOf(m_trackTable->currentIndex());
-    return t ? TrackList{t} : TrackList();
-}
-
-QString LibraryBrowser::chooseTargetFolder(const TrackList& tracks)
-{
-    return prompts().chooseFolder(tr("Move to"), QFileInfo(tracks.first()->columns[AbsolutePath]).absolutePath());
+    tracks = selectedTracks();
+    if (tracks.size() < 2) {
+        const TrackPtr t = trackOf(m_trackTable->currentIndex());
+        tracks = t ? TrackList{t} : TrackList();
+    }
+    if (tracks.isEmpty())
+        return false;
+    folder = prompts().chooseFolder(tr("Move to"), QFileInfo(tracks.first()->columns[AbsolutePath]).absolutePath());
+    return !folder.isEmpty();
 }
 
 namespace {
@@ -186,11 +185,9 @@ Outcome moveOrCopyInto(const QString& source, const QString& folder, bool move)
 
 void LibraryBrowser::MoveToFile()
 {
-    const TrackList tracks = moveOrCopyTracks();
-    if (tracks.isEmpty())
-        return;
-    const QString folder = chooseTargetFolder(tracks);
-    if (folder.isEmpty())
+    TrackList tracks;
+    QString folder;
+    if (!moveOrCopyTarget(tracks, folder))
         return;
     VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
     // Each record follows its own file, also when another file of the move failed.
@@ -207,11 +204,9 @@ void LibraryBrowser::MoveToFile()
 
 void LibraryBrowser::CopyToFile()
 {
-    const TrackList tracks = moveOrCopyTracks();
-    if (tracks.isEmpty())
-        return;
-    const QString folder = chooseTargetFolder(tracks);
-    if (folder.isEmpty())
+    TrackList tracks;
+    QString folder;
+    if (!moveOrCopyTarget(tracks, folder))
         return;
     QStringList copies;
     bool all = true;
