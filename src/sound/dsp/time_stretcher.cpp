@@ -25,6 +25,11 @@ constexpr int64_t kHistoryFrames = 1 << 17; // input kept for the bypass path an
 constexpr int64_t kFifoFrames = 1 << 16;    // stretched output waiting to be handed out
 constexpr int kMaxChannels = 8;
 constexpr int kUncapped = 1 << 30;
+constexpr int64_t kRawFrames = 1 << 17;     // the caller's input, kept for the resampler
+constexpr int kHalfTaps = 32;               // the resampler's kernel, zero crossings each side
+constexpr int kKernelRes = 256;             // kernel table points per zero crossing
+constexpr double kCutoff = 0.97;            // the resampler's cutoff, share of the Nyquist rate
+constexpr double kKaiserBeta = 8.6;
 
 // The smallest stretch the engine applies internally (stretch x pitch: it stretches by
 // that and resamples by the pitch). Below the smallest stretch it would starve. The finer
@@ -382,6 +387,23 @@ struct TimeStretcher::Impl {
 
     float stretch = 1.f, pitch = 1.f;
 
+    // The engine only stretches; its pitch scale stays 1. The pitch is shifted by
+    // resampling the input first: `speed` (the pitch factor) input frames go into each
+    // frame of the history, and the engine stretches the history by rs = stretch x pitch.
+    // A pure change of rate (stretch x pitch = 1: the deck's rate factor with key lock
+    // off) is then heard through the bypass, which plays the resampled history; the engine
+    // is left running only while something is stretched, and never at a ratio of
+    // exactly 1. (Run at a stretch and pitch whose product is 1, Rubber Band switches
+    // between its resampler alone and its full path on its own, and a held tone dipped by
+    // 3..17 dB at each switch.)
+    float rs = 1.f;
+    double speed = 1.0;
+    std::vector<float> raw;     // ch planes of kRawFrames: the caller's input
+    int64_t rawFed = 0;         // caller frames taken since the last reset
+    double rpos = 0.0;          // caller position of the next history frame
+    std::vector<double> srcPos; // kHistoryFrames: the caller position of each history frame
+    std::vector<float> kernel;  // Kaiser-windowed sinc, kKernelRes points per zero crossing
+
     // Input history, indexed by absolute input frame (from the last reset).
     std::vector<float> hist; // ch planes of kHistoryFrames
     int64_t fed = 0;
@@ -424,8 +446,8 @@ struct TimeStretcher::Impl {
     std::atomic<int64_t> pubPos{0}, pubFed{0}, pubShort{0};
     void publish()
     {
-        pubPos.store(int64_t(timePos), std::memory_order_relaxed);
-        pubFed.store(fed, std::memory_order_relaxed);
+        pubPos.store(int64_t(std::floor(callerPos(timePos))), std::memory_order_relaxed);
+        pubFed.store(rawFed, std::memory_order_relaxed);
         pubShort.store(shortfall, std::memory_order_relaxed);
     }
 
@@ -514,6 +536,23 @@ struct TimeStretcher::Impl {
         for (int c = 0; c < ch; ++c)
             scratchPtr[c] = scratch.data() + size_t(c) * kChunk;
         fadeLen = std::max(1, int(std::lround(rate * 0.01f)));
+        raw.assign(size_t(ch) * kRawFrames, 0.f);
+        srcPos.assign(kHistoryFrames, 0.0);
+        kernel.assign(size_t(kHalfTaps) * kKernelRes + 2, 0.f);
+        auto bessel0 = [](double x) {
+            double sum = 1, term = 1;
+            for (int k = 1; k < 40; ++k) {
+                term *= (x / (2 * k)) * (x / (2 * k));
+                sum += term;
+            }
+            return sum;
+        };
+        for (int i = 0; i <= kHalfTaps * kKernelRes; ++i) {
+            const double x = double(i) / kKernelRes, r = x / kHalfTaps;
+            const double sinc = i == 0 ? 1.0 : std::sin(M_PI * x) / (M_PI * x);
+            kernel[size_t(i)] = float(sinc * bessel0(kKaiserBeta * std::sqrt(std::max(0.0, 1 - r * r))) /
+                                      bessel0(kKaiserBeta));
+        }
         alignStride = kAlignMax + 2 * kAlignFrames + fadeLen;
         alignFixed.assign(size_t(ch) * size_t(alignStride), 0.f);
         alignMoving.assign(size_t(ch) * size_t(alignStride), 0.f);
@@ -522,23 +561,93 @@ struct TimeStretcher::Impl {
             keeper.init(ch, rate);
     }
 
-    bool unity() const { return stretch == 1.f && pitch == 1.f; }
+    // Nothing to stretch: the bypass plays the (resampled) history.
+    bool unity() const { return std::fabs(double(stretch) * double(pitch) - 1.0) < 1e-5; }
+
+    float rawAt(int c, int64_t pos) const
+    {
+        if (pos < 0 || pos >= rawFed || pos < rawFed - kRawFrames)
+            return 0.f;
+        return raw[size_t(c) * kRawFrames + size_t(pos & (kRawFrames - 1))];
+    }
+
+    // At speed 1 on a whole frame the resampler copies; else it reads that many frames
+    // of the caller's input beyond the position.
+    bool copying() const { return speed == 1.0 && rpos == std::floor(rpos); }
+    double cutoff() const { return kCutoff * std::min(1.0, 1.0 / speed); }
+    int lookahead() const { return copying() ? 0 : int(std::ceil(kHalfTaps / cutoff())) + 1; }
+
+    // Turns the caller's input taken so far into history frames (at most `most`).
+    void resample(int64_t most)
+    {
+        const double fc = cutoff();
+        const double reach = kHalfTaps / fc;
+        const int kernelEnd = kHalfTaps * kKernelRes;
+        for (int64_t made = 0; made < most; ++made) {
+            const double fl = std::floor(rpos);
+            if (int64_t(fl) + lookahead() >= rawFed)
+                break;
+            const size_t at = size_t(fed & (kHistoryFrames - 1));
+            if (copying()) {
+                for (int c = 0; c < ch; ++c)
+                    histPlane(c)[at] = rawAt(c, int64_t(fl));
+            } else {
+                float acc[kMaxChannels] = {};
+                double wsum = 0;
+                const int64_t j0 = int64_t(std::ceil(rpos - reach)), j1 = int64_t(std::floor(rpos + reach));
+                for (int64_t j = j0; j <= j1; ++j) {
+                    const double x = std::fabs(rpos - double(j)) * fc * kKernelRes;
+                    const int k = int(x);
+                    if (k >= kernelEnd)
+                        continue;
+                    const float f = float(x - double(k));
+                    const float w = kernel[size_t(k)] + f * (kernel[size_t(k) + 1] - kernel[size_t(k)]);
+                    wsum += w;
+                    for (int c = 0; c < ch; ++c)
+                        acc[c] += w * rawAt(c, j);
+                }
+                const float g = wsum > 0 ? float(1.0 / wsum) : 0.f;
+                for (int c = 0; c < ch; ++c)
+                    histPlane(c)[at] = acc[c] * g;
+            }
+            srcPos[at] = rpos;
+            ++fed;
+            rpos += speed;
+        }
+    }
+
+    // The caller position of history position `t`.
+    double callerPos(double t) const
+    {
+        const int64_t i = int64_t(std::floor(t));
+        double p;
+        if (i >= fed) {
+            p = rpos + (t - double(fed)) * speed;
+        } else if (i < histStart()) {
+            p = srcPos[size_t(histStart() & (kHistoryFrames - 1))];
+        } else {
+            const double a = srcPos[size_t(i & (kHistoryFrames - 1))];
+            const double b = i + 1 < fed ? srcPos[size_t((i + 1) & (kHistoryFrames - 1))] : rpos;
+            p = a + (t - double(i)) * (b - a);
+        }
+        return std::clamp(p, 0.0, double(rawFed));
+    }
 
     // Hands the factors to the stretcher, touching only what changed (setting a pitch
     // scale, even 1, can start the resampler, and each change makes Rubber Band
     // recompute its increments).
     void applyRatios()
     {
-        if (rb->getTimeRatio() != double(stretch))
-            rb->setTimeRatio(stretch);
-        if (rb->getPitchScale() != double(pitch))
-            rb->setPitchScale(pitch);
+        if (rb->getTimeRatio() != double(rs))
+            rb->setTimeRatio(rs);
+        if (rb->getPitchScale() != 1.0)
+            rb->setPitchScale(1.0);
     }
 
     // Moves everything the stretcher has ready into the output queue.
     void drain()
     {
-        const float adv = 1.f / stretch;
+        const float adv = 1.f / rs;
         for (;;) {
             int avail = rb->available();
             if (avail <= 0)
@@ -623,7 +732,7 @@ struct TimeStretcher::Impl {
         discardLeft = int64_t(rb->getStartDelay());
         rbFeedPos = at - pad;
         rbProduced = 0;
-        yield = stretch;
+        yield = rs;
         rbActive = true;
         heard = -1;
         if (keeping)
@@ -663,6 +772,8 @@ struct TimeStretcher::Impl {
     void resetAll()
     {
         fed = 0;
+        rawFed = 0;
+        rpos = 0.0;
         bypassRead = 0;
         timePos = 0.0;
         fifoRead = fifoWrite = 0;
@@ -682,9 +793,11 @@ struct TimeStretcher::Impl {
         const bool wasUnity = unity();
         stretch = s;
         pitch = p;
+        speed = double(p);
         const bool nowUnity = unity();
+        rs = nowUnity ? 1.f : float(double(s) * double(p));
         if (keeping)
-            keeper.setFactors(stretch, pitch);
+            keeper.setFactors(rs, 1.0);
         if (!rbActive) {
             if (!nowUnity && lazy()) {
                 startLeadIn();
@@ -742,7 +855,7 @@ struct TimeStretcher::Impl {
     // The stretched frames the lead-in's end chooses among.
     int64_t alignSpan() const
     {
-        return std::min<int64_t>(kAlignMax, int64_t(std::ceil(2 * kAlignFrames * stretch)));
+        return std::min<int64_t>(kAlignMax, int64_t(std::ceil(2 * kAlignFrames * rs)));
     }
 
     // Finds the offset (0..span) at which `len` frames of `moving` (ch planes of
@@ -826,10 +939,22 @@ struct TimeStretcher::Impl {
         copyHistory(alignFixed.data(), bypassRead, len);
         copyQueue(alignMoving.data(), fifoRead, span + len);
         fifoRead += bestOffset(alignFixed.data(), alignMoving.data(), len, span,
-                               std::min<int64_t>(span, std::llround(kAlignFrames * stretch)));
+                               std::min<int64_t>(span, std::llround(kAlignFrames * rs)));
     }
 
+    // The caller frames the next step needs: what makes the history frames it needs.
     int need() const
+    {
+        const int64_t n = needHistory();
+        if (n <= 0)
+            return 0;
+        const double last = rpos + double(n - 1) * speed;
+        const int64_t want = int64_t(std::floor(last)) + lookahead() + 1 - rawFed;
+        return int(std::clamp<int64_t>(want, 0, cap));
+    }
+
+    // History frames the next step needs beyond those made.
+    int64_t needHistory() const
     {
         int64_t n = 0;
         const bool bypassPath = !rbActive || fade != Fade::None;
@@ -844,10 +969,10 @@ struct TimeStretcher::Impl {
             // Shifting the pitch up in the fast mode, the stretcher resamples its input
             // first, so its chunks (and its start fill) take that many times more of our
             // input.
-            const double scale = engine != Engine::Finer ? std::max(1.0, double(pitch)) : 1.0;
+            const double scale = 1.0;
             const int64_t inc =
                 std::max<int64_t>(1, int64_t(std::ceil(double(rb->getInputIncrement()) * scale)));
-            const int64_t reserve = int64_t(std::ceil(double(inc) * double(stretch)));
+            const int64_t reserve = int64_t(std::ceil(double(inc) * double(rs)));
             const int64_t want = fillTarget();
             if (held < want) {
                 // Rubber Band works in chunks: once it has what getSamplesRequired() asks,
@@ -856,8 +981,8 @@ struct TimeStretcher::Impl {
                 // enough chunks at that rate, with a margin; a surplus waits in the queue
                 // and the next steps ask for nothing.
                 const int64_t deficit = want + reserve - held;
-                const double rateNow = std::max(0.02 * double(stretch),
-                                                std::min(double(stretch), yield));
+                const double rateNow = std::max(0.02 * double(rs),
+                                                std::min(double(rs), yield));
                 const double perChunk = std::max(1.0, double(inc) * rateNow * 0.75);
                 const int64_t chunks = int64_t(std::ceil(double(deficit) / perChunk)) + 2;
                 // and never less than the input the deficit stands for at that rate
@@ -880,7 +1005,7 @@ struct TimeStretcher::Impl {
                 n = std::max<int64_t>(n, ask - (fed - rbFeedPos));
             }
         }
-        return int(std::min<int64_t>(n, cap));
+        return n;
     }
 
     float histAt(int c, int64_t pos) const
@@ -892,13 +1017,14 @@ struct TimeStretcher::Impl {
 
     int run(const float* const* in, int n, float* const* out)
     {
-        // 1. Take the input into the history (and the stretcher).
+        // 1. Take the input, resample it into the history (and feed the stretcher).
         for (int i = 0; i < n; ++i) {
-            size_t idx = size_t((fed + i) & (kHistoryFrames - 1));
+            const size_t idx = size_t((rawFed + i) & (kRawFrames - 1));
             for (int c = 0; c < ch; ++c)
-                histPlane(c)[idx] = in[c][i];
+                raw[size_t(c) * kRawFrames + idx] = in[c][i];
         }
-        fed += n;
+        rawFed += n;
+        resample(kHistoryFrames / 2);
         if (rbActive && fade == Fade::LeadIn && leadLeft > step) {
             int calls = 0;
             for (paceCredit += step; paceCredit >= kPaceFrames; paceCredit -= kPaceFrames)
@@ -943,7 +1069,7 @@ struct TimeStretcher::Impl {
                     out[c][k] = haveS ? fifoPlane(c)[r] : 0.f;
                 if (!haveS) {
                     ++shortfall;
-                    adv = 1.f / stretch;
+                    adv = 1.f / rs;
                 }
                 timePos += adv;
                 continue;
@@ -957,7 +1083,7 @@ struct TimeStretcher::Impl {
             }
             ++bypassRead;
             if (fade == Fade::ToStretch)
-                timePos += haveS ? adv : 1.f / stretch;
+                timePos += haveS ? adv : 1.f / rs;
             else
                 timePos = double(bypassRead);
             if (++fadePos >= fadeLen) {
