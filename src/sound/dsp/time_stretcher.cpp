@@ -460,12 +460,10 @@ struct TimeStretcher::Impl {
     void init()
     {
         using RB = RubberBand::RubberBandStretcher;
-        // The faster engine shifts the pitch in its fast mode: the resampler runs only
-        // while the pitch is not 1, so tempo changes with the pitch at 1 (key lock on)
-        // never touch it. (In the consistent mode it runs always and rebuilds,
-        // allocating, its tables at every change of the stretch.) The step through
-        // pitch 1 that the fast mode has is covered by the unity bypass and its
-        // cross-fade. The finer engine keeps the consistent mode.
+        // The engine's pitch scale stays 1 (the resampler in front of it shifts the
+        // pitch). The faster engine's fast pitch mode keeps its own resampler off then;
+        // in the consistent mode it would run always and rebuild, allocating, its tables
+        // at every change of the stretch. The finer engine keeps the consistent mode.
         //
         // The faster engine runs with smooth transients: no phase resets. Its onset
         // detector counts the bins that rose by 3 dB against all bins above its floor,
@@ -506,11 +504,8 @@ struct TimeStretcher::Impl {
         // onsets sharp, but loses 1..3 dB of steady noise and jumps by hundreds to
         // thousands of cents on sustained tones at each reset; with channels together it
         // also carries a tone of one channel into the other; with smooth transients it
-        // loses 2..4 dB everywhere.) It shifts the pitch in the high-quality mode: in
-        // the fast mode the resampler stops when the pitch reaches 1, and key lock
-        // switched on while the tempo stays moved (the rate factor going back to 1 with
-        // the stretch kept) dipped a held tone by up to 8 dB there; at pitch 1 the
-        // high-quality mode costs about as little.
+        // loses 2..4 dB everywhere.) Its pitch mode is the high-quality one, which at
+        // pitch 1 costs as little as the fast one.
         RB::Options opts = RB::OptionProcessRealTime | RB::OptionThreadingNever;
         switch (engine) {
         case Engine::Finer:
@@ -966,12 +961,7 @@ struct TimeStretcher::Impl {
             const int64_t held = fifoSize() + int64_t(std::max(0, rb->available())) - discardLeft;
             // Keep one nominal chunk of output in reserve beyond the step: Rubber Band's
             // output per chunk dips now and then (transients, drift correction).
-            // Shifting the pitch up in the fast mode, the stretcher resamples its input
-            // first, so its chunks (and its start fill) take that many times more of our
-            // input.
-            const double scale = 1.0;
-            const int64_t inc =
-                std::max<int64_t>(1, int64_t(std::ceil(double(rb->getInputIncrement()) * scale)));
+            const int64_t inc = std::max<int64_t>(1, int64_t(rb->getInputIncrement()));
             const int64_t reserve = int64_t(std::ceil(double(inc) * double(rs)));
             const int64_t want = fillTarget();
             if (held < want) {
@@ -987,18 +977,14 @@ struct TimeStretcher::Impl {
                 const int64_t chunks = int64_t(std::ceil(double(deficit) / perChunk)) + 2;
                 // and never less than the input the deficit stands for at that rate
                 const int64_t atRate = int64_t(std::ceil(double(deficit) / (rateNow * 0.75)));
-                // The short window's engine, shifting up, resamples what it takes first,
-                // so what it says it requires is in its own frames.
-                const double required =
-                    double(rb->getSamplesRequired()) * (engine == Engine::FinerShort ? scale : 1.0);
-                int64_t ask = int64_t(std::ceil(required)) + std::max(chunks * inc, atRate + 2 * inc);
+                int64_t ask = int64_t(rb->getSamplesRequired()) + std::max(chunks * inc, atRate + 2 * inc);
                 // Until the faster engines have given their first output, their pipelines
                 // are still filling and give less than the chunk count says; two start
                 // pads more covers that. (Asked for, not worked on: the short window's
                 // engine is fed only what its output needs.) The finer engine with its
                 // standard window asks for what it needs itself (getSamplesRequired).
                 if (rbProduced == 0 && engine != Engine::Finer)
-                    ask += int64_t(std::ceil(2.0 * double(rb->getPreferredStartPad()) * scale));
+                    ask += 2 * int64_t(rb->getPreferredStartPad());
                 // What the history holds for the stretcher already counts.
                 // (Started ahead for a lead-in, the stretcher may wait for frames not
                 // taken yet: those count too.)
