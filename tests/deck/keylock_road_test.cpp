@@ -284,7 +284,9 @@ protected:
     // Loads the groove on `deck` and plays it from the deck's own button.
     void startDeck(int deck)
     {
-        ASSERT_TRUE(program->drop(deck, track));
+        // A deck refuses a drop while it plays: the window may still show the last
+        // track playing for a moment after its pause.
+        ASSERT_TRUE(rig::waitFor([&] { return program->drop(deck, track); }, 5000));
         ASSERT_TRUE(program->waitLoaded(deck));
         const QList<dj::view::button_view*> playButton = program->buttons(dj::UI_play_pause, deck);
         ASSERT_FALSE(playButton.isEmpty());
