@@ -578,33 +578,44 @@ struct TimeStretcher::Impl {
         const double fc = cutoff();
         const double reach = kHalfTaps / fc;
         const int kernelEnd = kHalfTaps * kKernelRes;
+        if (copying()) {
+            // whole frames at speed 1: a plain copy, as far as the input goes
+            const int64_t from = int64_t(rpos);
+            const int64_t n = std::clamp<int64_t>(rawFed - from, 0, most);
+            for (int64_t i = 0; i < n; ++i) {
+                const size_t at = size_t((fed + i) & (kHistoryFrames - 1));
+                const size_t src = size_t((from + i) & (kRawFrames - 1));
+                for (int c = 0; c < ch; ++c)
+                    histPlane(c)[at] = raw[size_t(c) * kRawFrames + src];
+                srcPos[at] = double(from + i);
+            }
+            fed += n;
+            rpos += double(n);
+            return;
+        }
+        // otherwise the windowed sinc (the phase stays off the whole frames from here on)
+        const int ahead = lookahead();
         for (int64_t made = 0; made < most; ++made) {
-            const double fl = std::floor(rpos);
-            if (int64_t(fl) + lookahead() >= rawFed)
+            if (int64_t(std::floor(rpos)) + ahead >= rawFed)
                 break;
             const size_t at = size_t(fed & (kHistoryFrames - 1));
-            if (copying()) {
+            float acc[kMaxChannels] = {};
+            double wsum = 0;
+            const int64_t j0 = int64_t(std::ceil(rpos - reach)), j1 = int64_t(std::floor(rpos + reach));
+            for (int64_t j = j0; j <= j1; ++j) {
+                const double x = std::fabs(rpos - double(j)) * fc * kKernelRes;
+                const int k = int(x);
+                if (k >= kernelEnd)
+                    continue;
+                const float f = float(x - double(k));
+                const float w = kernel[size_t(k)] + f * (kernel[size_t(k) + 1] - kernel[size_t(k)]);
+                wsum += w;
                 for (int c = 0; c < ch; ++c)
-                    histPlane(c)[at] = rawAt(c, int64_t(fl));
-            } else {
-                float acc[kMaxChannels] = {};
-                double wsum = 0;
-                const int64_t j0 = int64_t(std::ceil(rpos - reach)), j1 = int64_t(std::floor(rpos + reach));
-                for (int64_t j = j0; j <= j1; ++j) {
-                    const double x = std::fabs(rpos - double(j)) * fc * kKernelRes;
-                    const int k = int(x);
-                    if (k >= kernelEnd)
-                        continue;
-                    const float f = float(x - double(k));
-                    const float w = kernel[size_t(k)] + f * (kernel[size_t(k) + 1] - kernel[size_t(k)]);
-                    wsum += w;
-                    for (int c = 0; c < ch; ++c)
-                        acc[c] += w * rawAt(c, j);
-                }
-                const float g = wsum > 0 ? float(1.0 / wsum) : 0.f;
-                for (int c = 0; c < ch; ++c)
-                    histPlane(c)[at] = acc[c] * g;
+                    acc[c] += w * rawAt(c, j);
             }
+            const float g = wsum > 0 ? float(1.0 / wsum) : 0.f;
+            for (int c = 0; c < ch; ++c)
+                histPlane(c)[at] = acc[c] * g;
             srcPos[at] = rpos;
             ++fed;
             rpos += speed;
