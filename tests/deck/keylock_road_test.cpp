@@ -284,7 +284,9 @@ protected:
     // Loads the groove on `deck` and plays it from the deck's own button.
     void startDeck(int deck)
     {
-        ASSERT_TRUE(program->drop(deck, track));
+        // A deck refuses a drop while it plays: the window may still show the last
+        // track playing for a moment after its pause.
+        ASSERT_TRUE(rig::waitFor([&] { return program->drop(deck, track); }, 5000));
         ASSERT_TRUE(program->waitLoaded(deck));
         const QList<dj::view::button_view*> playButton = program->buttons(dj::UI_play_pause, deck);
         ASSERT_FALSE(playButton.isEmpty());
@@ -393,9 +395,10 @@ TEST_F(KeyLockRoad, NoGapWhenKeyLockSwitchesOrThePitchMoves)
 }
 
 // The moves between the unity bypass and the stretcher, tempo moves, and the key lock
-// switched on while stretched, on a held tone: the level never dips by more than 1 dB (a
-// cross-fade that was not in phase dipped a 1 kHz tone by up to 20 dB some 100 ms after
-// the move, and the engine's resampler stopping at pitch 1 by up to 8 dB).
+// switched on and off while stretched, on a held tone: the level never dips by more than
+// 1 dB (a cross-fade that was not in phase dipped a 1 kHz tone by up to 20 dB some 100 ms
+// after the move, the engine's resampler stopping at pitch 1 by up to 8 dB, and the
+// engine run at a stretch and pitch whose product is 1 by 3..7 dB).
 TEST_F(KeyLockRoad, PitchAndKeyMovesNeverDipAHeldTone)
 {
     const QString tonePath = QDir(home.path()).filePath(QStringLiteral("tone.wav"));
@@ -412,12 +415,11 @@ TEST_F(KeyLockRoad, PitchAndKeyMovesNeverDipAHeldTone)
     struct Move {
         const char* what;
         double pitch; // the fader's target, or NAN for a press of KEY
-        bool offWhileStretched = false;
     };
     const Move moves[] = {{"0 -> +6 %, key lock on", 6.0}, {"+6 % -> 0", 0.0},
-                          {"0 -> +6 %", 6.0},              {"KEY off at +6 %", NAN, true},
+                          {"0 -> +6 %", 6.0},              {"KEY off at +6 %", NAN},
                           {"KEY on at +6 %", NAN},         {"+6 % -> -3 %", -3.0},
-                          {"KEY off at -3 %", NAN, true},  {"KEY on at -3 %", NAN},
+                          {"KEY off at -3 %", NAN},  {"KEY on at -3 %", NAN},
                           {"-3 % -> -8 %", -8.0},          {"-8 % -> 0", 0.0},
                           {"0 -> +2.5 %", 2.5},            {"+2.5 % -> 0", 0.0},
                           {"0 -> +8 %", 8.0},              {"+8 % -> 0", 0.0},
@@ -436,13 +438,8 @@ TEST_F(KeyLockRoad, PitchAndKeyMovesNeverDipAHeldTone)
             movePitch(*program, 1, m.pitch);
         const auto after = play(*program, kRate * 3 / 4);
         const double low = lowestLevel(after, ref);
-        // KEY off while stretched starts the engine's resampler inside the stretch; what
-        // the engine does then is its own (it still dips the tone by some dB now and
-        // then): measured, not held.
-        if (m.offWhileStretched)
-            RecordProperty(m.what, std::to_string(low));
-        else
-            EXPECT_GT(low, -1.0);
+        RecordProperty(m.what, std::to_string(low));
+        EXPECT_GT(low, -1.0);
     }
 }
 

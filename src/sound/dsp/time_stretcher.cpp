@@ -25,6 +25,11 @@ constexpr int64_t kHistoryFrames = 1 << 17; // input kept for the bypass path an
 constexpr int64_t kFifoFrames = 1 << 16;    // stretched output waiting to be handed out
 constexpr int kMaxChannels = 8;
 constexpr int kUncapped = 1 << 30;
+constexpr int64_t kRawFrames = 1 << 17;     // the caller's input, kept for the resampler
+constexpr int kHalfTaps = 32;               // the resampler's kernel, zero crossings each side
+constexpr int kKernelRes = 256;             // kernel table points per zero crossing
+constexpr double kCutoff = 0.97;            // the resampler's cutoff, share of the Nyquist rate
+constexpr double kKaiserBeta = 8.6;
 
 // The smallest stretch the engine applies internally (stretch x pitch: it stretches by
 // that and resamples by the pitch). Below the smallest stretch it would starve. The finer
@@ -382,6 +387,23 @@ struct TimeStretcher::Impl {
 
     float stretch = 1.f, pitch = 1.f;
 
+    // The engine only stretches; its pitch scale stays 1. The pitch is shifted by
+    // resampling the input first: `speed` (the pitch factor) input frames go into each
+    // frame of the history, and the engine stretches the history by rs = stretch x pitch.
+    // A pure change of rate (stretch x pitch = 1: the deck's rate factor with key lock
+    // off) is then heard through the bypass, which plays the resampled history; the engine
+    // is left running only while something is stretched, and never at a ratio of
+    // exactly 1. (Run at a stretch and pitch whose product is 1, Rubber Band switches
+    // between its resampler alone and its full path on its own, and a held tone dipped by
+    // 3..17 dB at each switch.)
+    float rs = 1.f;
+    double speed = 1.0;
+    std::vector<float> raw;     // ch planes of kRawFrames: the caller's input
+    int64_t rawFed = 0;         // caller frames taken since the last reset
+    double rpos = 0.0;          // caller position of the next history frame
+    std::vector<double> srcPos; // kHistoryFrames: the caller position of each history frame
+    std::vector<float> kernel;  // Kaiser-windowed sinc, kKernelRes points per zero crossing
+
     // Input history, indexed by absolute input frame (from the last reset).
     std::vector<float> hist; // ch planes of kHistoryFrames
     int64_t fed = 0;
@@ -424,8 +446,8 @@ struct TimeStretcher::Impl {
     std::atomic<int64_t> pubPos{0}, pubFed{0}, pubShort{0};
     void publish()
     {
-        pubPos.store(int64_t(timePos), std::memory_order_relaxed);
-        pubFed.store(fed, std::memory_order_relaxed);
+        pubPos.store(int64_t(std::floor(callerPos(timePos))), std::memory_order_relaxed);
+        pubFed.store(rawFed, std::memory_order_relaxed);
         pubShort.store(shortfall, std::memory_order_relaxed);
     }
 
@@ -438,12 +460,10 @@ struct TimeStretcher::Impl {
     void init()
     {
         using RB = RubberBand::RubberBandStretcher;
-        // The faster engine shifts the pitch in its fast mode: the resampler runs only
-        // while the pitch is not 1, so tempo changes with the pitch at 1 (key lock on)
-        // never touch it. (In the consistent mode it runs always and rebuilds,
-        // allocating, its tables at every change of the stretch.) The step through
-        // pitch 1 that the fast mode has is covered by the unity bypass and its
-        // cross-fade. The finer engine keeps the consistent mode.
+        // The engine's pitch scale stays 1 (the resampler in front of it shifts the
+        // pitch). The faster engine's fast pitch mode keeps its own resampler off then;
+        // in the consistent mode it would run always and rebuild, allocating, its tables
+        // at every change of the stretch. The finer engine keeps the consistent mode.
         //
         // The faster engine runs with smooth transients: no phase resets. Its onset
         // detector counts the bins that rose by 3 dB against all bins above its floor,
@@ -484,11 +504,8 @@ struct TimeStretcher::Impl {
         // onsets sharp, but loses 1..3 dB of steady noise and jumps by hundreds to
         // thousands of cents on sustained tones at each reset; with channels together it
         // also carries a tone of one channel into the other; with smooth transients it
-        // loses 2..4 dB everywhere.) It shifts the pitch in the high-quality mode: in
-        // the fast mode the resampler stops when the pitch reaches 1, and key lock
-        // switched on while the tempo stays moved (the rate factor going back to 1 with
-        // the stretch kept) dipped a held tone by up to 8 dB there; at pitch 1 the
-        // high-quality mode costs about as little.
+        // loses 2..4 dB everywhere.) Its pitch mode is the high-quality one, which at
+        // pitch 1 costs as little as the fast one.
         RB::Options opts = RB::OptionProcessRealTime | RB::OptionThreadingNever;
         switch (engine) {
         case Engine::Finer:
@@ -514,6 +531,23 @@ struct TimeStretcher::Impl {
         for (int c = 0; c < ch; ++c)
             scratchPtr[c] = scratch.data() + size_t(c) * kChunk;
         fadeLen = std::max(1, int(std::lround(rate * 0.01f)));
+        raw.assign(size_t(ch) * kRawFrames, 0.f);
+        srcPos.assign(kHistoryFrames, 0.0);
+        kernel.assign(size_t(kHalfTaps) * kKernelRes + 2, 0.f);
+        auto bessel0 = [](double x) {
+            double sum = 1, term = 1;
+            for (int k = 1; k < 40; ++k) {
+                term *= (x / (2 * k)) * (x / (2 * k));
+                sum += term;
+            }
+            return sum;
+        };
+        for (int i = 0; i <= kHalfTaps * kKernelRes; ++i) {
+            const double x = double(i) / kKernelRes, r = x / kHalfTaps;
+            const double sinc = i == 0 ? 1.0 : std::sin(M_PI * x) / (M_PI * x);
+            kernel[size_t(i)] = float(sinc * bessel0(kKaiserBeta * std::sqrt(std::max(0.0, 1 - r * r))) /
+                                      bessel0(kKaiserBeta));
+        }
         alignStride = kAlignMax + 2 * kAlignFrames + fadeLen;
         alignFixed.assign(size_t(ch) * size_t(alignStride), 0.f);
         alignMoving.assign(size_t(ch) * size_t(alignStride), 0.f);
@@ -522,23 +556,104 @@ struct TimeStretcher::Impl {
             keeper.init(ch, rate);
     }
 
-    bool unity() const { return stretch == 1.f && pitch == 1.f; }
+    // Nothing to stretch: the bypass plays the (resampled) history.
+    bool unity() const { return std::fabs(double(stretch) * double(pitch) - 1.0) < 1e-5; }
+
+    float rawAt(int c, int64_t pos) const
+    {
+        if (pos < 0 || pos >= rawFed || pos < rawFed - kRawFrames)
+            return 0.f;
+        return raw[size_t(c) * kRawFrames + size_t(pos & (kRawFrames - 1))];
+    }
+
+    // At speed 1 on a whole frame the resampler copies; else it reads that many frames
+    // of the caller's input beyond the position.
+    bool copying() const { return speed == 1.0 && rpos == std::floor(rpos); }
+    double cutoff() const { return kCutoff * std::min(1.0, 1.0 / speed); }
+    int lookahead() const { return copying() ? 0 : int(std::ceil(kHalfTaps / cutoff())) + 1; }
+
+    // Turns the caller's input taken so far into history frames (at most `most`).
+    void resample(int64_t most)
+    {
+        const double fc = cutoff();
+        const double reach = kHalfTaps / fc;
+        const int kernelEnd = kHalfTaps * kKernelRes;
+        if (copying()) {
+            // whole frames at speed 1: a plain copy, as far as the input goes
+            const int64_t from = int64_t(rpos);
+            const int64_t n = std::clamp<int64_t>(rawFed - from, 0, most);
+            for (int64_t i = 0; i < n; ++i) {
+                const size_t at = size_t((fed + i) & (kHistoryFrames - 1));
+                const size_t src = size_t((from + i) & (kRawFrames - 1));
+                for (int c = 0; c < ch; ++c)
+                    histPlane(c)[at] = raw[size_t(c) * kRawFrames + src];
+                srcPos[at] = double(from + i);
+            }
+            fed += n;
+            rpos += double(n);
+            return;
+        }
+        // otherwise the windowed sinc (the phase stays off the whole frames from here on)
+        const int ahead = lookahead();
+        for (int64_t made = 0; made < most; ++made) {
+            if (int64_t(std::floor(rpos)) + ahead >= rawFed)
+                break;
+            const size_t at = size_t(fed & (kHistoryFrames - 1));
+            float acc[kMaxChannels] = {};
+            double wsum = 0;
+            const int64_t j0 = int64_t(std::ceil(rpos - reach)), j1 = int64_t(std::floor(rpos + reach));
+            for (int64_t j = j0; j <= j1; ++j) {
+                const double x = std::fabs(rpos - double(j)) * fc * kKernelRes;
+                const int k = int(x);
+                if (k >= kernelEnd)
+                    continue;
+                const float f = float(x - double(k));
+                const float w = kernel[size_t(k)] + f * (kernel[size_t(k) + 1] - kernel[size_t(k)]);
+                wsum += w;
+                for (int c = 0; c < ch; ++c)
+                    acc[c] += w * rawAt(c, j);
+            }
+            const float g = wsum > 0 ? float(1.0 / wsum) : 0.f;
+            for (int c = 0; c < ch; ++c)
+                histPlane(c)[at] = acc[c] * g;
+            srcPos[at] = rpos;
+            ++fed;
+            rpos += speed;
+        }
+    }
+
+    // The caller position of history position `t`.
+    double callerPos(double t) const
+    {
+        const int64_t i = int64_t(std::floor(t));
+        double p;
+        if (i >= fed) {
+            p = rpos + (t - double(fed)) * speed;
+        } else if (i < histStart()) {
+            p = srcPos[size_t(histStart() & (kHistoryFrames - 1))];
+        } else {
+            const double a = srcPos[size_t(i & (kHistoryFrames - 1))];
+            const double b = i + 1 < fed ? srcPos[size_t((i + 1) & (kHistoryFrames - 1))] : rpos;
+            p = a + (t - double(i)) * (b - a);
+        }
+        return std::clamp(p, 0.0, double(rawFed));
+    }
 
     // Hands the factors to the stretcher, touching only what changed (setting a pitch
     // scale, even 1, can start the resampler, and each change makes Rubber Band
     // recompute its increments).
     void applyRatios()
     {
-        if (rb->getTimeRatio() != double(stretch))
-            rb->setTimeRatio(stretch);
-        if (rb->getPitchScale() != double(pitch))
-            rb->setPitchScale(pitch);
+        if (rb->getTimeRatio() != double(rs))
+            rb->setTimeRatio(rs);
+        if (rb->getPitchScale() != 1.0)
+            rb->setPitchScale(1.0);
     }
 
     // Moves everything the stretcher has ready into the output queue.
     void drain()
     {
-        const float adv = 1.f / stretch;
+        const float adv = 1.f / rs;
         for (;;) {
             int avail = rb->available();
             if (avail <= 0)
@@ -623,7 +738,7 @@ struct TimeStretcher::Impl {
         discardLeft = int64_t(rb->getStartDelay());
         rbFeedPos = at - pad;
         rbProduced = 0;
-        yield = stretch;
+        yield = rs;
         rbActive = true;
         heard = -1;
         if (keeping)
@@ -663,6 +778,8 @@ struct TimeStretcher::Impl {
     void resetAll()
     {
         fed = 0;
+        rawFed = 0;
+        rpos = 0.0;
         bypassRead = 0;
         timePos = 0.0;
         fifoRead = fifoWrite = 0;
@@ -682,9 +799,11 @@ struct TimeStretcher::Impl {
         const bool wasUnity = unity();
         stretch = s;
         pitch = p;
+        speed = double(p);
         const bool nowUnity = unity();
+        rs = nowUnity ? 1.f : float(double(s) * double(p));
         if (keeping)
-            keeper.setFactors(stretch, pitch);
+            keeper.setFactors(rs, 1.0);
         if (!rbActive) {
             if (!nowUnity && lazy()) {
                 startLeadIn();
@@ -742,7 +861,7 @@ struct TimeStretcher::Impl {
     // The stretched frames the lead-in's end chooses among.
     int64_t alignSpan() const
     {
-        return std::min<int64_t>(kAlignMax, int64_t(std::ceil(2 * kAlignFrames * stretch)));
+        return std::min<int64_t>(kAlignMax, int64_t(std::ceil(2 * kAlignFrames * rs)));
     }
 
     // Finds the offset (0..span) at which `len` frames of `moving` (ch planes of
@@ -826,10 +945,22 @@ struct TimeStretcher::Impl {
         copyHistory(alignFixed.data(), bypassRead, len);
         copyQueue(alignMoving.data(), fifoRead, span + len);
         fifoRead += bestOffset(alignFixed.data(), alignMoving.data(), len, span,
-                               std::min<int64_t>(span, std::llround(kAlignFrames * stretch)));
+                               std::min<int64_t>(span, std::llround(kAlignFrames * rs)));
     }
 
+    // The caller frames the next step needs: what makes the history frames it needs.
     int need() const
+    {
+        const int64_t n = needHistory();
+        if (n <= 0)
+            return 0;
+        const double last = rpos + double(n - 1) * speed;
+        const int64_t want = int64_t(std::floor(last)) + lookahead() + 1 - rawFed;
+        return int(std::clamp<int64_t>(want, 0, cap));
+    }
+
+    // History frames the next step needs beyond those made.
+    int64_t needHistory() const
     {
         int64_t n = 0;
         const bool bypassPath = !rbActive || fade != Fade::None;
@@ -841,13 +972,8 @@ struct TimeStretcher::Impl {
             const int64_t held = fifoSize() + int64_t(std::max(0, rb->available())) - discardLeft;
             // Keep one nominal chunk of output in reserve beyond the step: Rubber Band's
             // output per chunk dips now and then (transients, drift correction).
-            // Shifting the pitch up in the fast mode, the stretcher resamples its input
-            // first, so its chunks (and its start fill) take that many times more of our
-            // input.
-            const double scale = engine != Engine::Finer ? std::max(1.0, double(pitch)) : 1.0;
-            const int64_t inc =
-                std::max<int64_t>(1, int64_t(std::ceil(double(rb->getInputIncrement()) * scale)));
-            const int64_t reserve = int64_t(std::ceil(double(inc) * double(stretch)));
+            const int64_t inc = std::max<int64_t>(1, int64_t(rb->getInputIncrement()));
+            const int64_t reserve = int64_t(std::ceil(double(inc) * double(rs)));
             const int64_t want = fillTarget();
             if (held < want) {
                 // Rubber Band works in chunks: once it has what getSamplesRequired() asks,
@@ -856,31 +982,27 @@ struct TimeStretcher::Impl {
                 // enough chunks at that rate, with a margin; a surplus waits in the queue
                 // and the next steps ask for nothing.
                 const int64_t deficit = want + reserve - held;
-                const double rateNow = std::max(0.02 * double(stretch),
-                                                std::min(double(stretch), yield));
+                const double rateNow = std::max(0.02 * double(rs),
+                                                std::min(double(rs), yield));
                 const double perChunk = std::max(1.0, double(inc) * rateNow * 0.75);
                 const int64_t chunks = int64_t(std::ceil(double(deficit) / perChunk)) + 2;
                 // and never less than the input the deficit stands for at that rate
                 const int64_t atRate = int64_t(std::ceil(double(deficit) / (rateNow * 0.75)));
-                // The short window's engine, shifting up, resamples what it takes first,
-                // so what it says it requires is in its own frames.
-                const double required =
-                    double(rb->getSamplesRequired()) * (engine == Engine::FinerShort ? scale : 1.0);
-                int64_t ask = int64_t(std::ceil(required)) + std::max(chunks * inc, atRate + 2 * inc);
+                int64_t ask = int64_t(rb->getSamplesRequired()) + std::max(chunks * inc, atRate + 2 * inc);
                 // Until the faster engines have given their first output, their pipelines
                 // are still filling and give less than the chunk count says; two start
                 // pads more covers that. (Asked for, not worked on: the short window's
                 // engine is fed only what its output needs.) The finer engine with its
                 // standard window asks for what it needs itself (getSamplesRequired).
                 if (rbProduced == 0 && engine != Engine::Finer)
-                    ask += int64_t(std::ceil(2.0 * double(rb->getPreferredStartPad()) * scale));
+                    ask += 2 * int64_t(rb->getPreferredStartPad());
                 // What the history holds for the stretcher already counts.
                 // (Started ahead for a lead-in, the stretcher may wait for frames not
                 // taken yet: those count too.)
                 n = std::max<int64_t>(n, ask - (fed - rbFeedPos));
             }
         }
-        return int(std::min<int64_t>(n, cap));
+        return n;
     }
 
     float histAt(int c, int64_t pos) const
@@ -892,13 +1014,14 @@ struct TimeStretcher::Impl {
 
     int run(const float* const* in, int n, float* const* out)
     {
-        // 1. Take the input into the history (and the stretcher).
+        // 1. Take the input, resample it into the history (and feed the stretcher).
         for (int i = 0; i < n; ++i) {
-            size_t idx = size_t((fed + i) & (kHistoryFrames - 1));
+            const size_t idx = size_t((rawFed + i) & (kRawFrames - 1));
             for (int c = 0; c < ch; ++c)
-                histPlane(c)[idx] = in[c][i];
+                raw[size_t(c) * kRawFrames + idx] = in[c][i];
         }
-        fed += n;
+        rawFed += n;
+        resample(kHistoryFrames / 2);
         if (rbActive && fade == Fade::LeadIn && leadLeft > step) {
             int calls = 0;
             for (paceCredit += step; paceCredit >= kPaceFrames; paceCredit -= kPaceFrames)
@@ -943,7 +1066,7 @@ struct TimeStretcher::Impl {
                     out[c][k] = haveS ? fifoPlane(c)[r] : 0.f;
                 if (!haveS) {
                     ++shortfall;
-                    adv = 1.f / stretch;
+                    adv = 1.f / rs;
                 }
                 timePos += adv;
                 continue;
@@ -957,7 +1080,7 @@ struct TimeStretcher::Impl {
             }
             ++bypassRead;
             if (fade == Fade::ToStretch)
-                timePos += haveS ? adv : 1.f / stretch;
+                timePos += haveS ? adv : 1.f / rs;
             else
                 timePos = double(bypassRead);
             if (++fadePos >= fadeLen) {

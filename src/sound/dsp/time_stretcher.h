@@ -9,13 +9,17 @@
 //
 // timePos() is the position, in input frames counted from the last reset(), of the
 // frame the next output step starts with; framesBuffered() is the input fed but not
-// yet heard (fed - timePos). At stretch 1 and pitch 1 the input is passed through
-// untouched (bit-exact), with a short cross-fade when the factors leave or reach 1.
+// yet heard (fed - timePos). The pitch is shifted by resampling the input (a windowed
+// sinc of 64 taps, more when shifting up); the engine then only stretches, by
+// stretch x pitch. Where that is 1 (a change of rate alone) nothing is stretched and the
+// resampled input is heard as it is, with a short cross-fade when the product leaves or
+// reaches 1. At stretch 1 and pitch 1 the input is passed through untouched (bit-exact)
+// until the pitch first moves.
 //
 // All operations but create run without allocation of their own, so that process()
 // and the factor setters may run on the render thread. (Rubber Band, underneath, still
-// allocates when a pitch change needs new resampler tables, and when the stretch
-// moves beyond about 0.5..2 and its analysis window changes size.) One thread at a time drives an
+// allocates when the stretch moves beyond about 0.5..2 and its analysis window changes
+// size.) One thread at a time drives an
 // instance (the caller serialises); timePos(), framesBuffered() and shortfallFrames()
 // may be read from any thread at any time.
 

@@ -458,8 +458,10 @@ struct DeckMove {
 // tone (louder on the left), with the finer short-window engine the decks use: the level
 // never dips by more than 1 dB. (Cross-fading the bypass into the stretched output at the
 // position the stretcher reports dipped it by up to 21 dB: a phase vocoder's output does
-// not keep that exact offset to its input.) Moves while the rate is not 1 and the tone
-// stays stretched run through the engine's own resampler: not held here.
+// not keep that exact offset to its input.) The same for the moves of the rate alone
+// with the tempo moved (key lock switched off and on while stretched) and for tempo moves
+// while the rate is not 1: the engine, run at a stretch and pitch whose product is 1,
+// switched its resampler on and off on its own and dipped the tone by up to 17 dB.
 TEST(TimeStretcher, DeckMovesThroughTheBypassNeverDipAHeldTone)
 {
     std::unique_ptr<TimeStretcher> ts;
@@ -496,10 +498,9 @@ TEST(TimeStretcher, DeckMovesThroughTheBypassNeverDipAHeldTone)
     for (size_t k = 1; k < marks.size(); ++k) {
         const DeckMove& from = moves[k - 1];
         const DeckMove& to = moves[k];
-        // A move while the engine resamples (the rate not 1 on either side, neither the
-        // bypass) is the engine's own (see above).
-        const bool bypass = (from.tempo == 1.0 && from.rate == 1.0) || (to.tempo == 1.0 && to.rate == 1.0);
-        if (!bypass && (from.rate != 1.0 || to.rate != 1.0))
+        // The rate moved while the tone stays stretched: the tone itself changes its pitch.
+        const bool stretched = from.tempo != 1.0 && to.tempo != 1.0;
+        if (stretched && from.rate != to.rate)
             continue;
         SCOPED_TRACE(testing::Message() << "tempo " << from.tempo << " rate " << from.rate << " -> tempo "
                                         << to.tempo << " rate " << to.rate);
