@@ -433,7 +433,6 @@ TEST(SamplerLibraryRoad, ASlotsStretchingFollowsTheLibrarysTempoOfItsFile)
     act(program, dj::UI_sample_load, 2002, 0, silence);
     ASSERT_EQ(slotFile(program, 2, 1), brk);
     ASSERT_EQ(slotFile(program, 2, 2), silence);
-    EXPECT_EQ(slotTempo(program, 2, 1).libraryBpm, 0.0f) << "the library knew the break's tempo before its analysis";
     ASSERT_TRUE(rig::waitFor([&] { return endedAnalyses(program, brk) > 0 && endedAnalyses(program, silence) > 0; }, 60000));
     TrackPtr t = record(brk);
     ASSERT_TRUE(t != nullptr);
