@@ -21,6 +21,7 @@
 // both decks play key-locked.
 
 #include "program_rig.h"
+#include "skin_drive.h"
 
 #include "audio/AudioOutputs.h"
 #include "audio/BassControl.h"
@@ -64,6 +65,8 @@
 #include <unistd.h>
 
 namespace {
+
+using namespace rig::drive;
 
 int setting(const char* name, int fallback)
 {
@@ -114,83 +117,6 @@ std::map<int, ThreadTime> threadTimes()
         out[tid.toInt()] = t;
     }
     return out;
-}
-
-dj::audio::BassStream* deck(int n)
-{
-    auto* e = dj::audio::BassControl::getInstance();
-    return n == 1 ? e->deck1() : e->deck2();
-}
-
-template <typename T>
-T fromEngine(const std::function<T()>& f)
-{
-    T r{};
-    rig::onEngine([&] { r = f(); });
-    return r;
-}
-
-template <typename W, typename Pred>
-W* findWidget(QWidget* root, Pred pred)
-{
-    for (W* w : root->findChildren<W*>())
-        if (pred(w))
-            return w;
-    return nullptr;
-}
-
-dj::view::button_view* button(QWidget* window, dj::UIActionEnum action, int channel)
-{
-    return findWidget<dj::view::button_view>(window, [&](auto* b) {
-        return b->getDefaultAction() == action && b->channel() == channel && b->isVisible();
-    });
-}
-
-void click(dj::view::button_view* b)
-{
-    QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
-}
-
-double pitchOf(int n)
-{
-    return fromEngine<double>([n] { return double(deck(n)->getPitch()); });
-}
-
-double settledPitch(int n)
-{
-    double last = pitchOf(n);
-    for (int same = 0, tries = 0; same < 3 && tries < 200; ++tries) {
-        QTest::qWait(20);
-        const double now = pitchOf(n);
-        same = now == last ? same + 1 : 0;
-        last = now;
-    }
-    return last;
-}
-
-// Deck n's pitch fader moved until the deck reads `percent` (to a hundredth).
-bool movePitch(QWidget* window, int n, double percent)
-{
-    auto* fader = findWidget<dj::view::slider_view>(window, [&](auto* s) {
-        return s->getDefaultAction() == dj::UI_pitch && s->channel() == n && s->isVisible();
-    });
-    if (!fader)
-        return false;
-    fader->setValue(fader->minimum());
-    const double atMin = settledPitch(n);
-    fader->setValue(fader->maximum());
-    const double atMax = settledPitch(n);
-    if (atMin == atMax)
-        return false;
-    int v = int(std::lround(fader->minimum() + (percent - atMin) / (atMax - atMin) * (fader->maximum() - fader->minimum())));
-    for (int i = 0; i < 60; ++i) {
-        fader->setValue(std::clamp(v, fader->minimum(), fader->maximum()));
-        const double now = settledPitch(n);
-        if (std::fabs(now - percent) < 0.05)
-            return true;
-        v += (now < percent) == (atMax > atMin) ? 1 : -1;
-    }
-    return false;
 }
 
 // The key lock of deck n from its KEY button, to `on`.
@@ -392,7 +318,7 @@ int main(int argc, char** argv)
     for (int d = 1; d <= 2; ++d)
         if (!setKeylock(window, d, true))
             return fail("a deck's key lock did not go on");
-    if (!movePitch(window, 1, 6.0) || !movePitch(window, 2, -3.0))
+    if (!movePitch(window, 1, 6.0, 0.05) || !movePitch(window, 2, -3.0, 0.05))
         return fail("a pitch fader did not reach its pitch");
     QTest::qWait(1000);
     const Shares keylock = measure("keylock", seconds);

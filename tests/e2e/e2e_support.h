@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "skin_drive.h"
+
 #include <functional>
 
 namespace dj::main {
@@ -43,14 +45,7 @@ QString startProgramServices();
 // Undoes startProgramServices once the program's objects are gone.
 void stopProgramServices();
 
-template <typename W, typename Pred>
-W* findWidget(QWidget* root, Pred pred)
-{
-    for (W* w : root->findChildren<W*>())
-        if (pred(w))
-            return w;
-    return nullptr;
-}
+using rig::drive::findWidget;
 
 // Shows the program's window on the display server, waits until it is exposed and gives it
 // the size the tests find their way in (1280 x 800). Null, with the failure said, when the

@@ -10,6 +10,7 @@
 
 #include "e2e_support.h"
 #include "program_rig.h"
+#include "skin_drive.h"
 
 #include "audio/BassControl.h"
 #include "audio/deck/BassStream.h"
@@ -33,81 +34,13 @@
 namespace {
 
 using namespace e2e;
+using namespace rig::drive;
 using namespace kt::measure;
 
 constexpr int kRate = 44100;
 constexpr double kNotes[2] = {1000.0, 1500.0};
 constexpr double kHeard = -45.0; // dBFS: a deck's note is there (about -30 when it plays)
 constexpr double kGone = -55.0;  // dBFS: it is not (the other groove's noise lies below)
-
-template <typename T>
-T fromEngine(const std::function<T()>& f)
-{
-    T r{};
-    QMetaObject::invokeMethod(dj::audio::BassControl::getInstance(), [&] { r = f(); }, Qt::BlockingQueuedConnection);
-    return r;
-}
-
-dj::audio::BassStream* deck(int n)
-{
-    auto* e = dj::audio::BassControl::getInstance();
-    return n == 1 ? e->deck1() : e->deck2();
-}
-
-dj::view::button_view* button(QWidget* window, dj::UIActionEnum action, int channel)
-{
-    return findWidget<dj::view::button_view>(window, [&](auto* b) {
-        return b->getDefaultAction() == action && b->channel() == channel && b->isVisible();
-    });
-}
-
-void click(dj::view::button_view* b)
-{
-    QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
-}
-
-double pitchOf(int n)
-{
-    return fromEngine<double>([n] { return double(deck(n)->getPitch()); });
-}
-
-// The pitch once the fader's last move has arrived: the same reading three times.
-double settledPitch(int n)
-{
-    double last = pitchOf(n);
-    for (int same = 0, tries = 0; same < 3 && tries < 200; ++tries) {
-        QTest::qWait(20);
-        const double now = pitchOf(n);
-        same = now == last ? same + 1 : 0;
-        last = now;
-    }
-    return last;
-}
-
-// Deck n's pitch fader moved until the deck reads `percent`.
-bool movePitch(QWidget* window, int n, double percent)
-{
-    auto* fader = findWidget<dj::view::slider_view>(window, [&](auto* s) {
-        return s->getDefaultAction() == dj::UI_pitch && s->channel() == n && s->isVisible();
-    });
-    if (!fader)
-        return false;
-    fader->setValue(fader->minimum());
-    const double atMin = settledPitch(n);
-    fader->setValue(fader->maximum());
-    const double atMax = settledPitch(n);
-    if (atMin == atMax)
-        return false;
-    int v = int(std::lround(fader->minimum() + (percent - atMin) / (atMax - atMin) * (fader->maximum() - fader->minimum())));
-    for (int i = 0; i < 40; ++i) {
-        fader->setValue(std::clamp(v, fader->minimum(), fader->maximum()));
-        const double now = settledPitch(n);
-        if (std::fabs(now - percent) < 0.02)
-            return true;
-        v += (now < percent) == (atMax > atMin) ? 1 : -1;
-    }
-    return false;
-}
 
 struct Ports {
     std::vector<float> master, phones;
@@ -166,7 +99,7 @@ TEST(EndToEnd, HeadphoneCueAndKeyLockFromTheSkinOnTheHeadphones)
 
     // Deck 1 alone at -3.2 % (deck 2 stands, and rests between the clicks): its note in
     // the Headphones with key lock on, then off and on again at the shift the rate gave.
-    ASSERT_TRUE(movePitch(window, 1, -3.2));
+    ASSERT_TRUE(movePitch(window, 1, -3.2, 0.02));
     const double tempo = 1.0 + pitchOf(1) / 100.0;
     auto* key = button(window, dj::UI_toggle_keylock, 1);
     ASSERT_NE(key, nullptr);

@@ -12,6 +12,7 @@
 
 #include "e2e_support.h"
 #include "program_rig.h"
+#include "skin_drive.h"
 
 #include "audio/BassControl.h"
 #include "audio/deck/BassStream.h"
@@ -36,25 +37,12 @@
 namespace {
 
 using namespace e2e;
+using namespace rig::drive;
 using namespace kt::measure;
 
 constexpr int kRate = 44100;
 constexpr int kLoads = 20;
 constexpr int kAttempts = 2;
-
-template <typename T>
-T fromEngine(const std::function<T()>& f)
-{
-    T r{};
-    QMetaObject::invokeMethod(dj::audio::BassControl::getInstance(), [&] { r = f(); }, Qt::BlockingQueuedConnection);
-    return r;
-}
-
-dj::audio::BassStream* deck(int n)
-{
-    auto* e = dj::audio::BassControl::getInstance();
-    return n == 1 ? e->deck1() : e->deck2();
-}
 
 // The render calls of the Master's device that took longer than the audio they made.
 int64_t lateBlocks()
