@@ -93,6 +93,26 @@ void movePitch(rig::Program& p, int deck, double percent)
     FAIL() << "the pitch fader does not reach " << percent << " % (" << pitchOf(p, deck) << ")";
 }
 
+// The energy above `cutoffHz` (a second-order high-pass, both channels) in frames of
+// `frame` samples.
+std::vector<double> highEnergy(const std::vector<float>& stereo, double cutoffHz, size_t frame)
+{
+    const double w0 = 2 * M_PI * cutoffHz / kRate, cs = std::cos(w0), alpha = std::sin(w0) / (2 * 0.7071);
+    const double a0 = 1 + alpha;
+    const double b0 = (1 + cs) / 2 / a0, b1 = -(1 + cs) / a0, b2 = b0, a1 = -2 * cs / a0, a2 = (1 - alpha) / a0;
+    std::vector<double> energy(stereo.size() / 2 / frame, 0.0);
+    for (int c = 0; c < 2; ++c) {
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (size_t i = 0; i < energy.size() * frame; ++i) {
+            const double x = stereo[2 * i + size_t(c)];
+            const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1, x1 = x, y2 = y1, y1 = y;
+            energy[i / frame] += y * y;
+        }
+    }
+    return energy;
+}
+
 // How sharply the groove's hats stand out: the HF energy (above 2 kHz, both channels) in
 // frames of 44 samples (1 ms); the grid of eighths (`eighth` frames of the track, played at
 // `tempo`) laid where it catches the most energy; at each of its points, the peak within
@@ -101,19 +121,7 @@ void movePitch(rig::Program& p, int deck, double percent)
 // the edge off its peak.
 double onsetSharpness(const std::vector<float>& stereo, double eighth, double tempo)
 {
-    const double w0 = 2 * M_PI * 2000.0 / kRate, cs = std::cos(w0), alpha = std::sin(w0) / (2 * 0.7071);
-    const double a0 = 1 + alpha;
-    const double b0 = (1 + cs) / 2 / a0, b1 = -(1 + cs) / a0, b2 = b0, a1 = -2 * cs / a0, a2 = (1 - alpha) / a0;
-    std::vector<double> energy(stereo.size() / 2 / 44, 0.0);
-    for (int c = 0; c < 2; ++c) {
-        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-        for (size_t i = 0; i < energy.size() * 44; ++i) {
-            const double x = stereo[2 * i + size_t(c)];
-            const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1, x1 = x, y2 = y1, y1 = y;
-            energy[i / 44] += y * y;
-        }
-    }
+    std::vector<double> energy = highEnergy(stereo, 2000.0, 44);
     const double spacing = eighth / tempo / 44.0;
     const int n = int((double(energy.size()) - 40) / spacing) - 1;
     int phase = 0;
@@ -228,19 +236,7 @@ struct OnsetShape {
 };
 OnsetShape onsetShape(const std::vector<float>& stereo)
 {
-    const double w0 = 2 * M_PI * 5000.0 / kRate, cs = std::cos(w0), alpha = std::sin(w0) / (2 * 0.7071);
-    const double a0 = 1 + alpha;
-    const double b0 = (1 + cs) / 2 / a0, b1 = -(1 + cs) / a0, b2 = b0, a1 = -2 * cs / a0, a2 = (1 - alpha) / a0;
-    std::vector<double> e(stereo.size() / 2 / 11, 0.0);
-    for (int c = 0; c < 2; ++c) {
-        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-        for (size_t i = 0; i < e.size() * 11; ++i) {
-            const double x = stereo[2 * i + size_t(c)];
-            const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1, x1 = x, y2 = y1, y1 = y;
-            e[i / 11] += y * y;
-        }
-    }
+    std::vector<double> e = highEnergy(stereo, 5000.0, 11);
     const double loudest = e.empty() ? 0 : *std::max_element(e.begin(), e.end());
     std::vector<double> rises, pres;
     for (size_t i = 60; i + 8 < e.size(); ++i) {
