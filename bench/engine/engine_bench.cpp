@@ -7,7 +7,11 @@
 //   render_worst_ms     the slowest render call of that minute (wall clock), and
 //   render_worst_cpu_ms its processor time (the work itself, whatever else the machine does)
 //   engine_keylock2_pct the key-locked pair's render as a share of one core (its
-//                       processor time for the audio's duration)
+//                       processor time for the audio's duration), rendered back to back
+//   engine_keylock2_paced_pct  the same pair's share of a core rendered as a render-ahead
+//                       device's thread renders it: a run of ENGINE_BENCH_RUN blocks (3, what
+//                       a 30 ms buffer on a 256-frame period takes at a 5 ms update period)
+//                       at each run's time, the thread asleep in between (20 s)
 //   monitor_ms          the cost of one 33 ms monitor tick, run in the engine thread
 // ENGINE_BENCH_BLOCK sets the frames of a render call (512), as a device's period would.
 
@@ -175,6 +179,34 @@ int main(int argc, char** argv)
     figure("engine_keylock2_pct", 100.0 * workCpu / (double(blocks) * kBlock / kRate), "%");
     figure("render_worst_ms", worst * 1000.0, "ms");
     figure("render_worst_cpu_ms", worstCpu * 1000.0, "ms");
+
+    // The same pair in real time: what sleeping between runs costs the work (its caches have
+    // gone to the rest of the machine meanwhile), which back-to-back rendering never pays.
+    {
+        const int run = std::clamp(qEnvironmentVariableIsSet("ENGINE_BENCH_RUN")
+                                       ? qEnvironmentVariableIntValue("ENGINE_BENCH_RUN")
+                                       : 3,
+                                   1, 64);
+        const int pacedBlocks = 20 * kRate / kBlock / run * run;
+        const int64_t runNs = int64_t(run) * kBlock * 1000000000LL / kRate;
+        timespec next{};
+        clock_gettime(CLOCK_MONOTONIC, &next);
+        double pacedCpu = 0;
+        for (int i = 0; i < pacedBlocks; ++i) {
+            if (i % run == 0) {
+                int64_t ns = next.tv_nsec + runNs;
+                next.tv_sec += time_t(ns / 1000000000LL);
+                next.tv_nsec = long(ns % 1000000000LL);
+                clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+            }
+            const double c0 = threadCpuSeconds();
+            snd::renderNull(kBlock);
+            pacedCpu += threadCpuSeconds() - c0;
+            if ((i & 63) == 0)
+                feed();
+        }
+        figure("engine_keylock2_paced_pct", 100.0 * pacedCpu / (double(pacedBlocks) * kBlock / kRate), "%");
+    }
 
     // One monitor tick in the engine thread, averaged over many ticks while both decks play.
     constexpr int kTicks = 300;
