@@ -164,14 +164,6 @@ dj::ConsoleAction entryFor(const dj::ConsoleControl& control, dj::UIActionEnum a
     return e;
 }
 
-dj::control_value setValue(double number)
-{
-    dj::control_value v;
-    v.kind = dj::VALUE_set;
-    v.number = number;
-    return v;
-}
-
 dj::control_value rangeValue(float low, float high)
 {
     dj::control_value v;

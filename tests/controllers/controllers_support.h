@@ -7,6 +7,7 @@
 #include "midi/backend/FakeControllerClock.h"
 #include "midi/backend/FakeHidBackend.h"
 #include "midi/backend/FakeMidiBackend.h"
+#include "testkit/control_values.h"
 #include "testkit/testkit.h"
 
 #include <QMutex>
@@ -71,7 +72,7 @@ dj::ConsoleControl midiControl(const QString& name, const QString& input, dj::Co
                                const QStringList& outputs = {}, int min = 0, int max = 127);
 dj::ConsoleAction entryFor(const dj::ConsoleControl& control, dj::UIActionEnum action, int channel,
                            const dj::control_value& value = dj::control_value());
-dj::control_value setValue(double number);
+using kt::setValue;
 dj::control_value rangeValue(float low, float high);
 dj::console_id portId(const QString& name, const QString& sysex = QString());
 

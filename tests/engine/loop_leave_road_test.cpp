@@ -8,6 +8,7 @@
 
 #include "audio/deck/BassCircularBuffer.h"
 #include "testkit/audio_fixtures.h"
+#include "testkit/control_values.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -46,14 +47,6 @@ std::vector<float> toneAndClicks()
             s[size_t(at + i) * 2 + 1] -= v;
         }
     return s;
-}
-
-dj::control_value setTo(double number)
-{
-    dj::control_value v;
-    v.kind = dj::VALUE_set;
-    v.number = number;
-    return v;
 }
 
 // The left channel of the Master pair of a four-channel capture.
@@ -181,7 +174,7 @@ TEST_F(LoopLeaveRoad, LeavingABeatLoopKeepsTheToneAndTheClickGrid)
         });
         rig->action(dj::UI_play, 1, valueOf(dj::VALUE_set, 1));
         rig->render(4096);
-        rig->action(dj::UI_loop, 1, setTo(4)); // 1.5 .. 3.5 s
+        rig->action(dj::UI_loop, 1, kt::setValue(4)); // 1.5 .. 3.5 s
         ASSERT_TRUE(looping());
         const double end = fromEngine([&] { return rig->deck(1)->GetLoopEnd(); });
         ASSERT_NEAR(end, 3.5, 1e-9);
@@ -204,7 +197,7 @@ TEST_F(LoopLeaveRoad, LeavingABeatLoopKeepsTheToneAndTheClickGrid)
         const double at = position();
         ASSERT_GE(at, end - c.leaveAhead);
         ASSERT_LT(at, end);
-        rig->action(dj::UI_loop, 1, setTo(4));
+        rig->action(dj::UI_loop, 1, kt::setValue(4));
         ASSERT_FALSE(looping());
         const size_t leaveFrame = heard.size() / 4;
         const std::vector<float> after = rig->render(int(1.6 * kRate), true);

@@ -8,6 +8,7 @@
 #include "app/bus/AudioProperty.h"
 #include "audio/deck/BassCircularBuffer.h"
 #include "testkit/audio_fixtures.h"
+#include "testkit/control_values.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -23,14 +24,6 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr double kTrackSeconds = 20;
-
-control_value setTo(double number)
-{
-    control_value v;
-    v.kind = VALUE_set;
-    v.number = number;
-    return v;
-}
 
 // What the tests compare of a deck.
 struct DeckState {
@@ -158,7 +151,7 @@ protected:
 TEST_F(LoopActions, LoopButtonStartsStretchesAndLeaves)
 {
     at(1.3);
-    act(UI_loop, setTo(4));
+    act(UI_loop, kt::setValue(4));
     DeckState s = state();
     EXPECT_TRUE(s.looping);
     EXPECT_DOUBLE_EQ(s.start, 1.5);
@@ -169,7 +162,7 @@ TEST_F(LoopActions, LoopButtonStartsStretchesAndLeaves)
     ASSERT_TRUE(last(reports, AUDIO_loop));
     EXPECT_DOUBLE_EQ(last(reports, AUDIO_loop)->value<AUDIOLoop>().length, 2.0);
 
-    act(UI_loop, setTo(4));
+    act(UI_loop, kt::setValue(4));
     s = state();
     EXPECT_FALSE(s.looping);
     EXPECT_EQ(s.start, -1);
@@ -179,23 +172,23 @@ TEST_F(LoopActions, LoopButtonStartsStretchesAndLeaves)
     EXPECT_EQ(last(reports, AUDIO_loop_selection)->toDouble(), 4.0);
 
     at(1.3);
-    act(UI_loop, setTo(4));
-    act(UI_loop, setTo(8));
+    act(UI_loop, kt::setValue(4));
+    act(UI_loop, kt::setValue(8));
     s = state();
     EXPECT_TRUE(s.looping);
     EXPECT_DOUBLE_EQ(s.start, 1.5);
     EXPECT_DOUBLE_EQ(s.end, 5.5);
     EXPECT_EQ(s.selection, 8);
 
-    act(UI_loop, setTo(8.005));
+    act(UI_loop, kt::setValue(8.005));
     EXPECT_FALSE(state().looping) << "within 0.01 beat counts as the same length";
 
     at(1.3);
-    act(UI_loop, setTo(0));
+    act(UI_loop, kt::setValue(0));
     s = state();
     EXPECT_TRUE(s.looping) << "0 starts a loop of the current length";
     EXPECT_NEAR(s.end - s.start, 8.005 * 0.5, 1e-4);
-    act(UI_loop, setTo(0));
+    act(UI_loop, kt::setValue(0));
     EXPECT_FALSE(state().looping) << "and leaves a running one";
 }
 
@@ -204,7 +197,7 @@ TEST_F(LoopActions, LoopButtonStartsStretchesAndLeaves)
 TEST_F(LoopActions, HeldLoopButtonLoopsWhileHeld)
 {
     at(1.3);
-    control_value held = setTo(1);
+    control_value held = kt::setValue(1);
     held.temporary = true;
     held.pressed = true;
     act(UI_loop, held);
@@ -223,7 +216,7 @@ TEST_F(LoopActions, HeldLoopButtonLoopsWhileHeld)
 TEST_F(LoopActions, LoopButtonSteps)
 {
     at(1.3);
-    act(UI_loop, setTo(4));
+    act(UI_loop, kt::setValue(4));
     takeReports();
     act(UI_loop, valueOf(VALUE_increment));
     DeckState s = state();
@@ -236,8 +229,8 @@ TEST_F(LoopActions, LoopButtonSteps)
     EXPECT_EQ(s.beats, 2);
     EXPECT_DOUBLE_EQ(s.end, 2.5);
 
-    act(UI_loop, setTo(2)); // leave
-    act(UI_loop_select, setTo(512)); // 64 beats
+    act(UI_loop, kt::setValue(2)); // leave
+    act(UI_loop_select, kt::setValue(512)); // 64 beats
     takeReports();
     const DeckState before = state();
     act(UI_loop, valueOf(VALUE_increment));
@@ -396,7 +389,7 @@ TEST_F(LoopActions, HalfAndDouble)
     EXPECT_EQ(s.beats, 8);
     EXPECT_DOUBLE_EQ(s.end, 5.5);
     EXPECT_EQ(s.selection, 4);
-    act(UI_loop_half_double, setTo(2));
+    act(UI_loop_half_double, kt::setValue(2));
     EXPECT_EQ(state(), s);
 }
 
@@ -429,7 +422,7 @@ TEST_F(LoopActions, SeekByTheLoopLength)
 TEST_F(LoopActions, LoopSelect)
 {
     makeLoop(1.5, 3.5);
-    act(UI_loop_select, setTo(4));
+    act(UI_loop_select, kt::setValue(4));
     DeckState s = state();
     EXPECT_EQ(s.beats, 0.5);
     EXPECT_DOUBLE_EQ(s.end, 1.75);
@@ -444,12 +437,12 @@ TEST_F(LoopActions, ToggleSelectionAndModes)
     act(UI_loop_move_selection, valueOf(VALUE_decrement));
     EXPECT_EQ(state().selection, 2);
     at(1.3);
-    act(UI_loop_toggle, setTo(0));
+    act(UI_loop_toggle, kt::setValue(0));
     DeckState s = state();
     EXPECT_TRUE(s.looping);
     EXPECT_DOUBLE_EQ(s.end - s.start, 1.0);
     takeReports();
-    act(UI_loop_toggle, setTo(0));
+    act(UI_loop_toggle, kt::setValue(0));
     EXPECT_FALSE(state().looping);
     auto reports = takeReports();
     EXPECT_EQ(last(reports, AUDIO_loop_selection)->toDouble(), 2.0);
@@ -461,7 +454,7 @@ TEST_F(LoopActions, ToggleSelectionAndModes)
     EXPECT_EQ(last(reports, AUDIO_loop_selection)->toDouble(), 4.0);
 
     onEngine([&] { deck()->setLoopSelection(0); });
-    act(UI_loop_toggle, setTo(0));
+    act(UI_loop_toggle, kt::setValue(0));
     EXPECT_FALSE(state().looping) << "nothing selected";
 
     act(UI_toggle_easy_loop_mode);
@@ -483,18 +476,18 @@ TEST_F(LoopActions, EveryActionReachesItsDeck)
         bool looping; // the deck loops from 1.5 to 3.5 s before the action
     };
     const Case cases[] = {
-        {UI_loop, setTo(4), false},
+        {UI_loop, kt::setValue(4), false},
         {UI_loop_in, {}, false},
         {UI_loop_out, {}, true},
         {UI_loop_length, valueOf(VALUE_increment, 1), true},
-        {UI_loop_select, setTo(16), false},
+        {UI_loop_select, kt::setValue(16), false},
         {UI_loop_shift, valueOf(VALUE_increment, 1), true},
         {UI_loop_half, {}, false},
         {UI_loop_double, {}, false},
         {UI_loop_half_double, valueOf(VALUE_increment), false},
         {UI_seek_loop, valueOf(VALUE_increment), false},
         {UI_toggle_easy_loop_mode, {}, false},
-        {UI_loop_toggle, setTo(0), false},
+        {UI_loop_toggle, kt::setValue(0), false},
         {UI_loop_move_selection, valueOf(VALUE_increment), false},
         {UI_running_loop_mode, {}, false},
     };

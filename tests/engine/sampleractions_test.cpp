@@ -7,6 +7,7 @@
 #include "app/FileUtils.h"
 #include "app/bus/velocity_data.h"
 #include "testkit/audio_fixtures.h"
+#include "testkit/control_values.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,14 +20,6 @@ using dj::audio::BassSample3;
 using dj::audio::BassStream;
 
 namespace {
-
-dj::control_value setTo(double number)
-{
-    dj::control_value v;
-    v.kind = dj::VALUE_set;
-    v.number = number;
-    return v;
-}
 
 dj::control_value withPayload(const QVariant& payload)
 {
@@ -153,13 +146,13 @@ TEST_F(SamplerActions, PlayNowRestartsAPlayingSlot)
 TEST_F(SamplerActions, Volumes)
 {
     const double before = slotVolume(1, 2);
-    rig->action(dj::UI_sample_play, 1002, setTo(32766));
+    rig->action(dj::UI_sample_play, 1002, kt::setValue(32766));
     EXPECT_DOUBLE_EQ(slotVolume(1, 2), before);
 
     dj::velocity_data pad;
     pad.has_velocity = true;
     pad.velocity = 32766;
-    dj::control_value v = setTo(0);
+    dj::control_value v = kt::setValue(0);
     v.extra = QVariant::fromValue(pad);
     rig->action(dj::UI_sample_play, 1003, v);
     EXPECT_NEAR(slotVolume(1, 3), 100, 0.01);
@@ -170,9 +163,9 @@ TEST_F(SamplerActions, Volumes)
     rig->action(dj::UI_sample_play, 1004, v);
     EXPECT_DOUBLE_EQ(slotVolume(1, 4), before);
 
-    rig->action(dj::UI_sample_volume, 2001, setTo(0));
+    rig->action(dj::UI_sample_volume, 2001, kt::setValue(0));
     EXPECT_NEAR(slotVolume(2, 1), 0, 0.01);
-    rig->action(dj::UI_sample_volume, 2001, setTo(32766));
+    rig->action(dj::UI_sample_volume, 2001, kt::setValue(32766));
     EXPECT_NEAR(slotVolume(2, 1), 100, 0.01);
 }
 
@@ -215,12 +208,12 @@ TEST_F(SamplerActions, LoadAndSavePaths)
 // samples out of range change nothing.
 TEST_F(SamplerActions, SequencerActions)
 {
-    rig->action(dj::UI_arranger_toggle_beat, 10003, setTo(16));
+    rig->action(dj::UI_arranger_toggle_beat, 10003, kt::setValue(16));
     onEngine([&] { EXPECT_TRUE(rig->deck(1)->arranger().isBeatOn(2, 15)); });
-    rig->action(dj::UI_arranger_toggle_beat, 10003, setTo(16));
+    rig->action(dj::UI_arranger_toggle_beat, 10003, kt::setValue(16));
     onEngine([&] { EXPECT_FALSE(rig->deck(1)->arranger().isBeatOn(2, 15)); });
     for (int channel : {10005, 10000, 9999, 30001})
-        rig->action(dj::UI_arranger_toggle_beat, channel, setTo(1));
+        rig->action(dj::UI_arranger_toggle_beat, channel, kt::setValue(1));
     onEngine([&] {
         for (BassStream* d : {rig->deck(1), rig->deck(2)})
             for (int s = 0; s < 4; ++s)
@@ -238,8 +231,8 @@ TEST_F(SamplerActions, SequencerActions)
     rig->action(dj::UI_arranger_stop, 20000);
     EXPECT_FALSE(playing(2));
 
-    rig->action(dj::UI_arranger_volume, 10000, setTo(32766));
-    rig->action(dj::UI_arranger_volume, 9000, setTo(0));
+    rig->action(dj::UI_arranger_volume, 10000, kt::setValue(32766));
+    rig->action(dj::UI_arranger_volume, 9000, kt::setValue(0));
     onEngine([&] { EXPECT_NEAR(rig->deck(1)->arranger().volume(), 1.0, 1e-4); });
 
     const QString file = home.path() + "/clap.wav";
@@ -256,7 +249,7 @@ TEST_F(SamplerActions, SequencerActions)
     rig->action(dj::UI_arranger_tempo, 10000, valueOf(dj::VALUE_increment, 1));
     onEngine([&] { EXPECT_DOUBLE_EQ(rig->deck(1)->arranger().stepsPerBeat(), rate * 2); });
     rig->action(dj::UI_arranger_tempo, 10000, valueOf(dj::VALUE_decrement, 1));
-    rig->action(dj::UI_arranger_tempo, 10000, setTo(1));
+    rig->action(dj::UI_arranger_tempo, 10000, kt::setValue(1));
     onEngine([&] { EXPECT_DOUBLE_EQ(rig->deck(1)->arranger().stepsPerBeat(), rate / 2); });
 }
 
@@ -287,11 +280,11 @@ TEST_F(SamplerActions, StepCursor)
     EXPECT_EQ(up.back(), std::make_pair(int(dj::VALUE_increment), 15.0));
     rig->action(dj::UI_arrow_pressed, 0, valueOf(dj::VALUE_decrement, 1));
     EXPECT_EQ(moves(), (std::vector<std::pair<int, double>>{{int(dj::VALUE_decrement), 14.0}}));
-    rig->action(dj::UI_arrow_pressed, 0, setTo(3));
+    rig->action(dj::UI_arrow_pressed, 0, kt::setValue(3));
     EXPECT_TRUE(moves().empty());
 
-    rig->action(dj::UI_toggle_crt_arranger_beat, 2, setTo(6)); // sample (6 - 1) % 4 = 1
-    rig->action(dj::UI_toggle_crt_arranger_beat, 1000, setTo(1));
+    rig->action(dj::UI_toggle_crt_arranger_beat, 2, kt::setValue(6)); // sample (6 - 1) % 4 = 1
+    rig->action(dj::UI_toggle_crt_arranger_beat, 1000, kt::setValue(1));
     onEngine([&] {
         EXPECT_TRUE(rig->deck(2)->arranger().isBeatOn(1, 14));
         EXPECT_FALSE(rig->deck(1)->arranger().isBeatOn(0, 14));
@@ -304,7 +297,7 @@ TEST_F(SamplerActions, StepCursor)
 TEST_F(SamplerActions, SamplesFromLoops)
 {
     const QString file = loopOn(2, 10);
-    rig->action(dj::UI_drag2sample, 2, setTo(1003));
+    rig->action(dj::UI_drag2sample, 2, kt::setValue(1003));
     onEngine([&] {
         // The slot holds the loop cut into its own file.
         EXPECT_EQ(slot(1, 3)->filePath(), BassSample3::loopFileName(file, 2, 12));
@@ -313,7 +306,7 @@ TEST_F(SamplerActions, SamplesFromLoops)
         EXPECT_NEAR(slot(1, 3)->loopStart(), 2, 1e-3);
         EXPECT_NEAR(slot(1, 3)->loopEnd(), 12, 1e-3);
     });
-    rig->action(dj::UI_drag2sample, 2, setTo(3001)); // no such deck
+    rig->action(dj::UI_drag2sample, 2, kt::setValue(3001)); // no such deck
     EXPECT_TRUE(takeErrors().empty());
 
     rig->action(dj::UI_loop_extract, 2);
@@ -323,8 +316,8 @@ TEST_F(SamplerActions, SamplesFromLoops)
             EXPECT_NEAR(slot(2, n)->loopEnd(), 2 + n * 2.5, 1e-3) << "slot " << n;
         }
     });
-    rig->action(dj::UI_loop_extract_single, 2, setTo(2));
-    rig->action(dj::UI_loop_extract_single, 2, setTo(5));
+    rig->action(dj::UI_loop_extract_single, 2, kt::setValue(2));
+    rig->action(dj::UI_loop_extract_single, 2, kt::setValue(5));
     onEngine([&] {
         EXPECT_NEAR(slot(2, 2)->loopStart(), 2, 1e-3);
         EXPECT_NEAR(slot(2, 2)->loopEnd(), 12, 1e-3);
@@ -345,7 +338,7 @@ TEST_F(SamplerActions, SamplesFromLoops)
     for (const Row& r : rows) {
         loopOn(1, r.loopSeconds);
         takeErrors();
-        rig->action(r.action, 1, setTo(1001));
+        rig->action(r.action, 1, kt::setValue(1001));
         const auto errors = takeErrors();
         SCOPED_TRACE(testing::Message() << r.loopSeconds << " s, action " << int(r.action));
         if (r.code == 0) {
@@ -373,7 +366,7 @@ TEST_F(SamplerActions, LoopExtractionNeedsALoop)
 
     const QString file = loopOn(1, 8);
     onEngine([&] { rig->deck(1)->removeLoop(); });
-    rig->action(dj::UI_drag2sample, 1, setTo(2001));
+    rig->action(dj::UI_drag2sample, 1, kt::setValue(2001));
     errors = takeErrors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].code, int(dj::DJERROR_no_loop));
