@@ -2,11 +2,13 @@
 // temporary user folder. Prints the start-up load time, a text search over all tracks,
 // the track table models' figures on them (model_figures.cpp), the time to save 10,000
 // changed records and the resident memory with the library loaded, one "name value unit"
-// line each; before them the library workers' figures (workers_bench.cpp).
+// line each; before them the library workers' figures (workers_bench.cpp) and the import of
+// another library database (import_bench.cpp).
 
 #include "bench.h"
 #include "library_fill.h"
 #include "model_figures.h"
+#include "import_bench.h"
 #include "workers_bench.h"
 
 #include "app/sysutils.h"
@@ -53,9 +55,14 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     qSetMessagePattern("%{if-warning}%{message}%{endif}%{if-critical}%{message}%{endif}");
+    if (argc > 1 && QByteArray(argv[1]) == "import") {
+        importFigures(); // the import's figures only
+        return 0;
+    }
     workerFigures();
     if (argc > 1 && QByteArray(argv[1]) == "workers")
         return 0; // the workers' figures only
+    importFigures();
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
     setVolumesRoot(home.path() + "/volumes");

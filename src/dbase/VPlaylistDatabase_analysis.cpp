@@ -87,9 +87,7 @@ dj::AUDIOTrackInfo VPlaylistDatabase::GetMediaInfo(QString path, bool analyze, i
         info.fileName = track->columns[FileName];
         return info;
     }
-    // Only a tempo a DJ could play counts: a crafted chunk cannot make a grid of millions
-    // of beats.
-    if (acid >= 40.0f && acid <= 300.0f) {
+    if (acid > 0.0f) {
         {
             QMutexLocker trackLock(&track->mutex);
             track->columns[Bpm] = QString::number(double(acid), 'g', 6);
@@ -102,16 +100,16 @@ dj::AUDIOTrackInfo VPlaylistDatabase::GetMediaInfo(QString path, bool analyze, i
     }
 
     bool needTags = false;
+    // An even grid from the BPM when the record has none; a loaded record's stored grid
+    // (held as its first beat) is completed.
+    track->UpdateBeats();
     {
         QMutexLocker trackLock(&track->mutex);
         needTags = !track->tagsLoaded;
         const QVector<QString>& c = track->columns;
         const double bpm = c[Bpm].toDouble();
         const double length = c[Length].toDouble();
-        if (track->beats.isEmpty())
-            appendGrid(track->beats, 0.0, bpm, length > 0 ? length : 0.0);
-        else
-            expandCompactGrid(track->beats, bpm, length);
+        expandCompactGrid(track->beats, track->getFloatBpm(), length);
         info.path = universal;
         info.fileName = c[FileName];
         info.artist = c[Artist];

@@ -29,9 +29,6 @@ namespace {
 
 // What an untrusted drive database may bring in.
 inline constexpr int kMaxVolumeRows = 200000;
-inline constexpr int kMaxTextLength = 4096;
-inline constexpr double kMaxBpm = 999.0;
-inline constexpr double kMaxLengthSeconds = 24.0 * 3600.0;
 
 QMutex g_volumesMutex;
 QString g_volumesRoot; // empty: the system's mount folders
@@ -41,11 +38,6 @@ struct BeatRow {
     qint32 timeSignature = 0;
     double offset = 0;
 };
-
-QString cut(const QString& s)
-{
-    return s.size() > kMaxTextLength ? s.left(kMaxTextLength) : s;
-}
 
 } // namespace
 
@@ -178,40 +170,38 @@ bool rowToTrack(const QSqlQuery& q, const QString& root, bool volume, const QSet
     if (volume) {
         // A volume's database is outside input: it may only describe files on that
         // volume, so rows with whole paths or paths that climb out are skipped.
-        if (!relative || QDir::cleanPath(key) != key || !key.startsWith(root) || key.size() > kMaxTextLength)
+        if (!relative || QDir::cleanPath(key) != key || !key.startsWith(root))
             return false;
     }
-    if (key.isEmpty())
-        return false;
     id = relative ? stored : key;
-    t->columns[FileName] = cut(dj::toUniversalSeparators(q.value(15).toString()));
-    t->columns[Album] = in(cut(q.value(1).toString()));
-    t->columns[AlbumArtist] = in(cut(q.value(2).toString()));
-    t->columns[Artist] = in(cut(q.value(3).toString()));
-    t->columns[Bitrate] = in(cut(q.value(4).toString()));
-    t->columns[Comment] = in(cut(q.value(5).toString()));
-    t->columns[Composer] = in(cut(q.value(6).toString()));
-    t->columns[Title] = cut(q.value(8).toString());
-    t->columns[Bpm] = in(cut(q.value(10).toString()));
+    t->columns[FileName] = dj::toUniversalSeparators(q.value(15).toString());
+    t->columns[Album] = in(q.value(1).toString());
+    t->columns[AlbumArtist] = in(q.value(2).toString());
+    t->columns[Artist] = in(q.value(3).toString());
+    t->columns[Bitrate] = in(q.value(4).toString());
+    t->columns[Comment] = in(q.value(5).toString());
+    t->columns[Composer] = in(q.value(6).toString());
+    t->columns[Title] = q.value(8).toString();
+    t->columns[Bpm] = in(q.value(10).toString());
     {
         const QVariant gain = q.value(11);
         bool ok = false;
         const float g = gain.toFloat(&ok);
         t->maxValGain = gain.isNull() || !ok ? -9999.0f : g; // NULL: not measured
     }
-    t->columns[Tracknumber] = in(cut(q.value(12).toString()));
-    t->columns[FileType] = in(cut(q.value(17).toString()));
-    t->columns[Key] = in(cut(q.value(18).toString()));
-    t->columns[Genre] = in(cut(q.value(19).toString()));
-    t->columns[FileSize] = cut(q.value(20).toString());
-    t->columns[Length] = in(cut(q.value(21).toString()));
-    t->columns[Rating] = in(cut(q.value(22).toString()));
-    t->columns[FileDate] = in(cut(q.value(23).toString()));
-    t->columns[Year] = in(cut(q.value(24).toString()));
-    t->columns[PlayCount] = in(cut(q.value(25).toString()));
-    t->columns[FirstPlayed] = in(cut(q.value(26).toString()));
-    t->columns[LastPlayed] = in(cut(q.value(27).toString()));
-    t->columns[FirstSeen] = in(cut(q.value(28).toString()));
+    t->columns[Tracknumber] = in(q.value(12).toString());
+    t->columns[FileType] = in(q.value(17).toString());
+    t->columns[Key] = in(q.value(18).toString());
+    t->columns[Genre] = in(q.value(19).toString());
+    t->columns[FileSize] = q.value(20).toString();
+    t->columns[Length] = in(q.value(21).toString());
+    t->columns[Rating] = in(q.value(22).toString());
+    t->columns[FileDate] = in(q.value(23).toString());
+    t->columns[Year] = in(q.value(24).toString());
+    t->columns[PlayCount] = in(q.value(25).toString());
+    t->columns[FirstPlayed] = in(q.value(26).toString());
+    t->columns[LastPlayed] = in(q.value(27).toString());
+    t->columns[FirstSeen] = in(q.value(28).toString());
     t->tagsRead = q.value(29).toInt() != 0;
     t->inDatabase = true;
     t->isSample = samples.contains(key);
@@ -324,7 +314,7 @@ VPlaylistDatabase::LoadedTracks VPlaylistDatabase::readTracks(QSqlDatabase* db, 
             while (q.next()) {
                 cueRows.fetch_add(1);
                 dj::AudioCue cue;
-                cue.name = cut(q.value(1).toString());
+                cue.name = q.value(1).toString();
                 cue.number = q.value(2).toInt();
                 cue.seconds = q.value(3).toDouble();
                 cues[trackIdOf(q.value(0))].append(cue);
@@ -407,12 +397,8 @@ VPlaylistDatabase::LoadedTracks VPlaylistDatabase::readTracks(QSqlDatabase* db, 
         for (int i = 0; i < chunk.records.size(); ++i) {
             Track& t = *chunk.records[i].second;
             const QString& id = chunk.ids.at(i);
-            double bpm = t.columns[Bpm].toDouble();
-            double length = t.columns[Length].toDouble();
-            if (!(bpm >= 0 && bpm <= kMaxBpm))
-                bpm = 0;
-            if (!(length >= 0 && length <= kMaxLengthSeconds))
-                length = 0;
+            const double bpm = t.getFloatBpm();
+            const double length = t.columns[Length].toDouble();
             auto b = beats.constFind(id);
             if (b != beats.constEnd()) {
                 // The first beat only; the grid is completed when the track is loaded.
@@ -420,7 +406,8 @@ VPlaylistDatabase::LoadedTracks VPlaylistDatabase::readTracks(QSqlDatabase* db, 
                     t.beats.append(b->first);
                 t.timeSignature = b->timeSignature;
                 t.bpmOffset = b->offset;
-            } else if (bpm > 0 && length > 0) {
+            } else if (makesEvenGrid(bpm, length)) {
+                // The first beat of the grid UpdateBeats makes.
                 t.beats.append(0.0);
             }
             auto c = cues.constFind(id);

@@ -759,13 +759,11 @@ int VPlaylistDatabase::mergeLocalDatabase(const QString& path)
     // own (never one of the library's connections), and only on this thread.
     static std::atomic<int> serial{0};
     const QString name = QStringLiteral("merge|%1|%2").arg(path).arg(serial.fetch_add(1));
-    int result = 0;
-    TrackList imported;
     // SQLite would wait on a FIFO for a writer: only a regular file is opened.
-    if (!FileUtils::isRegularFile(path)) {
-        emit update_analize_progresbar(QStringLiteral("Not a database file : ") + path, 100);
+    if (!FileUtils::isRegularFile(path))
         return 0;
-    }
+    TrackList imported;
+    bool drive = false;
     m_mergeJobRunning = true;
     setJobStop(false);
     {
@@ -773,11 +771,12 @@ int VPlaylistDatabase::mergeLocalDatabase(const QString& path)
         other.setDatabaseName(path);
         other.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         other.open();
-        QStringList samples;
+        QStringList sampleList;
         {
             QMutexLocker lock(&m_listsMutex);
-            samples = m_samples;
+            sampleList = m_samples;
         }
+        const QSet<QString> samples(sampleList.begin(), sampleList.end());
         int count = 0;
         {
             QSqlQueryDebugOnError q(QStringLiteral("SELECT count(*) FROM tracks"), other);
@@ -786,32 +785,29 @@ int VPlaylistDatabase::mergeLocalDatabase(const QString& path)
         }
         QSqlQueryDebugOnError q(other);
         q.setForwardOnly(true);
-        bool drive = false;
         if (q.exec(QStringLiteral("SELECT * FROM tracks"))) {
-            const float step = count > 0 ? 100.0f / float(count) : 0.0f;
+            const float step = 100.0f / float(count);
             int index = 0;
-            QList<QPair<QString, TrackPtr>> rows;
             while (q.next()) {
                 if (jobStopRequested())
                     break;
                 const QString p = storedPathToUniversal(q.value(16).toString());
-                if (p.size() >= 2 && p.startsWith(QLatin1Char('#'))) {
-                    // A volume's database holds paths relative to its volume: it is
-                    // not taken over, not even the rows before this one.
-                    drive = true;
-                    break;
-                }
+                // One map test a row: a record taken over below is held from then on, so
+                // a later row of the same path reads as held.
                 const bool held = m_allTracksContains(p);
-                const int percent = int(float(index) * step);
+                const int percent = count > 0 ? int(float(index) * step) : 0;
                 ++index;
-                bool dup = false;
-                for (const auto& r : rows)
-                    dup = dup || r.first == p;
-                if (held || dup || p.isEmpty()) {
+                if (held) {
                     emit update_analize_progresbar(QStringLiteral("File allready in database : ") + p, percent);
                     continue;
                 }
                 emit update_analize_progresbar(QStringLiteral("Importing file : ") + p, percent);
+                if (p.size() >= 2 && p.startsWith(QLatin1Char('#'))) {
+                    // A volume's database holds paths relative to its volume: the job ends
+                    // here; what was taken over before this row stays.
+                    drive = true;
+                    break;
+                }
                 TrackPtr t(new Track(false));
                 t->columns[Album] = q.value(1).toString();
                 t->columns[AlbumArtist] = q.value(2).toString();
@@ -822,7 +818,12 @@ int VPlaylistDatabase::mergeLocalDatabase(const QString& path)
                 t->columns[Coverimage] = storedPathToUniversal(q.value(7).toString());
                 t->columns[Title] = q.value(8).toString();
                 t->columns[Bpm] = q.value(10).toString();
-                t->maxValGain = q.value(11).isNull() ? -9999.0f : q.value(11).toFloat();
+                {
+                    const QVariant gain = q.value(11);
+                    bool ok = false;
+                    const float g = gain.toFloat(&ok);
+                    t->maxValGain = gain.isNull() || !ok ? -9999.0f : g; // empty: not measured
+                }
                 t->columns[Tracknumber] = q.value(12).toString();
                 t->columns[Drive] = storedPathToUniversal(q.value(13).toString());
                 t->columns[FilePath] = storedPathToUniversal(q.value(14).toString());
@@ -841,56 +842,29 @@ int VPlaylistDatabase::mergeLocalDatabase(const QString& path)
                 t->columns[LastPlayed] = q.value(27).toString();
                 t->columns[FirstSeen] = q.value(28).toString();
                 t->tagsRead = q.value(29).toInt() != 0;
-                t->inDatabase = false;
-                t->isSample = samples.contains(p);
+                t->SetTrackExistsInDatabase(false);
+                t->SetIsSample(samples.contains(p));
                 t->tagsLoaded = true;
                 t->SetDates();
-                rows.append({p, t});
-            }
-            if (!drive) {
-                for (auto& r : rows) {
-                    TrackPtr t = r.second;
-                    // Beats and cues from the other database, by the same path.
-                    {
-                        QSqlQueryDebugOnError b(other);
-                        b.prepare(QStringLiteral("SELECT beatpos, timesignature, bpmoffset FROM trackBeats WHERE trackId=:t"));
-                        b.bindValue(QStringLiteral(":t"), r.first);
-                        if (b.exec() && b.next()) {
-                            appendGrid(t->beats, b.value(0).toDouble(), t->columns[Bpm].toDouble(), t->columns[Length].toDouble());
-                            t->timeSignature = b.value(1).toInt();
-                            t->bpmOffset = b.value(2).toDouble();
-                        }
-                    }
-                    {
-                        QSqlQueryDebugOnError c(other);
-                        c.prepare(QStringLiteral("SELECT cuename, cuenumber, cuepos FROM trackCues WHERE trackId=:t"));
-                        c.bindValue(QStringLiteral(":t"), r.first);
-                        if (c.exec())
-                            while (c.next()) {
-                                dj::AudioCue cue;
-                                cue.name = c.value(0).toString();
-                                cue.number = c.value(1).toInt();
-                                cue.seconds = c.value(2).toDouble();
-                                t->cues.insert(cue.number, cue);
-                            }
-                    }
-                    if (t->beats.isEmpty())
-                        appendGrid(t->beats, 0.0, t->columns[Bpm].toDouble(), t->columns[Length].toDouble());
-                    t->CheckIsAnalyzed();
-                    m_allTracksInsert(r.first, t);
-                    const QString genre = t->columns[Genre];
-                    QMetaObject::invokeMethod(this, [this, genre] { SetGenreColor(genre); }, Qt::QueuedConnection);
-                    imported.append(t);
-                }
+                m_allTracksInsert(p, t);
+                const QString genre = t->columns[Genre];
+                QMetaObject::invokeMethod(this, [this, genre] { SetGenreColor(genre); }, Qt::QueuedConnection);
+                // The other file is no library root: its rows are read under the path as
+                // it is, and under the path with the other separators (a system with drive
+                // letters wrote its beat-grid and cue rows with backslashes).
+                ReadBeatsTable(&other, p);
+                ReadCuesTable(&other, p);
+                t->UpdateBeats();
+                t->CheckIsAnalyzed();
+                imported.append(t);
             }
         }
-        result = drive ? -1 : int(imported.size());
         other.close();
     }
     QSqlDatabase::removeDatabase(name);
     UpdateTracksToSave(imported);
     m_mergeJobRunning = false;
-    return result;
+    return drive ? -1 : int(imported.size());
 }
 
 } // namespace dbase

@@ -21,14 +21,16 @@ float getWavAcidBpm(const QString& path)
     char header[12];
     if (f.read(header, 12) != 12 || std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0)
         return 0.0f;
-    // At most a few thousand chunks are looked at, so a crafted file cannot loop long.
-    for (int chunks = 0; chunks < 4096; ++chunks) {
+    // Each step moves on by at least a chunk header, so the walk ends with the file.
+    for (;;) {
         char head[8];
         if (f.read(head, 8) != 8)
             return 0.0f;
         const quint32 size = qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(head + 4));
         const qint64 data = f.pos();
         if (std::memcmp(head, "acid", 4) == 0) {
+            // A chunk too short to hold a tempo gives none (the bytes after it belong
+            // to the next chunk).
             if (size < 24 || !f.seek(data + 20))
                 return 0.0f;
             char raw[4];
@@ -37,13 +39,12 @@ float getWavAcidBpm(const QString& path)
             const quint32 bits = qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(raw));
             float tempo;
             std::memcpy(&tempo, &bits, 4);
-            return tempo == tempo ? tempo : 0.0f; // NaN counts as none
+            return tempo;
         }
         // Chunks are padded to an even size.
         if (!f.seek(data + qint64(size) + (size & 1)))
             return 0.0f;
     }
-    return 0.0f;
 }
 
 } // namespace dbase

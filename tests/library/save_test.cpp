@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -391,4 +392,85 @@ TEST(LibrarySave, LargeLibraryLoadsEveryRowWithItsGridAndCues)
         EXPECT_TRUE(t->analyzed == false) << "no key yet";
     }
     EXPECT_EQ(lib.db()->m_genreColors.size(), 7);
+}
+
+// What the database holds comes back whole: texts of any length survive a load and the next
+// save of the track, a stored grid at any tempo is kept, and a row without a path is a
+// record like any other.
+TEST(LibrarySave, StoredTextsAndGridsComeBackWholeAndSurviveTheNextSave)
+{
+    lt::Library lib;
+    lib.start();
+    lib.shutdown();
+    const QString comment = QString(4990, QLatin1Char('c')) + QStringLiteral("end ß€");
+    const QString title = QString(12000, QLatin1Char('t'));
+    const QString cueName = QString(5000, QLatin1Char('q'));
+    {
+        lt::RawDb raw(lib.root() + "KELVRA.db");
+        QSqlQuery q(raw.db());
+        q.prepare("INSERT INTO tracks (title, comment, bpm, length, absolutepath, rating, tags_read) "
+                  "VALUES (?, ?, ?, ?, ?, '1', 1)");
+        // path, BPM, length, first stored beat (< 0: no beat row)
+        const struct {
+            const char* path;
+            const char* bpm;
+            const char* length;
+            double beat;
+        } rows[] = {{"/m/long.mp3", "120", "10", 0.25},
+                    {"/m/fast.mp3", "1000", "10", 0.3},
+                    {"/m/day.mp3", "128", "90000", 1.5},
+                    {"", "120", "10", -1}};
+        for (const auto& r : rows) {
+            q.addBindValue(title);
+            q.addBindValue(comment);
+            q.addBindValue(r.bpm);
+            q.addBindValue(r.length);
+            q.addBindValue(QString::fromLatin1(r.path));
+            ASSERT_TRUE(q.exec());
+            if (r.beat >= 0)
+                raw.exec(QStringLiteral("INSERT INTO trackBeats (trackId, beatpos, timesignature, bpmoffset) "
+                                        "VALUES ('%1', %2, 3, 0)").arg(r.path).arg(r.beat));
+        }
+        QSqlQuery c(raw.db());
+        c.prepare("INSERT INTO trackCues (trackId, cuename, cuenumber, cuepos) VALUES ('/m/long.mp3', ?, 2, 1.5)");
+        c.addBindValue(cueName);
+        ASSERT_TRUE(c.exec());
+    }
+    lib.reopen();
+    TrackPtr t = lib.db()->m_allTracksValue("/m/long.mp3");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->columns[Comment], comment);
+    EXPECT_EQ(t->columns[Title], title);
+    EXPECT_EQ(t->cues.value(2).name, cueName);
+    ASSERT_TRUE(lib.db()->m_allTracksContains("")) << "a row without a path is held under an empty key";
+
+    // A rating change saves the record; the texts are written back whole.
+    t->columns[Rating] = "4";
+    lib.db()->UpdateTracksToSave({t});
+    lib.reopen();
+    {
+        lt::RawDb raw(lib.root() + "KELVRA.db");
+        EXPECT_EQ(raw.scalar("SELECT length(comment) FROM tracks WHERE absolutepath='/m/long.mp3'").toInt(), comment.size());
+        EXPECT_EQ(raw.scalar("SELECT length(title) FROM tracks WHERE absolutepath='/m/long.mp3'").toInt(), title.size());
+        EXPECT_EQ(raw.scalar("SELECT length(cuename) FROM trackCues").toInt(), cueName.size());
+        EXPECT_EQ(raw.scalar("SELECT rating FROM tracks WHERE absolutepath='/m/long.mp3'").toString(), "4");
+    }
+    TrackPtr again = lib.db()->m_allTracksValue("/m/long.mp3");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->columns[Comment], comment);
+
+    // The stored grids reach a deck from their own first beat, at any tempo and length.
+    const struct {
+        const char* path;
+        double first;
+        double step;
+        int beats;
+    } grids[] = {{"/m/long.mp3", 0.25, 0.5, 20}, {"/m/fast.mp3", 0.3, 0.06, 162}, {"/m/day.mp3", 1.5, 60.0 / 128, 191997}};
+    for (const auto& g : grids) {
+        const dj::AUDIOTrackInfo info = lib.db()->GetMediaInfo(g.path, false, -1, dj::enPriorityNormal);
+        ASSERT_EQ(info.beats.size(), g.beats) << g.path;
+        EXPECT_DOUBLE_EQ(info.beats.first(), g.first) << g.path;
+        EXPECT_NEAR(info.beats.at(1) - info.beats.at(0), g.step, 1e-6) << g.path;
+        EXPECT_EQ(info.timeSignature, 3) << g.path;
+    }
 }

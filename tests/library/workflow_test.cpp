@@ -328,6 +328,47 @@ TEST(LibraryWorkflow, ImportingAnotherDatabaseTakesOverOnlyNewTracks)
     EXPECT_EQ(lib.db()->GetDatabasePath(), lib.root() + "KELVRA.db");
 }
 
+// A database written on a system with drive letters keeps its beat-grid and cue rows under
+// the path with backslashes; a volume's database (paths relative to the volume) ends the
+// import at its first such row, and what came before it is taken over and saved.
+TEST(LibraryWorkflow, ImportTakesGridsOfBackslashPathsAndKeepsRowsBeforeAVolumeRow)
+{
+    lt::Library lib;
+    lib.start();
+    const QString other = lib.home() + "/other.db";
+    {
+        lt::RawDb raw(other);
+        raw.createLibraryTables();
+        raw.exec("INSERT INTO tracks (title, bpm, absolutepath, length) VALUES ('Win', 120, 'D:\\Music\\a.mp3', 10)");
+        raw.exec("INSERT INTO trackBeats (trackId, beatpos, timesignature, bpmoffset) VALUES ('D:\\Music\\a.mp3', 0.75, 3, 0.5)");
+        raw.exec("INSERT INTO trackCues (trackId, cuename, cuenumber, cuepos) VALUES ('D:\\Music\\a.mp3', 'drop', 2, 4.5)");
+        raw.exec("INSERT INTO tracks (title, absolutepath) VALUES ('Plain', '/x/plain.mp3')");
+        raw.exec("INSERT INTO tracks (title, absolutepath) VALUES ('Stick', '#Music/s.mp3')");
+        raw.exec("INSERT INTO tracks (title, absolutepath) VALUES ('After', '/x/after.mp3')");
+    }
+    QSignalSpy progress(lib.db(), &VPlaylistDatabase::update_analize_progresbar);
+    EXPECT_EQ(lib.db()->mergeLocalDatabase(other), -1);
+    QStringList texts;
+    for (const auto& args : progress)
+        texts << args.at(0).toString() + " " + QString::number(args.at(1).toInt());
+    EXPECT_EQ(texts, QStringList({"Importing file : D:/Music/a.mp3 0", "Importing file : /x/plain.mp3 25",
+                                  "Importing file : #Music/s.mp3 50"}));
+    TrackPtr win = lib.db()->m_allTracksValue("D:/Music/a.mp3");
+    ASSERT_TRUE(win);
+    ASSERT_EQ(win->beats.size(), 19); // 0.75, 1.25, ... 9.75
+    EXPECT_DOUBLE_EQ(win->beats.first(), 0.75);
+    EXPECT_EQ(win->timeSignature, 3);
+    ASSERT_EQ(win->cues.keys(), QList<int>({2}));
+    EXPECT_EQ(win->cues.value(2).name, "drop");
+    EXPECT_TRUE(lib.db()->m_allTracksContains("/x/plain.mp3"));
+    EXPECT_FALSE(lib.db()->m_allTracksContains("/x/after.mp3"));
+    EXPECT_FALSE(lib.db()->m_allTracksContains("/Music/s.mp3"));
+    ASSERT_TRUE(lib.db()->WaitForSaves(10000));
+    lt::RawDb raw(lib.root() + "KELVRA.db");
+    EXPECT_EQ(raw.column("SELECT title FROM tracks ORDER BY title"), QStringList({"Plain", "Win"}));
+    EXPECT_EQ(raw.scalar("SELECT cuename FROM trackCues WHERE trackId='D:/Music/a.mp3'").toString(), "drop");
+}
+
 TEST(LibraryWorkflow, ShutdownWritesTheQueueWhileTheCallbackAllows)
 {
     struct Calls {
