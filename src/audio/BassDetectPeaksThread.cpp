@@ -209,9 +209,11 @@ void BassDetectPeaksThread::scan()
     qDebug() << "***Run" << blocks - 1;
     emit peak_detected(AUDIO_peak_scan_started, m_channel, QVariant::fromValue(unsigned(blocks)));
 
+    m_framesPerBlock = framesPerBlock(rate);
     PeakIntervals scanned;
     PeakInterval current{0, length};
     bool covered = false;
+    bool lastPassAtEnd = false;
     int sinceSleep = 0;
 
     // Ends the stretch being scanned at `end`, files it and moves to the next one from
@@ -254,7 +256,7 @@ void BassDetectPeaksThread::scan()
                 }
             }
             const float perFrame = change / float(frames);
-            m_change[size_t(index)] = perFrame;
+            m_change[size_t(index)] = change;
             peaks[2 * index] = left;
             peaks[2 * index + 1] = right;
             mids[index] = (left + right) * 0.5f;
@@ -263,6 +265,7 @@ void BassDetectPeaksThread::scan()
         }
 
         const quint64 now = quint64(decoder->position());
+        lastPassAtEnd = got < 0 || now >= length;
         if (got < 0 || now >= length) {
             length = got < 0 ? std::min<quint64>(length, quint64(pos)) : length;
             if (!replan(std::min(now, length), current.end))
@@ -287,8 +290,10 @@ void BassDetectPeaksThread::scan()
     sendBatch();
     emit peak_detected(AUDIO_peak_scan_finished, m_channel, QVariant::fromValue(0));
     decoder.reset();
+    // Whole when the last pass reached the end of the file and every stretch was scanned
+    // (a stop that fell there after a seek leaves the gaps to scan at the next start).
     QMutexLocker lock(&m_mutex);
-    m_complete = covered && !m_stop.load();
+    m_complete = lastPassAtEnd && covered && !m_stop.load();
 }
 
 void BassDetectPeaksThread::resend()
@@ -305,7 +310,7 @@ void BassDetectPeaksThread::resend()
     for (int k = 0; k < blocks && !m_stop.load(std::memory_order_relaxed); ++k) {
         const float left = peaks[2 * k];
         const float right = peaks[2 * k + 1];
-        colours[k] = blockColour(left, right, m_change[size_t(k)], ramp, rampSize);
+        colours[k] = blockColour(left, right, m_change[size_t(k)] / float(std::max(1, m_framesPerBlock)), ramp, rampSize);
         addEntry(k, left, right);
         if (k % kBlocksPerPause == kBlocksPerPause - 1)
             QThread::msleep(1);

@@ -78,8 +78,9 @@ private:
     int m_capacity;
 
     dj::AudioPeak m_batch;
-    std::vector<float> m_change; // per block: mean absolute change per frame
+    std::vector<float> m_change; // per block: sum of the absolute changes of the mono value
     int m_blockCount = 0;
+    int m_framesPerBlock = 0;
 
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_seek{false};

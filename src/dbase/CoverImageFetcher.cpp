@@ -12,7 +12,6 @@
 #include <QImageWriter>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -65,8 +64,6 @@ QNetworkReply* CoverImageFetcher::get(const QUrl& url)
 {
     QNetworkRequest request(url);
     request.setSslConfiguration(m_ssl);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    request.setTransferTimeout(kTimeoutMs);
     QNetworkReply* reply = m_manager->get(request);
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
         if (received > kMaxReplyBytes || total > kMaxReplyBytes)
@@ -79,8 +76,7 @@ bool CoverImageFetcher::startCoverDownload()
 {
     const QUrl endpoint(cover_service_endpoint(), QUrl::StrictMode);
     const QString key = cover_service_key();
-    static const QRegularExpression keyForm(QStringLiteral("^[0-9A-Fa-f]{32}$"));
-    if (endpoint.scheme() != QLatin1String("https") || !endpoint.isValid() || !keyForm.match(key).hasMatch())
+    if (endpoint.scheme() != QLatin1String("https") || !endpoint.isValid())
         return false;
     // Values are percent-encoded whole, so "&", "#", "+" and "=" stay inside them.
     auto encoded = [](const QString& v) { return QString::fromLatin1(QUrl::toPercentEncoding(v)); };
@@ -97,10 +93,8 @@ bool CoverImageFetcher::startCoverDownload()
     QNetworkReply* reply = get(url);
     connect(reply, &QNetworkReply::errorOccurred, this, &CoverImageFetcher::onError);
     connect(reply, &QNetworkReply::finished, this, &CoverImageFetcher::onReplyFinished);
-    if (waitForSignal(reply, SIGNAL(finished()), kTimeoutMs))
-        return false;
-    reply->abort();
-    return true;
+    // A wait that ends first leaves the reply running: its handler takes it when it comes.
+    return !waitForSignal(reply, SIGNAL(finished()), kTimeoutMs);
 }
 
 QString CoverImageFetcher::pictureUrl(const QString& xml, bool largeToo) const
@@ -150,8 +144,7 @@ void CoverImageFetcher::setCover(QString address)
         m_manager = new QNetworkAccessManager(this);
     QNetworkReply* reply = get(url);
     connect(reply, &QNetworkReply::finished, this, &CoverImageFetcher::onFinishedCover);
-    if (!waitForSignal(reply, SIGNAL(finished()), kTimeoutMs))
-        reply->abort();
+    waitForSignal(reply, SIGNAL(finished()), kTimeoutMs);
 }
 
 void CoverImageFetcher::onFinishedCover()

@@ -19,19 +19,8 @@ void CoverImageManager::addImage(QString key, QSize size, QImage image, bool exp
         return;
     const QImage scaled = image.scaled(size, expand ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio,
                                        Qt::SmoothTransformation);
-    if (scaled.isNull())
-        return;
     const qint64 bytes = scaled.sizeInBytes();
     QMutexLocker lock(&m_mutex);
-    // A replaced entry's bytes leave the total before the new ones are counted.
-    auto outer = m_scaled.find(key);
-    if (outer != m_scaled.end()) {
-        auto inner = outer->find(size);
-        if (inner != outer->end()) {
-            m_scaledTotal -= inner->image.sizeInBytes();
-            outer->erase(inner);
-        }
-    }
     if (m_scaledTotal + bytes > m_scaledLimit) {
         m_scaled.clear();
         m_scaledTotal = 0;
@@ -78,11 +67,6 @@ void CoverImageManager::addOrigImage(QString key, QImage image)
     if (image.isNull())
         return;
     const qint64 bytes = image.sizeInBytes();
-    auto same = m_unscaled.find(key);
-    if (same != m_unscaled.end()) {
-        m_unscaledTotal -= same->image.sizeInBytes();
-        m_unscaled.erase(same);
-    }
     while (m_unscaledTotal + bytes > m_unscaledLimit && !m_unscaled.isEmpty()) {
         auto oldest = m_unscaled.begin();
         for (auto it = m_unscaled.begin(); it != m_unscaled.end(); ++it)

@@ -278,6 +278,7 @@ bool TagsManagement::readTags(QString path, dj::AudioMediaInfo* info, bool readC
     }
     if (!readCover)
         readMediaData(path, info);
+    // A "nan" tempo text counts as none: it would reach the decks' tempo arithmetic.
     if (info->bpm < 40.0f || info->bpm > 300.0f || !(info->bpm == info->bpm))
         info->bpm = 0.0f;
     return found;
@@ -456,12 +457,8 @@ bool TagsManagement::getAsf(QString path, dj::AudioMediaInfo* info)
         info->composer = toQString(a.toString());
     if (first("WM/AlbumArtist", a))
         info->albumArtist = toQString(a.toString());
-    if (first("WM/BeatsPerMinute", a)) {
-        if (a.type() == TagLib::ASF::Attribute::UnicodeType)
-            info->bpm = parseBpm(a.toString());
-        else if (a.type() == TagLib::ASF::Attribute::DWordType || a.type() == TagLib::ASF::Attribute::WordType)
-            info->bpm = float(a.toUInt());
-    }
+    if (first("WM/BeatsPerMinute", a))
+        info->bpm = parseBpm(a.toString());
     if (m_readCover && first("WM/Picture", a)) {
         const TagLib::ASF::Picture picture = a.toPicture();
         if (picture.isValid()) {

@@ -332,13 +332,15 @@ void TagsManagement::setMp4(TagLib::MP4::Tag* tag, TagLib::String bpm, TagLib::S
     if (!tag)
         return;
     // "tmpo" holds a whole number: an empty BPM removes it, a fraction is rounded, a text
-    // that is not a number leaves it.
+    // that is not a number gives 0; a number the item's 16 bits cannot hold leaves it.
     const QString text = toQString(bpm).trimmed();
     bool ok = false;
     const double value = text.toDouble(&ok);
     if (text.isEmpty())
         tag->removeItem("tmpo");
-    else if (ok && value >= 0 && value < 65536)
+    else if (!ok)
+        tag->setItem("tmpo", TagLib::MP4::Item(0));
+    else if (value >= 0 && value < 65536)
         tag->setItem("tmpo", TagLib::MP4::Item(int(std::lround(value))));
     tag->setItem("aART", TagLib::StringList(albumArtist));
     tag->setItem("\251wrt", TagLib::StringList(composer));

@@ -189,6 +189,21 @@ bool VPlaylistDatabase::GetDBforPath(const QString& path, QSqlDatabase& db)
     return true;
 }
 
+QStringList VPlaylistDatabase::query(const QString& statement, QSqlDatabase* db)
+{
+    QStringList out;
+    if (!db)
+        return out;
+    QSqlQueryDebugOnError q(*db);
+    q.prepare(statement);
+    q.exec();
+    if (!q.isActive())
+        return out;
+    while (q.next())
+        out.append(q.value(0).toString());
+    return out;
+}
+
 void VPlaylistDatabase::removeDatabase(const QString& root)
 {
     if (root == m_mainRoot)
@@ -299,7 +314,6 @@ void VPlaylistDatabase::deliverNotice(const QString& text)
 
 bool VPlaylistDatabase::LoadDatabase(const QString& path)
 {
-    m_databaseTakenIntoUse = true;
     if (!QFileInfo::exists(path)) {
         emitAction(UI_database_error, 0, tr("Database %1 does not exist. Database set to default").arg(path));
         CheckDatabase(path);

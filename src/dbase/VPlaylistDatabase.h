@@ -83,6 +83,8 @@ public:
     QSqlDatabase* addDatabase(const QString& root, unsigned int flag);
     QSqlDatabase* connectDB(const QString& root, bool open);
     bool GetDBforPath(const QString& path, QSqlDatabase& db);
+    // Runs a statement on the connection; the first column of every row, in order.
+    QStringList query(const QString& statement, QSqlDatabase* db);
     void removeDatabase(const QString& root);
     QSqlDatabase* MainDatabasePtr();
     QString GetDatabasePath();
@@ -403,10 +405,10 @@ public slots:
     void sysDirsLoaded(TrackList tracks, bool importOnly);
     void sysDirsThreadFinished();
     void indexedFilesSlot(int count);
-    // The records a folder scan made: tags queued for the new ones (and analyses with
-    // `analyse`), from `from` on, a slice per turn of the event loop; the end of the scan
-    // is told after the last slice.
-    void takeScannedTracks(const TrackList& tracks, qsizetype from, bool analyse);
+    // The records a folder scan made: tags queued for those never read, then the end of
+    // the scan told; and, for an import with analysis, every record queued for analysis.
+    void updateAllTracks(const TrackList& tracks);
+    void AnalyzeImportedTracks(const TrackList& tracks);
     void SaveScanedFilesToDB(TrackList tracks);
     void received_audio_property_changed(dj::AUDIOEnum property, int channel, QVariant value);
     // The same slot under the spelling some senders use.
@@ -543,7 +545,6 @@ private:
     QList<dj::stAnalyzeTracksPriority> m_analyzeQueue;
     QSet<dj::stAnalyzeTracksPriority> m_analyzeSet;
     QList<QFuture<void>> m_volumeLoads;
-    bool m_databaseTakenIntoUse = false;
     QStringList m_pendingNotices; // GUI thread
     QMutex m_failingMutex;
     QSet<QString> m_failingRoots; // roots whose last save failed (the user was told)

@@ -73,20 +73,19 @@ void VPlaylistDatabase::sysDirsLoaded(TrackList tracks, bool importOnly)
     // A folder without music files ends its scan with its count of 0 alone.
     if (tracks.isEmpty())
         return;
-    takeScannedTracks(tracks, 0, !importOnly);
+    if (importOnly)
+        updateAllTracks(tracks);
+    else
+        AnalyzeImportedTracks(tracks);
 }
 
-void VPlaylistDatabase::takeScannedTracks(const TrackList& tracks, qsizetype from, bool analyse)
+void VPlaylistDatabase::updateAllTracks(const TrackList& tracks)
 {
-    // A folder of many files is taken a slice per turn of the event loop, so the GUI
-    // thread is never held for the whole list (its look-ups, the tag queue, the analyses).
-    constexpr qsizetype kSlice = 1000;
-    const qsizetype to = std::min<qsizetype>(tracks.size(), from + kSlice);
+    // The folder's files whose tags were never read are queued together.
     QStringList paths;
     {
         QMutexLocker lock(&m_allTracksMutex);
-        for (qsizetype i = from; i < to; ++i) {
-            const TrackPtr& t = tracks.at(i);
+        for (const TrackPtr& t : tracks) {
             if (!t)
                 continue;
             const QString& path = t->columns[AbsolutePath];
@@ -97,18 +96,20 @@ void VPlaylistDatabase::takeScannedTracks(const TrackList& tracks, qsizetype fro
     }
     if (!paths.isEmpty())
         ProcessTracks(paths, false);
-    if (analyse)
-        for (qsizetype i = from; i < to; ++i)
-            if (const TrackPtr& t = tracks.at(i))
-                AnalyzeTrack(t->columns[AbsolutePath], t->getFloatBpm(), 0, dj::enPriorityNormal);
-    if (to < tracks.size()) {
-        QMetaObject::invokeMethod(
-            this, [this, tracks, to, analyse] { takeScannedTracks(tracks, to, analyse); }, Qt::QueuedConnection);
+    emitAction(UI_scan_files_finished, 0);
+}
+
+void VPlaylistDatabase::AnalyzeImportedTracks(const TrackList& tracks)
+{
+    updateAllTracks(tracks);
+    if (tracks.isEmpty()) {
+        emit show_stop_analyze(false);
         return;
     }
-    emitAction(UI_scan_files_finished, 0);
-    if (analyse)
-        emit show_stop_analyze(true);
+    for (const TrackPtr& t : tracks)
+        if (t)
+            AnalyzeTrack(t->columns[AbsolutePath], t->getFloatBpm(), 0, dj::enPriorityNormal);
+    emit show_stop_analyze(true);
 }
 
 void VPlaylistDatabase::indexedFilesSlot(int count)
@@ -241,8 +242,6 @@ void VPlaylistDatabase::received_audio_property_changed(dj::AUDIOEnum property, 
             const dj::AudioRecord record = value.value<dj::AudioRecord>();
             if (record.recording == 0 && !record.path.isEmpty())
                 CreateRecordTrack(record.path);
-        } else if (value.typeId() == QMetaType::QString && !value.toString().isEmpty()) {
-            CreateRecordTrack(value.toString());
         }
         break;
     case AUDIO_sample_file_made:
@@ -547,7 +546,7 @@ void VPlaylistDatabase::relocateTrackRows(const TrackPtr& track, const QString& 
         newStored = track->pathIsRelative ? QString(newPath).replace(track->columns[Drive], QStringLiteral("#")) : newPath;
     }
     trackTextChanged(track);
-    const bool tx = db.transaction();
+    // Each statement takes effect on its own.
     QSqlQueryDebugOnError q(db);
     q.prepare(QStringLiteral("UPDATE tracks SET absolutepath=:newPath WHERE absolutepath=:oldPath"));
     q.bindValue(QStringLiteral(":newPath"), newStored);
@@ -570,8 +569,6 @@ void VPlaylistDatabase::relocateTrackRows(const TrackPtr& track, const QString& 
     q.bindValue(QStringLiteral(":oldPath"), oldStored);
     if (!q.exec())
         TRACE("UNABLE TO CHANGE ABSOLUTE PATH IN TRACKBEATS");
-    if (tx && !db.commit())
-        db.rollback();
 }
 
 void VPlaylistDatabase::fixPathsInDB(const QString& absolutePath, const QString& folderPath)
@@ -584,7 +581,7 @@ void VPlaylistDatabase::fixPathsInDB(const QString& absolutePath, const QString&
     QSqlDatabase* db = connectDB(root, true);
     if (!db)
         return;
-    const bool tx = db->transaction();
+    // Each statement takes effect on its own.
     QSqlQueryDebugOnError q(*db);
     const struct {
         const char* sql;
@@ -608,8 +605,6 @@ void VPlaylistDatabase::fixPathsInDB(const QString& absolutePath, const QString&
         if (!q.exec())
             TRACE("%s", s.failure);
     }
-    if (tx && !db->commit())
-        db->rollback();
 }
 
 } // namespace dbase

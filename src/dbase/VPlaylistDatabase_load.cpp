@@ -516,15 +516,6 @@ bool VPlaylistDatabase::dropIfDamaged(const QString& root, int damageBefore, con
 void VPlaylistDatabase::LoadTracksFromDb(ProgressProc callback, void* user)
 {
     const int damageBefore = QSqlQueryDebugOnError::failuresOf(LibraryConnections::fileOf(m_mainRoot)).damage;
-    // A start-up that did not take a database file into use yet (no browser settings
-    // page ran) uses the main database: its schema is checked and the save thread runs.
-    // A damaged file is kept aside there, before anything is written to it.
-    if (!m_databaseTakenIntoUse) {
-        m_databaseTakenIntoUse = true;
-        CheckDatabase(m_mainRoot + LibraryConnections::kFileName);
-        if (m_saveThread && !m_saveThread->isRunning())
-            m_saveThread->start(QThread::LowPriority);
-    }
     auto clearAll = [this] {
         m_allTracksClear();
         QMutexLocker lock(&m_listsMutex);
@@ -544,9 +535,9 @@ void VPlaylistDatabase::LoadTracksFromDb(ProgressProc callback, void* user)
     if (dropIfDamaged(m_mainRoot, damageBefore, found))
         clearAll();
 
-    // Drive databases are read on worker threads (each with its own connection) and
-    // stored here afterwards, so a volume's database never runs on the GUI thread.
-    QList<QFuture<LoadedTracks>> reads;
+    // Each drive database is read on a worker thread (with its own connection), one after
+    // the other in the listing's order, so a volume's database never runs on the GUI
+    // thread; the worker's percentages are passed to the callback here, as they come.
     for (const QString& volumes : volumesRoots()) {
         const QFileInfoList entries = QDir(volumes).entryInfoList(
             QDir::Dirs | QDir::Drives | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
@@ -555,27 +546,51 @@ void VPlaylistDatabase::LoadTracksFromDb(ProgressProc callback, void* user)
             const int type = GetDriveType(path);
             const QString root = path + QLatin1Char('/');
             qDebug() << "Drive at path: " << root << (type != 0 ? " is Removable" : " is NOT Removable");
+            // The main library's own folder stays the main database.
             if (type != 1 || root == m_mainRoot)
                 continue;
             addDatabase(root, 1);
-            reads.append(QtConcurrent::run([this, root] {
+            struct Percents {
+                QMutex mutex;
+                QList<int> values;
+            } percents;
+            auto collect = [](int percent, void* user) {
+                auto* p = static_cast<Percents*>(user);
+                QMutexLocker lock(&p->mutex);
+                p->values.append(percent);
+                return true;
+            };
+            QFuture<LoadedTracks> read = QtConcurrent::run([this, root, callback, collect, &percents] {
                 LoadedTracks loaded;
                 const int damageBefore = QSqlQueryDebugOnError::failuresOf(LibraryConnections::fileOf(root)).damage;
                 QSqlDatabase* db = connectDB(root, true);
                 if (db && db->isOpen()) {
                     CheckDatabase(root);
-                    loaded = readTracks(db, root, nullptr, nullptr);
+                    loaded = callback ? readTracks(db, root, collect, &percents) : readTracks(db, root, nullptr, nullptr);
                 }
                 if (dropIfDamaged(root, damageBefore, loaded.damage))
                     loaded = LoadedTracks();
                 m_connections.closeInThisThread(root);
                 return loaded;
-            }));
+            });
+            auto pass = [&percents, callback, user] {
+                QList<int> values;
+                {
+                    QMutexLocker lock(&percents.mutex);
+                    values.swap(percents.values);
+                }
+                for (int v : values)
+                    callback(v, user);
+            };
+            while (callback && !read.isFinished()) {
+                pass();
+                QThread::msleep(5);
+            }
+            LoadedTracks loaded = read.result();
+            if (callback)
+                pass();
+            storeLoaded(loaded);
         }
-    }
-    for (QFuture<LoadedTracks>& f : reads) {
-        LoadedTracks loaded = f.result();
-        storeLoaded(loaded);
     }
     // What the reads allocated and let go (row buffers, the chunks, the volumes' results)
     // goes back to the system before the index is built.

@@ -643,26 +643,26 @@ void VPlaylistDatabase::RemoveJob(QStringList* list)
         QString root = m_connections.rootContaining(p);
         if (root.isEmpty())
             root = m_mainRoot;
+        // A path the library holds no record for is bound as listed.
         QString stored = p;
         if (TrackPtr t = m_allTracksValue(p)) {
             QMutexLocker lock(&t->mutex);
             stored = t->absolutepath_2_db();
-        } else if (m_connections.flag(root) == 1 && p.startsWith(root)) {
-            stored = QStringLiteral("#") + p.mid(root.size());
         }
         if (QSqlDatabase* db = connectDB(root, true)) {
             const bool tx = db->transaction();
-            for (const char* sql : {"DELETE FROM tracks WHERE absolutepath=:absolutepath",
-                                    "DELETE FROM trackCues WHERE trackId=:absolutepath",
-                                    "DELETE FROM trackBeats WHERE trackId=:absolutepath"}) {
-                QSqlQueryDebugOnError q(*db);
-                if (!q.prepare(QString::fromLatin1(sql))) {
-                    TRACE("Failed to prepare %s: %s", sql, qPrintable(q.lastError().driverText()));
+            QSqlQueryDebugOnError q(*db);
+            for (const char* table : {"tracks", "trackCues", "trackBeats"}) {
+                const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2=:absolutepath")
+                                        .arg(QLatin1String(table),
+                                             QLatin1String(qstrcmp(table, "tracks") == 0 ? "absolutepath" : "trackId"));
+                if (!q.prepare(sql)) {
+                    TRACE("Failed to prepare DELETE FROM %s with error: %s", table, qPrintable(q.lastError().driverText()));
                     continue;
                 }
                 q.bindValue(QStringLiteral(":absolutepath"), stored);
                 if (!q.exec())
-                    TRACE("Failed to DELETE with error: %s", qPrintable(q.lastError().driverText()));
+                    TRACE("Failed to DELETE FROM %s with error: %s", table, qPrintable(q.lastError().driverText()));
             }
             if (tx && !db->commit())
                 db->rollback();
@@ -682,7 +682,12 @@ void VPlaylistDatabase::recursive_folder_search(QString folder, QMap<QString, QS
     // through links is walked once.
     std::function<void(const QString&)> walk = [&](const QString& f) {
         const QString canonical = QFileInfo(f).canonicalFilePath();
-        if (canonical.isEmpty() || visited.contains(canonical))
+        if (canonical.isEmpty()) {
+            // A folder that is not there (or cannot be reached) lists nothing.
+            emit update_analize_progresbar(f, 100);
+            return;
+        }
+        if (visited.contains(canonical))
             return;
         visited.insert(canonical);
         const QDir dir(f);
@@ -746,6 +751,10 @@ int VPlaylistDatabase::RelocateJob(QStringList* list, QString folder)
             continue;
         }
         RelocateTrack(t, found);
+        // Whatever is still stored under the old path goes, as the remove job does it (it
+        // tells no progress for one entry).
+        QStringList old{p};
+        RemoveJob(&old);
         emit update_analize_progresbar(QStringLiteral("Found file : ") + name + QStringLiteral(" relocating to..."), 100);
     }
     *list = kept;

@@ -140,7 +140,7 @@ bool VPlaylistDatabase::tableExists(QSqlDatabase* db, const QString& table)
 {
     if (!db || !db->isOpen())
         return false;
-    QSqlQuery q(*db); // a probe's failure is an answer, not an error to log
+    QSqlQueryDebugOnError q(*db);
     return q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(table));
 }
 
@@ -161,7 +161,7 @@ namespace {
 // The probe-and-create step shared by the simple tables.
 void simpleTableStep(QSqlDatabase* db, const QString& table, const QString& create)
 {
-    QSqlQuery probe(*db);
+    QSqlQueryDebugOnError probe(*db);
     if (probe.exec(QStringLiteral("SELECT count(*) FROM %1").arg(table))) {
         TRACE("Table %s exists.", qPrintable(table));
         return;
@@ -346,7 +346,7 @@ void VPlaylistDatabase::CheckAndFixTrackIdinDB(QSqlDatabase* db)
     };
     {
         // Most databases have nothing to repair: one read-only look decides.
-        QSqlQuery probe(*db);
+        QSqlQueryDebugOnError probe(*db);
         if (probe.exec(QStringLiteral("SELECT EXISTS(SELECT 1 FROM tracks WHERE %1 OR %2 OR %3) "
                                       "OR EXISTS(SELECT 1 FROM trackBeats WHERE %4) "
                                       "OR EXISTS(SELECT 1 FROM trackCues WHERE %4)")

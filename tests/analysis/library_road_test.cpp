@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,19 +121,25 @@ TEST(LibraryRoad, TheCheckJobReadsTagsAndKeepsWhatItCannotRead)
     EXPECT_FALSE(a->beats.isEmpty());
 }
 
-TEST(LibraryRoad, AnAcidTempoCountsOnlyFromFortyToThreeHundred)
+// Any positive ACID tempo becomes the record's BPM; a huge one makes no beat grid (the grid's
+// own bound) and the load goes on.
+TEST(LibraryRoad, AnyPositiveAcidTempoIsTakenAndAHugeOneMakesNoGrid)
 {
     lt::Library lib;
     lib.start();
     VPlaylistDatabase* db = lib.db();
-    const std::pair<float, QString> cases[] = {{128.f, "128"}, {1e30f, ""}, {12.f, ""}, {300.f, "300"}};
+    const std::pair<float, QString> cases[] = {{128.f, "128"}, {1e30f, "1e+30"}, {12.f, "12"}, {320.f, "320"},
+                                               {0.f, ""}, {-5.f, ""}, {std::nanf(""), ""}};
     int n = 0;
     for (const auto& [tempo, text] : cases) {
         const QString path = lt::makeAcidWav(lib.music() + QString("/acid%1.wav").arg(n++), tempo);
         TrackPtr t = stored(db, path);
         t->columns[Bpm] = "";
-        db->GetMediaInfo(path, false, 1, dj::enPriorityHigh);
+        t->columns[Length] = "10";
+        const dj::AUDIOTrackInfo info = db->GetMediaInfo(path, false, 1, dj::enPriorityHigh);
         EXPECT_EQ(column(t, Bpm), text) << tempo;
+        if (tempo == 1e30f)
+            EXPECT_TRUE(info.beats.isEmpty());
     }
     db->StopAnalyze();
 }

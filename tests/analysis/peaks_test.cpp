@@ -281,7 +281,8 @@ TEST(PeakScan, ASeekMovesTheScanAndTheGapsAreFilledAfter)
     BassDetectPeaksThread& thread = s.thread;
     Announced& a = s.a;
     // The seek comes as the scan starts: two seeks before the next block count as the later.
-    QObject::connect(&thread, &BassDetectPeaksThread::peak_detected, [&](dj::AUDIOEnum p, int, QVariant) {
+    const QMetaObject::Connection seeker =
+        QObject::connect(&thread, &BassDetectPeaksThread::peak_detected, [&](dj::AUDIOEnum p, int, QVariant) {
         if (p == dj::AUDIO_peak_scan_started) {
             thread.seek_recieved(10.0);
             thread.seek_recieved(40.0);
@@ -300,7 +301,13 @@ TEST(PeakScan, ASeekMovesTheScanAndTheGapsAreFilledAfter)
     for (size_t i = 0; i < sorted.size(); ++i)
         ASSERT_EQ(sorted[i], int(i));
     EXPECT_EQ(a.batches.front().count, 1) << "the seek sends what was scanned before it";
-    EXPECT_TRUE(thread.hasData()) << "covered by parts, the file is complete";
+    EXPECT_FALSE(thread.hasData()) << "ended before the end of the file: the next start scans again";
+    QObject::disconnect(seeker);
+    a.clear();
+    ASSERT_TRUE(runScan(thread));
+    EXPECT_EQ(a.indexes().size(), 6000u) << "scanned again from the start";
+    EXPECT_EQ(a.indexes().front(), 0);
+    EXPECT_TRUE(thread.hasData());
 }
 
 TEST(PeakScan, StopsRestartsAndRecolouring)

@@ -119,6 +119,19 @@ TEST(TagThread, ReadingOrder)
         EXPECT_EQ(seen.order, (QStringList{"p7", "p0", "p1", "p2", "p3", "p4", "p5", "p6", "p8", "p9"}));
     }
     {
+        // A new list read first leaves the place saved by a path asked for again: the
+        // reading goes back there after the list.
+        const QStringList ten = lib.make("s", 10);
+        FileInfoThread thread(ten, false);
+        thread.UpdateTracksToProcess({ten[7]}, false);
+        thread.UpdateTracksToProcess({ten[2]}, false);
+        thread.UpdateTracksToProcess(lib.make("n", 1), false);
+        Seen seen;
+        seen.attach(thread);
+        ASSERT_TRUE(run(thread));
+        EXPECT_EQ(seen.order, (QStringList{"n0", "s7", "s8", "s9", "s0", "s1", "s2", "s3", "s4", "s5", "s6"}));
+    }
+    {
         // A list of which one path waits already still queues the others, around it.
         const QStringList waiting = lib.make("w", 3);
         FileInfoThread thread(waiting, false);

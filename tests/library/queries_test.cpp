@@ -171,3 +171,21 @@ TEST_F(LibraryQueries, SelectionsByDateGenreArtistAndSongs)
     artists.sort();
     EXPECT_EQ(artists, QStringList({"Alpha", "Beta Band", "Gamma"}));
 }
+
+// A statement run on a library connection gives the first column of its rows in order; a
+// statement that does not run gives nothing.
+TEST(LibraryStatement, QueryGivesTheFirstColumnOfEveryRow)
+{
+    lt::Library lib;
+    lib.start();
+    {
+        lt::RawDb raw(lib.root() + "KELVRA.db");
+        for (const char* p : {"/q/b.mp3", "/q/a.mp3", "/q/c.mp3"})
+            raw.exec(QStringLiteral("INSERT INTO tracks (title, absolutepath) VALUES ('t', '%1')").arg(p));
+    }
+    QSqlDatabase* db = lib.db()->MainDatabasePtr();
+    EXPECT_EQ(lib.db()->query("SELECT absolutepath, title FROM tracks ORDER BY absolutepath", db),
+              QStringList({"/q/a.mp3", "/q/b.mp3", "/q/c.mp3"}));
+    EXPECT_TRUE(lib.db()->query("SELECT nothing FROM nowhere", db).isEmpty());
+    EXPECT_TRUE(lib.db()->query("SELECT 1", nullptr).isEmpty());
+}

@@ -354,6 +354,40 @@ TEST(LibrarySave, StartupLoadReportsEachWholePercentOnceInOrder)
     }
 }
 
+// A removable volume's database reports its own percentages after the main one's, starting
+// again near 0, and a reload without callback calls nothing.
+TEST(LibrarySave, StartupLoadReportsTheVolumeDatabasesPercentagesAfterTheMainOnes)
+{
+    lt::Library lib;
+    lib.start();
+    for (int i = 0; i < 3; ++i) {
+        TrackPtr t(new Track(false));
+        t->columns[AbsolutePath] = QStringLiteral("/p/%1.mp3").arg(i);
+        lib.db()->SaveTrackToDB(t);
+    }
+    const QString volume = lib.volumes() + "/Stick/";
+    lt::makeFile(volume + "Music/a.mp3");
+    lib.db()->UpdateDataBaseMap().waitForFinished();
+    ASSERT_TRUE(lib.db()->databaseRoots().contains(volume));
+    lib.shutdown();
+    {
+        lt::RawDb raw(volume + "KELVRA.db");
+        raw.db().transaction();
+        for (int i = 0; i < 200; ++i)
+            raw.exec(QStringLiteral("INSERT INTO tracks (title, absolutepath, filepath) VALUES ('v', '#Music/%1.mp3', '#Music')").arg(i));
+        raw.db().commit();
+    }
+    lib.reopen();
+    QList<int> seen;
+    lib.db()->LoadTracksFromDb([](int p, void* user) { static_cast<QList<int>*>(user)->append(p); return true; }, &seen);
+    QList<int> expected = {33, 66};
+    for (int p = 1; p <= 99; ++p)
+        expected << p;
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(lib.db()->m_allTracksSize(), 203);
+    EXPECT_TRUE(lib.db()->m_allTracksContains(volume + "Music/199.mp3"));
+}
+
 TEST(LibrarySave, LargeLibraryLoadsEveryRowWithItsGridAndCues)
 {
     // Enough rows for the load to be spread over worker threads.

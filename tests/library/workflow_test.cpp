@@ -8,11 +8,15 @@
 #include "app/FileUtils.h"
 #include "app/helpers.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 using namespace dj::dbase;
 
@@ -62,6 +66,28 @@ TEST(LibraryWorkflow, FolderImportAddsSavesAndReportsOnce)
     EXPECT_EQ(actionTexts(actions, dj::UI_update_tracks_indexes).last(), "0");
     kt::spin(300);
     EXPECT_TRUE(actionTexts(actions, dj::UI_scan_files_finished).isEmpty());
+}
+
+// "Import to Library and Analyze" of a large folder: the end of the scan is told first, with
+// the folder's tags queued at once, then every file is queued for analysis.
+TEST(LibraryWorkflow, FolderImportWithAnalysisTellsTheEndBeforeQueueingTheAnalyses)
+{
+    lt::Library lib;
+    lib.start();
+    const QString folder = lib.music() + "/Big";
+    for (int i = 0; i < 1200; ++i)
+        lt::makeFile(folder + QStringLiteral("/t%1.mp3").arg(i), 1);
+    int queuedAtEnd = -1;
+    bool stopShown = false;
+    QObject::connect(lib.db(), &VPlaylistDatabase::send_ui_action, [&](dj::UIActionEnum action, int, dj::control_value) {
+        if (action == dj::UI_scan_files_finished && queuedAtEnd < 0)
+            queuedAtEnd = int(lib.db()->analyzeQueue().size());
+    });
+    QObject::connect(lib.db(), &VPlaylistDatabase::show_stop_analyze, [&](bool shown) { stopShown = shown; });
+    lib.db()->PopulateFilesInDirs(folder, false);
+    ASSERT_TRUE(kt::waitFor([&] { return stopShown; }, 60000));
+    EXPECT_EQ(queuedAtEnd, 0);
+    lib.db()->StopAnalyze();
 }
 
 TEST(LibraryWorkflow, MediaInfoForUnknownKnownAndAcidTaggedFiles)
@@ -409,4 +435,30 @@ TEST(LibraryWorkflow, ShutdownWritesTheQueueWhileTheCallbackAllows)
         EXPECT_FALSE(VPlaylistDatabase::hasInstance());
         lib.shutDownBy(dj::dbase::VPlaylistDatabase::getInstance()); // for the fixture's own shutdown
     }
+}
+
+// The program's shutdown runs the clean-up on a thread of its own while the GUI thread keeps
+// processing events: the library object, which lives in the GUI thread and gets queued
+// signals there, is destroyed in the GUI thread once the clean-up is done, never under the
+// feet of an event being delivered to it.
+TEST(LibraryWorkflow, CleanupOnItsOwnThreadDestroysTheLibraryInTheGuiThread)
+{
+    lt::Library lib;
+    lib.start();
+    QPointer<VPlaylistDatabase> db(lib.db());
+    QThread* destroyedIn = nullptr;
+    QObject::connect(db.data(), &QObject::destroyed, [&destroyedIn] { destroyedIn = QThread::currentThread(); });
+    // Queued deliveries to the object are pending while the clean-up runs.
+    for (int i = 0; i < 100; ++i)
+        QMetaObject::invokeMethod(db.data(), [d = db.data()] { d->GetMusicTypeFileList(); }, Qt::QueuedConnection);
+    std::unique_ptr<QThread> cleanup(QThread::create([d = db.data()] { d->Cleanup(nullptr, nullptr); }));
+    cleanup->start();
+    // The shutdown dialog's event loop deletes what was handed over for deletion.
+    EXPECT_TRUE(kt::waitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return cleanup->isFinished() && db.isNull();
+    }, 20000));
+    cleanup->wait();
+    EXPECT_EQ(destroyedIn, QThread::currentThread());
+    lib.shutDownBy(dj::dbase::VPlaylistDatabase::getInstance());
 }

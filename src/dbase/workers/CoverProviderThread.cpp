@@ -21,8 +21,8 @@ QString albumFileBeside(const QString& folder, const QString& album)
         || album.contains(QLatin1Char('/')) || album.contains(QLatin1Char('\\')) || album.contains(QChar(0)))
         return QString();
     const QString path = QDir(folder).filePath(album + QStringLiteral(".jpg"));
-    const QFileInfo info(path);
-    if (!info.isFile() || info.canonicalPath() != QFileInfo(folder).canonicalFilePath())
+    // Only a regular file (or a link to one) is read: a FIFO would hold the thread.
+    if (!QFileInfo(path).isFile())
         return QString();
     return path;
 }

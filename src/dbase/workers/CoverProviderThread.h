@@ -2,8 +2,9 @@
 // The cover provider thread: produces the cover pictures of tracks at the sizes the views
 // ask for and files them in the cover cache. The sources, in order: unscaled pictures in
 // the cache, the picture embedded in the file's tags, a cover file (the track's cover path,
-// "<album>.jpg" beside the track, or the album's file in the user's cover folder). Every
-// request is answered once with its own cookie, with the size 0 x 0 when there is no cover.
+// "<album>.jpg" beside the track, or the album's file in the user's cover folder). A track
+// with a cover is answered for each size asked, with that request's cookie; a track without
+// one is answered once, with the size 0 x 0.
 
 #include "app/Track.h"
 #include "dbase/workers/QueueWorker.h"

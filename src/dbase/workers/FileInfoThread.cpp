@@ -53,7 +53,6 @@ void FileInfoThread::UpdateTracksToProcess(QStringList paths, bool urgent)
     }
     m_queue = head + m_queue;
     m_currentIndex = 0;
-    m_savedIndex = -1;
 }
 
 void FileInfoThread::stop()
