@@ -469,14 +469,8 @@ void VPlaylistDatabase::DeletePlaylist(const QString& path)
         if (tx && !db->commit())
             db->rollback();
     }
-    // Only files of the program's own playlist folders are deleted from the disk; a
-    // playlist registered from anywhere else is only forgotten.
-    const QFileInfo file(path);
-    const QString dir = file.absoluteDir().canonicalPath() + QLatin1Char('/');
-    const QString own = QFileInfo(playlistFolder()).canonicalFilePath() + QLatin1Char('/');
-    const QString party = QFileInfo(dj::get_party_playlist_path()).absoluteDir().canonicalPath() + QLatin1Char('/');
-    if (file.isFile() && ((own.size() > 1 && dir == own) || (party.size() > 1 && dir == party)))
-        QFile::remove(path);
+    // The file the user chose to delete goes from the disk.
+    QFile::remove(path);
     if (samePlaylistFile(m_currentPlaylist, path)) {
         m_currentPlaylist.clear();
         m_playlistSelected = false;

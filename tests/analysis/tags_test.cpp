@@ -5,6 +5,7 @@
 
 #include "app/nametables.h"
 #include "dbase/TagsManagement.h"
+#include "dbase/wav_tempo.h"
 #include "testkit/testkit.h"
 
 #include <QBuffer>
@@ -26,6 +27,8 @@
 #include <taglib/wavfile.h>
 
 #include <sys/stat.h>
+
+#include <cstring>
 
 using namespace at;
 using dj::audio::TagsManagement;
@@ -564,3 +567,38 @@ TEST(Tags, SuffixAndPathForms)
 }
 
 } // namespace
+
+// The ACID tempo of a WAV file: found after any number of chunks before it; an "acid" chunk
+// too short to hold a tempo gives none (its 20th byte on belongs to the next chunk).
+TEST(Tags, TheAcidTempoAfterManyChunksAndNoneFromAShortChunk)
+{
+    kt::TempHome home;
+    auto wav = [&](const QString& name, int chunksBefore, quint32 acidSize) {
+        QByteArray body = "WAVE";
+        auto le32 = [](quint32 v) {
+            QByteArray b(4, '\0');
+            for (int i = 0; i < 4; ++i)
+                b[i] = char((v >> (8 * i)) & 0xff);
+            return b;
+        };
+        for (int i = 0; i < chunksBefore; ++i)
+            body += QByteArray("junk") + le32(1) + QByteArray(2, 'j'); // odd size, padded
+        float tempo = 127.5f;
+        QByteArray acid(int(acidSize), '\0');
+        QByteArray raw(4, '\0');
+        std::memcpy(raw.data(), &tempo, 4);
+        if (acidSize >= 24)
+            acid.replace(20, 4, raw);
+        body += QByteArray("acid") + le32(acidSize) + acid;
+        // What follows a short chunk would read as a tempo of 127.5 at its 20th byte.
+        body += QByteArray("data") + le32(8) + raw + raw;
+        const QString path = home.path() + "/" + name;
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray("RIFF") + le32(quint32(body.size())) + body);
+        return path;
+    };
+    EXPECT_FLOAT_EQ(dj::dbase::getWavAcidBpm(wav("many.wav", 6000, 24)), 127.5f);
+    EXPECT_FLOAT_EQ(dj::dbase::getWavAcidBpm(wav("plain.wav", 0, 24)), 127.5f);
+    EXPECT_FLOAT_EQ(dj::dbase::getWavAcidBpm(wav("short.wav", 0, 8)), 0.0f);
+}

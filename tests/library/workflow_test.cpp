@@ -271,6 +271,12 @@ TEST(LibraryWorkflow, PlaylistsAreSavedRegisteredReadRenamedAndDeleted)
     EXPECT_FALSE(QFileInfo::exists(renamed));
     EXPECT_TRUE(db->GetPlayLists().isEmpty());
     EXPECT_EQ(raw.scalar("SELECT count(*) FROM playlists").toInt(), 0);
+    // A playlist registered from another folder is deleted with its file too.
+    db->AddPlaylist(loose, "loose.m3u", {o});
+    ASSERT_EQ(db->GetPlayLists().size(), 3);
+    db->DeletePlaylist(loose);
+    EXPECT_FALSE(QFileInfo::exists(loose));
+    EXPECT_TRUE(db->GetPlayLists().isEmpty());
 }
 
 TEST(LibraryWorkflow, CheckJobsFindRemoveAndRelocateMissingFiles)
@@ -325,6 +331,14 @@ TEST(LibraryWorkflow, CheckJobsFindRemoveAndRelocateMissingFiles)
     EXPECT_EQ(raw.scalar("SELECT count(*) FROM tracks").toInt(), 2);
     EXPECT_EQ(raw.scalar(QStringLiteral("SELECT count(*) FROM trackCues WHERE trackId='%1'").arg(paths[3])).toInt(), 0);
     EXPECT_EQ(db->GetDBTrackCount(), 2);
+
+    // A search folder that is not there is told, finds nothing and keeps every entry.
+    progress.clear();
+    QStringList still = {paths[0]};
+    EXPECT_EQ(db->RelocateJob(&still, lib.home() + "/Nowhere"), 1);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.first().at(0).toString(), lib.home() + "/Nowhere");
+    EXPECT_EQ(progress.first().at(1).toInt(), 100);
 }
 
 TEST(LibraryWorkflow, ImportingAnotherDatabaseTakesOverOnlyNewTracks)
