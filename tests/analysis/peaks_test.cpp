@@ -362,6 +362,25 @@ TEST(PeakScan, StopsRestartsAndRecolouring)
     EXPECT_EQ(b.colours.data()[1000], firstColour);
 }
 
+// The owner may stop a scan it has just started, before the thread's run has begun (a deck
+// that loads again at once, a destructor): that stop holds for the run, which ends without
+// going through the file, and the next start scans it whole.
+TEST(PeakScan, AStopBeforeTheRunBeginsHoldsForThatRun)
+{
+    LoopScan s;
+    for (int i = 0; i < 5; ++i) {
+        s.a.clear();
+        s.thread.start(QThread::LowestPriority);
+        s.thread.stop();
+        EXPECT_LT(s.a.indexes().size(), 6000u) << "run " << i;
+        EXPECT_FALSE(s.thread.hasData());
+    }
+    s.a.clear();
+    ASSERT_TRUE(runScan(s.thread));
+    EXPECT_EQ(s.a.indexes().size(), 6000u);
+    EXPECT_TRUE(s.thread.hasData());
+}
+
 TEST(PeakScan, FilesItCannotReadEndQuietly)
 {
     Files files;

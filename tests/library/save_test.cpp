@@ -212,11 +212,16 @@ TEST(LibrarySave, VolumeTracksAreStoredRelativeAndItsDatabaseIsNotTrusted)
     TrackPtr t = lt::fullTrack(onStick);
     lib.db()->m_allTracksInsert(onStick, t);
     lib.db()->SaveTrackToDB(t);
+    // A file at the volume's root: its folder is the root itself.
+    const QString atRoot = lt::makeFile(volume + "root.mp3");
+    TrackPtr r = lt::fullTrack(atRoot);
+    lib.db()->m_allTracksInsert(atRoot, r);
+    lib.db()->SaveTrackToDB(r);
     {
         lt::RawDb raw(volume + "KELVRA.db");
-        EXPECT_EQ(raw.column("SELECT drive || '|' || absolutepath || '|' || filepath FROM tracks"),
-                  QStringList({"#|#Music/a.mp3|#Music"}));
-        EXPECT_EQ(raw.column("SELECT DISTINCT trackId FROM trackCues"), QStringList({"#Music/a.mp3"}));
+        EXPECT_EQ(raw.column("SELECT drive || '|' || absolutepath || '|' || filepath FROM tracks ORDER BY id").first(),
+                  "#|#Music/a.mp3|#Music");
+        EXPECT_EQ(raw.column("SELECT DISTINCT trackId FROM trackCues ORDER BY trackId"), QStringList({"#Music/a.mp3", "#root.mp3"}));
         EXPECT_FALSE(raw.column("SELECT name FROM sqlite_master").contains("tblAdmin"));
         // Rows that name files outside the volume must never be taken in.
         ASSERT_TRUE(raw.exec(QStringLiteral("INSERT INTO tracks (title, absolutepath) VALUES ('hijack', '%1')").arg(local)));
@@ -229,7 +234,10 @@ TEST(LibrarySave, VolumeTracksAreStoredRelativeAndItsDatabaseIsNotTrusted)
     EXPECT_EQ(back->columns[FilePath], volume + "Music");
     EXPECT_EQ(back->cues.keys(), QList<int>({1, 3}));
     EXPECT_EQ(lib.db()->m_allTracksValue(local)->columns[Title], mine->columns[Title]);
-    EXPECT_EQ(lib.db()->m_allTracksSize(), 2);
+    TrackPtr rootBack = lib.db()->m_allTracksValue(atRoot);
+    ASSERT_TRUE(rootBack);
+    EXPECT_EQ(rootBack->columns[FilePath], volume.chopped(1));
+    EXPECT_EQ(lib.db()->m_allTracksSize(), 3);
 
     // The volume goes: its database is dropped, the main one stays.
     QDir(volume).removeRecursively();
