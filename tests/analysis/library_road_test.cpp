@@ -122,7 +122,7 @@ TEST(LibraryRoad, TheCheckJobReadsTagsAndKeepsWhatItCannotRead)
 }
 
 // Any positive ACID tempo becomes the record's BPM; a huge one makes no beat grid (the grid's
-// own bound) and the load goes on.
+// own bound) and the load goes on; a record without a BPM gets no grid.
 TEST(LibraryRoad, AnyPositiveAcidTempoIsTakenAndAHugeOneMakesNoGrid)
 {
     lt::Library lib;
@@ -138,8 +138,8 @@ TEST(LibraryRoad, AnyPositiveAcidTempoIsTakenAndAHugeOneMakesNoGrid)
         t->columns[Length] = "10";
         const dj::AUDIOTrackInfo info = db->GetMediaInfo(path, false, 1, dj::enPriorityHigh);
         EXPECT_EQ(column(t, Bpm), text) << tempo;
-        if (tempo == 1e30f)
-            EXPECT_TRUE(info.beats.isEmpty());
+        if (tempo == 1e30f || !(tempo > 0))
+            EXPECT_TRUE(info.beats.isEmpty()) << "no grid without a usable BPM: " << tempo;
     }
     db->StopAnalyze();
 }
