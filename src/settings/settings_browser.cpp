@@ -576,10 +576,6 @@ void settings_browser::cancel_settings()
     m_applyPending = false;
 }
 
-void settings_browser::withdraw_acceptance()
-{
-    m_applyPending = false;
-}
 
 void settings_browser::default_settings()
 {
