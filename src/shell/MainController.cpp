@@ -432,10 +432,9 @@ void MainController::show_update_popup(QString version)
 void MainController::install_update(QString path)
 {
     qDebug().noquote() << path;
-    // Only a setup whose signature the checker verified arrives here; it is opened only
-    // when the user chooses "Install now".
-    if (!dj::common::updateChecker::installSetup(path, m_view))
-        return;
+    // Only a setup whose signature the checker verified arrives here. Whether the system
+    // could open it is not looked at: the program closes either way.
+    dj::common::updateChecker::installSetup(path);
     settings_manager::instance()->hide_settings_window(true);
     receive_test_skin_close(UI_close, 1, control_value());
 }
