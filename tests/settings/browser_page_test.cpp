@@ -206,14 +206,18 @@ TEST(BrowserPage, OkStoresTheControlsAndTheIntensitySliderFollowsTheStoredValue)
     EXPECT_EQ(settings_browser::intensified(QColor("#c0c0c0"), 1.0f), QColor(255, 255, 255));
 }
 
-TEST(BrowserPage, StyleSheetsTakeTheColoursOwnNameNeverTheStoredText)
+TEST(BrowserPage, ThePreviewsStyleSheetsTakeTheHighlightColourAsStored)
 {
     st::Store fixture;
     fixture.set(SETTINGS_BROWSER, "highlight-color", "Red");
     settings_browser page;
     auto* preview = page.findChild<QTableView*>("sampleTableView");
-    EXPECT_EQ(preview->styleSheet(), "QTableView {background:#ff0000;}");
-    EXPECT_TRUE(preview->horizontalHeader()->styleSheet().contains("background: #ff0000;"));
+    EXPECT_EQ(preview->styleSheet(), "QTableView {background:Red;}");
+    EXPECT_TRUE(preview->horizontalHeader()->styleSheet().startsWith("QHeaderView{background: Red;}"));
+    // A text that is no colour is replaced by the default before any sheet is made.
+    fixture.set(SETTINGS_BROWSER, "highlight-color", "red;} QTableView {border: 9px");
+    page.open_settings();
+    EXPECT_EQ(preview->styleSheet(), "QTableView {background:#222221;}");
 }
 
 TEST(GenreEditor, TheTableKeepsNamesExactlyAndTheAddDialogRefusesNumbers)
