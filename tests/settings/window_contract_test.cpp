@@ -161,17 +161,26 @@ TEST_F(WindowContract, CancelRunsEveryCancelBeforeAnyCloseAndStoresNothing)
 
 TEST_F(WindowContract, ATemporaryHideKeepsTheTabAndEveryControl)
 {
+    QWidget skin;
+    skin.resize(1024, 768);
+    auto* wheel = new QWidget(&skin); // a skin widget that raises itself while a learn is on
+    wheel->setGeometry(100, 100, 200, 200);
+    skin.show();
+    fixture.store()->set_main_window(&skin, &skin);
     fixture.store()->show_settings_window(true);
     window()->enableWindow(pages[0]);
     pages[0]->edit->setText("typed, not stored");
     log.clear();
     fixture.store()->hide_settings_window(false);
     EXPECT_FALSE(window()->isVisible());
+    wheel->raise();
     fixture.store()->show_settings_window(false);
     EXPECT_TRUE(window()->isVisible());
+    EXPECT_EQ(skin.children().last(), window()) << "back over the skin's widgets";
     EXPECT_TRUE(log.isEmpty()) << "no page was opened or closed: " << log.join(',').toStdString();
     EXPECT_EQ(window()->tabs()->currentWidget(), pages[0]);
     EXPECT_EQ(pages[0]->edit->text(), "typed, not stored");
+    fixture.store()->set_main_window(&skin, nullptr);
 }
 
 TEST_F(WindowContract, OkWithNoTabsHidesTheWindowAndTheOkButtonFollowsTheAboutPage)
