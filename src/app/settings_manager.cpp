@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QMutexLocker>
 #include <QSaveFile>
+#include <QThread>
 
 namespace dj {
 
@@ -128,8 +129,9 @@ void settings_manager::tellLoadError()
         text += QLatin1Char('\n') + tr("The unreadable file was kept as: %1").arg(m_keptBrokenPath);
     qWarning().noquote() << "settings: defaults in use:" << text;
     // Once, at load, as a modal box; a run without widgets (or one whose dialogs answer
-    // themselves) only logs it.
-    if (dialogsAnswerThemselves() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+    // themselves, or a first use away from the GUI thread) only logs it.
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (dialogsAnswerThemselves() || !app || QThread::currentThread() != app->thread())
         return;
     QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
     box.setStyleSheet(dialogStyleSheet());

@@ -1,6 +1,6 @@
 // The update check against a local service: the version table, the version file's forms,
 // and the setup download: missing, stalled, badly signed (deleted, told) and well signed
-// (opened only after "Install now"); over ftp too when a local ftp server can be started.
+// (opened as soon as it is there); over ftp too when a local ftp server can be started.
 #include "online/updateChecker.h"
 #include "online_support.h"
 
