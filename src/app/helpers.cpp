@@ -88,6 +88,11 @@ bool isWinXp()
     return false;
 }
 
+bool dialogsAnswerThemselves()
+{
+    return qEnvironmentVariableIntValue("KELVRA_AUTO_ANSWER_DIALOGS") != 0;
+}
+
 namespace {
 
 QMutex& alertLock()

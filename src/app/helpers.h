@@ -42,4 +42,8 @@ double getDpiYRatio();
 bool isMac();
 bool isWinXp();
 
+// True when dialogs must not wait for a user (tests and unattended runs set
+// KELVRA_AUTO_ANSWER_DIALOGS=1): message boxes are then answered with their default.
+bool dialogsAnswerThemselves();
+
 } // namespace dj

@@ -48,7 +48,9 @@ inline constexpr int kTrackColumnCount = 28;
 extern const QStringList columnNames;
 // Whether a column is shown in a fresh library (28 entries).
 extern const QList<bool> defaultcolumnsview;
-// Default (position, width in pixels) of each column in the track table.
+// The default column layout: 28 pairs (column index, width in pixels) in display order,
+// pair k being the column shown at place k. The library's default SHOWCOL values and the
+// track table's factory widths read it so.
 extern const QPair<qint32, qint32> defaultColumnOrder[kTrackColumnCount];
 // SQL types of the tracks table, in the order the library creates its columns
 // (27 entries: Id and Match have none). Use columnTypeOf() to get the type of a column.

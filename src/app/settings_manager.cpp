@@ -1,17 +1,22 @@
 #include "app/settings_manager.h"
 
 #include "app/FileUtils.h"
+#include "app/dialog_styles.h"
+#include "app/helpers.h"
 #include "app/settings_panel.h"
 #include "app/settings_window_host.h"
 #include "app/xml_reader.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDomNamedNodeMap>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QMutexLocker>
 #include <QSaveFile>
+#include <QThread>
 
 namespace dj {
 
@@ -42,6 +47,7 @@ settings_manager* settings_manager::instance()
     if (!_instance) {
         _instance = new settings_manager();
         _instance->load();
+        _instance->tellLoadError();
     }
     return _instance;
 }
@@ -112,6 +118,24 @@ void settings_manager::load()
         m_document.appendChild(m_root);
     }
     m_panels.fill(nullptr);
+}
+
+void settings_manager::tellLoadError()
+{
+    if (m_loadError.isEmpty())
+        return;
+    QString text = m_loadError;
+    if (!m_keptBrokenPath.isEmpty())
+        text += QLatin1Char('\n') + tr("The unreadable file was kept as: %1").arg(m_keptBrokenPath);
+    qWarning().noquote() << "settings: defaults in use:" << text;
+    // Once, at load, as a modal box; a run without widgets (or one whose dialogs answer
+    // themselves, or a first use away from the GUI thread) only logs it.
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (dialogsAnswerThemselves() || !app || QThread::currentThread() != app->thread())
+        return;
+    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
+    box.setStyleSheet(dialogStyleSheet());
+    box.exec();
 }
 
 void settings_manager::keepAside(const QString& path)

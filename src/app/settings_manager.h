@@ -66,7 +66,7 @@ public:
     // afterwards; instance() creates a fresh store.
     void release();
 
-    // A document that could not be read at load time: the text to show the user once
+    // A document that could not be read at load time: the text the load showed the user
     // (empty when the document loaded or did not exist), and where the unreadable file
     // was kept.
     bool hadLoadError() const { return !m_loadError.isEmpty(); }
@@ -95,6 +95,7 @@ private:
     ~settings_manager() override;
 
     void load();
+    void tellLoadError();
     void keepAside(const QString& path);
     bool writeDocument();
     QDomElement categoryElement(SettingsCategory_enum category, bool create);

@@ -95,13 +95,6 @@ void settings_panel_group::cancel_settings()
         p->cancel_settings();
 }
 
-void settings_panel_group::withdraw_acceptance()
-{
-    const QList<settings_panel*> members = m_members;
-    for (settings_panel* p : members)
-        p->withdraw_acceptance();
-}
-
 void settings_panel_group::default_settings()
 {
     const QList<settings_panel*> members = m_members;

@@ -7,8 +7,6 @@
 //   open_settings     every full opening of the window, on every page in tab order;
 //   apply_settings    Ok, on every page (also after one refused); false refuses and keeps
 //                     the window open: the page has told the user why;
-//   withdraw_acceptance  an Ok that some page refused: every page forgets the acceptance
-//                     it gave, so a later close stores nothing;
 //   close_settings    after an Ok every page accepted, after Cancel and on a close event;
 //                     a page that remembered an acceptance stores and publishes now;
 //   cancel_settings   Cancel, on every page before any close: forget the acceptance and
@@ -39,7 +37,6 @@ public:
     virtual bool apply_settings() { return true; }
     virtual void cancel_settings() {}
     virtual void default_settings() {}
-    virtual void withdraw_acceptance() {}
 
     // The look of the Default buttons of groups and pages.
     static QString defaultButtonStyle();
@@ -64,7 +61,6 @@ public:
     void close_settings() override;
     bool apply_settings() override;
     void cancel_settings() override;
-    void withdraw_acceptance() override;
 
 public slots:
     void default_settings() override;

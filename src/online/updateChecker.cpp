@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -372,20 +371,9 @@ void updateChecker::cancel_commands()
         m_reply->abort(); // a cancelled setup download removes its partial file
 }
 
-bool updateChecker::installSetup(const QString& path, QWidget* parent)
+bool updateChecker::installSetup(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
-        return false;
-    QMessageBox box(QMessageBox::Question, tr("KELVRA"),
-                    tr("The update has been downloaded and checked:\n%1\n\nInstall it now? KELVRA closes while "
-                       "the setup runs.")
-                        .arg(QDir::toNativeSeparators(path)),
-                    QMessageBox::NoButton, parent);
-    QPushButton* now = box.addButton(tr("Install now"), QMessageBox::AcceptRole);
-    box.addButton(tr("Later"), QMessageBox::RejectRole);
-    box.setDefaultButton(now);
-    dj::online::runBox(box);
-    if (box.clickedButton() != now)
         return false;
     qDebug().noquote() << "opening setup" << path;
     if (opener())

@@ -59,9 +59,9 @@ public:
     // Milliseconds without progress after which a download is given up (60000).
     static void setTimeoutForTesting(int ms);
 
-    // Hands a checked setup to the desktop's opener, once the user chose "Install now".
-    // True when the setup was opened (the program then closes).
-    static bool installSetup(const QString& path, QWidget* parent);
+    // Hands a checked setup to the desktop's opener, detached from the program. True when
+    // the opener took it.
+    static bool installSetup(const QString& path);
     using Opener = std::function<bool(const QString& path)>;
     static void setOpener(Opener opener);
 

@@ -115,8 +115,10 @@ void GenreItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 bool GenreItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                     const QModelIndex& index)
 {
-    // One click opens one dialog: on the release that ends it.
-    if (index.column() == 1 && event->type() == QEvent::MouseButtonRelease) {
+    // A press opens the dialog; the release of that click comes while the modal dialog is
+    // up, so it reaches the table no more.
+    if (index.column() == 1
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
         QColorDialog dialog(Qt::red, nullptr);
         dialog.setOption(QColorDialog::DontUseNativeDialog);
         if (dialog.exec() == QDialog::Accepted) {

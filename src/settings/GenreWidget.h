@@ -1,7 +1,7 @@
 #pragma once
 // The genre colour table of the browser page: one row per genre (name, colour swatch) in
-// ascending name order. A click on a swatch opens one colour dialog (on the release that
-// ends the click), starting at red.
+// ascending name order. A press or a release on a swatch opens a colour dialog, starting
+// at red.
 
 #include <QAbstractItemModel>
 #include <QColor>
@@ -13,6 +13,8 @@ namespace dj {
 
 // The item data role under which the model answers a row's colour.
 inline constexpr int kGenreColorRole = Qt::UserRole + 3;
+// The width the swatch needs: 16 pixels 5 pixels in from the cell's left, and 5 beyond.
+inline constexpr int kGenreSwatchWidth = 5 + 16 + 5;
 
 class GenreTableModel : public QAbstractItemModel {
     Q_OBJECT

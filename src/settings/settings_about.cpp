@@ -172,7 +172,6 @@ void settings_about::get_update()
     }
     if (!m_checker->get_setup())
         return;
-    m_progress->setValue(0);
     m_progress->show();
     m_updateButton->setEnabled(false);
     emit set_apply_button_enable(false);

@@ -387,6 +387,12 @@ void settings_browser::applyRowHeights()
     const int height = m_genres->sizeHint().height() / 6;
     for (int row = 0; row < m_genres->genreModel().rowCount(); ++row)
         m_genres->setRowHeight(row, height);
+    // The stretched swatch column fills what the names leave and no more: a stretched last
+    // column never gets narrower than the size it had before (the default width after a
+    // refresh), so both columns were wider than the table, and the view's own scroll to a
+    // clicked swatch moved the names out of sight, with no scroll bar to bring them back.
+    if (m_genres->horizontalHeader()->count() > 1)
+        m_genres->horizontalHeader()->resizeSection(1, kGenreSwatchWidth);
 }
 
 QColor settings_browser::highlight() const
@@ -570,10 +576,6 @@ void settings_browser::cancel_settings()
     m_applyPending = false;
 }
 
-void settings_browser::withdraw_acceptance()
-{
-    m_applyPending = false;
-}
 
 void settings_browser::default_settings()
 {

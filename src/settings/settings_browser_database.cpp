@@ -137,8 +137,8 @@ void settings_browser::setupSampleTable()
 
 void settings_browser::refreshSampleTable()
 {
-    // The colour reaches the style sheets as a colour's own name, never as stored text.
-    const QString colour = highlight().name();
+    // The highlight colour as stored (the page reads only a valid colour name).
+    const QString& colour = m_values.highlight_color;
     m_sampleTable->horizontalHeader()->setStyleSheet(
         QStringLiteral("QHeaderView{background: ") + colour + QStringLiteral(";}QHeaderView::section {background-color:")
         + colour

@@ -203,10 +203,6 @@ bool settings_connect::apply_settings()
     return true;
 }
 
-void settings_connect::withdraw_acceptance()
-{
-    m_savePending = false;
-}
 
 void settings_connect::cancel_settings()
 {

@@ -466,10 +466,6 @@ void settings_general_ui::cancel_settings()
     m_applyPending = false;
 }
 
-void settings_general_ui::withdraw_acceptance()
-{
-    m_applyPending = false;
-}
 
 void settings_general_ui::default_settings()
 {

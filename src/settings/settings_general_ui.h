@@ -35,7 +35,6 @@ public:
     bool apply_settings() override;
     void cancel_settings() override;
     void default_settings() override;
-    void withdraw_acceptance() override;
 
     void setDefaultSettings();
     void load_waveform_color_themes();

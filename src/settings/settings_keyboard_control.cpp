@@ -49,7 +49,6 @@ settings_keyboard_control::settings_keyboard_control(QWidget* parent) : settings
 
     global_settings.update([](app_settings_values& v) { v.keyboard_shortcuts.clear(); });
     loadAtStart();
-    m_snapshot = global_settings.keyboard_shortcuts;
     update_keyboard_table();
 }
 
@@ -90,7 +89,7 @@ void settings_keyboard_control::buildForm()
     setWindowTitle(QStringLiteral("Form"));
     auto* outer = new QHBoxLayout(this);
     auto* frame = new QFrame(this);
-    frame->setObjectName(QStringLiteral("frame"));
+    frame->setObjectName(QStringLiteral("keyboardFrame"));
     outer->addWidget(frame);
     outer->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     auto* frameLayout = new QVBoxLayout(frame);

@@ -254,12 +254,9 @@ void settings_mixer_ui::open_settings()
             shown = true;
         }
     }
-    if (!shown) {
-        if (m_radioMix->isChecked())
-            chooseType(mixer_curves::Mix); // the radio does not toggle: its presets all the same
-        else
-            m_radioMix->setChecked(true);
-    }
+    // Mix shows its presets only when it was not checked yet (its slot runs on the toggle).
+    if (!shown)
+        m_radioMix->setChecked(true);
 
     m_eqType->setCurrentIndex(m_current.eq_type);
     m_eqType->setEnabled(highPerformanceOn());
@@ -309,17 +306,15 @@ void settings_mixer_ui::cancel_settings()
     m_accepted = false;
 }
 
-void settings_mixer_ui::withdraw_acceptance()
-{
-    m_accepted = false;
-}
 
 void settings_mixer_ui::default_settings()
 {
     setDefaultSettings();
     m_current = m_defaults;
+    // Mix shows its presets only when it was not checked yet. Already checked, the editors
+    // keep their curves and the type is that of the radio shown: Mix.
     if (m_radioMix->isChecked())
-        chooseType(mixer_curves::Mix); // the radio does not toggle: the Mix type all the same
+        m_current.crossfader_type = mixer_curves::Mix;
     else
         m_radioMix->setChecked(true);
     m_eqType->setCurrentIndex(m_current.eq_type);

@@ -29,7 +29,6 @@ public:
     void close_settings() override;
     bool apply_settings() override;
     void cancel_settings() override;
-    void withdraw_acceptance() override;
 
     void setDefaultSettings();
     const cfg_mixer& values() const { return m_current; }

@@ -354,11 +354,6 @@ bool settings_record_ui::apply_settings()
     return apply();
 }
 
-void settings_record_ui::withdraw_acceptance()
-{
-    // Another page refused the same Ok: nothing of this one is stored at the close.
-    m_applied = false;
-}
 
 void settings_record_ui::save()
 {

@@ -215,13 +215,9 @@ void settings_window::apply_settings()
     bool accepted = true;
     for (settings_panel* p : all)
         accepted = p->apply_settings() && accepted;
-    if (!accepted) {
-        // The refusing page told the user why. What the others accepted does not count:
-        // a close that follows must store nothing.
-        for (settings_panel* p : all)
-            p->withdraw_acceptance();
+    // The refusing page told the user why; every page stays open.
+    if (!accepted)
         return;
-    }
     hide();
     closePages();
 }

@@ -4,9 +4,9 @@
 // left, and Ok and Cancel at the bottom right. The settings store fills and shows it
 // through settings_window_host once install() gave the store its factory.
 //
-// Ok asks every page to accept and closes the pages only when all accepted; an Ok that a
-// page refused withdraws every acceptance it got, so nothing is stored by a later close.
-// Cancel cancels every page, then closes them. Presses outside the page area drag the
+// Ok asks every page to accept and closes the pages only when all accepted; a refused Ok
+// leaves every page open. Cancel cancels every page, then closes them; a close event closes
+// them. Presses outside the page area drag the
 // window the settings window lies in.
 
 #include "app/settings_window_host.h"

@@ -1,6 +1,7 @@
 #include "shell/MainController.h"
 #include "shell/settings_engine_links.h"
 
+#include "app/helpers.h"
 #include "app/MessageBoxProvider.h"
 #include "app/dialog_styles.h"
 #include "app/bus/settings_categories.h"
@@ -55,11 +56,6 @@ void registerBusTypes()
     qRegisterMetaType<dj::UIActionEnum>("UIActionEnum");
     qRegisterMetaType<dj::control_value>("control_value");
     qRegisterMetaType<dj::cfg_mixer>("cfg_mixer");
-}
-
-bool dialogsAnswerThemselves()
-{
-    return qEnvironmentVariableIntValue("KELVRA_AUTO_ANSWER_DIALOGS") != 0;
 }
 
 namespace {
@@ -278,7 +274,6 @@ bool MainController::show()
         libraryPort().connectBus(engine); // S24, S25
 
     qDebug() << "kelvra: main window shown";
-    tellAboutBrokenSettings();
     if (!keyboardPage->startNotice().isEmpty())
         tellUser(keyboardPage->startNotice());
     // The library's notices (those of its start-up load first) from now on.
@@ -325,25 +320,6 @@ void MainController::placeMainWindow()
         m_view->move(frame.left(), frame.top() + screen->availableGeometry().top());
     }
     m_view->show();
-}
-
-void MainController::tellAboutBrokenSettings()
-{
-    if (!settings_manager::exists())
-        return;
-    settings_manager* store = settings_manager::instance();
-    if (!store->hadLoadError())
-        return;
-    QString text = store->loadErrorMessage();
-    if (!store->keptBrokenPath().isEmpty())
-        text += QLatin1Char('\n') + tr("The unreadable file was kept as: %1").arg(store->keptBrokenPath());
-    m_notices.append(text);
-    qWarning().noquote() << "kelvra: settings document unreadable, defaults in use:" << text;
-    if (dialogsAnswerThemselves())
-        return;
-    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
-    box.setStyleSheet(dj::dialogStyleSheet());
-    box.exec();
 }
 
 void MainController::tellUser(const QString& text)
@@ -432,10 +408,9 @@ void MainController::show_update_popup(QString version)
 void MainController::install_update(QString path)
 {
     qDebug().noquote() << path;
-    // Only a setup whose signature the checker verified arrives here; it is opened only
-    // when the user chooses "Install now".
-    if (!dj::common::updateChecker::installSetup(path, m_view))
-        return;
+    // Only a setup whose signature the checker verified arrives here. Whether the system
+    // could open it is not looked at: the program closes either way.
+    dj::common::updateChecker::installSetup(path);
     settings_manager::instance()->hide_settings_window(true);
     receive_test_skin_close(UI_close, 1, control_value());
 }

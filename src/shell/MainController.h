@@ -105,7 +105,6 @@ protected:
 
 private:
     void placeMainWindow();
-    void tellAboutBrokenSettings();
     void loadCustomEffects(dj::audio::BassControl* engine);
     // Shows a notice without stopping the program (logged only when dialogs answer
     // themselves).
@@ -135,9 +134,5 @@ void registerBusTypes();
 // Lets the sound-card check of a controller and the skin's controller probe see the devices
 // the controller engine finds.
 void connectControllerProbes();
-
-// True when dialogs must not wait for a user (tests and unattended runs set
-// KELVRA_AUTO_ANSWER_DIALOGS=1): message boxes are then answered with their default.
-bool dialogsAnswerThemselves();
 
 } // namespace dj::main

@@ -68,9 +68,9 @@ popup_connected::popup_connected(QString name, QString picture, QWidget* parent)
 
     QImage image;
     if (!picture.isEmpty()) {
-        const auto decoded = QByteArray::fromBase64Encoding(picture.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        if (decoded)
-            image.loadFromData(*decoded, "PNG");
+        // A mapping file's text may wrap the Base64 over lines; what is not Base64 decodes to
+        // bytes that are no PNG image.
+        image.loadFromData(QByteArray::fromBase64(picture.toLatin1()), "PNG");
     } else {
         image.load(QStringLiteral(":/midi/mapping/res/consola.png"));
     }

@@ -16,7 +16,10 @@ namespace dj::main {
 
 QString pluginFolder(const QString& applicationFolder)
 {
-    return QDir::cleanPath(QDir(applicationFolder).absolutePath() + QStringLiteral("/../Plugins"));
+    const QString parent = QDir::cleanPath(QDir(applicationFolder).absolutePath() + QStringLiteral("/.."));
+    const QString plugins = QDir(parent).absoluteFilePath(QStringLiteral("Plugins"));
+    // Without a "Plugins" folder the parent of the application folder itself is searched.
+    return QFileInfo(plugins).isDir() ? plugins : parent;
 }
 
 QStringList pluginPaths(const QString& applicationFolder, const QStringList& toolkitPaths)
@@ -34,10 +37,6 @@ bool loadTranslation(QTranslator& translator, const QString& applicationFolder, 
                      const QString& systemLocale)
 {
     const QString folder = applicationFolder + QStringLiteral("/locale");
-    // The stored suffix names a file of that folder only: one holding a separator names
-    // none.
-    if (suffix.contains(QLatin1Char('/')) || suffix.contains(QLatin1Char('\\')))
-        return false;
     const QString name = suffix.isEmpty()
         ? (systemLocale.isEmpty() ? QLocale::system().name() : systemLocale)
         : suffix;

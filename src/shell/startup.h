@@ -8,7 +8,8 @@ class QTranslator;
 
 namespace dj::main {
 
-// "Plugins" in the parent of the application folder, as an absolute path.
+// "Plugins" in the parent of the application folder, as an absolute path; that parent
+// itself when it has no "Plugins" folder.
 QString pluginFolder(const QString& applicationFolder);
 
 // The plug-in search paths: the program's own folder first, then the toolkit's own folders

@@ -1,16 +1,21 @@
 // The update check against a local service: the version table, the version file's forms,
 // and the setup download: missing, stalled, badly signed (deleted, told) and well signed
-// (opened only after "Install now"); over ftp too when a local ftp server can be started.
+// (opened as soon as it is there); over ftp too when a local ftp server can be started.
 #include "online/updateChecker.h"
 #include "online_support.h"
 
 #include "app/settings_manager.h"
+#include "online/online_messages.h"
+#include "settings/settings_about.h"
 #include "testkit/testkit.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QProgressBar>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -231,7 +236,7 @@ TEST_F(Update, FailedSetupsAreDeletedAndTold)
     EXPECT_TRUE(refusedErrors.isEmpty());
 }
 
-TEST_F(Update, ASignedSetupIsOpenedOnlyAfterInstallNow)
+TEST_F(Update, ASignedSetupIsDownloadedBesideTheUsersFileAndOpened)
 {
     serve("KELVRA 2.0 dir/KELVRA setup.dmg\n",
           {ot::route("GET", "/pub/dir/KELVRA%20setup.dmg", 200, setup),
@@ -266,16 +271,35 @@ TEST_F(Update, ASignedSetupIsOpenedOnlyAfterInstallNow)
     EXPECT_EQ(progress.last()[0].toLongLong(), setup.size());
     EXPECT_TRUE(opened.isEmpty()) << "nothing opened by the download itself";
 
-    {
-        ot::BoxRecorder later("Later");
-        EXPECT_FALSE(updateChecker::installSetup(path, nullptr));
-        ASSERT_EQ(later.boxes.size(), 1);
-        EXPECT_TRUE(later.boxes[0].buttons.contains("Install now"));
-    }
-    EXPECT_TRUE(opened.isEmpty());
-    ot::BoxRecorder now("Install now");
-    EXPECT_TRUE(updateChecker::installSetup(path, nullptr));
+    EXPECT_TRUE(updateChecker::installSetup(path));
     EXPECT_EQ(opened, QStringList{path});
+}
+
+// The about page's bar shows where an earlier download left it until the new download's
+// first progress arrives.
+TEST_F(Update, TheAboutPagesBarKeepsItsValueUntilTheFirstProgress)
+{
+    QJsonObject stall = ot::route("GET", "/pub/stall.dmg", 200, setup);
+    stall["stall"] = true;
+    serve("KELVRA 2.0 stall.dmg\n", {stall});
+    updateChecker checker;
+    check(checker);
+    dj::online::setBoxRunner([](QMessageBox& box) {
+        for (QAbstractButton* b : box.buttons())
+            if (b->text() == QLatin1String("Yes"))
+                b->click();
+        return 0;
+    });
+    {
+        dj::settings_about page(&checker);
+        page.show();
+        page.progress()->setValue(40); // where a cancelled download left it
+        page.get_update();
+        EXPECT_FALSE(page.progress()->isHidden());
+        EXPECT_EQ(page.progress()->value(), 40);
+        checker.cancel_commands();
+    }
+    dj::online::setBoxRunner({});
 }
 
 TEST_F(Update, SpeaksFtpWithTheConfiguredLogin)

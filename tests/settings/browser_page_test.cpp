@@ -9,6 +9,7 @@
 #include "settings/AddGenreDialog.h"
 #include "settings/GenreWidget.h"
 #include "settings/settings_browser.h"
+#include "settings/settings_window.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -18,8 +19,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTableView>
+#include <QWindow>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -203,14 +206,18 @@ TEST(BrowserPage, OkStoresTheControlsAndTheIntensitySliderFollowsTheStoredValue)
     EXPECT_EQ(settings_browser::intensified(QColor("#c0c0c0"), 1.0f), QColor(255, 255, 255));
 }
 
-TEST(BrowserPage, StyleSheetsTakeTheColoursOwnNameNeverTheStoredText)
+TEST(BrowserPage, ThePreviewsStyleSheetsTakeTheHighlightColourAsStored)
 {
     st::Store fixture;
     fixture.set(SETTINGS_BROWSER, "highlight-color", "Red");
     settings_browser page;
     auto* preview = page.findChild<QTableView*>("sampleTableView");
-    EXPECT_EQ(preview->styleSheet(), "QTableView {background:#ff0000;}");
-    EXPECT_TRUE(preview->horizontalHeader()->styleSheet().contains("background: #ff0000;"));
+    EXPECT_EQ(preview->styleSheet(), "QTableView {background:Red;}");
+    EXPECT_TRUE(preview->horizontalHeader()->styleSheet().startsWith("QHeaderView{background: Red;}"));
+    // A text that is no colour is replaced by the default before any sheet is made.
+    fixture.set(SETTINGS_BROWSER, "highlight-color", "red;} QTableView {border: 9px");
+    page.open_settings();
+    EXPECT_EQ(preview->styleSheet(), "QTableView {background:#222221;}");
 }
 
 TEST(GenreEditor, TheTableKeepsNamesExactlyAndTheAddDialogRefusesNumbers)
@@ -239,6 +246,33 @@ TEST(GenreEditor, TheTableKeepsNamesExactlyAndTheAddDialogRefusesNumbers)
         EXPECT_FALSE(AddGenreDialog::refusedName(accepted)) << accepted;
 }
 
+// A click on a row's swatch as the window system delivers it: the press opens the colour
+// dialog, and the release, made while the dialog is up, goes to the window the table is in
+// (which the modal dialog blocks) before answer closes the dialog. Returns the number of
+// dialogs that opened.
+int clickSwatch(GenreWidget& table, int row, const std::function<void(QColorDialog*)>& answer)
+{
+    QWindow* window = table.window()->windowHandle();
+    const QRect cell = table.visualRect(table.genreModel().index(row, 1));
+    const QPoint at = table.viewport()->mapTo(table.window(), cell.topLeft() + QPoint(12, 12));
+    bool released = false;
+    auto release = [&] {
+        if (!released)
+            QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+        released = true;
+    };
+    st::ModalAnswerer answerer([&](QWidget* w) {
+        release();
+        auto* colours = qobject_cast<QColorDialog*>(w);
+        answer(colours);
+        if (w->isVisible())
+            static_cast<QDialog*>(w)->reject();
+    });
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+    release();
+    return answerer.answered();
+}
+
 TEST(GenreEditor, ASwatchOpensOneDialogPerClickAndACancelledChoiceKeepsTheColour)
 {
     GenreWidget table;
@@ -246,28 +280,22 @@ TEST(GenreEditor, ASwatchOpensOneDialogPerClickAndACancelledChoiceKeepsTheColour
     table.UpdateGenreColorPairs({{"Rock", "#00ff00"}});
     table.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
-    const QRect cell = table.visualRect(table.genreModel().index(0, 1));
     QColor initial;
-    {
-        st::ModalAnswerer cancel([&](QWidget* w) {
-            if (auto* dialog = qobject_cast<QColorDialog*>(w))
-                initial = dialog->currentColor();
-            static_cast<QDialog*>(w)->reject();
-        });
-        QTest::mouseClick(table.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-        EXPECT_EQ(cancel.answered(), 1) << "one click, one dialog";
-    }
+    EXPECT_EQ(clickSwatch(table, 0,
+                          [&](QColorDialog* dialog) {
+                              initial = dialog->currentColor();
+                              dialog->reject();
+                          }),
+              1)
+        << "one click, one dialog";
     EXPECT_EQ(initial, QColor(Qt::red)) << "the dialog starts at red, whatever the swatch shows";
     EXPECT_EQ(table.genreModel().genreColors.value("Rock"), QColor(0, 255, 0));
-    {
-        st::ModalAnswerer pick([](QWidget* w) {
-            if (auto* colours = qobject_cast<QColorDialog*>(w)) {
-                colours->setCurrentColor(Qt::red);
-                colours->accept();
-            }
-        });
-        QTest::mouseClick(table.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-    }
+    EXPECT_EQ(clickSwatch(table, 0,
+                          [](QColorDialog* dialog) {
+                              dialog->setCurrentColor(Qt::red);
+                              dialog->accept();
+                          }),
+              1);
     EXPECT_EQ(table.genreModel().genreColors.value("Rock"), QColor(Qt::red));
 
     AddGenreDialog dialog;
@@ -289,3 +317,61 @@ TEST(GenreEditor, ASwatchOpensOneDialogPerClickAndACancelledChoiceKeepsTheColour
 }
 
 } // namespace
+
+namespace {
+
+// The browser page in the settings window over a skin window of 1280 x 800, its genre table
+// filled with the library's genres (more than it shows at once).
+struct BrowserInWindow {
+    st::Store fixture;
+    FakeLibrary library;
+    QWidget skin;
+    settings_browser* page = new settings_browser;
+    GenreWidget* table = nullptr;
+
+    BrowserInWindow()
+    {
+        for (const char* g : {"Acid Jazz", "Ambient", "Breakbeat", "Chillout", "Deep House", "Disco", "Drum and Bass",
+                              "Dubstep", "Electro", "Funk", "Garage", "Hard Techno", "Hip Hop", "Jungle", "Minimal",
+                              "Progressive House", "Psytrance", "Reggae", "Soul", "Tech House", "Trance", "Trip Hop"})
+            library.colours.insert(QString::fromLatin1(g), QColor(200, 40, 40));
+        skin.resize(1280, 800);
+        skin.show();
+        fixture.store()->set_main_window(nullptr, &skin);
+        fixture.store()->register_settings_panel(SETTINGS_BROWSER, page);
+        fixture.store()->show_settings_window(true);
+        fixture.store()->window()->enableWindow(page);
+        table = page->genreTable();
+    }
+    ~BrowserInWindow()
+    {
+        fixture.store()->hide_settings_window(false);
+        fixture.store()->set_main_window(&skin, nullptr);
+    }
+};
+
+} // namespace
+
+TEST(GenreEditor, AClickedSwatchLeavesTheTableUnscrolledWithTheNamesWhole)
+{
+    BrowserInWindow w;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.skin));
+    GenreWidget& table = *w.table;
+    ASSERT_TRUE(table.isVisible());
+    ASSERT_GT(table.genreModel().rowCount(), 20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table.viewport()->width() > 0; }));
+
+    const int width = table.viewport()->width();
+    for (int row : {0, 3, 20}) {
+        SCOPED_TRACE(row);
+        table.scrollTo(table.genreModel().index(row, 0));
+        EXPECT_EQ(clickSwatch(table, row, [](QColorDialog* dialog) { dialog->reject(); }), 1);
+        // What the view does by itself a double-click interval after a press (inside the
+        // dialog's loop when the user takes longer): it scrolls the clicked cell into sight.
+        table.scrollTo(table.currentIndex());
+        EXPECT_EQ(table.horizontalScrollBar()->value(), 0) << "the table stays where it was";
+        // The name column starts at the table's left edge and the swatch column ends inside it.
+        EXPECT_EQ(table.columnViewportPosition(0), 0);
+        EXPECT_LE(table.columnViewportPosition(1) + table.columnWidth(1), width);
+    }
+}

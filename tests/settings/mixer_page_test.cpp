@@ -222,6 +222,34 @@ TEST(MixerPage, DefaultWithMixAlreadyCheckedGivesMixAndStoresNothing)
     EXPECT_EQ(fixture.store()->documentText(), before);
 }
 
+TEST(MixerPage, WithMixCheckedAlreadyUnreadableCurvesAndDefaultLeaveTheCurvesShown)
+{
+    st::Store fixture;
+    fixture.set(SETTINGS_MIXER, "crossfader_type", "0");
+    const QMap<QString, QString> a{{"L0", "0,0"}, {"L1", "60,20"}, {"L2", "200,200"}};
+    const QMap<QString, QString> b{{"R0", "0,200"}, {"R1", "140,20"}, {"R2", "200,0"}};
+    fixture.store()->set_advanced_property(SETTINGS_MIXER, "crossfader_deck_a", a, false, "", "");
+    fixture.store()->set_advanced_property(SETTINGS_MIXER, "crossfader_deck_b", b, false, "", "");
+    settings_mixer_ui page;
+    const QPolygonF shownA = polygon({{0, 0}, {60, 20}, {200, 200}});
+    ASSERT_TRUE(page.findChild<QRadioButton*>("radioMix")->isChecked());
+    ASSERT_EQ(page.crossFader()->editorA->points(), shownA);
+
+    // The stored curve no longer reads: Mix is checked already, so its presets do not come.
+    fixture.store()->set_advanced_property(SETTINGS_MIXER, "crossfader_deck_a", {{"L0", "0,0"}}, false, "", "");
+    page.open_settings();
+    EXPECT_TRUE(page.findChild<QRadioButton*>("radioMix")->isChecked());
+    EXPECT_EQ(page.crossFader()->editorA->points(), shownA);
+    page.default_settings();
+    EXPECT_EQ(page.crossFader()->editorA->points(), shownA) << "Default leaves the curves shown";
+    EXPECT_EQ(page.values().crossfader_type, 0);
+
+    // With another type checked, Mix comes with its presets.
+    page.findChild<QRadioButton*>("radioScratch")->setChecked(true);
+    page.default_settings();
+    EXPECT_EQ(page.crossFader()->editorA->points(), polygon({{0, 0}, {120, 0}, {166, 200}, {200, 200}}));
+}
+
 TEST(MixerPage, TheLowerGainLimitKeepsItsSignOverEveryStart)
 {
     st::Store fixture;

@@ -1,6 +1,6 @@
 // The settings window's contract with its pages, over fake pages that record their calls:
-// full openings open every page, Ok closes only when every page accepted (and a refused
-// Ok withdraws every acceptance), Cancel cancels every page before any page closes, and a
+// full openings open every page, Ok closes only when every page accepted, Cancel cancels
+// every page before any page closes, a close event closes every page as it is, and a
 // temporary hide keeps the tab and the controls. Also the page group and the drag of the
 // window beneath from the backdrop.
 
@@ -55,7 +55,6 @@ public:
         m_accepted = false;
     }
     void default_settings() override { note("default"); }
-    void withdraw_acceptance() override { m_accepted = false; }
 
     QLineEdit* edit = nullptr;
     int stored = 0;
@@ -107,23 +106,33 @@ TEST_F(WindowContract, EveryFullOpeningOpensEveryPageInCategoryOrderOnTheFirstTa
     EXPECT_FALSE(window()->enableWindow(new QWidget(window()))) << "no tab of the window";
 }
 
-TEST_F(WindowContract, OkRefusedByOnePageAsksEveryPageClosesNoneAndStoresNothingAfterwards)
+TEST_F(WindowContract, OkRefusedByOnePageAsksEveryPageAndClosesNone)
 {
     pages[1]->m_refuse = true; // the audio page, first in tab order
-    fixture.store()->show_settings_window(true);
-    log.clear();
-    QTest::mousePress(window()->okButton(), Qt::LeftButton);
-    EXPECT_EQ(calls("apply"), (QStringList{"audio", "mixer", "browser"})) << "every page is asked";
-    EXPECT_TRUE(calls("close").isEmpty());
-    EXPECT_TRUE(window()->isVisible());
-
-    // The window then closes by a close event: what the others accepted is withdrawn.
-    QCloseEvent close;
-    QApplication::sendEvent(window(), &close);
-    EXPECT_FALSE(window()->isVisible());
-    EXPECT_EQ(calls("close"), (QStringList{"audio", "mixer", "browser"}));
-    for (FakePage* p : pages)
-        EXPECT_EQ(p->stored, 0) << "page stored after a refused Ok";
+    for (bool cancelAfterwards : {true, false}) {
+        SCOPED_TRACE(cancelAfterwards);
+        for (FakePage* p : pages)
+            p->stored = 0;
+        fixture.store()->show_settings_window(true);
+        log.clear();
+        QTest::mousePress(window()->okButton(), Qt::LeftButton);
+        EXPECT_EQ(calls("apply"), (QStringList{"audio", "mixer", "browser"})) << "every page is asked";
+        EXPECT_TRUE(calls("close").isEmpty());
+        EXPECT_TRUE(window()->isVisible());
+        if (cancelAfterwards) {
+            // Cancel makes every page forget its acceptance: the close stores nothing.
+            QTest::mousePress(window()->cancelButton(), Qt::LeftButton);
+        } else {
+            // A close event closes the pages as they are: those that accepted store.
+            QCloseEvent close;
+            QApplication::sendEvent(window(), &close);
+        }
+        EXPECT_FALSE(window()->isVisible());
+        EXPECT_EQ(calls("close"), (QStringList{"audio", "mixer", "browser"}));
+        EXPECT_EQ(pages[1]->stored, 0) << "the refusing page";
+        EXPECT_EQ(pages[0]->stored, cancelAfterwards ? 0 : 1);
+        EXPECT_EQ(pages[2]->stored, cancelAfterwards ? 0 : 1);
+    }
 }
 
 TEST_F(WindowContract, OkAcceptedByEveryPageHidesAndClosesOnceEach)
@@ -152,17 +161,26 @@ TEST_F(WindowContract, CancelRunsEveryCancelBeforeAnyCloseAndStoresNothing)
 
 TEST_F(WindowContract, ATemporaryHideKeepsTheTabAndEveryControl)
 {
+    QWidget skin;
+    skin.resize(1024, 768);
+    auto* wheel = new QWidget(&skin); // a skin widget that raises itself while a learn is on
+    wheel->setGeometry(100, 100, 200, 200);
+    skin.show();
+    fixture.store()->set_main_window(&skin, &skin);
     fixture.store()->show_settings_window(true);
     window()->enableWindow(pages[0]);
     pages[0]->edit->setText("typed, not stored");
     log.clear();
     fixture.store()->hide_settings_window(false);
     EXPECT_FALSE(window()->isVisible());
+    wheel->raise();
     fixture.store()->show_settings_window(false);
     EXPECT_TRUE(window()->isVisible());
+    EXPECT_EQ(skin.children().last(), window()) << "back over the skin's widgets";
     EXPECT_TRUE(log.isEmpty()) << "no page was opened or closed: " << log.join(',').toStdString();
     EXPECT_EQ(window()->tabs()->currentWidget(), pages[0]);
     EXPECT_EQ(pages[0]->edit->text(), "typed, not stored");
+    fixture.store()->set_main_window(&skin, nullptr);
 }
 
 TEST_F(WindowContract, OkWithNoTabsHidesTheWindowAndTheOkButtonFollowsTheAboutPage)
@@ -193,9 +211,10 @@ TEST(SettingsGroup, ForwardsToEveryMemberAndAcceptsOnlyWhenAllDo)
     group.add_element(third);
     EXPECT_EQ(first->parentWidget(), &group);
     EXPECT_FALSE(group.apply_settings());
-    group.withdraw_acceptance();
+    EXPECT_EQ(log, (QStringList{"apply:1", "apply:2", "apply:3"})) << "a refusal does not stop the others";
+    group.cancel_settings();
     group.close_settings();
-    EXPECT_EQ(first->stored + third->stored, 0) << "the group passes the withdrawal on";
+    EXPECT_EQ(first->stored + second->stored + third->stored, 0) << "cancelled: nothing stored";
     log.clear();
     group.defaultButton()->click();
     EXPECT_EQ(log, (QStringList{"default:1", "default:2", "default:3"}));

@@ -198,8 +198,11 @@ TEST_F(SpineProgram, AnUnreadableSettingsDocumentIsKeptAsideAndDefaultsAreUsed)
     Program p(home.path());
     ASSERT_TRUE(p.start());
     ASSERT_TRUE(p.waitFor(QString::fromLatin1(kShown), 30000)) << p.output().toStdString();
-    // The notice follows the window's line; it may come in a later read.
-    EXPECT_TRUE(p.waitFor(QStringLiteral("settings document unreadable"), 30000)) << p.output().toStdString();
+    // Told at load, long before the main window.
+    const QString output = p.output();
+    const qsizetype told = output.indexOf(QStringLiteral("settings: defaults in use: The config xml contains errors."));
+    EXPECT_GE(told, 0) << output.toStdString();
+    EXPECT_LT(told, output.indexOf(QStringLiteral("kelvra: start-up: Loading settings...")));
 
     // The broken file is kept, byte for byte, beside the new one.
     const QStringList kept = QDir(folder).entryList({QStringLiteral("config.xml.*")}, QDir::Files);

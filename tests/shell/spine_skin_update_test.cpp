@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/settings_manager.h"
+#include "app/settings_window_host.h"
 #include "audio/BassControl.h"
 #include "online/online_messages.h"
 #include "online/updateChecker.h"
@@ -134,7 +135,7 @@ TEST_F(SpineSkinUpdate, TheNewVersionQuestionAndASuppressedVersion)
     EXPECT_EQ(notices.last(), QStringLiteral("Update refused"));
 }
 
-TEST_F(SpineSkinUpdate, ACheckedSetupIsOpenedAndTheProgramClosesOnlyAfterInstallNow)
+TEST_F(SpineSkinUpdate, ADownloadedSetupIsOpenedAtOnceAndTheProgramClosesEvenWhenItDidNotOpen)
 {
     const QString setup = home.path() + "/setup.dmg";
     QFile f(setup);
@@ -144,21 +145,20 @@ TEST_F(SpineSkinUpdate, ACheckedSetupIsOpenedAndTheProgramClosesOnlyAfterInstall
     QStringList opened;
     dj::common::updateChecker::setOpener([&](const QString& path) {
         opened << path;
-        return true;
+        return false; // the system could not open it
     });
-    QString answer = "Later";
-    dj::online::setBoxRunner([&](QMessageBox& box) {
-        for (QAbstractButton* b : box.buttons())
-            if (b->text() == answer)
-                b->click();
+    int boxes = 0;
+    dj::online::setBoxRunner([&](QMessageBox&) {
+        ++boxes;
         return 0;
     });
-    controller->install_update(setup);
-    EXPECT_TRUE(opened.isEmpty());
-    EXPECT_FALSE(controller->isClosing());
-    answer = "Install now";
+    auto* store = dj::settings_manager::instance();
+    store->show_settings_window(true);
+    ASSERT_TRUE(store->window() && store->window()->isVisible());
     controller->install_update(setup);
     EXPECT_EQ(opened, QStringList{setup});
+    EXPECT_EQ(boxes, 0) << "nothing is asked";
+    EXPECT_FALSE(store->window()->isVisible()) << "the settings window closed in full";
     EXPECT_TRUE(controller->isClosing());
 }
 

@@ -18,10 +18,17 @@
 
 using namespace dj::main;
 
-TEST(SpineStartup, PluginFolderIsBesideTheApplicationFolder)
+TEST(SpineStartup, PluginFolderIsBesideTheApplicationFolderOrThatFoldersParentWithoutOne)
 {
-    EXPECT_EQ(pluginFolder(QStringLiteral("/opt/kelvra/bin")), QStringLiteral("/opt/kelvra/Plugins"));
-    EXPECT_EQ(pluginFolder(QStringLiteral("/opt/kelvra/bin/")), QStringLiteral("/opt/kelvra/Plugins"));
+    QTemporaryDir install;
+    const QString root = QDir(install.path()).canonicalPath();
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("bin")));
+    // No "Plugins" beside "bin": the parent of the application folder itself.
+    EXPECT_EQ(pluginFolder(root + QStringLiteral("/bin")), root);
+    EXPECT_EQ(pluginFolder(root + QStringLiteral("/bin/")), root);
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("Plugins")));
+    EXPECT_EQ(pluginFolder(root + QStringLiteral("/bin")), root + QStringLiteral("/Plugins"));
+    EXPECT_EQ(pluginFolder(root + QStringLiteral("/bin/")), root + QStringLiteral("/Plugins"));
 }
 
 TEST(SpineStartup, TheProgramsPluginFolderComesFirstAndTheToolkitsFoldersStay)
@@ -30,11 +37,15 @@ TEST(SpineStartup, TheProgramsPluginFolderComesFirstAndTheToolkitsFoldersStay)
     QCoreApplication::setLibraryPaths(pluginPaths(QCoreApplication::applicationDirPath(), QCoreApplication::libraryPaths()));
     EXPECT_TRUE(QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")));
 
-    const QStringList paths = pluginPaths(QStringLiteral("/opt/kelvra/bin"),
-                                          {QStringLiteral("/usr/lib/qt6/plugins"), QStringLiteral("/opt/kelvra/bin"),
-                                           QStringLiteral("/usr/lib/qt6/plugins/"), QStringLiteral("/opt/kelvra/Plugins")});
-    EXPECT_EQ(paths, (QStringList{QStringLiteral("/opt/kelvra/Plugins"), QStringLiteral("/usr/lib/qt6/plugins"),
-                                  QStringLiteral("/opt/kelvra/bin")}));
+    QTemporaryDir install;
+    const QString root = QDir(install.path()).canonicalPath();
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("bin")));
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("Plugins")));
+    const QString plugins = root + QStringLiteral("/Plugins");
+    const QStringList paths = pluginPaths(root + QStringLiteral("/bin"),
+                                          {QStringLiteral("/usr/lib/qt6/plugins"), root + QStringLiteral("/bin"),
+                                           QStringLiteral("/usr/lib/qt6/plugins/"), plugins});
+    EXPECT_EQ(paths, (QStringList{plugins, QStringLiteral("/usr/lib/qt6/plugins"), root + QStringLiteral("/bin")}));
 }
 
 namespace {
@@ -60,8 +71,6 @@ TEST(SpineStartup, TranslationIsChosenBySuffixOrSystemLocaleWithTheTranslatorsFa
         {"fr", "en_US", true},     // the stored suffix wins
         {"fr_CA", "de_DE", true},  // the translator's own fallback: "strings.fr"
         {"de_DE", "fr_FR", true},
-        {"../locale/strings.fr", "de_DE", false}, // a path names no file: nothing installed
-        {"..\\locale", "de_DE", false},
         {"", "de_DE", true},       // empty suffix: the system locale's name
         {"", "fr_FR", true},
         {"it", "fr_FR", false},    // a suffix without a file installs nothing

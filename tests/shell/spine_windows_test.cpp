@@ -108,6 +108,15 @@ TEST(SpineControllerBanner, PictureFromTheMappingTheGenericOneOrNone)
         EXPECT_EQ(p.form()->labelPicture->pixmap().size(), QSize(30, 20));
     }
     {
+        // As a mapping file's "picture" element may hold it: wrapped over indented lines.
+        QString wrapped = QStringLiteral("\n    ");
+        const QString text = pngBase64(QSize(24, 12));
+        for (int i = 0; i < text.size(); i += 64)
+            wrapped += text.mid(i, 64) + QStringLiteral("\n    ");
+        popup_connected p(QStringLiteral("x"), wrapped);
+        EXPECT_EQ(p.form()->labelPicture->pixmap().size(), QSize(24, 12));
+    }
+    {
         popup_connected p(QStringLiteral("x"), QString());
         EXPECT_FALSE(p.form()->labelPicture->pixmap().isNull()); // the embedded controller picture
     }

@@ -4,10 +4,13 @@
 #include "app/settings_panel.h"
 #include "settings/settings_window.h"
 #include "testkit/hostile_xml.h"
+#include "testkit/modal_dialogs.h"
 #include "testkit/testkit.h"
 
 #include <QDir>
+#include <QAbstractButton>
 #include <QFile>
+#include <QMessageBox>
 #include <QPointer>
 #include <QThread>
 
@@ -24,11 +27,22 @@ protected:
     {
         home_ = std::make_unique<kt::TempHome>();
         settings_window::install();
+        // The boxes the store shows, answered with Ok as a user would.
+        boxes_ = std::make_unique<kt::ModalWatch>([this](QWidget* dialog) -> kt::ModalWatch::Answer {
+            if (auto* box = qobject_cast<QMessageBox*>(dialog))
+                shown << Box{box->text(), box->windowTitle(), box->parentWidget() == nullptr, box->icon(),
+                             int(box->buttons().size())};
+            return [](QWidget* d) {
+                if (auto* box = qobject_cast<QMessageBox*>(d))
+                    box->button(QMessageBox::Ok)->click();
+            };
+        });
     }
     void TearDown() override
     {
         if (settings_manager::exists())
             settings_manager::instance()->release();
+        boxes_.reset();
         home_.reset();
     }
 
@@ -52,7 +66,15 @@ protected:
         ASSERT_FALSE(settings_manager::exists());
     }
 
+    struct Box {
+        QString text, title;
+        bool parentless;
+        QMessageBox::Icon icon;
+        int buttons;
+    };
+    QList<Box> shown;
     std::unique_ptr<kt::TempHome> home_;
+    std::unique_ptr<kt::ModalWatch> boxes_;
 };
 
 class CountingPanel : public settings_panel {
@@ -155,6 +177,7 @@ TEST_F(StoreSettings, UnreadableDocumentIsKeptAsideAndReported)
 {
     for (const QByteArray& broken : {QByteArray("<config><general>"), QByteArray(), QByteArray("<settings/>")}) {
         writeConfig(broken);
+        shown.clear();
         ASSERT_TRUE(store()->hadLoadError());
         const QString message = store()->loadErrorMessage();
         EXPECT_TRUE(message.startsWith("The config xml contains errors. \nError: ")) << message.toStdString();
@@ -162,6 +185,13 @@ TEST_F(StoreSettings, UnreadableDocumentIsKeptAsideAndReported)
 
         const QString kept = store()->keptBrokenPath();
         ASSERT_FALSE(kept.isEmpty());
+        // Told once, at load, by a plain modal box with one Ok.
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].text, message + "\nThe unreadable file was kept as: " + kept);
+        EXPECT_TRUE(shown[0].title.isEmpty());
+        EXPECT_TRUE(shown[0].parentless);
+        EXPECT_EQ(shown[0].icon, QMessageBox::NoIcon);
+        EXPECT_EQ(shown[0].buttons, 1);
         QFile keptFile(kept);
         ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
         EXPECT_EQ(keptFile.readAll(), broken);
@@ -172,6 +202,7 @@ TEST_F(StoreSettings, UnreadableDocumentIsKeptAsideAndReported)
         reload();
         EXPECT_FALSE(store()->hadLoadError());
         EXPECT_EQ(store()->get_property(SETTINGS_GENERAL, "pitch-reset"), "1");
+        EXPECT_EQ(shown.size(), 1) << "a readable document tells nothing";
         reload();
         QFile::remove(kept);
     }
