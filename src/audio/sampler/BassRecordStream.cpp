@@ -249,8 +249,7 @@ void BassRecordStream::startConversion(const QStringList& present, bool share)
     m_conversionOutput.clear();
     m_convertingFiles = present;
     const cfg_record settings = dj::global_settings.recordSettings();
-    const int quality = std::clamp(settings.quality, 1, 10);
-    m_vorbisThread->init(present, unsigned(quality), dj::global_settings.sampleRateNow(), 2);
+    m_vorbisThread->init(present, unsigned(settings.quality), dj::global_settings.sampleRateNow(), 2);
     m_vorbisThread->start(QThread::LowestPriority);
 }
 
