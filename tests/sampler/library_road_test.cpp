@@ -26,12 +26,15 @@
 #include "view/GUIView.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -66,6 +69,14 @@ void act(rig::Program& p, dj::UIActionEnum action, int channel, double number = 
     v.pressed = true;
     v.extra = extra;
     rig::onEngine([&] { p.engine()->received_ui_action(action, channel, v); });
+}
+
+// The access bits of a file in octal ("" when it is not there).
+std::string fileMode(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? QString::number(st.st_mode & 0777, 8).toStdString()
+                                                                 : std::string();
 }
 
 QString slotFile(rig::Program& p, int deck, int slot)
@@ -256,6 +267,7 @@ TEST(SamplerLibraryRoad, AKeptSampleRecordingIsASampleRecordAndIsNeverDeletedUna
         first = slotFile(program, 1, 1);
         ASSERT_TRUE(first.startsWith(dj::get_loop_samples_directory() + QLatin1Char('/'))) << first.toStdString();
         ASSERT_TRUE(QFileInfo(first).isFile());
+        EXPECT_EQ(fileMode(first), "660");
         ASSERT_TRUE(rig::waitFor([&] { return record(first) != nullptr; }, 10000));
         TrackPtr t = record(first);
         EXPECT_TRUE(t->isSample);
@@ -281,6 +293,7 @@ TEST(SamplerLibraryRoad, AKeptSampleRecordingIsASampleRecordAndIsNeverDeletedUna
         }
         named = slotFile(program, 1, 1);
         ASSERT_EQ(QFileInfo(named).fileName(), QStringLiteral("myhit.wav"));
+        EXPECT_EQ(fileMode(named), "660");
         EXPECT_FALSE(QFileInfo::exists(second));
         ASSERT_TRUE(rig::waitFor([&] { return record(named) != nullptr; }, 10000));
         EXPECT_TRUE(record(second) == nullptr);
@@ -360,6 +373,7 @@ TEST(SamplerLibraryRoad, ALoopCutFromAPlayingDeckGetsItsTracksRecordAndItsBpmStr
                 return info.artist == QStringLiteral("Ann [Loop]") && info.title == QStringLiteral("Alpha");
             },
             10000));
+        EXPECT_EQ(fileMode(loop), "660") << "tagged, it keeps its mode";
         // The library's 124 BPM sets the slot's stretching against deck 2's 100 BPM.
         double ratio = 0;
         EXPECT_TRUE(rig::waitFor(

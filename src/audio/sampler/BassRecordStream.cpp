@@ -295,6 +295,15 @@ void BassRecordStream::removeConvertedFiles(const QString& oggFile)
 
 // ---- sample recordings
 
+namespace {
+// Read and write for the owner and the group (660).
+void setSampleFileMode(const QString& path)
+{
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                    | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
+}
+} // namespace
+
 bool BassRecordStream::recordSampleStart(BassSample3* slot, snd::Handle channel)
 {
     if (!slot || slot->encoderHandle() || !channel)
@@ -320,7 +329,7 @@ bool BassRecordStream::recordSampleStart(BassSample3* slot, snd::Handle channel)
         return false;
     }
     slot->setEncoderHandle(encoder);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
+    setSampleFileMode(path);
     return true;
 }
 
@@ -340,6 +349,8 @@ bool BassRecordStream::recordSampleStop(BassSample3* slot, bool discard)
         m_lastOutput.clear();
         return ok;
     }
+    // The encoder puts its file under this name only when it ends: the mode is set now.
+    setSampleFileMode(path);
     slot->open(path, true);
     m_lastOutput = path;
     return ok;
