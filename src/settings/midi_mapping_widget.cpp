@@ -455,9 +455,9 @@ void midi_mapping_widget::receiveDeleteRowClicked()
     }
     repaintTable();
     updateAdvancedEditor();
+    // The button stays at its row: the next click removes the command now there.
     if (_mappingData->actions.isEmpty())
         _deleteRowButton->hide();
-    m_deleteRow = -1;
 }
 
 void midi_mapping_widget::receivedToggleSimpleAdvancedMode()

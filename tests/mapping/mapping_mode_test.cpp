@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,36 @@ TEST_F(MappingMode, LearningFindsOrCreatesTheCommandOfAControl)
     EXPECT_TRUE(editor.deleteRowButton()->isHidden());
     editor.receive_control_learn(UI_play, 1, setValue());
     EXPECT_EQ(rig.boxes.size(), 1) << "no command: a skin action is ignored";
+}
+
+// The "X" beside the row under the pointer removes that row's command at each click: a
+// second click without a move removes the command now in that row; once the row is gone
+// the click does nothing.
+TEST_F(MappingMode, TheDeleteButtonRemovesTheCommandOfItsRowAtEveryClick)
+{
+    editor.resize(700, 500);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    editor.startMapping(&data);
+    for (quint8 cc : {0x01, 0x02, 0x03})
+        learn(0xB0, cc, 0x7F);
+    ASSERT_EQ(data.actions.size(), 3);
+    auto names = [&] {
+        QStringList n;
+        for (const ConsoleAction& a : data.actions)
+            n << a.control.name;
+        return n.join(QLatin1Char(',')).toStdString();
+    };
+    QTableWidget* table = editor.form()->_midiCommandListTableWidget;
+    QTest::mouseMove(table->viewport(), table->visualRect(table->model()->index(1, 1)).center());
+    ASSERT_TRUE(kt::waitFor([&] { return editor.deleteRowButton()->isVisible(); }, 5000));
+    QTest::mouseClick(editor.deleteRowButton(), Qt::LeftButton);
+    EXPECT_EQ(names(), "b0 01 7f,b0 03 7f");
+    EXPECT_TRUE(editor.deleteRowButton()->isVisible());
+    QTest::mouseClick(editor.deleteRowButton(), Qt::LeftButton);
+    EXPECT_EQ(names(), "b0 01 7f");
+    QTest::mouseClick(editor.deleteRowButton(), Qt::LeftButton);
+    EXPECT_EQ(names(), "b0 01 7f") << "its row is gone: nothing is removed";
 }
 
 TEST_F(MappingMode, ShowingAndLeavingACommandLeavesTheSavedFileByteForByte)
