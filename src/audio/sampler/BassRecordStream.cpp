@@ -60,6 +60,11 @@ QString BassRecordStream::currentFile() const
     return m_recordThread->currentFile();
 }
 
+long long BassRecordStream::queuedBytes() const
+{
+    return m_recordThread->queuedBytes();
+}
+
 QStringList BassRecordStream::recordedFiles() const
 {
     return m_recordThread->getRecordedFiles();
