@@ -423,10 +423,10 @@ SlotTempo slotTempo(rig::Program& p, int deck, int slot)
     return t;
 }
 
-// A slot loaded before the library knows its file's tempo stretches by the tempo the
-// library finds later: its analysis, then an edit of the file's BPM on the other deck. A
-// sample in which the analysis finds nothing (a recorded silence) is analysed once, not
-// again on every news of its record.
+// A slot loaded before the library knows its file's tempo keeps the tempo the library finds
+// later (its analysis, then an edit of the file's BPM on the other deck) and stretches by it
+// from its deck's next beat information on. A sample in which the analysis finds nothing (a
+// recorded silence) is analysed once, not again on every news of its record.
 TEST(SamplerLibraryRoad, ASlotsStretchingFollowsTheLibrarysTempoOfItsFile)
 {
     kt::TempHome home;
@@ -461,6 +461,13 @@ TEST(SamplerLibraryRoad, ASlotsStretchingFollowsTheLibrarysTempoOfItsFile)
             },
             10000);
     };
+    // The tempo is kept at once; the stretching follows at the deck's next beat information.
+    const auto keeps = [&](float bpm) {
+        return rig::waitFor([&] { return slotTempo(program, 2, 1).libraryBpm == bpm; }, 10000);
+    };
+    const auto deckBeatInfo = [&] { act(program, dj::UI_edit_bpm, 2, 0, QVariant(deckBpm)); };
+    ASSERT_TRUE(keeps(analysed)) << "analysed " << analysed << ", slot " << slotTempo(program, 2, 1).libraryBpm;
+    deckBeatInfo();
     EXPECT_TRUE(follows(analysed)) << "analysed " << analysed << ", slot " << slotTempo(program, 2, 1).libraryBpm
                                    << ", ratio " << slotTempo(program, 2, 1).ratio;
 
@@ -468,9 +475,13 @@ TEST(SamplerLibraryRoad, ASlotsStretchingFollowsTheLibrarysTempoOfItsFile)
     ASSERT_TRUE(program.drop(1, brk));
     ASSERT_TRUE(program.waitLoaded(1));
     const float edited = 117.5f;
+    const double before = slotTempo(program, 2, 1).ratio;
     act(program, dj::UI_edit_bpm, 1, 0, QVariant(edited));
     ASSERT_TRUE(rig::waitFor([&] { return std::fabs(column(t, dj::dbase::Bpm).toDouble() - edited) < 1e-3; }, 10000))
         << column(t, dj::dbase::Bpm).toStdString();
+    ASSERT_TRUE(keeps(edited));
+    EXPECT_EQ(slotTempo(program, 2, 1).ratio, before) << "the stretching waits for the deck";
+    deckBeatInfo();
     EXPECT_TRUE(follows(edited)) << "slot " << slotTempo(program, 2, 1).libraryBpm << ", ratio "
                                  << slotTempo(program, 2, 1).ratio;
     EXPECT_EQ(slotTempo(program, 2, 2).libraryBpm, 0.0f);

@@ -5,7 +5,6 @@
 #include "audio/BassDetectPeaksThread.h"
 #include "audio/engine/AutomixLibrary.h"
 #include "sound/decode/decoder.h"
-#include "sound/decode/wav.h"
 
 #include <QDebug>
 #include <QFile>
@@ -127,10 +126,6 @@ bool BassSample3::open(const QString& path, bool recorded)
     m_length = double(got) / double(m_rate);
     decoder.reset();
     updateName(path);
-    m_acidBpm = 0;
-    if (suffix == QLatin1String("wav"))
-        if (const auto bpm = snd::readAcidTempo(QFile::encodeName(path).toStdString()))
-            m_acidBpm = *bpm;
 
     m_readPosition = 0;
     m_queueAt = m_queueFill = 0;
@@ -213,10 +208,13 @@ void BassSample3::takeLibraryInfo(quint64 load, const AUDIOTrackInfo& info, bool
 {
     if (load != m_load || !m_stream || info.path.isEmpty())
         return;
-    // Only a tempo a DJ could play sets the stretching.
+    // A tempo that is not a finite number above 0 is none.
     const float bpm = info.bpm;
-    m_libraryBpm = std::isfinite(bpm) && bpm >= 20.0f && bpm <= 999.0f ? bpm : 0.0f;
-    compute_target_bpm();
+    m_libraryBpm = std::isfinite(bpm) && bpm > 0.0f ? bpm : 0.0f;
+    // The answer of a load sets the stretching; a later change of the library's record
+    // is taken into account at the deck's next beat information or the next load.
+    if (mayAnalyse)
+        compute_target_bpm();
     if (mayAnalyse && !info.analyzed)
         libraryAutomixPort()->getMediaInfo(info.path, true, 0, enPriorityHigh,
                                            LibraryReply<AUDIOTrackInfo>::ignored());
@@ -411,8 +409,8 @@ void BassSample3::compute_target_bpm()
     const double deckBpm = m_deckBpm.load();
     if (!(deckBpm > 0))
         return;
-    // The library's tempo of the file first (a loop's is its track's), then the file's own.
-    const float sampleBpm = m_libraryBpm > 0 ? m_libraryBpm : m_acidBpm;
+    // The library's tempo of the file (a loop's is its track's).
+    const float sampleBpm = m_libraryBpm;
     if (sampleBpm > 0) {
         const float optimum = getOptimumBPM(sampleBpm, float(deckBpm));
         if (optimum > 0)
