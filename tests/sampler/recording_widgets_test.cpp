@@ -22,8 +22,8 @@
 using dj::audio::Encoding_options;
 using dj::audio::settings_record_ui;
 
-// Each button answers as soon as it goes down; Escape and closing the window keep the
-// files (1).
+// Each button answers as soon as it goes down, Return the focused one ("Save" at first);
+// Escape and closing the window keep the files (1).
 TEST(AfterRecordingDialog, ButtonsAnswerOnPressEscapeAndCloseKeep)
 {
     struct Row { const char* what; std::function<void(Encoding_options&)> act; int answer; };
@@ -33,6 +33,7 @@ TEST(AfterRecordingDialog, ButtonsAnswerOnPressEscapeAndCloseKeep)
         {"share", [](Encoding_options& d) { QTest::mousePress(d.saveShareButton(), Qt::LeftButton); }, 3},
         {"cancel", [](Encoding_options& d) { QTest::mousePress(d.cancelButton(), Qt::LeftButton); }, 0},
         {"cancel clicked", [](Encoding_options& d) { QTest::mouseClick(d.cancelButton(), Qt::LeftButton); }, 0},
+        {"return on the first button", [](Encoding_options& d) { QTest::keyClick(&d, Qt::Key_Return); }, 1},
         {"escape", [](Encoding_options& d) { QTest::keyClick(&d, Qt::Key_Escape); }, 1},
         {"title bar", [](Encoding_options& d) { d.close(); }, 1},
     };
