@@ -1,5 +1,6 @@
 #include "audio/sampler/BassRecordStream.h"
 
+#include "app/trace.h"
 #include "app/FileUtils.h"
 #include "app/app_settings.h"
 #include "app/bus/UIDJError.h"
@@ -330,7 +331,7 @@ bool BassRecordStream::recordSampleStart(BassSample3* slot, snd::Handle channel)
     const snd::Handle encoder = snd::startEncoderFile(channel, QFile::encodeName(path).toStdString(), false);
     slot->startRecordTimer(kSampleRecordMs);
     if (!encoder) {
-        qWarning() << "recordSampleStart: the encoder did not start" << int(snd::lastError());
+        PrintBassError(QStringLiteral("recordSampleStart"), QStringLiteral("BassRecordStream"), __LINE__);
         return false;
     }
     slot->setEncoderHandle(encoder);

@@ -1,5 +1,6 @@
 #include "audio/sampler/BassRecordThread.h"
 
+#include "app/trace.h"
 #include "app/app_settings.h"
 #include "app/bus/UIDJError.h"
 #include "app/bus/engine_reports.h"
@@ -218,6 +219,7 @@ bool BassRecordThread::switchToNewFile()
         snd::Error error = snd::Error::Ok;
         encoder = snd::Encoder::startProgram(args, format, m_encoderOptions, &error);
         if (!encoder) {
+            PrintBassError(QStringLiteral("switchToNewFile"), QStringLiteral("BassRecordThread"), __LINE__);
             QFile::remove(path);
             reportError(tr("Recording Error: the encoder could not be started!"));
             return false;
@@ -226,6 +228,7 @@ bool BassRecordThread::switchToNewFile()
         snd::Error error = snd::Error::Ok;
         encoder = snd::Encoder::startFile(QFile::encodeName(path).toStdString(), format, m_encoderOptions, &error);
         if (!encoder) {
+            PrintBassError(QStringLiteral("switchToNewFile"), QStringLiteral("BassRecordThread"), __LINE__);
             reportError(tr("Recording Error: the recording file could not be created!"));
             return false;
         }

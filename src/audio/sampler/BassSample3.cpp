@@ -1,5 +1,6 @@
 #include "audio/sampler/BassSample3.h"
 
+#include "app/trace.h"
 #include "app/bus/UIDJError.h"
 #include "app/helpers.h"
 #include "audio/BassDetectPeaksThread.h"
@@ -72,14 +73,14 @@ bool BassSample3::open(const QString& path, bool recorded)
     const QString suffix = QFileInfo(path).suffix().toLower();
     for (const char* refused : kRefused)
         if (suffix == QLatin1String(refused)) {
-            qDebug() << "Bass Error open BassSample3: refused container" << path;
+            PrintBassError(QStringLiteral("open"), QStringLiteral("BassSample3"), __LINE__);
             loadFailed();
             return false;
         }
     snd::Error error = snd::Error::Ok;
     auto decoder = snd::FileDecoder::open(QFile::encodeName(path).toStdString(), snd::FileDecoder::Options{true}, &error);
     if (!decoder) {
-        qDebug() << "Bass Error" << int(error) << "open BassSample3" << path;
+        PrintBassError(QStringLiteral("open"), QStringLiteral("BassSample3"), __LINE__);
         loadFailed();
         return false;
     }
@@ -151,7 +152,7 @@ bool BassSample3::open(const QString& path, bool recorded)
     if (!m_stream)
         return false;
     if (mixerHandle && !snd::mixerAddSource(mixerHandle, m_stream, snd::SourcePaused))
-        qDebug() << "Bass Error open BassSample3: the deck mixer refused the slot";
+        PrintBassError(QStringLiteral("open"), QStringLiteral("BassSample3"), __LINE__);
     setVolume(0.5f);
     if (recorded) {
         AudioSampleFile kept;
@@ -311,7 +312,7 @@ bool BassSample3::play()
     m_playing.store(true);
     snd::setChannelPosition(m_stream, 0);
     if (snd::sourceFlags(m_stream, 0, snd::SourcePaused) < 0) {
-        qDebug() << "Bass Error play BassSample3";
+        PrintBassError(QStringLiteral("play"), QStringLiteral("BassSample3"), __LINE__);
         m_playing.store(false);
         return false;
     }
@@ -353,7 +354,7 @@ bool BassSample3::setVolume(float volume)
     const float v = std::clamp(volume, 0.0f, 1.0f);
     volumeProperty.value = double(v) * 100.0;
     if (m_stream && !snd::setVolume(m_stream, v)) {
-        qDebug() << "Bass Error setVolume BassSample3";
+        PrintBassError(QStringLiteral("setVolume"), QStringLiteral("BassSample3"), __LINE__);
         return false;
     }
     return true;
@@ -366,7 +367,7 @@ bool BassSample3::unplugFromMixer(bool)
     m_wasPlaying = m_playing.load();
     m_playing.store(false);
     if (!snd::mixerRemoveSource(m_stream))
-        qDebug() << "Bass Error unplugFromMixer BassSample3";
+        PrintBassError(QStringLiteral("unplugFromMixer"), QStringLiteral("BassSample3"), __LINE__);
     return true;
 }
 
@@ -375,7 +376,7 @@ bool BassSample3::plugToMixer(bool)
     if (!m_stream)
         return true;
     if (!mixerHandle || !snd::mixerAddSource(mixerHandle, m_stream, snd::SourcePaused)) {
-        qDebug() << "Bass Error plugToMixer BassSample3";
+        PrintBassError(QStringLiteral("plugToMixer"), QStringLiteral("BassSample3"), __LINE__);
         return false;
     }
     setVolume(getVolume());
