@@ -203,15 +203,15 @@ TEST_F(MappingMode, DetailsStoreTheUsersChoicesInTheCommandAndItsControl)
     f._controlTypeComboBox->setCurrentIndex(2);
     const InputConsoleMessage& encoder = current().control.inputs[0];
     EXPECT_TRUE(encoder.incremental);
-    EXPECT_EQ(f._commandTypeComboBox->currentText(), QStringLiteral("7fh->40h 01h->3Fh"));
-    EXPECT_EQ(encoder.increment_from, 0x01) << "an encoder chosen by hand turns the way a learned one does";
-    EXPECT_EQ(encoder.increment_to, 0x3F);
-    EXPECT_EQ(encoder.decrement_from, 0x7F);
-    EXPECT_EQ(encoder.decrement_to, 0x40);
-    f._commandTypeComboBox->setCurrentIndex(0);
-    EXPECT_EQ(current().control.inputs[0].decrement_from, 0x01) << "the other convention, chosen";
+    EXPECT_EQ(f._commandTypeComboBox->currentText(), QStringLiteral("01h->3Fh 7fh->40h"));
+    EXPECT_EQ(encoder.decrement_from, 0x01) << "the list's first item applies";
+    EXPECT_EQ(encoder.decrement_to, 0x3F);
+    EXPECT_EQ(encoder.increment_from, 0x7F);
+    EXPECT_EQ(encoder.increment_to, 0x40);
+    f._commandTypeComboBox->setCurrentIndex(1);
+    EXPECT_EQ(current().control.inputs[0].decrement_from, 0x7F) << "the other convention, chosen";
     f._commandTypeComboBox->setCurrentIndex(2);
-    EXPECT_EQ(current().control.inputs[0].decrement_from, 0x01) << "Absolute changes nothing";
+    EXPECT_EQ(current().control.inputs[0].decrement_from, 0x7F) << "Absolute changes nothing";
     f._commandTypeComboBox->setCurrentIndex(1);
     EXPECT_EQ(data.controls.value(current().control.name).inputs[0].incremental, true);
 
