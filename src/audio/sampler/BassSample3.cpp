@@ -102,6 +102,12 @@ bool BassSample3::open(const QString& path, bool recorded)
     }
     const int channels = decoder->channels();
     const int64_t frames = decoder->lengthFrames();
+    // A decoder that knows no length gives no sample to hold.
+    if (frames < 0) {
+        forget();
+        loadFailed();
+        return false;
+    }
     std::vector<float> data;
     try {
         data.assign(size_t(frames) * 2, 0.0f);
@@ -110,21 +116,17 @@ bool BassSample3::open(const QString& path, bool recorded)
         loadFailed();
         return false;
     }
+    // The sample is as long as the decoder says; what it does not give stays silent.
     const int64_t got = std::max<int64_t>(0, decoder->read(data.data(), frames));
-    if (got <= 0) {
-        forget();
-        loadFailed();
-        return false;
-    }
     if (got < frames)
         qDebug() << "open got" << got << "expected:" << frames;
     if (channels == 1)
         for (int64_t i = got - 1; i >= 0; --i)
             data[size_t(2 * i)] = data[size_t(2 * i + 1)] = data[size_t(i)];
     m_rate = decoder->sampleRate();
-    m_frames = got;
+    m_frames = frames;
     m_data = std::move(data);
-    m_length = double(got) / double(m_rate);
+    m_length = double(frames) / double(m_rate);
     decoder.reset();
     updateName(path);
 
@@ -328,7 +330,9 @@ bool BassSample3::pause()
 bool BassSample3::stop()
 {
     m_playing.store(false);
-    // The next play starts from the sample's beginning.
+    // What the mixer holds of the stream goes; the next play starts from the sample's beginning.
+    if (m_stream)
+        snd::setChannelPosition(m_stream, 0);
     m_restartRequested.store(true);
     emit sample_property_changed(AUDIO_sample_stopped, channel(), 0);
     return true;
