@@ -280,11 +280,20 @@ TEST(SamplerSlot, SampleRecordedFromTheDeckIsKeptAndLoaded)
             QFile(taken).open(QIODevice::WriteOnly);
             EXPECT_FALSE(slot->saveSample(taken)) << "never over another file";
             EXPECT_EQ(slot->filePath(), recording);
+            // A recording the slot still holds as one, saved under its own name, loses the
+            // name's first character.
+            slot->setRecordPath(recording);
+            ASSERT_TRUE(slot->saveSample(recording));
+            const QString shortened = QFileInfo(recording).path() + "/" + QFileInfo(recording).fileName().mid(1);
+            EXPECT_EQ(slot->filePath(), shortened);
+            EXPECT_TRUE(slot->recordPath().isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(recording));
+            const QString recordingNow = shortened;
             saved = home.path() + "/rec_take.wav";
             ASSERT_TRUE(slot->saveSample(saved));
             EXPECT_EQ(slot->filePath(), saved);
             EXPECT_EQ(slot->displayName(), QString("rec_take"));
-            EXPECT_FALSE(QFileInfo::exists(recording));
+            EXPECT_FALSE(QFileInfo::exists(recordingNow));
             slot.reset();
             EXPECT_TRUE(QFileInfo::exists(saved)) << "a saved recording stays";
             EXPECT_EQ(decodeAll(saved), got);

@@ -80,8 +80,8 @@ public:
     float getVolume() const { return float(volumeProperty.value / 100.0); }
 
     // Moves the slot's file to `path` and keeps it there (the library's record follows it);
-    // an existing file is never replaced, and a failed move changes nothing. False when
-    // nothing was moved.
+    // a recording saved under its own name loses the name's first character. An existing
+    // file is never replaced, and a failed move changes nothing. False when nothing was moved.
     bool saveSample(const QString& path);
     QString savedName() const { return m_savedName; }
     void updateName(const QString& path);
