@@ -182,7 +182,7 @@ void MidiOutputDevice::midi_channel_received(int location, int channel)
         const int found = dj::audio::QVXManager::getInstance()->GetDeviceInstanceFromCoreMIDIId(outputEndpoint);
         deviceInstance = (found == -1 || found == 65535) ? -1 : found;
     }
-    if (deviceInstance != -1 && deviceInstance == location)
+    if (deviceInstance == location)
         midiOutChannel = channel;
 }
 

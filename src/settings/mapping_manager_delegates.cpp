@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QLinearGradient>
+#include <QFileInfo>
 #include <QPainter>
 
 namespace dj {
@@ -68,7 +69,9 @@ void mapping_table_item_delegate::paint(QPainter* painter, const QStyleOptionVie
         }
         painter->setPen(index.row() == currentRow ? QColor(QStringLiteral("#499eb5")) : QColor(Qt::white));
         painter->drawText(area, flags, text);
-        if (index.column() == 1 && mapping::mappingWritable(h.path)) {
+        // The path line shows for every file the user may write; only the user's own
+        // mappings take edits (createEditor).
+        if (index.column() == 1 && QFileInfo(h.path).isFile() && QFileInfo(h.path).isWritable()) {
             QFont small = painter->font();
             small.setPointSizeF(std::max(1.0, small.pointSizeF() - 3));
             painter->setFont(small);

@@ -254,7 +254,9 @@ bool midi_controller_edit::load_midi_device(QString path, bool withHeader)
     QList<ConsoleAction> entries;
     const ConsoleMapping* stored = global_settings.midi_mappings.find(_consoleId);
     ConsoleMapping header = stored ? *stored : ConsoleMapping();
-    bool master = false;
+    // The reader sets the flag from a file it reads; a file it cannot read leaves it as it was.
+    const bool* storedMaster = global_settings.midi_master_flags.find(_consoleId);
+    bool master = storedMaster && *storedMaster;
     const bool read = !file.isEmpty()
         && dj::load_midi_device(_picture, _sysex, _onStartMessages, _onExitMessages, _controls, entries, header, master,
                                 _consoleId, file, withHeader);
@@ -265,8 +267,8 @@ bool midi_controller_edit::load_midi_device(QString path, bool withHeader)
     global_settings.update([&](app_settings_values& v) {
         v.midi_actions.remove(_consoleId);
         v.midi_actions[_consoleId] = entries;
-        v.midi_master_flags[_consoleId] = master;
         if (read) {
+            v.midi_master_flags[_consoleId] = master;
             if (withHeader)
                 v.midi_mappings[_consoleId] = header;
             v.midi_start_messages[_consoleId] = _onStartMessages;
@@ -315,15 +317,11 @@ bool midi_controller_edit::save_midi_device(QString path, ConsoleMapping* header
 
 bool midi_controller_edit::save_new_mapping(QString path, ConsoleMapping* header)
 {
-    const QString target = header ? header->path : path;
-    // A new mapping never goes over a file.
-    if (target.isEmpty() || QFileInfo::exists(target))
-        return false;
     QHash<QString, ConsoleControl> noControls;
     QList<ConsoleAction> noEntries;
     bool master = false;
     return dj::save_midi_device(_picture, _sysex, _onStartMessages, _onExitMessages, noControls, noEntries, master,
-                                _consoleId, target, header);
+                                _consoleId, path, header);
 }
 
 QString midi_controller_edit::writableTarget() const

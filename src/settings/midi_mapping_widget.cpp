@@ -455,9 +455,9 @@ void midi_mapping_widget::receiveDeleteRowClicked()
     }
     repaintTable();
     updateAdvancedEditor();
+    // The button stays at its row: the next click removes the command now there.
     if (_mappingData->actions.isEmpty())
         _deleteRowButton->hide();
-    m_deleteRow = -1;
 }
 
 void midi_mapping_widget::receivedToggleSimpleAdvancedMode()
@@ -526,8 +526,9 @@ void midi_mapping_widget::receive_midi_control_learn(console_id id, qint32 messa
         if (c.inputs.isEmpty() || c.inputs.first().message.match(quint32(message), -1) == -1)
             continue;
         _ui->_midiCommandListTableWidget->setCurrentCell(int(i), 0);
-        if (detectMIDICoontrolType(value, c.inputs.first())) {
-            syncInput(int(i));
+        const bool changed = detectMIDICoontrolType(value, c.inputs.first());
+        syncInput(int(i));
+        if (changed) {
             repaintTable();
             updateAdvancedEditor();
         }

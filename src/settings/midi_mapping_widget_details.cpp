@@ -162,17 +162,15 @@ void midi_mapping_widget::receivedInputTypeChanged(int type)
         in.type = MESSAGE_interval;
         in.incremental = true;
     }
-    // A fader starts as "Default"; an encoder turns the way a learned one does (steps up from
-    // 01h), as most controllers send.
+    // The list starts on its first item, which applies: a fader "Default", an encoder
+    // "01h->3Fh 7fh->40h".
     {
         Showing showing(m_showing);
-        if (type == kEncoder)
-            _ui->_commandTypeComboBox->setCurrentIndex(kRangesUpFirst);
-        else if (type == kFader)
+        if (type == kEncoder || type == kFader)
             _ui->_commandTypeComboBox->setCurrentIndex(0);
     }
     if (type == kEncoder)
-        applyCommandType(kEncoder, kRangesUpFirst);
+        applyCommandType(kEncoder, kRangesDownFirst);
     syncInput(row);
     repaintTable();
     const int action = int(_mappingData->actions.at(row).action);

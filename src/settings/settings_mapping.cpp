@@ -437,6 +437,9 @@ bool settings_mapping::apply_settings()
         return true;
     }
     const ConsoleMapping chosen = m_mappingDelegate->rows.at(row);
+    // With no mapping in use at all, Apply switches nothing.
+    if (global_settings.midi_mappings.elements.isEmpty())
+        return true;
     const ConsoleMapping* used = global_settings.midi_mappings.find(m_current);
     if (used && used->path == chosen.path)
         return true;

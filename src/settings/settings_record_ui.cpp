@@ -4,6 +4,7 @@
 #include "app/app_settings.h"
 #include "app/settings_manager.h"
 #include "audio/sampler/BassRecordThread.h"
+#include "settings/settings_styles.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -20,7 +21,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 
 namespace dj::audio {
 
@@ -221,85 +221,76 @@ void settings_record_ui::SetDefaultSettings()
 
 void settings_record_ui::GetSettings()
 {
+    // A value that parses is taken as it stands; the lists show what they offer of it and
+    // the next save stores what they show.
     cfg_record r = m_factory;
-    auto number = [&](const QString& key, qint32 factory, const auto& offered) {
+    auto number = [&](const QString& key, qint32 factory) {
         bool ok = false;
         const int v = get(key).toInt(&ok);
-        if (ok && offered(v))
+        if (ok)
             return qint32(v);
         put(key, QString::number(factory));
         return factory;
     };
-    const auto& rates = BassRecordThread::bitrates();
-    r.format = number(QStringLiteral("record-format"), m_factory.format, [](int v) { return v == 0 || v == 1; });
-    r.bitrate = number(QStringLiteral("record-bitrate"), m_factory.bitrate,
-                       [&](int v) { return std::find(rates.begin(), rates.end(), v) != rates.end(); });
-    const QString encoder = get(QStringLiteral("record-encoder"));
-    if (encoder.isEmpty())
-        put(QStringLiteral("record-encoder"), m_factory.encoder);
-    else
-        r.encoder = encoder;
+    auto text = [&](const QString& key, const QString& factory) {
+        const QString v = get(key);
+        if (!v.isEmpty())
+            return v;
+        put(key, factory);
+        return factory;
+    };
+    r.format = number(QStringLiteral("record-format"), m_factory.format);
+    r.bitrate = number(QStringLiteral("record-bitrate"), m_factory.bitrate);
+    r.encoder = text(QStringLiteral("record-encoder"), m_factory.encoder);
     bool ok = false;
     const double size = get(QStringLiteral("record-file-size")).toDouble(&ok);
-    const QList<double> sizes{665600, 716800, 1048576, 2097152, 4194303};
-    if (ok && sizes.contains(std::floor(size))) {
-        r.file_size = std::floor(size);
-    } else {
-        put(QStringLiteral("record-file-size"), QString::number(qint64(m_factory.file_size)));
-    }
-    const QString directory = get(QStringLiteral("record-directory"));
-    if (directory.isEmpty())
-        put(QStringLiteral("record-directory"), m_factory.directory);
+    if (ok)
+        r.file_size = size;
     else
-        r.directory = directory;
+        put(QStringLiteral("record-file-size"), QString::number(qint64(m_factory.file_size)));
+    r.directory = text(QStringLiteral("record-directory"), m_factory.directory);
     const QString name = get(QStringLiteral("record-filename"));
-    if (name.isEmpty() || QFileInfo(name).isAbsolute() || name.contains(QLatin1Char('/'))) {
+    if (name.isEmpty() || QFileInfo(name).isAbsolute())
         put(QStringLiteral("record-filename"), m_factory.file_name);
-    } else {
+    else
         r.file_name = name;
-    }
-    const QString direct = get(QStringLiteral("record-direct-mode"));
-    const int d = direct.toInt(&ok);
+    const int d = get(QStringLiteral("record-direct-mode")).toInt(&ok);
     if (ok)
         r.direct_mode = d != 0;
     else
         put(QStringLiteral("record-direct-mode"), QStringLiteral("0"));
-    r.buffer_size = number(QStringLiteral("record-buffer-size"), m_factory.buffer_size,
-                           [](int v) { return v == 50 || v == 100 || v == 200 || v == 500; });
-    r.quality = number(QStringLiteral("encoding-quality"), m_factory.quality, [](int v) { return v >= 1 && v <= 10; });
+    r.buffer_size = number(QStringLiteral("record-buffer-size"), m_factory.buffer_size);
+    r.quality = number(QStringLiteral("encoding-quality"), m_factory.quality);
     m_current = r;
 }
 
 void settings_record_ui::fill()
 {
-    m_encoder->blockSignals(true);
+    // Setting the encoder's text runs its slot, as any change of it does.
     m_encoder->setText(m_current.encoder);
-    m_encoder->blockSignals(false);
     m_file->setText(m_current.directory + QLatin1Char('/') + m_current.file_name);
-    if (m_current.format == 0) {
+    // A button that was not selected yet runs its toggle slot, which sets the suffix; one
+    // selected already leaves the name as it is.
+    if (m_current.format == 0)
         m_wave->setChecked(true);
-        updateExtension(0);
-    } else if (m_current.format == 1) {
+    else if (m_current.format == 1)
         m_mp3->setChecked(true);
-        updateExtension(1);
-    }
-    m_encoder->setEnabled(m_current.format == 1);
-    m_encoderBrowse->setEnabled(m_current.format == 1);
-    m_bitrate->setEnabled(m_current.format == 1);
     const auto& rates = BassRecordThread::bitrates();
     const auto it = std::find(rates.begin(), rates.end(), m_current.bitrate);
     if (it != rates.end())
         m_bitrate->setCurrentIndex(int(it - rates.begin()));
-    const int split = m_split->findData(int(m_current.file_size));
-    if (split >= 0)
-        m_split->setCurrentIndex(split);
+    for (int i = 0; i < m_split->count(); ++i)
+        if (m_split->itemData(i).toDouble() == m_current.file_size) {
+            m_split->setCurrentIndex(i);
+            break;
+        }
     m_encoderFolder = QFileInfo(m_current.encoder).isRelative() ? FileUtils::getAppDir()
                                                                  : QFileInfo(m_current.encoder).absolutePath();
     (m_current.direct_mode ? m_direct : m_full)->setChecked(true);
-    m_size->setEnabled(m_current.direct_mode);
     const int size = m_size->findData(m_current.buffer_size);
     m_size->setCurrentIndex(size >= 0 ? size : m_size->findData(200));
-    m_quality->setCurrentIndex(std::clamp(m_current.quality, 1, 10) - 1);
+    // A quality outside 1 to 10 selects no item.
+    m_quality->setCurrentIndex(m_current.quality >= 1 && m_current.quality <= m_quality->count() ? m_current.quality - 1 : -1);
 }
 
 void settings_record_ui::open_settings()
@@ -339,9 +330,9 @@ bool settings_record_ui::apply()
     if (warner()) {
         warner()(this, text);
     } else {
-        QMessageBox box(QMessageBox::Warning, QString(), QStringLiteral("<center><b><font color=\"#E6E6E6\">%1</font></b></center>").arg(text),
-                        QMessageBox::Ok, this);
-        box.setStyleSheet(QStringLiteral("QMessageBox{background:#1F1F1D;}QLabel{font-weight:bold;color:#E6E6E6;}"));
+        QMessageBox box(QMessageBox::Warning, QString(), settings_styles::centred(text), QMessageBox::Ok, this);
+        box.setTextFormat(Qt::RichText);
+        box.setStyleSheet(settings_styles::messageBox());
         box.setDefaultButton(QMessageBox::Ok);
         box.exec();
     }
@@ -364,8 +355,9 @@ void settings_record_ui::save()
     put(QStringLiteral("record-filename"), m_current.file_name);
     m_current.directory = text.isEmpty() ? m_factory.directory : folderOf(text);
     put(QStringLiteral("record-directory"), m_current.directory);
-    m_current.format = m_mp3->isChecked() ? 1 : 0;
+    m_current.format = m_wave->isChecked() ? 0 : 1;
     put(QStringLiteral("record-format"), QString::number(m_current.format));
+    m_current.encoder = m_encoder->text();
     put(QStringLiteral("record-encoder"), m_current.encoder);
     const auto& rates = BassRecordThread::bitrates();
     m_current.bitrate = rates[size_t(std::clamp(m_bitrate->currentIndex(), 0, int(rates.size()) - 1))];
@@ -374,7 +366,7 @@ void settings_record_ui::save()
     put(QStringLiteral("record-direct-mode"), m_current.direct_mode ? QStringLiteral("1") : QStringLiteral("0"));
     m_current.buffer_size = m_size->currentData().toInt();
     put(QStringLiteral("record-buffer-size"), QString::number(m_current.buffer_size));
-    m_current.quality = m_quality->currentIndex() >= 0 ? m_quality->currentText().toInt() : m_factory.quality;
+    m_current.quality = m_quality->currentIndex() >= 0 ? m_quality->currentText().toInt() : 0;
     put(QStringLiteral("encoding-quality"), QString::number(m_current.quality));
     dj::global_settings.setRecordSettings(m_current);
     if (m_notify)
@@ -423,12 +415,21 @@ void settings_record_ui::updateExtension(int format)
 
 void settings_record_ui::encoderTextChanged(const QString& text)
 {
-    // Taken only when it names a program; stored with the other values on Ok.
-    QFileInfo info(text);
-    if (info.isRelative())
-        info = QFileInfo(m_encoderFolder + QLatin1Char('/') + text);
-    if (info.isFile() && info.isExecutable())
-        m_current.encoder = info.absoluteFilePath();
+    // Stored at once, whoever changes the text; the text itself stays as it is.
+    const QFileInfo info(text);
+    if (!info.exists()) {
+        m_current.encoder = m_factory.encoder;
+        put(QStringLiteral("record-encoder"), m_current.encoder);
+    } else if (info.isRelative()) {
+        const QString inFolder = m_encoderFolder + QLatin1Char('/') + text;
+        if (QFileInfo::exists(inFolder)) {
+            m_current.encoder = inFolder;
+            put(QStringLiteral("record-encoder"), m_current.encoder);
+        }
+    } else {
+        m_current.encoder = text;
+        put(QStringLiteral("record-encoder"), m_current.encoder);
+    }
 }
 
 void settings_record_ui::browseFolder()
@@ -442,7 +443,9 @@ void settings_record_ui::browseFolder()
 
 void settings_record_ui::browseEncoder()
 {
-    QFileDialog dialog(this, tr("Recorder"), m_encoderFolder.isEmpty() ? FileUtils::getAppDir() : m_encoderFolder);
+    const QString stored = get(QStringLiteral("record-encoder"));
+    QFileDialog dialog(this, tr("Recorder"), stored.isEmpty() ? FileUtils::getAppDir() : QFileInfo(stored).absolutePath());
+    dialog.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     dialog.setLabelText(QFileDialog::FileType, tr("Type"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setViewMode(QFileDialog::Detail);

@@ -2,11 +2,11 @@
 // The settings page of the category "record": where and how the mix recorder writes
 // (folder and name, split size, format, MP3 encoder and bit rate), the Ogg Vorbis quality,
 // and the record mode and size of the decks' rolling record buffers. It loads its nine
-// keys (category "audio") with the factory value for any key that is missing, does not
-// parse or holds a value its lists do not offer, writes the repaired values back,
-// publishes the value whole in the runtime settings and announces each later save with
-// settings_changed("record"). The encoder is stored with the other values on Ok, so that
-// Cancel undoes it.
+// keys (category "audio") with the factory value for any key that is missing or does not
+// parse, writing that value back; a value that parses is taken as it stands and the lists
+// show what they offer of it. It publishes the value whole in the runtime settings and
+// announces each later save with settings_changed("record"). The encoder field stores
+// "record-encoder" at once on every change of its text, outside Ok and Cancel.
 
 #include "app/bus/settings_records.h"
 #include "app/settings_panel.h"

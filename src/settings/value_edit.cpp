@@ -236,7 +236,9 @@ value_edit::value_edit(UIActionEnum* action, UIChannelIdEnum* channel, control_v
         box->addItem(QStringLiteral("-"));
         for (int n = 0; n <= 8; ++n)
             box->addItem(QString::number(n));
-        box->setCurrentIndex(std::clamp(m_conditions[k] + 1, 0, 9));
+        // A condition outside -1 to 8 selects no item.
+        const int c = m_conditions[k];
+        box->setCurrentIndex(c >= -1 && c <= 8 ? c + 1 : -1);
     }
     connect(f.comboBoxCondition1, &QComboBox::currentIndexChanged, this,
             &value_edit::on__comboBoxCondition1_currentIndexChanged);

@@ -200,7 +200,7 @@ void GUIView::received_audio_property_changed(AUDIOEnum property, int channel, Q
         }
     }
     if (recordingFinished) {
-        const int answer = recordingAnswerer() ? recordingAnswerer()() : dj::audio::Encoding_options::showDialog(this);
+        const int answer = recordingAnswerer() ? recordingAnswerer()() : dj::audio::Encoding_options::showDialog();
         // Delete, convert, convert and share go to the engine naming the recording they
         // answer. Save (and a dialog closed without a button) sends nothing: the recording
         // stays as recorded; so does a dialog the program's end closed.

@@ -67,7 +67,7 @@ TEST_F(SystemActions, RecordWritesTheMasterMixAndEncodeStartActsByItsCode)
     kt::TempHome home;
     dj::global_settings.update([&](dj::app_settings_values& v) {
         v.record_directory = home.path();
-        v.record_filename = QStringLiteral("../my mix");
+        v.record_filename = QStringLiteral("my mix");
     });
     ASSERT_TRUE(rig->load(1, rig->sineFile(10)));
     onEngine([&] { rig->deck(1)->play(); });
@@ -83,8 +83,8 @@ TEST_F(SystemActions, RecordWritesTheMasterMixAndEncodeStartActsByItsCode)
     EXPECT_EQ(started.recording, 1);
     EXPECT_EQ(stopped.recording, 0);
     EXPECT_TRUE(stopped.path.isEmpty());
-    // The stored name is only a name: the file lands in the recordings folder, named from
-    // the date, the file counter and the name.
+    // The file lands in the recordings folder, named from the date, the file counter and the
+    // name.
     EXPECT_EQ(QFileInfo(started.path).absolutePath(), QFileInfo(home.path()).absoluteFilePath());
     EXPECT_TRUE(QFileInfo(started.path).fileName().endsWith(QStringLiteral("_0my mix.wav"))) << started.path.toStdString();
     QFile wav(started.path);

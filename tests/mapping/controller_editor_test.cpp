@@ -230,6 +230,26 @@ TEST_F(Editor, ImportLoadsTheFileChosenAndApplyWritesIt)
     EXPECT_TRUE(mt::readFile(editor.mappingPath()).contains("<map "));
 }
 
+// The controller's master flag comes from the files the editor reads: a file that does not
+// read leaves it as it was.
+TEST_F(Editor, AnImportThatDoesNotReadLeavesTheMasterFlag)
+{
+    midi_controller_edit editor(id, a);
+    global_settings.update([&](app_settings_values& v) { v.midi_master_flags[id] = true; });
+    const QString broken = rig.home.path() + QStringLiteral("/broken.xml");
+    ASSERT_TRUE(mt::writeFile(broken, QByteArray("<midi><unclosed")));
+    rig.files << broken;
+    editor.on__ImportMIDIMapPushButton_clicked();
+    const bool* master = global_settings.midi_master_flags.find(id);
+    ASSERT_TRUE(master);
+    EXPECT_TRUE(*master);
+    rig.files << b;
+    editor.on__ImportMIDIMapPushButton_clicked();
+    master = global_settings.midi_master_flags.find(id);
+    ASSERT_TRUE(master);
+    EXPECT_FALSE(*master) << "a file without master=\"true\" is no master";
+}
+
 TEST_F(Editor, CellsWriteTheEntriesAndTheControlEditorFilesControlsByName)
 {
     midi_controller_edit editor(id, a);

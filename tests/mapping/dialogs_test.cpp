@@ -75,9 +75,12 @@ TEST(ValueDialog, BoxesAndEditsWriteTheWorkingCopiesAtOnce)
     control_value value;
     value.kind = VALUE_set;
     value.number = 20000;
-    int conditions[4] = {-1, -1, -1, -1};
+    int conditions[4] = {-1, -1, -1, 40};
     value_edit dialog(&action, &channel, &value, conditions);
     const Ui_value_edit& f = *dialog.form();
+    EXPECT_EQ(f.comboBoxCondition4->currentIndex(), -1) << "a condition outside -1 to 8 selects no item";
+    EXPECT_EQ(conditions[3], 40);
+    conditions[3] = -1;
 
     ASSERT_EQ(f._actionComboBox->count(), UIActionCount);
     EXPECT_EQ(f._actionComboBox->itemText(0), QStringLiteral("BPM_tap"));
@@ -102,7 +105,7 @@ TEST(ValueDialog, BoxesAndEditsWriteTheWorkingCopiesAtOnce)
     const struct {
         const char* typed;
         float low, high;
-    } ranges[] = {{"10-20", 10, 20}, {"-20", 0, 20}, {"1-2-3", 0, 20}, {"x-7", 0, 7}};
+    } ranges[] = {{"10-20", 10, 20}, {"-20", 0, 20}, {"1-2-3", 0, 20}, {"x-7", 0, 7}, {"inf-nan", 0, 0}};
     for (const auto& r : ranges) {
         f._valueStringLineEdit->setText(QString::fromLatin1(r.typed));
         EXPECT_FLOAT_EQ(value.range_low, r.low) << r.typed;

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,36 @@ TEST_F(MappingMode, LearningFindsOrCreatesTheCommandOfAControl)
     EXPECT_EQ(rig.boxes.size(), 1) << "no command: a skin action is ignored";
 }
 
+// The "X" beside the row under the pointer removes that row's command at each click: a
+// second click without a move removes the command now in that row; once the row is gone
+// the click does nothing.
+TEST_F(MappingMode, TheDeleteButtonRemovesTheCommandOfItsRowAtEveryClick)
+{
+    editor.resize(700, 500);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    editor.startMapping(&data);
+    for (quint8 cc : {0x01, 0x02, 0x03})
+        learn(0xB0, cc, 0x7F);
+    ASSERT_EQ(data.actions.size(), 3);
+    auto names = [&] {
+        QStringList n;
+        for (const ConsoleAction& a : data.actions)
+            n << a.control.name;
+        return n.join(QLatin1Char(',')).toStdString();
+    };
+    QTableWidget* table = editor.form()->_midiCommandListTableWidget;
+    QTest::mouseMove(table->viewport(), table->visualRect(table->model()->index(1, 1)).center());
+    ASSERT_TRUE(kt::waitFor([&] { return editor.deleteRowButton()->isVisible(); }, 5000));
+    QTest::mouseClick(editor.deleteRowButton(), Qt::LeftButton);
+    EXPECT_EQ(names(), "b0 01 7f,b0 03 7f");
+    EXPECT_TRUE(editor.deleteRowButton()->isVisible());
+    QTest::mouseClick(editor.deleteRowButton(), Qt::LeftButton);
+    EXPECT_EQ(names(), "b0 01 7f");
+    QTest::mouseClick(editor.deleteRowButton(), Qt::LeftButton);
+    EXPECT_EQ(names(), "b0 01 7f") << "its row is gone: nothing is removed";
+}
+
 TEST_F(MappingMode, ShowingAndLeavingACommandLeavesTheSavedFileByteForByte)
 {
     const QString path = rig.userFolder() + QStringLiteral("/led.xml");
@@ -172,15 +203,15 @@ TEST_F(MappingMode, DetailsStoreTheUsersChoicesInTheCommandAndItsControl)
     f._controlTypeComboBox->setCurrentIndex(2);
     const InputConsoleMessage& encoder = current().control.inputs[0];
     EXPECT_TRUE(encoder.incremental);
-    EXPECT_EQ(f._commandTypeComboBox->currentText(), QStringLiteral("7fh->40h 01h->3Fh"));
-    EXPECT_EQ(encoder.increment_from, 0x01) << "an encoder chosen by hand turns the way a learned one does";
-    EXPECT_EQ(encoder.increment_to, 0x3F);
-    EXPECT_EQ(encoder.decrement_from, 0x7F);
-    EXPECT_EQ(encoder.decrement_to, 0x40);
-    f._commandTypeComboBox->setCurrentIndex(0);
-    EXPECT_EQ(current().control.inputs[0].decrement_from, 0x01) << "the other convention, chosen";
+    EXPECT_EQ(f._commandTypeComboBox->currentText(), QStringLiteral("01h->3Fh 7fh->40h"));
+    EXPECT_EQ(encoder.decrement_from, 0x01) << "the list's first item applies";
+    EXPECT_EQ(encoder.decrement_to, 0x3F);
+    EXPECT_EQ(encoder.increment_from, 0x7F);
+    EXPECT_EQ(encoder.increment_to, 0x40);
+    f._commandTypeComboBox->setCurrentIndex(1);
+    EXPECT_EQ(current().control.inputs[0].decrement_from, 0x7F) << "the other convention, chosen";
     f._commandTypeComboBox->setCurrentIndex(2);
-    EXPECT_EQ(current().control.inputs[0].decrement_from, 0x01) << "Absolute changes nothing";
+    EXPECT_EQ(current().control.inputs[0].decrement_from, 0x7F) << "Absolute changes nothing";
     f._commandTypeComboBox->setCurrentIndex(1);
     EXPECT_EQ(data.controls.value(current().control.name).inputs[0].incremental, true);
 

@@ -195,6 +195,17 @@ TEST_F(Page, ApplySwitchesTheMappingAndStoresThePairs)
     EXPECT_TRUE(storedPairs().isEmpty());
 }
 
+// With no mapping in use at all, Apply switches no controller.
+TEST_F(Page, ApplyWithNoMappingInUseSwitchesNothing)
+{
+    showPage();
+    global_settings.update([](app_settings_values& v) { v.midi_mappings.elements.clear(); });
+    select(factory);
+    page->apply_settings();
+    EXPECT_EQ(settings_hardware_control::editorFor(id)->controls().keys(), QStringList{"U"});
+    EXPECT_TRUE(global_settings.midi_mappings.elements.isEmpty());
+}
+
 TEST_F(Page, NewAndDuplicateNumberTheirNamesAndNeverOverwriteAFile)
 {
     const auto named = [](QStringList names) {

@@ -26,12 +26,15 @@
 #include "view/GUIView.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -66,6 +69,14 @@ void act(rig::Program& p, dj::UIActionEnum action, int channel, double number = 
     v.pressed = true;
     v.extra = extra;
     rig::onEngine([&] { p.engine()->received_ui_action(action, channel, v); });
+}
+
+// The access bits of a file in octal ("" when it is not there).
+std::string fileMode(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? QString::number(st.st_mode & 0777, 8).toStdString()
+                                                                 : std::string();
 }
 
 QString slotFile(rig::Program& p, int deck, int slot)
@@ -256,6 +267,7 @@ TEST(SamplerLibraryRoad, AKeptSampleRecordingIsASampleRecordAndIsNeverDeletedUna
         first = slotFile(program, 1, 1);
         ASSERT_TRUE(first.startsWith(dj::get_loop_samples_directory() + QLatin1Char('/'))) << first.toStdString();
         ASSERT_TRUE(QFileInfo(first).isFile());
+        EXPECT_EQ(fileMode(first), "660");
         ASSERT_TRUE(rig::waitFor([&] { return record(first) != nullptr; }, 10000));
         TrackPtr t = record(first);
         EXPECT_TRUE(t->isSample);
@@ -281,6 +293,7 @@ TEST(SamplerLibraryRoad, AKeptSampleRecordingIsASampleRecordAndIsNeverDeletedUna
         }
         named = slotFile(program, 1, 1);
         ASSERT_EQ(QFileInfo(named).fileName(), QStringLiteral("myhit.wav"));
+        EXPECT_EQ(fileMode(named), "660");
         EXPECT_FALSE(QFileInfo::exists(second));
         ASSERT_TRUE(rig::waitFor([&] { return record(named) != nullptr; }, 10000));
         EXPECT_TRUE(record(second) == nullptr);
@@ -360,6 +373,7 @@ TEST(SamplerLibraryRoad, ALoopCutFromAPlayingDeckGetsItsTracksRecordAndItsBpmStr
                 return info.artist == QStringLiteral("Ann [Loop]") && info.title == QStringLiteral("Alpha");
             },
             10000));
+        EXPECT_EQ(fileMode(loop), "660") << "tagged, it keeps its mode";
         // The library's 124 BPM sets the slot's stretching against deck 2's 100 BPM.
         double ratio = 0;
         EXPECT_TRUE(rig::waitFor(
@@ -409,10 +423,10 @@ SlotTempo slotTempo(rig::Program& p, int deck, int slot)
     return t;
 }
 
-// A slot loaded before the library knows its file's tempo stretches by the tempo the
-// library finds later: its analysis, then an edit of the file's BPM on the other deck. A
-// sample in which the analysis finds nothing (a recorded silence) is analysed once, not
-// again on every news of its record.
+// A slot loaded before the library knows its file's tempo keeps the tempo the library finds
+// later (its analysis, then an edit of the file's BPM on the other deck) and stretches by it
+// from its deck's next beat information on. A sample in which the analysis finds nothing (a
+// recorded silence) is analysed once, not again on every news of its record.
 TEST(SamplerLibraryRoad, ASlotsStretchingFollowsTheLibrarysTempoOfItsFile)
 {
     kt::TempHome home;
@@ -447,6 +461,13 @@ TEST(SamplerLibraryRoad, ASlotsStretchingFollowsTheLibrarysTempoOfItsFile)
             },
             10000);
     };
+    // The tempo is kept at once; the stretching follows at the deck's next beat information.
+    const auto keeps = [&](float bpm) {
+        return rig::waitFor([&] { return slotTempo(program, 2, 1).libraryBpm == bpm; }, 10000);
+    };
+    const auto deckBeatInfo = [&] { act(program, dj::UI_edit_bpm, 2, 0, QVariant(deckBpm)); };
+    ASSERT_TRUE(keeps(analysed)) << "analysed " << analysed << ", slot " << slotTempo(program, 2, 1).libraryBpm;
+    deckBeatInfo();
     EXPECT_TRUE(follows(analysed)) << "analysed " << analysed << ", slot " << slotTempo(program, 2, 1).libraryBpm
                                    << ", ratio " << slotTempo(program, 2, 1).ratio;
 
@@ -454,9 +475,13 @@ TEST(SamplerLibraryRoad, ASlotsStretchingFollowsTheLibrarysTempoOfItsFile)
     ASSERT_TRUE(program.drop(1, brk));
     ASSERT_TRUE(program.waitLoaded(1));
     const float edited = 117.5f;
+    const double before = slotTempo(program, 2, 1).ratio;
     act(program, dj::UI_edit_bpm, 1, 0, QVariant(edited));
     ASSERT_TRUE(rig::waitFor([&] { return std::fabs(column(t, dj::dbase::Bpm).toDouble() - edited) < 1e-3; }, 10000))
         << column(t, dj::dbase::Bpm).toStdString();
+    ASSERT_TRUE(keeps(edited));
+    EXPECT_EQ(slotTempo(program, 2, 1).ratio, before) << "the stretching waits for the deck";
+    deckBeatInfo();
     EXPECT_TRUE(follows(edited)) << "slot " << slotTempo(program, 2, 1).libraryBpm << ", ratio "
                                  << slotTempo(program, 2, 1).ratio;
     EXPECT_EQ(slotTempo(program, 2, 2).libraryBpm, 0.0f);

@@ -22,8 +22,8 @@
 using dj::audio::Encoding_options;
 using dj::audio::settings_record_ui;
 
-// Each button answers as soon as it goes down; Escape and closing the window keep the
-// files (1).
+// Each button answers as soon as it goes down, Return the focused one ("Save" at first);
+// Escape and closing the window keep the files (1).
 TEST(AfterRecordingDialog, ButtonsAnswerOnPressEscapeAndCloseKeep)
 {
     struct Row { const char* what; std::function<void(Encoding_options&)> act; int answer; };
@@ -33,6 +33,7 @@ TEST(AfterRecordingDialog, ButtonsAnswerOnPressEscapeAndCloseKeep)
         {"share", [](Encoding_options& d) { QTest::mousePress(d.saveShareButton(), Qt::LeftButton); }, 3},
         {"cancel", [](Encoding_options& d) { QTest::mousePress(d.cancelButton(), Qt::LeftButton); }, 0},
         {"cancel clicked", [](Encoding_options& d) { QTest::mouseClick(d.cancelButton(), Qt::LeftButton); }, 0},
+        {"return on the first button", [](Encoding_options& d) { QTest::keyClick(&d, Qt::Key_Return); }, 1},
         {"escape", [](Encoding_options& d) { QTest::keyClick(&d, Qt::Key_Escape); }, 1},
         {"title bar", [](Encoding_options& d) { d.close(); }, 1},
     };
@@ -104,25 +105,32 @@ TEST_F(AfterRecordingDialogSize, FollowsTheLanguageSuffix)
     }
 }
 
-// What the page loads: a value its lists do not offer, that does not parse or is
-// missing takes the factory value, which is written back; good values stay.
-TEST_F(RecordPage, LoadRepairsStoredValues)
+// What the page loads: a key that does not parse or is missing takes the factory value,
+// which is written back; a value that parses is taken as it stands, and the start's save
+// stores what the lists show of it (a list that offers no such item keeps its item, a
+// quality outside 1 to 10 selects none and stores 0, a format other than 0 or 1 stores 1).
+TEST_F(RecordPage, LoadTakesWhatParsesAndRepairsTheRest)
 {
-    struct Row { const char* key; QString stored; QString repaired; };
+    struct Row { const char* key; QString stored; QString after; };
     const Row rows[] = {
-        {"record-format", "7", "0"},
+        {"record-format", "7", "1"},
+        {"record-format", "x", "0"},
         {"record-format", "1", "1"},
-        {"record-bitrate", "129", "128"},
+        {"record-bitrate", "129", "24"},
         {"record-bitrate", "192", "192"},
         {"record-file-size", "lots", "4194303"},
-        {"record-file-size", "1048576.5", "1048576"},
-        {"record-filename", "../../etc/x", "rec"},
+        {"record-file-size", "1048576.5", "4194303"},
+        {"record-file-size", "1e300", "4194303"},
+        {"record-filename", "/etc/x", "rec"},
+        {"record-filename", "", "rec"},
         {"record-filename", "live", "live"},
         {"record-direct-mode", "yes", "0"},
-        {"record-buffer-size", "300", "200"},
+        {"record-direct-mode", "2", "1"},
+        {"record-buffer-size", "7", "200"},
         {"record-buffer-size", "50", "50"},
-        {"encoding-quality", "11", "5"},
-        {"encoding-quality", "0", "5"},
+        {"encoding-quality", "42", "0"},
+        {"encoding-quality", "-2147483648", "0"},
+        {"encoding-quality", "x", "5"},
         {"encoding-quality", "9", "9"},
         {"record-encoder", "", "/usr/bin/lame"},
     };
@@ -130,7 +138,7 @@ TEST_F(RecordPage, LoadRepairsStoredValues)
         SCOPED_TRACE(std::string(r.key) + "=" + r.stored.toStdString());
         store(r.key, r.stored);
         settings_record_ui page;
-        EXPECT_EQ(stored(r.key), r.repaired);
+        EXPECT_EQ(stored(r.key), r.after);
     }
     store("record-bitrate", "320");
     store("encoding-quality", "3");
@@ -143,6 +151,23 @@ TEST_F(RecordPage, LoadRepairsStoredValues)
     EXPECT_EQ(page.bitrateList()->currentText(), QString("320 Kbs"));
     EXPECT_EQ(page.qualityList()->currentText(), QString("3"));
     EXPECT_EQ(page.splitList()->currentText(), QString("2 GB"));
+}
+
+// The encoder field stores "record-encoder" at every change of its text: an existing file
+// by its path, anything else as the factory encoder; the field keeps what was typed.
+TEST_F(RecordPage, EncoderFieldStoresAtOnce)
+{
+    settings_record_ui page;
+    const QString encoder = tool("myencoder");
+    page.encoderField()->setText(encoder);
+    EXPECT_EQ(stored("record-encoder"), encoder);
+    page.encoderField()->setText(home->path() + "/missing");
+    EXPECT_EQ(stored("record-encoder"), QString("/usr/bin/lame"));
+    EXPECT_EQ(page.encoderField()->text(), home->path() + "/missing");
+    // A stored encoder that is not there is the factory one once the page is filled.
+    store("record-encoder", home->path() + "/gone");
+    page.open_settings();
+    EXPECT_EQ(page.current().encoder, QString("/usr/bin/lame"));
 }
 
 // The recording-file check: a path from an existing root, no reserved characters in its
@@ -172,8 +197,9 @@ TEST_F(RecordPage, RecordPathCheck)
         EXPECT_EQ(settings_record_ui::isValidRecordPath(r.text), r.ok) << r.text.toStdString();
 }
 
-// Ok stores every value together (the encoder too) and announces "record" once; a
-// refused field warns, is reset and stores nothing; Cancel forgets the edits.
+// Ok stores every value together and announces "record" once; a refused field warns, is
+// reset and stores nothing; Cancel forgets the edits but for what the encoder field stored
+// at once.
 TEST_F(RecordPage, OkStoresAndCancelForgets)
 {
     settings_record_ui page;
@@ -189,7 +215,7 @@ TEST_F(RecordPage, OkStoresAndCancelForgets)
     EXPECT_EQ(warnings, QStringList{"Not a valid path or file."});
     EXPECT_EQ(page.fileField()->text(), before);
 
-    // Cancel: the edits, the encoder among them, are gone.
+    // Cancel: the edits are gone; the encoder its field stored stays stored.
     const QString encoder = tool("myencoder");
     page.fileField()->setText(home->path() + "/take");
     page.encoderField()->setText(encoder);
@@ -197,7 +223,8 @@ TEST_F(RecordPage, OkStoresAndCancelForgets)
     page.cancel_settings();
     page.close_settings();
     EXPECT_EQ(page.fileField()->text(), before);
-    EXPECT_EQ(stored("record-encoder"), QString("/usr/bin/lame"));
+    EXPECT_EQ(stored("record-format"), QString("0"));
+    EXPECT_EQ(stored("record-encoder"), encoder);
     EXPECT_EQ(dj::global_settings.recordSettings().encoder, QString("/usr/bin/lame"));
     EXPECT_TRUE(changed.empty());
 

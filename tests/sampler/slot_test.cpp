@@ -164,7 +164,10 @@ TEST(SamplerSlot, OneShotPlaysOnceAndWhole)
 }
 
 // A loop of 3.8 beats at the deck's 120 BPM is stretched to 4 beats and waits for the
-// deck's beat: its hits fall on the deck's half beats from that beat on, pass after pass.
+// deck's beat: started while the deck's last beat lies further back than the wait's window
+// (six blocks), it stays silent until the deck reports its next beat, and its hits then fall
+// on the deck's beats, pass after pass. Started within the window of a beat, or while the
+// deck reports no beat, it starts at once.
 TEST(SamplerSlot, LoopStretchedToTheDeckStartsOnItsBeat)
 {
     QTemporaryDir dir;
@@ -180,28 +183,45 @@ TEST(SamplerSlot, LoopStretchedToTheDeckStartsOnItsBeat)
     }
     ASSERT_TRUE(kt::writeTestWav(path, loop, kRate, 2, true));
 
-    NullDeck rig;
-    BassSample3 slot(4, 1);
-    slot.mixerHandle = rig.deckMixer();
-    ASSERT_TRUE(slot.open(path, false));
-    dj::AUDIOBPMResults deck;
-    deck.bpm = 120;
-    slot.setBeatInfo(deck);
-    EXPECT_NEAR(slot.stretchRatio(), 4.0 / 3.8, 1e-4);
-    slot.setLoop(true);
-    slot.setVolume(1.0f);
-    rig.render(4096);
-    const double deckBeat = NullDeck::now() + 0.2; // the deck reports its next beat
-    slot.receiveBeatFromTrack(12, deckBeat);
-    ASSERT_TRUE(slot.play());
-    rig.render((long long)(5.0 * kRate));
-    slot.stop();
+    const double block = double(NullDeck::kBlock) / kRate;
+    struct Case { const char* what; bool reporting; double back; bool waits; };
+    for (const Case c : {Case{"last beat 0.2 s back", true, 0.2, true}, Case{"last beat 0.01 s back", true, 0.01, false},
+                         Case{"no beat reported", false, 0.0, false}}) {
+        SCOPED_TRACE(c.what);
+        const bool reporting = c.reporting;
+        NullDeck rig;
+        BassSample3 slot(4, 1);
+        slot.mixerHandle = rig.deckMixer();
+        ASSERT_TRUE(slot.open(path, false));
+        dj::AUDIOBPMResults deck;
+        deck.bpm = 120;
+        slot.setBeatInfo(deck);
+        EXPECT_NEAR(slot.stretchRatio(), 4.0 / 3.8, 1e-4);
+        slot.setLoop(true);
+        slot.setVolume(1.0f);
+        rig.render(4096);
+        const double started = NullDeck::now();
+        double deckBeat = started - c.back;
+        if (reporting)
+            slot.receiveBeatFromTrack(11, deckBeat);
+        ASSERT_TRUE(slot.play());
+        while (NullDeck::now() < started + 5.0) {
+            if (reporting && NullDeck::now() >= deckBeat + beat) {
+                deckBeat += beat;
+                slot.receiveBeatFromTrack(12, deckBeat);
+            }
+            rig.renderBlock();
+        }
+        slot.stop();
 
-    const auto heard = onsets(rig.master(), 0, 0.05f, 600);
-    ASSERT_GE(heard.size(), 8u);
-    for (size_t i = 0; i < heard.size(); ++i) {
-        const double t = double(heard[i]) / kRate;
-        EXPECT_NEAR(t, deckBeat + double(i) * beat, 0.005) << "hit " << i;
+        const auto heard = onsets(rig.master(), 0, 0.05f, 600);
+        ASSERT_GE(heard.size(), 8u);
+        const double first = double(heard[0]) / kRate;
+        const double due = c.waits ? started - c.back + beat : started;
+        EXPECT_GE(first, due - 0.005);
+        EXPECT_LE(first, due + 2 * block + 0.005);
+        for (size_t i = 1; i < heard.size(); ++i)
+            EXPECT_NEAR(double(heard[i]) / kRate, first + double(i) * beat, 0.005) << "hit " << i;
     }
 }
 
@@ -260,11 +280,20 @@ TEST(SamplerSlot, SampleRecordedFromTheDeckIsKeptAndLoaded)
             QFile(taken).open(QIODevice::WriteOnly);
             EXPECT_FALSE(slot->saveSample(taken)) << "never over another file";
             EXPECT_EQ(slot->filePath(), recording);
+            // A recording the slot still holds as one, saved under its own name, loses the
+            // name's first character.
+            slot->setRecordPath(recording);
+            ASSERT_TRUE(slot->saveSample(recording));
+            const QString shortened = QFileInfo(recording).path() + "/" + QFileInfo(recording).fileName().mid(1);
+            EXPECT_EQ(slot->filePath(), shortened);
+            EXPECT_TRUE(slot->recordPath().isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(recording));
+            const QString recordingNow = shortened;
             saved = home.path() + "/rec_take.wav";
             ASSERT_TRUE(slot->saveSample(saved));
             EXPECT_EQ(slot->filePath(), saved);
             EXPECT_EQ(slot->displayName(), QString("rec_take"));
-            EXPECT_FALSE(QFileInfo::exists(recording));
+            EXPECT_FALSE(QFileInfo::exists(recordingNow));
             slot.reset();
             EXPECT_TRUE(QFileInfo::exists(saved)) << "a saved recording stays";
             EXPECT_EQ(decodeAll(saved), got);

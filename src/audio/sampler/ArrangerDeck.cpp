@@ -1,5 +1,6 @@
 #include "audio/sampler/ArrangerDeck.h"
 
+#include "app/trace.h"
 #include "app/FileUtils.h"
 #include "app/bus/sampler_reports.h"
 #include "audio/sampler/BassArrangerSample.h"
@@ -81,7 +82,7 @@ bool ArrangerDeck::init(int id, snd::Handle deckMixer, int sampleRate)
     if (!m_stream) {
         m_stream = snd::createStream(m_rate, 2, &ArrangerDeck::StreamProc, this);
         if (!m_stream) {
-            qDebug() << "Bass Error init arrangerdeck";
+            PrintBassError(QStringLiteral("init"), QStringLiteral("arrangerdeck"), __LINE__);
             return false;
         }
         snd::setVolume(m_stream, m_volume.load());
@@ -151,7 +152,7 @@ bool ArrangerDeck::setVolume(float volume)
     m_volume.store(level);
     emit arranger_property_changed(AUDIO_sequencer_volume, m_id, QVariant::fromValue(level * 100.0f));
     if (m_stream && !snd::setVolume(m_stream, level)) {
-        qDebug() << "Bass Error setVolume arrangerdeck";
+        PrintBassError(QStringLiteral("setVolume"), QStringLiteral("arrangerdeck"), __LINE__);
         return false;
     }
     return true;
@@ -209,7 +210,7 @@ void ArrangerDeck::attachStream()
     if (snd::mixerOfSource(m_stream))
         snd::mixerRemoveSource(m_stream);
     if (!snd::mixerAddSource(m_deckMixer, m_stream, 0))
-        qDebug() << "Bass Error plugToMixer arrangerdeck";
+        PrintBassError(QStringLiteral("plugToMixer"), QStringLiteral("arrangerdeck"), __LINE__);
 }
 
 bool ArrangerDeck::plugToMixer(int)

@@ -1,5 +1,6 @@
 #include "audio/sampler/BassArrangerSample.h"
 
+#include "app/trace.h"
 #include "app/bus/UIDJError.h"
 #include "sound/core/sound.h"
 #include "sound/decode/decoder.h"
@@ -77,7 +78,7 @@ bool BassArrangerSample::open(const QString& path)
     }
     const int channels = decoder->channels();
     if (channels < 1 || decoder->sampleRate() <= 0) {
-        qDebug() << "Bass Error open BassArrangerSample2" << path;
+        PrintBassError(QStringLiteral("open"), QStringLiteral("BassArrangerSample2"), __LINE__);
         return false;
     }
     std::vector<float> raw;

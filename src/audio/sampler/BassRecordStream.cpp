@@ -1,5 +1,6 @@
 #include "audio/sampler/BassRecordStream.h"
 
+#include "app/trace.h"
 #include "app/FileUtils.h"
 #include "app/app_settings.h"
 #include "app/bus/UIDJError.h"
@@ -58,6 +59,11 @@ bool BassRecordStream::isRecording() const
 QString BassRecordStream::currentFile() const
 {
     return m_recordThread->currentFile();
+}
+
+long long BassRecordStream::queuedBytes() const
+{
+    return m_recordThread->queuedBytes();
 }
 
 QStringList BassRecordStream::recordedFiles() const
@@ -249,8 +255,7 @@ void BassRecordStream::startConversion(const QStringList& present, bool share)
     m_conversionOutput.clear();
     m_convertingFiles = present;
     const cfg_record settings = dj::global_settings.recordSettings();
-    const int quality = std::clamp(settings.quality, 1, 10);
-    m_vorbisThread->init(present, unsigned(quality), dj::global_settings.sampleRateNow(), 2);
+    m_vorbisThread->init(present, unsigned(settings.quality), dj::global_settings.sampleRateNow(), 2);
     m_vorbisThread->start(QThread::LowestPriority);
 }
 
@@ -296,6 +301,15 @@ void BassRecordStream::removeConvertedFiles(const QString& oggFile)
 
 // ---- sample recordings
 
+namespace {
+// Read and write for the owner and the group (660).
+void setSampleFileMode(const QString& path)
+{
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                    | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
+}
+} // namespace
+
 bool BassRecordStream::recordSampleStart(BassSample3* slot, snd::Handle channel)
 {
     if (!slot || slot->encoderHandle() || !channel)
@@ -317,11 +331,11 @@ bool BassRecordStream::recordSampleStart(BassSample3* slot, snd::Handle channel)
     const snd::Handle encoder = snd::startEncoderFile(channel, QFile::encodeName(path).toStdString(), false);
     slot->startRecordTimer(kSampleRecordMs);
     if (!encoder) {
-        qWarning() << "recordSampleStart: the encoder did not start" << int(snd::lastError());
+        PrintBassError(QStringLiteral("recordSampleStart"), QStringLiteral("BassRecordStream"), __LINE__);
         return false;
     }
     slot->setEncoderHandle(encoder);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
+    setSampleFileMode(path);
     return true;
 }
 
@@ -341,6 +355,8 @@ bool BassRecordStream::recordSampleStop(BassSample3* slot, bool discard)
         m_lastOutput.clear();
         return ok;
     }
+    // The encoder puts its file under this name only when it ends: the mode is set now.
+    setSampleFileMode(path);
     slot->open(path, true);
     m_lastOutput = path;
     return ok;

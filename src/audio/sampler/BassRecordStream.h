@@ -64,6 +64,8 @@ public:
     // The file being written, or the first file of the last recording.
     QString currentFile() const;
     QStringList recordedFiles() const;
+    // The bytes the recorder thread has not taken yet.
+    long long queuedBytes() const;
 
     // Factor on every recorded sample (0 to 1, the recording volume).
     void setRecordGain(float gain) { m_recordGain.store(gain, std::memory_order_relaxed); }

@@ -20,6 +20,8 @@ int BassRecordThread::insert_item(const void* data, int bytes, void* thread)
     const unsigned long long tail = self->m_tail.load(std::memory_order_acquire);
     const size_t size = self->m_queue.size();
     if (size == 0 || size - size_t(head - tail) <= size_t(bytes)) {
+        self->m_refusedBytes.store(bytes, std::memory_order_relaxed);
+        self->m_refusedFree.store((long long)(size - size_t(head - tail)), std::memory_order_relaxed);
         self->m_overrun.store(true, std::memory_order_relaxed);
         return -3;
     }

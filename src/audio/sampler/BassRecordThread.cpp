@@ -1,5 +1,6 @@
 #include "audio/sampler/BassRecordThread.h"
 
+#include "app/trace.h"
 #include "app/app_settings.h"
 #include "app/bus/UIDJError.h"
 #include "app/bus/engine_reports.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,20 +25,6 @@ namespace {
 
 constexpr double kQueueSeconds = 10.0;
 constexpr size_t kEncoderQueueBytes = size_t(8) << 20;
-
-// A file name of the settings, never a path: no separators, no control characters, no
-// leading dots.
-QString plainName(const QString& stored)
-{
-    QString name = stored;
-    const int slash = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
-    if (slash >= 0)
-        name = name.mid(slash + 1);
-    name.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f\"*:<>?|]")));
-    while (name.startsWith(QLatin1Char('.')))
-        name.remove(0, 1);
-    return name.isEmpty() ? QStringLiteral("rec") : name;
-}
 
 // A path no file holds and no earlier file of this recorder had: " (2)", " (3)" ... before
 // the suffix.
@@ -57,12 +43,6 @@ QString unusedPath(const QString& path, const QSet<QString>& used)
     }
 }
 
-bool isExecutableFile(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.isAbsolute() && info.isFile() && info.isExecutable();
-}
-
 } // namespace
 
 const std::vector<int>& BassRecordThread::bitrates()
@@ -77,29 +57,35 @@ QString BassRecordThread::fileNameFor(const cfg_record& settings, const QDateTim
     const QString folder = settings.directory;
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return QString();
-    QString name = plainName(settings.file_name);
+    QString path = folder + QLatin1Char('/') + settings.file_name;
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     const QString suffix = dot >= 0 ? name.mid(dot + 1) : QString();
     if (settings.format == 1 || settings.format == 0) {
         const QString wanted = settings.format == 1 ? QStringLiteral("mp3") : QStringLiteral("wav");
-        name = suffix.isEmpty() ? name + QLatin1Char('.') + wanted : name.left(dot + 1) + wanted;
+        if (suffix.isEmpty())
+            path += QLatin1Char('.') + wanted;
+        else
+            path.replace(path.lastIndexOf(suffix), suffix.size(), wanted);
     }
+    const QFileInfo info(path);
+    const QString file = info.fileName();
     if (storedName)
-        *storedName = name;
-    const int first = name.indexOf(QLatin1Char('.'));
-    const int last = name.lastIndexOf(QLatin1Char('.'));
-    const QString base = first >= 0 ? name.left(first) : name;
-    const QString ext = last >= 0 ? name.mid(last + 1) : QString();
-    QString dir = QDir(folder).absolutePath();
+        *storedName = file;
+    const int first = file.indexOf(QLatin1Char('.'));
+    const int last = file.lastIndexOf(QLatin1Char('.'));
+    const QString base = first >= 0 ? file.left(first) : file;
+    const QString ext = last >= 0 ? file.mid(last + 1) : QString();
+    QString dir = info.absolutePath();
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
     return dir + when.toString(QStringLiteral("yyyy-MM-dd_hh'h'mm'm'ss's'_")) + QString::number(counter) + base
-           + (ext.isEmpty() ? QString() : QLatin1Char('.') + ext);
+           + QLatin1Char('.') + ext;
 }
 
-QStringList BassRecordThread::encoderArguments(const QString& encoder, int bitrate, const QString& output)
+QStringList BassRecordThread::encoderArguments(const QString& encoder, const QString& bitrate, const QString& output)
 {
-    return {encoder, QStringLiteral("-b"), QString::number(bitrate), QStringLiteral("-"), output};
+    return {encoder, QStringLiteral("-b"), bitrate, QStringLiteral("-"), output};
 }
 
 BassRecordThread::BassRecordThread()
@@ -148,19 +134,7 @@ bool BassRecordThread::startThread(AudioMixer* mixer)
     m_rate = info.rate > 0 ? info.rate : 44100;
     m_firstChannel = std::clamp(mixer->element.channel, 0, std::max(0, info.channels - 1));
     m_channels = mixer->element.mono || m_firstChannel + 1 >= info.channels ? 1 : 2;
-    m_settings = dj::global_settings.recordSettings();
-    // The MP3 encoder and its bit rate are the store's as the recording starts (the record
-    // page keeps them there): a change takes effect at the next recording.
-    m_encoderStored = settings_manager::exists();
-    if (m_encoderStored) {
-        settings_manager* store = settings_manager::instance();
-        m_settings.encoder = store->get_property(SETTINGS_AUDIO, QStringLiteral("record-encoder"));
-        const QString rate = store->get_property(SETTINGS_AUDIO, QStringLiteral("record-bitrate")).trimmed();
-        bool ok = false;
-        const int bitrate = rate.toInt(&ok);
-        m_settings.bitrate = ok ? bitrate : 128;
-    }
-    m_splitLimit = m_settings.file_size * 1024.0;
+    m_splitLimit = dj::global_settings.recordSettings().file_size * 1024.0;
     if (!(m_splitLimit > 0))
         m_splitLimit = 4194303.0 * 1024.0;
     m_fileCounter = 0;
@@ -181,13 +155,11 @@ bool BassRecordThread::startThread(AudioMixer* mixer)
         m_recordedFiles.clear();
         m_currentFile.clear();
     }
+    // A first file that does not start starts no recording: its error is the answer.
     if (!switchToNewFile())
         return false;
-    QString stored;
-    fileNameFor(m_settings, QDateTime::currentDateTime(), 0, &stored);
-    if (settings_manager::exists())
-        settings_manager::instance()->set_property(SETTINGS_AUDIO, QStringLiteral("record-filename"), stored);
     m_active.store(true, std::memory_order_release);
+    qDebug() << "EMIT encodeStart" << isRunning();
     emit send_audio_property_changed(AUDIO_record_state, 0, QVariant::fromValue(AudioRecord{currentFile(), 1}));
     start();
     return true;
@@ -195,11 +167,25 @@ bool BassRecordThread::startThread(AudioMixer* mixer)
 
 bool BassRecordThread::switchToNewFile()
 {
-    const cfg_record& s = m_settings;
-    QString path = fileNameFor(s, QDateTime::currentDateTime(), m_fileCounter);
+    // Format, folder and name as the settings hold them now, for every file.
+    const cfg_record s = dj::global_settings.recordSettings();
+    m_format = s.format;
+    QString stored;
+    QString path = fileNameFor(s, QDateTime::currentDateTime(), m_fileCounter, &stored);
     if (path.isEmpty()) {
         reportError(tr("Recording Error: destination folder not valid!"));
         return false;
+    }
+    settings_manager* store = settings_manager::exists() ? settings_manager::instance() : nullptr;
+    if (store)
+        store->set_property(SETTINGS_AUDIO, QStringLiteral("record-filename"), stored);
+    // A name no file has and no earlier file of this recorder had.
+    path = unusedPath(path, m_usedPaths);
+    m_usedPaths.insert(path);
+    {
+        QMutexLocker lock(&m_filesLock);
+        m_currentFile = path;
+        m_recordedFiles.append(path);
     }
     snd::PcmFormat format;
     format.rate = m_rate;
@@ -207,50 +193,42 @@ bool BassRecordThread::switchToNewFile()
     format.sample = snd::SampleFormat::Float32;
     std::unique_ptr<snd::Encoder> encoder;
     if (s.format == 1) {
-        if (s.encoder.isEmpty() && !m_encoderStored) {
+        const QString program = store ? store->get_property(SETTINGS_AUDIO, QStringLiteral("record-encoder")) : QString();
+        if (program.isNull()) {
             qDebug() << "Encoder plugin not set";
             reportError(tr("Recording Error: Encoder plugin not set!"));
             return false;
         }
-        // A stored but empty path is no program either.
-        if (s.encoder.isEmpty() || !isExecutableFile(s.encoder)) {
+        if (!QFileInfo::exists(program)) {
             reportError(tr("Recording Error: Encoder plugin is not correctly set!"));
             return false;
         }
-        const auto& rates = bitrates();
-        const int bitrate = std::find(rates.begin(), rates.end(), s.bitrate) != rates.end() ? s.bitrate : 128;
-        // The name is taken before the program starts, so that no other recording gets it.
-        int fd = -1;
-        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-            path = unusedPath(path, m_usedPaths);
-            fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0 && errno != EEXIST)
-                break;
-        }
+        QString bitrate = store->get_property(SETTINGS_AUDIO, QStringLiteral("record-bitrate"));
+        if (bitrate.isEmpty())
+            bitrate = QStringLiteral("128");
+        // The file is made before the program starts, so that no other recording takes it.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             reportError(tr("Recording Error: the recording file could not be created!"));
             return false;
         }
         ::close(fd);
         std::vector<std::string> args;
-        for (const QString& a : encoderArguments(s.encoder, bitrate, path))
+        for (const QString& a : encoderArguments(program, bitrate, path))
             args.push_back(a.toStdString());
         snd::Error error = snd::Error::Ok;
         encoder = snd::Encoder::startProgram(args, format, m_encoderOptions, &error);
         if (!encoder) {
+            PrintBassError(QStringLiteral("switchToNewFile"), QStringLiteral("BassRecordThread"), __LINE__);
             QFile::remove(path);
             reportError(tr("Recording Error: the encoder could not be started!"));
             return false;
         }
     } else {
         snd::Error error = snd::Error::Ok;
-        for (int attempt = 0; attempt < 100 && !encoder; ++attempt) {
-            path = unusedPath(path, m_usedPaths);
-            encoder = snd::Encoder::startFile(QFile::encodeName(path).toStdString(), format, m_encoderOptions, &error);
-            if (!encoder && !QFileInfo::exists(path))
-                break;
-        }
+        encoder = snd::Encoder::startFile(QFile::encodeName(path).toStdString(), format, m_encoderOptions, &error);
         if (!encoder) {
+            PrintBassError(QStringLiteral("switchToNewFile"), QStringLiteral("BassRecordThread"), __LINE__);
             reportError(tr("Recording Error: the recording file could not be created!"));
             return false;
         }
@@ -259,10 +237,6 @@ bool BassRecordThread::switchToNewFile()
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
     m_encoder = std::move(encoder);
     m_fileBytes = 0;
-    m_usedPaths.insert(path);
-    QMutexLocker lock(&m_filesLock);
-    m_currentFile = path;
-    m_recordedFiles.append(path);
     return true;
 }
 
@@ -287,13 +261,17 @@ long long BassRecordThread::take(char* out, long long bytes)
 
 void BassRecordThread::checkEncoder()
 {
-    if (m_overrun.exchange(false) && !m_failed.exchange(true))
+    // Every poll that found blocks refused says so again, while what fits is still written
+    // until the engine stops the recording.
+    if (m_overrun.exchange(false)) {
+        qDebug() << m_refusedBytes.load() << "BUFFER de la DSP prea mare" << m_refusedFree.load();
         reportError(tr("Recording Error: recording speed too high! Recording stopped!"));
+    }
     if (m_failed.load() || !m_encoder || !m_encoder->counts().failed)
         return;
     m_failed.store(true);
-    reportError(m_settings.format == 1 ? tr("Recording Error: the MP3 encoder stopped!")
-                                       : tr("Recording Error: the recording file could not be written!"));
+    reportError(m_format == 1 ? tr("Recording Error: the MP3 encoder stopped!")
+                              : tr("Recording Error: the recording file could not be written!"));
 }
 
 bool BassRecordThread::remove_item(long long bytes)
@@ -307,43 +285,38 @@ bool BassRecordThread::remove_item(long long bytes)
         m_tail.fetch_add((unsigned long long)bytes, std::memory_order_release);
         return false;
     }
-    long long moved = 0;
-    while (moved < bytes) {
-        if (!m_encoder)
-            return moved > 0;
-        // A file takes sample data up to the split size exactly; the rest begins the next.
-        const long long room = (long long)m_splitLimit - (long long)m_fileBytes;
-        long long n = std::min(bytes - moved, room - room % frameBytes);
-        if (n <= 0) {
-            m_encoder->finish();
-            checkEncoder();
-            m_encoder.reset();
-            ++m_fileCounter;
-            if (!switchToNewFile()) {
-                m_failed.store(true);
-                return moved > 0;
-            }
-            continue;
+    if (!m_encoder)
+        return false;
+    // A file takes whole batches while its sample data stays within the split size; the
+    // batch that would pass it begins the next file (a file that holds nothing yet takes
+    // the batch whatever its size, so no file of a recording stays empty).
+    if (m_fileBytes > 0 && double(m_fileBytes) + double(bytes) > m_splitLimit) {
+        m_encoder->finish();
+        checkEncoder();
+        m_encoder.reset();
+        ++m_fileCounter;
+        if (!switchToNewFile()) {
+            m_failed.store(true);
+            return false;
         }
-        // The encoder's queue is never overrun: what does not fit waits in the block queue.
-        const snd::Encoder::Counts c = m_encoder->counts();
-        const long long free = (long long)m_encoderOptions.queueBytes - (long long)c.queued;
-        n = std::min(n, free - free % frameBytes);
-        if (n <= 0)
-            break;
-        take(m_staging.data(), n);
-        if (!m_encoder->write(m_staging.data(), size_t(n))) {
-            checkEncoder();
-            if (!m_failed.load()) {
-                m_failed.store(true);
-                reportError(tr("Recording Error: the recording file could not be written!"));
-            }
-            return true;
-        }
-        m_fileBytes += (unsigned long long)n;
-        moved += n;
     }
-    return moved > 0;
+    // The encoder's queue is never overrun: what does not fit waits in the block queue.
+    const snd::Encoder::Counts c = m_encoder->counts();
+    const long long free = (long long)m_encoderOptions.queueBytes - (long long)c.queued;
+    const long long n = std::min(bytes, free - free % frameBytes);
+    if (n <= 0)
+        return false;
+    take(m_staging.data(), n);
+    if (!m_encoder->write(m_staging.data(), size_t(n))) {
+        checkEncoder();
+        if (!m_failed.load()) {
+            m_failed.store(true);
+            reportError(tr("Recording Error: the recording file could not be written!"));
+        }
+        return true;
+    }
+    m_fileBytes += (unsigned long long)n;
+    return true;
 }
 
 void BassRecordThread::run()

@@ -4,10 +4,10 @@
 // block queue on the render thread; every 2 ms the thread moves what is queued into the
 // sound layer's encoder, which writes a WAV file in place (its header kept current, so a
 // crash leaves it playable to its last second) or feeds the MP3 encoder program on its
-// standard input (the program and its bit rate as the settings store holds them when the
-// recording starts). The thread names every file from the record settings, begins a new
-// file when the current one would pass the split size, keeps the list of the recording's
-// files and reports every failure ("Recording Error: ...") once.
+// standard input. Each file is named from the record settings as they are when it
+// begins (the MP3 program and its bit rate from the settings store); a batch that would
+// take the file past the split size begins the next file. The thread keeps the list of
+// the recording's files and reports every failure ("Recording Error: ...").
 //
 // Threads: startThread, stopThread and getRecordedFiles on the engine thread;
 // insert_item on the render thread (lock-free, BassRecordStream_render.cpp); run and
@@ -48,7 +48,7 @@ public:
     static QString fileNameFor(const cfg_record& settings, const QDateTime& when, int counter,
                                QString* storedName = nullptr);
     // The MP3 encoder's arguments: program, "-b", bit rate, "-", output file.
-    static QStringList encoderArguments(const QString& encoder, int bitrate, const QString& output);
+    static QStringList encoderArguments(const QString& encoder, const QString& bitrate, const QString& output);
     // The bit rates the page offers (kbit/s).
     static const std::vector<int>& bitrates();
 
@@ -63,6 +63,8 @@ public:
 
     QStringList getRecordedFiles() const;
     QString currentFile() const;
+    // The bytes waiting in the block queue.
+    long long queuedBytes() const { return queued(); }
     // The channel layout of the recording (2, or 1 for a mono output) and the first
     // device channel taken.
     int recordedChannels() const { return m_channels; }
@@ -105,8 +107,9 @@ private:
     snd::Encoder::Options m_encoderOptions;
     unsigned long long m_fileBytes = 0; // sample bytes given to the current file
     int m_fileCounter = 0;
-    cfg_record m_settings;              // the settings the recording started with
-    bool m_encoderStored = false;       // its encoder and bit rate came from the settings store
+    int m_format = 0;                   // the format of the current file
+    std::atomic<int> m_refusedBytes{0}; // the last block the queue had no room for
+    std::atomic<long long> m_refusedFree{0};
     int m_rate = 44100;
     int m_channels = 2;
     int m_firstChannel = 0;

@@ -1,11 +1,11 @@
 #include "audio/sampler/BassSample3.h"
 
+#include "app/trace.h"
 #include "app/bus/UIDJError.h"
 #include "app/helpers.h"
 #include "audio/BassDetectPeaksThread.h"
 #include "audio/engine/AutomixLibrary.h"
 #include "sound/decode/decoder.h"
-#include "sound/decode/wav.h"
 
 #include <QDebug>
 #include <QFile>
@@ -73,14 +73,14 @@ bool BassSample3::open(const QString& path, bool recorded)
     const QString suffix = QFileInfo(path).suffix().toLower();
     for (const char* refused : kRefused)
         if (suffix == QLatin1String(refused)) {
-            qDebug() << "Bass Error open BassSample3: refused container" << path;
+            PrintBassError(QStringLiteral("open"), QStringLiteral("BassSample3"), __LINE__);
             loadFailed();
             return false;
         }
     snd::Error error = snd::Error::Ok;
     auto decoder = snd::FileDecoder::open(QFile::encodeName(path).toStdString(), snd::FileDecoder::Options{true}, &error);
     if (!decoder) {
-        qDebug() << "Bass Error" << int(error) << "open BassSample3" << path;
+        PrintBassError(QStringLiteral("open"), QStringLiteral("BassSample3"), __LINE__);
         loadFailed();
         return false;
     }
@@ -102,6 +102,12 @@ bool BassSample3::open(const QString& path, bool recorded)
     }
     const int channels = decoder->channels();
     const int64_t frames = decoder->lengthFrames();
+    // A decoder that knows no length gives no sample to hold.
+    if (frames < 0) {
+        forget();
+        loadFailed();
+        return false;
+    }
     std::vector<float> data;
     try {
         data.assign(size_t(frames) * 2, 0.0f);
@@ -110,27 +116,19 @@ bool BassSample3::open(const QString& path, bool recorded)
         loadFailed();
         return false;
     }
+    // The sample is as long as the decoder says; what it does not give stays silent.
     const int64_t got = std::max<int64_t>(0, decoder->read(data.data(), frames));
-    if (got <= 0) {
-        forget();
-        loadFailed();
-        return false;
-    }
     if (got < frames)
         qDebug() << "open got" << got << "expected:" << frames;
     if (channels == 1)
         for (int64_t i = got - 1; i >= 0; --i)
             data[size_t(2 * i)] = data[size_t(2 * i + 1)] = data[size_t(i)];
     m_rate = decoder->sampleRate();
-    m_frames = got;
+    m_frames = frames;
     m_data = std::move(data);
-    m_length = double(got) / double(m_rate);
+    m_length = double(frames) / double(m_rate);
     decoder.reset();
     updateName(path);
-    m_acidBpm = 0;
-    if (suffix == QLatin1String("wav"))
-        if (const auto bpm = snd::readAcidTempo(QFile::encodeName(path).toStdString()))
-            m_acidBpm = *bpm;
 
     m_readPosition = 0;
     m_queueAt = m_queueFill = 0;
@@ -156,7 +154,7 @@ bool BassSample3::open(const QString& path, bool recorded)
     if (!m_stream)
         return false;
     if (mixerHandle && !snd::mixerAddSource(mixerHandle, m_stream, snd::SourcePaused))
-        qDebug() << "Bass Error open BassSample3: the deck mixer refused the slot";
+        PrintBassError(QStringLiteral("open"), QStringLiteral("BassSample3"), __LINE__);
     setVolume(0.5f);
     if (recorded) {
         AudioSampleFile kept;
@@ -213,10 +211,13 @@ void BassSample3::takeLibraryInfo(quint64 load, const AUDIOTrackInfo& info, bool
 {
     if (load != m_load || !m_stream || info.path.isEmpty())
         return;
-    // Only a tempo a DJ could play sets the stretching.
+    // A tempo that is not a finite number above 0 is none.
     const float bpm = info.bpm;
-    m_libraryBpm = std::isfinite(bpm) && bpm >= 20.0f && bpm <= 999.0f ? bpm : 0.0f;
-    compute_target_bpm();
+    m_libraryBpm = std::isfinite(bpm) && bpm > 0.0f ? bpm : 0.0f;
+    // The answer of a load sets the stretching; a later change of the library's record
+    // is taken into account at the deck's next beat information or the next load.
+    if (mayAnalyse)
+        compute_target_bpm();
     if (mayAnalyse && !info.analyzed)
         libraryAutomixPort()->getMediaInfo(info.path, true, 0, enPriorityHigh,
                                            LibraryReply<AUDIOTrackInfo>::ignored());
@@ -313,7 +314,7 @@ bool BassSample3::play()
     m_playing.store(true);
     snd::setChannelPosition(m_stream, 0);
     if (snd::sourceFlags(m_stream, 0, snd::SourcePaused) < 0) {
-        qDebug() << "Bass Error play BassSample3";
+        PrintBassError(QStringLiteral("play"), QStringLiteral("BassSample3"), __LINE__);
         m_playing.store(false);
         return false;
     }
@@ -329,7 +330,9 @@ bool BassSample3::pause()
 bool BassSample3::stop()
 {
     m_playing.store(false);
-    // The next play starts from the sample's beginning.
+    // What the mixer holds of the stream goes; the next play starts from the sample's beginning.
+    if (m_stream)
+        snd::setChannelPosition(m_stream, 0);
     m_restartRequested.store(true);
     emit sample_property_changed(AUDIO_sample_stopped, channel(), 0);
     return true;
@@ -355,7 +358,7 @@ bool BassSample3::setVolume(float volume)
     const float v = std::clamp(volume, 0.0f, 1.0f);
     volumeProperty.value = double(v) * 100.0;
     if (m_stream && !snd::setVolume(m_stream, v)) {
-        qDebug() << "Bass Error setVolume BassSample3";
+        PrintBassError(QStringLiteral("setVolume"), QStringLiteral("BassSample3"), __LINE__);
         return false;
     }
     return true;
@@ -368,7 +371,7 @@ bool BassSample3::unplugFromMixer(bool)
     m_wasPlaying = m_playing.load();
     m_playing.store(false);
     if (!snd::mixerRemoveSource(m_stream))
-        qDebug() << "Bass Error unplugFromMixer BassSample3";
+        PrintBassError(QStringLiteral("unplugFromMixer"), QStringLiteral("BassSample3"), __LINE__);
     return true;
 }
 
@@ -377,7 +380,7 @@ bool BassSample3::plugToMixer(bool)
     if (!m_stream)
         return true;
     if (!mixerHandle || !snd::mixerAddSource(mixerHandle, m_stream, snd::SourcePaused)) {
-        qDebug() << "Bass Error plugToMixer BassSample3";
+        PrintBassError(QStringLiteral("plugToMixer"), QStringLiteral("BassSample3"), __LINE__);
         return false;
     }
     setVolume(getVolume());
@@ -411,8 +414,8 @@ void BassSample3::compute_target_bpm()
     const double deckBpm = m_deckBpm.load();
     if (!(deckBpm > 0))
         return;
-    // The library's tempo of the file first (a loop's is its track's), then the file's own.
-    const float sampleBpm = m_libraryBpm > 0 ? m_libraryBpm : m_acidBpm;
+    // The library's tempo of the file (a loop's is its track's).
+    const float sampleBpm = m_libraryBpm;
     if (sampleBpm > 0) {
         const float optimum = getOptimumBPM(sampleBpm, float(deckBpm));
         if (optimum > 0)

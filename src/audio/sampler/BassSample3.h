@@ -80,8 +80,8 @@ public:
     float getVolume() const { return float(volumeProperty.value / 100.0); }
 
     // Moves the slot's file to `path` and keeps it there (the library's record follows it);
-    // an existing file is never replaced, and a failed move changes nothing. False when
-    // nothing was moved.
+    // a recording saved under its own name loses the name's first character. An existing
+    // file is never replaced, and a failed move changes nothing. False when nothing was moved.
     bool saveSample(const QString& path);
     QString savedName() const { return m_savedName; }
     void updateName(const QString& path);
@@ -103,8 +103,8 @@ public:
     // The sample's tempo as the library gave it for the loaded file; 0 while unknown.
     float libraryBpm() const { return m_libraryBpm; }
     // The library's record of `path` changed (its analysis finished, its tags or tempo were
-    // edited): when it is the loaded file, the slot asks the library again and its stretching
-    // follows the new tempo at once.
+    // edited): when it is the loaded file, the slot asks the library again; the new tempo
+    // sets the stretching at the deck's next beat information or the next load.
     void libraryRecordChanged(const QString& path);
     double stretchFactor() const;
     // Render thread: the deck's beat (index -1: none) and its time on the process clock.
@@ -177,7 +177,6 @@ private:
     std::vector<float> m_data;
     int64_t m_frames = 0;
     int m_rate = 44100;
-    float m_acidBpm = 0;
     float m_libraryBpm = 0;
     quint64 m_load = 0; // numbers the loads, so a late answer for an earlier file is dropped
 

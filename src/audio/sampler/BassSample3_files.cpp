@@ -87,8 +87,16 @@ bool BassSample3::openLoop(const QString& file, double start, double end)
     return ok;
 }
 
-bool BassSample3::saveSample(const QString& path)
+bool BassSample3::saveSample(const QString& requested)
 {
+    QString path = requested;
+    // A recording saved under its own name loses the name's first character ("rec_..." becomes
+    // "ec_...").
+    if (!m_recordPath.isEmpty() && !path.isEmpty()
+        && QFileInfo(path).absoluteFilePath() == QFileInfo(m_recordPath).absoluteFilePath()) {
+        const QFileInfo own(path);
+        path = own.path() + QLatin1Char('/') + own.fileName().mid(1);
+    }
     m_savedName = path;
     if (path.isEmpty())
         return false;
@@ -96,11 +104,7 @@ bool BassSample3::saveSample(const QString& path)
     if (from.isEmpty() || !QFileInfo(from).isFile())
         return false;
     if (QFileInfo(path).absoluteFilePath() == QFileInfo(from).absoluteFilePath()) {
-        // Its own name: the recording is kept where it is.
-        if (!m_recordPath.isEmpty()) {
-            m_filePath = m_recordPath;
-            m_recordPath.clear();
-        }
+        // The slot's file under its own name stays where it is.
         updateName(m_filePath);
         return true;
     }

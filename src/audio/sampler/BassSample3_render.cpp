@@ -87,23 +87,17 @@ int BassSample3::BufferStreamProc(float* buffer, int frames, void* user)
 
     const bool playing = self->m_playing.load(std::memory_order_acquire);
     const bool loop = self->m_loop.load(std::memory_order_relaxed);
-    // A looped sample starts on the deck's next beat, at the frame it falls on.
-    if (playing && loop && self->m_startPending.load(std::memory_order_relaxed)) {
+    // A looped sample waits for the deck's beat: while the deck's last reported beat lies
+    // further from now than six durations of the block asked for, the block is silent.
+    if (loop && self->m_startPending.load(std::memory_order_relaxed)) {
         const int beat = self->m_beatIndex.load(std::memory_order_acquire);
         if (beat >= 0) {
             const double beatTime = self->m_beatTime.load(std::memory_order_relaxed);
-            const double now = SamplerClock::now();
-            const double period = 60.0 / std::max(1.0, self->m_deckBpm.load() * self->m_deckSpeed.load());
-            double next = beatTime;
-            if (next < now)
-                next += std::ceil((now - next) / period) * period;
-            const double lead = (next - now) * double(self->m_rate);
-            if (lead >= double(frames)) {
+            const double window = 6.0 * double(frames) / double(self->m_rate);
+            if (std::fabs(beatTime - SamplerClock::now()) > window) {
                 std::fill(buffer, buffer + size_t(frames) * 2, 0.0f);
                 return frames;
             }
-            written = std::max(0, int(lead));
-            std::fill(buffer, buffer + size_t(written) * 2, 0.0f);
         }
     }
     self->m_startPending.store(false, std::memory_order_relaxed);

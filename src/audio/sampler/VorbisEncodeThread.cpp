@@ -18,7 +18,7 @@
 namespace dj::audio {
 
 namespace {
-constexpr int64_t kChunkFrames = 1024;
+constexpr int64_t kChunkFrames = 512; // 4096 bytes of stereo float
 }
 
 VorbisEncodeThread::VorbisEncodeThread(QString file, unsigned int quality)

@@ -4,12 +4,13 @@
 // or stereo, of any length), encoded as one continuous Vorbis stream written beside the
 // first input (its suffix replaced by "ogg"; an existing file is never overwritten).
 //
-// Every conversion ends with exactly one final report on encode_progress: state 2 when
-// the Ogg file is complete, state 3 otherwise (unreadable input, inputs of different
-// formats, an output that cannot be made, an encoder that refuses its set-up, a read or
-// write error, a stop), and then the Ogg file this conversion began is removed again. Progress
-// reports (state 1) come before it, each more than one point above the last. The result path
-// is set before the thread ends.
+// Inputs that do not open, or do not share one format, an output that cannot be made and
+// an encoder that refuses its set-up end a conversion before it begins: nothing is
+// reported and no Ogg file stays. Once encoding began, the conversion ends with one final
+// report on encode_progress: state 2 when the Ogg file is complete, state 3 otherwise (a
+// read or write error, a stop), the Ogg file keeping what it holds. Progress reports
+// (state 1) come before it, each more than one point above the last. The result path is
+// set before the thread ends.
 //
 // Threads: init, stop and getEncPath on the owner's thread; run on its own thread, which
 // the owner starts at the lowest priority.

@@ -62,7 +62,6 @@ Encoding_options::Encoding_options() : QDialog(nullptr)
         b->setMinimumHeight(25);
         b->setAttribute(Qt::WA_LayoutUsesWidgetRect);
         b->setStyleSheet(QString::fromLatin1(kButtonStyle));
-        b->setAutoDefault(false);
         column->addWidget(b, 4);
         return b;
     };
@@ -89,11 +88,9 @@ control_value Encoding_options::answerValue(int answer, const QVariant& finished
     return v;
 }
 
-int Encoding_options::showDialog(QWidget* parent)
+int Encoding_options::showDialog()
 {
     Encoding_options dialog;
-    if (parent)
-        dialog.setParent(parent, dialog.windowFlags());
     dialog.exec();
     return dialog.ended() ? dialog.getResponse() : kUnanswered;
 }

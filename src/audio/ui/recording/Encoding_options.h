@@ -27,8 +27,8 @@ public:
     // What showDialog returns when the dialog ended without being answered or closed (the
     // program's end ended its loop).
     static constexpr int kUnanswered = -1;
-    // Builds the dialog, runs it modally and returns the answer.
-    static int showDialog(QWidget* parent = nullptr);
+    // Builds the dialog (without a parent), runs it modally and returns the answer.
+    static int showDialog();
     // The value of the "encode_start" action that carries `answer` for the recording whose end
     // was announced with `finished` (AUDIO_record_finished's payload, its files): the answer
     // in the variant, the recording in the text.
