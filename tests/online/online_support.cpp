@@ -306,9 +306,15 @@ const Pki& sharedPki()
 
 FakeService& sharedService()
 {
+    // Ended while the application still runs (its process and folder go with it), so
+    // nothing of the service outlives the test program.
     static FakeService* service = [] {
         auto* s = new FakeService(sharedPki());
         s->start();
+        qAddPostRoutine([] {
+            delete service;
+            service = nullptr;
+        });
         return s;
     }();
     return *service;

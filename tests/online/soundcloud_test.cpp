@@ -84,7 +84,8 @@ protected:
         EXPECT_TRUE(ot::waitFor([page] { return page->loaded(); }));
         return page;
     }
-    // Signs in through the redirect the sign-in page would send.
+    // Signs in through the redirect the sign-in page would send, and waits for all that the
+    // sign-in starts: the user record, the connections and the avatar the record names.
     static void signIn(dj::settings_connect* page)
     {
         page->Connect();
@@ -95,7 +96,11 @@ protected:
         redirect.setFragment(QStringLiteral("access_token=") + QString::fromLatin1(QUrl::toPercentEncoding(kToken))
                              + QStringLiteral("&scope=non-expiring"));
         EXPECT_TRUE(widget->ReceivedCallBackLogin(redirect));
-        EXPECT_TRUE(ot::waitFor([page] { return page->isConnected() && page->connection().userName.size() > 0; }));
+        EXPECT_TRUE(ot::waitFor([page] {
+            const SoundCloudProfile* profile = page->getSoundCloudProfile();
+            return page->isConnected() && page->connection().userName.size() > 0 && profile
+                && !profile->getShareConnections().isEmpty() && !profile->getAvatarPixmap().isNull();
+        }));
     }
     kt::TempHome home;
 };
