@@ -36,7 +36,6 @@ public:
     void open_settings() override;
     void close_settings() override;
     bool apply_settings() override;
-    void withdraw_acceptance() override;
     void cancel_settings() override;
 
     void Connect();

@@ -14,11 +14,15 @@
 
 #include "app/app_settings.h"
 #include "app/settings_manager.h"
+#include "app/settings_panel.h"
 #include "app/settings_window_host.h"
+#include "resources/resources.h"
 #include "settings/settings_window.h"
 #include "testkit/testkit.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <QApplication>
 #include <QBuffer>
@@ -257,6 +261,75 @@ TEST_F(SoundCloud, AFirstStartStoresTheEmptyConnectionEnciphered)
         EXPECT_TRUE(crypt.decryptToString(text).isEmpty()) << key;
     }
     EXPECT_TRUE(store()->get_property(dj::SETTINGS_CONNECT, "SC-token").isEmpty());
+}
+
+// How far the button as drawn is from the picture it should show: the mean difference of
+// the colour channels over the button (0 for the very picture).
+double farFromPicture(QPushButton* button, const QString& picture)
+{
+    const QImage want = QImage(picture).convertToFormat(QImage::Format_ARGB32);
+    QImage shown(button->size(), QImage::Format_ARGB32);
+    shown.fill(Qt::transparent);
+    button->render(&shown);
+    if (want.isNull() || want.size() != shown.size())
+        return 255.0;
+    double sum = 0;
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x) {
+            const QColor a = want.pixelColor(x, y), b = shown.pixelColor(x, y);
+            sum += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        }
+    return sum / (3.0 * want.width() * want.height());
+}
+
+TEST_F(SoundCloud, TheAccountButtonShowsItsPicture)
+{
+    kelvra::initResources();
+    const QString connect = QStringLiteral(":/sampler/button_SC_connect.png");
+    const QString disconnect = QStringLiteral(":/sampler/button_SC_disconnect.png");
+    EXPECT_EQ(QImage(connect).size(), QSize(242, 29));
+    EXPECT_EQ(QImage(disconnect).size(), QSize(140, 29));
+    ot::BoxRecorder boxes;
+    std::unique_ptr<dj::settings_connect> page(newPage());
+    QPushButton* button = page->form()._connectPushButton;
+    EXPECT_TRUE(button->text().isEmpty());
+    EXPECT_EQ(button->size(), QSize(242, 29));
+    EXPECT_LT(farFromPicture(button, connect), 8.0);
+    signIn(page.get());
+    EXPECT_TRUE(button->text().isEmpty());
+    EXPECT_EQ(button->size(), QSize(140, 29));
+    EXPECT_LT(farFromPicture(button, disconnect), 8.0);
+    page->buttonConnectPressed();
+    EXPECT_EQ(button->size(), QSize(242, 29));
+    EXPECT_LT(farFromPicture(button, connect), 8.0);
+}
+
+// A page that refuses every Ok, as a page with a value it cannot take does.
+class RefusingPage : public dj::settings_panel {
+public:
+    RefusingPage() : dj::settings_panel(dj::SETTINGS_EDITOR) {}
+    bool apply_settings() override { return false; }
+};
+
+TEST_F(SoundCloud, AnOkAnotherPageRefusedStillStoresTheAccountWhenTheWindowCloses)
+{
+    ot::BoxRecorder boxes;
+    dj::settings_window::install();
+    auto* page = newPage();
+    store()->register_settings_panel(dj::SETTINGS_CONNECT, page); // the store owns them
+    store()->register_settings_panel(dj::SETTINGS_EDITOR, new RefusingPage);
+    store()->show_settings_window(true);
+    ASSERT_TRUE(ot::waitFor([page] { return page->loaded(); }));
+    signIn(page);
+    auto* window = dynamic_cast<dj::settings_window*>(store()->window());
+    ASSERT_TRUE(window);
+    window->apply_settings();
+    EXPECT_TRUE(window->isVisible()) << "the refused Ok keeps the window open";
+    EXPECT_TRUE(ot::readSecret(QLatin1String(SecretStore::kToken)).isEmpty());
+    store()->hide_settings_window(true); // closed without Cancel
+    ASSERT_TRUE(ot::waitFor([page] { return !page->storing(); }));
+    EXPECT_EQ(ot::readSecret(QLatin1String(SecretStore::kToken)), QLatin1String(kToken));
+    EXPECT_EQ(dj::global_settings.snapshot().connect.token, QLatin1String(kToken));
 }
 
 TEST_F(SoundCloud, AnOlderEncipheredAccountMovesToTheKeychainOnce)
