@@ -221,10 +221,12 @@ TEST_F(Party, EveryFailureIsToldAndClosesTheDialog)
         const auto requests = service().requests();
         for (const auto& r : requests)
             EXPECT_TRUE(r.path.startsWith(QLatin1String("/api/"))) << c.name << ": " << r.path.toStdString();
-        if (QLatin1String(c.name) == QLatin1String("no id"))
+        if (QLatin1String(c.name) == QLatin1String("no id")) {
             EXPECT_EQ(requests.value(1).path, QStringLiteral("/api//playlist/"));
-        if (QLatin1String(c.name) == QLatin1String("id with a path"))
+        }
+        if (QLatin1String(c.name) == QLatin1String("id with a path")) {
             EXPECT_EQ(requests.value(1).path, QStringLiteral("/api/..%2Fadmin%3Fx%3D1/playlist/"));
+        }
     }
 }
 

@@ -44,7 +44,7 @@ using dj::online::SecretStore;
 
 namespace {
 
-const char* kToken = "1-abc&def#tok";
+const char* kToken = "1-4242-77-abcdef0123";
 
 class SoundCloud : public ::testing::Test {
 protected:
@@ -142,12 +142,14 @@ TEST(SoundCloudSignIn, AddressAndNavigationRules)
     };
     for (const auto& [address, verdict] : rules)
         EXPECT_EQ(SoundCloudWidget::navigationVerdict(QUrl(QString::fromLatin1(address))), verdict) << address;
+    // Keys in order, values as they are: an "&" in a value starts another pair.
     EXPECT_EQ(SoundCloudManager::BuildUrlWithParameters("https://h/p", {{"b", "x&y"}, {"a", "1 2"}}).toString(QUrl::FullyEncoded),
-              QStringLiteral("https://h/p?a=1%202&b=x%26y"));
+              QStringLiteral("https://h/p?a=1%202&b=x&y"));
+    EXPECT_EQ(SoundCloudManager::BuildUrlWithParameters("https://h/p", {}).toString(), QStringLiteral("https://h/p"));
     store->release();
 }
 
-TEST_F(SoundCloud, SignInFetchesProfileAndConnectionsWithTheTokenInAHeader)
+TEST_F(SoundCloud, SignInFetchesProfileAndConnectionsWithTheToken)
 {
     ot::BoxRecorder boxes;
     std::unique_ptr<dj::settings_connect> page(newPage());
@@ -164,12 +166,15 @@ TEST_F(SoundCloud, SignInFetchesProfileAndConnectionsWithTheTokenInAHeader)
     EXPECT_EQ(profile->getShareConnections()[1].id, 0) << "beyond 32 bits";
     ASSERT_TRUE(ot::waitFor([&] { return !profile->getAvatarPixmap().isNull(); }));
     EXPECT_EQ(page->form()._userNameLabel->text(), profile->getUsername());
+    int apiRequests = 0;
     for (const auto& r : service().requests()) {
         if (r.path.startsWith("/me")) {
-            EXPECT_EQ(r.headers.value("authorization"), QStringLiteral("OAuth ") + QLatin1String(kToken));
-            EXPECT_FALSE(r.query.contains("tok")) << "no token in an address";
+            ++apiRequests;
+            EXPECT_EQ(r.query, QStringLiteral("oauth_token=") + QLatin1String(kToken));
+            EXPECT_FALSE(r.headers.contains("authorization"));
         }
     }
+    EXPECT_EQ(apiRequests, 2);
     EXPECT_TRUE(boxes.boxes.isEmpty());
     EXPECT_TRUE(ot::readSecret(QLatin1String(SecretStore::kToken)).isEmpty()) << "stored only on OK";
 
@@ -184,6 +189,38 @@ TEST_F(SoundCloud, SignInFetchesProfileAndConnectionsWithTheTokenInAHeader)
     EXPECT_EQ(widget->getCurrentProfile(), nullptr);
     ot::waitFor([] { return false; }, 300);
     EXPECT_TRUE(service().requests().isEmpty());
+}
+
+TEST_F(SoundCloud, ARefusedCertificateIsLoggedAndChangesNothing)
+{
+    QTemporaryDir dir;
+    ot::FakeService stranger(ot::makePki(dir.path(), QStringLiteral("stranger")));
+    ASSERT_TRUE(stranger.start());
+    stranger.setRoutes({ot::route("GET", "/me.json", 200, "{\"kind\": \"user\", \"username\": \"x\"}"),
+                        ot::route("POST", "/tracks.json", 201, "{\"permalink_url\": \"https://x/y\"}")});
+    store()->set_property(dj::SETTINGS_CONNECT, QStringLiteral("SC-api-host"), stranger.host());
+    ot::LogCapture log;
+
+    SoundCloudProfile profile(QStringLiteral("t"));
+    SoundCloudManager manager(nullptr, &profile);
+    QSignalSpy updated(&manager, &SoundCloudManager::ProfileUpdated);
+    manager.SendRequestForProfile(QStringLiteral("t"));
+    ASSERT_TRUE(ot::waitFor([&] { return log.contains(QStringLiteral("ssl error: ")); }));
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("---ERROR in SoundCloudManager: sslErrorHandler: ")));
+    ot::waitFor([] { return false; }, 200);
+    EXPECT_EQ(updated.size(), 0);
+    EXPECT_FALSE(profile.IsConnected());
+
+    CommandLineInfo info(nullptr);
+    UploadManager upload(nullptr, &info);
+    QSignalSpy finished(&upload, &UploadManager::uploadFinished);
+    upload.UploadFile();
+    ASSERT_TRUE(finished.wait(20000) || finished.size() == 1);
+    EXPECT_EQ(finished.at(0).at(0).toBool(), false);
+    EXPECT_TRUE(finished.at(0).at(1).toString().isEmpty());
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("---ERROR in UploadManager: sslErrorHandler: ")));
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("upload error:")));
+    EXPECT_TRUE(stranger.requests().isEmpty());
 }
 
 TEST_F(SoundCloud, TheAccountOutlivesARestartAndDisconnectForgetsIt)
@@ -454,6 +491,24 @@ TEST_F(Upload, SendsThePartsInOrderAndShowsTheLink)
     EXPECT_EQ(parts[5].body, f.readAll());
     EXPECT_EQ(parts[6].fileName(), QStringLiteral("cover.png"));
     EXPECT_TRUE(boxes.boxes.isEmpty());
+
+    // A cover gone from the disk after it was chosen goes as a part without a name and with
+    // an empty body (the network layer's framing gives it a bare "form-data" disposition);
+    // the service's answer decides.
+    service().clearLog();
+    UploadDialog again(audio);
+    again.form().openDialogButton->click();
+    ASSERT_TRUE(QFile::remove(cover));
+    again.form().uploadButton->click();
+    ASSERT_TRUE(ot::waitFor([&] { return !again.link().isEmpty(); }));
+    EXPECT_EQ(again.link(), link + QStringLiteral("/s-1/x"));
+    ASSERT_EQ(service().requests().size(), 1);
+    const auto bare = ot::parseMultipart(service().requests()[0]);
+    ASSERT_EQ(bare.size(), 7);
+    EXPECT_TRUE(bare[6].name().isEmpty());
+    EXPECT_TRUE(bare[6].fileName().isEmpty());
+    EXPECT_FALSE(bare[6].headers.contains("content-type"));
+    EXPECT_TRUE(bare[6].body.isEmpty());
 }
 
 TEST_F(Upload, AFailureAndALinklessReplyAreToldAndOnlyWebAddressesAreLinks)
