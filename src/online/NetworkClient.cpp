@@ -300,7 +300,8 @@ void runTransfer(Transfer* t)
     QFile file;
     if (error == NetReply::NoError && !r.outputPath.isEmpty()) {
         file.setFileName(r.outputPath);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // Unbuffered: what arrived is on disk as it arrives (libcurl hands over 16 KB chunks).
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
             t->out = &file;
         } else {
             error = NetReply::FileError;

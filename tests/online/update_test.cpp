@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -221,6 +222,35 @@ TEST_F(Update, FailedSetupsAreDeletedAndTold)
         EXPECT_EQ(quiet.get_status(), updateChecker::FetchingSetup);
     }
     updateChecker::setTimeoutForTesting(60000);
+
+    // Cancelling a running setup download is only logged; its partial file stays until the
+    // next download of that setup empties it and writes the whole setup there.
+    for (const QString& name : QDir(downloads()).entryList(QDir::Files))
+        QFile::remove(downloads() + QLatin1Char('/') + name);
+    serve("KELVRA 2.0 stall.dmg\n", {stall});
+    {
+        updateChecker cancelled;
+        QSignalSpy cancelledErrors(&cancelled, &updateChecker::send_error);
+        QSignalSpy ready(&cancelled, &updateChecker::setup_downloaded);
+        check(cancelled);
+        ASSERT_TRUE(cancelled.get_setup());
+        const QString partial = downloads() + QStringLiteral("/stall.dmg");
+        ASSERT_TRUE(ot::waitFor([&] { return QFileInfo(partial).size() >= 1000; }));
+        ot::LogCapture log;
+        cancelled.cancel_commands();
+        ot::waitFor([] { return false; }, 300);
+        EXPECT_TRUE(log.lines().contains(QStringLiteral("***Error")));
+        EXPECT_TRUE(cancelledErrors.isEmpty());
+        EXPECT_EQ(cancelled.get_status(), updateChecker::FetchingSetup);
+        EXPECT_EQ(QFileInfo(partial).size(), 1000) << "the partial file stays";
+        serve("KELVRA 2.0 stall.dmg\n", {ot::route("GET", "/pub/stall.dmg", 200, setup),
+                                            ot::route("GET", "/pub/stall.dmg.sig", 200, signature)});
+        ASSERT_TRUE(cancelled.get_setup());
+        ASSERT_TRUE(ot::waitFor([&] { return !ready.isEmpty(); }));
+        EXPECT_EQ(ready[0][0].toString(), partial);
+        EXPECT_EQ(QDir(downloads()).entryList(QDir::Files), QStringList{QStringLiteral("stall.dmg")});
+        EXPECT_EQ(QFileInfo(partial).size(), setup.size());
+    }
 
     // Names that climb out of the update folder are not fetched, and nothing is told.
     serve("KELVRA 2.0 ../../etc/passwd\n");
