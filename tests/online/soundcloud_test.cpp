@@ -2,6 +2,7 @@
 // redirect, the profile and connections requests, the account kept in the keychain across
 // a restart and forgotten on disconnect, an older enciphered account moved once, and the
 // multipart upload with its parts in order and its result told as a link or an error.
+#include "online/NetworkClient.h"
 #include "online/SecretStore.h"
 #include "online/SimpleCrypt.h"
 #include "online/SoundCloudManager.h"
@@ -449,8 +450,10 @@ TEST_F(Upload, SendsThePartsInOrderAndShowsTheLink)
 {
     ot::BoxRecorder boxes;
     signIn(page);
+    kelvra::initResources();
     UploadDialog dialog(audio);
     EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.windowIcon().availableSizes().contains(QSize(32, 32))) << "the embedded icon";
     EXPECT_EQ(dialog.form().userNameLabel->text(), QString::fromUtf8("dj \xc3\xa9t\xc3\xa9"));
     const QString link = service().url("/u/track-1");
     answerUpload(201, "{\"permalink_url\": \"" + link.toUtf8() + "\", \"secret_token\": \"s-1/x\"}");
@@ -549,7 +552,10 @@ TEST_F(Upload, AFailureAndALinklessReplyAreToldAndOnlyWebAddressesAreLinks)
     service().setRoutes({stall});
     UploadDialog dialog(audio);
     dialog.form().uploadButton->click();
+    dialog.form().uploadButton->click(); // a second press replaces the first upload
     ASSERT_TRUE(service().waitForRequests(1));
+    EXPECT_TRUE(ot::waitFor([] { return dj::online::NetworkClient::runningWorkers() == 1; }))
+        << "one upload runs";
     dialog.form().cancelButton->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.link(), QStringLiteral("Upload failed")) << "reported before Cancel returns";

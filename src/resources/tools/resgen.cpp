@@ -1,6 +1,6 @@
 // Draws the program's embedded pictures (splash screen, dialog buttons, warning sign,
 // generic controller, rating star and match levels, the settings window's buttons and
-// marks, the SoundCloud account button) and writes them with a resource list for rcc.
+// marks, the SoundCloud account button and upload icon) and writes them with a resource list for rcc.
 // Usage: kelvra_resgen <output folder>
 #include "image_set.h"
 
@@ -311,6 +311,32 @@ QImage accountButton(bool connect)
     return img;
 }
 
+// The upload dialog's window icon: a cloud with an arrow going up into it.
+QImage uploadIcon()
+{
+    QImage img = blank(32, 32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, 32);
+    g.setColorAt(0.0, QColor(255, 128, 24));
+    g.setColorAt(1.0, QColor(214, 82, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(0.5, 0.5, 31, 31), 6, 6);
+    QPainterPath cloud;
+    cloud.addEllipse(QRectF(4, 12, 10, 10));
+    cloud.addEllipse(QRectF(10, 6, 13, 13));
+    cloud.addEllipse(QRectF(18, 11, 10, 10));
+    cloud.addRect(QRectF(9, 16, 14, 6));
+    p.setBrush(QColor(255, 255, 255));
+    p.drawPath(cloud.simplified());
+    p.setPen(QPen(QColor(214, 82, 0), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(16, 20), QPointF(16, 11));
+    p.drawLine(QPointF(12.5, 14.5), QPointF(16, 11));
+    p.drawLine(QPointF(19.5, 14.5), QPointF(16, 11));
+    return img;
+}
+
 QImage checkBox(bool selected)
 {
     QImage img = blank(15, 15);
@@ -543,6 +569,7 @@ int main(int argc, char** argv)
         {"sampler/btn_disabled_settings.png", settingsButton(SettingsButton::Ok, ButtonState::Disabled)},
         {"sampler/button_SC_connect.png", accountButton(true)},
         {"sampler/button_SC_disconnect.png", accountButton(false)},
+        {"sampler/res/sc-upload.ico", uploadIcon()},
     };
     resgen::ImageSet set;
     for (const auto& it : items)
