@@ -49,19 +49,16 @@ dj::online::NetRequest updateRequest(const QUrl& url)
     return r;
 }
 
-// The setup's address: the setup folder and the name's path segments, each encoded. A
-// name with a "." or ".." segment is refused.
+// The setup's address: the setup folder and the name's path segments, each encoded, so
+// that the whole name, folders included, is fetched from the update folder.
 QUrl setupUrlFor(const QString& name)
 {
     QString base = dj::online::updateSetupBaseUrl();
     if (!base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
     QStringList segments;
-    for (const QString& segment : name.split(QLatin1Char('/'))) {
-        if (segment == QLatin1String(".") || segment == QLatin1String(".."))
-            return QUrl();
+    for (const QString& segment : name.split(QLatin1Char('/')))
         segments << QString::fromLatin1(QUrl::toPercentEncoding(segment));
-    }
     return QUrl(base + segments.join(QLatin1Char('/')), QUrl::StrictMode);
 }
 
@@ -250,10 +247,12 @@ bool updateChecker::get_setup()
     m_status = Checked;
     if (m_setupName.isEmpty())
         return false;
+    // The setup is stored under the name's last path component; one that names a folder
+    // ("", "." or "..") gives no file to write.
     const QUrl url = setupUrlFor(m_setupName);
-    const QString fileName = QFileInfo(m_setupName).fileName();
-    if (!url.isValid() || fileName.isEmpty())
-        return false; // a name with a "." or ".." segment is not fetched
+    const QString fileName = m_setupName.mid(m_setupName.lastIndexOf(QLatin1Char('/')) + 1);
+    if (!url.isValid() || fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String(".."))
+        return false;
     if (!m_partialSetupPath.isEmpty() && m_partialSetupFor == fileName && QFileInfo(m_partialSetupPath).isFile()) {
         // The partial file a cancelled download of this setup left is emptied and used again.
         m_setupPath = m_partialSetupPath;

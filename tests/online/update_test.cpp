@@ -252,13 +252,24 @@ TEST_F(Update, FailedSetupsAreDeletedAndTold)
         EXPECT_EQ(QFileInfo(partial).size(), setup.size());
     }
 
-    // Names that climb out of the update folder are not fetched, and nothing is told.
-    serve("KELVRA 2.0 ../../etc/passwd\n");
-    updateChecker checker;
-    QSignalSpy refusedErrors(&checker, &updateChecker::send_error);
-    check(checker);
-    EXPECT_FALSE(checker.get_setup());
-    EXPECT_TRUE(refusedErrors.isEmpty());
+    // A name with folders is fetched under its whole name and stored under its last
+    // component; one whose last component names a folder gives no file.
+    serve("KELVRA 2.0 sub/../deep/set.dmg\n", {ot::route("GET", "/pub/deep/set.dmg", 200, setup),
+                                                 ot::route("GET", "/pub/deep/set.dmg.sig", 200, signature)});
+    {
+        updateChecker checker;
+        QSignalSpy ready(&checker, &updateChecker::setup_downloaded);
+        check(checker);
+        ASSERT_TRUE(checker.get_setup());
+        ASSERT_TRUE(ot::waitFor([&] { return !ready.isEmpty(); }));
+        EXPECT_EQ(ready[0][0].toString(), downloads() + QStringLiteral("/set.dmg"));
+    }
+    for (const char* name : {"KELVRA 2.0 a/..\n", "KELVRA 2.0 a/\n"}) {
+        serve(name);
+        updateChecker checker;
+        check(checker);
+        EXPECT_FALSE(checker.get_setup()) << name;
+    }
 }
 
 TEST_F(Update, ASignedSetupIsOpenedOnlyAfterInstallNow)
