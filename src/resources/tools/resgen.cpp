@@ -15,6 +15,7 @@
 #include <QRadialGradient>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QTransform>
 #include <cmath>
 #include <cstdio>
 
@@ -275,6 +276,20 @@ QImage settingsButton(SettingsButton kind, ButtonState s)
     return img;
 }
 
+// A cloud of three puffs on a flat base, 21 x 13 at scale 1, its top left at origin.
+QPainterPath cloudShape(QPointF origin, double scale)
+{
+    QPainterPath cloud;
+    cloud.addEllipse(QRectF(0, 4, 9, 9));
+    cloud.addEllipse(QRectF(5, 0, 11, 11));
+    cloud.addEllipse(QRectF(12, 3, 9, 9));
+    cloud.addRect(QRectF(4, 8, 13, 5));
+    QTransform t;
+    t.translate(origin.x(), origin.y());
+    t.scale(scale, scale);
+    return t.map(cloud.simplified());
+}
+
 // The Connect page's account button: the picture is the whole button, text included, and
 // is shown at its own size (242 x 29 to connect, 140 x 29 to disconnect).
 QImage accountButton(bool connect)
@@ -298,12 +313,7 @@ QImage accountButton(bool connect)
     // A small cloud at the left, then the label.
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, connect ? 235 : 200));
-    QPainterPath cloud;
-    cloud.addEllipse(QRectF(9, 11, 9, 9));
-    cloud.addEllipse(QRectF(14, 7, 11, 11));
-    cloud.addEllipse(QRectF(21, 10, 9, 9));
-    cloud.addRect(QRectF(13, 15, 13, 5));
-    p.drawPath(cloud.simplified());
+    p.drawPath(cloudShape(QPointF(9, 7), 1.0));
     p.setPen(QColor(255, 255, 255));
     p.setFont(uiFont(12, QFont::Bold));
     p.drawText(QRectF(34, 0, w - 40, h), Qt::AlignVCenter | Qt::AlignLeft,
@@ -323,17 +333,11 @@ QImage uploadIcon()
     p.setPen(Qt::NoPen);
     p.setBrush(g);
     p.drawRoundedRect(QRectF(0.5, 0.5, 31, 31), 6, 6);
-    QPainterPath cloud;
-    cloud.addEllipse(QRectF(4, 12, 10, 10));
-    cloud.addEllipse(QRectF(10, 6, 13, 13));
-    cloud.addEllipse(QRectF(18, 11, 10, 10));
-    cloud.addRect(QRectF(9, 16, 14, 6));
     p.setBrush(QColor(255, 255, 255));
-    p.drawPath(cloud.simplified());
-    p.setPen(QPen(QColor(214, 82, 0), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawLine(QPointF(16, 20), QPointF(16, 11));
-    p.drawLine(QPointF(12.5, 14.5), QPointF(16, 11));
-    p.drawLine(QPointF(19.5, 14.5), QPointF(16, 11));
+    p.drawPath(cloudShape(QPointF(4, 6), 1.15));
+    p.setBrush(QColor(214, 82, 0));
+    const QPointF arrow[] = {{16, 9.5}, {21, 15}, {18, 15}, {18, 20}, {14, 20}, {14, 15}, {11, 15}};
+    p.drawPolygon(arrow, 7);
     return img;
 }
 
