@@ -227,10 +227,12 @@ void runTransfer(Transfer* t)
     curl_mime* mime = nullptr;
     NetReply::Error error = NetReply::NoError;
     int status = 0;
+    const bool web = r.url.scheme() == QLatin1String("https") || r.url.scheme() == QLatin1String("http");
 
     const QByteArray url = r.url.toEncoded(QUrl::RemoveUserInfo);
     curl_easy_setopt(easy, CURLOPT_URL, url.constData());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, r.allowFtp ? "https,ftp" : "https");
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR,
+                     r.allowFtp ? (r.allowHttp ? "https,http,ftp" : "https,ftp") : (r.allowHttp ? "https,http" : "https"));
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -243,7 +245,9 @@ void runTransfer(Transfer* t)
         }
     }
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(r.connectTimeoutMs));
+    // Without a limit of its own the connection waits as long as the system lets it (a day
+    // stands for "no limit": libcurl reads 0 as its own 300 s).
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, r.connectTimeoutMs > 0 ? long(r.connectTimeoutMs) : 86400000L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &writeBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, t);
@@ -268,6 +272,8 @@ void runTransfer(Transfer* t)
         mime = curl_mime_init(easy);
         for (const NetRequest::Part& p : r.parts) {
             curl_mimepart* part = curl_mime_addpart(mime);
+            if (p.name.isEmpty() && p.filePath.isEmpty() && p.data.isEmpty())
+                continue; // a part without a name and with an empty body
             curl_mime_name(part, p.name.constData());
             if (!p.filePath.isEmpty()) {
                 if (curl_mime_filedata(part, QFile::encodeName(p.filePath).constData()) != CURLE_OK) {
@@ -294,7 +300,8 @@ void runTransfer(Transfer* t)
     QFile file;
     if (error == NetReply::NoError && !r.outputPath.isEmpty()) {
         file.setFileName(r.outputPath);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // Unbuffered: what arrived is on disk as it arrives (libcurl hands over 16 KB chunks).
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
             t->out = &file;
         } else {
             error = NetReply::FileError;
@@ -350,7 +357,7 @@ void runTransfer(Transfer* t)
         long code = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
         status = int(code);
-        if (error == NetReply::NoError && r.url.scheme() == QLatin1String("https") && status >= 400)
+        if (error == NetReply::NoError && web && status >= 400)
             error = NetReply::HttpError;
         curl_multi_remove_handle(multi, easy);
     }
@@ -360,7 +367,7 @@ void runTransfer(Transfer* t)
         t->out->close();
     }
 
-    const QString text = describe(error, r, t->errorBuffer, r.url.scheme() == QLatin1String("https") ? status : 0);
+    const QString text = describe(error, r, t->errorBuffer, web ? status : 0);
     curl_mime_free(mime);
     curl_slist_free_all(headers);
     curl_easy_cleanup(easy);
@@ -371,9 +378,10 @@ void runTransfer(Transfer* t)
     if (error != NetReply::NoError && error != NetReply::HttpError)
         body.clear(); // nothing of a broken transfer is handed on
     const int err = int(error);
-    t->shared->post([a, b, c, d, err, text, status, body = std::move(body)](NetReply* reply) mutable {
+    const QString detail = QString::fromUtf8(t->errorBuffer);
+    t->shared->post([a, b, c, d, err, text, status, detail, body = std::move(body)](NetReply* reply) mutable {
         NetworkClient::progress(reply, a, b, c, d);
-        NetworkClient::finish(reply, err, text, status, std::move(body));
+        NetworkClient::finish(reply, err, text, status, std::move(body), detail);
     });
 }
 
@@ -422,13 +430,16 @@ void NetworkClient::progress(NetReply* reply, qint64 dlNow, qint64 dlTotal, qint
     }
 }
 
-void NetworkClient::finish(NetReply* reply, int error, const QString& errorString, int status, QByteArray body)
+void NetworkClient::finish(NetReply* reply, int error, const QString& errorString, int status, QByteArray body,
+                           const QString& detail)
 {
     if (reply->m_finished)
         return;
     reply->m_finished = true;
     reply->m_error = NetReply::Error(error);
     reply->m_errorString = errorString;
+    if (reply->m_error == NetReply::TlsFailed)
+        reply->m_tlsErrors = QStringList{detail.isEmpty() ? errorString : detail};
     reply->m_status = status;
     reply->m_body = std::move(body);
     emit reply->finished();
@@ -441,7 +452,8 @@ NetReply* NetworkClient::send(const NetRequest& request, QObject* parent)
     reply->m_url = request.url;
     const QString scheme = request.url.scheme().toLower();
     const bool allowed = request.url.isValid() && !request.url.host().isEmpty()
-        && (scheme == QLatin1String("https") || (request.allowFtp && scheme == QLatin1String("ftp")));
+        && (scheme == QLatin1String("https") || (request.allowFtp && scheme == QLatin1String("ftp"))
+            || (request.allowHttp && scheme == QLatin1String("http")));
     if (allowed && loopbackOnly() && !isLoopback(request.url.host())) {
         const QString text = QStringLiteral("Only local addresses are reached in this run; %1 is not.").arg(request.url.host());
         reply->m_shared->post([text](NetReply* r) { finish(r, NetReply::Refused, text, 0, QByteArray()); });

@@ -4,10 +4,12 @@
 // Every request runs on a worker thread of its own and reports to the thread that sent it
 // (the GUI thread) through queued calls, so no transfer ever holds up the window. Only
 // https is spoken, with the peer's certificate and host name checked against the
-// system's certificate store; plain http is refused, and ftp only where a request allows
-// it (the update files, which are checked by their signature before use). A request has
-// a connect time-out and, unless it asks for none, a stall time-out (no byte moved in
-// either direction), can be cancelled, and its progress arrives thinned to a few reports a second.
+// system's certificate store; plain http and ftp are refused except where a request
+// allows them (a picture the service names; the update files, which are checked by their
+// signature before use). A request waits
+// for its connection as long as the system does, unless it asks for a connect time-out; it
+// has a stall time-out (no byte moved in either direction) unless it asks for none, can be
+// cancelled, and its progress arrives thinned to a few reports a second.
 
 #include <QByteArray>
 #include <QList>
@@ -15,6 +17,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <memory>
@@ -24,7 +27,9 @@ namespace dj::online {
 struct NetRequest {
     enum Method { Get, Put, Post };
 
-    // One part of a multipart/form-data body: text (data) or a file streamed from disk.
+    // One part of a multipart/form-data body: text (data) or a file streamed from disk; a
+    // part with no name, no data and no file goes with an empty body and no name (libcurl's
+    // framing gives it a bare "form-data" disposition).
     struct Part {
         QByteArray name;
         QByteArray data;          // text parts: the bytes as sent
@@ -39,9 +44,10 @@ struct NetRequest {
     QByteArray body;              // the body of a PUT or POST, when no parts are given
     QList<Part> parts;            // a multipart/form-data body, in this order
     QString outputPath;           // the reply body goes into this file instead of memory
-    int connectTimeoutMs = 30000;
+    int connectTimeoutMs = 0;     // 0: no limit of its own (the system's connect limit)
     int stallTimeoutMs = 60000;   // the request fails after this long without progress; 0: never
     bool allowFtp = false;        // ftp addresses are refused unless this is set
+    bool allowHttp = false;       // plain http addresses are refused unless this is set
     QString ftpUser;              // an ftp login; anonymous when empty
     QString ftpPassword;
     qint64 maxBodyBytes = 32 * 1024 * 1024; // a longer reply (in memory or in a file) is refused
@@ -71,6 +77,9 @@ public:
     Error error() const { return m_error; }
     // An English description of the failure, for the dialog that reports it.
     QString errorString() const { return m_errorString; }
+    // The certificate and secure-connection errors that failed the request (TlsFailed), as
+    // the TLS layer describes them.
+    QStringList tlsErrors() const { return m_tlsErrors; }
     int httpStatus() const { return m_status; }
     // The reply body (empty when it went to a file).
     const QByteArray& body() const { return m_body; }
@@ -98,6 +107,7 @@ private:
     bool m_finished = false;
     Error m_error = NoError;
     QString m_errorString;
+    QStringList m_tlsErrors;
     int m_status = 0;
     QByteArray m_body;
     qint64 m_lastDl = -1, m_lastUl = -1;
@@ -118,7 +128,8 @@ public:
 
     // The worker's reports, run on the reply's thread.
     static void progress(NetReply* reply, qint64 dlNow, qint64 dlTotal, qint64 ulNow, qint64 ulTotal);
-    static void finish(NetReply* reply, int error, const QString& errorString, int status, QByteArray body);
+    static void finish(NetReply* reply, int error, const QString& errorString, int status, QByteArray body,
+                       const QString& detail = QString());
 };
 
 // The body of a reply as text: UTF-8, up to the first zero byte.

@@ -11,46 +11,30 @@ QRWidget::~QRWidget() = default;
 
 void QRWidget::GenerateQRImage(QString text)
 {
+    // The encoder reads the Latin-1 text up to its first zero; it picks the version (the
+    // smallest that holds the data at level H) and the mask.
     const QByteArray data = text.toLatin1();
-    QRcode* code = data.isEmpty() ? nullptr
-                                  : QRcode_encodeString(data.constData(), 0, QR_ECLEVEL_H, QR_MODE_8, 1);
+    QRcode* code = data.isEmpty() ? nullptr : QRcode_encodeString(data.constData(), 0, QR_ECLEVEL_H, QR_MODE_8, 1);
     const int width = code ? code->width : -1;
-    qDebug() << "QR symbol width" << width;
-    const QSize room = size().expandedTo(minimumSize());
-    if (!code || qMin(room.width(), room.height()) / (width + 2 * kQuietZone) <= 0) {
+    qDebug() << width;
+    const QSize room = size();
+    const int scale = width > 0 ? qMin(room.width(), room.height()) / width : 0;
+    if (scale <= 0) {
         qDebug() << "QR code does not fit in current widget size";
         if (code)
             QRcode_free(code);
         return;
     }
-    QVector<bool> modules(width * width);
-    for (int i = 0; i < width * width; ++i)
-        modules[i] = (code->data[i] & 1) != 0;
-    QRcode_free(code);
-    m_modules = modules;
-    m_width = width;
-    render();
-}
-
-bool QRWidget::render()
-{
-    if (m_width <= 0)
-        return false;
-    const QSize room = size().expandedTo(minimumSize());
-    const int side = m_width + 2 * kQuietZone;
-    const int scale = qMin(room.width(), room.height()) / side;
-    if (scale <= 0)
-        return false;
-    QImage image(side * scale, side * scale, QImage::Format_RGB32);
+    QImage image(scale * width, scale * width, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
-    for (int k = 0; k < m_width * m_width; ++k)
-        if (m_modules[k])
-            p.fillRect((k % m_width + kQuietZone) * scale, (k / m_width + kQuietZone) * scale, scale, scale,
-                       Qt::black);
+    for (int k = 0; k < width * width; ++k)
+        if (code->data[k] & 1) // libqrencode gives one byte per module, bit 0 dark
+            p.fillRect((k % width) * scale, (k / width) * scale, scale, scale, Qt::black);
     p.end();
+    QRcode_free(code);
     m_image = image;
-    return true;
+    m_width = width;
 }
 
 void QRWidget::paintEvent(QPaintEvent*)

@@ -34,10 +34,10 @@ QUrl SoundCloudManager::BuildUrlWithParameters(QString base, QMap<QString, QStri
 {
     if (parameters.isEmpty())
         return QUrl(base);
+    // Keys and values go in as they are; the tolerant parse makes the address of the text.
     QString text = base + QLatin1Char('?');
     for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it)
-        text += QString::fromLatin1(QUrl::toPercentEncoding(it.key())) + QLatin1Char('=')
-            + QString::fromLatin1(QUrl::toPercentEncoding(it.value(), ":/")) + QLatin1Char('&');
+        text += it.key() + QLatin1Char('=') + it.value() + QLatin1Char('&');
     text.chop(1);
     return QUrl(text, QUrl::TolerantMode);
 }
@@ -70,9 +70,9 @@ void SoundCloudManager::SendRequestForProfile(QUrl redirect)
 NetReply* SoundCloudManager::apiGet(const QString& path, const QString& token)
 {
     NetRequest r;
-    r.url = QUrl(QStringLiteral("https://") + dj::online::soundCloudApiHost() + path);
-    // The token goes in the Authorization header, never in the address.
-    r.headers << qMakePair(QByteArray("Authorization"), QByteArray("OAuth ") + token.toUtf8());
+    QMap<QString, QString> parameters;
+    parameters[QStringLiteral("oauth_token")] = token;
+    r.url = BuildUrlWithParameters(QStringLiteral("https://") + dj::online::soundCloudApiHost() + path, parameters);
     r.stallTimeoutMs = 0;
     NetReply* reply = NetworkClient::send(r, this);
     connect(reply, &NetReply::finished, this, &SoundCloudManager::finishedSlot);
@@ -95,12 +95,10 @@ void SoundCloudManager::SendRequestForAvatar(QUrl url)
 {
     delete m_avatarReply.data();
     m_avatarReply = nullptr;
-    if (url.scheme() != QLatin1String("https")) {
-        qDebug() << "SoundCloudManager: an avatar address that is not https is not fetched";
-        return;
-    }
     NetRequest r;
     r.url = url;
+    r.allowHttp = true;
+    // A picture far larger than any avatar is not taken into memory.
     r.maxBodyBytes = 4 * 1024 * 1024;
     m_avatarReply = NetworkClient::send(r, this);
     connect(m_avatarReply.data(), &NetReply::finished, this, &SoundCloudManager::downloadAvatarFinished);
@@ -111,8 +109,10 @@ void SoundCloudManager::finishedSlot()
     auto* reply = qobject_cast<NetReply*>(sender());
     if (!reply || (reply != m_userReply && reply != m_connectionsReply))
         return;
+    if (reply->error() == NetReply::TlsFailed)
+        sslErrorHandler(reply);
     if (reply->error() != NetReply::NoError) {
-        qDebug().noquote() << "SoundCloudManager: request failed:" << int(reply->error()) << reply->errorString();
+        qDebug() << int(reply->error());
         return;
     }
     bool ok = false;
@@ -167,9 +167,18 @@ void SoundCloudManager::UpdateProfile()
     emit ProfileUpdated();
 }
 
+void SoundCloudManager::sslErrorHandler(NetReply* reply)
+{
+    qDebug() << "---ERROR in SoundCloudManager: sslErrorHandler: ";
+    for (const QString& error : reply->tlsErrors())
+        qDebug().noquote().nospace() << "ssl error: " << error;
+}
+
 void SoundCloudManager::downloadAvatarFinished()
 {
     auto* reply = qobject_cast<NetReply*>(sender());
+    if (reply && reply == m_avatarReply && reply->error() == NetReply::TlsFailed)
+        sslErrorHandler(reply);
     if (!reply || reply != m_avatarReply || reply->error() != NetReply::NoError || !m_profile)
         return;
     m_profile->formAvatarPixmap(reply->body());

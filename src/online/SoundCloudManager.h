@@ -1,8 +1,8 @@
 #pragma once
 // The SoundCloud API client of the sign-in: builds the sign-in address, takes the access
 // token out of the address the sign-in page redirects to, asks the API for the account's
-// own record and its sharing connections, and fetches the avatar picture. The token
-// travels in the Authorization header only, never in an address or a log.
+// own record and its sharing connections (each with the token as "oauth_token"), and
+// fetches the avatar picture. No address is written to a log.
 
 #include "online/SoundCloudProfile.h"
 
@@ -34,7 +34,8 @@ public:
     // Downloads the avatar picture into the profile (https only).
     void SendRequestForAvatar(QUrl url);
 
-    // The base, "?", and the parameters in key order, each value percent-encoded.
+    // The base, "?", and the parameters in key order as "key=value" joined by "&", as they
+    // are (no percent-encoding), parsed in the tolerant mode.
     static QUrl BuildUrlWithParameters(QString base, QMap<QString, QString> parameters);
 
     void UpdateProfile();
@@ -51,6 +52,8 @@ private slots:
     void downloadAvatarFinished();
 
 private:
+    // Logs the certificate and TLS errors that failed a request.
+    void sslErrorHandler(dj::online::NetReply* reply);
     dj::online::NetReply* apiGet(const QString& path, const QString& token);
 
     QList<QVariant> m_jsonResult;

@@ -144,18 +144,22 @@ void Ui_UploadDialogClass::setupUi(QDialog* dialog)
     uploadFrame->setMaximumHeight(200);
     auto* uploadRow = new QHBoxLayout(uploadFrame);
     auto* grid = new QGridLayout();
-    grid->addWidget(new QLabel(tr("Title:"), uploadFrame), 0, 0);
+    auto named = [](QLabel* l, const char* name) {
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    grid->addWidget(named(new QLabel(tr("Title:"), uploadFrame), "label"), 0, 0);
     titleEdit = new QLineEdit(uploadFrame);
     titleEdit->setObjectName(QStringLiteral("titleEdit"));
     grid->addWidget(titleEdit, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(tr("Tags:"), uploadFrame), 1, 0);
+    grid->addWidget(named(new QLabel(tr("Tags:"), uploadFrame), "label_2"), 1, 0);
     tagsEdit = new QTextEdit(uploadFrame);
     tagsEdit->setObjectName(QStringLiteral("tagsEdit"));
     tagsEdit->setMinimumSize(20, 20);
     tagsEdit->setMaximumSize(300, 40);
     tagsEdit->setAcceptRichText(false);
     grid->addWidget(tagsEdit, 1, 1, 1, 2);
-    grid->addWidget(new QLabel(tr("License:"), uploadFrame), 2, 0);
+    grid->addWidget(named(new QLabel(tr("License:"), uploadFrame), "label_3"), 2, 0);
     licenceComboBox = new QComboBox(uploadFrame);
     licenceComboBox->setObjectName(QStringLiteral("licenceComboBox"));
     grid->addWidget(licenceComboBox, 2, 1);
@@ -168,7 +172,7 @@ void Ui_UploadDialogClass::setupUi(QDialog* dialog)
     coverLabel->setStyleSheet(QStringLiteral("background:#666666; color:#E6E6E6; border: 1px solid #595959;"));
     grid->addWidget(coverLabel, 3, 1);
     auto* coverColumn = new QVBoxLayout();
-    coverColumn->addWidget(new QLabel(tr("Upload a picture for your sound"), uploadFrame));
+    coverColumn->addWidget(named(new QLabel(tr("Upload a picture for your sound"), uploadFrame), "label_4"));
     openDialogButton = new QPushButton(tr("Choose..."), uploadFrame);
     openDialogButton->setObjectName(QStringLiteral("openDialogButton"));
     openDialogButton->setMinimumSize(100, 30);
@@ -333,8 +337,10 @@ void UploadDialog::setUserLabel(QString name)
 
 void UploadDialog::setAvatarLabel(QPixmap picture)
 {
-    if (picture.isNull())
+    if (picture.isNull()) {
+        ui.avatarLabel->setPixmap(picture); // no avatar (yet): the label shows nothing
         return;
+    }
     ui.avatarLabel->setPixmap(picture.scaledToHeight(ui.avatarLabel->height()).scaledToWidth(ui.avatarLabel->width()));
 }
 
@@ -352,7 +358,10 @@ void UploadDialog::setAvatarAndVisible(bool visible)
 
 void UploadDialog::uploadButtonSlot()
 {
-    delete m_uploader.data(); // before the bag it reads
+    // A press while an upload that has not reported progress yet still runs replaces it
+    // (each press started one more upload of the same track). The uploader goes before
+    // the bag it reads.
+    delete m_uploader.data();
     delete m_info.data();
     m_info = new CommandLineInfo(this);
     m_info->setProperty(QLatin1String(OAUTH_TOKEN), m_token);
@@ -376,8 +385,9 @@ void UploadDialog::uploadButtonSlot()
 
 void UploadDialog::updateUploadProgress(qint64 sent, qint64 total)
 {
-    const float fraction = total > 0 ? float(sent) / float(total) : -1.0f;
-    qDebug() << "upload" << fraction;
+    const float fraction = float(sent) / float(total);
+    qDebug() << fraction;
+    // No size given (a total of 0 or below): a value the bar does not take.
     emit updateProgress(total > 0 ? int(fraction * 100) : -1);
 }
 

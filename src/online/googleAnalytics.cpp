@@ -18,6 +18,12 @@ googleAnalytics* googleAnalytics::m_instance = nullptr;
 
 namespace {
 
+googleAnalytics::HitObserver& hitObserver()
+{
+    static googleAnalytics::HitObserver observer;
+    return observer;
+}
+
 QString screenSize()
 {
     const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
@@ -33,6 +39,17 @@ QString pair(const char* key, const QString& value)
 }
 
 } // namespace
+
+void googleAnalytics::setHitObserver(HitObserver observer)
+{
+    hitObserver() = std::move(observer);
+}
+
+void googleAnalytics::observe(const QString& hit)
+{
+    if (hitObserver())
+        hitObserver()(hit);
+}
 
 googleAnalytics* googleAnalytics::getInstance()
 {
@@ -108,26 +125,26 @@ QString googleAnalytics::exceptionBody(const QString& description, bool fatal) c
 
 void googleAnalytics::setScreen(QString screen)
 {
-    m_hits << QStringLiteral("screen:") + screen;
+    observe(QStringLiteral("screen:") + screen);
     m_currentScreen = screen;
     sendRequest(QStringLiteral("collect"), screenBody(screen));
 }
 
 void googleAnalytics::setNotification(QString action)
 {
-    m_hits << QStringLiteral("notification:") + action;
+    observe(QStringLiteral("notification:") + action);
     trackEvent(QStringLiteral("notification"), action, QString(), 0);
 }
 
 void googleAnalytics::setNotificationWithLabel(QString action, QString label)
 {
-    m_hits << QStringLiteral("notification:") + action + QLatin1Char(':') + label;
+    observe(QStringLiteral("notification:") + action + QLatin1Char(':') + label);
     trackEvent(QStringLiteral("notification"), action, label, 0);
 }
 
 void googleAnalytics::setException(QString description, bool fatal)
 {
-    m_hits << QStringLiteral("exception:") + description;
+    observe(QStringLiteral("exception:") + description);
     sendRequest(QStringLiteral("collect"), exceptionBody(description, fatal));
 }
 
@@ -138,8 +155,6 @@ void googleAnalytics::trackEvent(QString category, QString action, QString label
 
 void googleAnalytics::sendRequest(const QString& path, const QString& body)
 {
-    if (!dj::online::usageAnalyticsAllowed())
-        return; // no consent: the hit is dropped, not kept for later
     if (m_reply) {
         m_pendingPaths << path;
         m_pendingBodies << body;
@@ -153,7 +168,6 @@ void googleAnalytics::sendRequest(const QString& path, const QString& body)
     r.body = body.toUtf8();
     r.stallTimeoutMs = 0; // a hit waits for its reply however long it takes
     r.maxBodyBytes = 64 * 1024;
-    m_sent << body;
     m_reply = dj::online::NetworkClient::send(r, this);
     connect(m_reply.data(), &dj::online::NetReply::finished, this, &googleAnalytics::finishedSlot);
 }
@@ -163,6 +177,11 @@ void googleAnalytics::finishedSlot()
     dj::online::NetReply* reply = dj::online::takeFinishedReply(sender(), m_reply);
     if (!reply)
         return;
+    if (reply->error() == dj::online::NetReply::TlsFailed) {
+        qDebug() << "---ERROR: sslErrorHandler: ";
+        for (const QString& error : reply->tlsErrors())
+            qDebug().noquote().nospace() << "ssl error: " << error;
+    }
     if (reply->error() != dj::online::NetReply::NoError)
         qDebug() << "googleAnalytics reply: " << int(reply->error());
     if (!m_pendingBodies.isEmpty()) {

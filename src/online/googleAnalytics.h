@@ -1,13 +1,14 @@
 #pragma once
 // Usage analytics: screen, event and exception hits of the measurement protocol, posted
-// over https one at a time in the order they were asked for. Nothing leaves the machine
-// unless the user agreed (the general setting "usage-analytics" is "yes"); hits asked for
-// without that agreement are dropped, not kept. The hits carry an identifier of their own,
-// unrelated to any other credential of the program.
+// over https one at a time in the order they were asked for; each call of a hit slot sends
+// one. The hits carry an identifier of their own, unrelated to any other credential of the
+// program.
 
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+
+#include <functional>
 
 namespace dj::online {
 class NetReply;
@@ -22,11 +23,11 @@ public:
     // Ends the singleton (tests; the program keeps it to the end).
     static void release();
 
-    // The hits asked for so far, as "screen:<name>", "notification:<action>[:<label>]" or
-    // "exception:<description>" (sent or not).
-    const QStringList& hits() const { return m_hits; }
-    // The form bodies handed to the network, in order.
-    const QStringList& sentBodies() const { return m_sent; }
+    // Tests: called with each hit as it is asked for, as "screen:<name>",
+    // "notification:<action>[:<label>]" or "exception:<description>"; an empty function
+    // ends the observing. Nothing is kept.
+    using HitObserver = std::function<void(const QString& hit)>;
+    static void setHitObserver(HitObserver observer);
     int pendingCount() const { return int(m_pendingBodies.size()); }
     bool busy() const;
 
@@ -52,6 +53,7 @@ private:
     googleAnalytics();
     ~googleAnalytics() override;
     void sendRequest(const QString& path, const QString& body);
+    static void observe(const QString& hit);
 
     static googleAnalytics* m_instance;
     QString m_currentScreen;
@@ -60,8 +62,6 @@ private:
     QString m_clientId;
     QStringList m_pendingPaths;
     QStringList m_pendingBodies;
-    QStringList m_hits;
-    QStringList m_sent;
 };
 
 } // namespace dj

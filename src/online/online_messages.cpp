@@ -1,7 +1,5 @@
 #include "online/online_messages.h"
 
-#include "app/MessageBoxProvider.h"
-
 namespace dj::online {
 
 namespace {
@@ -26,7 +24,6 @@ int showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const
             QMessageBox::StandardButtons buttons)
 {
     QMessageBox box(icon, title, text, buttons, parent);
-    box.setStyleSheet(dj::MessageBoxProvider::styleSheet());
     return runBox(box);
 }
 

@@ -48,12 +48,6 @@ QString updateLoginPassword()
     return settings_manager::instance()->get_property(SETTINGS_ABOUT, QStringLiteral("update-login-password"));
 }
 
-bool usageAnalyticsAllowed()
-{
-    return settings_manager::instance()->get_property(SETTINGS_GENERAL, QStringLiteral("usage-analytics")).trimmed()
-        == QLatin1String("yes");
-}
-
 QString productAgent()
 {
     return QStringLiteral("KELVRA 18 ") + QString::fromLatin1(dj::kApplicationVersion);

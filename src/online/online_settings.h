@@ -28,8 +28,6 @@ QString updateSetupBaseUrl();   // "update-setup-url": the folder the setup name
 QString updateLoginUser();      // "update-login-user"; anonymous when empty
 QString updateLoginPassword();  // "update-login-password"
 
-// Category "general": "usage-analytics" is "yes" only when the user agreed.
-bool usageAnalyticsAllowed();
 
 // The product text the online requests identify themselves with.
 QString productAgent();

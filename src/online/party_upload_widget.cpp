@@ -423,8 +423,8 @@ void party_upload_widget::handleUploadSuccess(QString url, QString code, QString
     }
     ui._partyCodeLabel->setText(tr("Party code: %1").arg(code));
     ui._masterCodeLabel->setText(tr("My MASTER code: %1").arg(masterCode));
-    showUiAfterUpload();
     ui._QRWidget->GenerateQRImage(url);
+    showUiAfterUpload();
 }
 
 void party_upload_widget::upload_button_clicked()

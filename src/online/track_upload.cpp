@@ -36,6 +36,10 @@ void UploadManager::UploadFile()
     };
     auto file = [this](const char* key) {
         const QString path = m_info->getProperty(QLatin1String(key));
+        // A file that is not there goes as a part without header and body: the service's
+        // answer tells what becomes of the upload.
+        if (!QFileInfo::exists(path))
+            return NetRequest::Part{};
         // The form names the file by its name alone: no folder of the user's disk is sent.
         return NetRequest::Part{QByteArray(key), {}, path, QFileInfo(path).fileName(), "application/octet-stream"};
     };
@@ -64,6 +68,8 @@ void UploadManager::finishedSlot()
     dj::online::NetReply* reply = dj::online::takeFinishedReply(sender(), m_reply);
     if (!reply)
         return;
+    if (reply->error() == NetReply::TlsFailed)
+        sslErrorHandler(reply);
     if (reply->error() != NetReply::NoError) {
         qDebug() << "upload error:";
         qDebug() << reply->errorString();
@@ -79,6 +85,13 @@ void UploadManager::finishedSlot()
     }
     const bool isPrivate = m_info->getProperty(QLatin1String(TRACK_SHARING)).compare(QLatin1String(PRIVATE), Qt::CaseInsensitive) == 0;
     emit uploadFinished(true, linkOf(map, isPrivate));
+}
+
+void UploadManager::sslErrorHandler(NetReply* reply)
+{
+    qDebug() << "---ERROR in UploadManager: sslErrorHandler: ";
+    for (const QString& error : reply->tlsErrors())
+        qDebug().nospace() << "ssl error: " << error; // the description in double quotes
 }
 
 void UploadManager::CancelUpload()

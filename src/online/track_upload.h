@@ -57,6 +57,9 @@ private slots:
     void finishedSlot();
 
 private:
+    // Logs the certificate and TLS errors that failed the request.
+    void sslErrorHandler(dj::online::NetReply* reply);
+
     QPointer<dj::online::NetReply> m_reply;
     CommandLineInfo* m_info;
 };

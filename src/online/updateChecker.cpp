@@ -44,25 +44,20 @@ dj::online::NetRequest updateRequest(const QUrl& url)
     r.allowFtp = true;
     r.ftpUser = dj::online::updateLoginUser();
     r.ftpPassword = dj::online::updateLoginPassword();
-    r.stallTimeoutMs = g_timeoutMs;
-    r.connectTimeoutMs = qMin(g_timeoutMs, 30000);
+    r.stallTimeoutMs = g_timeoutMs; // 60 s without progress, the connection's wait included
     return r;
 }
 
-// The setup's address: the setup folder and the name's path segments, each encoded. A
-// name that climbs out of the folder is refused.
+// The setup's address: the setup folder and the name's path segments, each encoded, so
+// that the whole name, folders included, is fetched from the update folder.
 QUrl setupUrlFor(const QString& name)
 {
     QString base = dj::online::updateSetupBaseUrl();
     if (!base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
     QStringList segments;
-    for (const QString& segment : name.split(QLatin1Char('/'))) {
-        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..")
-            || segment.contains(QLatin1Char('\\')))
-            return QUrl();
+    for (const QString& segment : name.split(QLatin1Char('/')))
         segments << QString::fromLatin1(QUrl::toPercentEncoding(segment));
-    }
     return QUrl(base + segments.join(QLatin1Char('/')), QUrl::StrictMode);
 }
 
@@ -129,6 +124,9 @@ void updateChecker::get_new_version()
     auto request = updateRequest(QUrl(dj::online::updateVersionUrl(), QUrl::StrictMode));
     request.outputPath = m_versionFilePath;
     request.maxBodyBytes = 64 * 1024; // a version file is a line of words
+    // The start-up check waits for its answer however long it takes: its time-out only
+    // ends the waiting, silently, and a late answer is still read.
+    request.stallTimeoutMs = 0;
     m_reply = dj::online::NetworkClient::send(request, this);
     connect(m_reply.data(), &dj::online::NetReply::downloadProgress, this, &updateChecker::data_transfer_progress);
     connect(m_reply.data(), &dj::online::NetReply::finished, this, &updateChecker::versionFetched);
@@ -139,13 +137,9 @@ void updateChecker::versionFetched()
     dj::online::NetReply* reply = dj::online::takeFinishedReply(sender(), m_reply);
     if (!reply)
         return;
-    if (reply->error() == dj::online::NetReply::Stalled || reply->error() == dj::online::NetReply::Cancelled) {
-        m_versionFile.reset(); // the start-up check gives up silently
-        return;
-    }
     if (reply->error() != dj::online::NetReply::NoError) {
         qDebug() << "***Error";
-        qDebug().noquote() << "***Could not connect to download update text!" << reply->errorString();
+        qDebug() << "***Could not connect to download update text!";
         m_versionFile.reset();
         return;
     }
@@ -252,14 +246,26 @@ bool updateChecker::get_setup()
     m_status = Checked;
     if (m_setupName.isEmpty())
         return false;
+    // The setup is stored under the name's last path component; one that names a folder
+    // ("", "." or "..") gives no file to write.
     const QUrl url = setupUrlFor(m_setupName);
-    const QString fileName = QFileInfo(m_setupName).fileName();
-    if (!url.isValid() || fileName.isEmpty() || fileName.startsWith(QLatin1Char('.')))
-        return false; // a name that would climb out of its folders is not fetched
-    QFile file;
-    m_setupPath = createDownloadFile(fileName, &file);
-    if (m_setupPath.isEmpty())
+    const QString fileName = m_setupName.mid(m_setupName.lastIndexOf(QLatin1Char('/')) + 1);
+    if (!url.isValid() || fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String(".."))
         return false;
+    if (!m_partialSetupPath.isEmpty() && m_partialSetupFor == fileName && QFileInfo(m_partialSetupPath).isFile()) {
+        // The partial file a cancelled download of this setup left is emptied and used again.
+        m_setupPath = m_partialSetupPath;
+        QFile partial(m_setupPath);
+        if (!partial.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+    } else {
+        QFile file;
+        m_setupPath = createDownloadFile(fileName, &file);
+        if (m_setupPath.isEmpty())
+            return false;
+    }
+    m_partialSetupPath.clear();
+    m_partialSetupFor = fileName;
     m_setupUrl = url.toString(QUrl::FullyEncoded);
     auto request = updateRequest(url);
     request.outputPath = m_setupPath;
@@ -277,6 +283,14 @@ void updateChecker::removeSetupFile()
         QFile::remove(m_setupPath);
 }
 
+void updateChecker::keepPartialSetup()
+{
+    // A cancelled download is no failure: it is only logged, and its file stays on disk
+    // until the next get_setup of this setup empties it.
+    qDebug() << "***Error";
+    m_partialSetupPath = m_setupPath;
+}
+
 void updateChecker::failSetup(const QString& text, int newStatus)
 {
     removeSetupFile();
@@ -291,12 +305,11 @@ void updateChecker::setupFetched()
         return;
     switch (reply->error()) {
     case dj::online::NetReply::NoError: break;
-    case dj::online::NetReply::Cancelled: removeSetupFile(); return; // asked for: nothing to tell
+    case dj::online::NetReply::Cancelled: keepPartialSetup(); return; // asked for: only logged
     case dj::online::NetReply::Stalled: failSetup(tr("Connection to host timeout!"), TimedOut); return;
     default:
         // Told as the time-out once it expires, as a download that stopped moving is.
         qDebug() << "***Error";
-        qDebug().noquote() << reply->errorString();
         m_failTimer->start(g_timeoutMs);
         return;
     }
@@ -312,7 +325,7 @@ void updateChecker::signatureFetched()
     if (!reply)
         return;
     if (reply->error() == dj::online::NetReply::Cancelled) {
-        removeSetupFile();
+        keepPartialSetup();
         return;
     }
     if (reply->error() != dj::online::NetReply::NoError || !verifySignature(m_setupPath, reply->body(), trustedKey())) {
@@ -368,7 +381,7 @@ void updateChecker::cancel_commands()
 {
     m_failTimer->stop();
     if (m_reply)
-        m_reply->abort(); // a cancelled setup download removes its partial file
+        m_reply->abort(); // only logged; a setup's partial file stays
 }
 
 bool updateChecker::installSetup(const QString& path)

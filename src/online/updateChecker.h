@@ -85,6 +85,7 @@ private slots:
 private:
     void readVersionFile();
     void failSetup(const QString& text, int newStatus);
+    void keepPartialSetup();
     void removeSetupFile();
 
     QPointer<dj::online::NetReply> m_reply;
@@ -96,6 +97,9 @@ private:
     QString m_setupPath;
     QString m_setupName;
     QString m_setupUrl;
+    // The file a cancelled setup download left, and the setup file name it was made for.
+    QString m_partialSetupPath;
+    QString m_partialSetupFor;
     int m_status = NotRun;
     int m_progressCount = 0;
     int m_checks = 0;

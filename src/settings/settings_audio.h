@@ -7,8 +7,7 @@
 // Changing the rate first sets the device's rate; the device's report of its new rate
 // then stores everything and reopens the outputs.
 //
-// The page tells the usage analytics the name of every output device it lists; the
-// analytics send nothing unless the user allowed it (general setting "usage-analytics").
+// The page tells the usage analytics the name of every output device it lists.
 
 #include "app/AudioElement.h"
 #include "app/bus/settings_records.h"

@@ -30,8 +30,8 @@ const char* kLegacyToken = "SC-token";
 QString buttonStyle(const char* picture)
 {
     return QStringLiteral("QPushButton {border-image:url(%1) 0 2 0 2; border-top: 0px transparent;border-left: 2px "
-                          "transparent; border-bottom: 0px transparent;border-right: 2px transparent;border-radius:26px;"
-                          "color:#E6E6E6;font-weight:bold;}QPushButton:normal {border-image:url(%1);}QPushButton:hover "
+                          "transparent; border-bottom: 0px transparent;border-right: 2px transparent;border-radius:26px;}"
+                          "QPushButton:normal {border-image:url(%1);}QPushButton:hover "
                           "{border-image:url(%1);}QPushButton:pressed {border-image:url(%1);}"
                           "QPushButton::menu-indicator{background: transparent;}")
         .arg(QLatin1String(picture));
@@ -174,7 +174,9 @@ void settings_connect::tokenRead(int result, const QString& token)
         m_profile->setIsConnected(m_connection.connected);
         Update();
     }
-    global_settings.update([this](app_settings_values& s) { s.connect = m_connection; });
+    // The runtime settings take the connection at construction and whenever it is stored.
+    if (m_storeAfterLoad)
+        global_settings.update([this](app_settings_values& s) { s.connect = m_connection; });
     m_loaded = true;
     if (m_storeAfterLoad) {
         m_storeAfterLoad = false;
@@ -202,7 +204,6 @@ bool settings_connect::apply_settings()
     m_savePending = true;
     return true;
 }
-
 
 void settings_connect::cancel_settings()
 {
@@ -315,14 +316,12 @@ void settings_connect::Update()
     if (isConnected()) {
         ui._connectPushButton->setStyleSheet(buttonStyle(":/sampler/button_SC_disconnect.png"));
         ui._connectPushButton->setFixedSize(140, 29);
-        ui._connectPushButton->setText(tr("Disconnect"));
         ui._userNameLabel->setText(m_profile->getUsername());
         m_connection.connected = m_profile->IsConnected();
         m_connection.token = m_profile->getToken();
     } else {
         ui._connectPushButton->setStyleSheet(buttonStyle(":/sampler/button_SC_connect.png"));
         ui._connectPushButton->setFixedSize(242, 29);
-        ui._connectPushButton->setText(tr("Connect to SoundCloud"));
         ui._userNameLabel->clear();
         m_connection.connected = false;
         m_connection.token.clear();

@@ -168,8 +168,8 @@ TEST_F(Fill, PlaylistJobMapsEntriesAndRegistersThemWithoutLosingRows)
     ASSERT_TRUE(kt::waitFor([&] { return rows().size() == 4; }));
     EXPECT_EQ(rows(), QStringList({known, fresh, m + "/missing.mp3", known}));
 
-    // The same playlist unreadable (a FIFO in its place), then listing nothing (empty, or
-    // only its header): reported or shown empty, the rows and the records stay.
+    // The same playlist unreadable (a FIFO in its place): reported, the rows and the records
+    // stay. Then listing nothing (empty, or only its header): shown empty, and so are its rows.
     const int records = lib.db()->m_allTracksSize();
     QFile::remove(list);
     ASSERT_TRUE(lt::makeFifo(list));
@@ -177,14 +177,15 @@ TEST_F(Fill, PlaylistJobMapsEntriesAndRegistersThemWithoutLosingRows)
     ASSERT_EQ(failures.size(), 1);
     EXPECT_EQ(failures[0].first, list);
     EXPECT_TRUE(failures[0].second.contains("set.m3u")) << failures[0].second.toStdString();
+    serve(CATEGORY_ALL_SONGS, ".", QString(), "All Songs"); // a registration would be queued before this
+    EXPECT_EQ(rows().size(), 4);
     QFile::remove(list);
     for (const QByteArray& nothing : {QByteArray(), QByteArray("#EXTM3U\n")}) {
         lt::writeBytes(list, nothing);
         EXPECT_TRUE(serve(CATEGORY_PLAYLIST, QString(), list, list).isEmpty());
     }
     EXPECT_EQ(failures.size(), 1) << "an empty playlist is no damaged one";
-    serve(CATEGORY_ALL_SONGS, ".", QString(), "All Songs"); // the registration would be queued before this
-    EXPECT_EQ(rows().size(), 4);
+    EXPECT_TRUE(kt::waitFor([&] { return rows().isEmpty(); })) << "the rows follow the file";
     EXPECT_EQ(lib.db()->m_allTracksSize(), records);
 
     // A missing playlist, whatever its suffix: reported, an empty list under its path; a

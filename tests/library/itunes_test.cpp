@@ -112,11 +112,10 @@ TEST_F(Itunes, TracksAndPlaylistsAsITunesWritesThem)
     const QByteArray lists = playlist("Library", {7, 9}, "\t\t\t<key>Master</key><true/>\n\t\t\t<key>Visible</key><false/>\n")
                              + playlist("Set", {9, 9, 7, 404}) + playlist("Set", {15})
                              + "\t\t<dict>\n\t\t\t<key>Playlist Items</key>\n\t\t\t<array>\n\t\t\t</array>\n\t\t</dict>\n"
-                             + playlist("Smart", {7}, "\t\t\t<key>Smart Criteria</key><data>AQEA</data>\n"
-                                                      "\t\t\t<key>Folder</key><dict><key>x</key><string>y</string></dict>\n");
+                             + playlist("Smart", {7}, "\t\t\t<key>Smart Criteria</key><data>AQEA</data>\n");
     write(library(tracks, lists));
     ITunesImporter importer;
-    ASSERT_TRUE(run(importer)) << importer.lastError().toStdString();
+    ASSERT_TRUE(run(importer));
 
     const QHash<int, TrackPtr>& t = importer.tracks();
     EXPECT_EQ(t.keys().size(), 6);
@@ -185,7 +184,7 @@ TEST_F(Itunes, ReformattedFilesAreReadTheSame)
                              "<key>Track ID</key><integer>1</integer></dict>\n\t\t\t</array>\n\t\t</dict>\n";
     write(library(tracks, lists));
     ITunesImporter importer;
-    ASSERT_TRUE(run(importer)) << importer.lastError().toStdString();
+    ASSERT_TRUE(run(importer));
     ASSERT_EQ(importer.tracks().size(), 2);
     EXPECT_EQ(importer.tracks().value(1)->columns[Title], "Split");
     EXPECT_EQ(importer.tracks().value(2)->columns[Title], "After");
@@ -193,48 +192,90 @@ TEST_F(Itunes, ReformattedFilesAreReadTheSame)
         << "an item whose first key is not Track ID adds no id";
 }
 
-TEST_F(Itunes, DamagedFilesFailWithTheirReasonAndKeepWhatTheyHeld)
+TEST_F(Itunes, EveryKeyIsReadWhereverItStands)
+{
+    const QByteArray one = song(1, "One", "file:///m/1.mp3");
+    const QByteArray listOne = playlist("P", {1});
+    struct Case {
+        const char* what;
+        QByteArray text;
+        QStringList names;
+        QList<int> ids;
+    } cases[] = {
+        {"an empty file", "", {}, {}},
+        {"a document that is no property list", "<html><body>hello</body></html>", {}, {}},
+        {"keys under another root", "<library><key>Tracks</key><dict>" + one + "</dict><key>Playlists</key><array>" + listOne +
+                                        "</array></library>", {"P"}, {1}},
+        {"a Playlists key inside another value", library(one, "") .replace("<key>Music Folder</key>",
+                                                          "<key>Folders</key><dict><key>Playlists</key><array>" + listOne +
+                                                          "</array></dict><key>Music Folder</key>"), {"P"}, {1}},
+        // The items end at the first element that is no dict, and so does the playlist; the
+        // dict after it is taken for a playlist of its own (without a name or items).
+        {"an item that is no dict", library(one, "<dict><key>Name</key><string>Q</string><key>Playlist Items</key><array>"
+                                                 "<dict><key>Track ID</key><integer>1</integer></dict><string>x</string>"
+                                                 "<dict><key>Track ID</key><integer>2</integer></dict></array></dict>"),
+         {"Q", ""}, {1}},
+        // A value holding elements ends the reading there: what came before it stands, and
+        // the playlist in hand goes with what it held.
+        {"a value holding elements", library(one, listOne + "<dict><key>Name</key><string>R</string><key>Folder</key>"
+                                                            "<dict><key>x</key><string>y</string></dict>"
+                                                            "<key>Playlist Items</key><array></array></dict>" + listOne),
+         {"P", "R"}, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(c.text);
+        ITunesImporter importer;
+        QSignalSpy errors(&importer, &ITunesImporter::importError);
+        EXPECT_TRUE(run(importer));
+        EXPECT_TRUE(errors.isEmpty());
+        EXPECT_EQ(importer.playlistNames(), c.names);
+        EXPECT_EQ(importer.tracks().keys(), c.ids);
+        if (QByteArray(c.what) == "an item that is no dict")
+            EXPECT_EQ(importer.playlists().value("Q")->trackIds, QVector<int>({1}));
+    }
+    // A plain location (not a file URL) is decoded too.
+    write(library(song(3, "Plain", "/m/a%20b.mp3"), ""));
+    ITunesImporter importer;
+    ASSERT_TRUE(run(importer));
+    ASSERT_TRUE(importer.tracks().contains(3));
+    EXPECT_EQ(importer.tracks().value(3)->columns[AbsolutePath], "/m/a b.mp3");
+}
+
+TEST_F(Itunes, DamagedFilesFailAndKeepWhatTheyHeld)
 {
     const QByteArray good = library(song(1, "Kept", "file:///m/kept.mp3"), playlist("Kept", {1}));
-    QByteArray deep = "<plist><dict><key>Tracks</key>";
+    QByteArray deep = "<plist><dict><key>Extra</key>";
     for (int i = 0; i < 70; ++i)
-        deep += "<dict><key>k</key>";
+        deep += "<array>";
     struct Case {
         const char* what;
         std::function<void(const QString&)> make;
-        QString reason;
         QStringList names = {}; // what the file held before its damage
         QList<int> ids = {};
     } cases[] = {
-        {"missing", [](const QString& f) { QFile::remove(f); }, "\"iTunes Library.xml\": the file does not exist"},
-        {"empty", [](const QString& f) { lt::writeBytes(f, ""); }, "empty"},
+        {"missing", [](const QString& f) { QFile::remove(f); }},
         {"truncated inside the playlists", [&](const QString& f) { lt::writeBytes(f, good.left(good.indexOf("<key>Playlist Items"))); },
-         "(line", {"Kept"}, {1}},
-        {"truncated inside a track", [&](const QString& f) { lt::writeBytes(f, good.left(good.indexOf("<key>Location") + 8)); },
-         "column"},
+         {"Kept"}, {1}},
+        {"truncated inside a track", [&](const QString& f) { lt::writeBytes(f, good.left(good.indexOf("<key>Location") + 8)); }},
         {"not well-formed", [&](const QString& f) { lt::writeBytes(f, QByteArray(good).replace("</dict>\n</plist>", "</plist>")); },
-         "line", {"Kept"}, {1}},
-        {"a value with child elements", [&](const QString& f) {
-             lt::writeBytes(f, QByteArray(good).replace("<string>Kept</string>", "<string>K<b>e</b>pt</string>"));
-         }, "line", {}, {}},
-        {"not a property list", [](const QString& f) { lt::writeBytes(f, "<html><body>hello</body></html>"); },
-         "not a property list"},
+         {"Kept"}, {1}},
         {"entity declarations", [](const QString& f) {
              lt::writeBytes(f, "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"aaaa\">]><plist><dict>"
                                "<key>Tracks</key><dict></dict></dict></plist>");
-         }, "entity declarations are not accepted"},
-        {"deep nesting", [&](const QString& f) { lt::writeBytes(f, deep); }, "nested deeper than the 64"},
+         }},
+        {"deep nesting", [&](const QString& f) { lt::writeBytes(f, deep); }},
         {"too large", [](const QString& f) {
              QFile file(f);
              file.open(QIODevice::WriteOnly);
              file.write("<plist><dict><key>Tracks</key><dict>");
              file.resize(513LL * 1024 * 1024);
-         }, "larger than the 512 MB"},
-        {"garbage after the document", [&](const QString& f) { lt::writeBytes(f, good + "<plist>"); }, "(line", {"Kept"}, {1}},
+         }},
+        {"garbage after the document", [&](const QString& f) { lt::writeBytes(f, good + "<plist>"); }, {"Kept"}, {1}},
         {"a folder in the file's place", [](const QString& f) {
              QFile::remove(f);
              QDir().mkpath(f);
-         }, "not a regular file"},
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -245,9 +286,6 @@ TEST_F(Itunes, DamagedFilesFailWithTheirReasonAndKeepWhatTheyHeld)
         EXPECT_FALSE(run(importer));
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors[0][0].toString().isEmpty());
-        const QString message = importer.lastError();
-        EXPECT_TRUE(message.contains("Library.xml\": ")) << message.toStdString();
-        EXPECT_TRUE(message.contains(c.reason)) << message.toStdString();
         // What the file held before its damage is there, the playlist in hand included.
         EXPECT_EQ(importer.playlistNames(), c.names);
         EXPECT_EQ(importer.tracks().keys(), c.ids);
@@ -263,8 +301,8 @@ TEST_F(Itunes, HostileLibraryFilesAreRefused)
     for (const kt::HostileXml& h : kt::hostileDocuments(good, "plist", "dict")) {
         SCOPED_TRACE(h.name);
         write(h.text);
-        EXPECT_FALSE(run(importer));
-        EXPECT_FALSE(importer.lastError().isEmpty());
+        // 50 MB of blanks in an empty property list are within a library file's size.
+        EXPECT_EQ(run(importer), QByteArray(h.name) == "50 MB");
         EXPECT_EQ(importer.tracks().keys(), QList<int>({1})) << "nothing comes of a refused document";
     }
 }

@@ -1,5 +1,6 @@
-// Usage analytics: nothing leaves before the user agreed, then the hits' bodies in order,
-// one at a time, with an identifier of their own and a bounded queue.
+// Usage analytics: every hit slot sends one hit, the bodies in order, one at a time, with
+// an identifier of their own, waiting without bound behind a silent one; a refused
+// certificate is logged and the queue goes on.
 #include "online/SecretStore.h"
 #include "online/googleAnalytics.h"
 #include "online_support.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 using dj::googleAnalytics;
@@ -31,45 +33,13 @@ protected:
         googleAnalytics::release();
         dj::settings_manager::instance()->release();
     }
-    static void consent(const char* value)
-    {
-        store()->set_property(dj::SETTINGS_GENERAL, QStringLiteral("usage-analytics"), QLatin1String(value));
-    }
     static ot::FakeService& service() { return ot::sharedService(); }
     static dj::settings_manager* store() { return dj::settings_manager::instance(); }
     kt::TempHome home;
 };
 
-TEST_F(Analytics, NothingReachesTheServerBeforeConsent)
+TEST_F(Analytics, EveryHitGoesOutInOrderWithItsExactBody)
 {
-    for (const char* value : {"", "no", "YES please", "1"}) {
-        consent(value);
-        auto* a = googleAnalytics::getInstance();
-        a->setScreen("home");
-        a->setNotification("Update accepted");
-        a->setNotificationWithLabel("audio_device", "Speakers");
-        a->setException("boom", false);
-        EXPECT_EQ(a->pendingCount(), 0) << value;
-        EXPECT_TRUE(a->sentBodies().isEmpty()) << value;
-        EXPECT_EQ(a->hits().size(), 4) << value;
-        googleAnalytics::release();
-    }
-    ot::waitFor([] { return false; }, 300);
-    EXPECT_TRUE(service().requests().isEmpty());
-
-    // Agreeing later does not send what was asked for before.
-    consent("yes");
-    auto* a = googleAnalytics::getInstance();
-    a->setNotification("after");
-    ASSERT_TRUE(service().waitForRequests(1));
-    ot::waitFor([] { return false; }, 300);
-    ASSERT_EQ(service().requests().size(), 1);
-    EXPECT_TRUE(service().requests()[0].body.contains("ea=after"));
-}
-
-TEST_F(Analytics, AfterConsentTheHitsGoOutInOrderWithTheirExactBodies)
-{
-    consent("yes");
     ot::writeSecret(QLatin1String(dj::online::SecretStore::kPartyUid), QStringLiteral("party-secret-uid"));
     auto* a = googleAnalytics::getInstance();
     const QString cid = a->clientId();
@@ -109,9 +79,8 @@ TEST_F(Analytics, AfterConsentTheHitsGoOutInOrderWithTheirExactBodies)
     ot::removeSecret(QLatin1String(dj::online::SecretStore::kPartyUid));
 }
 
-TEST_F(Analytics, HitsWaitInOrderBehindASilentOneAndAWithdrawnConsentDropsThem)
+TEST_F(Analytics, HitsWaitInOrderBehindASilentOne)
 {
-    consent("yes");
     QJsonObject stall = ot::route("POST", "/collect", 200, "");
     stall["stall"] = true;
     service().setRoutes({stall});
@@ -123,22 +92,28 @@ TEST_F(Analytics, HitsWaitInOrderBehindASilentOneAndAWithdrawnConsentDropsThem)
     ot::waitFor([] { return false; }, 1500);
     EXPECT_TRUE(a->busy()) << "no time-out ends the silent hit";
     ASSERT_TRUE(service().waitForRequests(1));
-    consent("no");
     service().setRoutes({ot::route("POST", "/collect", 200, "")});
     googleAnalytics::release(); // stops the stalled hit; nothing else may follow
     ot::waitFor([] { return false; }, 300);
     EXPECT_EQ(service().requests().size(), 1);
+}
 
-    // With the consent withdrawn while hits wait, they are dropped instead of sent.
-    consent("yes");
-    service().setRoutes({stall});
-    a = googleAnalytics::getInstance();
-    a->setNotification("first");
+TEST_F(Analytics, ARefusedCertificateIsLoggedAndTheNextHitGoesOut)
+{
+    QTemporaryDir dir;
+    ot::FakeService stranger(ot::makePki(dir.path(), QStringLiteral("stranger")));
+    ASSERT_TRUE(stranger.start());
+    stranger.setRoutes({ot::route("POST", "/collect", 200, "")});
+    store()->set_property(dj::SETTINGS_CONNECT, QStringLiteral("analytics-host"), stranger.host());
+    ot::LogCapture log;
+    auto* a = googleAnalytics::getInstance();
+    a->setScreen("home");
     a->setNotification("second");
-    ASSERT_TRUE(service().waitForRequests(2));
-    consent("no");
-    service().setRoutes({ot::route("POST", "/collect", 200, "")});
-    EXPECT_EQ(a->pendingCount(), 1);
+    ASSERT_TRUE(ot::waitFor([&] { return !a->busy() && a->pendingCount() == 0; }));
+    EXPECT_TRUE(log.contains(QStringLiteral("---ERROR: sslErrorHandler: ")));
+    EXPECT_TRUE(log.contains(QStringLiteral("ssl error: ")));
+    EXPECT_TRUE(log.contains(QStringLiteral("googleAnalytics reply: ")));
+    EXPECT_TRUE(stranger.requests().isEmpty()) << "nothing reached the stranger";
 }
 
 } // namespace

@@ -89,8 +89,10 @@ QList<FormPart> parseMultipart(const Request& request)
         if (body.mid(pos, 2) == "--")
             break;
         pos += 2; // CRLF after the delimiter
-        const qsizetype headerEnd = body.indexOf("\r\n\r\n", pos);
-        const qsizetype next = body.indexOf("\r\n" + delimiter, pos);
+        // A part without any header starts with its blank line.
+        const qsizetype headerEnd = body.mid(pos, 2) == "\r\n" ? pos : body.indexOf("\r\n\r\n", pos);
+        const qsizetype bodyStart = headerEnd == pos ? pos + 2 : headerEnd + 4;
+        const qsizetype next = headerEnd < 0 ? -1 : body.indexOf("\r\n" + delimiter, bodyStart);
         if (headerEnd < 0 || next < 0)
             break;
         FormPart part;
@@ -100,7 +102,7 @@ QList<FormPart> parseMultipart(const Request& request)
                 part.headers.insert(QString::fromLatin1(line.left(colon)).trimmed().toLower(),
                                     QString::fromUtf8(line.mid(colon + 1)).trimmed());
         }
-        part.body = body.mid(headerEnd + 4, next - headerEnd - 4);
+        part.body = body.mid(bodyStart, next - bodyStart);
         parts << part;
         pos = next + 2;
     }
@@ -287,6 +289,45 @@ BoxRecorder::~BoxRecorder()
 }
 
 namespace {
+QStringList* g_logLines = nullptr;
+QtMessageHandler g_previousHandler = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (g_logLines)
+        *g_logLines << message;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+} // namespace
+
+LogCapture::LogCapture()
+{
+    g_logLines = new QStringList;
+    g_previousHandler = qInstallMessageHandler(captureMessage);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(g_previousHandler);
+    delete g_logLines;
+    g_logLines = nullptr;
+}
+
+QStringList LogCapture::lines() const
+{
+    return g_logLines ? *g_logLines : QStringList();
+}
+
+bool LogCapture::contains(const QString& text) const
+{
+    for (const QString& line : lines())
+        if (line.contains(text))
+            return true;
+    return false;
+}
+
+namespace {
 QTemporaryDir& pkiDir()
 {
     static QTemporaryDir dir;
@@ -306,9 +347,15 @@ const Pki& sharedPki()
 
 FakeService& sharedService()
 {
+    // Ended while the application still runs (its process and folder go with it), so
+    // nothing of the service outlives the test program.
     static FakeService* service = [] {
         auto* s = new FakeService(sharedPki());
         s->start();
+        qAddPostRoutine([] {
+            delete service;
+            service = nullptr;
+        });
         return s;
     }();
     return *service;

@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -92,6 +93,15 @@ public:
     ~BoxRecorder();
     QList<Box> boxes;
     QString answer;
+};
+
+// Keeps every debug and warning line written while it lives (and lets them through).
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    QStringList lines() const;
+    bool contains(const QString& text) const;
 };
 
 // The shared authority and service of a test program, made on first use, trusted by the

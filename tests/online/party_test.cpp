@@ -221,10 +221,12 @@ TEST_F(Party, EveryFailureIsToldAndClosesTheDialog)
         const auto requests = service().requests();
         for (const auto& r : requests)
             EXPECT_TRUE(r.path.startsWith(QLatin1String("/api/"))) << c.name << ": " << r.path.toStdString();
-        if (QLatin1String(c.name) == QLatin1String("no id"))
+        if (QLatin1String(c.name) == QLatin1String("no id")) {
             EXPECT_EQ(requests.value(1).path, QStringLiteral("/api//playlist/"));
-        if (QLatin1String(c.name) == QLatin1String("id with a path"))
+        }
+        if (QLatin1String(c.name) == QLatin1String("id with a path")) {
             EXPECT_EQ(requests.value(1).path, QStringLiteral("/api/..%2Fadmin%3Fx%3D1/playlist/"));
+        }
     }
 }
 
@@ -363,41 +365,73 @@ TEST(PartyText, TimeTextAndCleaning)
               QStringLiteral("a  b"));
 }
 
-TEST(QrCode, LevelHWithAQuietZoneScaledToTheWidgetAndKeptOnFailure)
+// The widget as painted, at its own size.
+QImage painted(QRWidget& widget)
 {
-    QRWidget widget;
-    widget.resize(300, 150);
-    EXPECT_TRUE(widget.getImage().isNull());
-    widget.GenerateQRImage(QStringLiteral("https://127.0.0.1/p/1"));
-    const QImage image = widget.getImage();
-    ASSERT_FALSE(image.isNull());
-    const int side = widget.symbolWidth() + 2 * QRWidget::kQuietZone;
-    EXPECT_EQ(image.width() % side, 0);
-    EXPECT_EQ(image.width(), (150 / side) * side) << "the smaller side decides";
-    const int scale = image.width() / side;
-    for (int i = 0; i < QRWidget::kQuietZone * scale; ++i) {
-        EXPECT_EQ(image.pixel(i, image.height() / 2), qRgb(255, 255, 255));
-        EXPECT_EQ(image.pixel(image.width() / 2, image.height() - 1 - i), qRgb(255, 255, 255));
-    }
-    EXPECT_EQ(image.pixel(QRWidget::kQuietZone * scale, QRWidget::kQuietZone * scale), qRgb(0, 0, 0))
-        << "the finder pattern's corner";
+    QImage shown(widget.size(), QImage::Format_RGB32);
+    shown.fill(Qt::red);
+    widget.render(&shown);
+    return shown;
+}
 
-    // Too long for a version-40 symbol at level H, and an empty text: the picture stays.
+TEST(QrCode, TheSymbolScaledToTheSmallerSideCentredAndKeptOnFailure)
+{
+    const QString v1 = QStringLiteral("abcdefg");        // 21 modules at level H
+    const QString v2 = QStringLiteral("https://a.b/c1"); // 25 modules
+    const struct {
+        QSize widget;
+        const QString& text;
+        int modules, side, x, y;
+    } cases[] = {
+        {{150, 150}, v2, 25, 150, 0, 0},   // scale 6: the symbol fills the widget
+        {{150, 150}, v1, 21, 147, 2, 2},   // scale 7: the spare pixels go 2 left and top, 1 right and bottom
+        {{300, 150}, v2, 25, 150, 75, 0},  // the height decides; centred across
+    };
+    for (const auto& c : cases) {
+        QRWidget widget;
+        widget.resize(c.widget);
+        EXPECT_TRUE(widget.getImage().isNull());
+        EXPECT_EQ(painted(widget), [&] {
+            QImage white(c.widget, QImage::Format_RGB32);
+            white.fill(Qt::white);
+            return white;
+        }()) << "no picture: a white widget";
+        widget.GenerateQRImage(c.text);
+        ASSERT_EQ(widget.symbolWidth(), c.modules) << c.text.toStdString();
+        const QImage image = widget.getImage();
+        EXPECT_EQ(image.size(), QSize(c.side, c.side)) << c.text.toStdString();
+        EXPECT_EQ(image.pixel(0, 0), qRgb(0, 0, 0)) << "no margin: the finder pattern's corner";
+        const QImage shown = painted(widget);
+        EXPECT_EQ(shown.copy(c.x, c.y, c.side, c.side), image);
+        if (c.x > 0)
+            EXPECT_EQ(shown.pixel(c.x - 1, c.y), qRgb(255, 255, 255));
+        EXPECT_EQ(shown.pixel(c.widget.width() - 1, c.widget.height() - 1), c.x + c.side < c.widget.width() || c.y + c.side < c.widget.height() ? qRgb(255, 255, 255) : image.pixel(c.side - 1, c.side - 1));
+    }
+
+    // Too long for a version-40 symbol at level H, an empty text, and a widget smaller than
+    // the symbol: the message, and the picture stays.
+    QRWidget widget;
+    widget.resize(150, 150);
+    widget.GenerateQRImage(v2);
+    const QImage image = widget.getImage();
+    ot::LogCapture log;
     widget.GenerateQRImage(QString(2000, QLatin1Char('x')));
     widget.GenerateQRImage(QString());
+    widget.resize(20, 20);
+    widget.GenerateQRImage(v1);
     EXPECT_EQ(widget.getImage(), image);
-    // Another text of the same symbol width replaces the picture.
-    widget.GenerateQRImage(QStringLiteral("https://127.0.0.1/p/2"));
-    const QImage second = widget.getImage();
-    EXPECT_EQ(second.size(), image.size());
-    EXPECT_NE(second, image);
-    // Resizing keeps the picture; the next generation takes the new size.
-    widget.show();
-    widget.resize(600, 600);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(widget.getImage(), second);
-    widget.GenerateQRImage(QStringLiteral("https://127.0.0.1/p/2"));
-    EXPECT_GT(widget.getImage().width(), image.width());
+    EXPECT_EQ(log.lines().count(QStringLiteral("QR code does not fit in current widget size")), 3);
+    // Resizing keeps the picture, centred and cut by the edges.
+    widget.resize(100, 100);
+    EXPECT_EQ(painted(widget), image.copy(25, 25, 100, 100));
+
+    // A widget its layout has not sized yet is already at its minimum size (the dialog's
+    // 150 x 150), so a code made then is made for that size.
+    QWidget dialog;
+    QRWidget unsized(&dialog);
+    unsized.setMinimumSize(150, 150);
+    unsized.GenerateQRImage(v2);
+    EXPECT_EQ(unsized.getImage().size(), QSize(150, 150));
 }
 
 } // namespace

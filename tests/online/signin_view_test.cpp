@@ -23,24 +23,6 @@ namespace {
 
 const char* kToken = "1-view-token";
 
-// Debug lines of the program while the object lives.
-class LogRecorder {
-public:
-    LogRecorder()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-            s_lines << text;
-        });
-    }
-    ~LogRecorder() { qInstallMessageHandler(m_previous); }
-    static QStringList lines() { return s_lines; }
-
-private:
-    static inline QStringList s_lines;
-    QtMessageHandler m_previous = nullptr;
-};
-
 // A page that puts `path` (with the query and fragment given to the script) in place of its
 // own address without a navigation, as scripts do, then ends its load.
 QByteArray rewritingPage(const QString& target)
@@ -137,9 +119,11 @@ TEST_F(SignInView, APageEndingOnTheRedirectSignsInAndAnyOtherAddressChangesNothi
     EXPECT_FALSE(widget->isVisible()) << "the window closes on the redirect";
     EXPECT_EQ(page->getSoundCloudProfile()->getToken(), QLatin1String(kToken));
     EXPECT_EQ(page->connection().userName, QStringLiteral("viewer"));
-    for (const ot::Request& r : service().requests())
-        if (r.path.startsWith(QLatin1String("/me")))
-            EXPECT_EQ(r.headers.value("authorization"), QStringLiteral("OAuth ") + QLatin1String(kToken));
+    for (const ot::Request& r : service().requests()) {
+        if (r.path.startsWith(QLatin1String("/me"))) {
+            EXPECT_EQ(r.query, QStringLiteral("oauth_token=") + QLatin1String(kToken));
+        }
+    }
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
@@ -152,10 +136,10 @@ TEST_F(SignInView, ACertificateTheAuthorityDidNotSignIsLoggedAndRefused)
     store()->set_property(dj::SETTINGS_CONNECT, QStringLiteral("SC-web-host"), stranger.host());
     store()->set_property(dj::SETTINGS_CONNECT, QStringLiteral("SC-connect-host"), stranger.host());
 
-    LogRecorder log;
+    ot::LogCapture log;
     SoundCloudWidget* widget = signInAndWaitForTheLoad();
     ASSERT_TRUE(widget);
-    const QStringList lines = LogRecorder::lines();
+    const QStringList lines = log.lines();
     const qsizetype header = lines.indexOf(QStringLiteral("---ERROR: sslErrorHandler: "));
     ASSERT_GE(header, 0) << lines.join('\n').toStdString();
     ASSERT_GT(lines.size(), header + 1);

@@ -2,6 +2,7 @@
 // redirect, the profile and connections requests, the account kept in the keychain across
 // a restart and forgotten on disconnect, an older enciphered account moved once, and the
 // multipart upload with its parts in order and its result told as a link or an error.
+#include "online/NetworkClient.h"
 #include "online/SecretStore.h"
 #include "online/SimpleCrypt.h"
 #include "online/SoundCloudManager.h"
@@ -14,11 +15,15 @@
 
 #include "app/app_settings.h"
 #include "app/settings_manager.h"
+#include "app/settings_panel.h"
 #include "app/settings_window_host.h"
+#include "resources/resources.h"
 #include "settings/settings_window.h"
 #include "testkit/testkit.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <QApplication>
 #include <QBuffer>
@@ -40,7 +45,7 @@ using dj::online::SecretStore;
 
 namespace {
 
-const char* kToken = "1-abc&def#tok";
+const char* kToken = "1-4242-77-abcdef0123";
 
 class SoundCloud : public ::testing::Test {
 protected:
@@ -84,7 +89,8 @@ protected:
         EXPECT_TRUE(ot::waitFor([page] { return page->loaded(); }));
         return page;
     }
-    // Signs in through the redirect the sign-in page would send.
+    // Signs in through the redirect the sign-in page would send, and waits for all that the
+    // sign-in starts: the user record, the connections and the avatar the record names.
     static void signIn(dj::settings_connect* page)
     {
         page->Connect();
@@ -95,7 +101,11 @@ protected:
         redirect.setFragment(QStringLiteral("access_token=") + QString::fromLatin1(QUrl::toPercentEncoding(kToken))
                              + QStringLiteral("&scope=non-expiring"));
         EXPECT_TRUE(widget->ReceivedCallBackLogin(redirect));
-        EXPECT_TRUE(ot::waitFor([page] { return page->isConnected() && page->connection().userName.size() > 0; }));
+        EXPECT_TRUE(ot::waitFor([page] {
+            const SoundCloudProfile* profile = page->getSoundCloudProfile();
+            return page->isConnected() && page->connection().userName.size() > 0 && profile
+                && !profile->getShareConnections().isEmpty() && !profile->getAvatarPixmap().isNull();
+        }));
     }
     kt::TempHome home;
 };
@@ -133,12 +143,14 @@ TEST(SoundCloudSignIn, AddressAndNavigationRules)
     };
     for (const auto& [address, verdict] : rules)
         EXPECT_EQ(SoundCloudWidget::navigationVerdict(QUrl(QString::fromLatin1(address))), verdict) << address;
+    // Keys in order, values as they are: an "&" in a value starts another pair.
     EXPECT_EQ(SoundCloudManager::BuildUrlWithParameters("https://h/p", {{"b", "x&y"}, {"a", "1 2"}}).toString(QUrl::FullyEncoded),
-              QStringLiteral("https://h/p?a=1%202&b=x%26y"));
+              QStringLiteral("https://h/p?a=1%202&b=x&y"));
+    EXPECT_EQ(SoundCloudManager::BuildUrlWithParameters("https://h/p", {}).toString(), QStringLiteral("https://h/p"));
     store->release();
 }
 
-TEST_F(SoundCloud, SignInFetchesProfileAndConnectionsWithTheTokenInAHeader)
+TEST_F(SoundCloud, SignInFetchesProfileAndConnectionsWithTheToken)
 {
     ot::BoxRecorder boxes;
     std::unique_ptr<dj::settings_connect> page(newPage());
@@ -155,12 +167,15 @@ TEST_F(SoundCloud, SignInFetchesProfileAndConnectionsWithTheTokenInAHeader)
     EXPECT_EQ(profile->getShareConnections()[1].id, 0) << "beyond 32 bits";
     ASSERT_TRUE(ot::waitFor([&] { return !profile->getAvatarPixmap().isNull(); }));
     EXPECT_EQ(page->form()._userNameLabel->text(), profile->getUsername());
+    int apiRequests = 0;
     for (const auto& r : service().requests()) {
         if (r.path.startsWith("/me")) {
-            EXPECT_EQ(r.headers.value("authorization"), QStringLiteral("OAuth ") + QLatin1String(kToken));
-            EXPECT_FALSE(r.query.contains("tok")) << "no token in an address";
+            ++apiRequests;
+            EXPECT_EQ(r.query, QStringLiteral("oauth_token=") + QLatin1String(kToken));
+            EXPECT_FALSE(r.headers.contains("authorization"));
         }
     }
+    EXPECT_EQ(apiRequests, 2);
     EXPECT_TRUE(boxes.boxes.isEmpty());
     EXPECT_TRUE(ot::readSecret(QLatin1String(SecretStore::kToken)).isEmpty()) << "stored only on OK";
 
@@ -175,6 +190,38 @@ TEST_F(SoundCloud, SignInFetchesProfileAndConnectionsWithTheTokenInAHeader)
     EXPECT_EQ(widget->getCurrentProfile(), nullptr);
     ot::waitFor([] { return false; }, 300);
     EXPECT_TRUE(service().requests().isEmpty());
+}
+
+TEST_F(SoundCloud, ARefusedCertificateIsLoggedAndChangesNothing)
+{
+    QTemporaryDir dir;
+    ot::FakeService stranger(ot::makePki(dir.path(), QStringLiteral("stranger")));
+    ASSERT_TRUE(stranger.start());
+    stranger.setRoutes({ot::route("GET", "/me.json", 200, "{\"kind\": \"user\", \"username\": \"x\"}"),
+                        ot::route("POST", "/tracks.json", 201, "{\"permalink_url\": \"https://x/y\"}")});
+    store()->set_property(dj::SETTINGS_CONNECT, QStringLiteral("SC-api-host"), stranger.host());
+    ot::LogCapture log;
+
+    SoundCloudProfile profile(QStringLiteral("t"));
+    SoundCloudManager manager(nullptr, &profile);
+    QSignalSpy updated(&manager, &SoundCloudManager::ProfileUpdated);
+    manager.SendRequestForProfile(QStringLiteral("t"));
+    ASSERT_TRUE(ot::waitFor([&] { return log.contains(QStringLiteral("ssl error: ")); }));
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("---ERROR in SoundCloudManager: sslErrorHandler: ")));
+    ot::waitFor([] { return false; }, 200);
+    EXPECT_EQ(updated.size(), 0);
+    EXPECT_FALSE(profile.IsConnected());
+
+    CommandLineInfo info(nullptr);
+    UploadManager upload(nullptr, &info);
+    QSignalSpy finished(&upload, &UploadManager::uploadFinished);
+    upload.UploadFile();
+    ASSERT_TRUE(finished.wait(20000) || finished.size() == 1);
+    EXPECT_EQ(finished.at(0).at(0).toBool(), false);
+    EXPECT_TRUE(finished.at(0).at(1).toString().isEmpty());
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("---ERROR in UploadManager: sslErrorHandler: ")));
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("upload error:")));
+    EXPECT_TRUE(stranger.requests().isEmpty());
 }
 
 TEST_F(SoundCloud, TheAccountOutlivesARestartAndDisconnectForgetsIt)
@@ -252,6 +299,75 @@ TEST_F(SoundCloud, AFirstStartStoresTheEmptyConnectionEnciphered)
         EXPECT_TRUE(crypt.decryptToString(text).isEmpty()) << key;
     }
     EXPECT_TRUE(store()->get_property(dj::SETTINGS_CONNECT, "SC-token").isEmpty());
+}
+
+// How far the button as drawn is from the picture it should show: the mean difference of
+// the colour channels over the button (0 for the very picture).
+double farFromPicture(QPushButton* button, const QString& picture)
+{
+    const QImage want = QImage(picture).convertToFormat(QImage::Format_ARGB32);
+    QImage shown(button->size(), QImage::Format_ARGB32);
+    shown.fill(Qt::transparent);
+    button->render(&shown);
+    if (want.isNull() || want.size() != shown.size())
+        return 255.0;
+    double sum = 0;
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x) {
+            const QColor a = want.pixelColor(x, y), b = shown.pixelColor(x, y);
+            sum += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        }
+    return sum / (3.0 * want.width() * want.height());
+}
+
+TEST_F(SoundCloud, TheAccountButtonShowsItsPicture)
+{
+    kelvra::initResources();
+    const QString connect = QStringLiteral(":/sampler/button_SC_connect.png");
+    const QString disconnect = QStringLiteral(":/sampler/button_SC_disconnect.png");
+    EXPECT_EQ(QImage(connect).size(), QSize(242, 29));
+    EXPECT_EQ(QImage(disconnect).size(), QSize(140, 29));
+    ot::BoxRecorder boxes;
+    std::unique_ptr<dj::settings_connect> page(newPage());
+    QPushButton* button = page->form()._connectPushButton;
+    EXPECT_TRUE(button->text().isEmpty());
+    EXPECT_EQ(button->size(), QSize(242, 29));
+    EXPECT_LT(farFromPicture(button, connect), 8.0);
+    signIn(page.get());
+    EXPECT_TRUE(button->text().isEmpty());
+    EXPECT_EQ(button->size(), QSize(140, 29));
+    EXPECT_LT(farFromPicture(button, disconnect), 8.0);
+    page->buttonConnectPressed();
+    EXPECT_EQ(button->size(), QSize(242, 29));
+    EXPECT_LT(farFromPicture(button, connect), 8.0);
+}
+
+// A page that refuses every Ok, as a page with a value it cannot take does.
+class RefusingPage : public dj::settings_panel {
+public:
+    RefusingPage() : dj::settings_panel(dj::SETTINGS_EDITOR) {}
+    bool apply_settings() override { return false; }
+};
+
+TEST_F(SoundCloud, AnOkAnotherPageRefusedStillStoresTheAccountWhenTheWindowCloses)
+{
+    ot::BoxRecorder boxes;
+    dj::settings_window::install();
+    auto* page = newPage();
+    store()->register_settings_panel(dj::SETTINGS_CONNECT, page); // the store owns them
+    store()->register_settings_panel(dj::SETTINGS_EDITOR, new RefusingPage);
+    store()->show_settings_window(true);
+    ASSERT_TRUE(ot::waitFor([page] { return page->loaded(); }));
+    signIn(page);
+    auto* window = dynamic_cast<dj::settings_window*>(store()->window());
+    ASSERT_TRUE(window);
+    window->apply_settings();
+    EXPECT_TRUE(window->isVisible()) << "the refused Ok keeps the window open";
+    EXPECT_TRUE(ot::readSecret(QLatin1String(SecretStore::kToken)).isEmpty());
+    store()->hide_settings_window(true); // closed without Cancel
+    ASSERT_TRUE(ot::waitFor([page] { return !page->storing(); }));
+    EXPECT_EQ(ot::readSecret(QLatin1String(SecretStore::kToken)), QLatin1String(kToken));
+    EXPECT_EQ(dj::global_settings.snapshot().connect.token, QLatin1String(kToken));
 }
 
 TEST_F(SoundCloud, AnOlderEncipheredAccountMovesToTheKeychainOnce)
@@ -334,8 +450,10 @@ TEST_F(Upload, SendsThePartsInOrderAndShowsTheLink)
 {
     ot::BoxRecorder boxes;
     signIn(page);
+    kelvra::initResources();
     UploadDialog dialog(audio);
     EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.windowIcon().availableSizes().contains(QSize(32, 32))) << "the embedded icon";
     EXPECT_EQ(dialog.form().userNameLabel->text(), QString::fromUtf8("dj \xc3\xa9t\xc3\xa9"));
     const QString link = service().url("/u/track-1");
     answerUpload(201, "{\"permalink_url\": \"" + link.toUtf8() + "\", \"secret_token\": \"s-1/x\"}");
@@ -376,6 +494,24 @@ TEST_F(Upload, SendsThePartsInOrderAndShowsTheLink)
     EXPECT_EQ(parts[5].body, f.readAll());
     EXPECT_EQ(parts[6].fileName(), QStringLiteral("cover.png"));
     EXPECT_TRUE(boxes.boxes.isEmpty());
+
+    // A cover gone from the disk after it was chosen goes as a part without a name and with
+    // an empty body (the network layer's framing gives it a bare "form-data" disposition);
+    // the service's answer decides.
+    service().clearLog();
+    UploadDialog again(audio);
+    again.form().openDialogButton->click();
+    ASSERT_TRUE(QFile::remove(cover));
+    again.form().uploadButton->click();
+    ASSERT_TRUE(ot::waitFor([&] { return !again.link().isEmpty(); }));
+    EXPECT_EQ(again.link(), link + QStringLiteral("/s-1/x"));
+    ASSERT_EQ(service().requests().size(), 1);
+    const auto bare = ot::parseMultipart(service().requests()[0]);
+    ASSERT_EQ(bare.size(), 7);
+    EXPECT_TRUE(bare[6].name().isEmpty());
+    EXPECT_TRUE(bare[6].fileName().isEmpty());
+    EXPECT_FALSE(bare[6].headers.contains("content-type"));
+    EXPECT_TRUE(bare[6].body.isEmpty());
 }
 
 TEST_F(Upload, AFailureAndALinklessReplyAreToldAndOnlyWebAddressesAreLinks)
@@ -416,7 +552,10 @@ TEST_F(Upload, AFailureAndALinklessReplyAreToldAndOnlyWebAddressesAreLinks)
     service().setRoutes({stall});
     UploadDialog dialog(audio);
     dialog.form().uploadButton->click();
+    dialog.form().uploadButton->click(); // a second press replaces the first upload
     ASSERT_TRUE(service().waitForRequests(1));
+    EXPECT_TRUE(ot::waitFor([] { return dj::online::NetworkClient::runningWorkers() == 1; }))
+        << "one upload runs";
     dialog.form().cancelButton->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.link(), QStringLiteral("Upload failed")) << "reported before Cancel returns";

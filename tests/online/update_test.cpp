@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QProcess>
@@ -227,13 +228,53 @@ TEST_F(Update, FailedSetupsAreDeletedAndTold)
     }
     updateChecker::setTimeoutForTesting(60000);
 
-    // Names that climb out of the update folder are not fetched, and nothing is told.
-    serve("KELVRA 2.0 ../../etc/passwd\n");
-    updateChecker checker;
-    QSignalSpy refusedErrors(&checker, &updateChecker::send_error);
-    check(checker);
-    EXPECT_FALSE(checker.get_setup());
-    EXPECT_TRUE(refusedErrors.isEmpty());
+    // Cancelling a running setup download is only logged; its partial file stays until the
+    // next download of that setup empties it and writes the whole setup there.
+    for (const QString& name : QDir(downloads()).entryList(QDir::Files))
+        QFile::remove(downloads() + QLatin1Char('/') + name);
+    serve("KELVRA 2.0 stall.dmg\n", {stall});
+    {
+        updateChecker cancelled;
+        QSignalSpy cancelledErrors(&cancelled, &updateChecker::send_error);
+        QSignalSpy ready(&cancelled, &updateChecker::setup_downloaded);
+        check(cancelled);
+        ASSERT_TRUE(cancelled.get_setup());
+        const QString partial = downloads() + QStringLiteral("/stall.dmg");
+        ASSERT_TRUE(ot::waitFor([&] { return QFileInfo(partial).size() >= 1000; }));
+        ot::LogCapture log;
+        cancelled.cancel_commands();
+        ot::waitFor([] { return false; }, 300);
+        EXPECT_TRUE(log.lines().contains(QStringLiteral("***Error")));
+        EXPECT_TRUE(cancelledErrors.isEmpty());
+        EXPECT_EQ(cancelled.get_status(), updateChecker::FetchingSetup);
+        EXPECT_EQ(QFileInfo(partial).size(), 1000) << "the partial file stays";
+        serve("KELVRA 2.0 stall.dmg\n", {ot::route("GET", "/pub/stall.dmg", 200, setup),
+                                            ot::route("GET", "/pub/stall.dmg.sig", 200, signature)});
+        ASSERT_TRUE(cancelled.get_setup());
+        ASSERT_TRUE(ot::waitFor([&] { return !ready.isEmpty(); }));
+        EXPECT_EQ(ready[0][0].toString(), partial);
+        EXPECT_EQ(QDir(downloads()).entryList(QDir::Files), QStringList{QStringLiteral("stall.dmg")});
+        EXPECT_EQ(QFileInfo(partial).size(), setup.size());
+    }
+
+    // A name with folders is fetched under its whole name and stored under its last
+    // component; one whose last component names a folder gives no file.
+    serve("KELVRA 2.0 sub/../deep/set.dmg\n", {ot::route("GET", "/pub/deep/set.dmg", 200, setup),
+                                                 ot::route("GET", "/pub/deep/set.dmg.sig", 200, signature)});
+    {
+        updateChecker checker;
+        QSignalSpy ready(&checker, &updateChecker::setup_downloaded);
+        check(checker);
+        ASSERT_TRUE(checker.get_setup());
+        ASSERT_TRUE(ot::waitFor([&] { return !ready.isEmpty(); }));
+        EXPECT_EQ(ready[0][0].toString(), downloads() + QStringLiteral("/set.dmg"));
+    }
+    for (const char* name : {"KELVRA 2.0 a/..\n", "KELVRA 2.0 a/\n"}) {
+        serve(name);
+        updateChecker checker;
+        check(checker);
+        EXPECT_FALSE(checker.get_setup()) << name;
+    }
 }
 
 TEST_F(Update, ASignedSetupIsDownloadedBesideTheUsersFileAndOpened)

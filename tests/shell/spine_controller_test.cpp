@@ -113,6 +113,8 @@ TEST_F(SpineController, StartUpRunsEveryStepInOrderAndWiresTheBus)
 {
     FakeLibrary library;
     library.install();
+    QStringList hits;
+    dj::googleAnalytics::setHitObserver([&](const QString& hit) { hits << hit; });
     auto* c = new MainController(nullptr, nullptr);
     ASSERT_TRUE(c->show());
 
@@ -153,7 +155,7 @@ TEST_F(SpineController, StartUpRunsEveryStepInOrderAndWiresTheBus)
     EXPECT_TRUE(waitFor([&] { return engine->mixerValuesReceived() == 1 && engine->outputsOpen(); }, 2000));
     // The window's panel report is the first UI action the engine gets.
     EXPECT_TRUE(waitFor([&] { return engine->uiActionsReceived() >= 1; }, 2000));
-    EXPECT_TRUE(dj::googleAnalytics::getInstance()->hits().contains(QStringLiteral("screen:home")));
+    EXPECT_TRUE(hits.contains(QStringLiteral("screen:home")));
     EXPECT_EQ(c->updateCheckerObject()->checksStarted(), 1);
     EXPECT_EQ(library.busConnections, 1);
     EXPECT_TRUE(dj::midi::MidiController::getInstance()->isStarted());
@@ -178,6 +180,7 @@ TEST_F(SpineController, StartUpRunsEveryStepInOrderAndWiresTheBus)
     EXPECT_TRUE(waitFor([&] { return dj::midi::MidiController::getInstance()->reportsReceived() > toControllers; }, 2000));
 
     delete c;
+    dj::googleAnalytics::setHitObserver({});
     EXPECT_FALSE(dj::audio::BassControl::exists());
     EXPECT_FALSE(dj::midi::MidiController::exists());
 }

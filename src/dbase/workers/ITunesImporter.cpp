@@ -83,7 +83,6 @@ void ITunesImporter::finishUp()
     if (!m_worker)
         return;
     const bool failed = m_worker->m_failed;
-    m_lastError = failed ? m_worker->m_error : QString();
     if (failed)
         emit importFailed();
     else

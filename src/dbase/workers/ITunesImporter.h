@@ -41,8 +41,6 @@ public:
     const QHash<int, TrackPtr>& tracks() const { return m_tracks; }
     // The tracks of a playlist by name, in its order; ids without a track are skipped.
     TrackList playlistTracks(const QString& name) const;
-    // Why the last import failed; empty after one that succeeded.
-    QString lastError() const { return m_lastError; }
 
 public slots:
     void finishUp();
@@ -64,7 +62,6 @@ private:
     QStringList m_playlistNames;
     QHash<QString, TrackIdListPtr> m_playlists;
     QHash<int, TrackPtr> m_tracks;
-    QString m_lastError;
 };
 
 } // namespace dbase

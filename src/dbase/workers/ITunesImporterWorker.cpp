@@ -31,12 +31,12 @@ QString decoded(const QString& text)
 // The local path of a "Location": a file URL decoded once ("localhost" is this machine),
 // its characters kept (an escaped backslash, "%5C", is part of a name; a raw one is no URL
 // character and reads as a separator), or a plain path as a system with drive letters
-// writes it.
+// writes it, decoded once when it holds a "%".
 QString locationPath(const QString& text)
 {
     QString path = text.trimmed();
     if (!path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
-        return dj::foreignToUniversalSeparators(path);
+        return dj::foreignToUniversalSeparators(decoded(path));
     return dj::toUniversalSeparators(fileUrlLocalPath(path));
 }
 
@@ -75,10 +75,9 @@ bool ITunesImporterWorker::stopRequested()
     return m_stop;
 }
 
-void ITunesImporterWorker::fail(const QString& why)
+void ITunesImporterWorker::fail()
 {
     m_failed = true;
-    m_error = QStringLiteral("iTunes library \"%1\": %2").arg(QFileInfo(m_path).fileName(), why);
     emit importError(QString());
 }
 
@@ -101,17 +100,26 @@ bool ITunesImporterWorker::nextStartElement()
 
 QString ITunesImporterWorker::elementText()
 {
-    return m_xml->readElementText();
+    const QString text = m_xml->readElementText();
+    // A value holding elements ends the reading as an error of the reader; the document
+    // itself is sound.
+    if (m_xml->hasError() && m_xml->error().message == QLatin1String("Expected character data."))
+        m_childElements = true;
+    return text;
+}
+
+QString ITunesImporterWorker::valueText()
+{
+    // The value's start tag: the next start element, so that blanks, line breaks and
+    // comments may stand between a key and its value. At the dict's end there is none.
+    if (!nextStartElement())
+        return QString();
+    return elementText();
 }
 
 void ITunesImporterWorker::skipElement()
 {
     m_xml->skipCurrentElement();
-}
-
-bool ITunesImporterWorker::isContainer() const
-{
-    return name() == QLatin1String("dict") || name() == QLatin1String("array");
 }
 
 // ----- the walk ----------------------------------------------------------------------------
@@ -121,128 +129,92 @@ void ITunesImporterWorker::run()
     Block block("virtual void dj::dbase::ITunesImporterWorker::run()");
     const QFileInfo info(m_path);
     if (!info.exists()) {
-        fail(QStringLiteral("the file does not exist"));
+        fail();
         return;
     }
+    // A FIFO or a device would block the reader or never end.
     if (!info.isFile()) {
-        fail(QStringLiteral("it is not a regular file"));
-        return;
-    }
-    if (info.size() == 0) {
-        fail(QStringLiteral("the file is empty"));
+        fail();
         return;
     }
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) {
-        fail(file.errorString());
+        fail();
+        return;
+    }
+    if (info.size() == 0) {
+        // Nothing to read: the reader would be at its end at once.
+        qDebug() << "done importing xml file";
         return;
     }
     m_xml = std::make_unique<dj::xml::StreamReader>(&file, dj::xml::DocumentKind::MusicLibrary);
-    dj::xml::StreamReader& xml = *m_xml;
-    if (!nextStartElement() || name() != QLatin1String("plist")) {
-        if (!hasError())
-            fail(QStringLiteral("the document is not a property list"));
-    } else if (!nextStartElement() || name() != QLatin1String("dict")) {
-        if (!hasError())
-            fail(QStringLiteral("the property list holds no dictionary"));
-    } else {
-        readRootDict();
-        // The rest of the document must be well-formed too.
-        while (!stopRequested() && xml.readNext() != QXmlStreamReader::Invalid && !xml.reader().isEndDocument()) {
-        }
-    }
-    const bool failed = !m_failed && hasError() && !stopRequested();
-    if (failed)
-        fail(xml.error().text());
-    else if (!m_failed && !stopRequested())
-        qDebug() << "done importing xml file";
-    // An import ended early by a stop is neither a success nor a failure.
-    m_xml.reset();
-}
-
-bool ITunesImporterWorker::readPairs(const std::function<void(const QString& key)>& pair)
-{
+    m_childElements = false;
+    // Every "key" element met is read, wherever it stands.
     for (;;) {
-        if (stopRequested() || !nextStartElement())
-            return !hasError() && !stopRequested();
-        if (name() != QLatin1String("key")) {
-            skipElement();
+        if (m_xml->atEnd() || hasError()) {
+            // A document that is not well-formed, cut short or past the limits of a
+            // library file is a failed import; what was read before it stays handed on.
+            if (hasError() && !m_childElements)
+                fail();
+            else
+                qDebug() << "done importing xml file";
+            break;
+        }
+        if (stopRequested())
+            break;
+        nextStartElement();
+        if (name() != QLatin1String("key"))
             continue;
-        }
         const QString key = elementText();
-        if (hasError())
-            return false;
-        if (!nextStartElement())
-            return !hasError(); // a key without a value at the end of the dict
-        pair(key);
-        if (hasError())
-            return false;
-    }
-}
-
-bool ITunesImporterWorker::readElements(const std::function<void()>& element)
-{
-    for (;;) {
-        if (stopRequested() || !nextStartElement())
-            return !hasError() && !stopRequested();
-        element();
-        if (hasError())
-            return false;
-    }
-}
-
-QString ITunesImporterWorker::valueText()
-{
-    if (isContainer()) {
-        skipElement();
-        return QString();
-    }
-    return elementText();
-}
-
-void ITunesImporterWorker::readRootDict()
-{
-    readPairs([this](const QString& key) {
-        if (key == QLatin1String("Tracks") && name() == QLatin1String("dict"))
+        if (key == QLatin1String("Tracks")) {
+            nextStartElement();
             readTrackElement();
-        else if (key == QLatin1String("Playlists") && name() == QLatin1String("array"))
-            readPlaylists();
-        else
-            skipElement();
-    });
-}
-
-void ITunesImporterWorker::readPlaylists()
-{
-    readElements([this] {
-        if (name() == QLatin1String("dict"))
-            readPlaylistElement();
-        else
-            skipElement();
-    });
+        } else if (key == QLatin1String("Playlists")) {
+            // The playlists array: every dict met inside it is a playlist.
+            for (;;) {
+                if (!nextStartElement())
+                    break;
+                if (stopRequested()) {
+                    m_xml.reset();
+                    return;
+                }
+                if (name() == QLatin1String("dict"))
+                    readPlaylistElement();
+            }
+        }
+    }
+    m_xml.reset();
 }
 
 void ITunesImporterWorker::readTrackElement()
 {
-    // Each entry is a key (the entry's own number; the id comes from its "Track ID") and
-    // the entry's dict.
-    readPairs([this](const QString&) {
-        if (name() == QLatin1String("dict"))
-            readTrackEntry();
-        else
-            skipElement();
-    });
+    for (;;) {
+        // Each entry is a key (the entry's own number; the id comes from its "Track ID")
+        // and the entry's dict.
+        if (!nextStartElement())
+            return;
+        const bool isKey = name() == QLatin1String("key");
+        elementText();
+        if (!isKey)
+            continue;
+        nextStartElement();
+        if (!readTrackEntry())
+            return; // a stop
+    }
 }
 
-void ITunesImporterWorker::readTrackEntry()
+bool ITunesImporterWorker::readTrackEntry()
 {
     TrackPtr track(new Track(false));
     int id = -1;
     QVector<QString>& c = track->columns;
-    const bool complete = readPairs([&](const QString& key) {
+    for (;;) {
+        if (!nextStartElement() || name() != QLatin1String("key"))
+            break; // the entry's end (or an error, or an element where a key belongs)
+        if (stopRequested())
+            return false; // the entry in hand is dropped
+        const QString key = elementText();
         const QString value = valueText();
-        if (hasError())
-            return;
         if (key == QLatin1String("Name")) {
             c[Title] = decoded(value);
         } else if (key == QLatin1String("Track ID")) {
@@ -287,12 +259,11 @@ void ITunesImporterWorker::readTrackEntry()
         } else if (key == QLatin1String("Comments")) {
             c[Comment] = decoded(value);
         }
-    });
-    if (!complete && stopRequested())
-        return; // a stop: the entry in hand is dropped (after an error it is still handed on)
+    }
 
-    // The file is looked at once per entry: its folder and name, its date, and whether it
-    // is something the tag reader may open.
+    // After a reader error the entry in hand still goes through its end. The file is looked
+    // at once per entry: its folder and name, its date, and whether it is something the tag
+    // reader may open.
     const QString& path = c[AbsolutePath];
     if (!path.isEmpty()) {
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -303,7 +274,7 @@ void ITunesImporterWorker::readTrackEntry()
         const QFileInfo file(path);
         if (file.exists()) {
             if (!file.isFile())
-                return; // a folder, FIFO or device never becomes a track
+                return true; // a folder, FIFO or device never becomes a track
             const QDateTime modified = file.lastModified();
             c[FileDate] = modified.toString(Qt::TextDate);
             track->sortKeys[FileDate] = modified.toMSecsSinceEpoch();
@@ -311,43 +282,51 @@ void ITunesImporterWorker::readTrackEntry()
     }
     if (isSuppordetExtension(c[FileType]))
         emit trackAdded(id, track);
+    return true;
 }
 
 bool ITunesImporterWorker::readPlaylistElement()
 {
+    // A playlist dict, once begun, is read to its end.
     TrackIdListPtr playlist(new ItunesPlaylist);
-    const bool complete = readPairs([&](const QString& key) {
-        if (key == QLatin1String("Name"))
-            playlist->name = valueText();
-        else if (key == QLatin1String("Playlist Items") && name() == QLatin1String("array"))
-            readItems(*playlist);
-        else
-            skipElement();
-    });
-    if (!complete && stopRequested())
-        return false; // a stop: the playlist in hand is dropped
-    // After an error the playlist goes with the items read up to it.
+    for (;;) {
+        if (!nextStartElement())
+            break; // normally the playlist dict's end
+        const bool isKey = name() == QLatin1String("key");
+        const QString text = elementText();
+        if (!isKey) {
+            // Not where a key belongs: its text is passed over, and the next token too.
+            m_xml->readNext();
+            elementText();
+            continue;
+        }
+        if (text == QLatin1String("Name")) {
+            playlist->name = valueText(); // a later "Name" replaces an earlier one
+        } else if (text == QLatin1String("Playlist Items")) {
+            nextStartElement(); // the items array
+            for (;;) {
+                if (!nextStartElement() || name() != QLatin1String("dict"))
+                    break; // the items are done
+                // Only the item's first key counts; it is "Track ID" in every item iTunes
+                // writes.
+                nextStartElement();
+                if (name() == QLatin1String("key")) {
+                    const QString itemKey = elementText();
+                    if (itemKey == QLatin1String("Track ID"))
+                        playlist->trackIds.append(valueText().toInt(nullptr, 10));
+                    else if (nextStartElement())
+                        skipElement();
+                } else {
+                    skipElement();
+                }
+                nextStartElement(); // normally the item dict's end
+            }
+        } else {
+            valueText(); // read and dropped
+        }
+    }
     emit playlistadded(playlist->name, playlist);
     return true;
-}
-
-void ITunesImporterWorker::readItems(ItunesPlaylist& playlist)
-{
-    readElements([&] {
-        if (name() != QLatin1String("dict")) {
-            skipElement();
-            return;
-        }
-        // Only the item's first key counts; it is "Track ID" in every item iTunes writes.
-        bool first = true;
-        readPairs([&](const QString& key) {
-            if (first && key == QLatin1String("Track ID") && !isContainer())
-                playlist.trackIds.append(elementText().toInt(nullptr, 10));
-            else
-                skipElement();
-            first = false;
-        });
-    });
 }
 
 } // namespace dbase

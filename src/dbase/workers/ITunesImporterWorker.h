@@ -4,13 +4,14 @@
 // file), and hands every playable track and every playlist to its owner through queued
 // signals, keeping nothing once its run is over.
 //
-// The document is a property list: a root dict whose "Tracks" dict holds one dict per
-// track and whose "Playlists" array holds one dict per playlist. Blanks and line breaks
-// between a key and its value are allowed. A document that is missing, empty, too
-// large, not well-formed, cut short or outside the XML limits is a failure: m_failed is
-// set, importError is sent (with an empty text) and m_error holds the file's name and
-// why, with the line and column. What was read before the damage is handed on, the entry
-// or playlist in hand included.
+// The document is a property list whose dicts hold key and value pairs. The walk reads
+// every "key" element it meets, wherever it stands: "Tracks" is followed by the dict of
+// track entries, "Playlists" by the array of playlist dicts. Blanks, line breaks and
+// comments may stand between a key and its value. A value that holds elements ends the
+// reading (what came before it stands; the import succeeds). A document that is missing,
+// not a regular file, not well-formed, cut short or outside the XML limits is a failure:
+// m_failed is set and importError is sent (with an empty text); what was read before the
+// damage is handed on, the entry or playlist in hand included.
 //
 // Threads: the owner creates and deletes the worker in its own thread and writes m_path
 // before the start; run and the readers execute on the worker's thread. m_mutex guards
@@ -26,7 +27,6 @@
 #include <QThread>
 #include <QVector>
 
-#include <functional>
 #include <memory>
 
 namespace dj {
@@ -58,8 +58,6 @@ public:
     bool m_stop = false;
     bool m_failed = false;
     QString m_path;
-    // Why the run failed: the file's name and the reason.
-    QString m_error;
 
 signals:
     void importError(QString message);
@@ -75,25 +73,17 @@ private:
     bool hasError() const;
     QStringView name() const;
     bool nextStartElement();
+    // The text of the current element (the reader stands on its end tag afterwards).
     QString elementText();
-    void skipElement();
-    bool isContainer() const;
-    // The text of a simple value; a dict or array value is passed over (empty text).
+    // The text of the value that follows a key: the next start element's text, empty when
+    // the dict ends first.
     QString valueText();
-    // Walks the key and value pairs of the dict the reader stands in, up to its end: for
-    // each key the reader is moved onto its value's start tag, which pair reads or skips.
-    // Blanks, line breaks and comments may stand between a key and its value. False for
-    // a stop or a reader error.
-    bool readPairs(const std::function<void(const QString& key)>& pair);
-    // Walks the child elements of the array or dict the reader stands in; element reads
-    // or skips each. False for a stop or a reader error.
-    bool readElements(const std::function<void()>& element);
-    void readRootDict();
-    void readPlaylists();
-    void readTrackEntry();
-    void readItems(ItunesPlaylist& playlist);
-    void fail(const QString& why);
+    void skipElement();
+    // One entry's dict, emitting trackAdded when its file type is playable; false for a stop.
+    bool readTrackEntry();
+    void fail();
 
+    bool m_childElements = false; // the reading ended at a value holding elements
     std::unique_ptr<dj::xml::StreamReader> m_xml;
 };
 

@@ -1,5 +1,7 @@
 #include "dbase/workers/M3UPlaylist.h"
 
+#include "app/trace.h"
+
 #include "app/formats.h"
 #include "dbase/workers/playlist_io.h"
 
@@ -76,7 +78,8 @@ QStringList M3UPlaylist::GetTracksPaths()
     const qsizetype zero = data.indexOf('\0');
     if (zero >= 0)
         data.truncate(zero); // what follows a zero byte is no text
-    QString text = decodePlaylistText(data, m_fileInfo.suffix() == QLatin1String("m3u"));
+    // A byte-order mark is skipped at the start of a file of more than its three bytes.
+    QString text = decodePlaylistText(data, m_fileInfo.suffix() == QLatin1String("m3u"), data.size() > 3);
     QTextStream in(&text, QIODevice::ReadOnly);
     loadM3u(in);
     return m_tracksPaths;
@@ -95,6 +98,7 @@ bool M3UPlaylist::load(QTextStream& in)
 
 bool M3UPlaylist::loadM3u(QTextStream& in)
 {
+    Block block("bool dj::dbase::M3UPlaylist::loadM3u(QTextStream &)");
     const QString text = in.readAll();
     const QDir base = m_fileInfo.absoluteDir();
     qsizetype start = 0;

@@ -86,7 +86,8 @@ bool PLSPlaylist::readFile()
     const qsizetype zero = data.indexOf('\0');
     if (zero >= 0)
         data.truncate(zero);
-    QString text = decodePlaylistText(data, true);
+    // A byte-order mark stays: it is the first character of the first line.
+    QString text = decodePlaylistText(data, true, false);
     QTextStream in(&text, QIODevice::ReadOnly);
     loadPls(in);
     return true;
@@ -137,9 +138,7 @@ bool PLSPlaylist::loadPls(QTextStream& in)
     unsigned int declared = 0;
     unsigned int counted = 0;
     bool headerSeen = false;
-    QString text = in.readAll();
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    const QString text = in.readAll();
     for (const QString& raw : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
         const QString line = raw.trimmed();
         if (line.isEmpty())

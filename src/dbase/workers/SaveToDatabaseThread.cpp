@@ -85,22 +85,32 @@ void SaveToDatabaseThread::run()
         }
         for (int i = 0; i < batch.size(); ++i) {
             Saver saver;
+            bool (*callback)(int, void*) = nullptr;
+            void* callbackData = nullptr;
+            bool stopping = false;
             {
+                // The lock is held only to read the writer, the callback and the stop
+                // request, and to count the queue; the callback runs without it.
                 QMutexLocker lock(&m_mutex);
                 saver = m_saver;
-                if (m_stop) {
+                stopping = m_stop;
+                if (stopping) {
                     if (total < 0)
                         total = int(batch.size() - i + m_queue.size());
-                    const bool goOn = m_callback
-                        && m_callback(int(double(done) / double(qMax(total, 1)) * 100.0), m_callbackData);
-                    if (!goOn) {
-                        // What is still queued stays unwritten.
-                        m_busy = false;
-                        m_idle.wakeAll();
-                        return;
-                    }
-                    ++done;
+                    callback = m_callback;
+                    callbackData = m_callbackData;
                 }
+            }
+            if (stopping) {
+                const bool goOn = callback && callback(int(double(done) / double(qMax(total, 1)) * 100.0), callbackData);
+                if (!goOn) {
+                    // What is still queued stays unwritten.
+                    QMutexLocker lock(&m_mutex);
+                    m_busy = false;
+                    m_idle.wakeAll();
+                    return;
+                }
+                ++done;
             }
             if (saver)
                 saver(batch.at(i));

@@ -111,10 +111,8 @@ void ScanTracksFolderWorker::requestTags(const QStringList& paths, bool immediat
 {
     if (paths.isEmpty())
         return;
-    // The tag reader belongs to the library's thread; the request follows the list there.
-    VPlaylistDatabase* library = m_library;
-    QMetaObject::invokeMethod(
-        library, [library, paths, immediate] { library->ProcessTracks(paths, immediate); }, Qt::QueuedConnection);
+    // The library hands the queue to its tag reader under a lock of its own.
+    m_library->ProcessTracks(paths, immediate);
 }
 
 QStringList ScanTracksFolderWorker::musicFilters() const

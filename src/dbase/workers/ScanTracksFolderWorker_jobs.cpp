@@ -35,7 +35,6 @@ void ScanTracksFolderWorker::filterDir(const QDir& dir)
     const QString folder = dj::toUniversalSeparators(QDir::cleanPath(dir.absolutePath()));
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     TrackList list;
-    TrackList fresh;
     QStringList tags;
     for (const QFileInfo& entry : std::as_const(entries)) {
         if (stopping())
@@ -53,7 +52,7 @@ void ScanTracksFolderWorker::filterDir(const QDir& dir)
             },
             &created);
         if (created) {
-            fresh.append(track);
+            m_library->UpdateTracksToSave(TrackList{track}); // each new record as it is made
             tags.append(path);
         } else {
             QMutexLocker lock(&track->mutex);
@@ -69,8 +68,6 @@ void ScanTracksFolderWorker::filterDir(const QDir& dir)
         }
         list.append(track);
     }
-    if (!fresh.isEmpty())
-        m_library->UpdateTracksToSave(fresh);
     hand(list, folder);
     requestTags(tags, false);
 }
@@ -123,11 +120,9 @@ void ScanTracksFolderWorker::LoadPlaylist(const QString& path)
         list.append(track);
     }
     hand(list, path);
-    // The rows follow the file's entries; a file that lists nothing leaves them alone.
-    if (!list.isEmpty()) {
-        const QString name = playlist->name().isEmpty() ? file.fileName() : playlist->name();
-        m_library->AddPlaylist(playlist->path(), name, list);
-    }
+    // The rows follow the file's entries, none for a file that lists nothing.
+    const QString name = playlist->name().isEmpty() ? file.fileName() : playlist->name();
+    m_library->AddPlaylist(playlist->path(), name, list);
     requestTags(tags, true);
 }
 

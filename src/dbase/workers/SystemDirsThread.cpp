@@ -123,8 +123,6 @@ void SystemDirsThread::PopulateDirAndSubDirs()
             if (!entry.isFile() || entry.isSymLink())
                 continue;
             const QString canonical = entry.canonicalFilePath();
-            if (canonical.isEmpty())
-                continue; // gone since it was listed
             ++count;
             const double now = Sys::GetSeconds();
             TrackPtr track(new Track(QFileInfo(canonical), false, false));

@@ -71,11 +71,12 @@ bool writePlaylistBytes(const QFileInfo& file, const QByteArray& data, QString* 
     return true;
 }
 
-QString decodePlaylistText(QByteArray data, bool latin1Fallback)
+QString decodePlaylistText(QByteArray data, bool latin1Fallback, bool skipByteOrderMark)
 {
-    if (data.startsWith("\xEF\xBB\xBF"))
+    if (skipByteOrderMark && data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // The decoder itself would drop the mark: it is kept as a character unless skipped above.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8.decode(data);
     if (utf8.hasError() && latin1Fallback)
         return QString::fromLatin1(data);
@@ -121,7 +122,8 @@ QString fileUrlLocalPath(const QString& url)
 
 QString playlistEntryPath(const QString& entry, const QDir& base, EntryForm form)
 {
-    if (entry.trimmed().isEmpty())
+    // A line of blanks is an entry like any other line; a location of blanks names nothing.
+    if (entry.isEmpty() || (form == EntryForm::Location && entry.trimmed().isEmpty()))
         return QString();
     // A location's URL may stand between blanks and line breaks; a path is taken whole, as
     // is a line.

@@ -25,8 +25,9 @@ bool readPlaylistBytes(const QFileInfo& file, QByteArray* data, QString* error);
 // `code`, when given, receives the file's error code.
 bool writePlaylistBytes(const QFileInfo& file, const QByteArray& data, QString* error, int* code = nullptr);
 // UTF-8 text, or Latin-1 when the bytes are not valid UTF-8 and fallback is set. A
-// UTF-8 byte-order mark is dropped.
-QString decodePlaylistText(QByteArray data, bool latin1Fallback);
+// UTF-8 byte-order mark is dropped when skipByteOrderMark is set, else it is the text's
+// first character.
+QString decodePlaylistText(QByteArray data, bool latin1Fallback, bool skipByteOrderMark);
 // The local path of a file URL ("file:" and what follows), decoded once: its characters
 // kept (an escaped backslash, "%5C", is part of a name), a raw backslash, which is no URL
 // character, read as a separator, "localhost" taken as this machine. Empty when it names

@@ -17,11 +17,13 @@ namespace resgen {
 
 using ImageSet = std::vector<std::pair<QString, QImage>>;
 
+// Written as PNG, or as a Windows icon when the alias ends in ".ico".
 inline bool savePng(const QImage& img, const QString& path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || !img.save(&f, "PNG"))
+    const char* format = path.endsWith(QLatin1String(".ico")) ? "ICO" : "PNG";
+    if (!f.open(QIODevice::WriteOnly) || !img.save(&f, format))
         return false;
     return f.commit();
 }

@@ -1,6 +1,6 @@
 // Draws the program's embedded pictures (splash screen, dialog buttons, warning sign,
 // generic controller, rating star and match levels, the settings window's buttons and
-// marks) and writes them with a resource list for rcc.
+// marks, the SoundCloud account button and upload icon) and writes them with a resource list for rcc.
 // Usage: kelvra_resgen <output folder>
 #include "image_set.h"
 
@@ -15,6 +15,7 @@
 #include <QRadialGradient>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QTransform>
 #include <cmath>
 #include <cstdio>
 
@@ -275,6 +276,71 @@ QImage settingsButton(SettingsButton kind, ButtonState s)
     return img;
 }
 
+// A cloud of three puffs on a flat base, 21 x 13 at scale 1, its top left at origin.
+QPainterPath cloudShape(QPointF origin, double scale)
+{
+    QPainterPath cloud;
+    cloud.addEllipse(QRectF(0, 4, 9, 9));
+    cloud.addEllipse(QRectF(5, 0, 11, 11));
+    cloud.addEllipse(QRectF(12, 3, 9, 9));
+    cloud.addRect(QRectF(4, 8, 13, 5));
+    QTransform t;
+    t.translate(origin.x(), origin.y());
+    t.scale(scale, scale);
+    return t.map(cloud.simplified());
+}
+
+// The Connect page's account button: the picture is the whole button, text included, and
+// is shown at its own size (242 x 29 to connect, 140 x 29 to disconnect).
+QImage accountButton(bool connect)
+{
+    const int w = connect ? 242 : 140, h = 29;
+    QImage img = blank(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QLinearGradient g(0, 0, 0, h);
+    if (connect) {
+        g.setColorAt(0.0, QColor(255, 128, 24));
+        g.setColorAt(1.0, QColor(214, 82, 0));
+    } else {
+        g.setColorAt(0.0, QColor(78, 80, 86));
+        g.setColorAt(1.0, QColor(42, 43, 47));
+    }
+    p.setPen(QPen(connect ? QColor(255, 170, 90) : QColor(110, 114, 122), 1.0));
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(0.5, 0.5, w - 1.0, h - 1.0), 4.0, 4.0);
+    // A small cloud at the left, then the label.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, connect ? 235 : 200));
+    p.drawPath(cloudShape(QPointF(9, 7), 1.0));
+    p.setPen(QColor(255, 255, 255));
+    p.setFont(uiFont(12, QFont::Bold));
+    p.drawText(QRectF(34, 0, w - 40, h), Qt::AlignVCenter | Qt::AlignLeft,
+               connect ? QStringLiteral("Connect to SoundCloud") : QStringLiteral("Disconnect"));
+    return img;
+}
+
+// The upload dialog's window icon: a cloud with an arrow going up into it.
+QImage uploadIcon()
+{
+    QImage img = blank(32, 32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, 32);
+    g.setColorAt(0.0, QColor(255, 128, 24));
+    g.setColorAt(1.0, QColor(214, 82, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(0.5, 0.5, 31, 31), 6, 6);
+    p.setBrush(QColor(255, 255, 255));
+    p.drawPath(cloudShape(QPointF(4, 6), 1.15));
+    p.setBrush(QColor(214, 82, 0));
+    const QPointF arrow[] = {{16, 9.5}, {21, 15}, {18, 15}, {18, 20}, {14, 20}, {14, 15}, {11, 15}};
+    p.drawPolygon(arrow, 7);
+    return img;
+}
+
 QImage checkBox(bool selected)
 {
     QImage img = blank(15, 15);
@@ -505,6 +571,9 @@ int main(int argc, char** argv)
         {"midi/mapping/led.png", ledIcon()},
         {"sampler/arrow_combo_settings.png", comboArrow()},
         {"sampler/btn_disabled_settings.png", settingsButton(SettingsButton::Ok, ButtonState::Disabled)},
+        {"sampler/button_SC_connect.png", accountButton(true)},
+        {"sampler/button_SC_disconnect.png", accountButton(false)},
+        {"sampler/res/sc-upload.ico", uploadIcon()},
     };
     resgen::ImageSet set;
     for (const auto& it : items)
