@@ -158,6 +158,8 @@ void itunesFigures()
     const double before = residentMb();
     ITunesImporter importer;
     bool ended = false;
+    QString failure;
+    QObject::connect(&importer, &ITunesImporter::importError, [&](const QString& message) { failure = message; });
     QObject::connect(&importer, &ITunesImporter::importSucceeded, [&] { ended = true; });
     QObject::connect(&importer, &ITunesImporter::importFailed, [&] { ended = true; });
     QElapsedTimer timer;
@@ -178,7 +180,7 @@ void itunesFigures()
     bench::figure("itunes_rss_mb", residentMb(), "MB");
     std::fprintf(stderr, "itunes: %lld tracks, %lld playlists, %.0f MB more resident memory, %s\n",
                  qlonglong(importer.tracks().size()), qlonglong(importer.playlistNames().size()),
-                 residentMb() - before, qPrintable(importer.lastError()));
+                 residentMb() - before, qPrintable(failure));
 }
 
 void folderFigures()
