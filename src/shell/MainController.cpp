@@ -31,7 +31,6 @@
 #include "settings/settings_mixer_ui.h"
 #include "settings/settings_record_ui.h"
 #include "settings/settings_skin_ui.h"
-#include "shell/MappingEditorFallback.h"
 #include "shell/browser_services.h"
 #include "app/settings_panel.h"
 #include "settings/settings_window.h"
@@ -248,7 +247,6 @@ bool MainController::show()
     auto* mappingPage = new dj::settings_mapping(nullptr);
     store->register_settings_panel(SETTINGS_MAPPING, mappingPage);
     installBrowserServices();
-    m_mappingFallback = new MappingEditorFallback(this);
     connect(controllers, &dj::midi::MidiController::send_midi_action, engine,
             &dj::audio::BassControl::received_ui_action);                                               // S19
     connect(engine, &dj::audio::BassControl::send_audio_property_changed, controllers,
@@ -513,8 +511,6 @@ MainController::~MainController()
     dj::audio::BassControl::release();
     delete m_customEffects; // after the decks and their copies
     m_customEffects = nullptr;
-    delete m_mappingFallback;
-    m_mappingFallback = nullptr;
     delete m_view;
     m_view = nullptr;
     if (auto* app = genericApp())

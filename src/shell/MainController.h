@@ -35,7 +35,6 @@ class EffectConfig;
 
 namespace dj::main {
 
-class MappingEditorFallback;
 
 class MainController : public QThread {
     Q_OBJECT
@@ -73,7 +72,6 @@ public:
     // The hardware-controller page (it exists in every run; the settings window shows it only
     // with "-debug") and the host of the mapping-mode editor.
     dj::settings_hardware_control* hardwarePage() const;
-    MappingEditorFallback* mappingEditorFallback() const { return m_mappingFallback; }
     ShutdownProgress& shutdownDialog() { return m_shutdown; }
     dj::common::updateChecker* updateCheckerObject() const { return m_checker; }
     // The close handler ran: the window size is stored and the event loop asked to end.
@@ -118,7 +116,6 @@ private:
     ShutdownProgress m_shutdown;
 
     QPointer<dj::settings_hardware_control> m_hardwarePage;
-    MappingEditorFallback* m_mappingFallback = nullptr;
     bool m_hardwareRegistered = false;
     bool m_debugOption = false;
     bool m_closePending = false;

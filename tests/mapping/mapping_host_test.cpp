@@ -1,6 +1,6 @@
 // Mapping mode as the program hosts it: the full browser of the main window shows the editor
-// in its own layout on the working set the mapping manager hands over; a window without a
-// full browser gets the editor as a window of its own. Either way its end is announced once.
+// in its own layout on the working set the mapping manager hands over, and its end is
+// announced once.
 
 #include "mapping_support.h"
 
@@ -8,7 +8,6 @@
 #include "model/browser.h"
 #include "settings/mapping_actions.h"
 #include "settings/midi_mapping_widget.h"
-#include "shell/MappingEditorFallback.h"
 #include "shell/browser_services.h"
 #include "view/browser_view.h"
 
@@ -29,11 +28,10 @@ void fillOneCommand(MappingData& data)
     data.actions << command;
 }
 
-TEST(MappingModeHosting, TheFullBrowserHostsTheEditorAndTheWindowWithoutOneGetsItsOwn)
+TEST(MappingModeHosting, TheFullBrowserHostsTheEditor)
 {
     mt::Rig rig;
     main::installBrowserServices();
-    main::MappingEditorFallback fallback;
     MappingData data;
     fillOneCommand(data);
     QList<bool> ends;
@@ -53,7 +51,6 @@ TEST(MappingModeHosting, TheFullBrowserHostsTheEditorAndTheWindowWithoutOneGetsI
         auto* editor = qobject_cast<midi_mapping_widget*>(browser->mappingEditor());
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(editor->parentWidget(), browser);
-        EXPECT_EQ(fallback.editor(), nullptr) << "one editor, in the browser";
         EXPECT_EQ(editor->form()->_midiCommandListTableWidget->rowCount(), 1) << "started on the working set";
         EXPECT_FALSE(browser->splitter()->isVisible());
 
@@ -62,14 +59,6 @@ TEST(MappingModeHosting, TheFullBrowserHostsTheEditorAndTheWindowWithoutOneGetsI
         EXPECT_EQ(browser->mappingEditor(), nullptr);
         EXPECT_TRUE(browser->splitter()->isVisible());
     }
-
-    // No full browser: the editor is a window of its own; Cancel ends it.
-    emit global_settings.mapping_mode_changed(&data);
-    ASSERT_NE(fallback.editor(), nullptr);
-    EXPECT_TRUE(fallback.editor()->isWindow());
-    fallback.editor()->form()->_cancelPushButton->click();
-    EXPECT_EQ(ends, (QList<bool>{true, false}));
-    EXPECT_EQ(fallback.editor(), nullptr);
 }
 
 } // namespace
