@@ -707,10 +707,12 @@ void button_view::mouseReleaseEvent(QMouseEvent* event)
     if (!pressed)
         return;
     const int released = event->button() == Qt::RightButton ? 2 : event->button() == Qt::LeftButton ? 1 : 0;
-    // The release of another mouse button leaves the held press alone; the press ends
-    // (and undoes a temporary value) when its own button comes up.
-    if (released != pressed_button)
+    // The release of another mouse button ends the press without its release actions; a
+    // temporary value is still undone.
+    if (released != pressed_button) {
+        abandon_press();
         return;
+    }
     pressed = false;
     action_binding* b = released == 2 ? &action_rightclick : released == 1 ? &action_leftclick : nullptr;
     if (!b)
