@@ -1,8 +1,8 @@
 // The window at rest: a report that brings nothing new schedules no paint (the feed, text
 // zones, sliders, the 2D pad, meters), a scrolling waveform repaints only when its deck
-// crosses a column, and the timers that animate (the scrolling of long lines, the status
-// line's blinking, the clock) run only while there is something to show, and start again
-// on the value that needs them.
+// crosses a column, and the timers that animate (the scrolling of long lines, the clock)
+// run only while there is something to show, and start again on the value that needs
+// them; the status line's blink, once started, ticks without painting while nothing blinks.
 
 #include "display_support.h"
 #include "view_support.h"
@@ -289,7 +289,7 @@ TEST_F(Rest, ScrollTimerRunsOnlyForALineTooWideAndWakesOnlyWhenItMoves)
     EXPECT_FALSE(view::textzone_view::scrollTimerRunning()) << "the zone went with its line";
 }
 
-TEST_F(Rest, BlinkWaitsForAnAlertToBlinkAndTheClockWakesEverySecond)
+TEST_F(Rest, BlinkTicksChangeNothingUntilAnAlertBlinksAndTheClockWakesEverySecond)
 {
     auto status = zone(QStringLiteral("%alert"));
     auto error = [&](DJErrorEnum kind, int priority) {
@@ -301,11 +301,13 @@ TEST_F(Rest, BlinkWaitsForAnAlertToBlinkAndTheClockWakesEverySecond)
     };
     error(DJERROR_general, 40);  // red until replaced, no alert timer
     ASSERT_TRUE(status->blinkTimerRunning());
-    status->blink_alert_time_timedout();
-    EXPECT_FALSE(status->blinkTimerRunning()) << "nothing to blink: the timer stops";
+    const QColor steady = status->palette().color(QPalette::Window);
+    EXPECT_EQ(paintsOf(status.get(), [&] { status->blink_alert_time_timedout(); }), 0)
+        << "nothing to blink: a tick paints nothing";
+    EXPECT_EQ(status->palette().color(QPalette::Window), steady);
+    EXPECT_TRUE(status->blinkTimerRunning()) << "the blink runs on for the zone's life";
     error(DJERROR_no_loop, 30);  // a timed alert
     EXPECT_TRUE(status->alertTimerRunning());
-    EXPECT_TRUE(status->blinkTimerRunning()) << "the blink comes back with the timed alert";
     const QPalette before = status->palette();
     status->blink_alert_time_timedout();
     EXPECT_NE(status->palette().color(QPalette::Window), before.color(QPalette::Window));
