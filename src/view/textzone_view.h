@@ -230,7 +230,6 @@ private:
 
     // Placeholder engine.
     qint64 _parse_time = 0;
-    bool _parsed_once = false;
     QString _last_text;
     qint64 _counter_time = 0;
     bool _counter_running = false;

@@ -312,8 +312,14 @@ TEST_F(Rest, BlinkTicksChangeNothingUntilAnAlertBlinksAndTheClockWakesEverySecon
     status->blink_alert_time_timedout();
     EXPECT_NE(status->palette().color(QPalette::Window), before.color(QPalette::Window));
 
-    // A clock wakes a second after each text it showed, with seconds or without.
+    // A slow zone painted within 300 ms of its making takes its last text (none yet), and
+    // its refresh a second on shows the time.
     auto seconds = zone(QStringLiteral("%fullhour"));
+    EXPECT_EQ(seconds->lastText(), QString());
+    EXPECT_TRUE(seconds->clockTimerRunning());
+    ms += 1000;
+    seconds->update_time_timedout();
+    // A clock wakes a second after each text it showed, with seconds or without.
     EXPECT_EQ(seconds->lastText(), QStringLiteral("15:07:09"));
     EXPECT_TRUE(seconds->clockTimerRunning());
     EXPECT_LE(seconds->clockTimerRemaining(), 1000);

@@ -636,6 +636,8 @@ TEST_F(Zone, SegmentsClicksAndScaling)
         m.texts = {s};
         z = std::make_unique<view::textzone_view>(&host, &m, nullptr);
         z->show();
+        ms += 1000;  // the refresh past the throttle
+        z->update_time_timedout();
         z->repaint();
         const QImage& text = z->textImage();
         QRgb ink = 0;
