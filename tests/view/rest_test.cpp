@@ -222,8 +222,16 @@ TEST_F(Rest, UnchangedValuesScheduleNoPaintChangedOnesDo)
     view::visual_view meter(&host, &bar, &tex);
     meter.resize_received(1.0f, 1.0f);
     shown(&meter);
-    auto level = [&](float v) { return paintsOf(&meter, [&] { engine.sendMeters(meters(v)); }); };
-    EXPECT_GE(level(0.405f), 1);
+    // The meter draws its level when the event loop is about to wait: reports that come
+    // together are painted once.
+    auto level = [&](float v) {
+        return paintsOf(&meter, [&] {
+            engine.sendMeters(meters(0.9f));
+            engine.sendMeters(meters(v));
+            loopFor(20);
+        });
+    };
+    EXPECT_EQ(level(0.405f), 1);
     EXPECT_EQ(level(0.401f), 0) << "the same 40 pixels";
     EXPECT_GE(level(0.5f), 1);
 }
