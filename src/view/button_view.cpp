@@ -172,7 +172,7 @@ button_view::button_view(QWidget* parent, const dj::model::button* model, QImage
 {
     pitch_timer.setParent(this);
     midi_signal_timer.setParent(this);
-    accept_touch_begin();
+    setAttribute(Qt::WA_AcceptTouchEvents, false);
     if (model) {
         skin_pos = skin_relative_pos(parent, model->pos);
         skin_size = model->size;
@@ -235,7 +235,6 @@ button_view::button_view(QWidget* parent, const dj::model::button* model, QImage
         zone.chan = action_default.chann;
         zone.texts = {model->text};
         caption = new textzone_view(this, &zone, texture);
-        caption->setAttribute(Qt::WA_TransparentForMouseEvents, true);
         caption->show();
     }
 
@@ -277,7 +276,7 @@ button_view::button_view(QWidget* parent, QString descriptor)
 {
     pitch_timer.setParent(this);
     midi_signal_timer.setParent(this);
-    accept_touch_begin();
+    setAttribute(Qt::WA_AcceptTouchEvents, false);
     const QStringList f = descriptor.split(QLatin1Char(';'));
     auto field = [&](int i) { return i < f.size() ? f.at(i) : QString(); };
     if (f.size() >= 4) {
@@ -315,7 +314,6 @@ button_view::button_view(QWidget* parent, QString descriptor)
                              + QLatin1Char(';') + field(7) + QLatin1Char(';') + field(8) + QStringLiteral(";0;0");
         caption = new textzone_view(this, text);
         caption->setGeometry(field(9).toInt(), field(10).toInt(), field(7).toInt(), field(8).toInt());
-        caption->setAttribute(Qt::WA_TransparentForMouseEvents, true);
         caption->show();
     }
     if (int(action_leftclick.action) >= 0 && int(action_leftclick.action) < int(UIActions.size()))
@@ -393,16 +391,10 @@ void button_view::leaveEvent(QEvent* event)
     QPushButton::leaveEvent(event);
 }
 
-void button_view::accept_touch_begin()
-{
-    // The touch begin reaches the button so that the program knows a touch screen is in
-    // use; the button leaves it unaccepted, and the toolkit turns the touch into the mouse
-    // press and release the button acts on.
-    setAttribute(Qt::WA_AcceptTouchEvents, true);
-}
-
 bool button_view::event(QEvent* event)
 {
+    // Touch events are off: the toolkit turns a touch into the mouse press and release the
+    // button acts on. A touch begin that still reaches a button marks the touch screen used.
     if (event->type() == QEvent::TouchBegin && !global_settings.touch_used)
         global_settings.setTouchUsed();
     if (pressed && (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::Hide))
