@@ -475,7 +475,7 @@ void button_view::handleClick(QMouseEvent* event, bool double_click)
     if (!prepare_press(*binding, event->globalPosition().toPoint(), action, channel, value))
         return;
     if (learn)
-        emit global_settings.control_learned(action, channel, value);
+        global_settings.notify_learn_control(action, channel, value);
     emit do_action(action, channel, value);
 }
 
@@ -721,7 +721,7 @@ void button_view::mouseReleaseEvent(QMouseEvent* event)
     }
     if (releaseFired(b->action)) {
         if (learn_mode_on())
-            emit global_settings.control_learned(b->action, b->chann, b->value);
+            global_settings.notify_learn_control(b->action, b->chann, b->value);
         else
             emit do_action(b->action, b->chann, b->value);
         return;
