@@ -282,6 +282,18 @@ TEST_F(SkinDocument, NodeOperations)
     EXPECT_EQ(s.root.children.size(), before - 1);
     s.delete_node(s.root);  // the root has no parent: nothing happens
     EXPECT_EQ(s.root.children.size(), before - 1);
+
+    // The panel records of what a delete removed point at nothing any more.
+    const QString path = write(QStringLiteral("members.xml"),
+                               QStringLiteral(R"(<skin><panel id="p"><button id="b" pannel="p"/></panel>)"
+                                              R"(<button id="c"/></skin>)"));
+    skin m;
+    ASSERT_TRUE(m.load_xml(path, false, nullptr, nullptr, nullptr, false));
+    ASSERT_EQ(m.panel_membership_list.size(), 3);
+    m.delete_node(*m.panel_membership_list[0]->node);
+    EXPECT_EQ(m.panel_membership_list[0]->node, nullptr);
+    EXPECT_EQ(m.panel_membership_list[1]->node, nullptr) << "the button inside the panel";
+    EXPECT_NE(m.panel_membership_list[2]->node, nullptr);
 }
 
 TEST_F(SkinDocument, DeletingTheDocumentReleasesEveryModel)
