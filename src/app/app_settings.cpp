@@ -90,6 +90,11 @@ void app_settings::setLearnMode(bool on)
     update([on](app_settings_values& v) { v.learn_mode = on; });
 }
 
+void app_settings::notify_learn_control(UIActionEnum action, int channel, control_value value)
+{
+    emit control_learned(action, channel, value);
+}
+
 void app_settings::setTouchUsed()
 {
     update([](app_settings_values& v) { v.touch_used = true; });

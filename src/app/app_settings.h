@@ -153,6 +153,9 @@ public:
     void setLearnMode(bool on);
     // Marks that a touch screen is used; stays set for the rest of the run.
     void setTouchUsed();
+    // Tells the editors waiting for a control what a skin control would send
+    // (control_learned with a copy of the value).
+    void notify_learn_control(UIActionEnum action, int channel, control_value value);
     // Puts every value back to the start-up defaults (tests).
     void resetToDefaults();
 

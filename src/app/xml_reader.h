@@ -13,7 +13,7 @@
 //  - StreamReader reads a document once from start to end under the same checks (for
 //    playlists and the large music library file), never holding the whole text.
 //
-// Writers that walk a tree recursively (QDomDocument::toString, the skin writer) check
+// Writers that walk a tree recursively (QDomDocument::toString) check
 // fitsDepth first, so writing never goes deeper than reading accepts.
 //
 // All functions are reentrant; a StreamReader belongs to one thread.

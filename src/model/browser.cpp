@@ -40,8 +40,8 @@ void browser::load(const QDomElement& e)
     if (format::is_yes(e.attribute(QStringLiteral("deck-browser"))))
         deck_browser = true;
     chann = format::read_channel(e);
-    thumb_height = format::to_coordinate(e.attribute(QStringLiteral("thumb_height")), 6);
-    thumb_width = format::to_coordinate(e.attribute(QStringLiteral("thumb_width")), 14);
+    thumb_height = format::to_int(e.attribute(QStringLiteral("thumb_height")), 6);
+    thumb_width = format::to_int(e.attribute(QStringLiteral("thumb_width")), 14);
 }
 
 QDomElement browser::save(QDomDocument& doc) const

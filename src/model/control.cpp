@@ -345,10 +345,7 @@ editor::ed_control_atribute value_record(const QString& prefix, const control_va
 bool apply_value_edit(const QString& field, const QVariant& edit, control_value& v)
 {
     if (field == QLatin1String("value")) {
-        const int index = edit.toInt();
-        if (index < 0 || index > 9)
-            return true;  // no such kind: refused
-        v.kind = value_kind_from_index(index);
+        v.kind = value_kind_from_index(edit.toInt());
     } else if (field == QLatin1String("value-int")) {
         v.number = double(edit.toInt());
     } else if (field == QLatin1String("value-string")) {

@@ -344,28 +344,16 @@ void skin::load(const QDomElement& e)
     deck_default_color[0] = format::to_color(e.attribute(QStringLiteral("deck1-default-color")));
     deck_default_color[1] = format::to_color(e.attribute(QStringLiteral("deck2-default-color")));
 
-    // The texture must lie inside the skin's folder.
-    const QString folder = QFileInfo(file_path).absolutePath();
-    QString path;
-    if (!texture.isEmpty()) {
-        const QString candidate = QDir::cleanPath(folder + QLatin1Char('/') + texture);
-        const QFileInfo info(candidate);
-        const QString base = QFileInfo(folder).canonicalFilePath();
-        const QString real = info.canonicalFilePath();
-        if (!real.isEmpty() && !base.isEmpty() && real.startsWith(base + QLatin1Char('/')))
-            path = candidate;
-        else if (info.exists())
-            qDebug().noquote() << "Skin texture outside the skin folder refused:" << texture;
-        texture_problem = info.exists() ? QStringLiteral("its texture %1 lies outside the skin's folder").arg(texture)
-                                        : QStringLiteral("its texture %1 is missing").arg(texture);
-    } else {
-        texture_problem = QStringLiteral("it names no texture");
-    }
+    // The texture is named relative to the skin file's folder.
     m_texture_oversized = false;
-    if (!path.isEmpty())
+    const QString path = QFileInfo(file_path).absolutePath() + QStringLiteral("//") + texture;
+    if (!texture.isEmpty() && QFileInfo::exists(path)) {
         load_image(path);
-    else
+    } else {
         texture_path.clear();
+        texture_problem = texture.isEmpty() ? QStringLiteral("it names no texture")
+                                            : QStringLiteral("its texture %1 is missing").arg(texture);
+    }
 }
 
 QDomElement skin::save(QDomDocument& doc) const
@@ -648,45 +636,14 @@ QDomElement skin::generate_xml_for_element(QDomDocument& doc, const element_node
     return e;
 }
 
-namespace {
-// The deepest level of the element tree (the root counts 1), without recursion.
-int treeDepth(const element_node& root)
-{
-    int deepest = 0;
-    QList<QPair<const element_node*, int>> stack{{&root, 1}};
-    while (!stack.isEmpty()) {
-        const auto [node, level] = stack.takeLast();
-        deepest = std::max(deepest, level);
-        for (const element_node* c : node->children)
-            stack.append({c, level + 1});
-    }
-    return deepest;
-}
-} // namespace
-
 bool skin::save_xml(QString path)
 {
-    // Writing recurses once per level: never deeper than a skin may be read back.
-    if (treeDepth(root) > xml::limitsOf(xml::DocumentKind::Skin).maxDepth) {
-        qDebug().noquote() << "Skin not written: its elements are nested too deeply:" << path;
-        return false;
-    }
     QDomDocument doc(QStringLiteral("SkinML"));
     doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
                                                     QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
     doc.appendChild(generate_xml_for_element(doc, root));
-    // The models add elements of their own below each node: the written text must still
-    // read back.
-    if (!xml::fitsDepth(doc, xml::DocumentKind::Skin)) {
-        qDebug().noquote() << "Skin not written: its elements are nested too deeply:" << path;
-        return false;
-    }
     // UTF-8 keeps every character of titles and texts.
     const QByteArray text = doc.toString(1).toUtf8();
-    if (text.size() > xml::limitsOf(xml::DocumentKind::Skin).maxBytes) {
-        qDebug().noquote() << "Skin not written: larger than a skin may be:" << path;
-        return false;
-    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

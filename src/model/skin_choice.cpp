@@ -6,7 +6,6 @@
 #include "app/settings_manager.h"
 #include "model/skin.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -104,7 +103,6 @@ bool skin::load_candidate(const QString& path, bool decoded)
     if (decoded ? texture_usable() : !texture_path.isEmpty())
         return true;
     refused_skins.append(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), texture_problem));
-    qDebug().noquote() << "Skin passed over for its texture:" << path << texture_problem;
     return false;
 }
 

@@ -137,10 +137,9 @@ void textzone::set_atribute(const QString& name, const QVariant& v)
             format::font_from_variant(v, seg.font);
         else if (b == QLatin1String("color"))
             format::color_from_variant(v, seg.color);
-        else if (b == QLatin1String("align")) {
-            if (table_has(UITextAligns, v.toInt()))  // a value without a name is refused
-                seg.align = v.toInt();
-        } else if (b == QLatin1String("format"))
+        else if (b == QLatin1String("align"))
+            seg.align = v.toInt();
+        else if (b == QLatin1String("format"))
             seg.text = v.toString();
         else if (b == QLatin1String("scroll"))
             seg.scroll = v.toBool();

@@ -201,22 +201,19 @@ void visual::set_atribute(const QString& name, const QVariant& v)
     const int i = v.toInt();
     if (name == QLatin1String("chann"))
         chan = i;
-    else if (name == QLatin1String("source")) {
-        if (table_has(UIVisualSources, i))  // values without a name are refused
-            source = i;
-    } else if (name == QLatin1String("factor"))
+    else if (name == QLatin1String("source"))
+        source = i;
+    else if (name == QLatin1String("factor"))
         factor = i;
     else if (name == QLatin1String("circle-offset"))
         circle_offset = v.toDouble();
-    else if (name == QLatin1String("type")) {
-        if (table_has(UIVisualTypes, i))
-            type = i;
-    } else if (name == QLatin1String("orientation"))
+    else if (name == QLatin1String("type"))
+        type = i;
+    else if (name == QLatin1String("orientation"))
         orientation = i;
-    else if (name == QLatin1String("direction")) {
-        if (table_has(UIDirections, i))
-            direction = i;
-    } else if (name == QLatin1String("width-length"))
+    else if (name == QLatin1String("direction"))
+        direction = i;
+    else if (name == QLatin1String("width-length"))
         length_size.setWidth(i);
     else if (name == QLatin1String("height-length"))
         length_size.setHeight(i);

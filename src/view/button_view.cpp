@@ -172,7 +172,7 @@ button_view::button_view(QWidget* parent, const dj::model::button* model, QImage
 {
     pitch_timer.setParent(this);
     midi_signal_timer.setParent(this);
-    accept_touch_begin();
+    setAttribute(Qt::WA_AcceptTouchEvents, false);
     if (model) {
         skin_pos = skin_relative_pos(parent, model->pos);
         skin_size = model->size;
@@ -235,7 +235,6 @@ button_view::button_view(QWidget* parent, const dj::model::button* model, QImage
         zone.chan = action_default.chann;
         zone.texts = {model->text};
         caption = new textzone_view(this, &zone, texture);
-        caption->setAttribute(Qt::WA_TransparentForMouseEvents, true);
         caption->show();
     }
 
@@ -277,7 +276,7 @@ button_view::button_view(QWidget* parent, QString descriptor)
 {
     pitch_timer.setParent(this);
     midi_signal_timer.setParent(this);
-    accept_touch_begin();
+    setAttribute(Qt::WA_AcceptTouchEvents, false);
     const QStringList f = descriptor.split(QLatin1Char(';'));
     auto field = [&](int i) { return i < f.size() ? f.at(i) : QString(); };
     if (f.size() >= 4) {
@@ -315,7 +314,6 @@ button_view::button_view(QWidget* parent, QString descriptor)
                              + QLatin1Char(';') + field(7) + QLatin1Char(';') + field(8) + QStringLiteral(";0;0");
         caption = new textzone_view(this, text);
         caption->setGeometry(field(9).toInt(), field(10).toInt(), field(7).toInt(), field(8).toInt());
-        caption->setAttribute(Qt::WA_TransparentForMouseEvents, true);
         caption->show();
     }
     if (int(action_leftclick.action) >= 0 && int(action_leftclick.action) < int(UIActions.size()))
@@ -393,16 +391,10 @@ void button_view::leaveEvent(QEvent* event)
     QPushButton::leaveEvent(event);
 }
 
-void button_view::accept_touch_begin()
-{
-    // The touch begin reaches the button so that the program knows a touch screen is in
-    // use; the button leaves it unaccepted, and the toolkit turns the touch into the mouse
-    // press and release the button acts on.
-    setAttribute(Qt::WA_AcceptTouchEvents, true);
-}
-
 bool button_view::event(QEvent* event)
 {
+    // Touch events are off: the toolkit turns a touch into the mouse press and release the
+    // button acts on. A touch begin that still reaches a button marks the touch screen used.
     if (event->type() == QEvent::TouchBegin && !global_settings.touch_used)
         global_settings.setTouchUsed();
     if (pressed && (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::Hide))
@@ -483,7 +475,7 @@ void button_view::handleClick(QMouseEvent* event, bool double_click)
     if (!prepare_press(*binding, event->globalPosition().toPoint(), action, channel, value))
         return;
     if (learn)
-        emit global_settings.control_learned(action, channel, value);
+        global_settings.notify_learn_control(action, channel, value);
     emit do_action(action, channel, value);
 }
 
@@ -707,10 +699,12 @@ void button_view::mouseReleaseEvent(QMouseEvent* event)
     if (!pressed)
         return;
     const int released = event->button() == Qt::RightButton ? 2 : event->button() == Qt::LeftButton ? 1 : 0;
-    // The release of another mouse button leaves the held press alone; the press ends
-    // (and undoes a temporary value) when its own button comes up.
-    if (released != pressed_button)
+    // The release of another mouse button ends the press without its release actions; a
+    // temporary value is still undone.
+    if (released != pressed_button) {
+        abandon_press();
         return;
+    }
     pressed = false;
     action_binding* b = released == 2 ? &action_rightclick : released == 1 ? &action_leftclick : nullptr;
     if (!b)
@@ -727,7 +721,7 @@ void button_view::mouseReleaseEvent(QMouseEvent* event)
     }
     if (releaseFired(b->action)) {
         if (learn_mode_on())
-            emit global_settings.control_learned(b->action, b->chann, b->value);
+            global_settings.notify_learn_control(b->action, b->chann, b->value);
         else
             emit do_action(b->action, b->chann, b->value);
         return;

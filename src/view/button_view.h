@@ -87,7 +87,6 @@ protected:
 
 private:
     void init_common(QWidget* parent);
-    void accept_touch_begin();
     // Ends a held press whose release will not come (focus lost, window deactivated):
     // the temporary value is undone as a release would.
     void abandon_press();

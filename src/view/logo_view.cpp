@@ -22,7 +22,7 @@ logo_view::logo_view(QWidget* parent, const dj::model::logo* model, QImage* text
 void logo_view::resize_received(float sx, float sy)
 {
     if (!m_picture.isNull())
-        m_scaled = m_picture.scaledToHeight(std::max(1, int(m_picture.height() * sy)), Qt::SmoothTransformation)
+        m_scaled = m_picture.scaledToHeight(int(float(m_picture.height()) * sy), Qt::SmoothTransformation)
                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     setGeometry(skin_scaled_rect(m_skinPos, m_skinSize, sx, sy));
 }

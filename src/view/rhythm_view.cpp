@@ -443,7 +443,7 @@ void rhythm_view::paintEvent(QPaintEvent*)
     const double took = Sys::GetSeconds() - started;
     if (took > slowestPaint()) {
         slowestPaint() = took;
-        qDebug() << "rhythm_view slowest paint" << took;
+        qDebug() << took;
     }
 }
 

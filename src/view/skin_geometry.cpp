@@ -39,11 +39,12 @@ QImage premultiplied(const QImage& picture)
     return picture.isNull() ? picture : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-QBitmap scaled_mask(const QBitmap& mask, QSize size)
+QBitmap scaled_mask(const QBitmap& mask, QSize size, bool smooth)
 {
     QBitmap out(size.expandedTo(QSize(1, 1)));
     out.clear();
     QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     p.drawPixmap(out.rect(), mask, mask.rect());
     return out;
 }
@@ -52,11 +53,9 @@ QImage deck_colour_layer(const QBitmap& mask, QSize size, int channel)
 {
     if (size.isEmpty())
         return QImage();
-    QColor colour = Qt::white;
-    if (channel == 1 || channel == 2) {
-        const QColor c = global_settings.deck_colors[channel - 1];
-        colour = c.isValid() ? c : QColor(Qt::white);
-    }
+    // A deck colour that is not set (a stored colour that did not parse) fills as the
+    // toolkit fills with an invalid colour.
+    const QColor colour = channel == 1 || channel == 2 ? global_settings.deck_colors[channel - 1] : QColor(Qt::white);
     QPixmap pix(size);
     pix.fill(colour);
     pix.setMask(scaled_mask(mask, size));

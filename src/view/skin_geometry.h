@@ -29,8 +29,9 @@ inline bool picture_present(QPoint p) { return p.x() >= 0 && p.y() >= 0; }
 QImage cut_picture(const QImage* texture, QPoint at, QSize size);
 // The picture as 32-bit premultiplied ARGB (a null picture stays null).
 QImage premultiplied(const QImage& picture);
-// The one-bit mask scaled to size (set bits where the source was dark).
-QBitmap scaled_mask(const QBitmap& mask, QSize size);
+// The one-bit mask scaled to size (set bits where the source was dark), stretched with
+// smoothing when asked.
+QBitmap scaled_mask(const QBitmap& mask, QSize size, bool smooth = false);
 // The deck colour of channel 1 or 2 (white for every other channel) inside mask, at size.
 QImage deck_colour_layer(const QBitmap& mask, QSize size, int channel);
 // Adds a filled rectangle or inscribed ellipse to mask (made empty at size when null).

@@ -1,5 +1,6 @@
 #include "view/slider2d_view.h"
 
+#include "app/app_settings.h"
 #include "app/bus/effect_reports.h"
 #include "model/slider2d.h"
 #include "view/skin_geometry.h"
@@ -58,6 +59,7 @@ slider2d_view::slider2d_view(QWidget* parent, const dj::model::slider2d* model, 
     if (a >= 0 && a < int(UIActions.size()))
         setToolTip(QCoreApplication::translate("ActionString", UIActions[size_t(a)].help));
     m_thumb = m_lastPointer = QPoint(width() / 2, height() / 2);
+    connect(&global_settings, &app_settings::settings_changed, this, &slider2d_view::app_settings_changed);
 }
 
 bool slider2d_view::event(QEvent* event)

@@ -139,7 +139,7 @@ private:
     // own movement, so they work where the system does not let a program move the pointer.
     QPoint last_mouse_pos{-1, -1};
     // Where the pointer goes back at the release (global); the press position.
-    QPoint saved_cursor_pos{-1, -1};
+    QPoint saved_cursor_pos{-100000, -100000};
     bool pointer_hidden = false;
     double pitch_bend = 0;
     double pitch_level = 0;

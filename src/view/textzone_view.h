@@ -230,7 +230,6 @@ private:
 
     // Placeholder engine.
     qint64 _parse_time = 0;
-    bool _parsed_once = false;
     QString _last_text;
     qint64 _counter_time = 0;
     bool _counter_running = false;
@@ -267,12 +266,9 @@ private:
     QString _idle_status_text;
     QTimer _alert_timer;
     QTimer _blink_timer;
-    bool _blink_on = false;
     // The blink timer runs from the first alert that starts it on, for the life of the
-    // zone; while its ticks would change nothing it is stopped and parked, and a parked
-    // blink counts as running.
-    bool _blink_parked = false;
-    bool blinkRunning() const { return _blink_timer.isActive() || _blink_parked; }
+    // zone; its ticks change nothing while no alert blinks.
+    bool _blink_on = false;
 
     // Editors.
     QLineEdit* _editor = nullptr;

@@ -25,19 +25,11 @@ void textzone_view::takeAlert(const UIDJError& record)
     _alert = record;
     _alert_priority = record.priority;
     _status_text = record.text;
-    if (_blink_parked && _alert_priority <= 3) {
-        _blink_parked = false;
-        _blink_timer.start();
-    }
 }
 
 void textzone_view::startAlertTimer()
 {
     _alert_timer.start();
-    if (_blink_parked) {
-        _blink_parked = false;
-        _blink_timer.start();
-    }
 }
 
 void textzone_view::clearAlert()
@@ -59,10 +51,6 @@ void textzone_view::returnToIdle()
     // Nothing is up any more: a timed alert's time ends with it, so that no red background
     // comes back over the idle text. The blink goes on (its ticks change nothing now).
     _alert_timer.stop();
-    if (_blink_timer.isActive()) {
-        _blink_timer.stop();
-        _blink_parked = true;
-    }
     if (has(TF_alert))
         setRedBackground(false);
     renderAndRepaint();
@@ -78,7 +66,7 @@ void textzone_view::received_error(DJErrorEnum error, int, QVariant value)
     case DJERROR_general:
         if (record.code == DJERROR_clear) {
             // Only once an alert has blinked, and not over the ready text.
-            if (blinkRunning() && _status_text != tr("Ready..."))
+            if (_blink_timer.isActive() && _status_text != tr("Ready..."))
                 returnToIdle();
             return;
         }
@@ -86,7 +74,6 @@ void textzone_view::received_error(DJErrorEnum error, int, QVariant value)
             return;
         takeAlert(record);
         setRedBackground(true);
-        _blink_parked = false;
         _blink_timer.start();
         _alert_timer.stop();
         if (record.priority == 15)
@@ -98,7 +85,6 @@ void textzone_view::received_error(DJErrorEnum error, int, QVariant value)
             return;
         takeAlert(record);
         startAlertTimer();
-        _blink_parked = false;
         _blink_timer.start();
         renderAndUpdate();
         return;
@@ -130,12 +116,9 @@ void textzone_view::alert_time_timedout()
 
 void textzone_view::blink_alert_time_timedout()
 {
-    if (!_alert_timer.isActive() && _alert_priority > 3) {
-        // Nothing blinks until an alert timer starts or an urgent alert comes.
-        _blink_timer.stop();
-        _blink_parked = true;
+    // Only a timed alert, or an urgent one, blinks.
+    if (!_alert_timer.isActive() && _alert_priority > 3)
         return;
-    }
     setPalette(QPalette(_blink_on ? QColor(Qt::red) : QColor(Qt::black)));
     _blink_on = !_blink_on;
     repaint();

@@ -188,13 +188,12 @@ QString textzone_view::parse_text(QString format)
     // Zones whose values change slowly take their last text for 300 ms.
     const bool fast = _editable || _uses_position || _uses_bpm || _uses_pitch || _uses_key || has(TF_peffect1_param1)
                       || has(TF_title) || has(TF_author) || has(TF_Ptime) || has(TF_loop_run);
-    if (!fast && _parsed_once && nowMs() - _parse_time < 300) {
+    if (!fast && nowMs() - _parse_time < 300) {
         // A refresh a second on shows what came meanwhile.
         _clock_timer.start(1000);
         return _last_text;
     }
     _parse_time = nowMs();
-    _parsed_once = true;
 
     if (_media_info.title.isEmpty())
         _media_info.title = QFileInfo(_media_info.fileName).baseName();

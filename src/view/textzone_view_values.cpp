@@ -17,51 +17,6 @@ namespace dj::view {
 
 namespace {
 
-// Fields that not every progress record carries: a record without one reads as the
-// fallback. A message may come as a text or as an error record with its priority.
-template <typename R>
-int priorityOf(const R& record, int fallback)
-{
-    if constexpr (requires { record.message.priority; })
-        return int(record.message.priority);
-    else if constexpr (requires { record.priority; })
-        return int(record.priority);
-    else
-        return fallback;
-}
-
-template <typename R>
-QString messageOf(const R& record)
-{
-    if constexpr (requires { record.message.text; })
-        return record.message.text;
-    else if constexpr (requires { QString(record.message); })
-        return record.message;
-    else
-        return QString();
-}
-
-template <typename R>
-QString pathOf(const R& record)
-{
-    if constexpr (requires { record.path; })
-        return record.path;
-    else
-        return QString();
-}
-
-template <typename R>
-int stateOf(const R& record)
-{
-    if constexpr (requires { record.state; })
-        return int(record.state);
-    else
-        return int(record.kind);
-}
-
-// The priority of a progress message whose record carries none: an engine message.
-constexpr int kMessagePriority = 90;
-
 bool holds(const QString& format, const char* text)
 {
     return format.contains(QLatin1String(text), Qt::CaseInsensitive);
@@ -360,24 +315,23 @@ void textzone_view::statusFromProgress(AUDIOEnum property, int channel, const QV
         if (!alertZone)
             return;
         const bool analysis = property == AUDIO_analysis_progress;
-        int state = 0, priority = kMessagePriority, current = 0, total = 0;
-        QString message, path;
+        int state = 0, current = 0, total = 0;
+        UIDJError message;
+        QString path;
         float bpm = 0;
         if (analysis) {
             const AudioAnalyzeData r = payload_or_default<AudioAnalyzeData>(value);
-            state = stateOf(r);
-            priority = priorityOf(r, kMessagePriority);
-            message = messageOf(r);
-            path = pathOf(r);
+            state = r.kind;
+            message = r.message;
+            path = r.path;
             current = r.current;
             total = r.batchSize;
             bpm = r.bpm;
         } else {
             const AudioEncodeData r = payload_or_default<AudioEncodeData>(value);
-            state = stateOf(r);
-            priority = priorityOf(r, kMessagePriority);
-            message = messageOf(r);
-            path = pathOf(r);
+            state = r.state;
+            message = r.error;
+            path = r.file;
         }
         const QString name = QFileInfo(path).fileName();
         if (state == 1) {
@@ -389,10 +343,10 @@ void textzone_view::statusFromProgress(AUDIOEnum property, int channel, const QV
                                     : tr("Encoding %1 ").arg(name);
             renderAndUpdate();
         } else if (state == 3) {
-            if (priority > _alert_priority)
+            if (message.priority > _alert_priority)
                 return;
-            _alert_priority = priority;
-            _status_text = message;
+            _alert_priority = message.priority;
+            _status_text = message.text;
             startAlertTimer();
             renderAndRepaint();
         } else if (state == 2) {

@@ -14,6 +14,7 @@
 #include "view/library_access.h"
 #include "view/skin_geometry.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMimeData>
@@ -138,8 +139,11 @@ visual_view::visual_view(QWidget* parent, const dj::model::visual* element, QIma
     case LevelRight:
     case Cpu:
     case Battery:
-        m_meterFed = true;
         engine_feed::instance()->followMeters(this, &visual_view::received_audio_visual_changed);
+        // The meter reports only store their level; the picture follows it each time the
+        // event loop is about to wait.
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread()))
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &visual_view::repaint_if_new_level);
         break;
     case RotationSource:
     case Position:
@@ -186,7 +190,7 @@ void visual_view::resize_received(float sx, float sy)
     if (!m_down.isNull())
         m_scaledDown = stretched(m_down, s);
     if (!m_clipMask.isNull()) {
-        m_scaledClipMask = scaled_mask(m_clipMask, s);
+        m_scaledClipMask = scaled_mask(m_clipMask, s, true);
         setMask(m_scaledClipMask);
     }
     if (!m_lengthRings.isEmpty() && !m_lengthComposite.isNull())
@@ -236,9 +240,6 @@ void visual_view::received_audio_visual_changed(AUDIOEnum, int, QVariant value)
     case Battery: m_level = meters.v[2]; break;
     default: break;
     }
-    // A level the picture shows as before schedules nothing (update() folds the
-    // requests of reports that arrive together into one paint).
-    repaint_if_new_level();
 }
 
 void visual_view::received_audio_position_changed(AUDIOEnum, int channel, QVariant value)
@@ -410,8 +411,6 @@ void visual_view::received_audio_property_changed(AUDIOEnum property, int channe
                     library_access::instance()->processTracksCover(track, size(), QVariant());
             }
         }
-        if (m_meterFed)
-            repaint_if_new_level();  // a meter at rest shows the cleared level at once
         break;
     case AUDIO_gain:
     case AUDIO_eq_low:

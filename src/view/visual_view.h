@@ -127,7 +127,6 @@ private:
     int m_selectedSlot = 1;
     std::array<bool, 4> m_neutral{true, true, true, true};
     int m_requests = 0;
-    bool m_meterFed = false;  // the level follows the meter report
 
     // Loop drag.
     bool m_dragPending = false;

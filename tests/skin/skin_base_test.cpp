@@ -200,6 +200,14 @@ TEST(SkinActionBlock, EditsCarryOverToClicksThatFollowedTheMainValue)
 
     b->set_atribute(QStringLiteral("value"), 7);
     EXPECT_EQ(b->value.kind, VALUE_string);
+    // Any other index is the kind itself, one without a name too; it lists and writes
+    // without a row of the kind table.
+    b->set_atribute(QStringLiteral("value"), 12);
+    EXPECT_EQ(int(b->value.kind), 12);
+    EXPECT_EQ(b->get_all_atributes().value(2).value.toInt(), 12);
+    QDomDocument written;
+    EXPECT_TRUE(b->save(written).hasAttribute(QStringLiteral("value")));
+    b->set_atribute(QStringLiteral("value"), 7);
     b->set_atribute(QStringLiteral("leftclick-value-string"), QStringLiteral("x"));
     EXPECT_EQ(b->leftclick.value.text, QStringLiteral("x"));
     EXPECT_NE(b->value.text, QStringLiteral("x")) << "a click edit leaves the main value";

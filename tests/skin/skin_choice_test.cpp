@@ -211,7 +211,7 @@ TEST_F(SkinChoice, EveryFolderIsScannedAndTheLastThatYieldsASkinWins)
         s.load_skin();
         EXPECT_EQ(QFileInfo(s.file_path).fileName(), QStringLiteral("B.xml"));
         ASSERT_NE(s.texture_image, nullptr);
-        EXPECT_EQ(s.texture_path, first + QStringLiteral("/B.png"));
+        EXPECT_EQ(QDir::cleanPath(s.texture_path), first + QStringLiteral("/B.png"));
     }
     EXPECT_EQ(global_settings.deck_colors[1], QColor(0x44, 0x55, 0x66));
 

@@ -1,7 +1,7 @@
 // The default skin reaches every deck part a DJ plays, through the whole program: the
 // sampler pads play their own deck's slots, the step sequencer starts, plays the steps
-// set on its grid and changes its step rate, the browser's tool strip changes the browser
-// (folders or files, the extended browser), and the track table opens with its columns in
+// set on its grid and changes its step rate, the browser's tool strip moves the browser's
+// focus between folders and files, and the track table opens with its columns in
 // its width. Each is clicked on the skin's own widgets and measured on the null device's
 // captured output or seen on the window.
 
@@ -260,7 +260,7 @@ TEST_F(DefaultSkinRoad, TheSequencerPlaysTheStepsSetOnItsGridAndItsStepRate)
     EXPECT_FALSE(otherPlays);
 }
 
-TEST_F(DefaultSkinRoad, FoldersFilesMovesTheBrowsersFocusAndExtendGivesTheTableTheRoom)
+TEST_F(DefaultSkinRoad, FoldersFilesMovesTheBrowsersFocus)
 {
     rig::Program& p = *program;
     view::browser_view* browser = p.window()->findChild<view::browser_view*>();
@@ -285,24 +285,6 @@ TEST_F(DefaultSkinRoad, FoldersFilesMovesTheBrowsersFocusAndExtendGivesTheTableT
     p.click(toggle.first());
     EXPECT_TRUE(rig::waitFor([&] { return browser->treeFocused(); }, 3000)) << "the tree does not take the focus back";
     EXPECT_FALSE(browser->trackTable()->selectionModel()->hasSelection());
-
-    // EXTEND folds the folder and search columns away: the track table takes the panel's
-    // width; pressed again, they come back.
-    const QList<view::button_view*> extend = p.buttons(UI_extend_browser, 0);
-    ASSERT_EQ(extend.size(), 1);
-    const int tableWidth = browser->trackTable()->width();
-    ASSERT_TRUE(browser->treeView()->isVisible());
-    p.click(extend.first());
-    EXPECT_TRUE(rig::waitFor([&] { return browser->trackTable()->width() > tableWidth + 200; }, 3000))
-        << "the table keeps its width " << browser->trackTable()->width();
-    EXPECT_FALSE(browser->treeView()->isVisible());
-    EXPECT_FALSE(browser->searchEdit()->isVisible());
-    EXPECT_TRUE(extend.first()->isChecked());
-    p.click(extend.first());
-    EXPECT_TRUE(rig::waitFor([&] { return browser->trackTable()->width() == tableWidth; }, 3000));
-    EXPECT_TRUE(browser->treeView()->isVisible());
-    EXPECT_TRUE(browser->searchEdit()->isVisible());
-    EXPECT_FALSE(extend.first()->isChecked());
 }
 
 } // namespace

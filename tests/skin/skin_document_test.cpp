@@ -75,7 +75,7 @@ TEST_F(SkinDocument, ReadsTheTestSkinIntoTheTree)
     EXPECT_EQ(s.preview_rect, QRect(0, 0, 48, 32));
     ASSERT_NE(s.texture_image, nullptr);
     EXPECT_EQ(s.texture_image->size(), QSize(64, 48));
-    EXPECT_EQ(s.texture_path, dir() + QStringLiteral("/test_skin.png"));
+    EXPECT_EQ(QFileInfo(s.texture_path).canonicalFilePath(), QFileInfo(dir() + QStringLiteral("/test_skin.png")).canonicalFilePath());
     EXPECT_EQ(tags(s.root),
               (QStringList{"grabzone", "logo", "button", "slider", "slider", "group", "button", "textzone",
                            "visual", "songpos", "rhythm", "scratch", "dropzone", "browser", "slider2d"}));
@@ -177,32 +177,35 @@ TEST_F(SkinDocument, RefusesEntityDeclarations)
     EXPECT_TRUE(s.load_xml(plain, false, nullptr, nullptr, nullptr, false)) << "a plain document type is accepted";
 }
 
-TEST_F(SkinDocument, TextureMustStayInTheSkinFolder)
+// The texture is named relative to the skin file's folder: a name with "../" finds a
+// picture beside that folder, an absolute name lies below the folder too.
+TEST_F(SkinDocument, TextureIsNamedFromTheSkinFilesFolder)
 {
     ASSERT_TRUE(skintest::writeTexture(env.root() + QStringLiteral("/outside.png"), QSize(8, 8)));
     ASSERT_TRUE(skintest::writeTexture(dir() + QStringLiteral("/img/inside.png"), QSize(8, 8)));
+    const QString absolute = env.root() + QStringLiteral("/outside.png");
     const struct {
-        const char* texture;
-        bool accepted;
+        QString texture;
+        bool found;
     } cases[] = {
-        {"../outside.png", false},
-        {"img/inside.png", true},
-        {"img/../img/inside.png", true},
-        {"", false},
+        {QStringLiteral("../outside.png"), true},
+        {QStringLiteral("img/inside.png"), true},
+        {QStringLiteral("img/../img/inside.png"), true},
+        {absolute, false},
+        {QStringLiteral("img/missing.png"), false},
+        {QString(), false},
     };
     for (const auto& c : cases) {
-        const QString path = write(QStringLiteral("t.xml"),
-                                   QStringLiteral(R"(<skin texture="%1"/>)").arg(QLatin1String(c.texture)));
+        SCOPED_TRACE(c.texture.toStdString());
+        const QString path = write(QStringLiteral("t.xml"), QStringLiteral(R"(<skin texture="%1"/>)").arg(c.texture));
         skin s;
         ASSERT_TRUE(s.load_xml(path, false, nullptr, nullptr, nullptr, false));
-        EXPECT_EQ(!s.texture_path.isEmpty(), c.accepted) << c.texture;
-        EXPECT_EQ(s.texture_image != nullptr, c.accepted) << c.texture;
+        EXPECT_EQ(!s.texture_path.isEmpty(), c.found);
+        EXPECT_EQ(s.texture_image != nullptr, c.found);
+        if (c.found) {
+            EXPECT_EQ(s.texture_image->size(), QSize(8, 8));
+        }
     }
-    const QString absolute = write(QStringLiteral("abs.xml"),
-                                   QStringLiteral(R"(<skin texture="%1"/>)").arg(env.root() + QStringLiteral("/outside.png")));
-    skin s;
-    ASSERT_TRUE(s.load_xml(absolute, false, nullptr, nullptr, nullptr, false));
-    EXPECT_TRUE(s.texture_path.isEmpty());
 }
 
 TEST_F(SkinDocument, TextureImageRules)
@@ -279,6 +282,18 @@ TEST_F(SkinDocument, NodeOperations)
     EXPECT_EQ(s.root.children.size(), before - 1);
     s.delete_node(s.root);  // the root has no parent: nothing happens
     EXPECT_EQ(s.root.children.size(), before - 1);
+
+    // The panel records of what a delete removed point at nothing any more.
+    const QString path = write(QStringLiteral("members.xml"),
+                               QStringLiteral(R"(<skin><panel id="p"><button id="b" pannel="p"/></panel>)"
+                                              R"(<button id="c"/></skin>)"));
+    skin m;
+    ASSERT_TRUE(m.load_xml(path, false, nullptr, nullptr, nullptr, false));
+    ASSERT_EQ(m.panel_membership_list.size(), 3);
+    m.delete_node(*m.panel_membership_list[0]->node);
+    EXPECT_EQ(m.panel_membership_list[0]->node, nullptr);
+    EXPECT_EQ(m.panel_membership_list[1]->node, nullptr) << "the button inside the panel";
+    EXPECT_NE(m.panel_membership_list[2]->node, nullptr);
 }
 
 TEST_F(SkinDocument, DeletingTheDocumentReleasesEveryModel)

@@ -186,6 +186,8 @@ TEST(SkinBrowser, DefaultsAndColours)
     EXPECT_TRUE(x->deck_browser);
     EXPECT_EQ(x->thumb_height, -3);
     EXPECT_EQ(x->thumb_width, 14);
+    // Any whole number is taken as it stands and written back so.
+    EXPECT_EQ(load<browser>(QStringLiteral(R"(<browser thumb_width="2000000"/>)"))->thumb_width, 2000000);
     const QString out = saved(*x);
     EXPECT_TRUE(out.contains(QStringLiteral(R"(main-font-color="#000000")")));
     EXPECT_TRUE(out.contains(QStringLiteral(R"(main-font-color-selected="#aabbcc")")));
@@ -440,8 +442,17 @@ TEST(SkinTextzone, Segments)
     t->set_atribute(QStringLiteral("format9"), QStringLiteral("x"));
     t->set_atribute(QStringLiteral("format2"), QStringLiteral("%artist"));
     EXPECT_EQ(t->texts[1].text, QStringLiteral("%artist"));
+    // Any whole number is stored as an alignment; the writer gives one without a name as
+    // "center".
     t->set_atribute(QStringLiteral("align1"), 9);
-    EXPECT_EQ(t->texts[0].align, 2);
+    EXPECT_EQ(t->texts[0].align, 9);
+    {
+        QDomDocument doc;
+        auto back = std::unique_ptr<textzone, control_releaser>(new textzone());
+        back->load(t->save(doc));
+        EXPECT_EQ(back->texts[0].align, 2);
+    }
+    t->set_atribute(QStringLiteral("align1"), 2);
     expectStableRoundTrip(*t, "textzone");
 }
 
@@ -489,8 +500,17 @@ TEST(SkinVisual, SourcesTypesAndPictures)
     back->load(none->save(doc));
     EXPECT_EQ(back->length_graph_pos, QPoint(-1, -1));
 
+    // Any whole number is stored; the writer gives a source, type or direction without a
+    // name as the first row's.
     v->set_atribute(QStringLiteral("source"), 40);
-    EXPECT_EQ(v->source, 5);
+    v->set_atribute(QStringLiteral("type"), -3);
+    v->set_atribute(QStringLiteral("direction"), 17);
+    EXPECT_EQ(v->source, 40);
+    EXPECT_EQ(v->type, -3);
+    EXPECT_EQ(v->direction, 17);
+    const QString odd = saved(*v);
+    EXPECT_TRUE(odd.contains(QStringLiteral(R"(source=")") + QLatin1String(UIVisualSources[0].name)));
+    EXPECT_TRUE(odd.contains(QStringLiteral(R"(type=")") + QLatin1String(UIVisualTypes[0].name)));
     v->direction = 4;
     v->type = 2;
     EXPECT_TRUE(saved(*v).contains(QStringLiteral(R"(direction="cw")")));

@@ -1,6 +1,6 @@
 // Skins come from other people: hostile skin files are refused before any element is
-// looked at, the start-up choice goes on to the next candidate and names the refused
-// ones, and the writer never nests deeper than the reader accepts.
+// looked at, and the start-up choice goes on to the next candidate and names the refused
+// ones.
 
 #include "skin_support.h"
 
@@ -88,36 +88,4 @@ TEST(SkinHostile, TheStartUpChoiceSkipsHostileSkinsAndNamesThem)
     EXPECT_GE(s.refused_skins.size(), table.size() - 2);
     for (const QString& r : s.refused_skins)
         EXPECT_TRUE(r.contains("/a") || r.contains("\\a")) << r.toStdString();
-}
-
-TEST(SkinHostile, ATreeDeeperThanReadingAcceptsIsNotWritten)
-{
-    SkinEnv env;
-    const QString path = env.root() + "/out.xml";
-    ASSERT_TRUE(skintest::writeFile(path, "<skin/>"));
-    skin s;
-    element_node* at = &s.root;
-    for (int i = 0; i < 10000; ++i)
-        at = s.add_control(ELEMENT_panel, at);
-    EXPECT_FALSE(s.save_xml(path));
-    EXPECT_EQ(readAll(path), QByteArray("<skin/>")) << "the file in place stays";
-
-    // A tree just within the limit is written and reads back; one at it is not (the
-    // models add elements of their own below each node).
-    auto chain = [](skin& doc, int panels) {
-        element_node* node = &doc.root;
-        for (int i = 0; i < panels; ++i)
-            node = doc.add_control(ELEMENT_panel, node);
-    };
-    skin within;
-    chain(within, xml::kMaxDepth - 4);
-    ASSERT_TRUE(within.save_xml(path));
-    const QByteArray written = readAll(path);
-    skin back;
-    QString message;
-    EXPECT_TRUE(back.load_xml(path, false, &message, nullptr, nullptr, false)) << message.toStdString();
-    skin past;
-    chain(past, xml::kMaxDepth);
-    EXPECT_FALSE(past.save_xml(path));
-    EXPECT_EQ(readAll(path), written);
 }

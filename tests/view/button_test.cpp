@@ -109,6 +109,27 @@ TEST_F(ButtonClicks, TemporaryValueIsUndoneWhenThePressEndsElsewhere)
     }
 }
 
+// A click on the caption is the button's: the caption's zone passes it on.
+TEST_F(ButtonClicks, AClickOnTheCaptionPressesTheButton)
+{
+    auto m = buttonModel(UI_cue_play, 1, view_test::temporaryValue(1));
+    m->text.text = QStringLiteral("CUE");
+    m->text.width = 40;
+    m->text.font.setPixelSize(10);
+    auto b = make(*m);
+    host.show();
+    b->show();
+    view::textzone_view* caption = b->captionWidget();
+    ASSERT_NE(caption, nullptr);
+    ASSERT_EQ(b->childAt(QPoint(20, 10)), caption) << "the caption covers the middle";
+    mouse(caption, QEvent::MouseButtonPress, {20, 10}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_TRUE(b->isHeld());
+    mouse(caption, QEvent::MouseButtonRelease, {20, 10}, Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(rec.sent.size(), 2);
+    EXPECT_TRUE(rec.sent[0].value.pressed);
+    EXPECT_FALSE(rec.sent[1].value.pressed) << "the release undid the temporary value";
+}
+
 TEST_F(ButtonClicks, GesturesChooseTheirBindingAndOtherMouseButtonsDoNothing)
 {
     auto m = buttonModel(UI_loop, 1);

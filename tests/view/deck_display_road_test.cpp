@@ -3,18 +3,21 @@
 // one, then one of random bytes) loaded on it with LOAD 1. The deck is then empty, and it shows so: no title, no
 // artist, zero times, a blank scrolling waveform and overview; Play does nothing. The
 // notice says why, whole, in the status line; so does the start-up notice about a missing
-// Master output.
+// Master output. A recording's conversion shows its file while it runs, and one that failed
+// says so over a quieter notice.
 
 #include "app_folder.h"
 #include "program_rig.h"
 
 #include "app/bus/UIDJError.h"
+#include "app/bus/sampler_reports.h"
 #include "app/AudioElement.h"
 #include "audio/AudioOutputs.h"
 #include "audio/BassControl.h"
 #include "audio/deck/BassStream.h"
 #include "testkit/testkit.h"
 #include "dbase/ui/TrackListView.h"
+#include "midi/MidiController.h"
 #include "view/browser_view.h"
 #include "view/button_view.h"
 #include "view/rhythm_view.h"
@@ -267,6 +270,65 @@ TEST_F(DeckDisplayRoad, TheStartUpNoticeOfAMissingMasterOutputShowsWhole)
     ASSERT_TRUE(program->started());
     program->window()->resize(1280, 800);
     expectWholeNotice({QStringLiteral("No master channel present in audio settings")});
+}
+
+TEST_F(DeckDisplayRoad, AConversionShowsItsFileAndAFailedOneSaysWhyOverAQuieterNotice)
+{
+    view::textzone_view* status = statusLine();
+    ASSERT_NE(status, nullptr);
+    const QString ogg = QDir(home.path()).filePath(QStringLiteral("Records/Mix/2026-12-28_2200_1 take.ogg"));
+    // The conversion's reports as the engine relays them from the recorder.
+    auto report = [&](int state) {
+        AudioEncodeData d;
+        d.state = state;
+        d.file = ogg;
+        d.progress = state == 1 ? 40 : 100;
+        if (state == 3) {
+            d.error.code = DJErrorEnum(11);
+            d.error.text = QStringLiteral("Error encoding %1 ...").arg(ogg);
+            d.error.priority = 50;
+        }
+        rig::onEngine([&] {
+            emit program->engine()->send_audio_property_changed(AUDIO_encode_progress, 0, QVariant::fromValue(d));
+        });
+    };
+    auto shows = [&](const QString& text) {
+        return rig::waitFor(
+            [&] {
+                status->repaint();
+                return status->statusText() == text;
+            },
+            5000);
+    };
+    // The controller engine's notice that no controller is there (every 4 s) stays away,
+    // and the start's notices have had their time.
+    QObject::disconnect(midi::MidiController::getInstance(), &midi::MidiController::send_midi_action, nullptr,
+                        nullptr);
+    for (int i = 0; i < 3; ++i) {
+        rig::onEngine([] {});
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(rig::waitFor([&] { return status->alertPriority() == 4096; }, 30000))
+        << "the status line keeps \"" << status->statusText().toStdString() << "\"";
+    report(1);
+    EXPECT_TRUE(shows(QStringLiteral("Encoding 2026-12-28_2200_1 take.ogg ")))
+        << "the status line shows \"" << status->statusText().toStdString() << "\"";
+
+    // A notice of priority 90 is up; the failure's 50 is more urgent and replaces it.
+    UIDJError quieter;
+    quieter.code = DJErrorEnum(6);
+    quieter.text = QStringLiteral("Loop cut");
+    quieter.priority = 90;
+    rig::onEngine([&] { emit program->engine()->send_error(DJErrorEnum(6), 1, QVariant::fromValue(quieter)); });
+    ASSERT_TRUE(shows(QStringLiteral("Loop cut")));
+    report(3);
+    EXPECT_TRUE(shows(QStringLiteral("Error encoding %1 ...").arg(ogg)))
+        << "the status line shows \"" << status->statusText().toStdString() << "\"";
+    EXPECT_EQ(status->alertPriority(), 50);
+    // A later progress report does not push the failure aside.
+    report(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(status->statusText(), QStringLiteral("Error encoding %1 ...").arg(ogg));
 }
 
 } // namespace

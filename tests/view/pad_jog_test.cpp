@@ -11,6 +11,7 @@
 #include "view/logo_view.h"
 #include "view/scratch_view.h"
 #include "view/slider2d_view.h"
+#include "testkit/paint_counter.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -111,6 +112,28 @@ TEST_F(Pad, ThumbFollowsTheEffectParameters)
     w->received_audio_property_changed(AUDIO_effects, 1, QVariant::fromValue(AUDIOEffectBankReport{}));
     w->received_audio_property_changed(AUDIO_effects, 1, QStringLiteral("junk"));
     EXPECT_EQ(w->thumbPosition(), QPoint(50, 0));
+}
+
+// A deck colour chosen on the skin page repaints a pad that shows the deck's colour.
+TEST_F(Pad, ASkinSettingsChangeRepaintsAPadWithADeckMask)
+{
+    for (bool deckMask : {true, false}) {
+        SCOPED_TRACE(deckMask);
+        model::slider2d m;
+        m.pos = QPoint(0, 0);
+        m.size = QSize(40, 40);
+        if (deckMask)
+            m.deck_mask = QPoint(0, 0);
+        view::slider2d_view pad(&host, &m, nullptr);
+        host.show();
+        pad.show();
+        QCoreApplication::processEvents();
+        kt::PaintCounter paints(&pad);
+        emit global_settings.settings_changed(SETTINGS_MIDI);
+        EXPECT_EQ(paints.paints, 0) << "another category";
+        emit global_settings.settings_changed(SETTINGS_SKIN);
+        EXPECT_EQ(paints.paints, deckMask ? 1 : 0);
+    }
 }
 
 TEST_F(Pad, EmptySkinValueIsSentAsSetAndAZeroSizePadSendsNothing)

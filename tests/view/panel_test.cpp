@@ -50,7 +50,9 @@ TEST(Panel, DeckTintIsTheDeckColourOrWhite)
     tex.fill(Qt::black); // a mask that is set everywhere
     QWidget host;
     global_settings.deck_colors[0] = QColor(10, 200, 30);
-    for (auto [channel, colour] : {std::pair{1, QColor(10, 200, 30)}, {0, QColor(Qt::white)}}) {
+    global_settings.deck_colors[1] = QColor(); // a stored colour that did not parse
+    for (auto [channel, colour] :
+         {std::pair{1, QColor(10, 200, 30)}, {0, QColor(Qt::white)}, {3, QColor(Qt::white)}, {2, QColor(Qt::black)}}) {
         model::panel m;
         m.pos = QPoint(0, 0);
         m.size = QSize(20, 20);

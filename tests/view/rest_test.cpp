@@ -1,8 +1,8 @@
 // The window at rest: a report that brings nothing new schedules no paint (the feed, text
 // zones, sliders, the 2D pad, meters), a scrolling waveform repaints only when its deck
-// crosses a column, and the timers that animate (the scrolling of long lines, the status
-// line's blinking, the clock) run only while there is something to show, and start again
-// on the value that needs them.
+// crosses a column, and the timers that animate (the scrolling of long lines, the clock)
+// run only while there is something to show, and start again on the value that needs
+// them; the status line's blink, once started, ticks without painting while nothing blinks.
 
 #include "display_support.h"
 #include "view_support.h"
@@ -222,8 +222,16 @@ TEST_F(Rest, UnchangedValuesScheduleNoPaintChangedOnesDo)
     view::visual_view meter(&host, &bar, &tex);
     meter.resize_received(1.0f, 1.0f);
     shown(&meter);
-    auto level = [&](float v) { return paintsOf(&meter, [&] { engine.sendMeters(meters(v)); }); };
-    EXPECT_GE(level(0.405f), 1);
+    // The meter draws its level when the event loop is about to wait: reports that come
+    // together are painted once.
+    auto level = [&](float v) {
+        return paintsOf(&meter, [&] {
+            engine.sendMeters(meters(0.9f));
+            engine.sendMeters(meters(v));
+            loopFor(20);
+        });
+    };
+    EXPECT_EQ(level(0.405f), 1);
     EXPECT_EQ(level(0.401f), 0) << "the same 40 pixels";
     EXPECT_GE(level(0.5f), 1);
 }
@@ -289,7 +297,7 @@ TEST_F(Rest, ScrollTimerRunsOnlyForALineTooWideAndWakesOnlyWhenItMoves)
     EXPECT_FALSE(view::textzone_view::scrollTimerRunning()) << "the zone went with its line";
 }
 
-TEST_F(Rest, BlinkWaitsForAnAlertToBlinkAndTheClockWakesEverySecond)
+TEST_F(Rest, BlinkTicksChangeNothingUntilAnAlertBlinksAndTheClockWakesEverySecond)
 {
     auto status = zone(QStringLiteral("%alert"));
     auto error = [&](DJErrorEnum kind, int priority) {
@@ -301,17 +309,25 @@ TEST_F(Rest, BlinkWaitsForAnAlertToBlinkAndTheClockWakesEverySecond)
     };
     error(DJERROR_general, 40);  // red until replaced, no alert timer
     ASSERT_TRUE(status->blinkTimerRunning());
-    status->blink_alert_time_timedout();
-    EXPECT_FALSE(status->blinkTimerRunning()) << "nothing to blink: the timer stops";
+    const QColor steady = status->palette().color(QPalette::Window);
+    EXPECT_EQ(paintsOf(status.get(), [&] { status->blink_alert_time_timedout(); }), 0)
+        << "nothing to blink: a tick paints nothing";
+    EXPECT_EQ(status->palette().color(QPalette::Window), steady);
+    EXPECT_TRUE(status->blinkTimerRunning()) << "the blink runs on for the zone's life";
     error(DJERROR_no_loop, 30);  // a timed alert
     EXPECT_TRUE(status->alertTimerRunning());
-    EXPECT_TRUE(status->blinkTimerRunning()) << "the blink comes back with the timed alert";
     const QPalette before = status->palette();
     status->blink_alert_time_timedout();
     EXPECT_NE(status->palette().color(QPalette::Window), before.color(QPalette::Window));
 
-    // A clock wakes a second after each text it showed, with seconds or without.
+    // A slow zone painted within 300 ms of its making takes its last text (none yet), and
+    // its refresh a second on shows the time.
     auto seconds = zone(QStringLiteral("%fullhour"));
+    EXPECT_EQ(seconds->lastText(), QString());
+    EXPECT_TRUE(seconds->clockTimerRunning());
+    ms += 1000;
+    seconds->update_time_timedout();
+    // A clock wakes a second after each text it showed, with seconds or without.
     EXPECT_EQ(seconds->lastText(), QStringLiteral("15:07:09"));
     EXPECT_TRUE(seconds->clockTimerRunning());
     EXPECT_LE(seconds->clockTimerRemaining(), 1000);

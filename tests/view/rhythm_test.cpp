@@ -165,6 +165,28 @@ TEST_F(Scroller, ZoomedPeakTakesTheLoudestBlockOfItsColumn)
     EXPECT_EQ(w->stretchRatio(1), 1.25) << "a ratio of 0 or below is ignored";
 }
 
+// Inside the loop the waveform's colours are inverted (their lowest 28 bits) and drawn as
+// the colours they are: the inverted entry's channels stay within its alpha.
+TEST_F(Scroller, TheLoopShowsTheWaveformsInvertedColours)
+{
+    make(1);
+    AUDIOLength track = musicTrack(60);
+    for (int i = 0; i < track.blocks; ++i) {
+        track.peaks.data()[2 * i] = track.peaks.data()[2 * i + 1] = track.midPeaks.data()[i] = 1.0f;
+        track.colours.data()[i] = 0xFF00FF00u;  // green: inverted, red and blue at full with alpha 0xF0
+    }
+    prop(AUDIO_track_length, QVariant::fromValue(track));
+    step(10.0);
+    prop(AUDIO_loop, QVariant::fromValue(AUDIOLoop{10.5, 1.0, 2.0}));
+    const QImage img = grab(w.get());
+    const QColor inside = img.pixelColor(275, 5), outside = img.pixelColor(100, 5);
+    auto over = [](int c, int background) { return c * 240 / 255 + background * 15 / 255; };
+    EXPECT_NEAR(inside.red(), over(255, kBackground.red()), 3) << "inside the loop";
+    EXPECT_NEAR(inside.green(), over(0, kBackground.green()), 3);
+    EXPECT_NEAR(inside.blue(), over(255, kBackground.blue()), 3);
+    EXPECT_NEAR(outside.green(), 255, 3) << "outside the loop";
+}
+
 TEST_F(Scroller, ColourDisplayDrawsBeatsLoopAndSongEnd)
 {
     global_settings.song_end_alert = 10;

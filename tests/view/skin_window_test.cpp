@@ -138,9 +138,44 @@ TEST_F(SkinWindow, ResizeScalesEveryWidgetAndGrabZonesDragTheWindow)
     view_test::mouse(&window, QEvent::MouseButtonRelease, {50, 15}, Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(window.isDragging());
 
+    // A drag whose release went elsewhere (a dialog took it) leaves the window where it is
+    // when the pointer moves on with no button down.
+    view_test::mouse(&window, QEvent::MouseButtonPress, {40, 5}, Qt::LeftButton, Qt::LeftButton);
+    ASSERT_TRUE(window.isDragging());
+    const QPoint held = window.pos();
+    QMouseEvent loose(QEvent::MouseMove, QPointF(50, 15), QPointF(window.mapToGlobal(QPoint(40, 5)) + QPoint(60, 40)),
+                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &loose);
+    EXPECT_EQ(window.pos(), held);
+    view_test::mouse(&window, QEvent::MouseButtonRelease, {50, 15}, Qt::LeftButton, Qt::NoButton);
+
     // Outside the grab zones a press does not drag.
     view_test::mouse(&window, QEvent::MouseButtonPress, {150, 5}, Qt::LeftButton, Qt::LeftButton);
     EXPECT_FALSE(window.isDragging());
+}
+
+// A skin that gives no size (a root without "width" and "height") makes a window whose
+// widgets keep their skin geometry: no scale factor is sent for it.
+TEST_F(SkinWindow, ASkinOfNoSizeSendsNoScale)
+{
+    QFile f(dir.filePath(QStringLiteral("t.xml")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QByteArray text(kSkin);
+    text.replace(R"( width="800" height="400")", "");
+    f.write(text);
+    f.close();
+    ASSERT_TRUE(doc->load_xml(f.fileName(), false, nullptr, nullptr, nullptr, false));
+    ASSERT_EQ(doc->width, 0);
+    view::skin_view window(doc.get(), nullptr);
+    int sent = 0;
+    QObject::connect(&window, &view::skin_view::send_resize, [&](float, float) { ++sent; });
+    window.show();
+    window.resize(400, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sent, 0);
+    auto* slider = window.findChild<view::slider_view*>();
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->geometry(), QRect(350, 50, 20, 100));
 }
 
 // Hands the window a show event as the window system would (sendEvent clears the flag).

@@ -448,6 +448,7 @@ TEST_F(Overview, HostilePayloadsAndChannelsReadAsNothing)
         w->received_audio_position_changed(AUDIO_song_positions, 1, QStringLiteral("not a record"));
         // Batches far past the track and before it, on a record with no buffers.
         prop(AUDIO_track_length, QVariant::fromValue(AUDIOLength{}), channel);
+        pos(12.0);  // a position on a track of no length
         prop(AUDIO_peak_detected, QVariant::fromValue(display_test::batch(1 << 30, 12)), channel);
         prop(AUDIO_peak_detected, QVariant::fromValue(display_test::batch(-77, 12)), channel);
         // A record whose count is larger than its length says.

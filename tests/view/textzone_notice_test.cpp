@@ -151,6 +151,7 @@ TEST_F(Notice, TimedNoticesBlinkOnceAnAlertHasBlinked)
     EXPECT_EQ(z->statusText(), QString());
     EXPECT_EQ(z->alertPriority(), 4096);
     EXPECT_FALSE(z->alertTimerRunning());
+    EXPECT_TRUE(z->blinkTimerRunning()) << "the blink goes on at idle, ticking the next alert's phase";
     z->repaint();
     EXPECT_FALSE(z->backgroundFilled());
     // A notice kept until replaced goes with a clear too.
