@@ -280,6 +280,29 @@ TEST_F(Panel, AutomixStateRenamesTheEntries)
     EXPECT_EQ(panel->automixAction()->text(), QStringLiteral("Start Automix"));
 }
 
+// The automix button, without pictures and in no layout, stands at the panel's top left
+// corner when the panel is first shown: a click there starts automix on the panel's channel.
+// The first category switch hides it for good.
+TEST_F(Panel, TheAutomixButtonAtTheTopLeftStartsAutomixUntilTheFirstSwitch)
+{
+    panel->resize(900, 400);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    const QPoint corner(5, 5);
+    QWidget* hit = panel->childAt(corner);
+    ASSERT_EQ(hit, panel->automixButton());
+    EXPECT_GT(hit->width(), 5);
+    EXPECT_GT(hit->height(), 5);
+    rec->clear();
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(panel.get(), corner));
+    ASSERT_EQ(rec->of(UI_automix).size(), 1);
+    EXPECT_EQ(rec->of(UI_automix).first().channel, 0);
+
+    panel->UpdateTracksTables(QStringLiteral("/x"), CATEGORY_ALL_SONGS, QVariant());
+    EXPECT_TRUE(panel->automixButton()->isHidden());
+    EXPECT_NE(panel->childAt(corner), panel->automixButton());
+}
+
 // A deck reports its track; the best song for the other deck is the one that mixes best,
 // equal keys counting two points whatever their numbers (also outside 0 to 23).
 TEST_F(Panel, BestSongForTheOtherDeckCountsEqualKeysOfAnyNumber)

@@ -518,10 +518,9 @@ void LibraryBrowser::initView(bool deckBrowser)
     m_coverLabel->setStyleSheet(QStringLiteral("QLabel{border:0px;background:transparent; margin:5px;}"));
     m_coverLabel->setAlignment(Qt::AlignCenter);
     searchLayout->addWidget(m_coverLabel, 1);
-    // No pictures and in no layout, at the panel's top left corner; every category switch
-    // hides it.
+    // No pictures and in no layout, at the panel's top left corner with a child widget's
+    // first size (its size hint is 0 by 0); every category switch hides it.
     m_automixButton = new IconButton(QString(), QString(), QString(), QString(), this);
-    m_automixButton->resize(m_automixButton->sizeHint());
     connect(m_automixButton, &QToolButton::clicked, this, &LibraryBrowser::StartAutomix);
 }
 
