@@ -1,14 +1,11 @@
 #include "view/browser_view.h"
 
 #include "dbase/ui/ExplorerTreeView.h"
-#include "dbase/ui/TrackListView.h"
 #include "model/browser.h"
 #include "view/skin_geometry.h"
 
 #include <QLayout>
-#include <QSlider>
 #include <QSplitter>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -43,30 +40,6 @@ browser_view::browser_view(QWidget* parent, const dj::model::browser* element, Q
 void browser_view::resize_received(float x_scale, float y_scale)
 {
     setGeometry(skin_scaled_rect(m_basePos, m_baseSize, x_scale, y_scale));
-}
-
-void browser_view::showEvent(QShowEvent* event)
-{
-    LibraryBrowser::showEvent(event);
-    if (!m_fitted && channel() == 0)
-        QTimer::singleShot(0, this, &browser_view::fitColumnsOnce); // once the layout has placed the table
-}
-
-void browser_view::fitColumnsOnce()
-{
-    TrackListView* table = trackTable();
-    if (m_fitted || !table || !table->isVisible() || table->viewport()->width() <= 0)
-        return;
-    m_fitted = true;
-    // The table's scroll slider beside it shows once the rows are more than the table
-    // holds, and takes its width from the table: the columns keep clear of it from the
-    // start, so that a long folder opens without a horizontal bar.
-    int room = table->viewport()->width();
-    QWidget* panel = table->parentWidget();
-    auto* slider = panel ? panel->findChild<QSlider*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-    if (slider && slider->isHidden())
-        room -= slider->sizeHint().width();
-    table->fitColumns(room);
 }
 
 QWidget* browser_view::foldersColumn() const

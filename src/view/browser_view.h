@@ -29,9 +29,6 @@ public:
     bool extended() const { return m_extended; }
     void setExtended(bool on);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 public slots:
     void resize_received(float x_scale, float y_scale);
     // "extend_browser" comes back from the engine as AUDIO_extend_browser: each report
@@ -40,15 +37,10 @@ public slots:
 
 private:
     QWidget* foldersColumn() const;
-    // Once, when the main browser first shows: columns wider together than the track
-    // table narrow in proportion to fit it (never below their least widths, see
-    // TrackListView::fitColumns); the table then opens without a horizontal scroll bar.
-    void fitColumnsOnce();
 
     QSize m_baseSize;
     QPoint m_basePos;
     bool m_extended = false;
-    bool m_fitted = false;
     QList<int> m_normalSizes; // the splitter's panes before the browser was extended
 };
 

@@ -19,7 +19,6 @@
 #include <QDebug>
 #include <QDrag>
 #include <QFontInfo>
-#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QUrl>
@@ -31,7 +30,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cmath>
 
 namespace dj {
 namespace view {
@@ -363,11 +361,8 @@ void TrackListView::restoreColumns()
         if (from >= 0 && to >= 0 && to < header->count() && from != to)
             header->moveSection(from, to);
     }
-    m_userWidths.clear();
-    for (int i = 0; i < layouts.size(); ++i) {
+    for (int i = 0; i < layouts.size(); ++i)
         setColumnWidth(i, layouts.at(i).width);
-        m_userWidths << (layouts.at(i).width != factoryWidth(i));
-    }
     showhideAllcolumns();
 }
 
@@ -377,113 +372,6 @@ void TrackListView::showhideAllcolumns()
     for (int i = 0; i < n && i < m_columnFlags.size(); ++i)
         setColumnHidden(i, m_columnFlags.at(i) == 0);
     clearSpans();
-}
-
-namespace {
-
-// What a header section needs besides its title: the padding and the margins of the
-// browser's header style, and a pixel or two.
-constexpr int kTitleMargins = 22;
-// What a cell needs besides its text: the row delegate draws the text 5 pixels in from
-// either side, and the style keeps its own text margin within that.
-constexpr int kDelegateMargins = 10;
-// The rows whose texts a fit reads (the texts of a column of numbers are alike).
-constexpr int kFitRows = 500;
-
-// The widest texts of the columns of numbers and short codes, as the table model writes
-// them; the columns left out hold free texts.
-QStringList formTexts(int column)
-{
-    switch (column) {
-    case Bpm: return {QStringLiteral("000.00")};
-    case Length: return {QStringLiteral("0:00:00")};
-    case Match: return {QStringLiteral("100%")};
-    case Bitrate: return {QStringLiteral("000")};
-    case Tracknumber: return {QStringLiteral("00")};
-    case Year: return {QStringLiteral("0000")};
-    case PlayCount: return {QStringLiteral("000")};
-    case FileSize: return {QStringLiteral("000.00MB")};
-    case Key: {
-        QStringList names;
-        for (int k = 0; k < kKeyCount; ++k)
-            names << QString::fromLatin1(key_name[k]) << QString::fromLatin1(open_key_name[k]);
-        return names;
-    }
-    default: return {};
-    }
-}
-
-} // namespace
-
-int TrackListView::leastColumnWidth(int column) const
-{
-    const QString title = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-    int least = horizontalHeader()->fontMetrics().horizontalAdvance(title) + kTitleMargins;
-    QStringList texts = formTexts(column);
-    if (texts.isEmpty())
-        return least;
-    for (int r = 0; r < std::min(kFitRows, m_model->rowCount()); ++r)
-        texts << m_model->index(r, column).data(Qt::DisplayRole).toString();
-    const QFontMetricsF metrics(font());
-    qreal widest = 0;
-    for (const QString& text : std::as_const(texts))
-        widest = std::max(widest, metrics.horizontalAdvance(text));
-    const int textMargin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-    return std::max(least, int(std::ceil(widest)) + 2 * textMargin + kDelegateMargins + 1);
-}
-
-int TrackListView::factoryWidth(int column)
-{
-    for (int k = 0; k < kTrackColumnCount; ++k)
-        if (defaultColumnOrder[k].first == column)
-            return defaultColumnOrder[k].second != 0 ? defaultColumnOrder[k].second : 100;
-    return 100;
-}
-
-void TrackListView::fitColumns(int room)
-{
-    QHeaderView* header = horizontalHeader();
-    QList<int> shown;
-    int fitted = 0;
-    for (int i = 0; i < header->count(); ++i) {
-        if (header->isSectionHidden(i))
-            continue;
-        // A width the user gave a column stays as it is, and takes its room.
-        if (m_userWidths.value(i)) {
-            room -= header->sectionSize(i);
-        } else {
-            shown << i;
-            fitted += header->sectionSize(i);
-        }
-    }
-    if (fitted <= room || shown.isEmpty())
-        return;
-    QList<int> least;
-    for (int i : std::as_const(shown))
-        least << leastColumnWidth(i);
-    // Each round fixes at least one more column at its least width, or ends.
-    QList<bool> fixed(shown.size(), false);
-    double rest = 0;
-    for (bool changed = true; changed;) {
-        changed = false;
-        int fixedRoom = 0, free = 0;
-        for (int k = 0; k < shown.size(); ++k) {
-            if (fixed[k])
-                fixedRoom += least[k];
-            else
-                free += header->sectionSize(shown[k]);
-        }
-        rest = free > 0 ? double(std::max(0, room - fixedRoom)) / free : 0;
-        for (int k = 0; k < shown.size(); ++k)
-            if (!fixed[k] && header->sectionSize(shown[k]) * rest < least[k])
-                fixed[k] = changed = true;
-    }
-    // The fit shows the factory widths narrower; what is stored stays the factory's.
-    const bool fitting = m_fitting;
-    m_fitting = true;
-    for (int k = 0; k < shown.size(); ++k)
-        header->resizeSection(shown[k], fixed[k] ? least[k] : int(header->sectionSize(shown[k]) * rest));
-    m_fitting = fitting;
 }
 
 void TrackListView::storeColumn(int column)
@@ -526,7 +414,7 @@ void TrackListView::OnHeaderSectionResized(int column, int, int newSize)
 {
     // Every width the header takes is stored, the restored ones too, except a hidden
     // column's 0: the column keeps the width it had, for when it is shown again.
-    if (m_fitting || newSize == 0)
+    if (newSize == 0)
         return;
     storeColumn(column);
 }

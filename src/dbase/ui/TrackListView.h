@@ -77,19 +77,6 @@ public:
 
     // Shows the columns whose stored flag is set and hides the others.
     void showhideAllcolumns();
-    // The narrowest a shown column may become: its title whole and, for a column of
-    // numbers or short codes (tempo, length, key, match, ...), every text of its form and
-    // every text its first rows hold whole. Columns of free texts (titles, names, dates)
-    // elide their texts and need only their titles.
-    int leastColumnWidth(int column) const;
-    // Shown columns that still have the library's factory width, wider together than the
-    // room that the others leave of `room` pixels, narrow in proportion to fit it, never
-    // below their least widths: a column that its share would cut gets its least width, and
-    // the others share what is left. A width the user gave a column is never changed, and
-    // the fit stores nothing.
-    void fitColumns(int room);
-    // The width a new library gives the column.
-    static int factoryWidth(int column);
     QList<int> columnFlags() const { return m_columnFlags; }
     // Shows or hides one column from the header menu; the last shown column stays.
     void setColumnShown(int column, bool shown);
@@ -134,8 +121,6 @@ private:
     QMenu m_headerMenu;
     bool m_control = false;
     QPoint m_dragStart;
-    bool m_fitting = false; // the first show's fit: its widths are not stored
-    QList<bool> m_userWidths; // per column: its stored width is not the factory width
     int m_sortSection = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
