@@ -311,6 +311,38 @@ TEST_F(TrackTable, SortsPermuteOrderAndKeepEmptiesLast)
     }
 }
 
+// A tempo or length text that reads as NaN ("nan" from a tag) has no place in an order: it is
+// set aside with the empty ones, and the numbers around it still come out in order.
+TEST_F(TrackTable, ATempoThatReadsAsNaNIsSetAsideAndTheRestIsOrdered)
+{
+    for (int column : {Bpm, Length}) {
+        TrackList list;
+        TrackList nans;
+        for (int i = 0; i < 64; ++i) {
+            const bool nan = i % 5 == 2;
+            const QString text = nan ? QString::fromLatin1(i % 2 ? "nan" : "NaN") : QString::number((i * 37) % 61 + 60);
+            list << mt::track(QStringLiteral("/m/n%1.mp3").arg(i), {{column, text}});
+            if (nan)
+                nans << list.last();
+        }
+        for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            SCOPED_TRACE(column * 10 + order);
+            db->m_playlistTracks.insert(0, list);
+            model->UpdateData();
+            model->SortTable(Year, Qt::AscendingOrder); // so that the request is no repeat
+            model->SortTable(column, order);
+            const TrackList sorted = shownTracks();
+            ASSERT_EQ(sorted.size(), list.size());
+            EXPECT_EQ(sorted.mid(sorted.size() - nans.size()), nans);
+            for (int i = 1; i < sorted.size() - nans.size(); ++i) {
+                const float x = sorted.at(i - 1)->columns[column].toFloat();
+                const float y = sorted.at(i)->columns[column].toFloat();
+                EXPECT_TRUE(order == Qt::AscendingOrder ? x <= y : x >= y) << i << ": " << x << " " << y;
+            }
+        }
+    }
+}
+
 TEST_F(TrackTable, SortInSearchModeSortsHitsAndTheCurrentList)
 {
     model->SearchTrack("a", 0x1);
