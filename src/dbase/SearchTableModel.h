@@ -189,6 +189,8 @@ public slots:
     void updateCoverForTrack(QString path, QSize size, QVariant value);
 
 private:
+    // The debug line of each tempo comparison of a search in the shown list.
+    static void traceBpmComparisons(const TrackList& list, const QString& text, int mask);
     // What the table shows: the search hits in search mode, else the current table list.
     TrackList shownList() const;
     TrackList currentList() const;

@@ -25,8 +25,6 @@ namespace dbase {
 
 QString SearchTableModel::createPlaylist(const QString& name, int format, const QList<QModelIndex>& rows)
 {
-    if (!isPlainPlaylistName(name) || format < FormatM3U || format > FormatXSPF)
-        return QString();
     VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
     TrackList collected;
     for (const QModelIndex& i : rows) {
@@ -96,8 +94,7 @@ void SearchTableModel::filterPlaylist(const QString& playlistId)
     }
     db->m_currentTableSource.clear();
     m_shownPlaylistId = playlistId;
-    m_totalSeconds = wholeSecondsInt(list);
-    setCurrentList(list);
+    setCurrentList(list); // the total stays 0: it is not summed again here
     announceLayout();
     if (!changed.isEmpty())
         db->ProcessTracks(changed, false);

@@ -343,6 +343,46 @@ TEST_F(TrackTable, ATempoThatReadsAsNaNIsSetAsideAndTheRestIsOrdered)
     }
 }
 
+namespace {
+QStringList g_debugLines;
+void keepDebugLine(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtDebugMsg)
+        g_debugLines << text;
+}
+} // namespace
+
+// A tempo search in the shown list writes one debug line per tempo compared: the searched
+// number, the track's tempo and "BPM"; a track an earlier field finds is not compared, and
+// the library-wide search writes none.
+TEST_F(TrackTable, ATempoSearchInTheShownListTracesEachComparison)
+{
+    const TrackList list = {mt::track("/m/t1.mp3", {{Title, "128 mix"}, {Bpm, "128.4"}}),
+                            mt::track("/m/t2.mp3", {{Title, "dub"}, {Bpm, "127.9"}}),
+                            mt::track("/m/t3.mp3", {{Title, "roll"}, {Bpm, ""}})};
+    mt::insertAll(db, list);
+    db->m_playlistTracks.insert(0, list);
+    model->UpdateData();
+    const auto traced = [&](const QString& text, int mask) {
+        g_debugLines.clear();
+        const QtMessageHandler before = qInstallMessageHandler(keepDebugLine);
+        model->SearchTrack(text, mask);
+        qInstallMessageHandler(before);
+        QStringList bpm;
+        for (const QString& line : std::as_const(g_debugLines))
+            if (line.endsWith(QLatin1String("BPM")))
+                bpm << line;
+        return bpm;
+    };
+    EXPECT_EQ(traced("128", 0x041), (QStringList{"128 127.9 BPM", "128 0 BPM"}));
+    EXPECT_EQ(model->searchTracks(), TrackList{list.at(0)});
+    EXPECT_EQ(traced("128", 0x040).size(), 3);
+    EXPECT_TRUE(traced("abc", 0x040).isEmpty()) << "a text that is no number compares nothing";
+    EXPECT_TRUE(traced("128", 0x001).isEmpty());
+    dj::global_settings.browser.global_search = true;
+    EXPECT_TRUE(traced("128", 0x040).isEmpty());
+}
+
 TEST_F(TrackTable, SortInSearchModeSortsHitsAndTheCurrentList)
 {
     model->SearchTrack("a", 0x1);
@@ -573,16 +613,24 @@ TEST_F(TrackTable, AFoldersLoadingTextComesFromAWorkerMadeForAFolder)
     }
 }
 
-TEST_F(TrackTable, PlaylistsRefuseUnplainNamesAndReadBackQuotedOnes)
+TEST_F(TrackTable, PlaylistsStayInThePlaylistFolderAndReadBackQuotedNames)
 {
     lib->start();
     touchFiles(tracks);
     QList<QModelIndex> rows;
     for (int r : {4, 1, 7})
         rows << model->index(r, 0);
-    EXPECT_EQ(model->createPlaylist("../x", 0, rows), "");
+    // A name that is no plain file name still makes a playlist, in the playlist folder.
+    for (const char* unplain : {"../x", ""}) {
+        const QString written = model->createPlaylist(QString::fromUtf8(unplain), 0, rows);
+        ASSERT_FALSE(written.isEmpty()) << unplain;
+        EXPECT_EQ(QFileInfo(written).absolutePath(), QFileInfo(lib->home() + "/Documents/KELVRA 18/Playlist").absoluteFilePath());
+        EXPECT_TRUE(QFileInfo::exists(written));
+        model->deletePlaylist(written);
+        db->m_playlistTracks.insert(0, tracks);
+        model->UpdateData();
+    }
     EXPECT_FALSE(QFileInfo::exists(lib->home() + "/Documents/KELVRA 18/x.m3u"));
-    EXPECT_EQ(model->createPlaylist("", 0, rows), "");
 
     const QString name = "O'Neil \"mix\" 'quoted'";
     const QString path = model->createPlaylist(name, 0, rows);
@@ -598,6 +646,7 @@ TEST_F(TrackTable, PlaylistsRefuseUnplainNamesAndReadBackQuotedOnes)
     model->clearPlaylist();
     model->filterPlaylist(id);
     EXPECT_EQ(mt::shown(*model, AbsolutePath), mt::column({tracks.at(4), tracks.at(1), tracks.at(7)}, AbsolutePath));
+    EXPECT_EQ(model->GetTotalSeconds(), 0) << "a stored playlist's total is not summed";
 
     // Deleting any playlist empties the table, also one not on show.
     const QString other = model->createPlaylist("Other", 1, {model->index(0, 0)});
