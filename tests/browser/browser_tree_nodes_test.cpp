@@ -430,12 +430,12 @@ TEST_F(TreeRoad, ACollapseAndTheRightButtonMoveTheSelectionAsTheTreeSays)
     EXPECT_EQ(tree()->visualRect(history).height(), int(double(h) + 0.3 * double(h)));
 }
 
-// A node the controller opens while its folder is still being listed says "(Loading)" and
-// opens by itself once the listing is in; one opened some other way before that leaves the
-// queue at that moment.
+// A folder node the controller opens while its folder is still being listed says
+// "(Loading)" and opens by itself once the listing is in; one opened some other way before
+// that leaves the queue at that moment.
 TEST_F(TreeRoad, ANodeOpenedWhileItsFolderIsListedOpensWhenTheListingEnds)
 {
-    const QString crate = fx->lib().home() + QStringLiteral("/crate");
+    const QString crate = fx->lib().volumes() + QStringLiteral("/crate");
     lt::makeFile(crate + QStringLiteral("/inner/x.wav"));
     const QString other = fx->lib().home() + QStringLiteral("/other");
     lt::makeFile(other + QStringLiteral("/deep/y.wav"));
@@ -444,11 +444,16 @@ TEST_F(TreeRoad, ANodeOpenedWhileItsFolderIsListedOpensWhenTheListingEnds)
     BrowserModel* m = tree()->browserModel();
     for (const QString& folder : {crate, other}) {
         SCOPED_TRACE(folder.toStdString());
-        // A new favourite: its folder is listed once the tree lays its row out (the
-        // model's row count of the node starts the listing, as the view's layout does).
-        ASSERT_TRUE(panel->addFavorite(folder));
-        const QModelIndex node = m->index(m->rowCount() - 1, 0);
-        ASSERT_EQ(node.data(BrowserModel::BrowserCategoryRole).toInt(), int(CATEGORY_FAVORITE_FOLDER));
+        // A folder under a closed node ("Explorer" for a volume, the home folder node):
+        // its folder is listed once the tree lays its row out (the model's row count of
+        // the node starts the listing, as the view's layout does).
+        const QModelIndex explorer = reach({{CATEGORY_EXPLORER}});
+        QModelIndex parent = explorer;
+        if (folder == other)
+            ASSERT_TRUE(kt::waitFor([&] { return (parent = childOf(explorer, {CATEGORY_FILE_ENTRY})).isValid(); }, 10000));
+        const char* name = folder == crate ? "crate" : "other";
+        QModelIndex node;
+        ASSERT_TRUE(kt::waitFor([&] { return (node = childOf(parent, {CATEGORY_FOLDER, name})).isValid(); }, 10000));
         tree()->setCurrentIndex(node);
         ASSERT_EQ(m->rowCount(node), 0);
         BrowserTreeItem* item = m->nodeOf(node);
