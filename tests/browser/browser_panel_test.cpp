@@ -22,7 +22,9 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -430,6 +432,25 @@ TEST_F(Panel, CategorySwitchSendsOneUpdateAndShowsItsButtons)
     EXPECT_TRUE(rec->of(UI_update_all_tracks_tables).isEmpty());
     EXPECT_EQ(rec->learned.size(), 1);
     EXPECT_GE(rec->of(UI_browser_displayTracks_number_duration).size(), 1);
+}
+
+// The category switch clears the cover of the main browser's channel only: a full browser
+// placed on another channel keeps its picture.
+TEST(PanelCover, TheSwitchClearsTheCoverOnChannelZeroOnly)
+{
+    bt::Fixture fx;
+    for (int channel : {0, 3}) {
+        SCOPED_TRACE(channel);
+        view::BrowserLook look = bt::fullLook();
+        look.channel = channel;
+        LibraryBrowser p(nullptr, look);
+        ASSERT_NE(p.coverLabel(), nullptr);
+        QPixmap cover(20, 20);
+        cover.fill(Qt::red);
+        p.coverLabel()->setPixmap(cover);
+        p.UpdateTracksTables(QStringLiteral("/x"), CATEGORY_ALL_SONGS, QVariant());
+        EXPECT_EQ(p.coverLabel()->pixmap().isNull(), channel == 0);
+    }
 }
 
 // "update all tracks tables" has every panel, the sender too, show the chosen node.

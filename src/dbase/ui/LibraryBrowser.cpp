@@ -838,7 +838,7 @@ void LibraryBrowser::UpdateTracksTables(const QString& path, CATEGORY category, 
     } else {
         emit do_action(UI_update_all_tracks_tables, m_channel, v);
     }
-    if (m_coverLabel)
+    if (m_channel == 0 && m_coverLabel)
         m_coverLabel->clear();
     control_value total;
     total.text = m_trackTable->searchModel()->GetTotalTimeString();

@@ -100,6 +100,7 @@ public:
     TrackListView* trackTable() const { return m_trackTable; }
     ExplorerTreeView* treeView() const { return m_treeView; }
     QLineEdit* searchEdit() const { return m_searchEdit; }
+    QLabel* coverLabel() const { return m_coverLabel; }
     bool treeFocused() const { return m_treeFocused; }
     QList<QAction*> searchFieldActions() const { return m_searchFieldActions; }
     QList<QAction*> fadeLengthActions() const { return m_fadeActions; }
