@@ -393,6 +393,27 @@ TEST_F(Panel, MixingATrackChecksItsFileAndAutomix)
     EXPECT_EQ(a->mixAdviceCount, before + 2);
 }
 
+// The create-playlist button shows while tracks are selected outside a playlist; with no
+// selection it hides and the cover goes.
+TEST_F(Panel, ShowCreatePlaylistFollowsTheSelectionAndThePlaylistNode)
+{
+    panel->coverLabel()->setPixmap(QPixmap(10, 10));
+    panel->trackTable()->clearSelection();
+    panel->ShowCreatePlaylist();
+    EXPECT_TRUE(panel->createPlaylistButton()->isHidden());
+    EXPECT_TRUE(panel->coverLabel()->pixmap().isNull());
+    panel->trackTable()->selectRow(1);
+    panel->ShowCreatePlaylist();
+    EXPECT_FALSE(panel->createPlaylistButton()->isHidden()) << "the current node is no playlist";
+    const QString set = fx->lib().home() + QStringLiteral("/Documents/KELVRA 18/Playlist/Set.m3u");
+    lt::makeFile(set);
+    ASSERT_TRUE(panel->treeView()->AddPlaylist(set, false).isValid());
+    ASSERT_EQ(panel->treeView()->GetCurrentCategory(), int(CATEGORY_PLAYLIST));
+    panel->trackTable()->selectRow(2);
+    panel->ShowCreatePlaylist();
+    EXPECT_TRUE(panel->createPlaylistButton()->isHidden()) << "a playlist node is current";
+}
+
 TEST_F(Panel, PlayedTrackShowsTheClearButtonOnlyForAnExistingFile)
 {
     panel->received_audio_property_changed(AUDIO_track_played, 1, QStringLiteral("/nowhere/x.wav"));

@@ -163,6 +163,9 @@ public slots:
     void LoadFile(const QModelIndex& index);
     void PreListenTrack();
     void TracklistItemSelected(const QModelIndex& index);
+    // Full browser: the create-playlist button shows while tracks are selected outside a
+    // playlist (the cover follows a single selected track).
+    void ShowCreatePlaylist();
     // Mixes the table's current track on the browser's channel ("&Mix now").
     void MixSong(dj::UIChannelIdEnum channel);
     // "mix" (mix true) or "mix_load" of the row's track on the channel.

@@ -99,6 +99,22 @@ void LibraryBrowser::TracklistItemSelected(const QModelIndex&)
                                        category != CATEGORY_PLAYLIST && category != CATEGORY_PARTY_PLAYLIST);
 }
 
+void LibraryBrowser::ShowCreatePlaylist()
+{
+    if (!m_createPlaylistButton)
+        return;
+    const QModelIndexList rows = m_trackTable->GetSelectedIndexes();
+    if (rows.isEmpty()) {
+        if (m_coverLabel)
+            m_coverLabel->clear();
+        TrySetButtonVisibilityWithPriority(m_createPlaylistButton, false);
+        return;
+    }
+    if (rows.size() == 1)
+        TracklistItemSelected(m_trackTable->currentIndex());
+    TrySetButtonVisibilityWithPriority(m_createPlaylistButton, treeCategory() != CATEGORY_PLAYLIST);
+}
+
 void LibraryBrowser::MixSong(UIChannelIdEnum channel)
 {
     MixSong(m_trackTable->GetSongToMixIndex(channel, false), UIChannelIdEnum(m_channel), true);
