@@ -15,6 +15,7 @@
 #include "dbase/BrowserTreeItem.h"
 #include "dbase/ui/ExplorerTreeView.h"
 #include "dbase/ui/IconButton.h"
+#include "dbase/ui/TrackItemDelegate.h"
 #include "dbase/ui/TrackListView.h"
 
 #include <QAction>
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -412,6 +414,30 @@ TEST_F(Panel, ShowCreatePlaylistFollowsTheSelectionAndThePlaylistNode)
     panel->trackTable()->selectRow(2);
     panel->ShowCreatePlaylist();
     EXPECT_TRUE(panel->createPlaylistButton()->isHidden()) << "a playlist node is current";
+}
+
+// HighlightPlayingTrack puts a new row delegate in place: a path in the table marks its row,
+// an empty path marks none.
+TEST_F(Panel, HighlightPlayingTrackMarksTheTracksRowWithANewDelegate)
+{
+    TrackListView* table = panel->trackTable();
+    panel->resize(900, 400);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    const QColor mark(16, 78, 139);
+    auto marked = [&](int r) {
+        const QImage shot = table->viewport()->grab().toImage();
+        const QRect cell = table->visualRect(table->model()->index(r, Title));
+        return QColor(shot.pixel(cell.center().x(), cell.top() + 1)) == mark;
+    };
+    const QPointer<dbase::TrackItemDelegate> first = table->GetTrackItemDelagate();
+    table->HighlightPlayingTrack(b->columns[AbsolutePath]);
+    EXPECT_TRUE(first.isNull()) << "the old delegate goes";
+    EXPECT_EQ(table->itemDelegate(), table->GetTrackItemDelagate());
+    EXPECT_TRUE(marked(1));
+    EXPECT_FALSE(marked(0));
+    table->HighlightPlayingTrack(QString());
+    EXPECT_FALSE(marked(1));
 }
 
 TEST_F(Panel, PlayedTrackShowsTheClearButtonOnlyForAnExistingFile)

@@ -374,6 +374,25 @@ void TrackListView::showhideAllcolumns()
     clearSpans();
 }
 
+void TrackListView::HighlightPlayingTrack(const QString& path)
+{
+    int row = -1;
+    if (!path.isEmpty())
+        for (int r = 0; r < m_model->rowCount(); ++r)
+            if (m_model->index(r, 0).data(Qt::UserRole + 1).toString() == path) {
+                row = r;
+                break;
+            }
+    // The new delegate is set before the old one goes (a view is never without one); the
+    // view, its parent, deletes it with itself. Ratings edited through it are stored as
+    // through the first.
+    TrackItemDelegate* old = m_delegate;
+    m_delegate = new TrackItemDelegate(this, row, row < 0 ? QColor(Qt::transparent) : QColor(16, 78, 139), 0, false);
+    connect(m_delegate, &QAbstractItemDelegate::commitData, this, &TrackListView::commitItemDelegateData);
+    setItemDelegate(m_delegate);
+    delete old;
+}
+
 void TrackListView::storeColumn(int column)
 {
     VPlaylistDatabase* db = VPlaylistDatabase::getInstance();

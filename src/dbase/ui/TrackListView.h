@@ -57,6 +57,9 @@ public:
     bool controlFlag() const { return m_control; }
     int sizeHintForRow(int row) const override;
     void SmartAdvise(const QString& path, dj::UIChannelIdEnum channel);
+    // Puts a new row delegate in place of the current one: for an empty path it marks no
+    // row; for a path in the table it marks that track's row.
+    void HighlightPlayingTrack(const QString& path);
 
     // The selected rows (column 0), in the selection model's order.
     QModelIndexList selectedRows() const;
