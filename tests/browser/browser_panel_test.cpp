@@ -933,14 +933,45 @@ TEST(Tree, ControllerStepsOutOfAListPassOverAHiddenTopLevelRow)
     tree->UpdateSettings();
 }
 
-TEST(Tree, EveryFolderCheckIsTakenAndADroppedOrGoneFolderIsLeftAlone)
+// The controller's steps through the top rows go by the rows the tree has: after the last
+// favourite was removed, a step down from the row now last finds no row below it and the
+// tree keeps its current node.
+TEST(Tree, AStepBelowTheLastTopRowAfterAFavouriteWentKeepsTheCurrentNode)
+{
+    bt::Fixture fx;
+    LibraryBrowser panel(nullptr, bt::fullLook());
+    ExplorerTreeView* tree = panel.treeView();
+    QAbstractItemModel* m = tree->model();
+    panel.FocusChanged(true);
+    for (const char* name : {"fav one", "fav two"}) {
+        const QString dir = QDir(fx.lib().music()).filePath(QString::fromLatin1(name));
+        QDir().mkpath(dir);
+        ASSERT_TRUE(panel.addFavorite(dir));
+    }
+    const int rows = m->rowCount();
+    tree->setCurrentIndex(m->index(rows - 1, 0));
+    ASSERT_TRUE(tree->DeleteFavoriteFolder(QModelIndex()));
+    ASSERT_EQ(m->rowCount(), rows - 1);
+    const QModelIndex last = m->index(rows - 2, 0);
+    tree->setCurrentIndex(last);
+    EXPECT_EQ(tree->GetNextVisibleIndex(last.row(), false), -1);
+    panel.received_audio_property_changed(AUDIO_browser_up_down, 0, 1);
+    EXPECT_EQ(tree->currentIndex(), last);
+    EXPECT_EQ(tree->GetNextVisibleIndex(0, true), -1);
+}
+
+// Only the newest folder check answers: of two started together the first is not taken. A
+// changed folder is listed again when next shown, a folder that is gone keeps its listing,
+// and a node removed before its answer comes is left alone.
+TEST(Tree, TheNewestFolderCheckAnswersAndAGoneOrDroppedFolderIsLeftAlone)
 {
     bt::Fixture fx;
     LibraryBrowser panel(nullptr, bt::fullLook());
     ExplorerTreeView* tree = panel.treeView();
     BrowserModel* model = tree->browserModel();
     QStringList ids;
-    for (const char* name : {"crate a", "crate b", "crate c"}) {
+    QList<BrowserTreeItem*> nodes;
+    for (const char* name : {"crate a", "crate b", "crate c", "crate d"}) {
         const QString dir = QDir(fx.lib().music()).filePath(QString::fromLatin1(name));
         QDir().mkpath(dir);
         ASSERT_TRUE(panel.addFavorite(dir));
@@ -949,27 +980,27 @@ TEST(Tree, EveryFolderCheckIsTakenAndADroppedOrGoneFolderIsLeftAlone)
         node->m_populated = true;
         node->m_lastModified = QDateTime(QDate(2001, 1, 1), QTime(0, 0)); // the folder changed since
         ids << node->m_id;
+        nodes << node;
     }
-    // The second folder is gone: it keeps its listing.
+    auto checked = [&](const QString& id) { tree->checkFolder(tree->favoriteIndex(id)); };
+    // a, then c: only c's answer is taken.
+    checked(ids.at(0));
+    checked(ids.at(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !nodes.at(2)->m_populated; }, 10000));
+    QTest::qWait(50);
+    EXPECT_TRUE(nodes.at(0)->m_populated) << "the earlier check's answer is not taken";
+    // b is gone: it keeps its listing.
     QDir(QDir(fx.lib().music()).filePath(QStringLiteral("crate b"))).removeRecursively();
-    QSignalSpy checked(tree, &ExplorerTreeView::folderChecked);
-    for (const QString& id : ids)
-        tree->checkFolder(tree->favoriteIndex(id));
-    // The third node goes before its answer comes.
-    ASSERT_TRUE(tree->DeleteFavoriteFolder(ids.at(2)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->pendingFolderChecks() == 0; }, 10000));
-    ASSERT_EQ(checked.size(), 3);
-    int changedLive = 0, dropped = 0;
-    for (const QList<QVariant>& answer : checked) {
-        const auto index = answer.at(0).value<QPersistentModelIndex>();
-        if (!index.isValid())
-            ++dropped;
-        else if (answer.at(1).toBool())
-            ++changedLive;
-    }
-    EXPECT_EQ(changedLive, 1);
-    EXPECT_EQ(dropped, 1);
-    EXPECT_TRUE(model->nodeOf(tree->favoriteIndex(ids.at(1)))->m_populated);
+    const int waiting = tree->pendingFolderChecks();
+    checked(ids.at(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->pendingFolderChecks() == waiting; }, 10000));
+    EXPECT_TRUE(nodes.at(1)->m_populated);
+    // d goes before its answer comes.
+    checked(ids.at(3));
+    ASSERT_TRUE(tree->DeleteFavoriteFolder(ids.at(3)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->pendingFolderChecks() == waiting; }, 10000));
+    EXPECT_TRUE(nodes.at(0)->m_populated);
+    EXPECT_TRUE(nodes.at(1)->m_populated);
 }
 
 TEST(Tree, QuickSelectionsMakeOneRequest)

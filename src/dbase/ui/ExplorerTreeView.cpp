@@ -149,6 +149,7 @@ ExplorerTreeView::ExplorerTreeView(const QFont& font, QWidget* parent, int chann
     connect(this, &QWidget::customContextMenuRequested, this, &ExplorerTreeView::treeContextMenu);
 
     connect(&m_volumesWatcher, &QFileSystemWatcher::directoryChanged, this, &ExplorerTreeView::MacVolumesChanged);
+    connect(&m_folderCheck, &QFutureWatcher<FutureResult>::resultReadyAt, this, &ExplorerTreeView::result_ready);
     connect(&m_volumesUpdate, &QFutureWatcher<void>::finished, this, &ExplorerTreeView::volumesUpdated);
     watchVolumes();
 
@@ -282,7 +283,6 @@ void ExplorerTreeView::listsChecked()
     const auto [hasArtists, hasGenres] = m_listsCheck.result();
     const int row = rootRowOf(CATEGORY_SOUND_LIBRARIES);
     BrowserTreeItem* sound = row >= 0 ? m_model->root()->child(row) : nullptr;
-    bool relist = false;
     const struct {
         int category;
         bool hasContent;
@@ -299,21 +299,11 @@ void ExplorerTreeView::listsChecked()
         if (!node)
             continue;
         if (!g.hasContent) {
-            // Listed afresh whenever it is shown while the library has none.
+            // Listed afresh whenever it is opened while the library has none.
             node->m_populated = false;
             g.repopulate = false;
-        } else if (node->ChildrenCount() == 0 && node->m_countReported && !node->m_populating
-                   && isExpanded(m_model->indexOf(sound))) {
-            // In view, and listed while the library had none: the list that came shows
-            // without a collapse. An empty node holds no current node to lose; one out of
-            // view is listed when it comes into view.
-            node->m_populated = false;
-            g.repopulate = false;
-            relist = true;
         }
     }
-    if (relist)
-        m_model->UpdateLayout();
     if (hasArtists && hasGenres)
         m_listsTimer->stop();
 }
@@ -509,9 +499,9 @@ void ExplorerTreeView::SelectBrowserRow(const QModelIndex& index)
 
 void ExplorerTreeView::SelectBrowserRow(const QModelIndex& current, const QModelIndex&)
 {
-    // The node's left edge in the tree's own coordinates, whatever the view shows now.
+    // The left of the node's rectangle as the view shows it now.
     if (current.isValid())
-        horizontalScrollBar()->setValue(visualRect(current).left() + horizontalOffset());
+        horizontalScrollBar()->setValue(visualRect(current).left());
 }
 
 void ExplorerTreeView::SelectBrowserRowOnCollapse(const QModelIndex& index)
@@ -644,6 +634,32 @@ QString ExplorerTreeView::GetItemPath() const
     return index.data(BrowserModel::BrowserFilePathRole).toString();
 }
 
+QString ExplorerTreeView::GetCurrentInfo(CATEGORY category) const
+{
+    const QModelIndex index = currentIndex();
+    if (!index.isValid())
+        return {};
+    switch (int(category)) {
+    case CATEGORY_DESKTOP:
+        return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    case CATEGORY_PLAYLIST:
+    case CATEGORY_FOLDER:
+    case CATEGORY_FAVORITE_FOLDER:
+    case CATEGORY_RESERVED_13:
+        return index.data(BrowserModel::BrowserFilePathRole).toString();
+    case CATEGORY_GENRE:
+    case CATEGORY_HISTORY_PERIOD:
+    case CATEGORY_ARTIST:
+        return index.data(BrowserModel::BrowserFileNameRole).toString();
+    case CATEGORY_COMPUTER:
+    case CATEGORY_ITUNES_PLAYLIST:
+        return {};
+    default:
+        qDebug() << "unhandeled category" << int(category);
+        return {};
+    }
+}
+
 int ExplorerTreeView::GetCurrentCategory() const
 {
     const QModelIndex index = currentIndex();
@@ -671,34 +687,35 @@ void ExplorerTreeView::addIndexToBeExpanded(const QModelIndex& index)
         node->m_populated = false;
 }
 
+FutureResult ExplorerTreeView::concurentCheckToPopulate(const QString& path, const QDateTime& stored)
+{
+    // A folder that is gone (no folder) keeps its listing.
+    const QFileInfo folder(path);
+    return FutureResult{path, folder.isDir() && folder.lastModified() != stored};
+}
+
 void ExplorerTreeView::checkFolder(const QModelIndex& index)
 {
     BrowserTreeItem* node = m_model->nodeOf(index);
     if (!node)
         return;
-    // Each check answers for its own node, found again by a persistent index: a node the
-    // tree dropped meanwhile is simply not there any more.
-    const QPersistentModelIndex target(index);
-    const QString path = node->m_path;
-    const QDateTime known = node->m_lastModified;
-    auto* watcher = new QFutureWatcher<bool>(this);
-    ++m_pendingChecks;
-    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, target] {
-        const bool changed = watcher->result();
-        watcher->deleteLater();
-        --m_pendingChecks;
-        BrowserTreeItem* n = target.isValid() ? m_model->nodeOf(target) : nullptr;
-        if (changed && n && !n->m_populating) {
-            n->m_populated = false;
-            m_model->UpdateLayout();
-        }
-        emit folderChecked(target, changed);
-    });
-    // A folder that is gone keeps its listing.
-    watcher->setFuture(QtConcurrent::run([path, known] {
-        const QFileInfo folder(path);
-        return folder.isDir() && folder.lastModified() != known;
-    }));
+    // The watcher follows the newest check only: an earlier one's answer is not taken.
+    m_folderChecks.insert(node->m_path, node);
+    m_folderCheck.setFuture(QtConcurrent::run(&ExplorerTreeView::concurentCheckToPopulate, node->m_path,
+                                              node->m_lastModified));
+}
+
+void ExplorerTreeView::result_ready(int i)
+{
+    const FutureResult result = m_folderCheck.resultAt(i);
+    if (result.needsRepopulating) {
+        // A node the model removed while its folder was checked is not there any more.
+        BrowserTreeItem* node = m_folderChecks.value(result.path);
+        if (node && !node->m_populating)
+            node->m_populated = false;
+    }
+    m_folderChecks.remove(result.path);
+    m_model->UpdateLayout();
 }
 
 void ExplorerTreeView::expandIndexofItem(BrowserTreeItem* item)
