@@ -125,6 +125,8 @@ public:
     // Renames the playlist file at `path` (a plain file name in its folder); false when the
     // file could not be renamed.
     bool renamePlaylist(const QString& path, const QString& newName);
+    // The playlist file the list or the rows are the entries of was renamed.
+    void followRenamedPlaylist(const QString& path, const QString& renamed);
     // Deletes the stored playlist of the file at `path`; a table that shows it is emptied.
     void deletePlaylist(const QString& path);
     // The playlist file whose entries the current table list is (as read from it, or as

@@ -9,6 +9,7 @@
 #include "dbase/library_types.h"
 #include "dbase/playlist_text.h"
 #include "dbase/ui/ExportFormatPopup.h"
+#include "dbase/ui/RenameDlg.h"
 
 #include <QAction>
 #include <QCursor>
@@ -311,7 +312,7 @@ void ExplorerTreeView::listsChecked()
 void ExplorerTreeView::reloadFromLibrary()
 {
     VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
-    m_model->ClearFavoriteFolders();
+    ClearFavoriteFolders();
     const QStringList favourites = db->GetFavoriteFolderList();
     for (int i = 0; i + 2 < favourites.size(); i += 3) {
         m_model->AppendFavoriteFolder(favourites.at(i + 1));
@@ -321,13 +322,10 @@ void ExplorerTreeView::reloadFromLibrary()
             m_model->RenameFavoriteFolder(favourites.at(i + 2), added, true);
         m_rootVisibility.insert(added.row(), true);
     }
-    m_model->ClearPlaylistFiles(QString());
-    const int playlistsRow = rootRowOf(CATEGORY_PLAYLISTS);
-    const QModelIndex playlists = playlistsRow >= 0 ? m_model->index(playlistsRow, 0) : QModelIndex();
+    ClearPlaylistFiles();
     const QStringList stored = db->GetPlayLists();
-    if (playlists.isValid())
-        for (int i = 0; i + 2 < stored.size(); i += 3)
-            m_model->AppendNewPlaylistFile(stored.at(i + 2), playlists);
+    for (int i = 0; i + 2 < stored.size(); i += 3)
+        AddImportedPlaylistFile(stored.at(i + 2));
     UpdateSettings();
 }
 
@@ -924,22 +922,6 @@ QModelIndex ExplorerTreeView::playlistIndex(const QString& path) const
     return {};
 }
 
-bool ExplorerTreeView::DeletePlaylist(const QString& path)
-{
-    const QModelIndex index = playlistIndex(path);
-    if (!index.isValid())
-        return false;
-    const bool wasCurrent = currentIndex() == index;
-    m_model->DeletePlaylistFile(index.parent(), index);
-    if (wasCurrent) {
-        const QModelIndex playlists = playlistsIndex();
-        SelectIndex(playlists, false);
-        expand(playlists);
-    }
-    UpdateSettings();
-    return true;
-}
-
 bool ExplorerTreeView::DeletePlaylist(const QModelIndex& index, bool keepStored)
 {
     if (!ShowWarningMessageBox(tr("Are you sure you want to delete the selected playlist?"), tr("KELVRA"), tr("Delete"),
@@ -982,6 +964,100 @@ QModelIndex ExplorerTreeView::AddPlaylist(const QString& path, bool quiet)
     }
     UpdateSettings();
     return added;
+}
+
+bool ExplorerTreeView::RenamePlaylist(const QModelIndex& index, bool fromLibrary)
+{
+    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
+    if (fromLibrary) {
+        // The stored list runs id, name, description per playlist: the entry after the
+        // node's key. A key the list lacks renames nothing.
+        const QStringList stored = db->GetPlayLists();
+        const int at = int(stored.indexOf(index.data(BrowserModel::BrowserNodeIdRole).toString()));
+        const bool renamed = index.isValid() && at >= 0 && at + 1 < stored.size();
+        if (renamed)
+            m_model->RenamePlaylistFile(index.parent(), index, stored.at(at + 1));
+        UpdateSettings();
+        return renamed;
+    }
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return false;
+    const QPersistentModelIndex node = selected.first();
+    if (node.data(BrowserModel::BrowserCategoryRole).toInt() != CATEGORY_PLAYLIST)
+        return false;
+    const QString path = node.data(BrowserModel::BrowserFilePathRole).toString();
+    const QFileInfo file(path);
+    // The name up to its first dot is offered.
+    RenameDlg dialog(TrackPtr(), nullptr, tr("Rename Playlist"), file.baseName());
+    dialog.exec();
+    const QString typed = dialog.GetNewName();
+    bool renamed = false;
+    if (!typed.isEmpty() && node.isValid()) {
+        // The playlist keeps its kind: the suffix stays.
+        const QString newFile = file.suffix().isEmpty() ? typed : typed + QLatin1Char('.') + file.suffix();
+        const QString newPath = file.absolutePath() + QLatin1Char('/') + newFile;
+        if (newFile == file.fileName()) {
+            // the name it has
+        } else if (QFileInfo::exists(newPath)) {
+            emit playlistRenameRefused(tr("A playlist named %1 exists already.").arg(newFile));
+        } else if (!db->RenamePlaylist(path, newFile)) {
+            // The node follows the file only once the file was renamed.
+            emit playlistRenameRefused(tr("The playlist %1 could not be renamed to %2.").arg(file.fileName(), newFile));
+        } else {
+            m_model->RenamePlaylistFile(node.parent(), node, newFile);
+            renamed = true;
+            emit playlistRenamed(path, newPath);
+        }
+    }
+    UpdateSettings();
+    return renamed;
+}
+
+QString ExplorerTreeView::RenameFavoriteFolder(const QModelIndex& index, bool fromLibrary)
+{
+    QString name;
+    if (fromLibrary) {
+        // The stored list runs id, path, display name per favourite: the entry after the
+        // node's path. A path the list lacks renames nothing.
+        const QStringList stored = VPlaylistDatabase::getInstance()->GetFavoriteFolderList();
+        const int at = int(stored.indexOf(index.data(BrowserModel::BrowserFilePathRole).toString()));
+        if (index.isValid() && at >= 0 && at + 1 < stored.size()) {
+            name = stored.at(at + 1);
+            m_model->RenameFavoriteFolder(name, index, true);
+        }
+    } else {
+        const QPersistentModelIndex current = currentIndex();
+        BrowserTreeItem* node = m_model->nodeOf(current);
+        if (node && node->m_category == CATEGORY_FAVORITE_FOLDER) {
+            RenameDlg dialog(TrackPtr(), nullptr, tr("Rename Favorite Folder"), QString());
+            dialog.exec();
+            name = dialog.GetNewName();
+            node = m_model->nodeOf(current); // the tree may have changed meanwhile
+            if (!node || name == node->m_displayName)
+                name.clear();
+            if (!name.isEmpty())
+                m_model->RenameFavoriteFolder(name, current, false);
+        }
+    }
+    UpdateSettings();
+    return name;
+}
+
+void ExplorerTreeView::ClearFavoriteFolders()
+{
+    m_model->ClearFavoriteFolders();
+}
+
+void ExplorerTreeView::ClearPlaylistFiles()
+{
+    m_model->ClearPlaylistFiles(QString());
+}
+
+QModelIndex ExplorerTreeView::AddImportedPlaylistFile(const QString& path)
+{
+    const QModelIndex playlists = playlistsIndex();
+    return playlists.isValid() ? m_model->AppendNewPlaylistFile(path, playlists) : QModelIndex();
 }
 
 } // namespace view

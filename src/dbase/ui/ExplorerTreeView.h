@@ -103,8 +103,6 @@ public:
     // Playlist nodes under "Playlists", named by their file path. Only that branch is
     // looked at: no folder is listed for a look-up.
     QModelIndex playlistIndex(const QString& path) const;
-    // Takes the playlist's node out of the tree and makes "Playlists" current.
-    bool DeletePlaylist(const QString& path);
     // Asks whether the playlist is to go; then the playlist node (an invalid index: the
     // first selected node) leaves the tree, its stored playlist the library unless
     // keepStored, and "Playlists" becomes current and open. False when the user declined
@@ -113,6 +111,21 @@ public:
     // Shows the playlist file under "Playlists" (replacing a node of the same file); unless
     // quiet, the new node becomes current and its tracks are shown.
     QModelIndex AddPlaylist(const QString& path, bool quiet);
+    // Renames a playlist node. fromLibrary: to the stored name that follows the node's key
+    // in the library's playlist list (nothing stored). Otherwise the first selected
+    // playlist: the user is asked for a name, the file is renamed (its suffix kept) and the
+    // node follows; playlistRenamed or playlistRenameRefused tells the outcome. True when
+    // a node was renamed.
+    bool RenamePlaylist(const QModelIndex& index, bool fromLibrary);
+    // Renames a favourite node. fromLibrary: to the stored display name of its folder
+    // (nothing stored). Otherwise the current favourite: the user is asked for a name, which
+    // the node and the library take. The name given, empty when nothing was renamed.
+    QString RenameFavoriteFolder(const QModelIndex& index, bool fromLibrary);
+    // Removes every favourite node, or every playlist node, from the tree (the library keeps
+    // them); appends a playlist node under "Playlists" and nothing else.
+    void ClearFavoriteFolders();
+    void ClearPlaylistFiles();
+    QModelIndex AddImportedPlaylistFile(const QString& path);
     // The "Playlists" node.
     QModelIndex playlistsIndex() const;
 
@@ -171,6 +184,10 @@ signals:
     void deleteTreeItem(QModelIndex index, bool playlist);
     // Declared with the browser's own; the tree sends no UI action.
     void do_action(dj::UIActionEnum action, int channel, dj::control_value value);
+    // The playlist file `oldPath` is now `newPath` (a rename the user asked for).
+    void playlistRenamed(QString oldPath, QString newPath);
+    // A rename the user asked for was refused: why.
+    void playlistRenameRefused(QString message);
 
 public slots:
     // Turns the node into the table's request (its path, category and value), sent after

@@ -291,7 +291,6 @@ private:
     dj::dbase::TrackList selectedTracks() const;
     int treeCategory() const;
     void removeFromCurrentList(const dj::dbase::TrackList& tracks);
-    void addPlaylistNode(const QString& path);
     // Writes a playlist file of the given rows and shows it in every panel's tree.
     void writePlaylistOf(const QModelIndexList& rows);
     // The tree's current node when it is a playlist file, else invalid.

@@ -406,16 +406,19 @@ void LibraryBrowser::received_ui_action(UIActionEnum action, int channel, contro
         if (own || !m_treeView)
             return;
         if (value.temporary)
-            addPlaylistNode(key);
+            m_treeView->AddPlaylist(key, true);
         else
             m_treeView->AddFavoriteFolder(key);
         return;
     case UI_browser_deleteitem:
         if (own || !m_treeView)
             return;
-        if (value.temporary)
-            m_treeView->DeletePlaylist(key);
-        else
+        if (value.temporary) {
+            // Asked here too; a playlist this tree does not show is no node to delete.
+            const QModelIndex index = m_treeView->playlistIndex(key);
+            if (index.isValid())
+                m_treeView->DeletePlaylist(index, true);
+        } else
             m_treeView->DeleteFavoriteFolder(key);
         return;
     case UI_browser_renameitem:
@@ -464,13 +467,6 @@ QModelIndex LibraryBrowser::currentPlaylistNode() const
         return {};
     const QModelIndex current = m_treeView->currentIndex();
     return current.data(BrowserModel::BrowserCategoryRole).toInt() == CATEGORY_PLAYLIST ? current : QModelIndex();
-}
-
-void LibraryBrowser::addPlaylistNode(const QString& path)
-{
-    if (!m_treeView || path.isEmpty() || m_treeView->playlistIndex(path).isValid())
-        return;
-    m_treeView->AddPlaylist(path, true);
 }
 
 void LibraryBrowser::writePlaylistOf(const QModelIndexList& rows)
@@ -532,32 +528,9 @@ void LibraryBrowser::removeDupItem()
 
 void LibraryBrowser::RenamePlaylist()
 {
-    const QPersistentModelIndex current = currentPlaylistNode();
-    if (!current.isValid())
-        return;
-    const QString path = current.data(BrowserModel::BrowserFilePathRole).toString();
-    const QFileInfo file(path);
-    // The name up to its first dot is offered.
-    RenameDlg dialog(TrackPtr(), nullptr, tr("Rename Playlist"), file.baseName());
-    dialog.exec();
-    const QString typed = dialog.GetNewName();
-    if (typed.isEmpty() || !current.isValid())
-        return;
-    // The playlist keeps its kind: the suffix stays.
-    const QString newFile = file.suffix().isEmpty() ? typed : typed + QLatin1Char('.') + file.suffix();
-    if (newFile == file.fileName())
-        return; // the name it has
-    if (QFileInfo::exists(file.absolutePath() + QLatin1Char('/') + newFile)) {
-        sendBrowserError(tr("A playlist named %1 exists already.").arg(newFile));
-        return;
-    }
-    // The node follows the file only once the file was renamed.
-    if (!m_trackTable->searchModel()->renamePlaylist(path, newFile)) {
-        sendBrowserError(tr("The playlist %1 could not be renamed to %2.").arg(file.fileName(), newFile));
-        return;
-    }
-    m_treeView->browserModel()->RenamePlaylistFile(current.parent(), current, newFile);
-    broadcastTreeChange(UI_browser_renameitem, path, true, newFile);
+    // Playlist nodes only (the tree reports the outcome, see the constructor).
+    if (currentPlaylistNode().isValid())
+        m_treeView->RenamePlaylist(QModelIndex(), false);
 }
 
 void LibraryBrowser::AddFavoritefolder()
@@ -587,20 +560,13 @@ void LibraryBrowser::RenameFavFolder()
 {
     if (!m_treeView)
         return;
-    const QPersistentModelIndex current = m_treeView->currentIndex();
-    BrowserTreeItem* node = m_treeView->browserModel()->nodeOf(current);
+    BrowserTreeItem* node = m_treeView->browserModel()->nodeOf(m_treeView->currentIndex());
     if (!node || node->m_category != CATEGORY_FAVORITE_FOLDER)
         return;
-    RenameDlg dialog(TrackPtr(), nullptr, tr("Rename Favorite Folder"), QString());
-    dialog.exec();
-    const QString name = dialog.GetNewName();
-    node = m_treeView->browserModel()->nodeOf(current); // the tree may have changed meanwhile
-    if (name.isEmpty() || !node || name == node->m_displayName)
-        return;
     const QString id = node->m_id;
-    VPlaylistDatabase::getInstance()->RenameFavoriteFolder(node->m_fileInfo.absoluteFilePath(), name);
-    m_treeView->RenameFavoriteFolder(id, name);
-    broadcastTreeChange(UI_browser_renameitem, id, false, name);
+    const QString name = m_treeView->RenameFavoriteFolder(QModelIndex(), false);
+    if (!name.isEmpty())
+        broadcastTreeChange(UI_browser_renameitem, id, false, name);
 }
 
 void LibraryBrowser::DeleteFavFolder()
@@ -622,12 +588,8 @@ void LibraryBrowser::DeletePlaylist()
     if (!current.isValid())
         return;
     const QString path = current.data(BrowserModel::BrowserFilePathRole).toString();
-    if (!m_treeView->ShowWarningMessageBox(tr("Are you sure you want to delete the selected playlist?"), tr("KELVRA"),
-                                           tr("Delete"), tr("Cancel")))
-        return;
-    // The playlist is found by its file: another playlist of the same name is not touched.
-    m_trackTable->searchModel()->deletePlaylist(path);
-    if (m_treeView->DeletePlaylist(path))
+    // The tree asks, deletes the stored playlist by its file and makes "Playlists" current.
+    if (m_treeView->DeletePlaylist(QModelIndex(), false))
         broadcastTreeChange(UI_browser_deleteitem, path, true);
 }
 
