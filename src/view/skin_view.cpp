@@ -112,7 +112,6 @@ void skin_view::create_element(const dj::model::element_node* node, QWidget* par
         connect(w, &browser_view::do_action, this, &GUIView::receive_action);
         connect(this, &skin_view::send_resize, w, &browser_view::resize_received);
         connect(this, &GUIView::send_audio_property_changed, w, &browser_view::received_audio_property_changed);
-        connect(this, &GUIView::send_audio_property_changed, w, &browser_view::follow_extend);
         connect(this, &GUIView::send_ui_action, w, &browser_view::received_ui_action);
         connect(this, &GUIView::send_private_ui_action, w, &browser_view::received_ui_action);
         connect(w, &browser_view::send_error, this, &GUIView::received_error);

@@ -5,6 +5,7 @@
 #include "browser_support.h"
 
 #include "app/app_settings.h"
+#include "app/MessageBoxProvider.h"
 #include "app/settings_manager.h"
 #include "app/bus/AutomixOptions.h"
 #include "app/bus/UIDJError.h"
@@ -19,6 +20,8 @@
 #include "dbase/ui/TrackListView.h"
 
 #include <QAction>
+#include <QMessageBox>
+#include <QApplication>
 #include <QResizeEvent>
 #include <QDir>
 #include <QFile>
@@ -438,6 +441,84 @@ TEST_F(Panel, HighlightPlayingTrackMarksTheTracksRowWithANewDelegate)
     EXPECT_FALSE(marked(0));
     table->HighlightPlayingTrack(QString());
     EXPECT_FALSE(marked(1));
+}
+
+// The panel's declared members that no signal reaches: a playlist entry loads its track on
+// the panel's channel (an entry without a path nothing), the playlist menu holds "&Mix now"
+// and "&Remove", "Extend Browser" sends "extend_browser" on channel 0, and the
+// not-implemented commands say so on the critical stream and in a box.
+TEST_F(Panel, DeclaredCommandsLoadMixExtendOrSayTheyAreNotImplemented)
+{
+    rec->clear();
+    panel->PlayPlaylistFile(QModelIndex());
+    EXPECT_TRUE(rec->of(UI_load).isEmpty());
+    panel->PlayPlaylistFile(row(2));
+    ASSERT_EQ(rec->of(UI_load).size(), 1);
+    EXPECT_EQ(rec->of(UI_load).first().value.text, c->columns[AbsolutePath]);
+    EXPECT_EQ(rec->of(UI_load).first().channel, 0);
+
+    QTimer::singleShot(0, [] {
+        if (QWidget* menu = QApplication::activePopupWidget())
+            menu->close();
+    });
+    panel->MenuPlaylist(QPoint());
+    ASSERT_NE(panel->playlistMenu(), nullptr);
+    QStringList entries;
+    for (QAction* a : panel->playlistMenu()->actions())
+        entries << a->text();
+    EXPECT_EQ(entries, (QStringList{"&Mix now", "&Remove"}));
+
+    rec->clear();
+    panel->ExtendBrowser();
+    ASSERT_EQ(rec->of(UI_extend_browser).size(), 1);
+    EXPECT_EQ(rec->of(UI_extend_browser).first().channel, 0);
+
+    QStringList boxes;
+    MessageBoxProvider::setRunner([&boxes](QMessageBox& box) {
+        boxes << box.text();
+        return int(QMessageBox::Ok);
+    });
+    static QStringList critical;
+    critical.clear();
+    const QtMessageHandler before = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& t) {
+        if (type == QtCriticalMsg)
+            critical << t;
+    });
+    panel->TitleFromTag();
+    panel->RepeatSong();
+    qInstallMessageHandler(before);
+    MessageBoxProvider::setRunner({});
+    EXPECT_EQ(boxes, (QStringList{"Not implemented", "Not implemented"}));
+    EXPECT_EQ(critical, (QStringList{"NOT-IMPLEMENTED:  void dj::view::browser_view::TitleFromTag()",
+                                     "NOT-IMPLEMENTED:  void dj::view::browser_view::RepeatSong()"}));
+}
+
+// The side panels start locked: a toggle changes nothing; unlocked, the left side folds to
+// 15 pixels with its widgets hidden and comes back at the width it had; locked again, it
+// stays as it is.
+TEST_F(Panel, ASidePanelFoldsOnlyOnceUnlocked)
+{
+    panel->resize(1000, 400);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    auto* panes = qobject_cast<QSplitter*>(panel->splitter());
+    ASSERT_NE(panes, nullptr);
+    const int before = panes->sizes().value(0);
+    ASSERT_GT(before, 15);
+    panel->ToggleLPannelOut();
+    EXPECT_EQ(panes->sizes().value(0), before) << "locked";
+    panel->clickLLock();
+    panel->ToggleLPannelOut();
+    EXPECT_EQ(panes->sizes().value(0), 15);
+    EXPECT_FALSE(panel->treeView()->isVisible());
+    panel->ToggleLPannelOut(); // folded already
+    EXPECT_EQ(panes->sizes().value(0), 15);
+    panel->ToggleLPannelIn();
+    EXPECT_EQ(panes->sizes().value(0), before);
+    EXPECT_TRUE(panel->treeView()->isVisible());
+    panel->clickLLock();
+    panel->ToggleLPannelOut();
+    EXPECT_EQ(panes->sizes().value(0), before);
 }
 
 TEST_F(Panel, PlayedTrackShowsTheClearButtonOnlyForAnExistingFile)

@@ -530,6 +530,10 @@ void LibraryBrowser::initView(bool deckBrowser)
     // first size (its size hint is 0 by 0); every category switch hides it.
     m_automixButton = new IconButton(QString(), QString(), QString(), QString(), this);
     connect(m_automixButton, &QToolButton::clicked, this, &LibraryBrowser::StartAutomix);
+    // "Extend Browser": no column or bar of the layout holds it, so it stays unshown.
+    m_extendBrowserButton = std::make_unique<IconButton>(QString(), QString(), QString(), QString(), nullptr);
+    m_extendBrowserButton->setToolTip(tr("Extend Browser"));
+    connect(m_extendBrowserButton.get(), &QToolButton::clicked, this, &LibraryBrowser::ExtendBrowser);
 }
 
 void LibraryBrowser::BuildFadeDurationMenu()
@@ -581,9 +585,12 @@ void LibraryBrowser::BuildMenuPlaylistMgmt()
     m_removeDuplicatesAction->setToolTip(tr("Remove duplicates"));
     m_playlistMgmtMenu->addSeparator();
     m_savePlaylistAction = m_playlistMgmtMenu->addAction(tr("&Save..."), this, &LibraryBrowser::SavePlaylist);
-    // In no menu: only its checked state counts.
+    // In no menu: they act on the temporary playlist view, which no browser places.
     m_autoRemovePlayedAction = new QAction(tr("Auto remove played"), this);
     m_autoRemovePlayedAction->setCheckable(true);
+    connect(m_autoRemovePlayedAction, &QAction::triggered, this, &LibraryBrowser::AutoremovePlaylistItem);
+    m_removePlayedAction = new QAction(tr("&Remove Already played"), this);
+    connect(m_removePlayedAction, &QAction::triggered, this, &LibraryBrowser::removePlaylistItem);
     LoadPlaylistMgmtMenuOptionsFromDB();
 }
 
