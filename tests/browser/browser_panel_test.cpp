@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QApplication>
 #include <QResizeEvent>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -519,6 +520,51 @@ TEST_F(Panel, ASidePanelFoldsOnlyOnceUnlocked)
     panel->clickLLock();
     panel->ToggleLPannelOut();
     EXPECT_EQ(panes->sizes().value(0), before);
+}
+
+// "&Manual Edit" leaves the typed tempo in the shared record as typed; nothing is sent.
+TEST_F(Panel, ManualEditLeavesTheTypedTempoInTheRecord)
+{
+    panel->trackTable()->setCurrentIndex(row(1));
+    rec->clear();
+    {
+        bt::ModalAnswers answers({[](QWidget* d) {
+            auto* edit = d->findChild<QLineEdit*>();
+            ASSERT_NE(edit, nullptr);
+            edit->setText(QStringLiteral("128.50"));
+            qobject_cast<QDialog*>(d)->accept();
+        }});
+        panel->ManualEditBPM();
+        EXPECT_EQ(answers.pending(), 0);
+    }
+    EXPECT_EQ(b->columns[Bpm], QStringLiteral("128.50"));
+    EXPECT_TRUE(rec->sent.isEmpty());
+}
+
+// A tree deletion request tells the other panels (by the favourite's id) and deletes nothing
+// in this panel; while a mapping is learned it only goes to the learning editor.
+TEST_F(Panel, ATreeDeletionRequestIsBroadcastAndDeletesNothingHere)
+{
+    const QString dir = QDir(fx->lib().music()).filePath(QStringLiteral("fav"));
+    QDir().mkpath(dir);
+    ASSERT_TRUE(panel->addFavorite(dir));
+    ExplorerTreeView* tree = panel->treeView();
+    const QModelIndex node = tree->model()->index(tree->model()->rowCount() - 1, 0);
+    const QString id = tree->browserModel()->nodeOf(node)->m_id;
+    rec->clear();
+    panel->deleteTreeItem(node, false);
+    ASSERT_EQ(rec->of(UI_browser_deleteitem).size(), 1);
+    EXPECT_EQ(rec->of(UI_browser_deleteitem).first().value.extra.toStringList().value(0), id);
+    EXPECT_FALSE(rec->of(UI_browser_deleteitem).first().value.temporary);
+    EXPECT_TRUE(tree->favoriteIndex(id).isValid());
+    global_settings.setLearnMode(true);
+    rec->clear();
+    panel->deleteTreeItem(node, false);
+    global_settings.setLearnMode(false);
+    EXPECT_TRUE(rec->of(UI_browser_deleteitem).isEmpty());
+    ASSERT_EQ(rec->learned.size(), 1);
+    EXPECT_EQ(rec->learned.first().action, UI_browser_deleteitem);
+    EXPECT_TRUE(tree->favoriteIndex(id).isValid());
 }
 
 TEST_F(Panel, PlayedTrackShowsTheClearButtonOnlyForAnExistingFile)

@@ -121,9 +121,8 @@ BrowserPrompts defaultPrompts()
     p.question = [](const QString& title, const QString& text) {
         return QMessageBox::critical(nullptr, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
-    p.chooseFolder = [](const QString& caption, const QString& start) {
-        return QFileDialog::getExistingDirectory(nullptr, caption, start,
-                                                 QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    p.chooseFolder = [](QWidget* parent, const QString& caption, const QString& start, int options) {
+        return QFileDialog::getExistingDirectory(parent, caption, start, QFileDialog::Options(options));
     };
     p.askExport = [](QWidget* parent, const QString& kind) -> std::optional<ExportChoice> {
         ExportFormatPopup dialog(parent, kind);
@@ -203,7 +202,8 @@ LibraryBrowser::LibraryBrowser(QWidget* parent, const BrowserLook& look)
             m_trackTable->searchModel()->followRenamedPlaylist(from, to);
             broadcastTreeChange(UI_browser_renameitem, from, true, QFileInfo(to).fileName());
         });
-        connect(m_treeView, &ExplorerTreeView::playlistRenameRefused, this, &LibraryBrowser::sendBrowserError);
+        connect(m_treeView, &ExplorerTreeView::playlistRenameRefused, this,
+                [this](const QString& message) { sendBrowserError(message); });
         connect(m_treeView->browserModel(), &BrowserModel::updateBrowserPlaylist, this, &LibraryBrowser::UpdatePlaylist);
         connect(m_treeView->browserModel(), &BrowserModel::playlistError, this,
                 [this](const QString& message) { sendBrowserError(message); });

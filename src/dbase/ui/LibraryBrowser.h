@@ -79,7 +79,8 @@ struct ExportChoice {
 // The questions the panel asks the user; tests answer them.
 struct BrowserPrompts {
     std::function<bool(const QString& title, const QString& text)> question;
-    std::function<QString(const QString& caption, const QString& start)> chooseFolder;
+    // A folder chosen under `caption` from `start`; `options` are QFileDialog::Options.
+    std::function<QString(QWidget* parent, const QString& caption, const QString& start, int options)> chooseFolder;
     // The name dialog of a new playlist or a history export ("Playlist" or "History"):
     // the entered name and the format number, nothing when it was cancelled.
     std::function<std::optional<ExportChoice>(QWidget* parent, const QString& kind)> askExport;
@@ -329,7 +330,7 @@ private:
     static void registerMappingHost(LibraryBrowser* panel);
     static void unregisterMappingHost(LibraryBrowser* panel);
     void sendAction(dj::UIActionEnum action, int channel, const dj::control_value& value, bool learnable);
-    void sendBrowserError(const QString& text);
+    void sendBrowserError(const QString& text, bool learnable = true);
     dj::dbase::TrackPtr trackOf(const QModelIndex& index) const;
     dj::dbase::TrackList selectedTracks() const;
     int treeCategory() const;

@@ -35,12 +35,12 @@ TrackPtr LibraryBrowser::trackOf(const QModelIndex& index) const
     return m_trackTable->searchModel()->index(index.row(), 0).data(Qt::UserRole).value<TrackPtr>();
 }
 
-void LibraryBrowser::sendBrowserError(const QString& text)
+void LibraryBrowser::sendBrowserError(const QString& text, bool learnable)
 {
     control_value v;
     v.kind = VALUE_string;
     v.text = text;
-    sendAction(UI_browser_error, 0, v, true);
+    sendAction(UI_browser_error, 0, v, learnable);
 }
 
 void LibraryBrowser::LoadFile(const QModelIndex& index)
@@ -595,13 +595,16 @@ void LibraryBrowser::DeletePlaylist()
 
 void LibraryBrowser::deleteTreeItem(const QModelIndex& index, bool playlist)
 {
-    if (!m_treeView || !index.isValid())
-        return;
-    m_treeView->setCurrentIndex(index);
-    if (playlist)
-        DeletePlaylist();
-    else
-        DeleteFavFolder();
+    // The other panels delete the node in their own trees; this panel deletes nothing. They
+    // find it by the playlist's file or the favourite's id (an index of this tree means
+    // nothing in theirs).
+    BrowserTreeItem* node = m_treeView ? m_treeView->browserModel()->nodeOf(index) : nullptr;
+    const QString key = !node ? QString() : playlist ? index.data(BrowserModel::BrowserFilePathRole).toString() : node->m_id;
+    control_value v;
+    v.text = m_uuid;
+    v.temporary = playlist;
+    v.extra = QStringList{key, QString()};
+    sendAction(UI_browser_deleteitem, m_channel, v, true);
 }
 
 } // namespace view

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -160,7 +161,8 @@ bool LibraryBrowser::moveOrCopyTarget(TrackList& tracks, QString& folder)
     }
     if (tracks.isEmpty())
         return false;
-    folder = prompts().chooseFolder(tr("Move to"), QFileInfo(tracks.first()->columns[AbsolutePath]).absolutePath());
+    folder = prompts().chooseFolder(nullptr, tr("Move to"), QFileInfo(tracks.first()->columns[AbsolutePath]).absolutePath(),
+                                    int(QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks));
     return !folder.isEmpty();
 }
 
