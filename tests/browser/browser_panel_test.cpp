@@ -207,18 +207,30 @@ TEST_F(Panel, FocusSwitchReportsTheSideTwice)
 TEST_F(Panel, TheSettingsGenreColoursGoIntoTheLibrarysColours)
 {
     VPlaylistDatabase* db = fx->lib().db();
+    const auto before = global_settings.browser.genre_colors;
+    // Four or fewer: they join the library's colours, opaque; a name that is no colour
+    // gives black.
     db->m_genreColors.insert(QStringLiteral("Polka"), QColor(Qt::red));
     db->m_genreColors.insert(QStringLiteral("House"), QColor(Qt::blue));
-    const auto before = global_settings.browser.genre_colors;
     global_settings.browser.genre_colors = {{QStringLiteral("House"), QStringLiteral("#80112233")},
                                             {QStringLiteral("Techno"), QStringLiteral("#00ff00")},
                                             {QStringLiteral("Dub"), QStringLiteral("no colour")}};
     panel->received_settings_changed(SETTINGS_BROWSER);
-    global_settings.browser.genre_colors = before;
     EXPECT_EQ(db->m_genreColors.value(QStringLiteral("Polka")), QColor(Qt::red)) << "a genre the settings lack keeps its colour";
     EXPECT_EQ(db->m_genreColors.value(QStringLiteral("House")), QColor(0x11, 0x22, 0x33)) << "opaque";
     EXPECT_EQ(db->m_genreColors.value(QStringLiteral("Techno")), QColor(0, 255, 0));
-    EXPECT_FALSE(db->m_genreColors.contains(QStringLiteral("Dub")));
+    EXPECT_EQ(db->m_genreColors.value(QStringLiteral("Dub")), QColor(0, 0, 0));
+    // Five: the library's map holds exactly those five afterwards.
+    global_settings.browser.genre_colors = {{QStringLiteral("A"), QStringLiteral("#010101")},
+                                            {QStringLiteral("B"), QStringLiteral("#020202")},
+                                            {QStringLiteral("C"), QStringLiteral("#030303")},
+                                            {QStringLiteral("D"), QStringLiteral("#040404")},
+                                            {QStringLiteral("E"), QStringLiteral("#050505")}};
+    panel->received_settings_changed(SETTINGS_BROWSER);
+    global_settings.browser.genre_colors = before;
+    QStringList genres = db->m_genreColors.keys();
+    genres.sort();
+    EXPECT_EQ(genres, (QStringList{"A", "B", "C", "D", "E"}));
 }
 
 // The check panel takes the tracks panel's place; "Back" gives the tracks panel the width

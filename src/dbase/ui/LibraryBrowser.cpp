@@ -973,15 +973,14 @@ void LibraryBrowser::received_settings_changed(SettingsCategory_enum category)
     if (m_channel == 0 && m_treeView)
         m_treeView->UpdateSettings();
     m_writeTags = browser.write_tags;
-    // The settings' genre colours (the user's) go into the library's map over the colours
-    // there; the genres of the library's tracks that the settings do not list keep the
-    // colours their names gave them when the library was loaded.
+    // The settings' genre colours go into the library's map: with five or more they are the
+    // whole map, with four or fewer they join the colours there. A name that is no colour
+    // gives opaque black.
+    if (browser.genre_colors.size() >= 5)
+        db->m_genreColors.clear();
     for (auto it = browser.genre_colors.cbegin(); it != browser.genre_colors.cend(); ++it) {
-        QColor c(it.value());
-        if (!c.isValid())
-            continue;
-        c.setAlpha(255);
-        db->m_genreColors.insert(it.key(), c);
+        const QColor named(it.value());
+        db->m_genreColors.insert(it.key(), QColor(named.red(), named.green(), named.blue()));
     }
     m_trackTable->GetTrackItemDelagate()->setupAlternateGradient(browser.highlight_color, browser.color_intensity);
     FocusChanged(m_treeFocused);
