@@ -1099,6 +1099,33 @@ TEST(Tree, AStepBelowTheLastTopRowAfterAFavouriteWentKeepsTheCurrentNode)
     EXPECT_EQ(tree->GetNextVisibleIndex(0, true), -1);
 }
 
+// A step up onto an open folder that has no children lands on that folder: the tree keeps a
+// current node, and the next step moves on from there.
+TEST(Tree, AStepUpOntoAnOpenEmptyFolderLandsOnIt)
+{
+    bt::Fixture fx;
+    LibraryBrowser panel(nullptr, bt::fullLook());
+    ExplorerTreeView* tree = panel.treeView();
+    QAbstractItemModel* m = tree->model();
+    panel.FocusChanged(true);
+    for (const char* name : {"empty crate", "last crate"}) {
+        const QString dir = QDir(fx.lib().music()).filePath(QString::fromLatin1(name));
+        QDir().mkpath(dir);
+        ASSERT_TRUE(panel.addFavorite(dir));
+    }
+    const QModelIndex empty = m->index(m->rowCount() - 2, 0);
+    const QModelIndex last = m->index(m->rowCount() - 1, 0);
+    tree->expand(empty);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->browserModel()->nodeOf(empty)->m_populated; }, 10000));
+    ASSERT_TRUE(tree->isExpanded(empty));
+    ASSERT_EQ(m->rowCount(empty), 0);
+    tree->setCurrentIndex(last);
+    panel.received_audio_property_changed(AUDIO_browser_up_down, 0, -1);
+    EXPECT_EQ(tree->currentIndex(), empty);
+    panel.received_audio_property_changed(AUDIO_browser_up_down, 0, -1);
+    EXPECT_EQ(tree->currentIndex(), m->index(empty.row() - 1, 0));
+}
+
 // Only the newest folder check answers: of two started together the first is not taken. A
 // changed folder is listed again when next shown, a folder that is gone keeps its listing,
 // and a node removed before its answer comes is left alone.
