@@ -787,6 +787,15 @@ TEST_F(Panel, DragReorderAndDropBelowTheLastRowAppends)
     EXPECT_TRUE(panel->trackTable()->moveRows({0}, -1));
     EXPECT_EQ(shownTitles(), (QStringList{"c ünïcode name", "a kick", "d", "b snare"}));
     EXPECT_EQ(fx->lib().db()->playlistTracks(0).first(), c);
+    // A drop that moves nothing, or names no row, still stores the list and refreshes the
+    // table.
+    for (const QList<int>& rows : {QList<int>{1}, QList<int>{}}) {
+        QSignalSpy changed(panel->trackTable()->model(), &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(panel->trackTable()->model(), &QAbstractItemModel::modelReset);
+        EXPECT_FALSE(panel->trackTable()->moveRows(rows, 1));
+        EXPECT_GT(changed.size() + reset.size(), 0);
+        EXPECT_EQ(shownTitles(), (QStringList{"c ünïcode name", "a kick", "d", "b snare"}));
+    }
 }
 
 TEST_F(Panel, HeaderClickSortsAndAgainReverses)

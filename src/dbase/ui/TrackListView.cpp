@@ -282,7 +282,7 @@ QModelIndex TrackListView::GetSongToMixIndex(dj::UIChannelIdEnum channel, bool s
 
 bool TrackListView::moveRows(const QList<int>& rows, int targetRow)
 {
-    if (m_model->inSearchMode() || rows.isEmpty())
+    if (m_model->inSearchMode())
         return false;
     VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
     // The rows this table shows are the ones moved, whatever another table stored since.
@@ -293,16 +293,13 @@ bool TrackListView::moveRows(const QList<int>& rows, int targetRow)
     for (int r : sorted)
         if (r >= 0 && r < list.size())
             moving << list.at(r);
-    if (moving.isEmpty())
-        return false;
     TrackList rest;
     for (int r = 0; r < list.size(); ++r)
         if (!std::binary_search(sorted.begin(), sorted.end(), r))
             rest << list.at(r);
     const int at = (targetRow < 0 || targetRow > rest.size()) ? int(rest.size()) : targetRow;
-    TrackList result = rest.mid(0, at) + moving + rest.mid(at);
-    if (result == list)
-        return false;
+    // A drop that moves nothing still stores the list back and refreshes what follows it.
+    const TrackList result = rest.mid(0, at) + moving + rest.mid(at);
     SearchTableModel::storeCurrentList(result, m_model->shownPlaylist());
     db->UpdateAutomixTracks(0);
     m_model->storeCurrentPlaylist();
@@ -311,7 +308,7 @@ bool TrackListView::moveRows(const QList<int>& rows, int targetRow)
     for (int i = 0; i < moving.size(); ++i)
         selectionModel()->select(m_model->index(at + i, 0),
                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    return true;
+    return result != list;
 }
 
 void TrackListView::sortBySection(int section)

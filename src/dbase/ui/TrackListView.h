@@ -73,7 +73,8 @@ public:
 
     // Moves the listed rows of the current track list so that the first of them lands at
     // `targetRow` of the remaining rows; a target past the end appends. Search hits are
-    // not reordered. True when the list changed.
+    // not reordered. The list is stored back and what follows it refreshed also when
+    // nothing moved. True when the list changed.
     bool moveRows(const QList<int>& rows, int targetRow);
     // Sorts by a header section: a second click on the same section reverses the order.
     void sortBySection(int section);
