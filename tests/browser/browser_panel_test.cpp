@@ -34,6 +34,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -822,6 +823,33 @@ TEST_F(Panel, TracksMenuNeedsASelectionAndOffersPlaylistEntriesOnlyThere)
             EXPECT_FALSE(e->isEnabled());
         }
     }
+}
+
+// A tool button is as large as its normal image; an image that cannot be loaded (missing,
+// or cut short though its header is whole) gives 0 by 0.
+TEST(IconButtonSize, TheNormalImageLoadedWholeGivesTheSize)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage image(40, 30, QImage::Format_ARGB32);
+    image.fill(Qt::darkCyan);
+    const QString whole = dir.filePath(QStringLiteral("whole.png"));
+    ASSERT_TRUE(image.save(whole));
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    const QString cut = dir.filePath(QStringLiteral("cut.png"));
+    QFile out(cut);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(bytes.size() - 20));
+    out.close();
+    const struct {
+        QString path;
+        QSize size;
+    } cases[] = {{whole, QSize(40, 30)}, {cut, QSize(0, 0)}, {dir.filePath(QStringLiteral("none.png")), QSize(0, 0)},
+                 {QString(), QSize(0, 0)}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IconButton(c.path, c.path, c.path, c.path).sizeHint(), c.size) << c.path.toStdString();
 }
 
 TEST(ButtonRoom, TheLessImportantButtonGivesWayAndComesBack)
