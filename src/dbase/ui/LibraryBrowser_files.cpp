@@ -88,7 +88,6 @@ void LibraryBrowser::RenameFile()
     if (!dialog.GetRenameSucceded())
         return;
     const QString newPath = track->columns[AbsolutePath];
-    m_trackTable->UpdateData();
     if (track->isSample) {
         control_value v;
         v.kind = VALUE_string;
