@@ -335,12 +335,6 @@ LibraryBrowser::LibraryBrowser(QWidget* parent, const BrowserLook& look)
     connect(db, &VPlaylistDatabase::importing_Files_finished, this, &LibraryBrowser::LoadingFilesMessageSlot);
     connect(db, &VPlaylistDatabase::update_current_tracks_table, this,
             &LibraryBrowser::received_update_current_tracks_table);
-    // A recording kept (as recorded, or its Ogg file in place of its WAV file) shows at
-    // once in the recordings' table: the folder is listed again as it is now.
-    connect(db, &VPlaylistDatabase::recordingAdded, this, [this] {
-        if (treeCategory() == CATEGORY_MIX)
-            received_update_current_tracks_table();
-    });
     connect(db, &VPlaylistDatabase::show_stop_analyze, this, &LibraryBrowser::ShowStopAnalyze);
     connect(db, &VPlaylistDatabase::hide_stop_analyze, this, &LibraryBrowser::HideStopAnalyze);
 
