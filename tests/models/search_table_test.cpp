@@ -11,7 +11,9 @@
 #include "dbase/TrackItemPainter.h"
 #include "dbase/track_comparators.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
@@ -663,6 +665,20 @@ TEST_F(TrackTable, PlaylistsStayInThePlaylistFolderAndReadBackQuotedNames)
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
+// A known track whose file changed since its File date: the table writes the new date into
+// the record, and a sort by File date goes by that date.
+TEST_F(TrackTable, ANewFileDateIsTheDateASortGoesBy)
+{
+    touchFiles(tracks);
+    const TrackPtr t = tracks.at(0);
+    t->columns[FileDate] = QDateTime(QDate(2001, 1, 1), QTime(0, 0)).toString(Qt::TextDate);
+    t->SetDates();
+    const QString date = QFileInfo(t->columns[AbsolutePath]).lastModified().toString(Qt::TextDate);
+    model->ReplaceTracks(tracks);
+    ASSERT_EQ(t->columns[FileDate], date);
+    EXPECT_EQ(t->sortKeys[FileDate], QDateTime::fromString(date, Qt::TextDate).toMSecsSinceEpoch());
+}
+
 TEST_F(TrackTable, RemoveItemRemovesExactlyTheListedRows)
 {
     const TrackList six = tracks.mid(0, 6); // P Q R S T U
@@ -671,6 +687,15 @@ TEST_F(TrackTable, RemoveItemRemovesExactlyTheListedRows)
         model->UpdateData();
         model->RemoveItem({2, 5}, flag);
         EXPECT_EQ(db->m_playlistTracks.value(0), (TrackList{six[0], six[1], six[3], six[4]})) << flag;
+        // The total follows the rows that are left.
+        model->updateTotalSeconds();
+        const int left = model->GetTotalSeconds();
+        db->m_playlistTracks.insert(0, six);
+        model->UpdateData();
+        model->updateTotalSeconds();
+        ASSERT_NE(model->GetTotalSeconds(), left);
+        model->RemoveItem({2, 5}, flag);
+        EXPECT_EQ(model->GetTotalSeconds(), left) << flag;
         model->RemoveItem({9, -1}, flag);
         EXPECT_EQ(model->rowCount(), 4);
     }
