@@ -115,8 +115,8 @@ public:
     void UpdateData();
 
     // ----- playlists ------------------------------------------------------------------------
-    // Saves the rows as a new playlist file under a plain name; the path, or an empty text
-    // when the name was refused or nothing was written.
+    // Saves the rows as a new playlist file (the library makes a file name of the name);
+    // the path, or an empty text when nothing was written.
     QString createPlaylist(const QString& name, int format, const QList<QModelIndex>& rows);
     void filterPlaylist(const QString& playlistId);
     // Empties the current table list; given a playlist file, the empty list stands for

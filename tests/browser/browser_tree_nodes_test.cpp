@@ -452,8 +452,9 @@ TEST_F(TreeRoad, ANodeOpenedWhileItsFolderIsListedOpensWhenTheListingEnds)
         // the node starts the listing, as the view's layout does).
         const QModelIndex explorer = reach({{CATEGORY_EXPLORER}});
         QModelIndex parent = explorer;
-        if (folder == other)
+        if (folder == other) {
             ASSERT_TRUE(kt::waitFor([&] { return (parent = childOf(explorer, {CATEGORY_FILE_ENTRY})).isValid(); }, 10000));
+        }
         const char* name = folder == crate ? "crate" : "other";
         QModelIndex node;
         ASSERT_TRUE(kt::waitFor([&] { return (node = childOf(parent, {CATEGORY_FOLDER, name})).isValid(); }, 10000));

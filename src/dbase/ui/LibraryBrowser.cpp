@@ -670,7 +670,7 @@ void LibraryBrowser::shufflePlaylist()
 {
     // The shown order and automix's; the playlist file keeps its order until a later
     // command writes it.
-    m_trackTable->searchModel()->shuffle();
+    m_trackTable->shuffle();
 }
 
 // ----- stored options ----------------------------------------------------------------------------

@@ -335,8 +335,9 @@ private:
     dj::dbase::TrackList selectedTracks() const;
     int treeCategory() const;
     void removeFromCurrentList(const dj::dbase::TrackList& tracks);
-    // Writes a playlist file of the given rows and shows it in every panel's tree.
-    void writePlaylistOf(const QModelIndexList& rows);
+    // Writes a playlist file of the selected rows (or of every row shown) and shows it in
+    // every panel's tree.
+    void writePlaylistOf(bool allRows);
     // The tree's current node when it is a playlist file, else invalid.
     QModelIndex currentPlaylistNode() const;
     // The tracks a move or copy acts on (the selected rows, or the current row alone) and the

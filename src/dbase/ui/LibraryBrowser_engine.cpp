@@ -469,14 +469,14 @@ QModelIndex LibraryBrowser::currentPlaylistNode() const
     return current.data(BrowserModel::BrowserCategoryRole).toInt() == CATEGORY_PLAYLIST ? current : QModelIndex();
 }
 
-void LibraryBrowser::writePlaylistOf(const QModelIndexList& rows)
+void LibraryBrowser::writePlaylistOf(bool allRows)
 {
     const std::optional<ExportChoice> choice = prompts().askExport(this, QStringLiteral("Playlist"));
     if (!choice)
         return;
     QString path;
     if (!choice->name.isEmpty()) {
-        path = m_trackTable->searchModel()->createPlaylist(choice->name, choice->format, rows);
+        path = m_trackTable->createPlaylist(choice->name, choice->format, allRows);
         if (path.isEmpty())
             sendBrowserError(tr("The playlist %1 could not be written.").arg(choice->name));
     }
@@ -498,12 +498,12 @@ void LibraryBrowser::UpdatePlaylist(const QString& path)
 
 void LibraryBrowser::CreatePlaylist()
 {
-    writePlaylistOf(m_trackTable->selectedRows());
+    writePlaylistOf(false);
 }
 
 void LibraryBrowser::SavePlaylist()
 {
-    writePlaylistOf(m_trackTable->GetVisibleIndexes());
+    writePlaylistOf(true);
 }
 
 void LibraryBrowser::clearPlaylist()
@@ -522,7 +522,7 @@ void LibraryBrowser::removeDupItem()
     const QModelIndex current = currentPlaylistNode();
     if (!current.isValid())
         return;
-    m_trackTable->searchModel()->RemoveDuplicateItems();
+    m_trackTable->RemoveDuplicateItems();
     m_trackTable->searchModel()->storePlaylist(current.data(BrowserModel::BrowserFilePathRole).toString());
 }
 

@@ -9,6 +9,7 @@
 #include "app/formats.h"
 #include "app/helpers.h"
 #include "app/nametables.h"
+#include "app/trace.h"
 #include "dbase/TrackItemPainter.h"
 #include "dbase/ui/TrackItemEditor.h"
 
@@ -135,8 +136,9 @@ void TrackListView::UpdateView(const QString& path, CATEGORY category, const QVa
     case CATEGORY_FAVORITE_FOLDER:
     case CATEGORY_RESERVED_13:
     case CATEGORY_RESERVED_24:
-        m_model->filterDir(path);
-        break;
+        filterDir(path);
+        showhideAllcolumns();
+        return;
     case CATEGORY_HISTORY:
     case CATEGORY_ITUNES:
     case CATEGORY_PLAYLISTS:
@@ -150,49 +152,48 @@ void TrackListView::UpdateView(const QString& path, CATEGORY category, const QVa
         m_model->clear();
         return;
     case CATEGORY_ITUNES_PLAYLIST:
-        m_model->ReplaceTracks(value.value<TrackList>());
-        break;
+        ReplaceTracks(value.value<TrackList>());
+        return;
     case CATEGORY_PLAYLIST:
-        m_model->LoadPlaylist(path);
-        break;
+        LoadPlaylist(path);
+        return;
     case CATEGORY_PARTY_PLAYLIST:
-        m_model->LoadPlaylist(get_party_playlist_path());
-        break;
+        LoadPlaylist(get_party_playlist_path());
+        return;
     case CATEGORY_MOST_PLAYED:
-        m_model->filterMostPlayed();
-        break;
+        filterMostPlayed();
+        return;
     case CATEGORY_LAST_ADDED:
-        m_model->filterRecentlyAdded();
-        break;
+        filterRecentlyAdded();
+        return;
     case CATEGORY_GENRE:
-        m_model->filterGenres(path);
-        break;
+        filterGenres(path);
+        return;
     case CATEGORY_HISTORY_PERIOD:
-        m_model->filterHistory(path);
-        break;
+        filterHistory(path);
+        return;
     case CATEGORY_ALL_SONGS:
-        m_model->filterAllSongs();
-        break;
+        filterAllSongs();
+        return;
     case CATEGORY_ALL_SAMPLES:
-        m_model->filterAllSamples();
-        break;
+        filterAllSamples();
+        return;
     case CATEGORY_ARTIST:
-        m_model->filterArtists(path);
-        break;
+        filterArtists(path);
+        return;
     case CATEGORY_MIX:
-        m_model->filterRecordings();
-        break;
+        filterRecordings();
+        return;
     case CATEGORY_SAMPLES:
-        m_model->filterLoopSamples();
-        break;
+        filterLoopSamples();
+        return;
     case CATEGORY_TOP_RATED:
-        m_model->filterTopRated();
-        break;
+        filterTopRated();
+        return;
     default:
         qDebug() << "unhandeled category" << int(category);
         return;
     }
-    showhideAllcolumns();
 }
 
 void TrackListView::updateTableView()
@@ -208,7 +209,127 @@ void TrackListView::SearchTrack(const QString& text, int mask)
 
 void TrackListView::filterDir(const QString& path)
 {
+    Block trace("void dj::view::TrackListView::filterDir(QString)");
     m_model->filterDir(path);
+}
+
+void TrackListView::filterArtists(const QString& artist)
+{
+    Block trace("void dj::view::TrackListView::filterArtists(QString)");
+    m_model->filterArtists(artist);
+    showhideAllcolumns();
+}
+
+void TrackListView::filterGenres(const QString& genre)
+{
+    Block trace("void dj::view::TrackListView::filterGenres(QString)");
+    m_model->filterGenres(genre);
+    showhideAllcolumns();
+}
+
+void TrackListView::filterHistory(const QString& period)
+{
+    Block trace("void dj::view::TrackListView::filterHistory(QString)");
+    m_model->filterHistory(period);
+    showhideAllcolumns();
+}
+
+void TrackListView::filterAllSongs()
+{
+    Block trace("void dj::view::TrackListView::filterAllSongs()");
+    m_model->filterAllSongs();
+    showhideAllcolumns();
+}
+
+void TrackListView::filterAllSamples()
+{
+    Block trace("void dj::view::TrackListView::filterAllSamples()");
+    m_model->filterAllSamples();
+    showhideAllcolumns();
+}
+
+void TrackListView::filterRecordings()
+{
+    Block trace("void dj::view::TrackListView::filterRecordings()");
+    m_model->filterRecordings();
+    showhideAllcolumns();
+}
+
+void TrackListView::filterLoopSamples()
+{
+    Block trace("void dj::view::TrackListView::filterLoopSamples()");
+    m_model->filterLoopSamples();
+    showhideAllcolumns();
+}
+
+void TrackListView::filterRecentlyAdded()
+{
+    Block trace("void dj::view::TrackListView::filterRecentlyAdded()");
+    m_model->filterRecentlyAdded();
+    showhideAllcolumns();
+}
+
+void TrackListView::filterMostPlayed()
+{
+    Block trace("void dj::view::TrackListView::filterMostPlayed()");
+    m_model->filterMostPlayed();
+    showhideAllcolumns();
+}
+
+void TrackListView::filterTopRated()
+{
+    m_model->filterTopRated();
+    showhideAllcolumns();
+}
+
+void TrackListView::filterPlaylist(const QString& playlistId)
+{
+    m_model->filterPlaylist(playlistId);
+    showhideAllcolumns();
+}
+
+void TrackListView::LoadPlaylist(const QString& path)
+{
+    Block trace("void dj::view::TrackListView::LoadPlaylist(QString)");
+    m_model->LoadPlaylist(path);
+    showhideAllcolumns();
+}
+
+void TrackListView::ReplaceTracks(const TrackList& tracks)
+{
+    Block trace("void dj::view::TrackListView::ReplaceTracks(dj::dbase::TrackList&)");
+    m_model->ReplaceTracks(tracks);
+    showhideAllcolumns();
+}
+
+void TrackListView::RemoveDuplicateItems()
+{
+    m_model->RemoveDuplicateItems();
+}
+
+void TrackListView::shuffle()
+{
+    m_model->shuffle();
+}
+
+void TrackListView::clearPlaylist()
+{
+    m_model->clearPlaylist();
+}
+
+bool TrackListView::renamePlaylist(const QString& path, const QString& newName)
+{
+    return m_model->renamePlaylist(path, newName);
+}
+
+void TrackListView::deletePlaylist(const QString& path)
+{
+    m_model->deletePlaylist(path);
+}
+
+QString TrackListView::createPlaylist(const QString& name, int format, bool allRows)
+{
+    return m_model->createPlaylist(name, format, allRows ? GetVisibleIndexes() : selectedRows());
 }
 
 void TrackListView::RemoveItem()

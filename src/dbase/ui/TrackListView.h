@@ -49,6 +49,28 @@ public:
     // Empties the table.
     void updateTableView();
     void filterDir(const QString& path);
+    // The model's operations of the same names; those that fill the table show the columns
+    // after their stored flags again.
+    void filterArtists(const QString& artist);
+    void filterGenres(const QString& genre);
+    void filterHistory(const QString& period);
+    void filterAllSongs();
+    void filterAllSamples();
+    void filterRecordings();
+    void filterLoopSamples();
+    void filterRecentlyAdded();
+    void filterMostPlayed();
+    void filterTopRated();
+    void filterPlaylist(const QString& playlistId);
+    void LoadPlaylist(const QString& path);
+    void ReplaceTracks(const dj::dbase::TrackList& tracks);
+    void RemoveDuplicateItems();
+    void shuffle();
+    void clearPlaylist();
+    bool renamePlaylist(const QString& path, const QString& newName);
+    void deletePlaylist(const QString& path);
+    // A playlist of the selected rows, or of every row shown (allRows); its path.
+    QString createPlaylist(const QString& name, int format, bool allRows);
     // Takes the selected rows out of the current track list (every row, for RemoveAllItems),
     // with the Control flag.
     void RemoveItem();
