@@ -322,6 +322,10 @@ private:
     void BuildDbManagementMenu();
     // The playlist menu ("&Mix now", "&Remove"), built on first use.
     void BuildMenuPlaylist();
+    // The cover goes and the create-playlist button hides when no row is selected: true.
+    bool noRowSelected(const QModelIndexList& rows);
+    // Folds a side panel away (collapse) or back, unless it is locked or so already.
+    void toggleSide(bool left, bool collapse);
     // Sets the splitter's three panes after a side toggle.
     void setSideSizes(bool left, bool collapsing);
     void showSide(bool left, bool shown);

@@ -86,12 +86,8 @@ void LibraryBrowser::TracklistItemSelected(const QModelIndex&)
     if (m_channel != 0)
         return;
     const QModelIndexList rows = m_trackTable->GetSelectedIndexes();
-    if (rows.isEmpty()) {
-        if (m_coverLabel)
-            m_coverLabel->clear();
-        TrySetButtonVisibilityWithPriority(m_createPlaylistButton, false);
+    if (noRowSelected(rows))
         return;
-    }
     if (rows.size() == 1)
         ProcessCoverForSelectedTrack(m_trackTable->currentIndex());
     const int category = treeCategory();
@@ -99,17 +95,23 @@ void LibraryBrowser::TracklistItemSelected(const QModelIndex&)
                                        category != CATEGORY_PLAYLIST && category != CATEGORY_PARTY_PLAYLIST);
 }
 
+bool LibraryBrowser::noRowSelected(const QModelIndexList& rows)
+{
+    if (!rows.isEmpty())
+        return false;
+    if (m_coverLabel)
+        m_coverLabel->clear();
+    TrySetButtonVisibilityWithPriority(m_createPlaylistButton, false);
+    return true;
+}
+
 void LibraryBrowser::ShowCreatePlaylist()
 {
     if (!m_createPlaylistButton)
         return;
     const QModelIndexList rows = m_trackTable->GetSelectedIndexes();
-    if (rows.isEmpty()) {
-        if (m_coverLabel)
-            m_coverLabel->clear();
-        TrySetButtonVisibilityWithPriority(m_createPlaylistButton, false);
+    if (noRowSelected(rows))
         return;
-    }
     if (rows.size() == 1)
         TracklistItemSelected(m_trackTable->currentIndex());
     TrySetButtonVisibilityWithPriority(m_createPlaylistButton, treeCategory() != CATEGORY_PLAYLIST);

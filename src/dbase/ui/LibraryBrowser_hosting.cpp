@@ -284,50 +284,42 @@ void LibraryBrowser::setSideSizes(bool left, bool collapsing)
         m_rightWidth = sizes.size() > 2 ? sizes.value(2) : 0;
         m_widthsTaken = true;
     }
-    const Side& side = left ? m_leftSide : m_rightSide;
     const Side& other = left ? m_rightSide : m_leftSide;
     const int mine = collapsing ? 15 : (left ? m_leftWidth : m_rightWidth);
     const int theirs = other.collapsed ? 15 : (left ? m_rightWidth : m_leftWidth);
-    Q_UNUSED(side)
     const int leftSize = left ? mine : theirs;
     const int rightSize = left ? theirs : mine;
     m_splitter->setSizes({leftSize, std::max(0, m_splitter->width() - leftSize - rightSize), rightSize});
 }
 
+void LibraryBrowser::toggleSide(bool left, bool collapse)
+{
+    Side& side = left ? m_leftSide : m_rightSide;
+    if (side.collapsed == collapse || side.locked)
+        return;
+    showSide(left, !collapse);
+    setSideSizes(left, collapse);
+    side.collapsed = collapse;
+}
+
 void LibraryBrowser::ToggleLPannelOut()
 {
-    if (m_leftSide.collapsed || m_leftSide.locked)
-        return;
-    showSide(true, false);
-    setSideSizes(true, true);
-    m_leftSide.collapsed = true;
+    toggleSide(true, true);
 }
 
 void LibraryBrowser::ToggleLPannelIn()
 {
-    if (!m_leftSide.collapsed || m_leftSide.locked)
-        return;
-    showSide(true, true);
-    setSideSizes(true, false);
-    m_leftSide.collapsed = false;
+    toggleSide(true, false);
 }
 
 void LibraryBrowser::ToggleRPannelOut()
 {
-    if (m_rightSide.collapsed || m_rightSide.locked)
-        return;
-    showSide(false, false);
-    setSideSizes(false, true);
-    m_rightSide.collapsed = true;
+    toggleSide(false, true);
 }
 
 void LibraryBrowser::ToggleRPannelIn()
 {
-    if (!m_rightSide.collapsed || m_rightSide.locked)
-        return;
-    showSide(false, true);
-    setSideSizes(false, false);
-    m_rightSide.collapsed = false;
+    toggleSide(false, false);
 }
 
 namespace {
