@@ -144,9 +144,7 @@ bool BrowserModel::DropOnPlaylist(const QModelIndex& target, const QList<QUrl>& 
         emit selectIndex(target, false);
         return true;
     }
-    const QString written = isPlainPlaylistName(m_playlistName)
-                                ? db->SavePlaylist(m_playlistFormat, m_playlistName, list, false)
-                                : QString();
+    const QString written = db->SavePlaylist(m_playlistFormat, m_playlistName, list, false);
     if (written.isEmpty()) {
         emit selectIndex(target, false);
         return true;

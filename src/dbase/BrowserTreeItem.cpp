@@ -215,16 +215,16 @@ BrowserTreeItem* BrowserTreeItem::makeChild(const QString& label, int category, 
 
 void BrowserTreeItem::registerListing(const QString& path)
 {
-    // A node that asked before under the same path stays listed once.
+    // A node is listed once for each time it asked. One whose path changed (the volumes
+    // folder of "Explorer" can) leaves its old path: the destructor finds it only under
+    // its own.
     if (!m_path.isEmpty() && m_path != path) {
         auto it = treeItemHash.find(m_path);
         if (it != treeItemHash.end())
             it.value().removeAll(this);
     }
     m_path = path;
-    QList<BrowserTreeItem*>& waiting = treeItemHash[path];
-    if (!waiting.contains(this))
-        waiting.append(this);
+    treeItemHash[path].append(this);
 }
 
 void BrowserTreeItem::populate(bool flag)
@@ -361,9 +361,9 @@ void BrowserTreeItem::populate(bool flag)
         // No content: a list without children, or a folder that does not exist (any more).
         m_populated = true;
     }
-    // A folder waiting for its listing stays populating, a favourite folder too: it shows
-    // "(Loading)" and the tree opens it once its listing is in.
-    if (!waits && (endsAtOnce(m_category) || m_populated))
+    // A folder waiting for its listing stays populating; a favourite folder does not (a
+    // further row count asks again, and each listing after the first changes nothing).
+    if ((!waits || m_category == CATEGORY_FAVORITE_FOLDER) && (endsAtOnce(m_category) || m_populated))
         m_populating = false;
 }
 

@@ -167,8 +167,9 @@ TrackList* PlaylistTableModel::GetPlaylistTracks()
 
 bool PlaylistTableModel::SavePlaylist(int format, const QString& name)
 {
-    // The name is a plain file name: no folder, "." or "..", no control character.
-    if (!isPlainPlaylistName(name))
+    // The name is joined to the playlist folder as it is: a separator in it would name a
+    // file in another folder.
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
         return false;
     const TrackList tracks = m_tracks;
     const QString base = QDir::homePath() + QStringLiteral("/My Documents/KELVRA/Playlist/") + name;

@@ -115,8 +115,8 @@ public:
     void UpdateData();
 
     // ----- playlists ------------------------------------------------------------------------
-    // Saves the rows as a new playlist file under a plain name; the path, or an empty text
-    // when the name was refused or nothing was written.
+    // Saves the rows as a new playlist file (the library makes a file name of the name);
+    // the path, or an empty text when nothing was written.
     QString createPlaylist(const QString& name, int format, const QList<QModelIndex>& rows);
     void filterPlaylist(const QString& playlistId);
     // Empties the current table list; given a playlist file, the empty list stands for
@@ -125,6 +125,8 @@ public:
     // Renames the playlist file at `path` (a plain file name in its folder); false when the
     // file could not be renamed.
     bool renamePlaylist(const QString& path, const QString& newName);
+    // The playlist file the list or the rows are the entries of was renamed.
+    void followRenamedPlaylist(const QString& path, const QString& renamed);
     // Deletes the stored playlist of the file at `path`; a table that shows it is emptied.
     void deletePlaylist(const QString& path);
     // The playlist file whose entries the current table list is (as read from it, or as
@@ -189,6 +191,8 @@ public slots:
     void updateCoverForTrack(QString path, QSize size, QVariant value);
 
 private:
+    // The debug line of each tempo comparison of a search in the shown list.
+    static void traceBpmComparisons(const TrackList& list, const QString& text, int mask);
     // What the table shows: the search hits in search mode, else the current table list.
     TrackList shownList() const;
     TrackList currentList() const;

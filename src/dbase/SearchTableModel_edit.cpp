@@ -25,8 +25,6 @@ namespace dbase {
 
 QString SearchTableModel::createPlaylist(const QString& name, int format, const QList<QModelIndex>& rows)
 {
-    if (!isPlainPlaylistName(name) || format < FormatM3U || format > FormatXSPF)
-        return QString();
     VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
     TrackList collected;
     for (const QModelIndex& i : rows) {
@@ -96,8 +94,7 @@ void SearchTableModel::filterPlaylist(const QString& playlistId)
     }
     db->m_currentTableSource.clear();
     m_shownPlaylistId = playlistId;
-    m_totalSeconds = wholeSecondsInt(list);
-    setCurrentList(list);
+    setCurrentList(list); // the total stays 0: it is not summed again here
     announceLayout();
     if (!changed.isEmpty())
         db->ProcessTracks(changed, false);
@@ -114,19 +111,20 @@ void SearchTableModel::clearPlaylist(const QString& playlistFile)
 
 bool SearchTableModel::renamePlaylist(const QString& path, const QString& newName)
 {
-    const QString source = currentListPlaylist();
-    const bool listed = VPlaylistDatabase::samePlaylistFile(source, path);
-    const bool shown = VPlaylistDatabase::samePlaylistFile(m_rowsPlaylist, path);
     const QString folder = QFileInfo(path).absoluteDir().canonicalPath();
     if (!VPlaylistDatabase::getInstance()->RenamePlaylist(path, newName))
         return false;
-    // The list and the rows stay the entries of the file under its new name.
-    const QString renamed = folder + QLatin1Char('/') + newName;
-    if (listed)
-        storeCurrentList(currentList(), renamed);
-    if (shown)
-        m_rowsPlaylist = renamed;
+    followRenamedPlaylist(path, folder + QLatin1Char('/') + newName);
     return true;
+}
+
+void SearchTableModel::followRenamedPlaylist(const QString& path, const QString& renamed)
+{
+    // The list and the rows stay the entries of the file under its new name.
+    if (VPlaylistDatabase::samePlaylistFile(currentListPlaylist(), path))
+        storeCurrentList(currentList(), renamed);
+    if (VPlaylistDatabase::samePlaylistFile(m_rowsPlaylist, path))
+        m_rowsPlaylist = renamed;
 }
 
 void SearchTableModel::deletePlaylist(const QString& path)

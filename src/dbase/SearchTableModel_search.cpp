@@ -5,9 +5,11 @@
 
 #include "app/app_settings.h"
 #include "app/nametables.h"
+#include "dbase/TrackSearch.h"
 #include "dbase/VPlaylistDatabase.h"
 #include "dbase/track_values.h"
 
+#include <QDebug>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -34,15 +36,34 @@ void SearchTableModel::SearchTrack(const QString& text, int mask)
     QString stored = QLatin1String("");
     if (!(mask != 0 && text.isEmpty())) {
         stored = text;
-        if (dj::global_settings.browser.global_search)
+        if (dj::global_settings.browser.global_search) {
             seconds = db->SearchTrack(hits, text, mask);
-        else
+        } else {
             seconds = db->SearchTrackIn(currentList(), hits, text, mask);
+            traceBpmComparisons(currentList(), text, mask);
+        }
     }
     m_searchTracks = hits;
     m_searchText = stored;
     m_searchTotalSeconds = seconds;
     showRows(shownList());
+}
+
+void SearchTableModel::traceBpmComparisons(const TrackList& list, const QString& text, int mask)
+{
+    // Each track that reaches the tempo test of a search in the shown list: the searched
+    // number, the track's tempo.
+    const TrackMatcher matcher(text, mask);
+    if (!(matcher.mask() & 0x040) || !matcher.bpmOk())
+        return;
+    const double searched = text.toDouble();
+    for (const TrackPtr& t : list) {
+        if (!t)
+            continue;
+        QMutexLocker lock(&t->mutex);
+        if (!matcher.matchesBeforeBpm(*t))
+            qDebug() << searched << t->columns[Bpm].toFloat() << "BPM";
+    }
 }
 
 // ----- smart advice -----------------------------------------------------------------------------

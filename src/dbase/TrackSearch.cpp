@@ -89,7 +89,7 @@ bool TrackMatcher::contains(QStringView field) const
     return field.contains(m_text, Qt::CaseInsensitive);
 }
 
-bool TrackMatcher::matches(const Track& t) const
+bool TrackMatcher::matchesBeforeBpm(const Track& t) const
 {
     const QVector<QString>& c = t.columns;
     if ((m_mask & 0x001) && contains(c[Title]))
@@ -102,7 +102,13 @@ bool TrackMatcher::matches(const Track& t) const
         return true;
     if ((m_mask & 0x010) && contains(c[Genre]))
         return true;
-    if ((m_mask & 0x020) && c[Year].startsWith(m_text, Qt::CaseInsensitive))
+    return (m_mask & 0x020) && c[Year].startsWith(m_text, Qt::CaseInsensitive);
+}
+
+bool TrackMatcher::matches(const Track& t) const
+{
+    const QVector<QString>& c = t.columns;
+    if (matchesBeforeBpm(t))
         return true;
     if ((m_mask & 0x040) && m_bpmOk) {
         long long whole = 0;

@@ -34,6 +34,9 @@ public:
     // The field tests on the record's texts, in bit order. The caller holds the record's
     // lock (or owns the record alone).
     bool matches(const Track& track) const;
+    // The tests before the tempo's (title to year): a record one of them finds never
+    // reaches the tempo test.
+    bool matchesBeforeBpm(const Track& track) const;
 
     // Parts of the search that the index uses.
     const QString& text() const { return m_text; }

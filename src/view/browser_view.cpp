@@ -1,16 +1,7 @@
 #include "view/browser_view.h"
 
-#include "dbase/ui/ExplorerTreeView.h"
-#include "dbase/ui/TrackListView.h"
 #include "model/browser.h"
 #include "view/skin_geometry.h"
-
-#include <QLayout>
-#include <QSlider>
-#include <QSplitter>
-#include <QTimer>
-
-#include <algorithm>
 
 namespace dj::view {
 
@@ -43,82 +34,6 @@ browser_view::browser_view(QWidget* parent, const dj::model::browser* element, Q
 void browser_view::resize_received(float x_scale, float y_scale)
 {
     setGeometry(skin_scaled_rect(m_basePos, m_baseSize, x_scale, y_scale));
-}
-
-void browser_view::showEvent(QShowEvent* event)
-{
-    LibraryBrowser::showEvent(event);
-    if (!m_fitted && channel() == 0)
-        QTimer::singleShot(0, this, &browser_view::fitColumnsOnce); // once the layout has placed the table
-}
-
-void browser_view::fitColumnsOnce()
-{
-    TrackListView* table = trackTable();
-    if (m_fitted || !table || !table->isVisible() || table->viewport()->width() <= 0)
-        return;
-    m_fitted = true;
-    // The table's scroll slider beside it shows once the rows are more than the table
-    // holds, and takes its width from the table: the columns keep clear of it from the
-    // start, so that a long folder opens without a horizontal bar.
-    int room = table->viewport()->width();
-    QWidget* panel = table->parentWidget();
-    auto* slider = panel ? panel->findChild<QSlider*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-    if (slider && slider->isHidden())
-        room -= slider->sizeHint().width();
-    table->fitColumns(room);
-}
-
-QWidget* browser_view::foldersColumn() const
-{
-    // The child of the splitter's left pane that holds the folder tree.
-    QWidget* w = treeView();
-    while (w && w->parentWidget() && w->parentWidget()->parentWidget() != splitter())
-        w = w->parentWidget();
-    return w && w->parentWidget() ? w : nullptr;
-}
-
-void browser_view::setExtended(bool on)
-{
-    auto* panes = qobject_cast<QSplitter*>(splitter());
-    if (channel() != 0 || on == m_extended || mappingEditor() || !panes)
-        return;
-    QWidget* folders = foldersColumn();
-    if (!folders)
-        return;
-    m_extended = on;
-    if (on)
-        m_normalSizes = panes->sizes();
-    folders->setVisible(!on);
-    if (searchPanel())
-        searchPanel()->setVisible(!on);
-    if (layout())
-        layout()->activate();
-    if (!on) {
-        panes->setSizes(m_normalSizes);
-        return;
-    }
-    // The left pane keeps only its tool buttons; the track list takes the rest.
-    QList<int> sizes = panes->sizes();
-    int total = 0;
-    for (int size : sizes)
-        total += size;
-    const int left = panes->indexOf(folders->parentWidget());
-    const int tracks = panes->indexOf(tracksPanel());
-    if (left < 0 || tracks < 0)
-        return;
-    const int keep = folders->parentWidget()->minimumSizeHint().width();
-    for (int& size : sizes)
-        size = 0;
-    sizes[left] = keep;
-    sizes[tracks] = std::max(0, total - keep);
-    panes->setSizes(sizes);
-}
-
-void browser_view::follow_extend(dj::AUDIOEnum property, int, QVariant)
-{
-    if (property == AUDIO_extend_browser)
-        setExtended(!m_extended);
 }
 
 } // namespace dj::view

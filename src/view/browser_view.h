@@ -6,7 +6,6 @@
 #include "dbase/ui/LibraryBrowser.h"
 
 #include <QImage>
-#include <QList>
 #include <QPoint>
 #include <QSize>
 
@@ -24,32 +23,12 @@ public:
     // What the skin element says of the panel's kind and look.
     static BrowserLook lookOf(QWidget* parent, const dj::model::browser* element);
 
-    // The extended browser: the folder column and the search column folded away, the
-    // track table across the whole panel (the main browser only).
-    bool extended() const { return m_extended; }
-    void setExtended(bool on);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
 public slots:
     void resize_received(float x_scale, float y_scale);
-    // "extend_browser" comes back from the engine as AUDIO_extend_browser: each report
-    // switches the main browser between its extended and its normal form.
-    void follow_extend(dj::AUDIOEnum property, int channel, QVariant value);
 
 private:
-    QWidget* foldersColumn() const;
-    // Once, when the main browser first shows: columns wider together than the track
-    // table narrow in proportion to fit it (never below their least widths, see
-    // TrackListView::fitColumns); the table then opens without a horizontal scroll bar.
-    void fitColumnsOnce();
-
     QSize m_baseSize;
     QPoint m_basePos;
-    bool m_extended = false;
-    bool m_fitted = false;
-    QList<int> m_normalSizes; // the splitter's panes before the browser was extended
 };
 
 } // namespace dj::view

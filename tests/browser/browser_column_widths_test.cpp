@@ -1,5 +1,5 @@
-// The track table's column widths in the whole program: the fit at the main browser's first
-// show and a width the user gave a column, over two starts on one library.
+// The track table's column widths in the whole program: a width the user gave a column, over
+// two starts on one library.
 
 #include "program_rig.h"
 
@@ -28,10 +28,9 @@ void settle()
 
 } // namespace
 
-// The columns are fitted to the table when the main browser first shows, but a width the
-// user gave a column stays as the user left it, at that start and the next, and the fit
-// stores nothing of its own.
-TEST(TrackTableWidths, AWidthTheUserGaveAColumnOutlivesTheFitAtTheNextStart)
+// The main browser opens with the stored widths; a width the user gives a column is stored
+// at once and shown again at the next start, the other columns' widths staying as stored.
+TEST(TrackTableWidths, AWidthTheUserGaveAColumnIsShownAgainAtTheNextStart)
 {
     kt::TempHome home;
     auto opened = [](rig::Program& p) -> view::TrackListView* {
@@ -57,8 +56,8 @@ TEST(TrackTableWidths, AWidthTheUserGaveAColumnOutlivesTheFitAtTheNextStart)
         ASSERT_NE(table, nullptr);
         artistStored = stored(dbase::Artist);
         QHeaderView* header = table->horizontalHeader();
-        ASSERT_EQ(artistStored.section(QLatin1Char(' '), 2, 2).toInt(), view::TrackListView::factoryWidth(dbase::Artist))
-            << "the fit stored nothing: " << artistStored.toStdString();
+        ASSERT_EQ(header->sectionSize(dbase::Artist), artistStored.section(QLatin1Char(' '), 2, 2).toInt())
+            << "the stored width is shown: " << artistStored.toStdString();
         // The user drags the title column wider than the table.
         wide = table->viewport()->width() + 200;
         header->resizeSection(dbase::Title, wide);

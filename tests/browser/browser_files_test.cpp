@@ -47,7 +47,7 @@ protected:
             lastQuestion = text;
             return answer;
         };
-        p.chooseFolder = [this](const QString&, const QString&) { return folder; };
+        p.chooseFolder = [this](QWidget*, const QString&, const QString&, int) { return folder; };
         p.askExport = [this](QWidget*, const QString& kind) -> std::optional<ExportChoice> {
             offered = kind;
             if (!typed)

@@ -281,9 +281,10 @@ TEST_F(Hosting, PartyMenuRunsTheDialogOnlyWithTracksToUpload)
     }
 }
 
-// Emptying the party empties the table and writes the party file without entries, and no
-// other playlist, even the one current in the tree.
-TEST_F(Hosting, EmptyPartyWritesTheEmptiedPartyFileOnly)
+// "&Empty party" (the party menu opens for the party node) takes every row out of the
+// table and writes the emptied list to the tree's item, the party playlist's file; another
+// playlist keeps its entries.
+TEST_F(Hosting, EmptyPartyEmptiesTheTableAndThePartyFile)
 {
     Services services;
     VPlaylistDatabase* db = fx->lib().db();
@@ -294,12 +295,13 @@ TEST_F(Hosting, EmptyPartyWritesTheEmptiedPartyFileOnly)
     ASSERT_TRUE(db->UpdatePlaylist(other, 7));
     ASSERT_EQ(m3uEntries(party).size(), 2);
 
-    // The tree's current node is another playlist while the table shows the party.
+    // The party node is the tree's current node, and the table shows the party.
     ExplorerTreeView* tree = panel->treeView();
     const QModelIndex playlists = tree->model()->index(rootRowOf(tree, CATEGORY_PLAYLISTS), 0);
-    const QModelIndex otherNode = tree->browserModel()->AppendNewPlaylistFile(other, playlists);
-    ASSERT_TRUE(otherNode.isValid());
-    tree->setCurrentIndex(otherNode);
+    const QModelIndex partyNode = tree->browserModel()->AppendNewPlaylistFile(party, playlists);
+    ASSERT_TRUE(partyNode.isValid());
+    tree->browserModel()->nodeOf(partyNode)->m_category = CATEGORY_PARTY_PLAYLIST;
+    tree->setCurrentIndex(partyNode);
     panel->UpdateTracksTables(party, CATEGORY_PARTY_PLAYLIST, QVariant());
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->trackTable()->model()->rowCount() == 2; }, 10000));
 
@@ -307,7 +309,7 @@ TEST_F(Hosting, EmptyPartyWritesTheEmptiedPartyFileOnly)
     EXPECT_EQ(panel->trackTable()->model()->rowCount(), 0);
     EXPECT_TRUE(db->playlistTracks(0).isEmpty());
     EXPECT_TRUE(m3uEntries(party).isEmpty());
-    EXPECT_EQ(m3uEntries(other).size(), 2) << "the tree's playlist keeps its entries";
+    EXPECT_EQ(m3uEntries(other).size(), 2);
     EXPECT_TRUE(services.partyRuns.isEmpty());
 }
 

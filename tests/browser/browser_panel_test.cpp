@@ -5,6 +5,7 @@
 #include "browser_support.h"
 
 #include "app/app_settings.h"
+#include "app/MessageBoxProvider.h"
 #include "app/settings_manager.h"
 #include "app/bus/AutomixOptions.h"
 #include "app/bus/UIDJError.h"
@@ -15,17 +16,25 @@
 #include "dbase/BrowserTreeItem.h"
 #include "dbase/ui/ExplorerTreeView.h"
 #include "dbase/ui/IconButton.h"
+#include "dbase/ui/TrackItemDelegate.h"
 #include "dbase/ui/TrackListView.h"
 
 #include <QAction>
+#include <QMessageBox>
+#include <QApplication>
 #include <QResizeEvent>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QPointer>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -199,18 +208,30 @@ TEST_F(Panel, FocusSwitchReportsTheSideTwice)
 TEST_F(Panel, TheSettingsGenreColoursGoIntoTheLibrarysColours)
 {
     VPlaylistDatabase* db = fx->lib().db();
+    const auto before = global_settings.browser.genre_colors;
+    // Four or fewer: they join the library's colours, opaque; a name that is no colour
+    // gives black.
     db->m_genreColors.insert(QStringLiteral("Polka"), QColor(Qt::red));
     db->m_genreColors.insert(QStringLiteral("House"), QColor(Qt::blue));
-    const auto before = global_settings.browser.genre_colors;
     global_settings.browser.genre_colors = {{QStringLiteral("House"), QStringLiteral("#80112233")},
                                             {QStringLiteral("Techno"), QStringLiteral("#00ff00")},
                                             {QStringLiteral("Dub"), QStringLiteral("no colour")}};
     panel->received_settings_changed(SETTINGS_BROWSER);
-    global_settings.browser.genre_colors = before;
     EXPECT_EQ(db->m_genreColors.value(QStringLiteral("Polka")), QColor(Qt::red)) << "a genre the settings lack keeps its colour";
     EXPECT_EQ(db->m_genreColors.value(QStringLiteral("House")), QColor(0x11, 0x22, 0x33)) << "opaque";
     EXPECT_EQ(db->m_genreColors.value(QStringLiteral("Techno")), QColor(0, 255, 0));
-    EXPECT_FALSE(db->m_genreColors.contains(QStringLiteral("Dub")));
+    EXPECT_EQ(db->m_genreColors.value(QStringLiteral("Dub")), QColor(0, 0, 0));
+    // Five: the library's map holds exactly those five afterwards.
+    global_settings.browser.genre_colors = {{QStringLiteral("A"), QStringLiteral("#010101")},
+                                            {QStringLiteral("B"), QStringLiteral("#020202")},
+                                            {QStringLiteral("C"), QStringLiteral("#030303")},
+                                            {QStringLiteral("D"), QStringLiteral("#040404")},
+                                            {QStringLiteral("E"), QStringLiteral("#050505")}};
+    panel->received_settings_changed(SETTINGS_BROWSER);
+    global_settings.browser.genre_colors = before;
+    QStringList genres = db->m_genreColors.keys();
+    genres.sort();
+    EXPECT_EQ(genres, (QStringList{"A", "B", "C", "D", "E"}));
 }
 
 // The check panel takes the tracks panel's place; "Back" gives the tracks panel the width
@@ -278,6 +299,29 @@ TEST_F(Panel, AutomixStateRenamesTheEntries)
     EXPECT_FALSE(panel->continueAutomixAction()->isVisible());
     panel->received_audio_property_changed(AUDIO_automix_state, 0, 0);
     EXPECT_EQ(panel->automixAction()->text(), QStringLiteral("Start Automix"));
+}
+
+// The automix button, without pictures and in no layout, stands at the panel's top left
+// corner when the panel is first shown: a click there starts automix on the panel's channel.
+// The first category switch hides it for good.
+TEST_F(Panel, TheAutomixButtonAtTheTopLeftStartsAutomixUntilTheFirstSwitch)
+{
+    panel->resize(900, 400);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    const QPoint corner(5, 5);
+    QWidget* hit = panel->childAt(corner);
+    ASSERT_EQ(hit, panel->automixButton());
+    EXPECT_GT(hit->width(), 5);
+    EXPECT_GT(hit->height(), 5);
+    rec->clear();
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(panel.get(), corner));
+    ASSERT_EQ(rec->of(UI_automix).size(), 1);
+    EXPECT_EQ(rec->of(UI_automix).first().channel, 0);
+
+    panel->UpdateTracksTables(QStringLiteral("/x"), CATEGORY_ALL_SONGS, QVariant());
+    EXPECT_TRUE(panel->automixButton()->isHidden());
+    EXPECT_NE(panel->childAt(corner), panel->automixButton());
 }
 
 // A deck reports its track; the best song for the other deck is the one that mixes best,
@@ -368,6 +412,174 @@ TEST_F(Panel, MixingATrackChecksItsFileAndAutomix)
     EXPECT_EQ(a->mixAdviceCount, before + 2);
 }
 
+// The create-playlist button shows while tracks are selected outside a playlist; with no
+// selection it hides and the cover goes.
+TEST_F(Panel, ShowCreatePlaylistFollowsTheSelectionAndThePlaylistNode)
+{
+    panel->coverLabel()->setPixmap(QPixmap(10, 10));
+    panel->trackTable()->clearSelection();
+    panel->ShowCreatePlaylist();
+    EXPECT_TRUE(panel->createPlaylistButton()->isHidden());
+    EXPECT_TRUE(panel->coverLabel()->pixmap().isNull());
+    panel->trackTable()->selectRow(1);
+    panel->ShowCreatePlaylist();
+    EXPECT_FALSE(panel->createPlaylistButton()->isHidden()) << "the current node is no playlist";
+    const QString set = fx->lib().home() + QStringLiteral("/Documents/KELVRA 18/Playlist/Set.m3u");
+    lt::makeFile(set);
+    ASSERT_TRUE(panel->treeView()->AddPlaylist(set, false).isValid());
+    ASSERT_EQ(panel->treeView()->GetCurrentCategory(), int(CATEGORY_PLAYLIST));
+    panel->trackTable()->selectRow(2);
+    panel->ShowCreatePlaylist();
+    EXPECT_TRUE(panel->createPlaylistButton()->isHidden()) << "a playlist node is current";
+}
+
+// HighlightPlayingTrack puts a new row delegate in place: a path in the table marks its row,
+// an empty path marks none.
+TEST_F(Panel, HighlightPlayingTrackMarksTheTracksRowWithANewDelegate)
+{
+    TrackListView* table = panel->trackTable();
+    panel->resize(900, 400);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    const QColor mark(16, 78, 139);
+    auto marked = [&](int r) {
+        const QImage shot = table->viewport()->grab().toImage();
+        const QRect cell = table->visualRect(table->model()->index(r, Title));
+        return QColor(shot.pixel(cell.center().x(), cell.top() + 1)) == mark;
+    };
+    const QPointer<dbase::TrackItemDelegate> first = table->GetTrackItemDelagate();
+    table->HighlightPlayingTrack(b->columns[AbsolutePath]);
+    EXPECT_TRUE(first.isNull()) << "the old delegate goes";
+    EXPECT_EQ(table->itemDelegate(), table->GetTrackItemDelagate());
+    EXPECT_TRUE(marked(1));
+    EXPECT_FALSE(marked(0));
+    table->HighlightPlayingTrack(QString());
+    EXPECT_FALSE(marked(1));
+}
+
+// The panel's declared members that no signal reaches: a playlist entry loads its track on
+// the panel's channel (an entry without a path nothing), the playlist menu holds "&Mix now"
+// and "&Remove", "Extend Browser" sends "extend_browser" on channel 0, and the
+// not-implemented commands say so on the critical stream and in a box.
+TEST_F(Panel, DeclaredCommandsLoadMixExtendOrSayTheyAreNotImplemented)
+{
+    rec->clear();
+    panel->PlayPlaylistFile(QModelIndex());
+    EXPECT_TRUE(rec->of(UI_load).isEmpty());
+    panel->PlayPlaylistFile(row(2));
+    ASSERT_EQ(rec->of(UI_load).size(), 1);
+    EXPECT_EQ(rec->of(UI_load).first().value.text, c->columns[AbsolutePath]);
+    EXPECT_EQ(rec->of(UI_load).first().channel, 0);
+
+    QTimer::singleShot(0, [] {
+        if (QWidget* menu = QApplication::activePopupWidget())
+            menu->close();
+    });
+    panel->MenuPlaylist(QPoint());
+    ASSERT_NE(panel->playlistMenu(), nullptr);
+    QStringList entries;
+    for (QAction* a : panel->playlistMenu()->actions())
+        entries << a->text();
+    EXPECT_EQ(entries, (QStringList{"&Mix now", "&Remove"}));
+
+    rec->clear();
+    panel->ExtendBrowser();
+    ASSERT_EQ(rec->of(UI_extend_browser).size(), 1);
+    EXPECT_EQ(rec->of(UI_extend_browser).first().channel, 0);
+
+    QStringList boxes;
+    MessageBoxProvider::setRunner([&boxes](QMessageBox& box) {
+        boxes << box.text();
+        return int(QMessageBox::Ok);
+    });
+    static QStringList critical;
+    critical.clear();
+    const QtMessageHandler before = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& t) {
+        if (type == QtCriticalMsg)
+            critical << t;
+    });
+    panel->TitleFromTag();
+    panel->RepeatSong();
+    qInstallMessageHandler(before);
+    MessageBoxProvider::setRunner({});
+    EXPECT_EQ(boxes, (QStringList{"Not implemented", "Not implemented"}));
+    EXPECT_EQ(critical, (QStringList{"NOT-IMPLEMENTED:  void dj::view::browser_view::TitleFromTag()",
+                                     "NOT-IMPLEMENTED:  void dj::view::browser_view::RepeatSong()"}));
+}
+
+// The side panels start locked: a toggle changes nothing; unlocked, the left side folds to
+// 15 pixels with its widgets hidden and comes back at the width it had; locked again, it
+// stays as it is.
+TEST_F(Panel, ASidePanelFoldsOnlyOnceUnlocked)
+{
+    panel->resize(1000, 400);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    auto* panes = qobject_cast<QSplitter*>(panel->splitter());
+    ASSERT_NE(panes, nullptr);
+    const int before = panes->sizes().value(0);
+    ASSERT_GT(before, 15);
+    panel->ToggleLPannelOut();
+    EXPECT_EQ(panes->sizes().value(0), before) << "locked";
+    panel->clickLLock();
+    panel->ToggleLPannelOut();
+    EXPECT_EQ(panes->sizes().value(0), 15);
+    EXPECT_FALSE(panel->treeView()->isVisible());
+    panel->ToggleLPannelOut(); // folded already
+    EXPECT_EQ(panes->sizes().value(0), 15);
+    panel->ToggleLPannelIn();
+    EXPECT_EQ(panes->sizes().value(0), before);
+    EXPECT_TRUE(panel->treeView()->isVisible());
+    panel->clickLLock();
+    panel->ToggleLPannelOut();
+    EXPECT_EQ(panes->sizes().value(0), before);
+}
+
+// "&Manual Edit" leaves the typed tempo in the shared record as typed; nothing is sent.
+TEST_F(Panel, ManualEditLeavesTheTypedTempoInTheRecord)
+{
+    panel->trackTable()->setCurrentIndex(row(1));
+    rec->clear();
+    {
+        bt::ModalAnswers answers({[](QWidget* d) {
+            auto* edit = d->findChild<QLineEdit*>();
+            ASSERT_NE(edit, nullptr);
+            edit->setText(QStringLiteral("128.50"));
+            qobject_cast<QDialog*>(d)->accept();
+        }});
+        panel->ManualEditBPM();
+        EXPECT_EQ(answers.pending(), 0);
+    }
+    EXPECT_EQ(b->columns[Bpm], QStringLiteral("128.50"));
+    EXPECT_TRUE(rec->sent.isEmpty());
+}
+
+// A tree deletion request tells the other panels (by the favourite's id) and deletes nothing
+// in this panel; while a mapping is learned it only goes to the learning editor.
+TEST_F(Panel, ATreeDeletionRequestIsBroadcastAndDeletesNothingHere)
+{
+    const QString dir = QDir(fx->lib().music()).filePath(QStringLiteral("fav"));
+    QDir().mkpath(dir);
+    ASSERT_TRUE(panel->addFavorite(dir));
+    ExplorerTreeView* tree = panel->treeView();
+    const QModelIndex node = tree->model()->index(tree->model()->rowCount() - 1, 0);
+    const QString id = tree->browserModel()->nodeOf(node)->m_id;
+    rec->clear();
+    panel->deleteTreeItem(node, false);
+    ASSERT_EQ(rec->of(UI_browser_deleteitem).size(), 1);
+    EXPECT_EQ(rec->of(UI_browser_deleteitem).first().value.extra.toStringList().value(0), id);
+    EXPECT_FALSE(rec->of(UI_browser_deleteitem).first().value.temporary);
+    EXPECT_TRUE(tree->favoriteIndex(id).isValid());
+    global_settings.setLearnMode(true);
+    rec->clear();
+    panel->deleteTreeItem(node, false);
+    global_settings.setLearnMode(false);
+    EXPECT_TRUE(rec->of(UI_browser_deleteitem).isEmpty());
+    ASSERT_EQ(rec->learned.size(), 1);
+    EXPECT_EQ(rec->learned.first().action, UI_browser_deleteitem);
+    EXPECT_TRUE(tree->favoriteIndex(id).isValid());
+}
+
 TEST_F(Panel, PlayedTrackShowsTheClearButtonOnlyForAnExistingFile)
 {
     panel->received_audio_property_changed(AUDIO_track_played, 1, QStringLiteral("/nowhere/x.wav"));
@@ -407,6 +619,25 @@ TEST_F(Panel, CategorySwitchSendsOneUpdateAndShowsItsButtons)
     EXPECT_TRUE(rec->of(UI_update_all_tracks_tables).isEmpty());
     EXPECT_EQ(rec->learned.size(), 1);
     EXPECT_GE(rec->of(UI_browser_displayTracks_number_duration).size(), 1);
+}
+
+// The category switch clears the cover of the main browser's channel only: a full browser
+// placed on another channel keeps its picture.
+TEST(PanelCover, TheSwitchClearsTheCoverOnChannelZeroOnly)
+{
+    bt::Fixture fx;
+    for (int channel : {0, 3}) {
+        SCOPED_TRACE(channel);
+        view::BrowserLook look = bt::fullLook();
+        look.channel = channel;
+        LibraryBrowser p(nullptr, look);
+        ASSERT_NE(p.coverLabel(), nullptr);
+        QPixmap cover(20, 20);
+        cover.fill(Qt::red);
+        p.coverLabel()->setPixmap(cover);
+        p.UpdateTracksTables(QStringLiteral("/x"), CATEGORY_ALL_SONGS, QVariant());
+        EXPECT_EQ(p.coverLabel()->pixmap().isNull(), channel == 0);
+    }
 }
 
 // "update all tracks tables" has every panel, the sender too, show the chosen node.
@@ -557,6 +788,15 @@ TEST_F(Panel, DragReorderAndDropBelowTheLastRowAppends)
     EXPECT_TRUE(panel->trackTable()->moveRows({0}, -1));
     EXPECT_EQ(shownTitles(), (QStringList{"c ünïcode name", "a kick", "d", "b snare"}));
     EXPECT_EQ(fx->lib().db()->playlistTracks(0).first(), c);
+    // A drop that moves nothing, or names no row, still stores the list and refreshes the
+    // table.
+    for (const QList<int>& rows : {QList<int>{1}, QList<int>{}}) {
+        QSignalSpy changed(panel->trackTable()->model(), &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(panel->trackTable()->model(), &QAbstractItemModel::modelReset);
+        EXPECT_FALSE(panel->trackTable()->moveRows(rows, 1));
+        EXPECT_GT(changed.size() + reset.size(), 0);
+        EXPECT_EQ(shownTitles(), (QStringList{"c ünïcode name", "a kick", "d", "b snare"}));
+    }
 }
 
 TEST_F(Panel, HeaderClickSortsAndAgainReverses)
@@ -583,6 +823,33 @@ TEST_F(Panel, TracksMenuNeedsASelectionAndOffersPlaylistEntriesOnlyThere)
             EXPECT_FALSE(e->isEnabled());
         }
     }
+}
+
+// A tool button is as large as its normal image; an image that cannot be loaded (missing,
+// or cut short though its header is whole) gives 0 by 0.
+TEST(IconButtonSize, TheNormalImageLoadedWholeGivesTheSize)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage image(40, 30, QImage::Format_ARGB32);
+    image.fill(Qt::darkCyan);
+    const QString whole = dir.filePath(QStringLiteral("whole.png"));
+    ASSERT_TRUE(image.save(whole));
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    const QString cut = dir.filePath(QStringLiteral("cut.png"));
+    QFile out(cut);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(bytes.size() - 20));
+    out.close();
+    const struct {
+        QString path;
+        QSize size;
+    } cases[] = {{whole, QSize(40, 30)}, {cut, QSize(0, 0)}, {dir.filePath(QStringLiteral("none.png")), QSize(0, 0)},
+                 {QString(), QSize(0, 0)}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IconButton(c.path, c.path, c.path, c.path).sizeHint(), c.size) << c.path.toStdString();
 }
 
 TEST(ButtonRoom, TheLessImportantButtonGivesWayAndComesBack)
@@ -842,14 +1109,72 @@ TEST(Tree, ControllerStepsOutOfAListPassOverAHiddenTopLevelRow)
     tree->UpdateSettings();
 }
 
-TEST(Tree, EveryFolderCheckIsTakenAndADroppedOrGoneFolderIsLeftAlone)
+// The controller's steps through the top rows go by the rows the tree has: after the last
+// favourite was removed, a step down from the row now last finds no row below it and the
+// tree keeps its current node.
+TEST(Tree, AStepBelowTheLastTopRowAfterAFavouriteWentKeepsTheCurrentNode)
+{
+    bt::Fixture fx;
+    LibraryBrowser panel(nullptr, bt::fullLook());
+    ExplorerTreeView* tree = panel.treeView();
+    QAbstractItemModel* m = tree->model();
+    panel.FocusChanged(true);
+    for (const char* name : {"fav one", "fav two"}) {
+        const QString dir = QDir(fx.lib().music()).filePath(QString::fromLatin1(name));
+        QDir().mkpath(dir);
+        ASSERT_TRUE(panel.addFavorite(dir));
+    }
+    const int rows = m->rowCount();
+    tree->setCurrentIndex(m->index(rows - 1, 0));
+    ASSERT_TRUE(tree->DeleteFavoriteFolder(QModelIndex()));
+    ASSERT_EQ(m->rowCount(), rows - 1);
+    const QModelIndex last = m->index(rows - 2, 0);
+    tree->setCurrentIndex(last);
+    EXPECT_EQ(tree->GetNextVisibleIndex(last.row(), false), -1);
+    panel.received_audio_property_changed(AUDIO_browser_up_down, 0, 1);
+    EXPECT_EQ(tree->currentIndex(), last);
+    EXPECT_EQ(tree->GetNextVisibleIndex(0, true), -1);
+}
+
+// A step up onto an open folder that has no children lands on that folder: the tree keeps a
+// current node, and the next step moves on from there.
+TEST(Tree, AStepUpOntoAnOpenEmptyFolderLandsOnIt)
+{
+    bt::Fixture fx;
+    LibraryBrowser panel(nullptr, bt::fullLook());
+    ExplorerTreeView* tree = panel.treeView();
+    QAbstractItemModel* m = tree->model();
+    panel.FocusChanged(true);
+    for (const char* name : {"empty crate", "last crate"}) {
+        const QString dir = QDir(fx.lib().music()).filePath(QString::fromLatin1(name));
+        QDir().mkpath(dir);
+        ASSERT_TRUE(panel.addFavorite(dir));
+    }
+    const QModelIndex empty = m->index(m->rowCount() - 2, 0);
+    const QModelIndex last = m->index(m->rowCount() - 1, 0);
+    tree->expand(empty);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->browserModel()->nodeOf(empty)->m_populated; }, 10000));
+    ASSERT_TRUE(tree->isExpanded(empty));
+    ASSERT_EQ(m->rowCount(empty), 0);
+    tree->setCurrentIndex(last);
+    panel.received_audio_property_changed(AUDIO_browser_up_down, 0, -1);
+    EXPECT_EQ(tree->currentIndex(), empty);
+    panel.received_audio_property_changed(AUDIO_browser_up_down, 0, -1);
+    EXPECT_EQ(tree->currentIndex(), m->index(empty.row() - 1, 0));
+}
+
+// Only the newest folder check answers: of two started together the first is not taken. A
+// changed folder is listed again when next shown, a folder that is gone keeps its listing,
+// and a node removed before its answer comes is left alone.
+TEST(Tree, TheNewestFolderCheckAnswersAndAGoneOrDroppedFolderIsLeftAlone)
 {
     bt::Fixture fx;
     LibraryBrowser panel(nullptr, bt::fullLook());
     ExplorerTreeView* tree = panel.treeView();
     BrowserModel* model = tree->browserModel();
     QStringList ids;
-    for (const char* name : {"crate a", "crate b", "crate c"}) {
+    QList<BrowserTreeItem*> nodes;
+    for (const char* name : {"crate a", "crate b", "crate c", "crate d"}) {
         const QString dir = QDir(fx.lib().music()).filePath(QString::fromLatin1(name));
         QDir().mkpath(dir);
         ASSERT_TRUE(panel.addFavorite(dir));
@@ -858,27 +1183,27 @@ TEST(Tree, EveryFolderCheckIsTakenAndADroppedOrGoneFolderIsLeftAlone)
         node->m_populated = true;
         node->m_lastModified = QDateTime(QDate(2001, 1, 1), QTime(0, 0)); // the folder changed since
         ids << node->m_id;
+        nodes << node;
     }
-    // The second folder is gone: it keeps its listing.
+    auto checked = [&](const QString& id) { tree->checkFolder(tree->favoriteIndex(id)); };
+    // a, then c: only c's answer is taken.
+    checked(ids.at(0));
+    checked(ids.at(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !nodes.at(2)->m_populated; }, 10000));
+    QTest::qWait(50);
+    EXPECT_TRUE(nodes.at(0)->m_populated) << "the earlier check's answer is not taken";
+    // b is gone: it keeps its listing.
     QDir(QDir(fx.lib().music()).filePath(QStringLiteral("crate b"))).removeRecursively();
-    QSignalSpy checked(tree, &ExplorerTreeView::folderChecked);
-    for (const QString& id : ids)
-        tree->checkFolder(tree->favoriteIndex(id));
-    // The third node goes before its answer comes.
-    ASSERT_TRUE(tree->DeleteFavoriteFolder(ids.at(2)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->pendingFolderChecks() == 0; }, 10000));
-    ASSERT_EQ(checked.size(), 3);
-    int changedLive = 0, dropped = 0;
-    for (const QList<QVariant>& answer : checked) {
-        const auto index = answer.at(0).value<QPersistentModelIndex>();
-        if (!index.isValid())
-            ++dropped;
-        else if (answer.at(1).toBool())
-            ++changedLive;
-    }
-    EXPECT_EQ(changedLive, 1);
-    EXPECT_EQ(dropped, 1);
-    EXPECT_TRUE(model->nodeOf(tree->favoriteIndex(ids.at(1)))->m_populated);
+    const int waiting = tree->pendingFolderChecks();
+    checked(ids.at(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->pendingFolderChecks() == waiting; }, 10000));
+    EXPECT_TRUE(nodes.at(1)->m_populated);
+    // d goes before its answer comes.
+    checked(ids.at(3));
+    ASSERT_TRUE(tree->DeleteFavoriteFolder(ids.at(3)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->pendingFolderChecks() == waiting; }, 10000));
+    EXPECT_TRUE(nodes.at(0)->m_populated);
+    EXPECT_TRUE(nodes.at(1)->m_populated);
 }
 
 TEST(Tree, QuickSelectionsMakeOneRequest)

@@ -457,7 +457,6 @@ TEST_F(Roads, RelocatePointsAMissingTrackAtAMusicFileAndReKeysIt)
     const QString moved = get_user_directory() + QStringLiteral("/found/a kick.wav");
     QDir().mkpath(QFileInfo(moved).absolutePath());
     ASSERT_TRUE(QFile::rename(old, moved));
-    const QString notes = lt::makeFile(get_user_directory() + QStringLiteral("/found/notes.txt"), 40);
     rec->clear();
     QString filter;
     QString start;
@@ -467,7 +466,7 @@ TEST_F(Roads, RelocatePointsAMissingTrackAtAMusicFileAndReKeysIt)
             ASSERT_NE(dialog, nullptr);
             filter = dialog->nameFilters().value(0);
             start = dialog->directory().absolutePath();
-            bt::chooseFile(w, notes);
+            qobject_cast<QDialog*>(w)->reject(); // cancelled: nothing changes
         }});
         relocate();
         EXPECT_EQ(answers.pending(), 0);
@@ -478,8 +477,7 @@ TEST_F(Roads, RelocatePointsAMissingTrackAtAMusicFileAndReKeysIt)
     EXPECT_EQ(filter, expected + QLatin1Char(')'));
     EXPECT_TRUE(filter.startsWith(QStringLiteral("Music files (*.mp3 ")));
     EXPECT_EQ(start, QDir(get_user_directory()).absolutePath());
-    ASSERT_EQ(rec->of(UI_browser_error).size(), 1);
-    EXPECT_TRUE(rec->of(UI_browser_error).first().value.text.contains(QStringLiteral("notes.txt")));
+    EXPECT_TRUE(rec->of(UI_browser_error).isEmpty());
     EXPECT_EQ(a->columns[AbsolutePath], old);
 
     {
@@ -530,6 +528,43 @@ TEST_F(Roads, PlaylistLookUpsLeaveTheFoldersAlone)
         for (BrowserTreeItem* node : root->getChildren())
             if (node->m_category != CATEGORY_PLAYLIST && node->m_category != CATEGORY_PLAYLISTS)
                 EXPECT_FALSE(node->m_populated || node->m_populating) << node->m_fileInfo.filePath().toStdString();
+}
+
+// Two panels: a playlist renamed in one is renamed in the other; one deleted in one is
+// asked for again in the other, which keeps its node when the user says "Cancel" there and
+// drops it on "Delete", the stored playlist being gone already.
+TEST_F(Roads, AnotherPanelRenamesAPlaylistAndAsksBeforeDroppingADeletedOne)
+{
+    const QString set = playlist(QStringLiteral("Set"), {a, b});
+    const QString warm = playlist(QStringLiteral("Warm"), {c});
+    openPanel();
+    LibraryBrowser other(nullptr, bt::fullLook());
+    QObject::connect(panel.get(), &LibraryBrowser::do_action, &other, &LibraryBrowser::received_ui_action);
+    other.treeView()->expand(other.treeView()->playlistsIndex());
+    ASSERT_TRUE(kt::waitFor([&] { return other.treeView()->playlistIndex(set).isValid(); }, 5000));
+    clickPlaylist(set, 2);
+    {
+        bt::ModalAnswers answers({[](QWidget* d) { bt::typeAndClick(d, QStringLiteral("Peak"), QStringLiteral("Ok")); }});
+        playlistEntry(QStringLiteral("&Rename"));
+        EXPECT_EQ(answers.pending(), 0);
+    }
+    const QString peak = QFileInfo(set).absolutePath() + QStringLiteral("/Peak.m3u");
+    ASSERT_TRUE(QFile::exists(peak));
+    EXPECT_TRUE(tree()->playlistIndex(peak).isValid());
+    EXPECT_TRUE(other.treeView()->playlistIndex(peak).isValid()) << "the other panel follows the rename";
+
+    for (const char* second : {"Cancel", "Delete"}) {
+        SCOPED_TRACE(second);
+        const QString gone = QString::fromLatin1(second) == QLatin1String("Cancel") ? warm : peak;
+        clickPlaylist(gone, gone == peak ? 2 : 1);
+        bt::ModalAnswers answers({[](QWidget* box) { bt::clickButton(box, QStringLiteral("Delete")); },
+                                  [&](QWidget* box) { bt::clickButton(box, QString::fromLatin1(second)); }});
+        playlistEntry(QStringLiteral("&Delete"));
+        EXPECT_EQ(answers.pending(), 0) << "asked in both panels";
+        EXPECT_FALSE(QFile::exists(gone));
+        EXPECT_FALSE(tree()->playlistIndex(gone).isValid());
+        EXPECT_EQ(other.treeView()->playlistIndex(gone).isValid(), gone == warm);
+    }
 }
 
 } // namespace

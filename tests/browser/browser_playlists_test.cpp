@@ -7,6 +7,7 @@
 #include "dbase/VPlaylistDatabase.h"
 #include "dbase/ui/ExportFormatPopup.h"
 #include "dbase/ui/PlaylistView.h"
+#include "dbase/ui/TrackItemDelegate.h"
 #include "dbase/BrowserModel.h"
 #include "dbase/ui/ExplorerTreeView.h"
 #include "dbase/workers/PlaylistFile.h"
@@ -218,6 +219,8 @@ TEST(TemporaryPlaylist, DropsAppendFilesAndADoubleClickMarksThePlayedRow)
     PlaylistView v(nullptr);
     v.resize(600, 300);
     v.show();
+    // The view's own painting until a double click puts a track-row delegate in place.
+    EXPECT_EQ(qobject_cast<dj::dbase::TrackItemDelegate*>(v.itemDelegate()), nullptr);
     ASSERT_TRUE(Dropped(QList<QUrl>{url(a), url(b)}).drop(v, 5));
     // Files from elsewhere are appended wherever they fall; a file not in the library is no row.
     ASSERT_TRUE(Dropped(QList<QUrl>{url(c), QUrl::fromLocalFile(QStringLiteral("/nowhere/x.wav"))}).drop(v, 1));
@@ -241,6 +244,7 @@ TEST(TemporaryPlaylist, DropsAppendFilesAndADoubleClickMarksThePlayedRow)
     QTest::mouseDClick(v.viewport(), Qt::LeftButton, Qt::NoModifier, row2.center());
     EXPECT_EQ(clicked.size(), 1);
     EXPECT_EQ(v.highlightedRow(), 2);
+    EXPECT_NE(qobject_cast<dj::dbase::TrackItemDelegate*>(v.itemDelegate()), nullptr);
     // A double click below the rows marks nothing.
     QTest::mouseDClick(v.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, v.viewport()->height() - 2));
     EXPECT_EQ(clicked.size(), 1);

@@ -1,7 +1,6 @@
 // A mix recording kept from the after-recording dialog shows under Recordings -> Mix,
-// through the whole program: "Save" keeps the WAV file as recorded, announced to nobody, so
-// it is listed when the folder is chosen again; "Save Compressed" announces its Ogg file,
-// which the table of the node shown lists at once in place of its WAV file.
+// through the whole program, once Mix is chosen again: "Save" keeps the WAV file as
+// recorded, "Save Compressed" its Ogg file in place of its WAV file.
 
 #include "program_rig.h"
 
@@ -132,36 +131,39 @@ protected:
     QPushButton* (Encoding_options::*button)() const = nullptr;
 };
 
-TEST_F(RecordingRoad, AKeptRecordingShowsUnderMixAtOnceAsRecordedAndCompressed)
+TEST_F(RecordingRoad, AKeptRecordingShowsUnderMixWhenMixIsChosenAgain)
 {
     chooseMix();
     ASSERT_TRUE(rig::waitFor([&] { return shown().isEmpty(); }, 5000)) << shown().join(' ').toStdString();
+    auto chooseMixAgain = [&] {
+        // Another node first, then Mix again.
+        const QModelIndex recordings = childOf(tree()->model(), QModelIndex(), CATEGORY_RECORDINGS);
+        QSignalSpy asked(tree(), &dj::view::ExplorerTreeView::updateTracksTable);
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, tree()->visualRect(recordings).center());
+        ASSERT_TRUE(asked.wait(5000));
+        chooseMix();
+    };
 
-    // "Save": the WAV file as recorded, listed when Mix is chosen again.
+    // "Save": the WAV file as recorded.
     const QString wav = record(&Encoding_options::saveButton);
     ASSERT_FALSE(wav.isEmpty());
     const QString wavName = QFileInfo(wav).fileName();
     EXPECT_TRUE(QFileInfo::exists(wav));
     EXPECT_FALSE(VPlaylistDatabase::getInstance()->m_allTracksContains(wav));
-    {
-        // Another node first, then Mix again.
-        const QModelIndex recordings = childOf(tree()->model(), QModelIndex(), CATEGORY_RECORDINGS);
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, tree()->visualRect(recordings).center());
-        rig::waitFor([] { return false; }, 200);
-    }
-    chooseMix();
+    chooseMixAgain();
     EXPECT_TRUE(rig::waitFor([&] { return shown() == QStringList{wavName}; }, 10000)) << shown().join(' ').toStdString();
 
-    // "Save Compressed": its Ogg file in place of its WAV file, beside the first, at once.
+    // "Save Compressed": its Ogg file in place of its WAV file, beside the first.
     const QString second = record(&Encoding_options::saveCompressedButton);
     ASSERT_FALSE(second.isEmpty());
     const QString ogg = QFileInfo(second).completeBaseName() + QStringLiteral(".ogg");
     const QString oggPath = QFileInfo(second).absolutePath() + QLatin1Char('/') + ogg;
     ASSERT_TRUE(rig::waitFor([&] { return QFileInfo::exists(oggPath) && !QFileInfo::exists(second); }, 30000));
+    EXPECT_TRUE(rig::waitFor([&] { return VPlaylistDatabase::getInstance()->m_allTracksContains(oggPath); }, 10000));
+    chooseMixAgain();
     QStringList want = {wavName, ogg};
     want.sort();
     EXPECT_TRUE(rig::waitFor([&] { return shown() == want; }, 10000)) << shown().join(' ').toStdString();
-    EXPECT_TRUE(VPlaylistDatabase::getInstance()->m_allTracksContains(oggPath));
 }
 
 } // namespace

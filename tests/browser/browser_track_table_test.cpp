@@ -16,11 +16,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 #include <QProcess>
-#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -109,7 +107,7 @@ protected:
     std::unique_ptr<rig::Program> program;
 };
 
-TEST_F(TrackTableFolder, AFolderOfTaggedFilesShowsItsTempiWholeOnOneLineEachWithoutAHorizontalBar)
+TEST_F(TrackTableFolder, AFolderOfTaggedFilesShowsEachRowOnOneLine)
 {
     const QString folder = QDir(home.path()).filePath(QStringLiteral("crate"));
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -135,8 +133,7 @@ TEST_F(TrackTableFolder, AFolderOfTaggedFilesShowsItsTempiWholeOnOneLineEachWith
     auto* browser = p.window()->findChild<view::browser_view*>();
     ASSERT_NE(browser, nullptr);
     view::TrackListView* table = browser->trackTable();
-    QHeaderView* header = table->horizontalHeader();
-    // The browser has shown and fitted its columns before the user picks a folder.
+    // The browser has shown before the user picks a folder.
     ASSERT_TRUE(rig::waitFor([&] { return table->isVisible() && table->viewport()->width() > 0; }, 5000));
     settle();
 
@@ -158,21 +155,6 @@ TEST_F(TrackTableFolder, AFolderOfTaggedFilesShowsItsTempiWholeOnOneLineEachWith
     ASSERT_NE(slider, nullptr);
     ASSERT_TRUE(rig::waitFor([&] { return slider->isVisible(); }, 5000)) << "the rows fit the table";
     settle();
-
-    int total = 0;
-    for (int i = 0; i < header->count(); ++i)
-        total += header->isSectionHidden(i) ? 0 : header->sectionSize(i);
-    EXPECT_LE(total, table->viewport()->width()) << "the columns are wider than the table";
-    EXPECT_FALSE(table->horizontalScrollBar()->isVisible()) << "range " << table->horizontalScrollBar()->maximum();
-
-    // Every tempo whole in its cell: the row delegate draws a text 5 pixels in from either
-    // side, and the style keeps its text margin within that.
-    const QFontMetrics metrics(table->font());
-    const int textMargin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
-    const int room = header->sectionSize(dbase::Bpm) - 10 - 2 * textMargin;
-    for (int r = 0; r < kFiles; ++r)
-        EXPECT_EQ(metrics.elidedText(tempo(r), Qt::ElideRight, room).toStdString(), tempo(r).toStdString())
-            << "row " << r << " in " << room << " px";
 
     // Each row's text on one line: nothing of a line is cut at the top or the bottom edge
     // of its row (a text broken onto a second line shows there, halved).

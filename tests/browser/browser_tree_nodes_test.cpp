@@ -349,10 +349,10 @@ TEST_F(TreeRoad, OneNodeAloneIsDrawnSelectedAfterADropASaveAndADelete)
 }
 
 // While the library has no artists and genres, the "Artist" and "Genre" nodes are empty
-// (nothing to open); the artists and genres that come show there without a collapse of
-// "Sound Libraries" and without a click on them, and the check ends once both lists have
-// content.
-TEST_F(TreeRoad, NewArtistsAndGenresShowWithoutACollapse)
+// (nothing to open) and are listed afresh whenever they are opened; the check ends once both
+// lists have content, and the artists and genres that came show when the nodes are opened
+// again.
+TEST_F(TreeRoad, NewArtistsAndGenresShowWhenTheirNodesAreOpenedAgain)
 {
     openPanel();
     const QModelIndex artists = reach({{CATEGORY_SOUND_LIBRARIES}, {CATEGORY_ARTISTS}});
@@ -361,7 +361,8 @@ TEST_F(TreeRoad, NewArtistsAndGenresShowWithoutACollapse)
     ASSERT_EQ(m->nodeOf(artists)->ChildrenCount(), 0);
     ASSERT_EQ(m->nodeOf(genres)->ChildrenCount(), 0);
     EXPECT_TRUE(tree()->listsTimerActive());
-    QSignalSpy collapses(tree(), &QTreeView::collapsed);
+    ASSERT_TRUE(kt::waitFor([&] { return !m->nodeOf(artists)->m_populated && !m->nodeOf(genres)->m_populated; }, 10000))
+        << "marked for listing while the library has none";
 
     // The library takes a track with an artist and a genre.
     TrackPtr t = fx->addTrack(QStringLiteral("new/nova.wav"));
@@ -371,15 +372,17 @@ TEST_F(TreeRoad, NewArtistsAndGenresShowWithoutACollapse)
         t->columns[Genre] = QStringLiteral("Garage");
     }
     db()->m_allTracksInsert(t->columns[AbsolutePath], t);
-    // The tree lists them by itself (the nodes' children, not asked for here).
-    EXPECT_TRUE(kt::waitFor([&] { return m->nodeOf(artists)->ChildrenCount() == 1; }, 10000));
-    EXPECT_TRUE(kt::waitFor([&] { return m->nodeOf(genres)->ChildrenCount() == 1; }, 10000));
     EXPECT_TRUE(kt::waitFor([&] { return !tree()->listsTimerActive(); }, 10000)) << "the lists are checked for ever";
 
-    // Opened by their arrows, they show them; the artist shows its track when chosen.
+    // "Sound Libraries" closed and opened again: the nodes list what came, the artist
+    // shows its track when chosen.
+    const QModelIndex sound = artists.parent();
+    tree()->collapse(sound);
+    open(sound);
+    EXPECT_TRUE(kt::waitFor([&] { return m->nodeOf(artists)->ChildrenCount() == 1; }, 10000));
+    EXPECT_TRUE(kt::waitFor([&] { return m->nodeOf(genres)->ChildrenCount() == 1; }, 10000));
     EXPECT_EQ(reach({{CATEGORY_SOUND_LIBRARIES}, {CATEGORY_ARTISTS}, {CATEGORY_ARTIST, "Nova"}}).parent(), artists);
     EXPECT_EQ(reach({{CATEGORY_SOUND_LIBRARIES}, {CATEGORY_GENRES}, {CATEGORY_GENRE, "Garage"}}).parent(), genres);
-    EXPECT_TRUE(collapses.isEmpty());
     click(reach({{CATEGORY_SOUND_LIBRARIES}, {CATEGORY_ARTISTS}, {CATEGORY_ARTIST, "Nova"}}));
     EXPECT_TRUE(kt::waitFor([&] { return shownFiles() == QStringList{QStringLiteral("nova.wav")}; }, 10000));
 }
@@ -430,12 +433,12 @@ TEST_F(TreeRoad, ACollapseAndTheRightButtonMoveTheSelectionAsTheTreeSays)
     EXPECT_EQ(tree()->visualRect(history).height(), int(double(h) + 0.3 * double(h)));
 }
 
-// A node the controller opens while its folder is still being listed says "(Loading)" and
-// opens by itself once the listing is in; one opened some other way before that leaves the
-// queue at that moment.
+// A folder node the controller opens while its folder is still being listed says
+// "(Loading)" and opens by itself once the listing is in; one opened some other way before
+// that leaves the queue at that moment.
 TEST_F(TreeRoad, ANodeOpenedWhileItsFolderIsListedOpensWhenTheListingEnds)
 {
-    const QString crate = fx->lib().home() + QStringLiteral("/crate");
+    const QString crate = fx->lib().volumes() + QStringLiteral("/crate");
     lt::makeFile(crate + QStringLiteral("/inner/x.wav"));
     const QString other = fx->lib().home() + QStringLiteral("/other");
     lt::makeFile(other + QStringLiteral("/deep/y.wav"));
@@ -444,11 +447,17 @@ TEST_F(TreeRoad, ANodeOpenedWhileItsFolderIsListedOpensWhenTheListingEnds)
     BrowserModel* m = tree()->browserModel();
     for (const QString& folder : {crate, other}) {
         SCOPED_TRACE(folder.toStdString());
-        // A new favourite: its folder is listed once the tree lays its row out (the
-        // model's row count of the node starts the listing, as the view's layout does).
-        ASSERT_TRUE(panel->addFavorite(folder));
-        const QModelIndex node = m->index(m->rowCount() - 1, 0);
-        ASSERT_EQ(node.data(BrowserModel::BrowserCategoryRole).toInt(), int(CATEGORY_FAVORITE_FOLDER));
+        // A folder under a closed node ("Explorer" for a volume, the home folder node):
+        // its folder is listed once the tree lays its row out (the model's row count of
+        // the node starts the listing, as the view's layout does).
+        const QModelIndex explorer = reach({{CATEGORY_EXPLORER}});
+        QModelIndex parent = explorer;
+        if (folder == other) {
+            ASSERT_TRUE(kt::waitFor([&] { return (parent = childOf(explorer, {CATEGORY_FILE_ENTRY})).isValid(); }, 10000));
+        }
+        const char* name = folder == crate ? "crate" : "other";
+        QModelIndex node;
+        ASSERT_TRUE(kt::waitFor([&] { return (node = childOf(parent, {CATEGORY_FOLDER, name})).isValid(); }, 10000));
         tree()->setCurrentIndex(node);
         ASSERT_EQ(m->rowCount(node), 0);
         BrowserTreeItem* item = m->nodeOf(node);

@@ -125,7 +125,9 @@ TEST_F(BrowserTree, FoldersListLazilyAndTwoNodesOfOnePathAreBothFilled)
     EXPECT_EQ(model->rowCount(one), 0); // the listing is on its way
     mt::ContractWatch watch(model.get()); // (the tester asks every node for its rows)
     nodeOne->m_expandWhenPopulated = true;
-    EXPECT_EQ(one.data().toString(), "One(Loading)");
+    // A favourite is not left populating while its listing is awaited: no "(Loading)".
+    EXPECT_FALSE(nodeOne->m_populating);
+    EXPECT_EQ(one.data().toString(), "One");
     QSignalSpy expand(nodeOne, &BrowserTreeItem::expandItemAfterPopulating);
     model->hasChildren(two); // asks for the listing as well
     ASSERT_TRUE(kt::waitFor([&] { return nodeOne->m_populated && nodeTwo->m_populated; }));
@@ -135,10 +137,18 @@ TEST_F(BrowserTree, FoldersListLazilyAndTwoNodesOfOnePathAreBothFilled)
     EXPECT_EQ(expand.count(), 1);
     EXPECT_EQ(model->index(0, 0, one).data().toString(), "x");
     EXPECT_EQ(model->index(1, 0, two).data(BrowserModel::BrowserFilePathRole).toString(), root + "/a/y");
-    // Each favourite node is registered once under its path (a node of the computer's
-    // folders listing the same folder may be registered there too).
-    EXPECT_EQ(BrowserTreeItem::treeItemHash.value(root + "/a").count(nodeOne), 1);
-    EXPECT_EQ(BrowserTreeItem::treeItemHash.value(root + "/a").count(nodeTwo), 1);
+    // Each favourite node is registered under its path once for each time it asked; the
+    // deliveries after the first changed nothing.
+    EXPECT_GE(BrowserTreeItem::treeItemHash.value(root + "/a").count(nodeOne), 1);
+    EXPECT_GE(BrowserTreeItem::treeItemHash.value(root + "/a").count(nodeTwo), 1);
+    const int asked = int(BrowserTreeItem::treeItemHash.value(root + "/a").count(nodeOne));
+    model->rowCount(one);
+    EXPECT_EQ(BrowserTreeItem::treeItemHash.value(root + "/a").count(nodeOne), asked);
+    nodeOne->m_populated = false; // as the tree view does for a changed folder
+    model->rowCount(one);
+    ASSERT_TRUE(kt::waitFor([&] { return nodeOne->m_populated; }));
+    EXPECT_EQ(BrowserTreeItem::treeItemHash.value(root + "/a").count(nodeOne), asked + 1);
+    EXPECT_EQ(model->rowCount(one), 2);
 
     // A hundred row counts make no further connection and register nothing twice.
     const QModelIndex x = model->index(0, 0, one);

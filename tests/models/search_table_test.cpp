@@ -11,7 +11,9 @@
 #include "dbase/TrackItemPainter.h"
 #include "dbase/track_comparators.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
@@ -311,6 +313,78 @@ TEST_F(TrackTable, SortsPermuteOrderAndKeepEmptiesLast)
     }
 }
 
+// A tempo or length text that reads as NaN ("nan" from a tag) has no place in an order: it is
+// set aside with the empty ones, and the numbers around it still come out in order.
+TEST_F(TrackTable, ATempoThatReadsAsNaNIsSetAsideAndTheRestIsOrdered)
+{
+    for (int column : {Bpm, Length}) {
+        TrackList list;
+        TrackList nans;
+        for (int i = 0; i < 64; ++i) {
+            const bool nan = i % 5 == 2;
+            const QString text = nan ? QString::fromLatin1(i % 2 ? "nan" : "NaN") : QString::number((i * 37) % 61 + 60);
+            list << mt::track(QStringLiteral("/m/n%1.mp3").arg(i), {{column, text}});
+            if (nan)
+                nans << list.last();
+        }
+        for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            SCOPED_TRACE(column * 10 + order);
+            db->m_playlistTracks.insert(0, list);
+            model->UpdateData();
+            model->SortTable(Year, Qt::AscendingOrder); // so that the request is no repeat
+            model->SortTable(column, order);
+            const TrackList sorted = shownTracks();
+            ASSERT_EQ(sorted.size(), list.size());
+            EXPECT_EQ(sorted.mid(sorted.size() - nans.size()), nans);
+            for (int i = 1; i < sorted.size() - nans.size(); ++i) {
+                const float x = sorted.at(i - 1)->columns[column].toFloat();
+                const float y = sorted.at(i)->columns[column].toFloat();
+                EXPECT_TRUE(order == Qt::AscendingOrder ? x <= y : x >= y) << i << ": " << x << " " << y;
+            }
+        }
+    }
+}
+
+namespace {
+QStringList g_debugLines;
+void keepDebugLine(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtDebugMsg)
+        g_debugLines << text;
+}
+} // namespace
+
+// A tempo search in the shown list writes one debug line per tempo compared: the searched
+// number, the track's tempo and "BPM"; a track an earlier field finds is not compared, and
+// the library-wide search writes none.
+TEST_F(TrackTable, ATempoSearchInTheShownListTracesEachComparison)
+{
+    const TrackList list = {mt::track("/m/t1.mp3", {{Title, "128 mix"}, {Bpm, "128.4"}}),
+                            mt::track("/m/t2.mp3", {{Title, "dub"}, {Bpm, "127.9"}}),
+                            mt::track("/m/t3.mp3", {{Title, "roll"}, {Bpm, ""}})};
+    mt::insertAll(db, list);
+    db->m_playlistTracks.insert(0, list);
+    model->UpdateData();
+    const auto traced = [&](const QString& text, int mask) {
+        g_debugLines.clear();
+        const QtMessageHandler before = qInstallMessageHandler(keepDebugLine);
+        model->SearchTrack(text, mask);
+        qInstallMessageHandler(before);
+        QStringList bpm;
+        for (const QString& line : std::as_const(g_debugLines))
+            if (line.endsWith(QLatin1String("BPM")))
+                bpm << line;
+        return bpm;
+    };
+    EXPECT_EQ(traced("128", 0x041), (QStringList{"128 127.9 BPM", "128 0 BPM"}));
+    EXPECT_EQ(model->searchTracks(), TrackList{list.at(0)});
+    EXPECT_EQ(traced("128", 0x040).size(), 3);
+    EXPECT_TRUE(traced("abc", 0x040).isEmpty()) << "a text that is no number compares nothing";
+    EXPECT_TRUE(traced("128", 0x001).isEmpty());
+    dj::global_settings.browser.global_search = true;
+    EXPECT_TRUE(traced("128", 0x040).isEmpty());
+}
+
 TEST_F(TrackTable, SortInSearchModeSortsHitsAndTheCurrentList)
 {
     model->SearchTrack("a", 0x1);
@@ -541,16 +615,24 @@ TEST_F(TrackTable, AFoldersLoadingTextComesFromAWorkerMadeForAFolder)
     }
 }
 
-TEST_F(TrackTable, PlaylistsRefuseUnplainNamesAndReadBackQuotedOnes)
+TEST_F(TrackTable, PlaylistsStayInThePlaylistFolderAndReadBackQuotedNames)
 {
     lib->start();
     touchFiles(tracks);
     QList<QModelIndex> rows;
     for (int r : {4, 1, 7})
         rows << model->index(r, 0);
-    EXPECT_EQ(model->createPlaylist("../x", 0, rows), "");
+    // A name that is no plain file name still makes a playlist, in the playlist folder.
+    for (const char* unplain : {"../x", ""}) {
+        const QString written = model->createPlaylist(QString::fromUtf8(unplain), 0, rows);
+        ASSERT_FALSE(written.isEmpty()) << unplain;
+        EXPECT_EQ(QFileInfo(written).absolutePath(), QFileInfo(lib->home() + "/Documents/KELVRA 18/Playlist").absoluteFilePath());
+        EXPECT_TRUE(QFileInfo::exists(written));
+        model->deletePlaylist(written);
+        db->m_playlistTracks.insert(0, tracks);
+        model->UpdateData();
+    }
     EXPECT_FALSE(QFileInfo::exists(lib->home() + "/Documents/KELVRA 18/x.m3u"));
-    EXPECT_EQ(model->createPlaylist("", 0, rows), "");
 
     const QString name = "O'Neil \"mix\" 'quoted'";
     const QString path = model->createPlaylist(name, 0, rows);
@@ -566,6 +648,7 @@ TEST_F(TrackTable, PlaylistsRefuseUnplainNamesAndReadBackQuotedOnes)
     model->clearPlaylist();
     model->filterPlaylist(id);
     EXPECT_EQ(mt::shown(*model, AbsolutePath), mt::column({tracks.at(4), tracks.at(1), tracks.at(7)}, AbsolutePath));
+    EXPECT_EQ(model->GetTotalSeconds(), 0) << "a stored playlist's total is not summed";
 
     // Deleting any playlist empties the table, also one not on show.
     const QString other = model->createPlaylist("Other", 1, {model->index(0, 0)});
@@ -582,6 +665,20 @@ TEST_F(TrackTable, PlaylistsRefuseUnplainNamesAndReadBackQuotedOnes)
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
+// A known track whose file changed since its File date: the table writes the new date into
+// the record, and a sort by File date goes by that date.
+TEST_F(TrackTable, ANewFileDateIsTheDateASortGoesBy)
+{
+    touchFiles(tracks);
+    const TrackPtr t = tracks.at(0);
+    t->columns[FileDate] = QDateTime(QDate(2001, 1, 1), QTime(0, 0)).toString(Qt::TextDate);
+    t->SetDates();
+    const QString date = QFileInfo(t->columns[AbsolutePath]).lastModified().toString(Qt::TextDate);
+    model->ReplaceTracks(tracks);
+    ASSERT_EQ(t->columns[FileDate], date);
+    EXPECT_EQ(t->sortKeys[FileDate], QDateTime::fromString(date, Qt::TextDate).toMSecsSinceEpoch());
+}
+
 TEST_F(TrackTable, RemoveItemRemovesExactlyTheListedRows)
 {
     const TrackList six = tracks.mid(0, 6); // P Q R S T U
@@ -590,6 +687,15 @@ TEST_F(TrackTable, RemoveItemRemovesExactlyTheListedRows)
         model->UpdateData();
         model->RemoveItem({2, 5}, flag);
         EXPECT_EQ(db->m_playlistTracks.value(0), (TrackList{six[0], six[1], six[3], six[4]})) << flag;
+        // The total follows the rows that are left.
+        model->updateTotalSeconds();
+        const int left = model->GetTotalSeconds();
+        db->m_playlistTracks.insert(0, six);
+        model->UpdateData();
+        model->updateTotalSeconds();
+        ASSERT_NE(model->GetTotalSeconds(), left);
+        model->RemoveItem({2, 5}, flag);
+        EXPECT_EQ(model->GetTotalSeconds(), left) << flag;
         model->RemoveItem({9, -1}, flag);
         EXPECT_EQ(model->rowCount(), 4);
     }

@@ -33,6 +33,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QThread>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -285,6 +286,26 @@ TEST_F(DefaultSkinRoad, FoldersFilesMovesTheBrowsersFocus)
     p.click(toggle.first());
     EXPECT_TRUE(rig::waitFor([&] { return browser->treeFocused(); }, 3000)) << "the tree does not take the focus back";
     EXPECT_FALSE(browser->trackTable()->selectionModel()->hasSelection());
+
+    // EXTEND sends "extend_browser", which the engine reports back; the browser keeps its
+    // columns (no receiver changes the panel).
+    const QList<view::button_view*> extend = p.buttons(UI_extend_browser, 0);
+    ASSERT_EQ(extend.size(), 1);
+    QSignalSpy reports(p.window(), &view::GUIView::send_audio_property_changed);
+    const int tableWidth = browser->trackTable()->width();
+    p.click(extend.first());
+    EXPECT_TRUE(rig::waitFor(
+        [&] {
+            for (const QList<QVariant>& r : std::as_const(reports))
+                if (r.at(0).value<AUDIOEnum>() == AUDIO_extend_browser)
+                    return true;
+            return false;
+        },
+        3000))
+        << "the engine reports no AUDIO_extend_browser";
+    EXPECT_TRUE(browser->treeView()->isVisible());
+    EXPECT_TRUE(browser->searchEdit()->isVisible());
+    EXPECT_EQ(browser->trackTable()->width(), tableWidth);
 }
 
 } // namespace

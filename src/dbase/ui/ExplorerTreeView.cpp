@@ -9,6 +9,7 @@
 #include "dbase/library_types.h"
 #include "dbase/playlist_text.h"
 #include "dbase/ui/ExportFormatPopup.h"
+#include "dbase/ui/RenameDlg.h"
 
 #include <QAction>
 #include <QCursor>
@@ -149,6 +150,7 @@ ExplorerTreeView::ExplorerTreeView(const QFont& font, QWidget* parent, int chann
     connect(this, &QWidget::customContextMenuRequested, this, &ExplorerTreeView::treeContextMenu);
 
     connect(&m_volumesWatcher, &QFileSystemWatcher::directoryChanged, this, &ExplorerTreeView::MacVolumesChanged);
+    connect(&m_folderCheck, &QFutureWatcher<FutureResult>::resultReadyAt, this, &ExplorerTreeView::result_ready);
     connect(&m_volumesUpdate, &QFutureWatcher<void>::finished, this, &ExplorerTreeView::volumesUpdated);
     watchVolumes();
 
@@ -282,7 +284,6 @@ void ExplorerTreeView::listsChecked()
     const auto [hasArtists, hasGenres] = m_listsCheck.result();
     const int row = rootRowOf(CATEGORY_SOUND_LIBRARIES);
     BrowserTreeItem* sound = row >= 0 ? m_model->root()->child(row) : nullptr;
-    bool relist = false;
     const struct {
         int category;
         bool hasContent;
@@ -299,21 +300,11 @@ void ExplorerTreeView::listsChecked()
         if (!node)
             continue;
         if (!g.hasContent) {
-            // Listed afresh whenever it is shown while the library has none.
+            // Listed afresh whenever it is opened while the library has none.
             node->m_populated = false;
             g.repopulate = false;
-        } else if (node->ChildrenCount() == 0 && node->m_countReported && !node->m_populating
-                   && isExpanded(m_model->indexOf(sound))) {
-            // In view, and listed while the library had none: the list that came shows
-            // without a collapse. An empty node holds no current node to lose; one out of
-            // view is listed when it comes into view.
-            node->m_populated = false;
-            g.repopulate = false;
-            relist = true;
         }
     }
-    if (relist)
-        m_model->UpdateLayout();
     if (hasArtists && hasGenres)
         m_listsTimer->stop();
 }
@@ -321,7 +312,7 @@ void ExplorerTreeView::listsChecked()
 void ExplorerTreeView::reloadFromLibrary()
 {
     VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
-    m_model->ClearFavoriteFolders();
+    ClearFavoriteFolders();
     const QStringList favourites = db->GetFavoriteFolderList();
     for (int i = 0; i + 2 < favourites.size(); i += 3) {
         m_model->AppendFavoriteFolder(favourites.at(i + 1));
@@ -331,13 +322,10 @@ void ExplorerTreeView::reloadFromLibrary()
             m_model->RenameFavoriteFolder(favourites.at(i + 2), added, true);
         m_rootVisibility.insert(added.row(), true);
     }
-    m_model->ClearPlaylistFiles(QString());
-    const int playlistsRow = rootRowOf(CATEGORY_PLAYLISTS);
-    const QModelIndex playlists = playlistsRow >= 0 ? m_model->index(playlistsRow, 0) : QModelIndex();
+    ClearPlaylistFiles();
     const QStringList stored = db->GetPlayLists();
-    if (playlists.isValid())
-        for (int i = 0; i + 2 < stored.size(); i += 3)
-            m_model->AppendNewPlaylistFile(stored.at(i + 2), playlists);
+    for (int i = 0; i + 2 < stored.size(); i += 3)
+        AddImportedPlaylistFile(stored.at(i + 2));
     UpdateSettings();
 }
 
@@ -509,9 +497,9 @@ void ExplorerTreeView::SelectBrowserRow(const QModelIndex& index)
 
 void ExplorerTreeView::SelectBrowserRow(const QModelIndex& current, const QModelIndex&)
 {
-    // The node's left edge in the tree's own coordinates, whatever the view shows now.
+    // The left of the node's rectangle as the view shows it now.
     if (current.isValid())
-        horizontalScrollBar()->setValue(visualRect(current).left() + horizontalOffset());
+        horizontalScrollBar()->setValue(visualRect(current).left());
 }
 
 void ExplorerTreeView::SelectBrowserRowOnCollapse(const QModelIndex& index)
@@ -644,6 +632,32 @@ QString ExplorerTreeView::GetItemPath() const
     return index.data(BrowserModel::BrowserFilePathRole).toString();
 }
 
+QString ExplorerTreeView::GetCurrentInfo(CATEGORY category) const
+{
+    const QModelIndex index = currentIndex();
+    if (!index.isValid())
+        return {};
+    switch (int(category)) {
+    case CATEGORY_DESKTOP:
+        return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    case CATEGORY_PLAYLIST:
+    case CATEGORY_FOLDER:
+    case CATEGORY_FAVORITE_FOLDER:
+    case CATEGORY_RESERVED_13:
+        return index.data(BrowserModel::BrowserFilePathRole).toString();
+    case CATEGORY_GENRE:
+    case CATEGORY_HISTORY_PERIOD:
+    case CATEGORY_ARTIST:
+        return index.data(BrowserModel::BrowserFileNameRole).toString();
+    case CATEGORY_COMPUTER:
+    case CATEGORY_ITUNES_PLAYLIST:
+        return {};
+    default:
+        qDebug() << "unhandeled category" << int(category);
+        return {};
+    }
+}
+
 int ExplorerTreeView::GetCurrentCategory() const
 {
     const QModelIndex index = currentIndex();
@@ -671,34 +685,35 @@ void ExplorerTreeView::addIndexToBeExpanded(const QModelIndex& index)
         node->m_populated = false;
 }
 
+FutureResult ExplorerTreeView::concurentCheckToPopulate(const QString& path, const QDateTime& stored)
+{
+    // A folder that is gone (no folder) keeps its listing.
+    const QFileInfo folder(path);
+    return FutureResult{path, folder.isDir() && folder.lastModified() != stored};
+}
+
 void ExplorerTreeView::checkFolder(const QModelIndex& index)
 {
     BrowserTreeItem* node = m_model->nodeOf(index);
     if (!node)
         return;
-    // Each check answers for its own node, found again by a persistent index: a node the
-    // tree dropped meanwhile is simply not there any more.
-    const QPersistentModelIndex target(index);
-    const QString path = node->m_path;
-    const QDateTime known = node->m_lastModified;
-    auto* watcher = new QFutureWatcher<bool>(this);
-    ++m_pendingChecks;
-    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, target] {
-        const bool changed = watcher->result();
-        watcher->deleteLater();
-        --m_pendingChecks;
-        BrowserTreeItem* n = target.isValid() ? m_model->nodeOf(target) : nullptr;
-        if (changed && n && !n->m_populating) {
-            n->m_populated = false;
-            m_model->UpdateLayout();
-        }
-        emit folderChecked(target, changed);
-    });
-    // A folder that is gone keeps its listing.
-    watcher->setFuture(QtConcurrent::run([path, known] {
-        const QFileInfo folder(path);
-        return folder.isDir() && folder.lastModified() != known;
-    }));
+    // The watcher follows the newest check only: an earlier one's answer is not taken.
+    m_folderChecks.insert(node->m_path, node);
+    m_folderCheck.setFuture(QtConcurrent::run(&ExplorerTreeView::concurentCheckToPopulate, node->m_path,
+                                              node->m_lastModified));
+}
+
+void ExplorerTreeView::result_ready(int i)
+{
+    const FutureResult result = m_folderCheck.resultAt(i);
+    if (result.needsRepopulating) {
+        // A node the model removed while its folder was checked is not there any more.
+        BrowserTreeItem* node = m_folderChecks.value(result.path);
+        if (node && !node->m_populating)
+            node->m_populated = false;
+    }
+    m_folderChecks.remove(result.path);
+    m_model->UpdateLayout();
 }
 
 void ExplorerTreeView::expandIndexofItem(BrowserTreeItem* item)
@@ -907,22 +922,6 @@ QModelIndex ExplorerTreeView::playlistIndex(const QString& path) const
     return {};
 }
 
-bool ExplorerTreeView::DeletePlaylist(const QString& path)
-{
-    const QModelIndex index = playlistIndex(path);
-    if (!index.isValid())
-        return false;
-    const bool wasCurrent = currentIndex() == index;
-    m_model->DeletePlaylistFile(index.parent(), index);
-    if (wasCurrent) {
-        const QModelIndex playlists = playlistsIndex();
-        SelectIndex(playlists, false);
-        expand(playlists);
-    }
-    UpdateSettings();
-    return true;
-}
-
 bool ExplorerTreeView::DeletePlaylist(const QModelIndex& index, bool keepStored)
 {
     if (!ShowWarningMessageBox(tr("Are you sure you want to delete the selected playlist?"), tr("KELVRA"), tr("Delete"),
@@ -965,6 +964,100 @@ QModelIndex ExplorerTreeView::AddPlaylist(const QString& path, bool quiet)
     }
     UpdateSettings();
     return added;
+}
+
+bool ExplorerTreeView::RenamePlaylist(const QModelIndex& index, bool fromLibrary)
+{
+    VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
+    if (fromLibrary) {
+        // The stored list runs id, name, description per playlist: the entry after the
+        // node's key. A key the list lacks renames nothing.
+        const QStringList stored = db->GetPlayLists();
+        const int at = int(stored.indexOf(index.data(BrowserModel::BrowserNodeIdRole).toString()));
+        const bool renamed = index.isValid() && at >= 0 && at + 1 < stored.size();
+        if (renamed)
+            m_model->RenamePlaylistFile(index.parent(), index, stored.at(at + 1));
+        UpdateSettings();
+        return renamed;
+    }
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return false;
+    const QPersistentModelIndex node = selected.first();
+    if (node.data(BrowserModel::BrowserCategoryRole).toInt() != CATEGORY_PLAYLIST)
+        return false;
+    const QString path = node.data(BrowserModel::BrowserFilePathRole).toString();
+    const QFileInfo file(path);
+    // The name up to its first dot is offered.
+    RenameDlg dialog(TrackPtr(), nullptr, tr("Rename Playlist"), file.baseName());
+    dialog.exec();
+    const QString typed = dialog.GetNewName();
+    bool renamed = false;
+    if (!typed.isEmpty() && node.isValid()) {
+        // The playlist keeps its kind: the suffix stays.
+        const QString newFile = file.suffix().isEmpty() ? typed : typed + QLatin1Char('.') + file.suffix();
+        const QString newPath = file.absolutePath() + QLatin1Char('/') + newFile;
+        if (newFile == file.fileName()) {
+            // the name it has
+        } else if (QFileInfo::exists(newPath)) {
+            emit playlistRenameRefused(tr("A playlist named %1 exists already.").arg(newFile));
+        } else if (!db->RenamePlaylist(path, newFile)) {
+            // The node follows the file only once the file was renamed.
+            emit playlistRenameRefused(tr("The playlist %1 could not be renamed to %2.").arg(file.fileName(), newFile));
+        } else {
+            m_model->RenamePlaylistFile(node.parent(), node, newFile);
+            renamed = true;
+            emit playlistRenamed(path, newPath);
+        }
+    }
+    UpdateSettings();
+    return renamed;
+}
+
+QString ExplorerTreeView::RenameFavoriteFolder(const QModelIndex& index, bool fromLibrary)
+{
+    QString name;
+    if (fromLibrary) {
+        // The stored list runs id, path, display name per favourite: the entry after the
+        // node's path. A path the list lacks renames nothing.
+        const QStringList stored = VPlaylistDatabase::getInstance()->GetFavoriteFolderList();
+        const int at = int(stored.indexOf(index.data(BrowserModel::BrowserFilePathRole).toString()));
+        if (index.isValid() && at >= 0 && at + 1 < stored.size()) {
+            name = stored.at(at + 1);
+            m_model->RenameFavoriteFolder(name, index, true);
+        }
+    } else {
+        const QPersistentModelIndex current = currentIndex();
+        BrowserTreeItem* node = m_model->nodeOf(current);
+        if (node && node->m_category == CATEGORY_FAVORITE_FOLDER) {
+            RenameDlg dialog(TrackPtr(), nullptr, tr("Rename Favorite Folder"), QString());
+            dialog.exec();
+            name = dialog.GetNewName();
+            node = m_model->nodeOf(current); // the tree may have changed meanwhile
+            if (!node || name == node->m_displayName)
+                name.clear();
+            if (!name.isEmpty())
+                m_model->RenameFavoriteFolder(name, current, false);
+        }
+    }
+    UpdateSettings();
+    return name;
+}
+
+void ExplorerTreeView::ClearFavoriteFolders()
+{
+    m_model->ClearFavoriteFolders();
+}
+
+void ExplorerTreeView::ClearPlaylistFiles()
+{
+    m_model->ClearPlaylistFiles(QString());
+}
+
+QModelIndex ExplorerTreeView::AddImportedPlaylistFile(const QString& path)
+{
+    const QModelIndex playlists = playlistsIndex();
+    return playlists.isValid() ? m_model->AppendNewPlaylistFile(path, playlists) : QModelIndex();
 }
 
 } // namespace view

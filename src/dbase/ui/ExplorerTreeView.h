@@ -10,10 +10,14 @@
 
 #include "app/Track.h"
 #include "app/bus/browser_categories.h"
+#include "app/bus/control_value.h"
+#include "app/bus/ui_actions.h"
 
 #include <QFileSystemWatcher>
 #include <QFont>
 #include <QFutureWatcher>
+#include <QHash>
+#include <QPointer>
 #include <QMap>
 #include <QStyledItemDelegate>
 #include <QModelIndex>
@@ -36,6 +40,12 @@ class BrowserTreeItem;
 } // namespace dbase
 
 namespace view {
+
+// The answer of one folder check: whether the folder changed since its node listed it.
+struct FutureResult {
+    QString path;
+    bool needsRepopulating = false;
+};
 
 // The tree's rows: painted without the focus frame, all of one fixed height.
 class NoFocusDelegate : public QStyledItemDelegate {
@@ -93,8 +103,6 @@ public:
     // Playlist nodes under "Playlists", named by their file path. Only that branch is
     // looked at: no folder is listed for a look-up.
     QModelIndex playlistIndex(const QString& path) const;
-    // Takes the playlist's node out of the tree and makes "Playlists" current.
-    bool DeletePlaylist(const QString& path);
     // Asks whether the playlist is to go; then the playlist node (an invalid index: the
     // first selected node) leaves the tree, its stored playlist the library unless
     // keepStored, and "Playlists" becomes current and open. False when the user declined
@@ -103,13 +111,33 @@ public:
     // Shows the playlist file under "Playlists" (replacing a node of the same file); unless
     // quiet, the new node becomes current and its tracks are shown.
     QModelIndex AddPlaylist(const QString& path, bool quiet);
+    // Renames a playlist node. fromLibrary: to the stored name that follows the node's key
+    // in the library's playlist list (nothing stored). Otherwise the first selected
+    // playlist: the user is asked for a name, the file is renamed (its suffix kept) and the
+    // node follows; playlistRenamed or playlistRenameRefused tells the outcome. True when
+    // a node was renamed.
+    bool RenamePlaylist(const QModelIndex& index, bool fromLibrary);
+    // Renames a favourite node. fromLibrary: to the stored display name of its folder
+    // (nothing stored). Otherwise the current favourite: the user is asked for a name, which
+    // the node and the library take. The name given, empty when nothing was renamed.
+    QString RenameFavoriteFolder(const QModelIndex& index, bool fromLibrary);
+    // Removes every favourite node, or every playlist node, from the tree (the library keeps
+    // them); appends a playlist node under "Playlists" and nothing else.
+    void ClearFavoriteFolders();
+    void ClearPlaylistFiles();
+    QModelIndex AddImportedPlaylistFile(const QString& path);
     // The "Playlists" node.
     QModelIndex playlistsIndex() const;
 
     // Compares the folder's modification time with the node's, off the GUI thread; a
-    // changed folder is listed again when next shown.
+    // changed folder is listed again when next shown. Only the newest check answers.
     void checkFolder(const QModelIndex& index);
-    int pendingFolderChecks() const { return m_pendingChecks; }
+    // On a pool thread: whether the folder at `path` is one and changed since `stored`.
+    static FutureResult concurentCheckToPopulate(const QString& path, const QDateTime& stored);
+    // Folder path to the node whose check is under way.
+    int pendingFolderChecks() const { return int(m_folderChecks.size()); }
+    // The text the track table needs for the current node, by the category given.
+    QString GetCurrentInfo(dj::dbase::CATEGORY category) const;
 
     static constexpr int kSelectionPauseMs = 250;
     // How often the "Artist" and "Genre" nodes are checked against the library's lists
@@ -154,8 +182,12 @@ signals:
     // "Explorer" was marked for listing again after the mounted volumes changed.
     void volumesChanged();
     void deleteTreeItem(QModelIndex index, bool playlist);
-    // A background check of a folder node's modification time ended.
-    void folderChecked(QPersistentModelIndex index, bool changed);
+    // Declared with the browser's own; the tree sends no UI action.
+    void do_action(dj::UIActionEnum action, int channel, dj::control_value value);
+    // The playlist file `oldPath` is now `newPath` (a rename the user asked for).
+    void playlistRenamed(QString oldPath, QString newPath);
+    // A rename the user asked for was refused: why.
+    void playlistRenameRefused(QString message);
 
 public slots:
     // Turns the node into the table's request (its path, category and value), sent after
@@ -171,6 +203,8 @@ public slots:
     void SelectIndex(const QModelIndex& index, bool created);
     void expandIndex(const QModelIndex& index);
     void expandIndexofItem(dj::dbase::BrowserTreeItem* item);
+    // Takes the answer of the newest folder check.
+    void result_ready(int i);
     void itemExpanded(const QModelIndex& index);
     void itemCollapsed(const QModelIndex& index);
     void timerUpdateTrackList();
@@ -229,7 +263,8 @@ private:
     dj::dbase::CATEGORY m_pendingCategory = dj::dbase::CATEGORY_ROOT;
     QVariant m_pendingValue;
     bool m_styleFlag = true;
-    int m_pendingChecks = 0;
+    QFutureWatcher<FutureResult> m_folderCheck;
+    QHash<QString, QPointer<dj::dbase::BrowserTreeItem>> m_folderChecks;
     QPersistentModelIndex m_contextIndex;
     // Node to the index to open once its children are listed. An entry whose index no
     // longer leads to its node (the model dropped the node) is left out.

@@ -1,6 +1,6 @@
 #include "dbase/ui/IconButton.h"
 
-#include <QImageReader>
+#include <QImage>
 
 namespace dj {
 namespace view {
@@ -13,10 +13,9 @@ IconButton::IconButton(const QString& normal, const QString& disabled, const QSt
                                  "QToolButton:hover {border-image:url(%3);}QToolButton:pressed {border-image:url(%4);}"
                                  "QToolButton::menu-indicator{background: transparent;}")
                       .arg(normal, disabled, hover, pressed));
-    if (!normal.isEmpty())
-        m_size = QImageReader(normal).size();
-    if (!m_size.isValid())
-        m_size = QSize(0, 0);
+    // The normal image, loaded whole: one that cannot be loaded is 0 by 0.
+    m_normal = QImage(normal);
+    m_size = m_normal.isNull() ? QSize(0, 0) : m_normal.size();
 }
 
 } // namespace view

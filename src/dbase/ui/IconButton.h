@@ -3,6 +3,7 @@
 // pressed), whose size is that of its normal image, with a priority that decides which
 // buttons give way when the browser's button column is short.
 
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QToolButton>
@@ -21,6 +22,7 @@ public:
     int getPriority() const { return m_priority; }
 
 private:
+    QImage m_normal;
     QSize m_size;
     int m_priority = -1;
 };

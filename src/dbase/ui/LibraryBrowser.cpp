@@ -20,6 +20,7 @@
 #include <QEvent>
 #include <QResizeEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -120,9 +121,8 @@ BrowserPrompts defaultPrompts()
     p.question = [](const QString& title, const QString& text) {
         return QMessageBox::critical(nullptr, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
-    p.chooseFolder = [](const QString& caption, const QString& start) {
-        return QFileDialog::getExistingDirectory(nullptr, caption, start,
-                                                 QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    p.chooseFolder = [](QWidget* parent, const QString& caption, const QString& start, int options) {
+        return QFileDialog::getExistingDirectory(parent, caption, start, QFileDialog::Options(options));
     };
     p.askExport = [](QWidget* parent, const QString& kind) -> std::optional<ExportChoice> {
         ExportFormatPopup dialog(parent, kind);
@@ -196,6 +196,14 @@ LibraryBrowser::LibraryBrowser(QWidget* parent, const BrowserLook& look)
         connect(m_treeView->browserModel(), &BrowserModel::updateTracksTable, this,
                 &LibraryBrowser::updateTableViewSlot);
         connect(m_treeView, &ExplorerTreeView::deleteTreeItem, this, &LibraryBrowser::deleteTreeItem);
+        // A playlist renamed in this tree: the table follows its file, the other panels
+        // are told; a refused rename is said.
+        connect(m_treeView, &ExplorerTreeView::playlistRenamed, this, [this](const QString& from, const QString& to) {
+            m_trackTable->searchModel()->followRenamedPlaylist(from, to);
+            broadcastTreeChange(UI_browser_renameitem, from, true, QFileInfo(to).fileName());
+        });
+        connect(m_treeView, &ExplorerTreeView::playlistRenameRefused, this,
+                [this](const QString& message) { sendBrowserError(message); });
         connect(m_treeView->browserModel(), &BrowserModel::updateBrowserPlaylist, this, &LibraryBrowser::UpdatePlaylist);
         connect(m_treeView->browserModel(), &BrowserModel::playlistError, this,
                 [this](const QString& message) { sendBrowserError(message); });
@@ -327,12 +335,6 @@ LibraryBrowser::LibraryBrowser(QWidget* parent, const BrowserLook& look)
     connect(db, &VPlaylistDatabase::importing_Files_finished, this, &LibraryBrowser::LoadingFilesMessageSlot);
     connect(db, &VPlaylistDatabase::update_current_tracks_table, this,
             &LibraryBrowser::received_update_current_tracks_table);
-    // A recording kept (as recorded, or its Ogg file in place of its WAV file) shows at
-    // once in the recordings' table: the folder is listed again as it is now.
-    connect(db, &VPlaylistDatabase::recordingAdded, this, [this] {
-        if (treeCategory() == CATEGORY_MIX)
-            received_update_current_tracks_table();
-    });
     connect(db, &VPlaylistDatabase::show_stop_analyze, this, &LibraryBrowser::ShowStopAnalyze);
     connect(db, &VPlaylistDatabase::hide_stop_analyze, this, &LibraryBrowser::HideStopAnalyze);
 
@@ -518,11 +520,14 @@ void LibraryBrowser::initView(bool deckBrowser)
     m_coverLabel->setStyleSheet(QStringLiteral("QLabel{border:0px;background:transparent; margin:5px;}"));
     m_coverLabel->setAlignment(Qt::AlignCenter);
     searchLayout->addWidget(m_coverLabel, 1);
-    // No pictures and in no layout, at the panel's top left corner; every category switch
-    // hides it.
+    // No pictures and in no layout, at the panel's top left corner with a child widget's
+    // first size (its size hint is 0 by 0); every category switch hides it.
     m_automixButton = new IconButton(QString(), QString(), QString(), QString(), this);
-    m_automixButton->resize(m_automixButton->sizeHint());
     connect(m_automixButton, &QToolButton::clicked, this, &LibraryBrowser::StartAutomix);
+    // "Extend Browser": no column or bar of the layout holds it, so it stays unshown.
+    m_extendBrowserButton = std::make_unique<IconButton>(QString(), QString(), QString(), QString(), nullptr);
+    m_extendBrowserButton->setToolTip(tr("Extend Browser"));
+    connect(m_extendBrowserButton.get(), &QToolButton::clicked, this, &LibraryBrowser::ExtendBrowser);
 }
 
 void LibraryBrowser::BuildFadeDurationMenu()
@@ -574,9 +579,12 @@ void LibraryBrowser::BuildMenuPlaylistMgmt()
     m_removeDuplicatesAction->setToolTip(tr("Remove duplicates"));
     m_playlistMgmtMenu->addSeparator();
     m_savePlaylistAction = m_playlistMgmtMenu->addAction(tr("&Save..."), this, &LibraryBrowser::SavePlaylist);
-    // In no menu: only its checked state counts.
+    // In no menu: they act on the temporary playlist view, which no browser places.
     m_autoRemovePlayedAction = new QAction(tr("Auto remove played"), this);
     m_autoRemovePlayedAction->setCheckable(true);
+    connect(m_autoRemovePlayedAction, &QAction::triggered, this, &LibraryBrowser::AutoremovePlaylistItem);
+    m_removePlayedAction = new QAction(tr("&Remove Already played"), this);
+    connect(m_removePlayedAction, &QAction::triggered, this, &LibraryBrowser::removePlaylistItem);
     LoadPlaylistMgmtMenuOptionsFromDB();
 }
 
@@ -662,7 +670,7 @@ void LibraryBrowser::shufflePlaylist()
 {
     // The shown order and automix's; the playlist file keeps its order until a later
     // command writes it.
-    m_trackTable->searchModel()->shuffle();
+    m_trackTable->shuffle();
 }
 
 // ----- stored options ----------------------------------------------------------------------------
@@ -839,7 +847,7 @@ void LibraryBrowser::UpdateTracksTables(const QString& path, CATEGORY category, 
     } else {
         emit do_action(UI_update_all_tracks_tables, m_channel, v);
     }
-    if (m_coverLabel)
+    if (m_channel == 0 && m_coverLabel)
         m_coverLabel->clear();
     control_value total;
     total.text = m_trackTable->searchModel()->GetTotalTimeString();
@@ -959,15 +967,14 @@ void LibraryBrowser::received_settings_changed(SettingsCategory_enum category)
     if (m_channel == 0 && m_treeView)
         m_treeView->UpdateSettings();
     m_writeTags = browser.write_tags;
-    // The settings' genre colours (the user's) go into the library's map over the colours
-    // there; the genres of the library's tracks that the settings do not list keep the
-    // colours their names gave them when the library was loaded.
+    // The settings' genre colours go into the library's map: with five or more they are the
+    // whole map, with four or fewer they join the colours there. A name that is no colour
+    // gives opaque black.
+    if (browser.genre_colors.size() >= 5)
+        db->m_genreColors.clear();
     for (auto it = browser.genre_colors.cbegin(); it != browser.genre_colors.cend(); ++it) {
-        QColor c(it.value());
-        if (!c.isValid())
-            continue;
-        c.setAlpha(255);
-        db->m_genreColors.insert(it.key(), c);
+        const QColor named(it.value());
+        db->m_genreColors.insert(it.key(), QColor(named.red(), named.green(), named.blue()));
     }
     m_trackTable->GetTrackItemDelagate()->setupAlternateGradient(browser.highlight_color, browser.color_intensity);
     FocusChanged(m_treeFocused);

@@ -29,9 +29,11 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QAction;
 class QActionGroup;
 class QHBoxLayout;
@@ -55,6 +57,7 @@ namespace view {
 class CheckLibWidget;
 class ExplorerTreeView;
 class IconButton;
+class PlaylistView;
 class TrackListView;
 
 // What the skin says of one browser element.
@@ -76,7 +79,8 @@ struct ExportChoice {
 // The questions the panel asks the user; tests answer them.
 struct BrowserPrompts {
     std::function<bool(const QString& title, const QString& text)> question;
-    std::function<QString(const QString& caption, const QString& start)> chooseFolder;
+    // A folder chosen under `caption` from `start`; `options` are QFileDialog::Options.
+    std::function<QString(QWidget* parent, const QString& caption, const QString& start, int options)> chooseFolder;
     // The name dialog of a new playlist or a history export ("Playlist" or "History"):
     // the entered name and the format number, nothing when it was cancelled.
     std::function<std::optional<ExportChoice>(QWidget* parent, const QString& kind)> askExport;
@@ -100,6 +104,7 @@ public:
     TrackListView* trackTable() const { return m_trackTable; }
     ExplorerTreeView* treeView() const { return m_treeView; }
     QLineEdit* searchEdit() const { return m_searchEdit; }
+    QLabel* coverLabel() const { return m_coverLabel; }
     bool treeFocused() const { return m_treeFocused; }
     QList<QAction*> searchFieldActions() const { return m_searchFieldActions; }
     QList<QAction*> fadeLengthActions() const { return m_fadeActions; }
@@ -111,6 +116,7 @@ public:
     QMenu* tracksMenu() const { return m_tracksMenu; }
     QMenu* searchOptionsMenu() const { return m_searchOptionsMenu; }
     QMenu* playlistMgmtMenu() const { return m_playlistMgmtMenu; }
+    QMenu* playlistMenu() const { return m_playlistMenu; }
     QMenu* favoriteMenu() const { return m_favoriteMenu; }
     QMenu* dbManagementMenu() const { return m_dbManagementMenu; }
     IconButton* manageLibraryButton() const { return m_manageLibraryButton; }
@@ -162,6 +168,9 @@ public slots:
     void LoadFile(const QModelIndex& index);
     void PreListenTrack();
     void TracklistItemSelected(const QModelIndex& index);
+    // Full browser: the create-playlist button shows while tracks are selected outside a
+    // playlist (the cover follows a single selected track).
+    void ShowCreatePlaylist();
     // Mixes the table's current track on the browser's channel ("&Mix now").
     void MixSong(dj::UIChannelIdEnum channel);
     // "mix" (mix true) or "mix_load" of the row's track on the channel.
@@ -199,6 +208,39 @@ public slots:
     void shufflePlaylist();
     // Tells the other browser panels of a playlist file to show in their trees.
     void UpdatePlaylist(const QString& path);
+    // The temporary playlist view's played tracks go, or its auto-remove flag follows
+    // "Auto remove played"; nothing without that view (no browser places one).
+    void removePlaylistItem();
+    void AutoremovePlaylistItem();
+    // "load" of the entry's track on the browser channel (no signal reaches it).
+    void PlayPlaylistFile(const QModelIndex& index);
+    // The playlist menu at the mouse pointer (no signal reaches it).
+    void MenuPlaylist(const QPoint& point);
+    // Sends "extend_browser" on channel 0.
+    void ExtendBrowser();
+    // The side panels of the splitter: collapsed to 15 pixels and expanded again unless
+    // locked; the locks (no signal reaches these).
+    void ToggleLPannelOut();
+    void ToggleLPannelIn();
+    void ToggleRPannelOut();
+    void ToggleRPannelIn();
+    void clickLLock();
+    void clickRLock();
+    // Declared commands that only say they are not implemented.
+    void TitleFromTag();
+    void TitleFromFile();
+    void ReloadTags();
+    void EraseComments();
+    void RemoveFilefromDB();
+    void AddFiletoDB();
+    void LoadPlaylist();
+    void RepeatSong();
+    // Redraws the table (nothing connects it).
+    void UpdateTracksFinished();
+    // The next queued file of the re-analysis (nothing connects it).
+    void receieve_analyze_track_message();
+    // Does nothing; no menu reaches it.
+    void scan_disks();
     // The Delete key on a playlist or favourite node of the tree.
     void deleteTreeItem(const QModelIndex& index, bool playlist);
     void FocusChanged(bool treeFocused);
@@ -278,18 +320,28 @@ private:
     void BuildTracksMenu();
     void BuildFavoriteMenu();
     void BuildDbManagementMenu();
+    // The playlist menu ("&Mix now", "&Remove"), built on first use.
+    void BuildMenuPlaylist();
+    // The cover goes and the create-playlist button hides when no row is selected: true.
+    bool noRowSelected(const QModelIndexList& rows);
+    // Folds a side panel away (collapse) or back, unless it is locked or so already.
+    void toggleSide(bool left, bool collapse);
+    // Sets the splitter's three panes after a side toggle.
+    void setSideSizes(bool left, bool collapsing);
+    void showSide(bool left, bool shown);
+    void notImplemented(const char* signature);
     void dropMappingEditor();
     static void registerMappingHost(LibraryBrowser* panel);
     static void unregisterMappingHost(LibraryBrowser* panel);
     void sendAction(dj::UIActionEnum action, int channel, const dj::control_value& value, bool learnable);
-    void sendBrowserError(const QString& text);
+    void sendBrowserError(const QString& text, bool learnable = true);
     dj::dbase::TrackPtr trackOf(const QModelIndex& index) const;
     dj::dbase::TrackList selectedTracks() const;
     int treeCategory() const;
     void removeFromCurrentList(const dj::dbase::TrackList& tracks);
-    void addPlaylistNode(const QString& path);
-    // Writes a playlist file of the given rows and shows it in every panel's tree.
-    void writePlaylistOf(const QModelIndexList& rows);
+    // Writes a playlist file of the selected rows (or of every row shown) and shows it in
+    // every panel's tree.
+    void writePlaylistOf(bool allRows);
     // The tree's current node when it is a playlist file, else invalid.
     QModelIndex currentPlaylistNode() const;
     // The tracks a move or copy acts on (the selected rows, or the current row alone) and the
@@ -393,6 +445,29 @@ private:
     QAction* m_removeDuplicatesAction = nullptr;
     QAction* m_savePlaylistAction = nullptr;
     QAction* m_autoRemovePlayedAction = nullptr;
+    QAction* m_removePlayedAction = nullptr;
+    // The playlist menu and its entries, made on first use.
+    QMenu* m_playlistMenu = nullptr;
+    QAction* m_repeatSongAction = nullptr;
+    QAction* m_playlistMixNowAction = nullptr;
+    QAction* m_playlistRemoveAction = nullptr;
+    // No browser places the temporary playlist view: it stays null.
+    PlaylistView* m_playlistView = nullptr;
+    // "Extend Browser": in no layout (no tool button column holds it).
+    std::unique_ptr<IconButton> m_extendBrowserButton;
+    // The side panels: both locked and expanded at first; their lock and expand buttons
+    // are not made.
+    struct Side {
+        bool locked = true;
+        bool collapsed = false;
+        QAbstractButton* lockButton = nullptr;
+        QAbstractButton* expandButton = nullptr;
+    };
+    Side m_leftSide;
+    Side m_rightSide;
+    int m_leftWidth = 0;
+    int m_rightWidth = 0;
+    bool m_widthsTaken = false;
     QMenu* m_favoriteMenu = nullptr;
     QMenu* m_dbManagementMenu = nullptr;
     QMenu* m_partyMenu = nullptr;

@@ -35,12 +35,12 @@ TrackPtr LibraryBrowser::trackOf(const QModelIndex& index) const
     return m_trackTable->searchModel()->index(index.row(), 0).data(Qt::UserRole).value<TrackPtr>();
 }
 
-void LibraryBrowser::sendBrowserError(const QString& text)
+void LibraryBrowser::sendBrowserError(const QString& text, bool learnable)
 {
     control_value v;
     v.kind = VALUE_string;
     v.text = text;
-    sendAction(UI_browser_error, 0, v, true);
+    sendAction(UI_browser_error, 0, v, learnable);
 }
 
 void LibraryBrowser::LoadFile(const QModelIndex& index)
@@ -86,17 +86,35 @@ void LibraryBrowser::TracklistItemSelected(const QModelIndex&)
     if (m_channel != 0)
         return;
     const QModelIndexList rows = m_trackTable->GetSelectedIndexes();
-    if (rows.isEmpty()) {
-        if (m_coverLabel)
-            m_coverLabel->clear();
-        TrySetButtonVisibilityWithPriority(m_createPlaylistButton, false);
+    if (noRowSelected(rows))
         return;
-    }
     if (rows.size() == 1)
         ProcessCoverForSelectedTrack(m_trackTable->currentIndex());
     const int category = treeCategory();
     TrySetButtonVisibilityWithPriority(m_createPlaylistButton,
                                        category != CATEGORY_PLAYLIST && category != CATEGORY_PARTY_PLAYLIST);
+}
+
+bool LibraryBrowser::noRowSelected(const QModelIndexList& rows)
+{
+    if (!rows.isEmpty())
+        return false;
+    if (m_coverLabel)
+        m_coverLabel->clear();
+    TrySetButtonVisibilityWithPriority(m_createPlaylistButton, false);
+    return true;
+}
+
+void LibraryBrowser::ShowCreatePlaylist()
+{
+    if (!m_createPlaylistButton)
+        return;
+    const QModelIndexList rows = m_trackTable->GetSelectedIndexes();
+    if (noRowSelected(rows))
+        return;
+    if (rows.size() == 1)
+        TracklistItemSelected(m_trackTable->currentIndex());
+    TrySetButtonVisibilityWithPriority(m_createPlaylistButton, treeCategory() != CATEGORY_PLAYLIST);
 }
 
 void LibraryBrowser::MixSong(UIChannelIdEnum channel)
@@ -390,16 +408,19 @@ void LibraryBrowser::received_ui_action(UIActionEnum action, int channel, contro
         if (own || !m_treeView)
             return;
         if (value.temporary)
-            addPlaylistNode(key);
+            m_treeView->AddPlaylist(key, true);
         else
             m_treeView->AddFavoriteFolder(key);
         return;
     case UI_browser_deleteitem:
         if (own || !m_treeView)
             return;
-        if (value.temporary)
-            m_treeView->DeletePlaylist(key);
-        else
+        if (value.temporary) {
+            // Asked here too; a playlist this tree does not show is no node to delete.
+            const QModelIndex index = m_treeView->playlistIndex(key);
+            if (index.isValid())
+                m_treeView->DeletePlaylist(index, true);
+        } else
             m_treeView->DeleteFavoriteFolder(key);
         return;
     case UI_browser_renameitem:
@@ -450,21 +471,14 @@ QModelIndex LibraryBrowser::currentPlaylistNode() const
     return current.data(BrowserModel::BrowserCategoryRole).toInt() == CATEGORY_PLAYLIST ? current : QModelIndex();
 }
 
-void LibraryBrowser::addPlaylistNode(const QString& path)
-{
-    if (!m_treeView || path.isEmpty() || m_treeView->playlistIndex(path).isValid())
-        return;
-    m_treeView->AddPlaylist(path, true);
-}
-
-void LibraryBrowser::writePlaylistOf(const QModelIndexList& rows)
+void LibraryBrowser::writePlaylistOf(bool allRows)
 {
     const std::optional<ExportChoice> choice = prompts().askExport(this, QStringLiteral("Playlist"));
     if (!choice)
         return;
     QString path;
     if (!choice->name.isEmpty()) {
-        path = m_trackTable->searchModel()->createPlaylist(choice->name, choice->format, rows);
+        path = m_trackTable->createPlaylist(choice->name, choice->format, allRows);
         if (path.isEmpty())
             sendBrowserError(tr("The playlist %1 could not be written.").arg(choice->name));
     }
@@ -486,12 +500,12 @@ void LibraryBrowser::UpdatePlaylist(const QString& path)
 
 void LibraryBrowser::CreatePlaylist()
 {
-    writePlaylistOf(m_trackTable->selectedRows());
+    writePlaylistOf(false);
 }
 
 void LibraryBrowser::SavePlaylist()
 {
-    writePlaylistOf(m_trackTable->GetVisibleIndexes());
+    writePlaylistOf(true);
 }
 
 void LibraryBrowser::clearPlaylist()
@@ -510,38 +524,15 @@ void LibraryBrowser::removeDupItem()
     const QModelIndex current = currentPlaylistNode();
     if (!current.isValid())
         return;
-    m_trackTable->searchModel()->RemoveDuplicateItems();
+    m_trackTable->RemoveDuplicateItems();
     m_trackTable->searchModel()->storePlaylist(current.data(BrowserModel::BrowserFilePathRole).toString());
 }
 
 void LibraryBrowser::RenamePlaylist()
 {
-    const QPersistentModelIndex current = currentPlaylistNode();
-    if (!current.isValid())
-        return;
-    const QString path = current.data(BrowserModel::BrowserFilePathRole).toString();
-    const QFileInfo file(path);
-    // The name up to its first dot is offered.
-    RenameDlg dialog(TrackPtr(), nullptr, tr("Rename Playlist"), file.baseName());
-    dialog.exec();
-    const QString typed = dialog.GetNewName();
-    if (typed.isEmpty() || !current.isValid())
-        return;
-    // The playlist keeps its kind: the suffix stays.
-    const QString newFile = file.suffix().isEmpty() ? typed : typed + QLatin1Char('.') + file.suffix();
-    if (newFile == file.fileName())
-        return; // the name it has
-    if (QFileInfo::exists(file.absolutePath() + QLatin1Char('/') + newFile)) {
-        sendBrowserError(tr("A playlist named %1 exists already.").arg(newFile));
-        return;
-    }
-    // The node follows the file only once the file was renamed.
-    if (!m_trackTable->searchModel()->renamePlaylist(path, newFile)) {
-        sendBrowserError(tr("The playlist %1 could not be renamed to %2.").arg(file.fileName(), newFile));
-        return;
-    }
-    m_treeView->browserModel()->RenamePlaylistFile(current.parent(), current, newFile);
-    broadcastTreeChange(UI_browser_renameitem, path, true, newFile);
+    // Playlist nodes only (the tree reports the outcome, see the constructor).
+    if (currentPlaylistNode().isValid())
+        m_treeView->RenamePlaylist(QModelIndex(), false);
 }
 
 void LibraryBrowser::AddFavoritefolder()
@@ -571,20 +562,13 @@ void LibraryBrowser::RenameFavFolder()
 {
     if (!m_treeView)
         return;
-    const QPersistentModelIndex current = m_treeView->currentIndex();
-    BrowserTreeItem* node = m_treeView->browserModel()->nodeOf(current);
+    BrowserTreeItem* node = m_treeView->browserModel()->nodeOf(m_treeView->currentIndex());
     if (!node || node->m_category != CATEGORY_FAVORITE_FOLDER)
         return;
-    RenameDlg dialog(TrackPtr(), nullptr, tr("Rename Favorite Folder"), QString());
-    dialog.exec();
-    const QString name = dialog.GetNewName();
-    node = m_treeView->browserModel()->nodeOf(current); // the tree may have changed meanwhile
-    if (name.isEmpty() || !node || name == node->m_displayName)
-        return;
     const QString id = node->m_id;
-    VPlaylistDatabase::getInstance()->RenameFavoriteFolder(node->m_fileInfo.absoluteFilePath(), name);
-    m_treeView->RenameFavoriteFolder(id, name);
-    broadcastTreeChange(UI_browser_renameitem, id, false, name);
+    const QString name = m_treeView->RenameFavoriteFolder(QModelIndex(), false);
+    if (!name.isEmpty())
+        broadcastTreeChange(UI_browser_renameitem, id, false, name);
 }
 
 void LibraryBrowser::DeleteFavFolder()
@@ -606,24 +590,23 @@ void LibraryBrowser::DeletePlaylist()
     if (!current.isValid())
         return;
     const QString path = current.data(BrowserModel::BrowserFilePathRole).toString();
-    if (!m_treeView->ShowWarningMessageBox(tr("Are you sure you want to delete the selected playlist?"), tr("KELVRA"),
-                                           tr("Delete"), tr("Cancel")))
-        return;
-    // The playlist is found by its file: another playlist of the same name is not touched.
-    m_trackTable->searchModel()->deletePlaylist(path);
-    if (m_treeView->DeletePlaylist(path))
+    // The tree asks, deletes the stored playlist by its file and makes "Playlists" current.
+    if (m_treeView->DeletePlaylist(QModelIndex(), false))
         broadcastTreeChange(UI_browser_deleteitem, path, true);
 }
 
 void LibraryBrowser::deleteTreeItem(const QModelIndex& index, bool playlist)
 {
-    if (!m_treeView || !index.isValid())
-        return;
-    m_treeView->setCurrentIndex(index);
-    if (playlist)
-        DeletePlaylist();
-    else
-        DeleteFavFolder();
+    // The other panels delete the node in their own trees; this panel deletes nothing. They
+    // find it by the playlist's file or the favourite's id (an index of this tree means
+    // nothing in theirs).
+    BrowserTreeItem* node = m_treeView ? m_treeView->browserModel()->nodeOf(index) : nullptr;
+    const QString key = !node ? QString() : playlist ? index.data(BrowserModel::BrowserFilePathRole).toString() : node->m_id;
+    control_value v;
+    v.text = m_uuid;
+    v.temporary = playlist;
+    v.extra = QStringList{key, QString()};
+    sendAction(UI_browser_deleteitem, m_channel, v, true);
 }
 
 } // namespace view

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -87,7 +88,6 @@ void LibraryBrowser::RenameFile()
     if (!dialog.GetRenameSucceded())
         return;
     const QString newPath = track->columns[AbsolutePath];
-    m_trackTable->UpdateData();
     if (track->isSample) {
         control_value v;
         v.kind = VALUE_string;
@@ -160,7 +160,8 @@ bool LibraryBrowser::moveOrCopyTarget(TrackList& tracks, QString& folder)
     }
     if (tracks.isEmpty())
         return false;
-    folder = prompts().chooseFolder(tr("Move to"), QFileInfo(tracks.first()->columns[AbsolutePath]).absolutePath());
+    folder = prompts().chooseFolder(nullptr, tr("Move to"), QFileInfo(tracks.first()->columns[AbsolutePath]).absolutePath(),
+                                    int(QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks));
     return !folder.isEmpty();
 }
 

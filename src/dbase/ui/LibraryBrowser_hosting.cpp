@@ -6,14 +6,19 @@
 #include "dbase/ui/LibraryBrowser.h"
 
 #include "app/FileUtils.h"
+#include "app/MessageBoxProvider.h"
 #include "app/app_settings.h"
 #include "dbase/BrowserModel.h"
 #include "dbase/SearchTableModel.h"
 #include "dbase/VPlaylistDatabase.h"
 #include "dbase/ui/BrowserServices.h"
 #include "dbase/ui/ExplorerTreeView.h"
+#include "dbase/ui/IconButton.h"
+#include "dbase/ui/PlaylistView.h"
 #include "dbase/ui/TrackListView.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QCursor>
 #include <QDebug>
 #include <QHBoxLayout>
@@ -21,6 +26,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSplitter>
+
+#include <algorithm>
 
 namespace dj {
 namespace view {
@@ -187,11 +194,186 @@ void LibraryBrowser::GetPartyInfoFromServer()
 
 void LibraryBrowser::EmptyCurrentParty()
 {
-    const QString party = dj::get_party_playlist_path();
-    m_trackTable->searchModel()->clearPlaylist(party);
-    // Always the party's own file, written empty: whatever node the tree has current and
-    // whichever table this is, no other playlist or list is written.
-    VPlaylistDatabase::getInstance()->WritePlaylist(party, TrackList());
+    // Every row goes; the library writes the emptied list to the tree's item, the party
+    // playlist's file when the party node is chosen (the party menu opens only then).
+    m_trackTable->RemoveAllItems();
+    if (m_treeView)
+        VPlaylistDatabase::getInstance()->UpdatePlaylist(m_treeView->GetItemPath(), m_channel);
+}
+
+// ----- the playlist menu and the temporary playlist view ---------------------------------------
+
+void LibraryBrowser::BuildMenuPlaylist()
+{
+    if (m_playlistMenu)
+        return;
+    m_playlistMenu = new QMenu(this);
+    m_repeatSongAction = new QAction(tr("&Repeat Song..."), this);
+    m_repeatSongAction->setCheckable(true);
+    connect(m_repeatSongAction, &QAction::triggered, this, &LibraryBrowser::RepeatSong);
+    m_playlistMixNowAction = new QAction(tr("&Mix now"), this);
+    connect(m_playlistMixNowAction, &QAction::triggered, this, [this] { MixSong(UIChannelIdEnum(m_channel)); });
+    m_playlistRemoveAction = new QAction(tr("&Remove"), this);
+    connect(m_playlistRemoveAction, &QAction::triggered, this, &LibraryBrowser::RemoveSong);
+    m_playlistMenu->addAction(m_playlistMixNowAction);
+    m_playlistMenu->addAction(m_playlistRemoveAction);
+}
+
+void LibraryBrowser::MenuPlaylist(const QPoint&)
+{
+    BuildMenuPlaylist();
+    m_playlistMenu->exec(QCursor::pos());
+}
+
+void LibraryBrowser::PlayPlaylistFile(const QModelIndex& index)
+{
+    const QString path = index.model() ? index.data(Qt::UserRole + 1).toString() : QString();
+    if (path.isEmpty())
+        return;
+    control_value v;
+    v.text = path;
+    emit do_action(UI_load, m_channel, v);
+}
+
+void LibraryBrowser::removePlaylistItem()
+{
+    if (m_playlistView)
+        m_playlistView->RemovedPlayedItems();
+}
+
+void LibraryBrowser::AutoremovePlaylistItem()
+{
+    if (m_playlistView)
+        m_playlistView->setAutoRemove(m_autoRemovePlayedAction->isChecked());
+}
+
+// ----- extend, side panels and the declared commands -------------------------------------------
+
+void LibraryBrowser::ExtendBrowser()
+{
+    emit do_action(UI_extend_browser, 0, control_value());
+}
+
+void LibraryBrowser::showSide(bool left, bool shown)
+{
+    Side& side = left ? m_leftSide : m_rightSide;
+    // The left side: the folder tree, the favourite button and the left panel's widgets; the
+    // right side: the temporary playlist view, the automix button and the playlist and
+    // party menu buttons. What the panel has not made is skipped.
+    QList<QWidget*> widgets = left ? QList<QWidget*>{m_treeView, m_favoriteButton}
+                                   : QList<QWidget*>{m_playlistView, m_automixButton, m_playlistMgmtButton,
+                                                     m_partyButton};
+    if (left && m_leftPanel)
+        widgets << m_leftPanel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* w : widgets)
+        if (w)
+            w->setVisible(shown);
+    if (side.lockButton)
+        side.lockButton->setVisible(shown);
+    if (side.expandButton)
+        side.expandButton->setVisible(!shown);
+}
+
+void LibraryBrowser::setSideSizes(bool left, bool collapsing)
+{
+    if (!m_splitter)
+        return;
+    if (collapsing && !m_widthsTaken) {
+        const QList<int> sizes = m_splitter->sizes();
+        m_leftWidth = sizes.value(0);
+        m_rightWidth = sizes.size() > 2 ? sizes.value(2) : 0;
+        m_widthsTaken = true;
+    }
+    const Side& other = left ? m_rightSide : m_leftSide;
+    const int mine = collapsing ? 15 : (left ? m_leftWidth : m_rightWidth);
+    const int theirs = other.collapsed ? 15 : (left ? m_rightWidth : m_leftWidth);
+    const int leftSize = left ? mine : theirs;
+    const int rightSize = left ? theirs : mine;
+    m_splitter->setSizes({leftSize, std::max(0, m_splitter->width() - leftSize - rightSize), rightSize});
+}
+
+void LibraryBrowser::toggleSide(bool left, bool collapse)
+{
+    Side& side = left ? m_leftSide : m_rightSide;
+    if (side.collapsed == collapse || side.locked)
+        return;
+    showSide(left, !collapse);
+    setSideSizes(left, collapse);
+    side.collapsed = collapse;
+}
+
+void LibraryBrowser::ToggleLPannelOut()
+{
+    toggleSide(true, true);
+}
+
+void LibraryBrowser::ToggleLPannelIn()
+{
+    toggleSide(true, false);
+}
+
+void LibraryBrowser::ToggleRPannelOut()
+{
+    toggleSide(false, true);
+}
+
+void LibraryBrowser::ToggleRPannelIn()
+{
+    toggleSide(false, false);
+}
+
+namespace {
+
+void flipLock(bool& locked, QAbstractButton* button)
+{
+    locked = !locked;
+    if (button) {
+        button->setText(locked ? QStringLiteral("*") : QStringLiteral("#"));
+        button->setChecked(locked);
+    }
+}
+
+} // namespace
+
+void LibraryBrowser::clickLLock()
+{
+    flipLock(m_leftSide.locked, m_leftSide.lockButton);
+}
+
+void LibraryBrowser::clickRLock()
+{
+    flipLock(m_rightSide.locked, m_rightSide.lockButton);
+}
+
+void LibraryBrowser::notImplemented(const char* signature)
+{
+    qCritical() << "NOT-IMPLEMENTED: " << signature;
+    dj::MessageBoxProvider::instance()->show_message_box(QMessageBox::NoIcon, QString(), QStringLiteral("Not implemented"),
+                                                         QMessageBox::Ok, 0);
+}
+
+void LibraryBrowser::TitleFromTag() { notImplemented("void dj::view::browser_view::TitleFromTag()"); }
+void LibraryBrowser::TitleFromFile() { notImplemented("void dj::view::browser_view::TitleFromFile()"); }
+void LibraryBrowser::ReloadTags() { notImplemented("void dj::view::browser_view::ReloadTags()"); }
+void LibraryBrowser::EraseComments() { notImplemented("void dj::view::browser_view::EraseComments()"); }
+void LibraryBrowser::RemoveFilefromDB() { notImplemented("void dj::view::browser_view::RemoveFilefromDB()"); }
+void LibraryBrowser::AddFiletoDB() { notImplemented("void dj::view::browser_view::AddFiletoDB()"); }
+void LibraryBrowser::LoadPlaylist() { notImplemented("void dj::view::browser_view::LoadPlaylist()"); }
+void LibraryBrowser::RepeatSong() { notImplemented("void dj::view::browser_view::RepeatSong()"); }
+
+void LibraryBrowser::UpdateTracksFinished()
+{
+    m_trackTable->UpdateData();
+}
+
+void LibraryBrowser::receieve_analyze_track_message()
+{
+    ++m_analyzeIndex;
+    StartAnalyzeTrack();
+}
+
+void LibraryBrowser::scan_disks()
+{
 }
 
 } // namespace view

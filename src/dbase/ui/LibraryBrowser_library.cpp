@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QSplitter>
 
+#include <QFileDialog>
+
 namespace dj {
 namespace view {
 
@@ -77,7 +79,8 @@ void LibraryBrowser::import_lib()
 
 void LibraryBrowser::import_folder()
 {
-    const QString folder = prompts().chooseFolder(QStringLiteral("Folder to import"), QStringLiteral("./"));
+    const QString folder = prompts().chooseFolder(this, QStringLiteral("Folder to import"), QStringLiteral("./"),
+                                                  int(QFileDialog::ShowDirsOnly));
     if (folder.isEmpty())
         return;
     VPlaylistDatabase::getInstance()->PopulateFilesInDirs(folder, true);
@@ -128,7 +131,7 @@ void LibraryBrowser::ReAnalyzeBPM()
             continue;
         const QString path = track->columns[AbsolutePath];
         if (!QFileInfo::exists(path)) {
-            sendBrowserError(tr("File %1 does not exist. Please relocate.").arg(path));
+            sendBrowserError(tr("File %1 does not exist. Please relocate.").arg(path), false);
             continue;
         }
         m_analyzeQueue << path;

@@ -47,7 +47,6 @@ bool LibraryBrowser::applyTrackEdit(const TrackPtr& track)
     v.text = path;
     v.extra = 1;
     sendAction(UI_database, m_channel, v, false); // the decks holding the file take the change
-    m_trackTable->UpdateData();
     return written;
 }
 
@@ -87,12 +86,10 @@ void LibraryBrowser::ManualEditBPM()
     const TrackPtr track = trackOf(m_trackTable->currentIndex());
     if (!track)
         return;
-    EditBPMDialog dialog(track, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    VPlaylistDatabase::getInstance()->UpdateTrackBPM(track->columns[AbsolutePath], track->getFloatBpm(),
-                                                     track->getKey());
-    applyTrackEdit(track);
+    // On "OK" the dialog leaves the text typed in the shared record; nothing is saved, sent
+    // or refreshed here.
+    EditBPMDialog dialog(track, nullptr);
+    dialog.exec();
 }
 
 void LibraryBrowser::RelocateTrack()
@@ -119,22 +116,14 @@ void LibraryBrowser::RelocateTrack()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString chosen = dj::toUniversalSeparators(QFileInfo(dialog.selectedFiles().first()).absoluteFilePath());
-    // A name typed past the filter is held to it: only a music file can stand for a track.
-    const QFileInfo file(chosen);
-    if (!file.isFile() || !QDir::match(types, file.fileName())) {
-        sendBrowserError(tr("%1 is not a music file. Relocating aborted.").arg(file.fileName()));
-        return;
-    }
-    if (chosen == oldPath)
-        return;
     if (db->m_allTracksContains(chosen)) {
         // Another record already stands for that file (as the library's own relocation
         // job leaves it).
-        sendBrowserError(tr("%1 is already a track of the library. Relocating aborted.").arg(file.fileName()));
+        sendBrowserError(tr("%1 is already a track of the library. Relocating aborted.").arg(QFileInfo(chosen).fileName()));
         return;
     }
+    // The table shows the moved record, which it shares, when it next paints the row.
     db->RelocateTrack(track, chosen);
-    m_trackTable->UpdateData();
 }
 
 void LibraryBrowser::ProcessCoverForSelectedTrack(const QModelIndex& index)

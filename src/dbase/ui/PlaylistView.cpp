@@ -59,7 +59,6 @@ PlaylistView::PlaylistView(QWidget* parent) : QTableView(parent)
 
     m_model = new PlaylistTableModel(this);
     setModel(m_model);
-    installHighlight(-1, Qt::transparent);
     resizeRowsToContents();
     verticalHeader()->hide();
     setDragEnabled(true);
@@ -217,8 +216,6 @@ void PlaylistView::mouseMoveEvent(QMouseEvent* event)
     const QModelIndexList selected = selectionModel()->selectedRows(0);
     for (const QModelIndex& index : selected)
         urls.append(QUrl::fromLocalFile(index.data(Qt::UserRole + 1).toString()));
-    if (urls.isEmpty())
-        return;
     auto* mime = new QMimeData;
     mime->setUrls(urls);
     auto* drag = new QDrag(this);

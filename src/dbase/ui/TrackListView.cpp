@@ -9,6 +9,7 @@
 #include "app/formats.h"
 #include "app/helpers.h"
 #include "app/nametables.h"
+#include "app/trace.h"
 #include "dbase/TrackItemPainter.h"
 #include "dbase/ui/TrackItemEditor.h"
 
@@ -19,7 +20,6 @@
 #include <QDebug>
 #include <QDrag>
 #include <QFontInfo>
-#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QUrl>
@@ -31,7 +31,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cmath>
 
 namespace dj {
 namespace view {
@@ -137,8 +136,9 @@ void TrackListView::UpdateView(const QString& path, CATEGORY category, const QVa
     case CATEGORY_FAVORITE_FOLDER:
     case CATEGORY_RESERVED_13:
     case CATEGORY_RESERVED_24:
-        m_model->filterDir(path);
-        break;
+        filterDir(path);
+        showhideAllcolumns();
+        return;
     case CATEGORY_HISTORY:
     case CATEGORY_ITUNES:
     case CATEGORY_PLAYLISTS:
@@ -152,49 +152,48 @@ void TrackListView::UpdateView(const QString& path, CATEGORY category, const QVa
         m_model->clear();
         return;
     case CATEGORY_ITUNES_PLAYLIST:
-        m_model->ReplaceTracks(value.value<TrackList>());
-        break;
+        ReplaceTracks(value.value<TrackList>());
+        return;
     case CATEGORY_PLAYLIST:
-        m_model->LoadPlaylist(path);
-        break;
+        LoadPlaylist(path);
+        return;
     case CATEGORY_PARTY_PLAYLIST:
-        m_model->LoadPlaylist(get_party_playlist_path());
-        break;
+        LoadPlaylist(get_party_playlist_path());
+        return;
     case CATEGORY_MOST_PLAYED:
-        m_model->filterMostPlayed();
-        break;
+        filterMostPlayed();
+        return;
     case CATEGORY_LAST_ADDED:
-        m_model->filterRecentlyAdded();
-        break;
+        filterRecentlyAdded();
+        return;
     case CATEGORY_GENRE:
-        m_model->filterGenres(path);
-        break;
+        filterGenres(path);
+        return;
     case CATEGORY_HISTORY_PERIOD:
-        m_model->filterHistory(path);
-        break;
+        filterHistory(path);
+        return;
     case CATEGORY_ALL_SONGS:
-        m_model->filterAllSongs();
-        break;
+        filterAllSongs();
+        return;
     case CATEGORY_ALL_SAMPLES:
-        m_model->filterAllSamples();
-        break;
+        filterAllSamples();
+        return;
     case CATEGORY_ARTIST:
-        m_model->filterArtists(path);
-        break;
+        filterArtists(path);
+        return;
     case CATEGORY_MIX:
-        m_model->filterRecordings();
-        break;
+        filterRecordings();
+        return;
     case CATEGORY_SAMPLES:
-        m_model->filterLoopSamples();
-        break;
+        filterLoopSamples();
+        return;
     case CATEGORY_TOP_RATED:
-        m_model->filterTopRated();
-        break;
+        filterTopRated();
+        return;
     default:
         qDebug() << "unhandeled category" << int(category);
         return;
     }
-    showhideAllcolumns();
 }
 
 void TrackListView::updateTableView()
@@ -210,7 +209,127 @@ void TrackListView::SearchTrack(const QString& text, int mask)
 
 void TrackListView::filterDir(const QString& path)
 {
+    Block trace("void dj::view::TrackListView::filterDir(QString)");
     m_model->filterDir(path);
+}
+
+void TrackListView::filterArtists(const QString& artist)
+{
+    Block trace("void dj::view::TrackListView::filterArtists(QString)");
+    m_model->filterArtists(artist);
+    showhideAllcolumns();
+}
+
+void TrackListView::filterGenres(const QString& genre)
+{
+    Block trace("void dj::view::TrackListView::filterGenres(QString)");
+    m_model->filterGenres(genre);
+    showhideAllcolumns();
+}
+
+void TrackListView::filterHistory(const QString& period)
+{
+    Block trace("void dj::view::TrackListView::filterHistory(QString)");
+    m_model->filterHistory(period);
+    showhideAllcolumns();
+}
+
+void TrackListView::filterAllSongs()
+{
+    Block trace("void dj::view::TrackListView::filterAllSongs()");
+    m_model->filterAllSongs();
+    showhideAllcolumns();
+}
+
+void TrackListView::filterAllSamples()
+{
+    Block trace("void dj::view::TrackListView::filterAllSamples()");
+    m_model->filterAllSamples();
+    showhideAllcolumns();
+}
+
+void TrackListView::filterRecordings()
+{
+    Block trace("void dj::view::TrackListView::filterRecordings()");
+    m_model->filterRecordings();
+    showhideAllcolumns();
+}
+
+void TrackListView::filterLoopSamples()
+{
+    Block trace("void dj::view::TrackListView::filterLoopSamples()");
+    m_model->filterLoopSamples();
+    showhideAllcolumns();
+}
+
+void TrackListView::filterRecentlyAdded()
+{
+    Block trace("void dj::view::TrackListView::filterRecentlyAdded()");
+    m_model->filterRecentlyAdded();
+    showhideAllcolumns();
+}
+
+void TrackListView::filterMostPlayed()
+{
+    Block trace("void dj::view::TrackListView::filterMostPlayed()");
+    m_model->filterMostPlayed();
+    showhideAllcolumns();
+}
+
+void TrackListView::filterTopRated()
+{
+    m_model->filterTopRated();
+    showhideAllcolumns();
+}
+
+void TrackListView::filterPlaylist(const QString& playlistId)
+{
+    m_model->filterPlaylist(playlistId);
+    showhideAllcolumns();
+}
+
+void TrackListView::LoadPlaylist(const QString& path)
+{
+    Block trace("void dj::view::TrackListView::LoadPlaylist(QString)");
+    m_model->LoadPlaylist(path);
+    showhideAllcolumns();
+}
+
+void TrackListView::ReplaceTracks(const TrackList& tracks)
+{
+    Block trace("void dj::view::TrackListView::ReplaceTracks(dj::dbase::TrackList&)");
+    m_model->ReplaceTracks(tracks);
+    showhideAllcolumns();
+}
+
+void TrackListView::RemoveDuplicateItems()
+{
+    m_model->RemoveDuplicateItems();
+}
+
+void TrackListView::shuffle()
+{
+    m_model->shuffle();
+}
+
+void TrackListView::clearPlaylist()
+{
+    m_model->clearPlaylist();
+}
+
+bool TrackListView::renamePlaylist(const QString& path, const QString& newName)
+{
+    return m_model->renamePlaylist(path, newName);
+}
+
+void TrackListView::deletePlaylist(const QString& path)
+{
+    m_model->deletePlaylist(path);
+}
+
+QString TrackListView::createPlaylist(const QString& name, int format, bool allRows)
+{
+    return m_model->createPlaylist(name, format, allRows ? GetVisibleIndexes() : selectedRows());
 }
 
 void TrackListView::RemoveItem()
@@ -284,7 +403,7 @@ QModelIndex TrackListView::GetSongToMixIndex(dj::UIChannelIdEnum channel, bool s
 
 bool TrackListView::moveRows(const QList<int>& rows, int targetRow)
 {
-    if (m_model->inSearchMode() || rows.isEmpty())
+    if (m_model->inSearchMode())
         return false;
     VPlaylistDatabase* db = VPlaylistDatabase::getInstance();
     // The rows this table shows are the ones moved, whatever another table stored since.
@@ -295,16 +414,13 @@ bool TrackListView::moveRows(const QList<int>& rows, int targetRow)
     for (int r : sorted)
         if (r >= 0 && r < list.size())
             moving << list.at(r);
-    if (moving.isEmpty())
-        return false;
     TrackList rest;
     for (int r = 0; r < list.size(); ++r)
         if (!std::binary_search(sorted.begin(), sorted.end(), r))
             rest << list.at(r);
     const int at = (targetRow < 0 || targetRow > rest.size()) ? int(rest.size()) : targetRow;
-    TrackList result = rest.mid(0, at) + moving + rest.mid(at);
-    if (result == list)
-        return false;
+    // A drop that moves nothing still stores the list back and refreshes what follows it.
+    const TrackList result = rest.mid(0, at) + moving + rest.mid(at);
     SearchTableModel::storeCurrentList(result, m_model->shownPlaylist());
     db->UpdateAutomixTracks(0);
     m_model->storeCurrentPlaylist();
@@ -313,7 +429,7 @@ bool TrackListView::moveRows(const QList<int>& rows, int targetRow)
     for (int i = 0; i < moving.size(); ++i)
         selectionModel()->select(m_model->index(at + i, 0),
                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    return true;
+    return result != list;
 }
 
 void TrackListView::sortBySection(int section)
@@ -363,11 +479,8 @@ void TrackListView::restoreColumns()
         if (from >= 0 && to >= 0 && to < header->count() && from != to)
             header->moveSection(from, to);
     }
-    m_userWidths.clear();
-    for (int i = 0; i < layouts.size(); ++i) {
+    for (int i = 0; i < layouts.size(); ++i)
         setColumnWidth(i, layouts.at(i).width);
-        m_userWidths << (layouts.at(i).width != factoryWidth(i));
-    }
     showhideAllcolumns();
 }
 
@@ -379,111 +492,23 @@ void TrackListView::showhideAllcolumns()
     clearSpans();
 }
 
-namespace {
-
-// What a header section needs besides its title: the padding and the margins of the
-// browser's header style, and a pixel or two.
-constexpr int kTitleMargins = 22;
-// What a cell needs besides its text: the row delegate draws the text 5 pixels in from
-// either side, and the style keeps its own text margin within that.
-constexpr int kDelegateMargins = 10;
-// The rows whose texts a fit reads (the texts of a column of numbers are alike).
-constexpr int kFitRows = 500;
-
-// The widest texts of the columns of numbers and short codes, as the table model writes
-// them; the columns left out hold free texts.
-QStringList formTexts(int column)
+void TrackListView::HighlightPlayingTrack(const QString& path)
 {
-    switch (column) {
-    case Bpm: return {QStringLiteral("000.00")};
-    case Length: return {QStringLiteral("0:00:00")};
-    case Match: return {QStringLiteral("100%")};
-    case Bitrate: return {QStringLiteral("000")};
-    case Tracknumber: return {QStringLiteral("00")};
-    case Year: return {QStringLiteral("0000")};
-    case PlayCount: return {QStringLiteral("000")};
-    case FileSize: return {QStringLiteral("000.00MB")};
-    case Key: {
-        QStringList names;
-        for (int k = 0; k < kKeyCount; ++k)
-            names << QString::fromLatin1(key_name[k]) << QString::fromLatin1(open_key_name[k]);
-        return names;
-    }
-    default: return {};
-    }
-}
-
-} // namespace
-
-int TrackListView::leastColumnWidth(int column) const
-{
-    const QString title = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-    int least = horizontalHeader()->fontMetrics().horizontalAdvance(title) + kTitleMargins;
-    QStringList texts = formTexts(column);
-    if (texts.isEmpty())
-        return least;
-    for (int r = 0; r < std::min(kFitRows, m_model->rowCount()); ++r)
-        texts << m_model->index(r, column).data(Qt::DisplayRole).toString();
-    const QFontMetricsF metrics(font());
-    qreal widest = 0;
-    for (const QString& text : std::as_const(texts))
-        widest = std::max(widest, metrics.horizontalAdvance(text));
-    const int textMargin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-    return std::max(least, int(std::ceil(widest)) + 2 * textMargin + kDelegateMargins + 1);
-}
-
-int TrackListView::factoryWidth(int column)
-{
-    for (int k = 0; k < kTrackColumnCount; ++k)
-        if (defaultColumnOrder[k].first == column)
-            return defaultColumnOrder[k].second != 0 ? defaultColumnOrder[k].second : 100;
-    return 100;
-}
-
-void TrackListView::fitColumns(int room)
-{
-    QHeaderView* header = horizontalHeader();
-    QList<int> shown;
-    int fitted = 0;
-    for (int i = 0; i < header->count(); ++i) {
-        if (header->isSectionHidden(i))
-            continue;
-        // A width the user gave a column stays as it is, and takes its room.
-        if (m_userWidths.value(i)) {
-            room -= header->sectionSize(i);
-        } else {
-            shown << i;
-            fitted += header->sectionSize(i);
-        }
-    }
-    if (fitted <= room || shown.isEmpty())
-        return;
-    QList<int> least;
-    for (int i : std::as_const(shown))
-        least << leastColumnWidth(i);
-    // Each round fixes at least one more column at its least width, or ends.
-    QList<bool> fixed(shown.size(), false);
-    double rest = 0;
-    for (bool changed = true; changed;) {
-        changed = false;
-        int fixedRoom = 0, free = 0;
-        for (int k = 0; k < shown.size(); ++k) {
-            if (fixed[k])
-                fixedRoom += least[k];
-            else
-                free += header->sectionSize(shown[k]);
-        }
-        rest = free > 0 ? double(std::max(0, room - fixedRoom)) / free : 0;
-        for (int k = 0; k < shown.size(); ++k)
-            if (!fixed[k] && header->sectionSize(shown[k]) * rest < least[k])
-                fixed[k] = changed = true;
-    }
-    // The fit shows the factory widths narrower; what is stored stays the factory's.
-    const bool fitting = m_fitting;
-    m_fitting = true;
-    for (int k = 0; k < shown.size(); ++k)
-        header->resizeSection(shown[k], fixed[k] ? least[k] : int(header->sectionSize(shown[k]) * rest));
-    m_fitting = fitting;
+    int row = -1;
+    if (!path.isEmpty())
+        for (int r = 0; r < m_model->rowCount(); ++r)
+            if (m_model->index(r, 0).data(Qt::UserRole + 1).toString() == path) {
+                row = r;
+                break;
+            }
+    // The new delegate is set before the old one goes (a view is never without one); the
+    // view, its parent, deletes it with itself. Ratings edited through it are stored as
+    // through the first.
+    TrackItemDelegate* old = m_delegate;
+    m_delegate = new TrackItemDelegate(this, row, row < 0 ? QColor(Qt::transparent) : QColor(16, 78, 139), 0, false);
+    connect(m_delegate, &QAbstractItemDelegate::commitData, this, &TrackListView::commitItemDelegateData);
+    setItemDelegate(m_delegate);
+    delete old;
 }
 
 void TrackListView::storeColumn(int column)
@@ -526,7 +551,7 @@ void TrackListView::OnHeaderSectionResized(int column, int, int newSize)
 {
     // Every width the header takes is stored, the restored ones too, except a hidden
     // column's 0: the column keeps the width it had, for when it is shown again.
-    if (m_fitting || newSize == 0)
+    if (newSize == 0)
         return;
     storeColumn(column);
 }

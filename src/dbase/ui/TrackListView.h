@@ -49,6 +49,28 @@ public:
     // Empties the table.
     void updateTableView();
     void filterDir(const QString& path);
+    // The model's operations of the same names; those that fill the table show the columns
+    // after their stored flags again.
+    void filterArtists(const QString& artist);
+    void filterGenres(const QString& genre);
+    void filterHistory(const QString& period);
+    void filterAllSongs();
+    void filterAllSamples();
+    void filterRecordings();
+    void filterLoopSamples();
+    void filterRecentlyAdded();
+    void filterMostPlayed();
+    void filterTopRated();
+    void filterPlaylist(const QString& playlistId);
+    void LoadPlaylist(const QString& path);
+    void ReplaceTracks(const dj::dbase::TrackList& tracks);
+    void RemoveDuplicateItems();
+    void shuffle();
+    void clearPlaylist();
+    bool renamePlaylist(const QString& path, const QString& newName);
+    void deletePlaylist(const QString& path);
+    // A playlist of the selected rows, or of every row shown (allRows); its path.
+    QString createPlaylist(const QString& name, int format, bool allRows);
     // Takes the selected rows out of the current track list (every row, for RemoveAllItems),
     // with the Control flag.
     void RemoveItem();
@@ -57,6 +79,9 @@ public:
     bool controlFlag() const { return m_control; }
     int sizeHintForRow(int row) const override;
     void SmartAdvise(const QString& path, dj::UIChannelIdEnum channel);
+    // Puts a new row delegate in place of the current one: for an empty path it marks no
+    // row; for a path in the table it marks that track's row.
+    void HighlightPlayingTrack(const QString& path);
 
     // The selected rows (column 0), in the selection model's order.
     QModelIndexList selectedRows() const;
@@ -70,26 +95,14 @@ public:
 
     // Moves the listed rows of the current track list so that the first of them lands at
     // `targetRow` of the remaining rows; a target past the end appends. Search hits are
-    // not reordered. True when the list changed.
+    // not reordered. The list is stored back and what follows it refreshed also when
+    // nothing moved. True when the list changed.
     bool moveRows(const QList<int>& rows, int targetRow);
     // Sorts by a header section: a second click on the same section reverses the order.
     void sortBySection(int section);
 
     // Shows the columns whose stored flag is set and hides the others.
     void showhideAllcolumns();
-    // The narrowest a shown column may become: its title whole and, for a column of
-    // numbers or short codes (tempo, length, key, match, ...), every text of its form and
-    // every text its first rows hold whole. Columns of free texts (titles, names, dates)
-    // elide their texts and need only their titles.
-    int leastColumnWidth(int column) const;
-    // Shown columns that still have the library's factory width, wider together than the
-    // room that the others leave of `room` pixels, narrow in proportion to fit it, never
-    // below their least widths: a column that its share would cut gets its least width, and
-    // the others share what is left. A width the user gave a column is never changed, and
-    // the fit stores nothing.
-    void fitColumns(int room);
-    // The width a new library gives the column.
-    static int factoryWidth(int column);
     QList<int> columnFlags() const { return m_columnFlags; }
     // Shows or hides one column from the header menu; the last shown column stays.
     void setColumnShown(int column, bool shown);
@@ -134,8 +147,6 @@ private:
     QMenu m_headerMenu;
     bool m_control = false;
     QPoint m_dragStart;
-    bool m_fitting = false; // the first show's fit: its widths are not stored
-    QList<bool> m_userWidths; // per column: its stored width is not the factory width
     int m_sortSection = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
