@@ -439,6 +439,7 @@ bool CAudioEffectZPEffect::UpdateConfigWithNoFilterReload(const QDomElement& eff
         m_target[k].store(kKnobStart);
         m_current[k] = kKnobStart;
         m_currentShown[k].store(kKnobStart);
+        m_knobPending[k] = false;
     }
     m_createPanes = createPanes;
     readEffectAttributes(effect);

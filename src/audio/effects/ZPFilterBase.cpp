@@ -43,6 +43,7 @@ const ZPFilterTempoEntry g_phaser_bpm_list[11] = {DJ_BAR_LIST};
 
 namespace {
 thread_local bool t_onMixingThread = false;
+thread_local bool t_lockMissed = false;
 
 // A number of a description that is not finite ("nan", "inf") counts as one that does
 // not parse: it never becomes a parameter, a limit or a knob's centre.
@@ -78,10 +79,21 @@ void ZPFilterBase::setOnMixingThread(bool on) { t_onMixingThread = on; }
 ZPFilterBase::ZPFilterBase() = default;
 ZPFilterBase::~ZPFilterBase() = default;
 
+bool ZPFilterBase::takeMissedLock()
+{
+    const bool missed = t_lockMissed;
+    t_lockMissed = false;
+    return missed;
+}
+
 bool ZPFilterBase::lockKit()
 {
-    if (t_onMixingThread)
-        return m_mutex.tryLock();
+    if (t_onMixingThread) {
+        if (m_mutex.tryLock())
+            return true;
+        t_lockMissed = true;
+        return false;
+    }
     m_mutex.lock();
     return true;
 }
