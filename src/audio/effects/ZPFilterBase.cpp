@@ -532,10 +532,13 @@ void ZPFilterBase::loadParamElement(const QDomElement& e, int index, const ZPFil
 
 void ZPFilterBase::saveParamElement(QDomElement& filter, const QString& tag, int index)
 {
+    // Floats in the shortest general form with six significant digits ("0.35", "1e-05"),
+    // as the descriptions hold them.
+    const auto number = [](float v) { return QString::number(double(v), 'g', 6); };
     QDomElement e = filter.ownerDocument().createElement(tag);
-    e.setAttribute(QStringLiteral("value"), GetParam(index));
-    e.setAttribute(QStringLiteral("min"), m_rows[index].minimum);
-    e.setAttribute(QStringLiteral("max"), m_rows[index].maximum);
+    e.setAttribute(QStringLiteral("value"), number(GetParam(index)));
+    e.setAttribute(QStringLiteral("min"), number(m_rows[index].minimum));
+    e.setAttribute(QStringLiteral("max"), number(m_rows[index].maximum));
     const QString maps = stringFromIntVector(getEffectMapingsForFilterParam(index));
     if (!maps.isEmpty())
         e.setAttribute(QStringLiteral("mappings"), maps);
