@@ -130,8 +130,8 @@ bool OutputMixer::init(int sampleRate, snd::Handle sharedMixer, const std::atomi
             m_volume.current = masterVolume->load(std::memory_order_relaxed);
             m_volumeDsp = snd::addDsp(m_record.stream, &OutputMixer::MasterVolumeDSP, &m_volume, -10001);
             if (!m_limiter)
-                m_limiter = createBuiltinEffect(QStringLiteral("master-limiter.xml"),
-                                                QStringLiteral("PostFiltering"), -10002);
+                m_limiter = createBuiltinEffect(QStringLiteral("master-limiter.xml"), QStringLiteral("PostFiltering"),
+                                                -10002, "could not load the post filtering xml");
             if (m_limiter) {
                 m_limiter->SetSampleRate(sampleRate);
                 m_limiter->SetChannel(m_record.stream);
