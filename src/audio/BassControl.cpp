@@ -570,14 +570,10 @@ void BassControl::recieved_audio_property_changed(AUDIOEnum property, int channe
         if (value.canConvert<AudioEncodeData>() && value.value<AudioEncodeData>().state == 2) {
             const QString ogg = value.value<AudioEncodeData>().file;
             g_recorder->removeConvertedFiles(ogg);
-            // Announced with the recorder's state: done while nothing records, the library
-            // records it now; while a recording runs, it is announced as kept again after
-            // that recording's end.
+            // Announced once, with the recorder's recording flag.
             const bool recording = g_recorder->isRecording();
             emit send_audio_property_changed(AUDIO_record_state, 0,
                                              QVariant::fromValue(AudioRecord{ogg, recording ? 1 : 0}));
-            if (recording)
-                g_recorder->announceKept({ogg});
         }
         break;
     case AUDIO_eq_low:
