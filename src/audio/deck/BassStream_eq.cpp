@@ -94,11 +94,9 @@ void BassStream::Update_EQ(bool reload)
 
     QDomDocument doc;
     if (readEffectDescription(QStringLiteral("eq.xml"), doc, "could not load the mixer xml")) {
-        const QDomElement root = doc.documentElement();
-        QDomElement chosen = findNamedChild(root, typeName);
-        // An unknown type (or one outside 0..3) plays the first type of the file.
-        if (chosen.isNull())
-            chosen = root.firstChildElement();
+        // The type's `eq` element (its name ignoring case); an unknown type, or one outside
+        // 0..3, plays the first type of the file.
+        const QDomElement chosen = findEqElement(doc, typeName);
         for (QDomElement e = chosen.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
             m_eqState.loaded = true;
             const QString name = e.attribute(QStringLiteral("name"));
