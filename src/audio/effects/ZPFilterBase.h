@@ -204,8 +204,19 @@ protected:
     bool lockKit();
     // The end of a switch-off met the owner holding the filter: the tail is cleared before
     // the filter's next block, so no echo of before the switch-off comes back.
-    void deferTailClear() { m_tailClearPending.store(true, std::memory_order_relaxed); }
     bool takeTailClear() { return m_tailClearPending.exchange(false, std::memory_order_relaxed); }
+    // Clears the tail with `clear` under the filter's mutex, or, when the owner holds it just
+    // now, marks it for the next block (whose Process calls takeTailClear first).
+    template <class Clear> void clearTailNowOrNextBlock(Clear&& clear)
+    {
+        if (lockKit()) {
+            takeTailClear();
+            clear();
+            unlockKit();
+        } else {
+            m_tailClearPending.store(true, std::memory_order_relaxed);
+        }
+    }
     void unlockKit() { m_mutex.unlock(); }
     // Passes the block to the next filter when this one succeeded.
     int processNext(float** in, float** out, int frames);

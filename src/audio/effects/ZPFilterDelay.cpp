@@ -179,15 +179,8 @@ void ZPFilterDelay::effectWasTurnedOff()
     // Runs on the render thread at the end of a switch-off: clears the echoes (the kit
     // does that without touching memory); when the owner holds the filter just now, they
     // are cleared before the next block.
-    if (m_kit) {
-        if (lockKit()) {
-            takeTailClear();
-            m_kit->reset();
-            unlockKit();
-        } else {
-            deferTailClear();
-        }
-    }
+    if (m_kit)
+        clearTailNowOrNextBlock([this] { m_kit->reset(); });
     ZPFilterBase::effectWasTurnedOff();
 }
 

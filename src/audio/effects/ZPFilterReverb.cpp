@@ -150,15 +150,8 @@ void ZPFilterReverb::effectWasTurnedOff()
     // The next switch-on starts without the old tail (the kit clears it without
     // touching memory on this, the render thread); when the owner holds the filter just
     // now, it is cleared before the next block.
-    if (m_kit) {
-        if (lockKit()) {
-            takeTailClear();
-            m_kit->reset();
-            unlockKit();
-        } else {
-            deferTailClear();
-        }
-    }
+    if (m_kit)
+        clearTailNowOrNextBlock([this] { m_kit->reset(); });
     ZPFilterBase::effectWasTurnedOff();
 }
 
