@@ -215,8 +215,6 @@ UIDJError AudioOutputs::readAudioElements(std::vector<AudioElement>& elements, b
                 storedKind = parts[2].toInt(&ok, 10);
                 if (!ok)
                     storedKind = 0;
-            } else if (parts.size() == 1) {
-                storedId = parts[0]; // an identifier alone, as earlier builds stored it
             }
         }
     }
@@ -240,8 +238,8 @@ UIDJError AudioOutputs::readAudioElements(std::vector<AudioElement>& elements, b
             for (const AudioElement& e : inMemory)
                 if (e.device && (e.device->input || resolveOutputDevice(*e.device) > 0))
                     elements.push_back(e);
-        } else if (foundStored) {
-            // Stored records belong to the stored card only.
+        } else {
+            // Only the stored records on the card chosen now are kept.
             auto* s = store();
             // A hand-edited count cannot make the start-up read millions of records.
             const int n = s ? std::clamp(s->get_property(SETTINGS_AUDIO, kElementsNum).toInt(), 0, kMaxStoredElements)

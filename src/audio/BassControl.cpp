@@ -414,32 +414,8 @@ void BassControl::CloseMixers()
 
 void BassControl::applyOutputsSettings()
 {
-    const int sampleRate = global_settings.snapshot().sound_params.sample_rate;
-    const int rate = sampleRate > 0 ? sampleRate : 44100;
-    // A device the new outputs use as it is open (its rate, its buffer) stays open while the
-    // outputs are built again: only a new device, rate or buffer opens a device afresh.
-    std::vector<DeviceLease> kept;
-    if (bufferMsAt(rate) == snd::getConfig(snd::Config::BufferMs)) {
-        std::vector<AudioElement> next;
-        AudioOutputs::readAudioElements(next, false);
-        for (const OutputMixer* m : std::as_const(m_mixers)) {
-            const int index = m->deviceIndex();
-            snd::DeviceStatus status;
-            if (index <= 0 || !snd::outputDeviceStatus(index, status) || status.rate != rate)
-                continue;
-            const bool used = std::any_of(next.begin(), next.end(), [index](const AudioElement& e) {
-                return e.device && !e.isInput() && device::GetDeviceId(e.device->name, e.device->id) == index;
-            });
-            const bool held = std::any_of(kept.begin(), kept.end(), [index](const DeviceLease& l) { return l.index() == index; });
-            if (used && !held) {
-                kept.emplace_back();
-                kept.back().acquire(index, rate);
-            }
-        }
-    }
     CloseMixers();
-    OpenMixers(sampleRate, false);
-    kept.clear(); // a kept device that no output uses any more closes here
+    OpenMixers(global_settings.snapshot().sound_params.sample_rate, false);
     setMasterVolume(float(m_masterVolume.value));
     m_deck1->setCurrentDeviceEnabled(true);
     m_deck2->setCurrentDeviceEnabled(true);
@@ -594,14 +570,10 @@ void BassControl::recieved_audio_property_changed(AUDIOEnum property, int channe
         if (value.canConvert<AudioEncodeData>() && value.value<AudioEncodeData>().state == 2) {
             const QString ogg = value.value<AudioEncodeData>().file;
             g_recorder->removeConvertedFiles(ogg);
-            // Announced with the recorder's state: done while nothing records, the library
-            // records it now; while a recording runs, it is announced as kept again after
-            // that recording's end.
+            // Announced once, with the recorder's recording flag.
             const bool recording = g_recorder->isRecording();
             emit send_audio_property_changed(AUDIO_record_state, 0,
                                              QVariant::fromValue(AudioRecord{ogg, recording ? 1 : 0}));
-            if (recording)
-                g_recorder->announceKept({ogg});
         }
         break;
     case AUDIO_eq_low:
@@ -657,8 +629,6 @@ void BassControl::setCurves(const QList<QPointF>& a, const QList<QPointF>& b)
 
 void BassControl::onMonitorTimer()
 {
-    m_deck1->updateRest();
-    m_deck2->updateRest();
     // What the render thread counted but may not log.
     m_deck1->logRenderNotices();
     m_deck2->logRenderNotices();

@@ -190,7 +190,6 @@ private:
     };
     using ActionTable = std::array<ActionEntry, UIActionCount>;
     static const ActionTable& actionTable();
-    static bool mayBringTailOut(UIActionEnum action);
     // Runs an action through the handlers of its groups; true when one took it.
     bool runAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
     // Each group file's groups and handlers.
@@ -327,22 +326,23 @@ private:
     // when there is none); reported when made.
     bool startLoop(BassStream* deck);
     // Leaves the running loop (with its reports) or starts one at the selected length.
-    void leaveOrStartLoop(BassStream* deck, bool leave);
+    void leaveOrStartLoop(BassStream* deck, int channel, bool leave);
     // The running loop's end moved to its start + the loop length; false when refused.
     bool moveLoopEnd(BassStream* deck);
     // Makes the loop anew between two times; false when its end is refused (the deck
     // then no longer loops, and says so).
     bool remakeLoop(BassStream* deck, double start, double end, bool autoLoop);
-    void sendLoopSelection(BassStream* deck);
-    void sendLoopStep(BassStream* deck, AUDIOEnum property, const control_value& value);
+    // The engine's own loop reports go out on the action's channel.
+    void sendLoopSelection(BassStream* deck, int channel);
+    void sendLoopStep(int channel, AUDIOEnum property, const control_value& value);
     // "loop": steps the loop length, or sets it and starts or leaves the loop.
-    void setLoopLengthOrToggle(BassStream* deck, const control_value& value);
+    void setLoopLengthOrToggle(BassStream* deck, int channel, const control_value& value);
     // "loop_length": the running loop a beat (easy-loop mode) or a fine step longer or shorter.
-    void resizeLoop(BassStream* deck, const control_value& value);
+    void resizeLoop(BassStream* deck, int channel, const control_value& value);
     // "loop_shift": the running loop moved by its length (easy-loop mode) or a fine step.
-    void shiftLoop(BassStream* deck, const control_value& value);
+    void shiftLoop(BassStream* deck, int channel, const control_value& value);
     // "seek_loop": the loop, or the play position without one, moved by the loop length.
-    void seekByLoop(BassStream* deck, const control_value& value);
+    void seekByLoop(BassStream* deck, int channel, const control_value& value);
     // ---- end of private state of the loop actions
     // ---- private state of the sampler and sequencer actions
 public:

@@ -90,7 +90,8 @@ TEST(Descriptions, EveryEmbeddedDescriptionLoads)
     const QDomElement echo = dj::audio::findNamedChild(rangesDoc.documentElement(), QStringLiteral("echo"));
     EXPECT_EQ(echo.firstChildElement().firstChildElement().text(), QStringLiteral("1200.000000"));
 
-    EXPECT_EQ(dj::audio::createBuiltinEffect(QStringLiteral("magicFader.xml"), QStringLiteral("MagicFader"), 100),
+    EXPECT_EQ(dj::audio::createBuiltinEffect(QStringLiteral("magicFader.xml"), QStringLiteral("MagicFader"), 100,
+                                              "could not load the magic fader xml"),
               nullptr);
 }
 

@@ -1,6 +1,9 @@
 #include "effects_support.h"
 
 #include "app/app_settings.h"
+#include "audio/effects/ZPFilterBitCrush.h"
+#include "audio/effects/ZPFilterDelay.h"
+#include "audio/effects/ZPFilterReverb.h"
 #include "sound/core/sound.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +11,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <thread>
 
 using dj::audio::CAudioEffectZPEffect;
+using dj::audio::ZPFilterBase;
 using et::ScriptedFilter;
 
 namespace {
@@ -73,22 +78,23 @@ TEST(EffectEngine, SwitchingCrossfadesWithoutAStepAndNotifiesTheChainOnce)
     for (int at = 0; at < onFrames; at += 256)
         e.processBuffer(buf.data() + size_t(at) * 2, 256, 2);
     EXPECT_FLOAT_EQ(e.getWetLevel(), 1.f);
-    // The 20 ms ramp takes about 882 frames at 44.1 kHz, not half of it.
     e.ActivateEffect(false, 0);
     for (int at = onFrames; at + 256 <= frames; at += 256)
         e.processBuffer(buf.data() + size_t(at) * 2, 256, 2);
     EXPECT_EQ(e.getWetLevel(), 0.f);
     EXPECT_EQ(f->turnedOff, 1);
-    // Off after 1000 ms, not 500: the wet level steps once per frame.
-    // (checked at peaks of the 50 Hz sine, a quarter period after a zero crossing)
+    // A 1000 ms transition of stereo audio ends after 500 ms: the wet level steps once per
+    // sample mixed, twice a frame. (checked at peaks of the 50 Hz sine, a quarter period
+    // after a zero crossing)
     const int quarter = int(rate / 200);
     auto peakNear = [&](int frame) { return frame - frame % (4 * quarter) + quarter; };
-    const int offEnd = peakNear(onFrames + int(rate) + 1000);
+    const int offEnd = peakNear(onFrames + int(rate / 2) + 1000);
     EXPECT_EQ(buf[size_t(2 * offEnd)], dry[size_t(2 * offEnd)]);
-    const int late = peakNear(onFrames + int(rate * 0.9));
+    const int late = peakNear(onFrames + int(rate * 0.45));
     EXPECT_GT(std::abs(buf[size_t(2 * late)] - dry[size_t(2 * late)]), 0.05);
-    // No sample-to-sample jump beyond the sine's own slope plus the ramp's share.
-    const double rampStep = 1.0 / (0.02 * rate) * 2 * 0.5;
+    // No sample-to-sample jump beyond the sine's own slope plus the ramp's share (the 20 ms
+    // ramp moves the wet level 2 / (0.02 x rate) a frame; wet and dry differ by 1 at most).
+    const double rampStep = 2.0 / (0.02 * rate) * 2 * 0.5;
     EXPECT_LT(largestStep(buf), sineSlope + rampStep + 1e-4);
     // Both channels get the same mix at every frame.
     for (size_t i = 0; i < buf.size(); i += 2)
@@ -294,6 +300,106 @@ TEST(EffectEngine, ChainsOnAChannelRunInPriorityOrder)
     EXPECT_FLOAT_EQ(out[10], 1.f);
     snd::freeChannel(stream);
     snd::shutdown();
+}
+
+namespace {
+// A filter of one of the built-in kinds whose mutex the test holds, as the owner does
+// while it swaps the filter's instance, reloads it or edits its mappings.
+template <class F> struct HeldFilter : F {
+    using F::F;
+    QMutex& mutex() { return this->m_mutex; }
+};
+} // namespace
+
+// A knob step that meets the owner holding a filter is not lost: the callback does not
+// wait, the parameter keeps its value for that block and reaches the knob's target at the
+// next one, with smoothing off (the step applied at once) and on (a glide that ends inside
+// the held block).
+TEST(EffectEngine, KnobStepThatMeetsABusyFilterIsAppliedAtTheNextBlock)
+{
+    const float rate = float(dj::global_settings.sampleRateNow());
+    const auto threshold = [](float knob) { return ZPFilterBase::computeValueFromUI(int(knob), -96, -12, 0, false); };
+    for (bool smoothing : {false, true}) {
+        SCOPED_TRACE(smoothing ? "smoothed" : "applied at once");
+        CAudioEffectZPEffect e(0);
+        e.setOnTransitionTime(0);
+        e.setSmoothingEnabled(smoothing);
+        e.setSmoothFactor(50); // a glide of a dozen frames
+        auto* crusher = new HeldFilter<dj::audio::ZPFilterBitCrush>(rate, 2);
+        crusher->updateParamMap(1, 3); // knob 0 drives the clipping threshold
+        ASSERT_TRUE(e.addFilter(crusher));
+        const std::vector<float> music = et::stereoMusic(rate, 256);
+        const auto render = [&] {
+            std::vector<float> b = music;
+            e.processBuffer(b.data(), 256, 2);
+        };
+        e.ModifyParam(0, 200);
+        render();
+        ASSERT_FLOAT_EQ(crusher->GetParam(2), threshold(200));
+
+        crusher->mutex().lock();
+        e.ModifyParam(0, 800);
+        render();
+        crusher->mutex().unlock();
+        EXPECT_FLOAT_EQ(crusher->GetParam(2), threshold(200)) << "the owner held the filter";
+        render();
+        EXPECT_FLOAT_EQ(crusher->GetParam(2), threshold(800));
+        EXPECT_EQ(e.GetParamValue(0), 800.f);
+    }
+}
+
+// The end of a switch-off that meets the owner holding a delay or a reverb still clears
+// its tail: the next switch-on of silence is silent, with no echo of the music before.
+TEST(EffectEngine, SwitchOffThatMeetsABusyTailFilterClearsTheTailBeforeItsNextBlock)
+{
+    const float rate = float(dj::global_settings.sampleRateNow());
+    struct Case {
+        const char* what;
+        std::function<ZPFilterBase*(QMutex*&)> make;
+    } const cases[] = {
+        {"delay",
+         [rate](QMutex*& m) {
+             auto* f = new HeldFilter<dj::audio::ZPFilterDelay>(rate, 2);
+             f->SetParam(3, 0.9f); // a long train of echoes
+             m = &f->mutex();
+             return f;
+         }},
+        {"reverb",
+         [rate](QMutex*& m) {
+             auto* f = new HeldFilter<dj::audio::ZPFilterReverb>(rate, 2);
+             m = &f->mutex();
+             return f;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool held : {false, true}) {
+            SCOPED_TRACE(held ? "held at the switch-off" : "free at the switch-off");
+            CAudioEffectZPEffect e(0);
+            e.setAllwayEnabled(false);
+            e.setOnTransitionTime(0);
+            e.setOffTransitionTime(0);
+            QMutex* mutex = nullptr;
+            ASSERT_TRUE(e.addFilter(c.make(mutex)));
+            e.ActivateEffect(true, 0);
+            std::vector<float> music = et::stereoMusic(rate, int(rate / 2));
+            et::runBlocks(e, music, 256);
+
+            e.ActivateEffect(false, 0);
+            std::vector<float> off(256 * 2, 0.f);
+            if (held)
+                mutex->lock();
+            e.processBuffer(off.data(), 256, 2);
+            if (held)
+                mutex->unlock();
+            ASSERT_EQ(e.getWetLevel(), 0.f);
+
+            e.ActivateEffect(true, 0);
+            std::vector<float> silence(size_t(rate / 4) * 2, 0.f);
+            et::runBlocks(e, silence, 256);
+            EXPECT_LT(et::rmsLeft(silence, 0, int(rate / 4)), 1e-6);
+        }
+    }
 }
 
 TEST(EffectEngine, CallbackNeverWaitsForTheOwner)

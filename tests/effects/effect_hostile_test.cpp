@@ -73,6 +73,43 @@ TEST(EffectHostile, HostileDescriptionDocumentsAreRefused)
     }
 }
 
+namespace {
+QStringList g_lines;
+void keepLine(QtMsgType, const QMessageLogContext&, const QString& text) { g_lines << text; }
+} // namespace
+
+// The fixed descriptions of the decks and the outputs are read up to their first zero byte;
+// a hostile or cut one is refused with the reader's text, its message in double quotes,
+// line and column, after the caller's words; a missing one is refused without a word.
+TEST(EffectHostile, AFixedDescriptionThatDoesNotParseIsLoggedWithItsPlace)
+{
+    const QByteArray good = "<?xml version=\"1.0\"?>\n<effects>" + effectOf(peakFilter()) + "</effects>\n";
+    const QtMessageHandler previous = qInstallMessageHandler(keepLine);
+    QDomDocument doc;
+    g_lines.clear();
+    EXPECT_TRUE(dj::audio::parseEffectDescription(good + QByteArray("\0<garbage", 10), doc, "could not load"));
+    EXPECT_EQ(doc.documentElement().firstChildElement().attribute(QStringLiteral("name")), QStringLiteral("Hostile"));
+    EXPECT_TRUE(g_lines.isEmpty());
+    for (const kt::HostileXml& h : kt::hostileDocuments(good, "effects", "effect")) {
+        SCOPED_TRACE(h.name);
+        g_lines.clear();
+        EXPECT_FALSE(dj::audio::parseEffectDescription(h.text, doc, "could not load the post filtering xml"));
+        dj::xml::ReadError error;
+        dj::xml::readDocument(h.text.left(h.text.indexOf('\0') < 0 ? h.text.size() : h.text.indexOf('\0')),
+                              DocumentKind::EffectDescription, doc, &error);
+        ASSERT_EQ(g_lines.size(), 1);
+        EXPECT_EQ(g_lines[0].toStdString(), QStringLiteral("could not load the post filtering xml \"%1\" %2 %3")
+                                  .arg(error.message)
+                                  .arg(error.line)
+                                  .arg(error.column)
+                                  .toStdString());
+    }
+    g_lines.clear();
+    EXPECT_FALSE(dj::audio::readEffectDescription(QStringLiteral("magicFader.xml"), doc, "could not load"));
+    EXPECT_TRUE(g_lines.isEmpty());
+    qInstallMessageHandler(previous);
+}
+
 TEST(EffectHostile, TheCustomEffectListRefusesHostileFilesAndKeepsEveryEffect)
 {
     kt::TempHome home;

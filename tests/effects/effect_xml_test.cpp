@@ -29,6 +29,9 @@ TEST(EffectXml, EffectAttributesFallBackWhenTheyDoNotParse)
         {R"(<effect name="a" priority="-5"/>)", -5, -5, true, false, double(0.01f)},
         {R"(<effect name="a" priority="1" always="0" smooth-factor="0.97"/>)", 100, 1, false, true, double(0.97f)},
         {R"(<effect name="a" always="x" smooth-factor="0"/>)", 7, 7, true, true, double(0.01f)},
+        // A factor that is not finite does not parse: "inf" would leave every knob where it was.
+        {R"(<effect name="a" smooth-factor="inf"/>)", 7, 7, true, false, double(0.01f)},
+        {R"(<effect name="a" smooth-factor="nan"/>)", 7, 7, true, false, double(0.01f)},
     };
     for (const Case& c : cases) {
         QDomDocument doc;

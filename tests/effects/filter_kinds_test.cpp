@@ -227,3 +227,23 @@ TEST(FilterKinds, ProcessAllocatesNothingForAnyBlockLength)
         EXPECT_EQ(kt::gAllocations.load() - before, 0) << "kind " << kind;
     }
 }
+
+// A block longer than the gain control's work buffer is processed whole, in pieces of the
+// buffer: it comes out as small blocks give it (the processor works frame by frame), and the
+// buffer keeps its size, as growing it would allocate on the audio thread.
+TEST(FilterKinds, GainControlTakesABlockLongerThanItsBufferInPieces)
+{
+    dj::audio::ZPFilterAGC whole(44100.f, 2), inBlocks(44100.f, 2);
+    const std::vector<float> music = et::stereoMusic(44100, 5000);
+    et::Planar a(music), b(music), dry(music);
+    ASSERT_TRUE(et::runFilter(whole, a, 5000));
+    ASSERT_TRUE(et::runFilter(inBlocks, b, 250));
+    EXPECT_EQ(a.l, b.l);
+    EXPECT_EQ(a.r, b.r);
+    EXPECT_EQ(whole.workCapacity(), 8820);
+    // The end of the long block was processed too, past the first piece.
+    double changed = 0;
+    for (int i = 4500; i < 5000; ++i)
+        changed = std::max(changed, double(std::abs(a.l[size_t(i)] - dry.l[size_t(i)])));
+    EXPECT_GT(changed, 1e-4);
+}

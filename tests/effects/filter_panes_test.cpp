@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +235,52 @@ TEST_F(PaneFactory, EveryKindBuildsItsPaneOnceAndFillingFiresNothing)
         b.appendChild(b.importNode(e2, true));
         EXPECT_EQ(a.toString(), b.toString()) << "building the pane changed kind " << kind;
     }
+}
+
+// Each pane's texts go through translation in the context of its form's name; the
+// oscillator filters' phase box is at most 40 pixels wide, the phaser's 45, and the phaser's
+// pane starts at 567 x 522.
+TEST_F(PaneFactory, TextsAreTranslatedInTheFormsContextAndOscillatorRowsKeepTheirWidths)
+{
+    // Marks every text with the context it was asked in.
+    struct Marking : QTranslator {
+        QString translate(const char* context, const char* source, const char*, int) const override
+        {
+            return QStringLiteral("[%1]%2").arg(QLatin1String(context), QString::fromUtf8(source));
+        }
+        bool isEmpty() const override { return false; }
+    } marking;
+    ASSERT_TRUE(QCoreApplication::installTranslator(&marking));
+    struct Case {
+        int kind;
+        const char* context;
+        int phaseWidth; // 0: no phase box
+    } const cases[] = {
+        {ZPFilterChorusFlangerType, "chorusflanger_settings_pane", 40},
+        {ZPFilterDelayType, "delay_settings_pane", 40},
+        {ZPFilterPhaserType, "phaser_settings_pane", 45},
+        {ZPFilterResonanceType, "resonancelp_settings_pane", 40},
+        {ZPFilterReverbType, "reverb_settings_pane", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.context);
+        std::unique_ptr<ZPFilterBase> f(ZPFilterBase::CreateFilterInstance(ZPFilterBaseType_enum(c.kind), 44100.f, 2));
+        QWidget* pane = f->GetSettingsUi(nullptr);
+        ASSERT_TRUE(pane);
+        const QString mark = QStringLiteral("[%1]").arg(QLatin1String(c.context));
+        EXPECT_EQ(pane->windowTitle(), mark + QStringLiteral("Form"));
+        EXPECT_EQ(child<QGroupBox>(pane, QStringLiteral("_filterEnabledGroupBox"))->title(), mark + QStringLiteral("Enabled"));
+        EXPECT_EQ(child<QPushButton>(pane, QStringLiteral("_resetFilterPushButton"))->text(),
+                  mark + QStringLiteral("Reset filter"));
+        if (c.phaseWidth) {
+            auto* phase = child<QComboBox>(pane, QStringLiteral("_phaseDifferenceComboBox"));
+            EXPECT_EQ(phase->maximumWidth(), c.phaseWidth);
+            EXPECT_EQ(phase->itemText(2), mark + QStringLiteral("180"));
+        }
+        if (c.kind == ZPFilterPhaserType)
+            EXPECT_EQ(pane->size(), QSize(567, 522));
+    }
+    QCoreApplication::removeTranslator(&marking);
 }
 
 // A slider move, a mapping box and the enabled box reach the filter and its copies; a copy

@@ -101,6 +101,28 @@ TEST(FilterXmlKinds, RoundTripOfEveryKind)
     }
 }
 
+// Parameter numbers are written in the shortest general form with six significant
+// digits, as the descriptions hold them, not with the float's full expansion.
+TEST(FilterXmlKinds, NumbersAreWrittenWithSixSignificantDigits)
+{
+    ZPFilterReverb rv(44100.f, 2);
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(save(rv)));
+    const QDomElement root = doc.documentElement();
+    struct Case {
+        const char* element;
+        const char* attribute;
+        const char* text;
+    } const cases[] = {
+        {"param2", "max", "0.3"},      {"param5", "min", "0.0005"}, {"param5", "max", "0.9995"},
+        {"param6", "min", "1e-10"},    {"param4", "max", "20000"},  {"param2", "value", "0.02"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(root.firstChildElement(QLatin1String(c.element)).attribute(QLatin1String(c.attribute)),
+                  QLatin1String(c.text))
+            << c.element << " " << c.attribute;
+}
+
 TEST(FilterXmlKinds, BitCrusherValuesAndFallbacks)
 {
     ZPFilterBitCrush f(44100.f, 2);

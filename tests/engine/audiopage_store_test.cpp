@@ -30,9 +30,9 @@ Attributes onNull(Attributes a)
     return a;
 }
 
-void storeRecords(const QString& count, const std::vector<Attributes>& records)
+void storeRecords(const QString& count, const std::vector<Attributes>& records, const QString& card = kCard)
 {
-    store()->set_property(dj::SETTINGS_AUDIO, QStringLiteral("default-output"), kCard);
+    store()->set_property(dj::SETTINGS_AUDIO, QStringLiteral("default-output"), card);
     store()->set_property(dj::SETTINGS_AUDIO, QStringLiteral("audio-elements-num"), count);
     for (size_t i = 0; i < records.size(); ++i)
         store()->set_advanced_property(dj::SETTINGS_AUDIO, QStringLiteral("audioelement%1").arg(i + 1), records[i],
@@ -61,6 +61,7 @@ TEST(StoredOutputs, WhichStoredRecordsAreRead)
         std::vector<Attributes> records;
         size_t read; // 0: the default set
         int type = dj::audio::DeckA;
+        QString card = kCard; // "default-output"
     };
     const Case cases[] = {
         {"one record", QStringLiteral("1"), {deckA}, 1},
@@ -73,11 +74,16 @@ TEST(StoredOutputs, WhichStoredRecordsAreRead)
         {"count past the records", QStringLiteral("2"), {deckA}, 1},
         {"a type past the table", QStringLiteral("1"),
          {onNull({{QStringLiteral("type"), QStringLiteral("9")}, {QStringLiteral("channel"), QStringLiteral("2")}})}, 1, 9},
+        // Without a stored card (none, or a text of fewer than three parts) the card is the
+        // system's default one, and the stored records on it are read.
+        {"no stored card", QStringLiteral("1"), {deckA}, 1, dj::audio::DeckA, QString()},
+        {"a card of one part", QStringLiteral("1"), {deckA}, 1, dj::audio::DeckA, QStringLiteral("null")},
+        {"a card of two parts", QStringLiteral("1"), {deckA}, 1, dj::audio::DeckA, QStringLiteral("Null output;null")},
     };
     for (const Case& c : cases) {
         store()->delete_advanced_property(dj::SETTINGS_AUDIO, QStringLiteral("audioelement1"));
         store()->delete_advanced_property(dj::SETTINGS_AUDIO, QStringLiteral("audioelement2"));
-        storeRecords(c.count, c.records);
+        storeRecords(c.count, c.records, c.card);
         const std::vector<AudioElement> e = read();
         if (c.read == 0) {
             EXPECT_TRUE(isDefaultSet(e)) << c.what;
@@ -125,9 +131,9 @@ TEST(StoredOutputs, MonoFlagReadsAsANumber)
 TEST(StoredOutputs, DefaultsOnlyIgnoresTheRecordsAndSavingFewerLeavesTheRest)
 {
     storeRecords(QStringLiteral("1"), {onNull({{QStringLiteral("type"), QStringLiteral("3")}})});
-    store()->set_property(dj::SETTINGS_AUDIO, QStringLiteral("default-output"), QStringLiteral("null"));
+    store()->set_property(dj::SETTINGS_AUDIO, QStringLiteral("default-output"), QStringLiteral("Null output;;0"));
     EXPECT_TRUE(isDefaultSet(read(true)));
-    // The card in use is written back in full.
+    // The card in use (found by its name and kind) is written back in full.
     EXPECT_EQ(store()->get_property(dj::SETTINGS_AUDIO, QStringLiteral("default-output")), kCard);
 
     std::vector<AudioElement> five = read();

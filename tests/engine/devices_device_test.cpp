@@ -4,6 +4,7 @@
 
 #include "engine_support.h"
 
+#include "app/app_settings.h"
 #include "audio/device/audio_device.h"
 #include "audio/AudioOutputs.h"
 #include "sound/core/sound.h"
@@ -148,6 +149,36 @@ TEST(Devices, SampleRateIsTheStoredRateUntilTheDeviceOpens)
     other.type = dj::audio::DEVICE_ASIO;
     EXPECT_EQ(device::GetSamplingRate(other), 44100);
     EXPECT_FALSE(device::SetSamplingRate(other, 48000));
+}
+
+// The latency setter: a runtime latency in frames gives the render-ahead buffer in
+// milliseconds; without one, a closed device gets the update period plus 520 ms. The buffer
+// becomes the device's latency, and a recording device has none to set.
+TEST(Devices, SetLatencySetsTheBufferFromTheRuntimeLatency)
+{
+    const int before = snd::getConfig(snd::Config::BufferMs);
+    const auto record = dj::audio::AudioOutputs::deviceRecord(snd::nullOutputIndex());
+    ASSERT_TRUE(record);
+    struct Case {
+        int latencyFrames, rate, bufferMs;
+    } const cases[] = {{2205, 44100, 50}, {4800, 48000, 100}, {0, 44100, 5 + 520}};
+    for (const Case& c : cases) {
+        dj::global_settings.update([&](dj::app_settings_values& v) {
+            v.sound_params.latency = c.latencyFrames;
+            v.sound_params.sample_rate = c.rate;
+        });
+        EXPECT_TRUE(device::SetLatency(*record)) << c.latencyFrames;
+        EXPECT_EQ(snd::getConfig(snd::Config::BufferMs), c.bufferMs) << c.latencyFrames;
+        EXPECT_EQ(device::GetLatency(*record), c.bufferMs) << c.latencyFrames;
+    }
+    AudioDevice input;
+    input.input = true;
+    EXPECT_TRUE(device::SetLatency(input));
+    dj::global_settings.update([](dj::app_settings_values& v) {
+        v.sound_params.latency = -1;
+        v.sound_params.sample_rate = 44100;
+    });
+    snd::setConfig(snd::Config::BufferMs, before);
 }
 
 } // namespace

@@ -121,19 +121,22 @@ TEST_F(EffectActions, EffectSelectPutsAnEffectOnAKnob)
     EXPECT_FALSE(on(1, 7, 0));
     EXPECT_FALSE(on(2, 7, 0));
 
-    // Knob 0 only makes the effect current; an effect outside the list is refused.
+    // Knob 0 only makes the effect current; an index past the list goes onto the knob as
+    // it is, and the knob then drives no effect.
     clear();
     act(dj::UI_effect_select, 2, cv(dj::VALUE_set, 0, 4));
     EXPECT_EQ(fromEngine([&] { return rig->deck(2)->currentEffect(); }), 4);
     EXPECT_EQ(count(dj::AUDIO_effect_param_limit), 0u);
     EXPECT_EQ(count(dj::AUDIO_effects), 1u);
     act(dj::UI_effect_select, 1, cv(dj::VALUE_set, 1, 42));
-    EXPECT_EQ(slot(1, 1, 0), 0);
+    EXPECT_EQ(slot(1, 1, 0), 42);
+    act(dj::UI_toggle_effect, 1, cv(dj::VALUE_set, 1));
+    act(dj::UI_set_effect_param1, 1, cv(dj::VALUE_set, 20000));
 
     // Stepping moves the current effect and keeps the knobs.
     act(dj::UI_effect_select, 1, cv(dj::VALUE_increment, 1, 4));
     EXPECT_EQ(fromEngine([&] { return rig->deck(1)->currentEffect(); }), 5);
-    EXPECT_EQ(slot(1, 1, 0), 0);
+    EXPECT_EQ(slot(1, 1, 0), 42);
 }
 
 TEST_F(EffectActions, SwitchingReachesBothDecks)

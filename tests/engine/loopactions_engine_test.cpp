@@ -511,3 +511,37 @@ TEST_F(LoopActions, EveryActionReachesItsDeck)
         EXPECT_NE(state(2), two) << "action " << int(c.action);
     }
 }
+
+// The engine's own loop reports (selection, length and shift steps) go out on the channel
+// the action came with; the deck's loop report on the deck's number.
+TEST_F(LoopActions, EngineReportsGoOutOnTheActionsChannel)
+{
+    struct Case {
+        UIActionEnum action;
+        control_value value;
+        AUDIOEnum report;
+    };
+    const Case cases[] = {
+        {UI_loop_out, {}, AUDIO_loop_selection},
+        {UI_loop_length, valueOf(VALUE_increment, 1), AUDIO_loop_length_step},
+        {UI_loop_shift, valueOf(VALUE_increment, 1), AUDIO_loop_shift_step},
+    };
+    act(dj::UI_select, {}, 2);
+    for (int channel : {-1, 2, 200000}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "action " << int(c.action) << " on channel " << channel);
+            onEngine([&] {
+                deck(2)->SetLoopLength(4);
+                deck(2)->setLoopSelection(4);
+            });
+            makeLoop(1.5, 3.5, 2);
+            takeReports();
+            act(c.action, c.value, channel);
+            const auto reports = takeReports();
+            EXPECT_EQ(count(reports, c.report, channel), 1);
+            if (channel != 2)
+                EXPECT_EQ(count(reports, c.report, 2), 0);
+            EXPECT_GE(count(reports, AUDIO_loop, 2), 1);
+        }
+    }
+}

@@ -3,6 +3,8 @@
 
 #include "engine_support.h"
 
+#include "testkit/control_values.h"
+
 #include <gtest/gtest.h>
 
 using namespace enginetest;
@@ -135,6 +137,75 @@ TEST_F(Mixing, DispatcherActionsReachTheFaders)
     rig->action(dj::UI_level, 1, v);
     EXPECT_NEAR(solo(1).master() / full, 0.5, 0.05);
     EXPECT_NEAR(static_cast<Deck*>(rig->deck(1))->getVolume(), 50, 0.1);
+}
+
+// A deck's level and gain keep a held value and a controller's soft takeover in the deck's
+// own properties: the held value is undone on release, and a takeover fader that jumped
+// away is refused until it crosses the deck's value, then followed however far it moves.
+TEST_F(Mixing, LevelAndGainUndoAHeldValueAndPickUpATakeoverFader)
+{
+    struct Case {
+        const char* what;
+        dj::UIActionEnum action;
+        dj::AUDIOEnum report;
+        bool centred;
+        double min, max, centre;
+    } const cases[] = {
+        {"level", dj::UI_level, dj::AUDIO_deck_volume, false, 0, 100, 50},
+        {"gain", dj::UI_gain, dj::AUDIO_gain, true, -19.2361, 4.7639, -7.2361},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto read = [&] {
+            return fromEngine([&] {
+                return c.action == dj::UI_level ? double(rig->deck(1)->getVolume()) : double(rig->deck(1)->getGain());
+            });
+        };
+        const auto at = [&](int position) {
+            return c.centred ? UIValue2AudioValue(position, c.min, c.max, c.centre)
+                             : UIValue2AudioValue(position, c.min, c.max);
+        };
+        const auto lastReport = [&] {
+            for (auto it = rig->reports.rbegin(); it != rig->reports.rend(); ++it)
+                if (it->property == c.report && it->channel == 1)
+                    return it->value.value<dj::AudioProp>();
+            return dj::AudioProp{};
+        };
+
+        rig->action(c.action, 1, kt::setValue(8000));
+        const double base = read();
+        ASSERT_NEAR(base, at(8000), 1e-3);
+
+        // A "cut temporary" button: the minimum while it is held, the value before on release.
+        dj::control_value held;
+        held.kind = dj::VALUE_cut;
+        held.temporary = true;
+        held.pressed = true;
+        rig->action(c.action, 1, held);
+        EXPECT_NEAR(read(), c.min, 1e-3);
+        held.pressed = false;
+        rig->action(c.action, 1, held);
+        EXPECT_NEAR(read(), base, 1e-4);
+
+        // A takeover fader far above the value is refused, and so is its next far move.
+        const auto fader = [&](int position) {
+            dj::control_value v = kt::setValue(position);
+            v.takeover = true;
+            rig->action(c.action, 1, v);
+        };
+        fader(20000);
+        EXPECT_NEAR(read(), base, 1e-4);
+        EXPECT_TRUE(lastReport().takeover_pending);
+        EXPECT_EQ(lastReport().ui_value, 20000);
+        fader(14000);
+        EXPECT_NEAR(read(), base, 1e-4);
+        // It crosses the value on its way down: picked up, and followed from then on.
+        fader(6000);
+        EXPECT_NEAR(read(), at(6000), 1e-3);
+        EXPECT_FALSE(lastReport().takeover_pending);
+        fader(26000);
+        EXPECT_NEAR(read(), at(26000), 1e-3);
+    }
 }
 
 } // namespace

@@ -207,3 +207,16 @@ TEST_F(MonitorTick, StoredLatencyFramesReachTheDevicesAsMilliseconds)
     });
     snd::setConfig(snd::Config::BufferMs, before);
 }
+
+// The tick only reads and reports: a deck left stopped through long silence, with the
+// ticks running, is still pulled by the outputs, so its chain and its effects' tails go
+// on running as they do on every block.
+TEST_F(MonitorTick, TicksLeaveAStoppedDeckPulledThroughLongSilence)
+{
+    ASSERT_TRUE(rig->load(1, rig->sineFile(20)));
+    for (int second = 0; second < 12; ++second) {
+        render(44100);
+        tick(30);
+    }
+    EXPECT_TRUE(fromEngine([&] { return rig->deck(1)->SplitterArePlaying() && !rig->deck(1)->isResting(); }));
+}

@@ -96,8 +96,16 @@ TEST_F(Outputs, DefaultsOpenMasterAndHeadphonesOnTheNullDevice)
     EXPECT_TRUE(cleared);
 }
 
+// Two outputs on one stream: the second joins the first one's stream; the device opens once
+// and closes with the stream's last user ("Device  initialized", then "Device already
+// initialized" and at the end "Close device", each with the device's name).
 TEST_F(Outputs, SameOutputSharesOneStreamClosedByItsLastUser)
 {
+    {
+        QMutexLocker lock(&g_logLock);
+        g_log.clear();
+    }
+    const QtMessageHandler previous = qInstallMessageHandler(keepLog);
     ASSERT_NO_FATAL_FAILURE(startMasterAndDeckAOnTheNullDevice());
     const auto mixers = rig->engine->outputMixers();
     ASSERT_EQ(mixers.size(), 2);
@@ -118,6 +126,11 @@ TEST_F(Outputs, SameOutputSharesOneStreamClosedByItsLastUser)
         EXPECT_FALSE(snd::channelInfo(stream, info));
         EXPECT_FALSE(snd::outputDeviceStatus(snd::nullOutputIndex(), status));
     });
+    qInstallMessageHandler(previous);
+    const QString name = QStringLiteral("\"%1\"").arg(master.device->name);
+    EXPECT_EQ(logLines(QStringLiteral("Device  initialized ") + name), 1);
+    EXPECT_EQ(logLines(QStringLiteral("Device already initialized ") + name), 1);
+    EXPECT_EQ(logLines(QStringLiteral("Close device ") + name), 1);
 }
 
 // The stall notice names the stream's device, when it stalls and when it resumes; it still

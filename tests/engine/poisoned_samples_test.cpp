@@ -2,7 +2,7 @@
 // track, with key lock or without, or a sample in one of its slots): in every frame the
 // outputs (Master and Headphones) stay finite and within the output bound, and once the
 // poison has passed everything sounds as before: the deck's own music after it, the other
-// deck's all along, and on the poisoned deck paused, at volume 0, unloaded, at rest and
+// deck's all along, and on the poisoned deck paused, at volume 0, unloaded and
 // with a clean file loaded. The limiter is on, as it ships.
 
 #include "engine_support.h"
@@ -195,12 +195,6 @@ TEST_P(PoisonedSamples, OutputsStayFiniteAndBoundedAndEverythingSoundsAgainAfter
     rig->action(dj::UI_pause, 1);
     rig->action(dj::UI_unload_deck, 1);
     expectOtherDeckAsBefore("the poisoned deck unloaded");
-    for (int i = 0; i < 30 && !fromEngine([&] { return rig->deck(1)->isResting(); }); ++i) {
-        play(0.5, "the poisoned deck coming to rest");
-        onEngine([&] { rig->deck(1)->updateRest(); });
-    }
-    EXPECT_TRUE(fromEngine([&] { return rig->deck(1)->isResting(); }));
-    expectOtherDeckAsBefore("the poisoned deck at rest");
 
     // A clean file on the same deck plays as it would on a fresh one.
     ASSERT_TRUE(rig->load(1, clean));

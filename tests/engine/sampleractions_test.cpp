@@ -170,7 +170,7 @@ TEST_F(SamplerActions, Volumes)
 }
 
 // Loading takes a text payload; saving goes to the full path the save dialog chose, and a
-// bare name lands in the samples folder under a cleaned file name.
+// bare name lands in the samples folder under its file name.
 TEST_F(SamplerActions, LoadAndSavePaths)
 {
     const QString file = home.path() + "/kick.wav";
@@ -188,15 +188,16 @@ TEST_F(SamplerActions, LoadAndSavePaths)
         QString saved; // empty: nothing saved
     };
     const Row rows[] = {
-        {"my loop (1).wav", samples + "/myloop1.wav"},
+        {"my loop (1).wav", samples + "/my loop (1).wav"},
+        {"Kick \u00fc 2.wav", samples + QString::fromUtf8("/Kick \u00fc 2.wav")},
         {"../../../etc/passwd", samples + "/passwd"},
         {"..", QString()},
-        {"  ", QString()},
-        {".hidden.wav", samples + "/hidden.wav"},
+        {"loops/.", QString()},
+        {".hidden.wav", samples + "/.hidden.wav"},
     };
     for (const Row& r : rows) {
         onEngine([&] { slot(2, 1)->saveSample(QString()); });
-        rig->action(dj::UI_sample_save, 2001, withPayload(QString(r.payload)));
+        rig->action(dj::UI_sample_save, 2001, withPayload(QString::fromUtf8(r.payload)));
         onEngine([&] { EXPECT_EQ(slot(2, 1)->savedName(), r.saved) << r.payload; });
     }
     const QString chosen = home.path() + "/elsewhere/take (2).wav";

@@ -254,12 +254,16 @@ TEST_F(SystemActions, RelaysHandleTheirSpecialValuesAndPassTheRestOn)
     rig->reports.clear();
     dj::AudioEncodeData done;
     done.state = 2;
+    done.file = QStringLiteral("/nowhere/mix.ogg");
     onEngine([&] {
         emit dj::audio::BassControl::recorder()->send_audio_property_changed(dj::AUDIO_encode_progress, 0,
                                                                              QVariant::fromValue(done));
     });
     ASSERT_GE(rig->reports.size(), 2u);
     EXPECT_EQ(rig->reports[rig->reports.size() - 2].property, dj::AUDIO_recording_file);
+    const auto announced = rig->reports[rig->reports.size() - 2].value.value<dj::AudioRecord>();
+    EXPECT_EQ(announced.path, done.file);
+    EXPECT_EQ(announced.recording, 0);
     EXPECT_EQ(rig->reports.back().property, dj::AUDIO_encode_progress);
 }
 

@@ -292,7 +292,7 @@ TEST(SamplerLibraryRoad, AKeptSampleRecordingIsASampleRecordAndIsNeverDeletedUna
             act(program, dj::UI_sample_save, 1001, 0, QStringLiteral("my hit.wav"));
         }
         named = slotFile(program, 1, 1);
-        ASSERT_EQ(QFileInfo(named).fileName(), QStringLiteral("myhit.wav"));
+        ASSERT_EQ(QFileInfo(named).fileName(), QStringLiteral("my hit.wav"));
         EXPECT_EQ(fileMode(named), "660");
         EXPECT_FALSE(QFileInfo::exists(second));
         ASSERT_TRUE(rig::waitFor([&] { return record(named) != nullptr; }, 10000));

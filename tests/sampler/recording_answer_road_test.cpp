@@ -2,8 +2,8 @@
 // while it is open the DJ starts the next recording from a controller. The dialog's answer
 // (Cancel, "Save Compressed") acts on the recording it was asked about, never on the one
 // made since; an answer for a recording that is gone does nothing. "Save" and Escape leave
-// the recording as recorded. The Ogg file of a conversion enters the library, announced
-// once no recording runs, so that the REC state notices keep telling what the recorder does.
+// the recording as recorded. The Ogg file of a conversion is announced once, with the
+// recorder's recording flag, so that the REC state notices keep telling what it does.
 
 #include "program_rig.h"
 
@@ -198,7 +198,8 @@ TEST(RecordingAnswers, EachAnswerActsOnTheRecordingItsDialogAskedAbout)
     EXPECT_FALSE(held(bOgg)) << "B's Ogg file is announced as done while C records";
 
     // C ends; while its dialog is open D starts; "Save" keeps C as recorded and sends
-    // nothing. B's Ogg file entered the library at C's end.
+    // nothing. B's Ogg file, announced once while C recorded, is not announced again at
+    // C's end (it is listed at the next look at its folder).
     road.play();
     bool answeredC = false;
     road.nextAnswer = [&](Encoding_options* dialog) {
@@ -211,9 +212,9 @@ TEST(RecordingAnswers, EachAnswerActsOnTheRecordingItsDialogAskedAbout)
     ASSERT_TRUE(rig::waitFor([&] { return answeredC && !dialogOpen(); }, 20000));
     ASSERT_EQ(road.started().size(), 4);
     const QString d = road.started().at(3);
-    EXPECT_TRUE(rig::waitFor([&] { return held(bOgg); }, 10000));
     rig::onEngine([] {});
     rig::waitFor([] { return false; }, 200);
+    EXPECT_FALSE(held(bOgg));
     EXPECT_TRUE(road.recording());
     EXPECT_FALSE(held(c)) << "Save announces nothing";
     EXPECT_EQ(road.recordState(), 1) << "the REC state says that D records";

@@ -510,6 +510,10 @@ public slots:
     bool startBassPipeline();
     bool setGain(float dB);
     float getGain() { return float(m_gain.value); }
+    // The channel-volume and gain properties themselves, for value rules that keep
+    // state in them (a held temporary value, a controller's soft takeover).
+    AudioProperty* volumeProperty() { return &m_volume; }
+    AudioProperty* gainProperty() { return &m_gain; }
     quint32 getLevel();
     void updateBeatInfo();
     bool databaseTagChanged(dj::AUDIOTrackInfo info);

@@ -13,13 +13,11 @@
 
 #include "app/app_settings.h"
 #include "app/trace.h"
-#include "app/xml_reader.h"
 #include "audio/effects/CAudioEffectZPEffect.h"
 #include "audio/effects/effect_descriptions.h"
 
 #include <QDebug>
 #include <QDomDocument>
-#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -50,27 +48,6 @@ constexpr int kKillBandCount[3] = {2, 2, 1};
 constexpr int kKillStages = 3;
 
 const char* const kBandNames[3] = {"LowEQ", "MidEQ", "HighEQ"};
-
-// Reads ":/config/<file>" up to its first NUL byte and parses it. A file that cannot be
-// opened answers false quietly; a parse error is logged after `what`.
-bool readDescription(const QString& file, QDomDocument& doc, const char* what)
-{
-    initEffectDescriptions();
-    QFile f(QStringLiteral(":/config/") + file);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray data = f.readAll();
-    f.close();
-    const qsizetype nul = data.indexOf('\0');
-    if (nul >= 0)
-        data.truncate(nul);
-    xml::ReadError error;
-    if (!xml::readDocument(data, xml::DocumentKind::EffectDescription, doc, &error)) {
-        qDebug() << what << QStringLiteral("\"%1\"").arg(error.message) << error.line << error.column;
-        return false;
-    }
-    return true;
-}
 
 CAudioEffectZPEffect* loadEffect(const QDomElement& element, int priority, int rate)
 {
@@ -116,12 +93,10 @@ void BassStream::Update_EQ(bool reload)
     const QString typeName = m_eqState.type >= 0 && m_eqState.type < types.size() ? types[m_eqState.type] : QString();
 
     QDomDocument doc;
-    if (readDescription(QStringLiteral("eq.xml"), doc, "could not load the mixer xml")) {
-        const QDomElement root = doc.documentElement();
-        QDomElement chosen = findNamedChild(root, typeName);
-        // An unknown type (or one outside 0..3) plays the first type of the file.
-        if (chosen.isNull())
-            chosen = root.firstChildElement();
+    if (readEffectDescription(QStringLiteral("eq.xml"), doc, "could not load the mixer xml")) {
+        // The type's `eq` element (its name ignoring case); an unknown type, or one outside
+        // 0..3, plays the first type of the file.
+        const QDomElement chosen = findEqElement(doc, typeName);
         for (QDomElement e = chosen.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
             m_eqState.loaded = true;
             const QString name = e.attribute(QStringLiteral("name"));
@@ -344,7 +319,7 @@ void BassStream::installFixedEffect(EqEffectPtr& slot, const QString& file, cons
         return;
     }
     QDomDocument doc;
-    if (!readDescription(file, doc, what))
+    if (!readEffectDescription(file, doc, what))
         return;
     const QDomElement e = findNamedChild(doc.documentElement(), name);
     if (e.isNull())
@@ -370,7 +345,7 @@ void BassStream::SetDSP_FilterEffect()
         return;
     }
     QDomDocument doc;
-    if (!readDescription(QStringLiteral("filter.xml"), doc, "could not load the filter xml"))
+    if (!readEffectDescription(QStringLiteral("filter.xml"), doc, "could not load the filter xml"))
         return;
     for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         const QString name = e.attribute(QStringLiteral("name"));

@@ -69,7 +69,6 @@ void takeInfo(AudioDevice& d, const snd::DeviceInfo& info)
 int findDevice(bool input, const QString& name, const QString& identifier)
 {
     const QByteArray wantName = name.toLatin1();
-    const QByteArray wantUtf8 = name.toUtf8();
     const QByteArray wantId = identifier.toLatin1();
     const int first = input ? 0 : 1;
     for (int i = first;; ++i) {
@@ -81,8 +80,7 @@ int findDevice(bool input, const QString& name, const QString& identifier)
         if (!identifier.isEmpty()) {
             if (!info.id.empty() && QByteArray::fromStdString(info.id) == wantId)
                 return i;
-        } else if (QByteArray::fromStdString(info.plainName) == wantName
-                   || QByteArray::fromStdString(info.name) == wantUtf8) {
+        } else if (QByteArray::fromStdString(info.plainName) == wantName) {
             return i;
         }
     }
@@ -318,6 +316,37 @@ int GetLatency(const AudioDevice& d)
     return 0;
 }
 
+bool SetLatency(const AudioDevice& d)
+{
+    if (d.type != DEVICE_SYSTEM || d.input)
+        return true;
+    snd::setConfig(snd::Config::UpdatePeriodMs, 5);
+    const app_settings_values values = global_settings.snapshot();
+    const int frames = values.sound_params.latency;
+    const int rate = values.sound_params.sample_rate;
+    int ms = 0;
+    if (frames != 0 && rate > 0) {
+        ms = int(float(frames) / float(rate) * 1000.f);
+        qDebug() << "Set Latency:" << frames << "(" << ms << "ms)";
+    } else {
+        snd::DeviceStatus status;
+        const int index = resolve(d);
+        const int extra = index > 0 && snd::outputDeviceStatus(index, status) ? status.minBufferMs + 20 : 520;
+        ms = snd::getConfig(snd::Config::UpdatePeriodMs) + extra;
+    }
+    const bool ok = snd::setConfig(snd::Config::BufferMs, ms);
+    if (!ok)
+        PrintBassError(QStringLiteral("SetLatency"), QStringLiteral("audio_device.cpp"), __LINE__);
+    // The device's latency is the buffer just asked for.
+    {
+        QMutexLocker lock(&g_cacheLock);
+        const int i = findCached(d.type, d.input, d.name, d.id);
+        if (i >= 0)
+            g_cache[size_t(i)].latencyMs = ms;
+    }
+    return ok;
+}
+
 std::shared_ptr<std::atomic<float>> inputGain(const AudioDevice& d)
 {
     QMutexLocker lock(&g_gainLock);
@@ -425,7 +454,7 @@ void DeviceLease::release()
         QMutexLocker lock(&g_leaseLock);
         if (--g_deviceUsers[m_index] <= 0) {
             g_deviceUsers.remove(m_index);
-            qDebug() << "Close device" << m_index;
+            qDebug() << "Close device" << device::GetDeviceName(m_index);
             snd::closeOutputDevice(m_index);
         }
     }

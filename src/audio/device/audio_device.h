@@ -88,6 +88,11 @@ bool SetSamplingRate(const AudioDevice& device, int rate);
 int requestedRate(int index);
 // Latency of an open output device in milliseconds, else the cached value (0 unknown).
 int GetLatency(const AudioDevice& device);
+// Sets the render-ahead buffer of the outputs from the runtime latency (frames at the
+// runtime rate), or without one to the update period plus the device's minimum buffer and
+// 20 ms (520 ms when the device is not open); the buffer becomes the device's latency.
+// True for devices that have no buffer to set. Nothing in the program calls it.
+bool SetLatency(const AudioDevice& device);
 
 // Device volume, 0..1. Output devices offer none on this platform (false / -1). For a
 // recording device the layer's input volume is used when it offers one, else a software

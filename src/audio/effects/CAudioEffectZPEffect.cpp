@@ -372,7 +372,9 @@ void CAudioEffectZPEffect::readEffectAttributes(const QDomElement& effect)
         setOffTransitionTime(int(v));
     bool ok = false;
     const float f = effect.attribute(QStringLiteral("smooth-factor")).toFloat(&ok);
-    if (effect.hasAttribute(QStringLiteral("smooth-factor")) && ok) {
+    // A factor that is not finite counts as one that does not parse (a step of "inf"
+    // never moves a knob).
+    if (effect.hasAttribute(QStringLiteral("smooth-factor")) && ok && std::isfinite(f)) {
         m_smoothing.store(true);
         setSmoothFactor(f);
     } else {
@@ -439,6 +441,7 @@ bool CAudioEffectZPEffect::UpdateConfigWithNoFilterReload(const QDomElement& eff
         m_target[k].store(kKnobStart);
         m_current[k] = kKnobStart;
         m_currentShown[k].store(kKnobStart);
+        m_knobPending[k] = false;
     }
     m_createPanes = createPanes;
     readEffectAttributes(effect);

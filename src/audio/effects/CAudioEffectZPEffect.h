@@ -126,7 +126,7 @@ private:
     void installDsp();
     void uninstallDsp();
     void ensureWorkBuffer();
-    void runChunk(float* block, int frames, int channels, int m, ZPFilterBase* head);
+    void applyKnob(ZPFilterBase* head, int k);
 
     QString m_name;
     int m_priority;
@@ -146,6 +146,9 @@ private:
     unsigned int m_channel = 0;
     std::atomic<double> m_target[6];
     double m_current[6];
+    // The render thread's: a knob whose last value met a filter the owner held, to be
+    // handed to the chain again at the next block.
+    bool m_knobPending[6] = {};
     std::atomic<double> m_currentShown[6];
     double m_min[6], m_max[6], m_def[6];
     QVector<ZPFilterBase*> m_filters;

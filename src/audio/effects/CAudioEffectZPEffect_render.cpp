@@ -58,6 +58,16 @@ void CAudioEffectZPEffect::ZPDSPProc(snd::Handle, snd::Handle, float* buffer, in
     static_cast<CAudioEffectZPEffect*>(user)->processBuffer(buffer, frames, channels);
 }
 
+// Hands knob k's current value to the chain. A filter the owner holds just then keeps
+// its parameter: the knob is marked and handed again at the start of the next block, so
+// its value is never lost until the knob moves again.
+void CAudioEffectZPEffect::applyKnob(ZPFilterBase* head, int k)
+{
+    ZPFilterBase::takeMissedLock();
+    head->SetEffectParam(k, float(m_current[k]));
+    m_knobPending[k] = ZPFilterBase::takeMissedLock();
+}
+
 void CAudioEffectZPEffect::processBuffer(float* buffer, int frames, int channels)
 {
     const bool active = m_always.load(std::memory_order_relaxed) || m_activated.load(std::memory_order_relaxed);
@@ -77,6 +87,9 @@ void CAudioEffectZPEffect::processBuffer(float* buffer, int frames, int channels
     }
     RenderThreadMark mark;
     DenormalGuard denormals;
+    for (int k = 0; k < 6; ++k)
+        if (m_knobPending[k])
+            applyKnob(head, k);
 
     const float onStep = m_onStep.load(std::memory_order_relaxed);
     const float offStep = m_offStep.load(std::memory_order_relaxed);
@@ -94,7 +107,7 @@ void CAudioEffectZPEffect::processBuffer(float* buffer, int frames, int channels
         for (int k = 0; k < 6; ++k)
             if (target[k] != m_current[k]) {
                 m_current[k] = target[k];
-                head->SetEffectParam(k, float(m_current[k]));
+                applyKnob(head, k);
             }
         moving = false;
     }
@@ -117,11 +130,11 @@ void CAudioEffectZPEffect::processBuffer(float* buffer, int frames, int channels
                 const double d = target[k] - m_current[k];
                 if (std::abs(d) >= s) {
                     m_current[k] += d > 0 ? s : -s;
-                    head->SetEffectParam(k, float(m_current[k]));
+                    applyKnob(head, k);
                     stepped = true;
                 } else if (d != 0) {
                     m_current[k] = target[k];
-                    head->SetEffectParam(k, float(m_current[k]));
+                    applyKnob(head, k);
                 }
             }
             // Every knob has arrived: the rest of the buffer goes in whole blocks.
@@ -146,16 +159,18 @@ void CAudioEffectZPEffect::processBuffer(float* buffer, int frames, int channels
             head->resetChain();
         }
 
-        // Wet and dry, one wet-level step per frame so that the transition lasts its
-        // time in milliseconds and every channel of a frame gets the same mix.
+        // Wet and dry: the wet level takes one step per sample mixed, so a frame of m
+        // channels moves it m steps (a transition of t ms ends after t / m ms of audio),
+        // and every channel of the frame gets the frame's one mix.
         bool turnedOff = false;
         for (int i = 0; i < f; ++i) {
             float* frame = block + size_t(i) * size_t(channels);
             if (active) {
-                if (wet < 1.f)
+                for (int j = 0; j < m && wet < 1.f; ++j)
                     wet = std::clamp(wet + onStep, 0.f, 1.f);
             } else if (wet > 0.f) {
-                wet = std::clamp(wet - offStep, 0.f, 1.f);
+                for (int j = 0; j < m && wet > 0.f; ++j)
+                    wet = std::clamp(wet - offStep, 0.f, 1.f);
                 if (wet == 0.f)
                     turnedOff = true;
             } else {

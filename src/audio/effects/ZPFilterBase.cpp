@@ -43,6 +43,7 @@ const ZPFilterTempoEntry g_phaser_bpm_list[11] = {DJ_BAR_LIST};
 
 namespace {
 thread_local bool t_onMixingThread = false;
+thread_local bool t_lockMissed = false;
 
 // A number of a description that is not finite ("nan", "inf") counts as one that does
 // not parse: it never becomes a parameter, a limit or a knob's centre.
@@ -78,10 +79,21 @@ void ZPFilterBase::setOnMixingThread(bool on) { t_onMixingThread = on; }
 ZPFilterBase::ZPFilterBase() = default;
 ZPFilterBase::~ZPFilterBase() = default;
 
+bool ZPFilterBase::takeMissedLock()
+{
+    const bool missed = t_lockMissed;
+    t_lockMissed = false;
+    return missed;
+}
+
 bool ZPFilterBase::lockKit()
 {
-    if (t_onMixingThread)
-        return m_mutex.tryLock();
+    if (t_onMixingThread) {
+        if (m_mutex.tryLock())
+            return true;
+        t_lockMissed = true;
+        return false;
+    }
     m_mutex.lock();
     return true;
 }
@@ -520,10 +532,13 @@ void ZPFilterBase::loadParamElement(const QDomElement& e, int index, const ZPFil
 
 void ZPFilterBase::saveParamElement(QDomElement& filter, const QString& tag, int index)
 {
+    // Floats in the shortest general form with six significant digits ("0.35", "1e-05"),
+    // as the descriptions hold them.
+    const auto number = [](float v) { return QString::number(double(v), 'g', 6); };
     QDomElement e = filter.ownerDocument().createElement(tag);
-    e.setAttribute(QStringLiteral("value"), GetParam(index));
-    e.setAttribute(QStringLiteral("min"), m_rows[index].minimum);
-    e.setAttribute(QStringLiteral("max"), m_rows[index].maximum);
+    e.setAttribute(QStringLiteral("value"), number(GetParam(index)));
+    e.setAttribute(QStringLiteral("min"), number(m_rows[index].minimum));
+    e.setAttribute(QStringLiteral("max"), number(m_rows[index].maximum));
     const QString maps = stringFromIntVector(getEffectMapingsForFilterParam(index));
     if (!maps.isEmpty())
         e.setAttribute(QStringLiteral("mappings"), maps);

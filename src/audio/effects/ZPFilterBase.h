@@ -193,11 +193,30 @@ public:
     // True on the thread running an effect's DSP callback (set by the callback).
     static bool onMixingThread();
     static void setOnMixingThread(bool on);
+    // Whether a filter's mutex was found held on this thread since the last call (and
+    // clears the mark): the effect applies a knob value again when its step met a busy
+    // filter.
+    static bool takeMissedLock();
 
 protected:
     // Takes the filter's mutex: waits on the owner's thread, only tries on the mixing
-    // thread. False when the mutex was not taken.
+    // thread. False when the mutex was not taken (marked for takeMissedLock).
     bool lockKit();
+    // The end of a switch-off met the owner holding the filter: the tail is cleared before
+    // the filter's next block, so no echo of before the switch-off comes back.
+    bool takeTailClear() { return m_tailClearPending.exchange(false, std::memory_order_relaxed); }
+    // Clears the tail with `clear` under the filter's mutex, or, when the owner holds it just
+    // now, marks it for the next block (whose Process calls takeTailClear first).
+    template <class Clear> void clearTailNowOrNextBlock(Clear&& clear)
+    {
+        if (lockKit()) {
+            takeTailClear();
+            clear();
+            unlockKit();
+        } else {
+            m_tailClearPending.store(true, std::memory_order_relaxed);
+        }
+    }
     void unlockKit() { m_mutex.unlock(); }
     // Passes the block to the next filter when this one succeeded.
     int processNext(float** in, float** out, int frames);
@@ -243,6 +262,7 @@ protected:
     std::atomic<int> m_tempoIndex{0};
     std::shared_ptr<FilterPane> m_pane;
     std::atomic<bool> m_skip{false};
+    std::atomic<bool> m_tailClearPending{false};
     QMutex m_mutex;
     QVector<ZPFilterMinMaxRow> m_rows;
 };

@@ -117,6 +117,8 @@ int ZPFilterDelay::Process(float** in, float** out, int frames)
     if (!m_kit)
         return m_lastResult;
     if (lockKit()) {
+        if (takeTailClear())
+            m_kit->reset();
         if (!tempoMode()) {
             m_lastResult = m_kit->process(in, out, frames);
         } else {
@@ -175,11 +177,10 @@ void ZPFilterDelay::tempoBlock(float** in, float** out, int n)
 void ZPFilterDelay::effectWasTurnedOff()
 {
     // Runs on the render thread at the end of a switch-off: clears the echoes (the kit
-    // does that without touching memory) unless the owner holds the filter just now.
-    if (m_kit && lockKit()) {
-        m_kit->reset();
-        unlockKit();
-    }
+    // does that without touching memory); when the owner holds the filter just now, they
+    // are cleared before the next block.
+    if (m_kit)
+        clearTailNowOrNextBlock([this] { m_kit->reset(); });
     ZPFilterBase::effectWasTurnedOff();
 }
 

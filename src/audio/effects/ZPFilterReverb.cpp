@@ -83,6 +83,8 @@ int ZPFilterReverb::Process(float** in, float** out, int frames)
     if (!m_kit)
         return m_lastResult;
     if (!GetBypass() && lockKit()) {
+        if (takeTailClear())
+            m_kit->reset();
         m_lastResult = m_kit->process(in, in, frames);
         unlockKit();
     }
@@ -146,11 +148,10 @@ bool ZPFilterReverb::SetSampleRate(int rate)
 void ZPFilterReverb::effectWasTurnedOff()
 {
     // The next switch-on starts without the old tail (the kit clears it without
-    // touching memory on this, the render thread).
-    if (m_kit && lockKit()) {
-        m_kit->reset();
-        unlockKit();
-    }
+    // touching memory on this, the render thread); when the owner holds the filter just
+    // now, it is cleared before the next block.
+    if (m_kit)
+        clearTailNowOrNextBlock([this] { m_kit->reset(); });
     ZPFilterBase::effectWasTurnedOff();
 }
 

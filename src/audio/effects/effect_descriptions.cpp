@@ -31,6 +31,30 @@ bool loadEffectDescription(const QString& file, QDomDocument& doc)
     return true;
 }
 
+bool readEffectDescription(const QString& file, QDomDocument& doc, const char* parseFailure)
+{
+    initEffectDescriptions();
+    QFile f(QStringLiteral(":/config/") + file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = f.readAll();
+    f.close();
+    return parseEffectDescription(data, doc, parseFailure);
+}
+
+bool parseEffectDescription(QByteArray data, QDomDocument& doc, const char* parseFailure)
+{
+    const qsizetype nul = data.indexOf('\0');
+    if (nul >= 0)
+        data.truncate(nul);
+    xml::ReadError error;
+    if (!xml::readDocument(data, xml::DocumentKind::EffectDescription, doc, &error)) {
+        qDebug() << parseFailure << error.message << error.line << error.column; // the message in double quotes
+        return false;
+    }
+    return true;
+}
+
 QDomElement findNamedChild(const QDomElement& parent, const QString& name)
 {
     for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
@@ -54,13 +78,12 @@ QStringList eqTypeNames()
     return {QStringLiteral("normal"), QStringLiteral("smooth"), QStringLiteral("hard"), QStringLiteral("low")};
 }
 
-CAudioEffectZPEffect* createBuiltinEffect(const QString& file, const QString& effectName, int priority)
+CAudioEffectZPEffect* createBuiltinEffect(const QString& file, const QString& effectName, int priority,
+                                          const char* parseFailure)
 {
     QDomDocument doc;
-    if (!loadEffectDescription(file, doc)) {
-        qDebug() << "could not load the effect description" << file;
+    if (!readEffectDescription(file, doc, parseFailure))
         return nullptr;
-    }
     const QDomElement e = findNamedChild(doc.documentElement(), effectName);
     if (e.isNull())
         return nullptr;

@@ -19,6 +19,12 @@ void initEffectDescriptions();
 // Reads ":/config/<file>" under the limits of an effect description and parses it; false
 // when it cannot be read or is refused.
 bool loadEffectDescription(const QString& file, QDomDocument& doc);
+// The same as the decks and the outputs read their fixed descriptions: the text up to its
+// first zero byte; a file that cannot be opened gives false silently, one that does not
+// parse logs `parseFailure` with the parser's message (in double quotes), line and column.
+bool readEffectDescription(const QString& file, QDomDocument& doc, const char* parseFailure);
+// The parsing part of it, on the bytes of a description.
+bool parseEffectDescription(QByteArray data, QDomDocument& doc, const char* parseFailure);
 
 // The child element of `parent` whose attribute "name" equals `name`; null when none.
 QDomElement findNamedChild(const QDomElement& parent, const QString& name);
@@ -31,8 +37,9 @@ QDomElement findEqElement(const QDomDocument& eqDoc, const QString& typeName);
 QStringList eqTypeNames();
 
 // Builds an effect at `priority` from the child named `effectName` of the root of
-// ":/config/<file>" and loads it (panes off). Null when the file or the effect is
-// missing; the caller attaches the effect and owns it.
-CAudioEffectZPEffect* createBuiltinEffect(const QString& file, const QString& effectName, int priority);
+// ":/config/<file>" (read by readEffectDescription) and loads it (panes off). Null when the
+// file or the effect is missing; the caller attaches the effect and owns it.
+CAudioEffectZPEffect* createBuiltinEffect(const QString& file, const QString& effectName, int priority,
+                                          const char* parseFailure);
 
 } // namespace dj::audio

@@ -346,9 +346,6 @@ void BassControl::selectEffect(UIActionEnum action, BassStream* deck, int channe
                 d->setSelectedEffectSlot(n - 1);
         }
     } else {
-        // Slots show effects of the list only.
-        if (v < 0 || v >= deck->effectCount(b))
-            return;
         for (BassStream* d : {m_deck1, m_deck2}) {
             if (n > d->effectSlots(b).size())
                 continue;

@@ -53,32 +53,32 @@ bool BassControl::remakeLoop(BassStream* deck, double start, double end, bool au
     return false;
 }
 
-void BassControl::sendLoopSelection(BassStream* deck)
+void BassControl::sendLoopSelection(BassStream* deck, int channel)
 {
-    emit send_audio_property_changed(AUDIO_loop_selection, deck->deckNumber(), deck->getLoopSelection());
+    emit send_audio_property_changed(AUDIO_loop_selection, channel, deck->getLoopSelection());
 }
 
-void BassControl::sendLoopStep(BassStream* deck, AUDIOEnum property, const control_value& value)
+void BassControl::sendLoopStep(int channel, AUDIOEnum property, const control_value& value)
 {
     AudioProp step;
     step.ui_value = double(static_cast<long long>(value.number));
     if (value.kind == VALUE_increment)
         step.ui_value = -step.ui_value;
-    emit send_audio_property_changed(property, deck->deckNumber(), QVariant::fromValue(step));
+    emit send_audio_property_changed(property, channel, QVariant::fromValue(step));
 }
 
-void BassControl::leaveOrStartLoop(BassStream* deck, bool leave)
+void BassControl::leaveOrStartLoop(BassStream* deck, int channel, bool leave)
 {
     if (leave) {
         deck->removeLoop();
-        sendLoopSelection(deck);
+        sendLoopSelection(deck, channel);
         deck->sendLoopInfo();
     } else {
         startLoop(deck);
     }
 }
 
-void BassControl::setLoopLengthOrToggle(BassStream* deck, const control_value& value)
+void BassControl::setLoopLengthOrToggle(BassStream* deck, int channel, const control_value& value)
 {
     AudioProperty* length = deck->loopLengthProperty();
     if (value.kind == VALUE_increment || value.kind == VALUE_decrement) {
@@ -99,10 +99,10 @@ void BassControl::setLoopLengthOrToggle(BassStream* deck, const control_value& v
         deck->SetLoopLength(beats);
         deck->setLoopSelection(beats);
     }
-    leaveOrStartLoop(deck, deck->isLooping() && !changed);
+    leaveOrStartLoop(deck, channel, deck->isLooping() && !changed);
 }
 
-void BassControl::resizeLoop(BassStream* deck, const control_value& value)
+void BassControl::resizeLoop(BassStream* deck, int channel, const control_value& value)
 {
     if (!deck->isLooping())
         return;
@@ -126,10 +126,10 @@ void BassControl::resizeLoop(BassStream* deck, const control_value& value)
     if (isDefinedLoopValue(beats))
         deck->setLoopSelection(beats);
     deck->sendLoopInfo();
-    sendLoopStep(deck, AUDIO_loop_length_step, value);
+    sendLoopStep(channel, AUDIO_loop_length_step, value);
 }
 
-void BassControl::shiftLoop(BassStream* deck, const control_value& value)
+void BassControl::shiftLoop(BassStream* deck, int channel, const control_value& value)
 {
     if (!deck->isLooping())
         return;
@@ -162,10 +162,10 @@ void BassControl::shiftLoop(BassStream* deck, const control_value& value)
     if (!remakeLoop(deck, newStart, newEnd, autoLoop))
         return;
     deck->sendLoopInfo();
-    sendLoopStep(deck, AUDIO_loop_shift_step, value);
+    sendLoopStep(channel, AUDIO_loop_shift_step, value);
 }
 
-void BassControl::seekByLoop(BassStream* deck, const control_value& value)
+void BassControl::seekByLoop(BassStream* deck, int channel, const control_value& value)
 {
     if (deck->proxy().isScratching())
         return;
@@ -185,7 +185,7 @@ void BassControl::seekByLoop(BassStream* deck, const control_value& value)
         if (!remakeLoop(deck, newStart, newEnd, false))
             return;
         deck->sendLoopInfo();
-        sendLoopStep(deck, AUDIO_loop_shift_step, value);
+        sendLoopStep(channel, AUDIO_loop_shift_step, value);
     } else {
         const double target = std::clamp(deck->getOriginalSecPosition() + step, 0.0,
                                          std::max(0.0, deck->getOriginalLength()));
@@ -211,7 +211,7 @@ bool BassControl::loopAction(UIActionEnum action, BassStream* deck, int channel,
     AudioProperty* length = deck->loopLengthProperty();
     switch (action) {
     case UI_loop:
-        setLoopLengthOrToggle(deck, value);
+        setLoopLengthOrToggle(deck, channel, value);
         return true;
     case UI_loop_in:
         if (deck->isLooping()) {
@@ -225,7 +225,7 @@ bool BassControl::loopAction(UIActionEnum action, BassStream* deck, int channel,
         if (deck->isLooping()) {
             if (isDefinedLoopValue(deck->GetLoopLengthBeats())) {
                 deck->setLoopSelection(deck->GetLoopLengthBeats());
-                sendLoopSelection(deck);
+                sendLoopSelection(deck, channel);
             }
             deck->removeLoop();
             deck->sendLoopInfo();
@@ -261,7 +261,7 @@ bool BassControl::loopAction(UIActionEnum action, BassStream* deck, int channel,
         control_value chosen = value;
         chosen.number = deck->getLoopSelection();
         deck->SetLoopLength(getNewLoopValue(chosen, length, -1));
-        leaveOrStartLoop(deck, deck->isLooping());
+        leaveOrStartLoop(deck, channel, deck->isLooping());
         return true;
     }
     case UI_loop_move_selection:
@@ -282,10 +282,10 @@ bool BassControl::loopMoveAction(UIActionEnum action, BassStream* deck, int chan
     AudioProperty* length = deck->loopLengthProperty();
     switch (action) {
     case UI_loop_length:
-        resizeLoop(deck, value);
+        resizeLoop(deck, channel, value);
         return true;
     case UI_loop_shift:
-        shiftLoop(deck, value);
+        shiftLoop(deck, channel, value);
         return true;
     case UI_loop_half:
     case UI_loop_double: {
@@ -314,7 +314,7 @@ bool BassControl::loopMoveAction(UIActionEnum action, BassStream* deck, int chan
         return true;
     }
     case UI_seek_loop:
-        seekByLoop(deck, value);
+        seekByLoop(deck, channel, value);
         return true;
     default:
         return false;

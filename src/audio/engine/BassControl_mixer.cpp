@@ -76,23 +76,20 @@ bool BassControl::channelAction(UIActionEnum action, BassStream* deck, int chann
 {
     switch (action) {
     case UI_level: {
+        // The rule works on the deck's own properties: a held temporary value and a
+        // controller's soft takeover keep their state there between deliveries.
         if (!deck)
             return true;
-        Deck* d = deck;
-        AudioProperty level(0, 100, 50);
-        level.value = d->getVolume();
-        Deck* brother = getBrotherDeck(deck);
-        const double v = getNewAudioPropertyValue(value, &level, brother->getVolume(), false);
-        d->setVolume(float(v));
+        const double v =
+            getNewAudioPropertyValue(value, deck->volumeProperty(), getBrotherDeck(deck)->getVolume(), false);
+        deck->setVolume(float(v));
         UpdateMonitorVolumes();
         return true;
     }
     case UI_gain: {
         if (!deck)
             return true;
-        AudioProperty gain(-19.2361, 4.7639, -7.2361);
-        gain.value = deck->getGain();
-        const double v = getNewAudioPropertyValue(value, &gain, getBrotherDeck(deck)->getGain(), true);
+        const double v = getNewAudioPropertyValue(value, deck->gainProperty(), getBrotherDeck(deck)->getGain(), true);
         deck->setGain(float(v));
         return true;
     }

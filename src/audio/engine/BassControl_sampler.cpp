@@ -33,25 +33,16 @@ QString payloadText(const control_value& value)
 
 // Where a sample is saved: a full path (the save dialog's choice) as it is; a bare name
 // (which would otherwise land in whatever folder the program was started from) inside the
-// samples folder, under its last path component with every character but ASCII letters,
-// digits, ".", "_" and "-" removed and without leading dots. Empty when nothing usable is
-// left.
+// samples folder, under its last path component. Empty when that names no file ("", ".",
+// "..").
 QString samplePathFor(const QString& name)
 {
     if (QFileInfo(name).isAbsolute())
         return name;
-    QString clean;
-    for (const QChar c : QFileInfo(name).fileName()) {
-        const char16_t u = c.unicode();
-        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.'
-            || u == '_' || u == '-')
-            clean.append(c);
-    }
-    while (clean.startsWith(QLatin1Char('.')))
-        clean.remove(0, 1);
-    if (clean.isEmpty())
+    const QString file = QFileInfo(name).fileName();
+    if (file.isEmpty() || file == QLatin1String(".") || file == QLatin1String(".."))
         return {};
-    return FileUtils::getSamplesDir() + QLatin1Char('/') + clean;
+    return FileUtils::getSamplesDir() + QLatin1Char('/') + file;
 }
 
 } // namespace

@@ -162,8 +162,7 @@ void BassControl::scratchAction(UIActionEnum action, BassStream* deck, int chann
         // The jog bends the pitch of a playing deck instead.
         if (value.number == 0)
             return;
-        control_value bend = value;
-        runAction(UI_pitch_bend, deck, channel, bend);
+        dispatchAction(UI_pitch_bend, channel, value);
         return;
     }
     double amount = value.kind == VALUE_decrement ? -value.number : value.number;

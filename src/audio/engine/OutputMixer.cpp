@@ -86,8 +86,10 @@ bool OutputMixer::init(int sampleRate, snd::Handle sharedMixer, const std::atomi
         m_shared = true;
         // Also a user of the device, so the device stays open for the shared stream
         // whichever of its outputs goes first.
-        if (m_device > 0)
+        if (m_device > 0) {
             m_lease.acquire(m_device, sampleRate);
+            qDebug() << "Device" << "already" << "initialized" << device->name;
+        }
         snd::ChannelInfo info;
         if (snd::channelInfo(sharedMixer, info))
             channels = info.channels;
@@ -102,6 +104,7 @@ bool OutputMixer::init(int sampleRate, snd::Handle sharedMixer, const std::atomi
             emit mixer_property_changed(DJERROR_general, 0, QVariant::fromValue(error));
             return false;
         }
+        qDebug() << "Device" << "" << "initialized" << device->name;
         m_record.stream = snd::createOutputMixer(m_device, 0);
         if (!m_record.stream) {
             PrintBassError(QStringLiteral("init"), QStringLiteral("audiomixer"), 194);
@@ -127,8 +130,8 @@ bool OutputMixer::init(int sampleRate, snd::Handle sharedMixer, const std::atomi
             m_volume.current = masterVolume->load(std::memory_order_relaxed);
             m_volumeDsp = snd::addDsp(m_record.stream, &OutputMixer::MasterVolumeDSP, &m_volume, -10001);
             if (!m_limiter)
-                m_limiter = createBuiltinEffect(QStringLiteral("master-limiter.xml"),
-                                                QStringLiteral("PostFiltering"), -10002);
+                m_limiter = createBuiltinEffect(QStringLiteral("master-limiter.xml"), QStringLiteral("PostFiltering"),
+                                                -10002, "could not load the post filtering xml");
             if (m_limiter) {
                 m_limiter->SetSampleRate(sampleRate);
                 m_limiter->SetChannel(m_record.stream);

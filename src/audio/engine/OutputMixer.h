@@ -31,7 +31,8 @@ public:
     // Opens the device at `sampleRate` and the mixer stream, or joins `sharedMixer` (an
     // earlier output on the same device, channel and mono settings). `masterVolume` is
     // read on every block by the volume stage of Master and deck outputs. An own stream
-    // logs when its device stalls or resumes.
+    // logs its device's name and "stalled..." when the device stalls, and the same when it
+    // resumes.
     bool init(int sampleRate, snd::Handle sharedMixer, const std::atomic<float>* masterVolume);
     void close();
 

@@ -12,6 +12,7 @@
 #include "audio/ui/effects/EqualizerGraphWidget.h"
 #include "audio/ui/effects/FloatTripleSlider.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -194,6 +195,27 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const char* text)
     return c;
 }
 
+// Puts every text of a built pane through translation in the pane's own context, its
+// form's object name, as a form's retranslation does.
+void translateTexts(QWidget* w, const char* context)
+{
+    const auto tr = [context](const QString& text) {
+        return text.isEmpty() ? text : QCoreApplication::translate(context, text.toUtf8().constData());
+    };
+    w->setWindowTitle(tr(w->windowTitle()));
+    for (QGroupBox* g : w->findChildren<QGroupBox*>())
+        g->setTitle(tr(g->title()));
+    for (QLabel* l : w->findChildren<QLabel*>())
+        l->setText(tr(l->text()));
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+        b->setText(tr(b->text()));
+    for (QComboBox* c : w->findChildren<QComboBox*>()) {
+        for (int i = 0; i < c->count(); ++i)
+            c->setItemText(i, tr(c->itemText(i)));
+        c->setToolTip(tr(c->toolTip()));
+    }
+}
+
 // Connects a control to a named slot of a filter when the filter's class has it.
 void connectNamed(QObject* sender, const char* signalText, ZPFilterBase* f, const char* slot)
 {
@@ -370,7 +392,8 @@ void FilterSettingsPane::build(QWidget* parent)
         m_lfoType = combo(m_enabled, "_lfoTypeComboBox", kLfoItems);
         rest->addLayout(labelled(QStringLiteral("Lfo type:"), m_lfoType));
         m_phase = combo(m_enabled, "_phaseDifferenceComboBox", kPhaseItems);
-        m_phase->setMaximumWidth(45);
+        // The phaser's box is at most 45 pixels wide, the other oscillator filters' 40.
+        m_phase->setMaximumWidth(L.kind == ZPFilterPhaserType ? 45 : 40);
         rest->addLayout(labelled(QStringLiteral("Phase difference between channels"), m_phase));
     }
     if (L.extras & (Oscillator | Noise)) {
@@ -400,6 +423,9 @@ void FilterSettingsPane::build(QWidget* parent)
     bottom->addWidget(m_reset);
     inner->addLayout(bottom);
     top->addStretch(1);
+    translateTexts(w, L.objectName);
+    if (L.kind == ZPFilterPhaserType)
+        w->resize(567, 522);
     m_widget = w;
     lock.unlock();
 
