@@ -79,16 +79,6 @@ QStringList getFormatStringList()
     return {QStringLiteral("m3u"), QStringLiteral("pls"), QStringLiteral("xspf")};
 }
 
-bool isPlainPlaylistName(const QString& name)
-{
-    if (name.trimmed().isEmpty() || name.size() > 200 || name.startsWith(QLatin1Char('.')))
-        return false;
-    for (QChar c : name)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return false;
-    return true;
-}
-
 QString createPlaylistPath(const QString& name, int format)
 {
     QString path = dj::get_user_directory() + QStringLiteral("/Playlist/") + cleanPlaylistName(name);

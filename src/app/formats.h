@@ -23,10 +23,6 @@ QStringList getTrackStringList();
 // 0 for "m3u"/"m3u8", 1 "pls", 2 "xspf", 3 otherwise (case-sensitive).
 int getFormat(const QFileInfo& file);
 QStringList getFormatStringList();
-// True when a name the user typed can name a playlist file as it stands: not empty, no
-// path separators, not "." or "..", no leading dot, no control characters, at most 200
-// characters. Quotes and other punctuation are fine.
-bool isPlainPlaylistName(const QString& name);
 // "<user folder>/Playlist/<name>.<suffix>". Separators and other characters that could
 // lead out of the folder are replaced in the name.
 QString createPlaylistPath(const QString& name, int format);

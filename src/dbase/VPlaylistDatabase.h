@@ -382,9 +382,6 @@ signals:
     void updateTracksTable(TrackList tracks, bool all);
     void updateCoverForTrack(QString path, QSize size, QVariant cookie);
     void update_current_tracks_table();
-    // A kept recording (a file of the recording folder) became a record: the browser
-    // showing the recordings lists the folder again.
-    void recordingAdded(QString path);
     void update_analize_progresbar(QString text, int percent);
     void update_status(QString text);
     void get_next_track_to_analyze();

@@ -779,12 +779,10 @@ void VPlaylistDatabase::CreateRecordTrack(const QString& path)
     if (!QFileInfo(universal).isFile())
         return;
     CheckAndAddRecord(universal);
-    // The record is held in memory too: the tags and length read next land in it, and
-    // the browser lists it at once.
+    // The record is held in memory too: the tags and length read next land in it.
     TrackPtr t = m_allTracksTakeOrInsert(universal, [&] { return TrackPtr(new Track(QFileInfo(universal), false, true)); });
     ProcessTracks({universal}, false);
     UpdateTracksToSave({t});
-    emit recordingAdded(universal);
 }
 
 void VPlaylistDatabase::TakeSampleFile(const dj::AudioSampleFile& file)
