@@ -163,7 +163,7 @@ TEST(DeckTransport, EndOfTrackStopsRewindsAndReports)
         ASSERT_TRUE(deck.play());
         rig.clear();
         rig.renderBlocks(kRate + 8192);
-        rig.pump(100);
+        ASSERT_TRUE(rig.waitForReport(AUDIO_end_of_track)) << "round " << round;
         std::vector<AUDIOEnum> seen;
         int endChannel = -1, endPayload = -1, automix = 0;
         for (const auto& r : rig.reports) {

@@ -82,6 +82,7 @@ std::vector<float> DeckRig::renderBlocks(int frames)
     out.reserve(size_t(frames) * 2);
     for (int done = 0; done < frames;) {
         const int n = std::min(512, frames - done);
+        waitForData(2048); // the block and what the stretcher reads ahead
         auto block = render(n);
         out.insert(out.end(), block.begin(), block.end());
         done += n;
@@ -120,6 +121,11 @@ void DeckRig::seekAndSettle(quint64 frame)
 void DeckRig::pump(int ms)
 {
     kt::spin(ms);
+}
+
+bool DeckRig::waitForReport(AUDIOEnum property, int ms)
+{
+    return kt::waitFor([&] { return count(property) > 0; }, ms);
 }
 
 std::vector<AUDIOEnum> DeckRig::values(int channel) const
