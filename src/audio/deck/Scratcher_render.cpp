@@ -162,6 +162,7 @@ bool Scratcher::resetForScratch(BassCircularBuffer* rb)
     if (m_stretcher)
         m_stretcher->reset();
     m_timePos.store(0, std::memory_order_relaxed);
+    m_turnedGeneration.store(-1, std::memory_order_release); // nothing of a turn is held
     m_stretcherIdle.store(true, std::memory_order_release);
     m_queue->clear();
     m_queuedBytes.store(0, std::memory_order_relaxed);
@@ -347,11 +348,13 @@ int Scratcher::gatherForward(BassCircularBuffer* rb, int need, long long length,
                 if (r + n < loopEnd)
                     continue; // a short read: go on up to the loop end
                 rb->setPosition(loopStart);
+                m_turnedGeneration.store(m_readGeneration, std::memory_order_release);
                 wrapped = true;
                 if (gathered == need)
                     break;
                 continue;
             }
+            m_turnedGeneration.store(m_readGeneration, std::memory_order_release);
             if (m_loopEasy) {
                 rb->setPosition(loopStart + (r - loopEnd) % (loopEnd - loopStart));
                 continue;
@@ -423,7 +426,7 @@ void Scratcher::carryOnAfterLoop(BassCircularBuffer* rb, long long length)
                          - (m_fedFrames.load(std::memory_order_relaxed) - double(m_timePos.load(std::memory_order_relaxed)));
     // The reading has wrapped to the loop's start while the stretcher still plays the
     // turn before it: the reading goes on after the loop's end, where the track goes on.
-    if (end > start && r >= start && r < end && heard < double(start)) {
+    if (leftTurned() && end > start && r >= start && r < end && heard < double(start)) {
         const long long to = std::min(r + (end - start), length);
         if (rb->setPosition(to)) {
             m_inputPos.store(double(to), std::memory_order_release);
@@ -449,6 +452,7 @@ unsigned int Scratcher::writeStretched(BassCircularBuffer* rb, float* out, int c
         m_fedFrames.store(0.0, std::memory_order_relaxed);
         m_prevPosition = -1.0;
         m_lastNotifiedBeat = -2;
+        m_turnedGeneration.store(-1, std::memory_order_release); // the jump starts afresh
         rb->setPosition(static_cast<long long>(f));
         m_inputPos.store(double(static_cast<long long>(f)), std::memory_order_release);
         m_stretcher->reset();
@@ -469,6 +473,7 @@ unsigned int Scratcher::writeStretched(BassCircularBuffer* rb, float* out, int c
         m_loopStart = l->start;
         m_loopEnd = l->end;
         l->mutex.unlock();
+        m_readGeneration = m_loopGeneration.load(std::memory_order_acquire);
     }
 
     if (m_queue->getUsed() <= kStretchBelowBytes) {
@@ -588,7 +593,7 @@ long long Scratcher::getPosition(bool runningLoop)
     else {
         v = m_audible.load(std::memory_order_acquire);
         // A loop just left whose last turn is still heard: as while it was set.
-        if (m_loopLeft.load(std::memory_order_acquire) && !loop()) {
+        if (m_loopLeft.load(std::memory_order_acquire) && !loop() && leftTurned()) {
             const double start = double(m_leftStart.load(std::memory_order_relaxed));
             const double end = double(m_leftEnd.load(std::memory_order_relaxed));
             if (end > start && v < start)
@@ -608,8 +613,9 @@ long long Scratcher::getPosition(bool runningLoop)
         if (runningLoop && m_runningLoop && m_runningLoop->load(std::memory_order_relaxed))
             return static_cast<long long>(anchor + (timePos - m_loopAnchorTime.load()));
         // The stretcher still holds audio from before the last wrap: report it as the
-        // frames just before the loop end. Only a try-lock: the render thread asks too.
-        if (l->mutex.tryLock()) {
+        // frames just before the loop end. Before the loop's first turn a position before
+        // its start is where the deck plays. Only a try-lock: the render thread asks too.
+        if (turned() && l->mutex.tryLock()) {
             const double start = double(l->start), end = double(l->end);
             l->mutex.unlock();
             if (end > start && v < start)
