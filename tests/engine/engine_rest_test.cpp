@@ -173,8 +173,8 @@ TEST_F(Rest, PlayingOrSoundingDeckNeverRests)
 }
 
 // What comes after a rest, from the first block: a start, a sampler one-shot, a cue
-// preview and an echo's tail give on Master and Headphones the samples of a deck that
-// was kept awake all along.
+// preview, a start through a flanger and an echo's tail give on Master and Headphones the
+// samples of a deck that was kept awake all along.
 namespace {
 struct AfterRest {
     const char* name;
@@ -234,6 +234,17 @@ const AfterRest kAfterRest[] = {
              c.rig->action(dj::UI_cue_stop, 1, pressed(true)); // held: the preview plays
          if (block == 30)
              c.rig->action(dj::UI_cue_stop, 1, pressed(false)); // back to the cue
+     }},
+    // A modulation effect in the chain: its sweep goes on where it would have been.
+    {"FlangerStart", 12, 0.5,
+     [](Rest& t) {
+         auto& c = static_cast<RestCases&>(t);
+         c.rig->action(dj::UI_bank_wetness, 1, valueOf(dj::VALUE_set, 32766));
+         c.rig->action(dj::UI_enable_effect, 1, valueOf(dj::VALUE_set, 1));
+     },
+     [](Rest& t, int block) {
+         if (block == 0)
+             static_cast<RestCases&>(t).rig->action(dj::UI_play, 1);
      }},
     {"EchoTail", 25, 3.0,
      [](Rest& t) {
