@@ -240,8 +240,9 @@ TEST_F(RingBuffer, AFileGoneWhilePlayingIsReported)
     while (messages.isEmpty() && t.elapsed() < 3000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::processEvents();
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains(path));
+    ASSERT_FALSE(messages.isEmpty());
+    for (const QString& m : messages)
+        EXPECT_EQ(m, QString("File %1 could not be read").arg(path));
 }
 
 // A rolling record buffer in memory: the whole recording is kept, the in-memory copy of

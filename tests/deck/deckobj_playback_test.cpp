@@ -188,3 +188,28 @@ TEST(DeckTransport, EndOfTrackStopsRewindsAndReports)
         rig.waitForData();
     }
 }
+
+// A timed seek whose step is not a number goes to the start, as any such seek does; one
+// that reaches past the end stops the deck.
+TEST(DeckTransport, TimedSeekOfNoNumberGoesToTheStartAndPastTheEndStops)
+{
+    ReferenceFile file(4.0);
+    DeckRig rig;
+    auto& deck = rig.deck();
+    ASSERT_TRUE(rig.load(file.path));
+    struct Case {
+        double step;
+        bool stops;
+    };
+    for (const Case c : {Case{std::nan(""), false}, Case{INFINITY, true}, Case{-INFINITY, false}}) {
+        SCOPED_TRACE(testing::Message() << "step " << c.step);
+        rig.seekAndSettle(88200);
+        ASSERT_TRUE(deck.play());
+        rig.clear();
+        deck.seek_timer_start(c.step);
+        deck.seek_timer_stop();
+        EXPECT_EQ(deck.getOriginalSecPosition(), 0.0);
+        EXPECT_EQ(deck.isPlaying(), !c.stops);
+        EXPECT_EQ(rig.count(AUDIO_stop), c.stops ? 1 : 0);
+    }
+}

@@ -108,6 +108,9 @@ public:
     void close();
     bool isPlaying();
     bool isTrackLoaded();
+    // The beat-aligned flag (the engine's; nothing of the deck reads it).
+    void setBeatAligned(bool aligned) { m_beatAligned = aligned; }
+    bool isBeatAligned() const { return m_beatAligned; }
     bool isReady() const { return m_ready; }
     int deckNumber() const { return m_deckNumber; }
     snd::Handle deckMixer() const { return m_deckMixer; }
@@ -326,6 +329,9 @@ public:
     bool setLoop(quint64 startFrame, quint64 endFrame);
     // Fits the bounds that are set to the beat grid (easy-loop mode only).
     void resizeLoopToBeats();
+    // A loop's volume DSP: nothing is set; both answer true.
+    bool SetLoopVolDSP(quint64 startFrame, quint64 endFrame);
+    bool RemoveLoopVolDSP();
     // ---- end of loops
 
     // ---- pitch, tempo, key and BPM (BassStream_pitch.cpp, BassStream_bpm.cpp)
@@ -524,7 +530,7 @@ public slots:
     void onTimer_seek();
     void onTimer_pitch_bend();
     void receive_scratch_timed_out();
-    void scan_peaks_thread_finished() {}
+    void scan_peaks_thread_finished();
     bool setBytesPosition(quint64 frame) { return setBytesPosition(frame, false); }
 
 signals:
@@ -648,6 +654,9 @@ private:
     QTimer m_scratchTimeout;
     double m_seekStep = 0;
     bool m_trackLoaded = false;
+    // Set by the engine on the deck it moved into line with the other deck's beats,
+    // cleared on the other deck; cleared on every load.
+    bool m_beatAligned = false;
     QMap<int, BassSample3*> m_samples;
     // The same slots for the render thread, which must not walk a map being rebuilt.
     std::array<std::atomic<BassSample3*>, 4> m_beatSlots{};

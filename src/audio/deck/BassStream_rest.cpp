@@ -8,6 +8,7 @@
 
 #include "audio/deck/BassStream.h"
 
+#include "audio/deck/BassCircularBuffer.h"
 #include "audio/deck/Scratcher.h"
 #include "audio/sampler/BassSample3.h"
 
@@ -69,6 +70,9 @@ void BassStream::logRenderNotices()
     for (Scratcher* s : {m_playScratcher, m_recordScratcher})
         if (s)
             s->logRenderNotices();
+    for (BassCircularBuffer* b : {m_playBuffer, m_recordBuffer})
+        if (b)
+            b->logRenderNotices();
 }
 
 void BassStream::updateRest()

@@ -223,8 +223,6 @@ void BassStream::seek_timer_start(double step)
 void BassStream::onTimer_seek()
 {
     const double target = getOriginalSecPosition() + m_seekStep;
-    if (!std::isfinite(target))
-        return; // a step that is not a number moves nowhere
     const double length = m_proxy.getFileBuffer() ? m_proxy.getLengthInSeconds() : 0.0;
     if (target > length) {
         stop();

@@ -192,7 +192,7 @@ private:
     int gatherReverse(BassCircularBuffer* rb, int need, bool& giveUp);
     long long readWaiting(BassCircularBuffer* rb, float* dst, long long frames);
     void checkSyncMarks(BassCircularBuffer* rb, long long length);
-    void beatClockTick(BassCircularBuffer* rb, double now);
+    void beatClockTick(BassCircularBuffer* rb, double now, bool onlyWithBeats);
     void beatNotices(double now);
     void applyFade(float* frames, int count);
     void publishPosition(long long length);
