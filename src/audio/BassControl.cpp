@@ -657,8 +657,6 @@ void BassControl::setCurves(const QList<QPointF>& a, const QList<QPointF>& b)
 
 void BassControl::onMonitorTimer()
 {
-    m_deck1->updateRest();
-    m_deck2->updateRest();
     // What the render thread counted but may not log.
     m_deck1->logRenderNotices();
     m_deck2->logRenderNotices();

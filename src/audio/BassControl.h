@@ -190,7 +190,6 @@ private:
     };
     using ActionTable = std::array<ActionEntry, UIActionCount>;
     static const ActionTable& actionTable();
-    static bool mayBringTailOut(UIActionEnum action);
     // Runs an action through the handlers of its groups; true when one took it.
     bool runAction(UIActionEnum action, BassStream* deck, int channel, control_value& value);
     // Each group file's groups and handlers.

@@ -230,7 +230,8 @@ TEST_F(RingBuffer, AFileGoneWhilePlayingIsReported)
     const QString path = wav(5 * B);
     BassCircularBuffer rb(path);
     QStringList messages;
-    QObject::connect(&rb, &BassCircularBuffer::sendFileError, [&](const QString& m) { messages << m; });
+    QObject here; // the messages come to this thread, as to the deck's
+    QObject::connect(&rb, &BassCircularBuffer::sendFileError, &here, [&](const QString& m) { messages << m; });
     ASSERT_TRUE(rb.waitForData(1000, 5000));
     ASSERT_TRUE(QFile::remove(path));
     // The window at the end holds blocks past the file's end: their reads give nothing.

@@ -195,12 +195,6 @@ TEST_P(PoisonedSamples, OutputsStayFiniteAndBoundedAndEverythingSoundsAgainAfter
     rig->action(dj::UI_pause, 1);
     rig->action(dj::UI_unload_deck, 1);
     expectOtherDeckAsBefore("the poisoned deck unloaded");
-    for (int i = 0; i < 30 && !fromEngine([&] { return rig->deck(1)->isResting(); }); ++i) {
-        play(0.5, "the poisoned deck coming to rest");
-        onEngine([&] { rig->deck(1)->updateRest(); });
-    }
-    EXPECT_TRUE(fromEngine([&] { return rig->deck(1)->isResting(); }));
-    expectOtherDeckAsBefore("the poisoned deck at rest");
 
     // A clean file on the same deck plays as it would on a fresh one.
     ASSERT_TRUE(rig->load(1, clean));

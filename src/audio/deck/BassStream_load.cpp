@@ -105,7 +105,7 @@ bool BassStream::OpenStream(QString path, dj::AUDIOTrackInfo info)
         m_playScratcher = scratcher;
         m_playBuffer = buffer;
         m_proxy.SetPlayScratcher(scratcher, buffer);
-        scratcher->setDelivering(!m_resting);
+        scratcher->setDelivering(true);
         if (!prepared && !scratcher->initElastique(2, fileRate))
             qDebug() << "Elastique initialization failed";
     }

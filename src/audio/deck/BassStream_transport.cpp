@@ -23,7 +23,6 @@ bool BassStream::play()
         return false;
     if (!m_deviceEnabled)
         return true;
-    wake();
     m_proxy.play();
     setCueing(false);
     setSmartCueing(false);
@@ -60,7 +59,6 @@ bool BassStream::restart()
 
 void BassStream::plugToMixer(int)
 {
-    setResting(false); // new splits: pulled from the start
     m_arranger.plugToMixer(1);
     CreateSplitters(m_deckMixer, m_outputMixers ? *m_outputMixers : QVector<AudioMixer*>(),
                     AudioElementType(m_deckNumber + 1));

@@ -114,28 +114,7 @@ void BassControl::dispatchAction(UIActionEnum action, int channel, control_value
         return;
     if (action <= UI_nothing || int(action) >= UIActionCount)
         return;
-    // Whatever the action, the decks are pulled again before it takes effect: a deck
-    // that starts sounding gives its first block in the next render cycle.
-    const double hold = mayBringTailOut(action) ? BassStream::kTailSeconds : BassStream::kWakeHoldSeconds;
-    for (BassStream* d : {m_deck1, m_deck2})
-        if (d)
-            d->wake(hold);
     runAction(action, deck, channel, value);
-}
-
-bool BassControl::mayBringTailOut(UIActionEnum action)
-{
-    // The mixer's and the effects' actions can let a tail held in the chain out (an echo
-    // behind an effect switched off or a kill): the deck then waits out a whole tail.
-    static const std::array<bool, UIActionCount> table = [] {
-        std::array<bool, UIActionCount> t{};
-        for (const ActionGroups& groups : {mixerActions(), effectActions()})
-            for (const ActionGroup& group : groups)
-                for (UIActionEnum a : group.actions)
-                    t[size_t(a)] = true;
-        return t;
-    }();
-    return action > UI_nothing && int(action) < UIActionCount && table[size_t(action)];
 }
 
 const BassControl::ActionTable& BassControl::actionTable()
