@@ -33,7 +33,14 @@ long long readChecked(BassCircularBuffer& rb, long long n, int channels = 2)
     std::vector<float> buf(size_t(n) * 2);
     const long long at = rb.getPosition();
     EXPECT_TRUE(rb.waitForData(n, 5000)) << "at " << at;
-    const long long got = rb.getBuffer(reinterpret_cast<float(*)[2]>(buf.data()), n, false);
+    // A read that meets the decoder thread in the window's lock delivers nothing and may be
+    // tried again: the frames are there.
+    long long got = 0;
+    for (int tries = 0; tries < 1000 && got == 0 && at < rb.getFileLength(); ++tries) {
+        got = rb.getBuffer(reinterpret_cast<float(*)[2]>(buf.data()), n, false);
+        if (got == 0)
+            QThread::usleep(100);
+    }
     for (long long f = 0; f < got; ++f) {
         const float l = signalAt(at + f, 0);
         const float r = channels == 1 ? l : signalAt(at + f, 1);
