@@ -115,6 +115,15 @@ void DeckRig::seekAndSettle(quint64 frame)
     if (auto* rb = deck_->playBuffer()) {
         rb->setPosition((long long)frame);
         rb->waitForData(32768, 5000); // more than one check renders, stretcher input included
+        // And the whole window: a read that meets the decoder committing a block finds its
+        // lock taken and delivers nothing, as the mixing thread's reads do.
+        const long long length = rb->getFileLength();
+        kt::waitFor([&] {
+            for (int i = 0; i < dj::audio::BassCircularBuffer::kBlockCount; ++i)
+                if (rb->windowBase() + i * dj::audio::BassCircularBuffer::kBlockFrames < length && !rb->blockFilled(i))
+                    return false;
+            return true;
+        }, 5000);
     }
 }
 
