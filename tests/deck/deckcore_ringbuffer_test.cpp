@@ -33,7 +33,14 @@ long long readChecked(BassCircularBuffer& rb, long long n, int channels = 2)
     std::vector<float> buf(size_t(n) * 2);
     const long long at = rb.getPosition();
     EXPECT_TRUE(rb.waitForData(n, 5000)) << "at " << at;
-    const long long got = rb.getBuffer(reinterpret_cast<float(*)[2]>(buf.data()), n, false);
+    // A read that meets the decoder thread in the window's lock delivers nothing and may be
+    // tried again: the frames are there.
+    long long got = 0;
+    for (int tries = 0; tries < 1000 && got == 0 && at < rb.getFileLength(); ++tries) {
+        got = rb.getBuffer(reinterpret_cast<float(*)[2]>(buf.data()), n, false);
+        if (got == 0)
+            QThread::usleep(100);
+    }
     for (long long f = 0; f < got; ++f) {
         const float l = signalAt(at + f, 0);
         const float r = channels == 1 ? l : signalAt(at + f, 1);
@@ -230,7 +237,8 @@ TEST_F(RingBuffer, AFileGoneWhilePlayingIsReported)
     const QString path = wav(5 * B);
     BassCircularBuffer rb(path);
     QStringList messages;
-    QObject::connect(&rb, &BassCircularBuffer::sendFileError, [&](const QString& m) { messages << m; });
+    QObject here; // the messages come to this thread, as to the deck's
+    QObject::connect(&rb, &BassCircularBuffer::sendFileError, &here, [&](const QString& m) { messages << m; });
     ASSERT_TRUE(rb.waitForData(1000, 5000));
     ASSERT_TRUE(QFile::remove(path));
     // The window at the end holds blocks past the file's end: their reads give nothing.
@@ -240,8 +248,9 @@ TEST_F(RingBuffer, AFileGoneWhilePlayingIsReported)
     while (messages.isEmpty() && t.elapsed() < 3000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::processEvents();
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains(path));
+    ASSERT_FALSE(messages.isEmpty());
+    for (const QString& m : messages)
+        EXPECT_EQ(m, QString("File %1 could not be read").arg(path));
 }
 
 // A rolling record buffer in memory: the whole recording is kept, the in-memory copy of

@@ -235,7 +235,7 @@ TEST_F(StreamWriter, LoopsWrapOnTheirFrames)
     }
 }
 
-TEST_F(StreamWriter, PositionInALoopStaysInsideItAndTheRunningPositionKeepsGrowing)
+TEST_F(StreamWriter, PositionInALoopStaysInsideItOnceItTurnedAndTheRunningPositionKeepsGrowing)
 {
     Player p(track);
     LoopInterval loop;
@@ -247,17 +247,28 @@ TEST_F(StreamWriter, PositionInALoopStaysInsideItAndTheRunningPositionKeepsGrowi
     p.s->setPendingSeek(49000);
     p.s->setTargetSpeed(1.0);
     p.play(400, 64);
-    p.s->setLoop(&loop);
-    long long lastRunning = -1;
+    p.s->setLoop(&loop); // ahead of where the deck plays
+    long long lastRunning = -1, last = p.pos();
+    int turns = 0;
     for (int i = 0; i < 200; ++i) {
         p.play(64, 64);
         const long long pos = p.pos();
-        ASSERT_GE(pos, (long long)loop.start - 1);
-        ASSERT_LE(pos, (long long)loop.end);
+        if (pos < last)
+            ++turns;
+        // Up to the loop's start the deck plays on towards it; from its first turn on,
+        // the audio the stretcher still holds from before a wrap is reported before the end.
+        if (turns == 0) {
+            ASSERT_GE(pos, last) << "before the loop's first turn";
+        } else {
+            ASSERT_GE(pos, (long long)loop.start - 1);
+            ASSERT_LE(pos, (long long)loop.end);
+        }
+        last = pos;
         const long long runningPos = p.s->getPosition(true);
         ASSERT_GE(runningPos, lastRunning);
         lastRunning = runningPos;
     }
+    EXPECT_GT(turns, 3);
     EXPECT_GT(lastRunning, (long long)loop.end + 5000) << "the running position passed every repetition";
 }
 

@@ -162,6 +162,7 @@ TEST(DeckBeats, AutomixTriggerFiresAtTheLeadTime)
     rig.pump(100);
     EXPECT_EQ(count(rig, AUDIO_automix_point, 0), 0) << "at 0.9 s";
     rig.renderBlocks(44100 * 3 / 10);
+    EXPECT_TRUE(rig.waitForReport(AUDIO_automix_point)) << "at 1.2 s";
     rig.pump(100);
     EXPECT_EQ(count(rig, AUDIO_automix_point, 0), 1) << "at 1.2 s";
 
@@ -172,6 +173,7 @@ TEST(DeckBeats, AutomixTriggerFiresAtTheLeadTime)
     rig.pump(100);
     EXPECT_EQ(count(rig, AUDIO_automix_point, 0), 0);
     rig.renderBlocks(44100 * 3 / 10);
+    EXPECT_TRUE(rig.waitForReport(AUDIO_automix_point));
     rig.pump(100);
     EXPECT_EQ(count(rig, AUDIO_automix_point, 0), 1);
 }
@@ -336,7 +338,7 @@ TEST(DeckModes, LiveEndStopsAndRewindsTheRecordSide)
     rig.clear();
     ASSERT_TRUE(deck.play());
     rig.renderBlocks(44100);
-    rig.pump(100);
+    ASSERT_TRUE(rig.waitForReport(AUDIO_end_of_track));
     ASSERT_EQ(count(rig, AUDIO_end_of_track, 0), 1);
     for (const auto& r : rig.reports)
         if (r.property == AUDIO_end_of_track)

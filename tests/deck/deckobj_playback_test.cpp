@@ -163,7 +163,7 @@ TEST(DeckTransport, EndOfTrackStopsRewindsAndReports)
         ASSERT_TRUE(deck.play());
         rig.clear();
         rig.renderBlocks(kRate + 8192);
-        rig.pump(100);
+        ASSERT_TRUE(rig.waitForReport(AUDIO_end_of_track)) << "round " << round;
         std::vector<AUDIOEnum> seen;
         int endChannel = -1, endPayload = -1, automix = 0;
         for (const auto& r : rig.reports) {
@@ -186,5 +186,30 @@ TEST(DeckTransport, EndOfTrackStopsRewindsAndReports)
         EXPECT_FALSE(deck.isPlaying());
         EXPECT_EQ(deck.getOriginalSecPosition(), 0.0);
         rig.waitForData();
+    }
+}
+
+// A timed seek whose step is not a number goes to the start, as any such seek does; one
+// that reaches past the end stops the deck.
+TEST(DeckTransport, TimedSeekOfNoNumberGoesToTheStartAndPastTheEndStops)
+{
+    ReferenceFile file(4.0);
+    DeckRig rig;
+    auto& deck = rig.deck();
+    ASSERT_TRUE(rig.load(file.path));
+    struct Case {
+        double step;
+        bool stops;
+    };
+    for (const Case c : {Case{std::nan(""), false}, Case{INFINITY, true}, Case{-INFINITY, false}}) {
+        SCOPED_TRACE(testing::Message() << "step " << c.step);
+        rig.seekAndSettle(88200);
+        ASSERT_TRUE(deck.play());
+        rig.clear();
+        deck.seek_timer_start(c.step);
+        deck.seek_timer_stop();
+        EXPECT_EQ(deck.getOriginalSecPosition(), 0.0);
+        EXPECT_EQ(deck.isPlaying(), !c.stops);
+        EXPECT_EQ(rig.count(AUDIO_stop), c.stops ? 1 : 0);
     }
 }

@@ -82,6 +82,7 @@ std::vector<float> DeckRig::renderBlocks(int frames)
     out.reserve(size_t(frames) * 2);
     for (int done = 0; done < frames;) {
         const int n = std::min(512, frames - done);
+        waitForData(2048); // the block and what the stretcher reads ahead
         auto block = render(n);
         out.insert(out.end(), block.begin(), block.end());
         done += n;
@@ -114,12 +115,26 @@ void DeckRig::seekAndSettle(quint64 frame)
     if (auto* rb = deck_->playBuffer()) {
         rb->setPosition((long long)frame);
         rb->waitForData(32768, 5000); // more than one check renders, stretcher input included
+        // And the whole window: a read that meets the decoder committing a block finds its
+        // lock taken and delivers nothing, as the mixing thread's reads do.
+        const long long length = rb->getFileLength();
+        kt::waitFor([&] {
+            for (int i = 0; i < dj::audio::BassCircularBuffer::kBlockCount; ++i)
+                if (rb->windowBase() + i * dj::audio::BassCircularBuffer::kBlockFrames < length && !rb->blockFilled(i))
+                    return false;
+            return true;
+        }, 5000);
     }
 }
 
 void DeckRig::pump(int ms)
 {
     kt::spin(ms);
+}
+
+bool DeckRig::waitForReport(AUDIOEnum property, int ms)
+{
+    return kt::waitFor([&] { return count(property) > 0; }, ms);
 }
 
 std::vector<AUDIOEnum> DeckRig::values(int channel) const

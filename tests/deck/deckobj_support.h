@@ -37,8 +37,12 @@ public:
     dj::audio::BassStream& deck() { return *deck_; }
     // Renders `frames` frames on the manual clock and returns the Master output (stereo).
     std::vector<float> render(int frames);
-    // Renders in blocks of 512 frames; pumps events between blocks.
+    // Renders in blocks of 512 frames; pumps events between blocks. Before each block it
+    // waits until the decoder has the block's frames (a load waits only for the first
+    // ones, which the fast buffer may serve while the decoder still fills the window).
     std::vector<float> renderBlocks(int frames);
+    // Pumps events until a report of `property` has come (at most `ms`); false when none came.
+    bool waitForReport(AUDIOEnum property, int ms = 10000);
     // Renders in blocks of 2048 frames, letting the decoder stay ahead of the manual clock.
     std::vector<float> renderSteady(int frames);
     // Loads a file with an empty track record and waits until its start is decoded.

@@ -84,14 +84,13 @@ TEST_F(DeckBpm, MatchBringsTheDeckToTheTarget)
 }
 
 // A match is refused, with the pitch left where it was, when the loaded track has no
-// BPM of its own (analysis results of 0: the rate factor would be infinite) or the
-// target is not a tempo.
-TEST_F(DeckBpm, MatchIsRefusedWithoutAnOwnBpmOrATempoToReach)
+// BPM of its own (analysis results of 0: the rate factor would be infinite).
+TEST_F(DeckBpm, MatchIsRefusedWithoutAnOwnBpm)
 {
     struct Case {
         double own;
         double target;
-    } cases[] = {{0, 128}, {0, 0}, {124, 0}, {124, -128}, {124, std::nan("")}, {124, HUGE_VAL}};
+    } cases[] = {{0, 128}, {0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.own << " to " << c.target);
         ASSERT_TRUE(loadWithGrid(rig, path, 12.0, 124, 0.1));

@@ -1,6 +1,7 @@
-// Leaving a beat loop through the engine's loop button, heard on the Master output of the
-// null device as the engine renders it: a 1 kHz tone (louder on the left) under a click on
-// every beat of a 120 BPM grid. Leaving goes on from where the deck plays: no frame of the
+// Beat loops through the engine's loop button, heard on the Master output of the null
+// device as the engine renders it: a 1 kHz tone (louder on the left) under a click on every
+// beat of a 120 BPM grid. Every turn of a loop on a stretched deck, the first one too, keeps
+// the tone and the click grid. Leaving goes on from where the deck plays: no frame of the
 // tone dips, and the clicks keep their grid across the moment of leaving and across the
 // loop's old end, with key lock on and off, at the track's own speed and slowed down.
 
@@ -8,6 +9,7 @@
 
 #include "audio/deck/BassCircularBuffer.h"
 #include "testkit/audio_fixtures.h"
+#include "testkit/audio_measure.h"
 #include "testkit/control_values.h"
 
 #include <QTemporaryDir>
@@ -21,103 +23,20 @@ using dj::audio::BassStream;
 
 namespace {
 
+namespace m = kt::measure;
+
 constexpr int kRate = 44100;
 constexpr double kSeconds = 12;
 constexpr double kBpm = 120;
 constexpr double kFirstBeat = 0.5;
-constexpr int kClickFrames = 44; // 1 ms
 
-// The tone and the clicks: a Hann-windowed 5 kHz burst on every beat, both channels.
-std::vector<float> toneAndClicks()
-{
-    const long long frames = (long long)(kSeconds * kRate);
-    std::vector<float> s(size_t(frames) * 2);
-    for (long long f = 0; f < frames; ++f) {
-        const double t = double(f) / kRate;
-        const double tone = std::sin(2 * M_PI * 1000.0 * t);
-        s[size_t(f) * 2] = float(0.25 * tone);
-        s[size_t(f) * 2 + 1] = float(0.18 * tone);
-    }
-    const long long beat = (long long)(60.0 / kBpm * kRate);
-    for (long long at = (long long)(kFirstBeat * kRate); at + kClickFrames < frames; at += beat)
-        for (int i = 0; i < kClickFrames; ++i) {
-            const double w = 0.5 - 0.5 * std::cos(2 * M_PI * i / kClickFrames);
-            const float v = float(0.6 * w * std::sin(2 * M_PI * 5000.0 * i / kRate));
-            s[size_t(at + i) * 2] += v;
-            s[size_t(at + i) * 2 + 1] -= v;
-        }
-    return s;
-}
-
-// The left channel of the Master pair of a four-channel capture.
-std::vector<double> leftOf(const std::vector<float>& all)
-{
-    std::vector<double> out(all.size() / 4);
-    for (size_t f = 0; f < out.size(); ++f)
-        out[f] = all[f * 4];
-    return out;
-}
-
-// Where the clicks are: the energy of the second difference (the tone's is tiny) over
-// 1 ms, and in each run of it above a quarter of its peak, the frame where it is highest.
-std::vector<long long> clickOnsets(const std::vector<double>& x)
-{
-    std::vector<double> e(x.size(), 0.0);
-    double sum = 0, peak = 0;
-    for (size_t i = 2; i < x.size(); ++i) {
-        const double d2 = x[i] - 2 * x[i - 1] + x[i - 2];
-        sum += d2 * d2;
-        if (i >= 2 + kClickFrames) {
-            const double o = x[i - kClickFrames] - 2 * x[i - kClickFrames - 1] + x[i - kClickFrames - 2];
-            sum -= o * o;
-        }
-        e[i] = std::max(sum, 0.0);
-        peak = std::max(peak, e[i]);
-    }
-    std::vector<long long> onsets;
-    for (size_t i = 0; i < e.size(); ++i) {
-        if (e[i] < peak / 4)
-            continue;
-        size_t best = i;
-        for (; i < e.size() && e[i] >= peak / 16; ++i)
-            if (e[i] > e[best])
-                best = i;
-        onsets.push_back((long long)best);
-    }
-    return onsets;
-}
-
-// Levels of 5 ms frames in dB; a frame holding a click (from its onset up to 2 ms later)
-// counts as its neighbours do not: it is left out of the dip check.
-struct FrameLevels {
-    std::vector<double> db;
-    std::vector<bool> click;
-};
-
-FrameLevels frameLevels(const std::vector<double>& x, const std::vector<long long>& onsets)
-{
-    constexpr size_t n = kRate / 200;
-    FrameLevels l;
-    for (size_t f = 0; (f + 1) * n <= x.size(); ++f) {
-        double sum = 0;
-        for (size_t i = f * n; i < (f + 1) * n; ++i)
-            sum += x[i] * x[i];
-        l.db.push_back(10 * std::log10(sum / n + 1e-20));
-        bool c = false;
-        for (long long o : onsets)
-            c = c || (o < (long long)((f + 1) * n) && o + 2 * kClickFrames > (long long)(f * n));
-        l.click.push_back(c);
-    }
-    return l;
-}
-
-class LoopLeaveRoad : public ::testing::Test {
+class LoopRoad : public ::testing::Test {
 protected:
     void SetUp() override
     {
         rig = std::make_unique<EngineRig>();
         path = dir.path() + "/tone_clicks.wav";
-        ASSERT_TRUE(kt::writeTestWav(path, toneAndClicks(), kRate, 2, true));
+        ASSERT_TRUE(kt::writeTestWav(path, m::toneAndClicks(kSeconds, kRate, kBpm, kFirstBeat), kRate, 2, true));
     }
     void TearDown() override { rig.reset(); }
 
@@ -149,7 +68,7 @@ protected:
 
 } // namespace
 
-TEST_F(LoopLeaveRoad, LeavingABeatLoopKeepsTheToneAndTheClickGrid)
+TEST_F(LoopRoad, LeavingABeatLoopKeepsTheToneAndTheClickGrid)
 {
     struct Case {
         bool keyLock;
@@ -204,8 +123,8 @@ TEST_F(LoopLeaveRoad, LeavingABeatLoopKeepsTheToneAndTheClickGrid)
         heard.insert(heard.end(), after.begin(), after.end());
         EXPECT_GT(position(), end + 0.5) << "the track plays on past the loop";
 
-        const std::vector<double> left = leftOf(heard);
-        const std::vector<long long> onsets = clickOnsets(left);
+        const std::vector<double> left = m::channelOf(heard, 4, 0);
+        const std::vector<long long> onsets = m::clickOnsets(left);
         ASSERT_GE(onsets.size(), 5u);
         // At the track's own speed every click keeps its frame; resampled (key lock off)
         // within 3 frames; stretched within 0.5 ms.
@@ -218,18 +137,107 @@ TEST_F(LoopLeaveRoad, LeavingABeatLoopKeepsTheToneAndTheClickGrid)
 
         // Each 5 ms frame of the tone against the median of the frames around it (50 ms
         // either side, clicks left out).
-        const FrameLevels l = frameLevels(left, onsets);
-        for (size_t f = 0; f < l.db.size(); ++f) {
-            if (l.click[f])
-                continue;
-            std::vector<double> around;
-            for (size_t g = f > 10 ? f - 10 : 0; g < std::min(l.db.size(), f + 11); ++g)
-                if (!l.click[g])
-                    around.push_back(l.db[g]);
-            std::nth_element(around.begin(), around.begin() + long(around.size() / 2), around.end());
-            EXPECT_GT(l.db[f], around[around.size() / 2] - 1.0)
-                << "5 ms frame " << f << " of " << l.db.size() << " (the loop is left after frame "
-                << leaveFrame / 220 << ")";
+        const m::FrameLevels l = m::frameLevels(left, onsets, kRate);
+        for (size_t f : m::dippedFrames(l))
+            ADD_FAILURE() << "5 ms frame " << f << " of " << l.db.size() << " dips (the loop is left after frame "
+                          << leaveFrame / 220 << ")";
+    }
+}
+
+// Plays the deck key-locked at `pitch` percent from half a second before `at` seconds and
+// sets a loop of four beats through the loop button once it plays at `at`; answers the
+// position just before.
+static double startLoopOnStretchedDeck(EngineRig& rig, double pitch, double at)
+{
+    onEngine([&] {
+        BassStream* d = rig.deck(1);
+        d->setKeylock(true);
+        d->setPitch(float(pitch), true);
+        d->setSecPosition(at - 0.5, 1);
+    });
+    rig.action(dj::UI_play, 1, valueOf(dj::VALUE_set, 1));
+    auto position = [&] { return fromEngine([&] { return rig.deck(1)->getOriginalSecPosition(); }); };
+    for (int i = 0; i < 200 && position() < at; ++i)
+        rig.render(256);
+    const double before = position();
+    rig.action(dj::UI_loop, 1, kt::setValue(4));
+    return before;
+}
+
+// Clicks on their stretched grid (within 0.5 ms) and no 5 ms frame of the tone more than
+// 1 dB under its neighbours.
+static void expectToneAndGrid(const std::vector<float>& heard, double pitch, const std::string& where)
+{
+    const std::vector<double> left = m::channelOf(heard, 4, 0);
+    const std::vector<long long> onsets = m::clickOnsets(left);
+    const double interval = 60.0 / kBpm / (1 + pitch / 100) * kRate;
+    EXPECT_GE(double(onsets.size()), double(left.size()) / interval - 2) << "clicks lost" << where;
+    for (size_t i = 1; i < onsets.size(); ++i)
+        EXPECT_NEAR(double(onsets[i] - onsets[i - 1]), interval, 0.0005 * kRate)
+            << "clicks " << i - 1 << " and " << i << ", " << double(onsets[i]) / kRate << " s into "
+            << double(left.size()) / kRate << " s heard" << where;
+    const m::FrameLevels l = m::frameLevels(left, onsets, kRate);
+    for (size_t f : m::dippedFrames(l))
+        ADD_FAILURE() << "5 ms frame " << f << " (" << double(f) / 200 << " s) dips to " << l.db[f] << " dB" << where;
+}
+
+// Key lock on, stretched: the loop set through the button, on a freshly loaded track, from
+// before its start (the loop's first grid line still ahead) and from inside it. The deck
+// goes on from where it plays until the loop's end, and every turn, the first as well as
+// the later ones, keeps every 5 ms frame of the tone and the click grid.
+TEST_F(LoopRoad, EveryTurnOfAStretchedLoopKeepsTheToneAndTheClickGrid)
+{
+    struct Case {
+        double pitch; // percent
+        double at;    // seconds: the loop's start (1.5 s) is ahead at 1.3, behind at 1.6
+    };
+    for (const Case c : {Case{-5, 1.3}, Case{-5, 1.6}, Case{4, 1.3}, Case{-3, 1.6}}) {
+        SCOPED_TRACE(testing::Message() << "key lock on, pitch " << c.pitch << " %, the loop set at " << c.at << " s");
+        load(); // a new track each time: this loop is its first
+        const double before = startLoopOnStretchedDeck(*rig, c.pitch, c.at);
+        ASSERT_TRUE(looping());
+        ASSERT_NEAR(fromEngine([&] { return rig->deck(1)->GetLoopStart(); }), 1.5, 1e-9);
+        EXPECT_NEAR(position(), before, 0.02) << "setting the loop moved the deck";
+
+        // Four turns and a little more; the first at the loop's end.
+        std::vector<float> heard;
+        std::vector<double> turns; // seconds heard when the position went back to the start
+        double was = position();
+        for (int i = 0; i < 4000 && turns.size() < 4; ++i) {
+            const std::vector<float> block = rig->render(512, true);
+            heard.insert(heard.end(), block.begin(), block.end());
+            const double now = position();
+            if (now < was - 1.0)
+                turns.push_back(double(heard.size() / 4) / kRate);
+            was = now;
         }
+        ASSERT_EQ(turns.size(), 4u) << "the loop did not turn four times";
+        EXPECT_NEAR(turns[0], (3.5 - before) / (1 + c.pitch / 100), 0.03) << "the first turn";
+        for (size_t t = 1; t < turns.size(); ++t)
+            EXPECT_NEAR(turns[t] - turns[t - 1], 2.0 / (1 + c.pitch / 100), 0.03) << "turn " << t + 1;
+        const std::vector<float> more = rig->render(kRate / 2, true);
+        heard.insert(heard.end(), more.begin(), more.end());
+        expectToneAndGrid(heard, c.pitch, "");
+    }
+}
+
+// A loop left again before the deck got to its start (set a moment before the grid line it
+// starts on, while the stretcher has already read past it): the deck plays on from where
+// it is, without a jump, and keeps the tone and the grid.
+TEST_F(LoopRoad, LeavingALoopBeforeItsStartPlaysOn)
+{
+    for (const double at : {1.44, 1.47}) {
+        SCOPED_TRACE(testing::Message() << "the loop set at " << at << " s");
+        load();
+        const double before = startLoopOnStretchedDeck(*rig, -5, at);
+        ASSERT_TRUE(looping());
+        std::vector<float> heard = rig->render(1024, true);
+        ASSERT_LT(position(), 1.5) << "the deck reached the loop's start";
+        rig->action(dj::UI_loop, 1, kt::setValue(4));
+        ASSERT_FALSE(looping());
+        const std::vector<float> after = rig->render(kRate, true);
+        heard.insert(heard.end(), after.begin(), after.end());
+        EXPECT_NEAR(position(), before + (1024.0 + kRate) / kRate * 0.95, 0.02) << "the deck jumped";
+        expectToneAndGrid(heard, -5, ", leaving before the start");
     }
 }

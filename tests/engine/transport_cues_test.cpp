@@ -447,9 +447,16 @@ TEST_F(Transport, SyncMatchesTempoPhaseAndRange)
     moveTo(2, 15.1);
     rig->action(dj::UI_play, 1);
     rig->action(dj::UI_play, 2);
+    onEngine([&] { rig->deck(2)->setBeatAligned(true); });
     button(dj::UI_sync, 1, true);
     EXPECT_NEAR(state(1).seconds, 10.1, 2.0 / kRate);
     EXPECT_NEAR(state(2).seconds, 15.1, 2.0 / kRate);
+    // The deck moved into line is marked beat-aligned, the other one not; a load clears it.
+    const auto aligned = [&](int n) { return fromEngine([&] { return rig->deck(n)->isBeatAligned(); }); };
+    EXPECT_TRUE(aligned(1));
+    EXPECT_FALSE(aligned(2));
+    ASSERT_TRUE(loadWithGrid(1, 120));
+    EXPECT_FALSE(aligned(1));
 }
 
 // Jog actions: with scratch mode off a jog on a playing deck bends its pitch; with the

@@ -265,4 +265,93 @@ float peakOf(const std::vector<float>& samples)
     return peak;
 }
 
+std::vector<float> toneAndClicks(double seconds, int rate, double bpm, double firstBeat, double toneHz)
+{
+    const long long frames = (long long)(seconds * rate);
+    std::vector<float> s(size_t(std::max(frames, 0LL)) * 2);
+    for (long long f = 0; f < frames; ++f) {
+        const double tone = std::sin(2 * M_PI * toneHz * double(f) / rate);
+        s[size_t(f) * 2] = float(0.25 * tone);
+        s[size_t(f) * 2 + 1] = float(0.18 * tone);
+    }
+    const long long beat = (long long)(60.0 / bpm * rate);
+    for (long long at = (long long)(firstBeat * rate); beat > 0 && at + kClickFrames < frames; at += beat)
+        for (int i = 0; i < kClickFrames; ++i) {
+            const double w = 0.5 - 0.5 * std::cos(2 * M_PI * i / kClickFrames);
+            const float v = float(0.6 * w * std::sin(2 * M_PI * 5000.0 * i / rate));
+            s[size_t(at + i) * 2] += v;
+            s[size_t(at + i) * 2 + 1] -= v;
+        }
+    return s;
+}
+
+std::vector<double> channelOf(const std::vector<float>& interleaved, int channels, int channel)
+{
+    std::vector<double> out(interleaved.size() / size_t(channels));
+    for (size_t f = 0; f < out.size(); ++f)
+        out[f] = interleaved[f * size_t(channels) + size_t(channel)];
+    return out;
+}
+
+std::vector<long long> clickOnsets(const std::vector<double>& x)
+{
+    std::vector<double> e(x.size(), 0.0);
+    double sum = 0, peak = 0;
+    for (size_t i = 2; i < x.size(); ++i) {
+        const double d2 = x[i] - 2 * x[i - 1] + x[i - 2];
+        sum += d2 * d2;
+        if (i >= 2 + kClickFrames) {
+            const double o = x[i - kClickFrames] - 2 * x[i - kClickFrames - 1] + x[i - kClickFrames - 2];
+            sum -= o * o;
+        }
+        e[i] = std::max(sum, 0.0);
+        peak = std::max(peak, e[i]);
+    }
+    std::vector<long long> onsets;
+    for (size_t i = 0; i < e.size(); ++i) {
+        if (e[i] < peak / 4)
+            continue;
+        size_t best = i;
+        for (; i < e.size() && e[i] >= peak / 16; ++i)
+            if (e[i] > e[best])
+                best = i;
+        onsets.push_back((long long)best);
+    }
+    return onsets;
+}
+
+FrameLevels frameLevels(const std::vector<double>& x, const std::vector<long long>& onsets, int rate)
+{
+    const size_t n = size_t(rate / 200);
+    FrameLevels l;
+    for (size_t f = 0; n > 0 && (f + 1) * n <= x.size(); ++f) {
+        double sum = 0;
+        for (size_t i = f * n; i < (f + 1) * n; ++i)
+            sum += x[i] * x[i];
+        l.db.push_back(10 * std::log10(sum / double(n) + 1e-20));
+        bool c = false;
+        for (long long o : onsets)
+            c = c || (o < (long long)((f + 1) * n) && o + 2 * kClickFrames > (long long)(f * n));
+        l.click.push_back(c);
+    }
+    return l;
+}
+
+std::vector<size_t> dippedFrames(const FrameLevels& l, double db)
+{
+    std::vector<size_t> dipped;
+    for (size_t f = 0; f < l.db.size(); ++f) {
+        if (l.click[f])
+            continue;
+        std::vector<double> around;
+        for (size_t g = f > 10 ? f - 10 : 0; g < std::min(l.db.size(), f + 11); ++g)
+            if (!l.click[g])
+                around.push_back(l.db[g]);
+        std::nth_element(around.begin(), around.begin() + long(around.size() / 2), around.end());
+        if (!(l.db[f] > around[around.size() / 2] - db))
+            dipped.push_back(f);
+    }
+    return dipped;
+}
+
 } // namespace kt::measure

@@ -73,4 +73,31 @@ double medianHitInterval(const std::vector<float>& stereo, int rate);
 // The largest magnitude of any sample.
 float peakOf(const std::vector<float>& samples);
 
+// A tone and a click grid to hear a loop or a jump by: a tone of `toneHz` (0.25 on the left,
+// 0.18 on the right) under a click on every beat of a `bpm` grid from `firstBeat` seconds on,
+// a Hann-windowed 5 kHz burst of 1 ms (kClickFrames at 44.1 kHz), in phase on the left and
+// inverted on the right. Interleaved stereo.
+constexpr int kClickFrames = 44;
+std::vector<float> toneAndClicks(double seconds, int rate, double bpm, double firstBeat, double toneHz = kNote);
+
+// One channel of interleaved audio of `channels` channels, as doubles.
+std::vector<double> channelOf(const std::vector<float>& interleaved, int channels, int channel);
+
+// Where the clicks are: the energy of the second difference (a tone's is tiny) over a
+// click's length, and in each run of it above a quarter of its peak, the frame where it is
+// highest.
+std::vector<long long> clickOnsets(const std::vector<double>& x);
+
+// Levels of 5 ms frames in dB; a frame holding a click (from its onset up to 2 ms later)
+// is marked, and the dip check leaves it out.
+struct FrameLevels {
+    std::vector<double> db;
+    std::vector<bool> click;
+};
+FrameLevels frameLevels(const std::vector<double>& x, const std::vector<long long>& onsets, int rate);
+
+// The frames of the tone more than `db` under the median of the frames 50 ms either side
+// (clicks left out).
+std::vector<size_t> dippedFrames(const FrameLevels& levels, double db = 1.0);
+
 } // namespace kt::measure

@@ -262,7 +262,8 @@ void BassCircularBuffer::run()
 
         // Logging and file checks wait until the window mutex is released, so that the
         // render thread never waits on them.
-        bool readError = false, checkGone = false;
+        bool readError = false;
+        int emptyReads = 0; // blocks whose read gave nothing
         // Something left undone that nothing will wake the decoder for: a block left
         // empty, or a fast buffer whose read gave nothing.
         bool retry = false;
@@ -285,8 +286,6 @@ void BassCircularBuffer::run()
                     retry = true;
                     if (m_record)
                         QThread::msleep(1);
-                    else
-                        qDebug() << "setSourcePosition() falied at" << target * frameBytes();
                 }
                 if (sought)
                     got = getSourceData(m_spare, B * frameBytes());
@@ -315,15 +314,15 @@ void BassCircularBuffer::run()
             std::swap(m_spare, m_blocks[i]->frames);
             m_blocks[i]->empty.store(false, std::memory_order_release);
             if (got == 0 && !m_record)
-                checkGone = true;
+                ++emptyReads;
         }
         m_windowMutex.unlock();
         if (readError)
             PrintBassError("run", kFile, 259);
-        if (checkGone && !m_fileErrorSent && !QFileInfo::exists(m_path)) {
-            m_fileErrorSent = true;
-            emit sendFileError(tr("File %1 could not be read").arg(m_path));
-        }
+        // Each block that read nothing of a file that is gone says so.
+        if (emptyReads > 0 && !QFileInfo::exists(m_path))
+            for (int k = 0; k < emptyReads; ++k)
+                emit sendFileError(tr("File %1 could not be read").arg(m_path));
 
         const bool settled = !retry && !readError;
         if (!m_stop.load()) {
@@ -335,6 +334,20 @@ void BassCircularBuffer::run()
         }
         m_wakePending.store(false, std::memory_order_release);
     }
+}
+
+void BassCircularBuffer::logRenderNotices()
+{
+    auto once = [](const std::atomic<long long>& count, long long& logged, const char* text) {
+        const long long n = count.load(std::memory_order_relaxed);
+        if (n != logged) {
+            logged = n;
+            qDebug() << text;
+        }
+    };
+    once(m_negativeBase, m_loggedNegativeBase, "this is bad");
+    once(m_notReadyChecks, m_loggedNotReady, "buffer not ready blocking");
+    once(m_emptyAfterLock, m_loggedEmpty, "buffer empty");
 }
 
 void BassCircularBuffer::receiveData(int index)

@@ -99,6 +99,11 @@ public:
     // Reads that found their blocks not decoded, and waiting reads that hit their limit.
     long long missedReads() const { return m_missed.load(std::memory_order_relaxed); }
     long long timedOutReads() const { return m_timedOut.load(std::memory_order_relaxed); }
+    // Logs what the render thread's reads met since the last call (engine thread): a
+    // negative window base ("this is bad"), blocks a waiting read found not ready ("buffer
+    // not ready blocking"), a window changed under a read ("buffer empty"); each line once
+    // however often it happened meanwhile.
+    void logRenderNotices();
 
 public slots:
     // Commits the spare block into block `index` when that block is empty.
@@ -164,7 +169,8 @@ private:
 
     std::atomic<long long> m_missed{0};
     std::atomic<long long> m_timedOut{0};
-    bool m_fileErrorSent = false;
+    std::atomic<long long> m_negativeBase{0}, m_notReadyChecks{0}, m_emptyAfterLock{0};
+    long long m_loggedNegativeBase = 0, m_loggedNotReady = 0, m_loggedEmpty = 0; // engine thread
 };
 
 } // namespace dj::audio

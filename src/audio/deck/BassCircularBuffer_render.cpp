@@ -3,7 +3,8 @@
 // window, and tells the decoder thread to move the window on.
 //
 // getBuffer runs on the render thread (through the scratcher's stream writer): it
-// allocates nothing, does no file I/O and never waits without bound: the fast buffer's
+// allocates nothing, logs nothing (what it would log is counted, and logged from the
+// engine thread by logRenderNotices), does no file I/O and never waits without bound: the fast buffer's
 // and the window's mutexes are only try-locked (a read that meets them held delivers
 // nothing), and a waiting read waits at most kBlockingReadLimitUs. The decoder thread
 // fills the blocks and publishes them through the blocks' flags and the atomic window
@@ -26,8 +27,10 @@ long long BassCircularBuffer::getBuffer(float (*dst)[2], long long frames, bool 
 {
     if (!sourceOk() || m_stop.load(std::memory_order_relaxed) || !dst || frames <= 0)
         return 0;
-    if (m_windowBase.load() < 0)
-        return 0; // never happens: the base is a non-negative multiple of a block
+    if (m_windowBase.load() < 0) {
+        m_negativeBase.fetch_add(1, std::memory_order_relaxed); // "this is bad"
+        return 0;
+    }
     const long long length = getFileLength();
     const long long rp = m_readPos.load(std::memory_order_acquire);
     long long count = std::min(frames, B);
@@ -85,6 +88,7 @@ long long BassCircularBuffer::getBuffer(float (*dst)[2], long long frames, bool 
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(kBlockingReadLimitUs);
         while (!ready()) {
+            m_notReadyChecks.fetch_add(1, std::memory_order_relaxed); // "buffer not ready blocking"
             if (std::chrono::steady_clock::now() >= deadline || m_stop.load()) {
                 m_timedOut.fetch_add(1, std::memory_order_relaxed);
                 return 0;
@@ -97,6 +101,7 @@ long long BassCircularBuffer::getBuffer(float (*dst)[2], long long frames, bool 
     if (m_windowBase.load() != base || m_readPos.load() != rp || m_blocks[a] != blockA || m_blocks[b] != blockB
         || !ready()) {
         m_missed.fetch_add(1, std::memory_order_relaxed);
+        m_emptyAfterLock.fetch_add(1, std::memory_order_relaxed); // "buffer empty"
         return 0; // the window changed meanwhile
     }
     const long long offset = (rp - base) % B;

@@ -180,12 +180,6 @@ bool BassStream::createDeckMixer()
     // order they were installed): the first and the last stage of the chain.
     m_outputGuardDsp = snd::addDsp(m_deckMixer, &BassStream::SampleGuardDSP, this, std::numeric_limits<int>::min());
     m_inputGuardDsp = snd::addDsp(m_deckMixer, &BassStream::SampleGuardDSP, this, std::numeric_limits<int>::max());
-    // Last in the chain: it sees what the deck gives the outputs.
-    m_silentFrames.store(0);
-    m_heardInput.store(false);
-    m_restDsp = snd::addDsp(m_deckMixer, &BassStream::RestWatchDSP, this, std::numeric_limits<int>::min());
-    // First in the chain: whether sound ever came in (a chain that never heard any holds no tail).
-    m_heardDsp = snd::addDsp(m_deckMixer, &BassStream::HeardWatchDSP, this, std::numeric_limits<int>::max());
 
     Deck* deck = this;
     deck->setMasterDeckVolume(float(m_masterDeckVolume.value));
@@ -256,18 +250,11 @@ void BassStream::closeDeckMixer()
     if (m_gainDsp && m_deckMixer)
         snd::removeDsp(m_deckMixer, m_gainDsp);
     m_gainDsp = 0;
-    if (m_restDsp && m_deckMixer)
-        snd::removeDsp(m_deckMixer, m_restDsp);
-    m_restDsp = 0;
-    if (m_heardDsp && m_deckMixer)
-        snd::removeDsp(m_deckMixer, m_heardDsp);
-    m_heardDsp = 0;
     for (snd::Handle* guard : {&m_inputGuardDsp, &m_outputGuardDsp}) {
         if (*guard && m_deckMixer)
             snd::removeDsp(m_deckMixer, *guard);
         *guard = 0;
     }
-    setResting(false);
     if (m_deckMixer)
         snd::freeChannel(m_deckMixer);
     m_deckMixer = 0;
@@ -346,6 +333,17 @@ void BassStream::freeTrackSide()
         delete side->scratcher; // the ring buffer's destructor stops its thread
         delete side->buffer;
     }
+}
+
+void BassStream::logRenderNotices()
+{
+    QMutexLocker lock(&m_scratcherMutex);
+    for (Scratcher* s : {m_playScratcher, m_recordScratcher})
+        if (s)
+            s->logRenderNotices();
+    for (BassCircularBuffer* b : {m_playBuffer, m_recordBuffer})
+        if (b)
+            b->logRenderNotices();
 }
 
 void BassStream::deliverNotices()

@@ -108,6 +108,9 @@ public:
     void close();
     bool isPlaying();
     bool isTrackLoaded();
+    // The beat-aligned flag (the engine's; nothing of the deck reads it).
+    void setBeatAligned(bool aligned) { m_beatAligned = aligned; }
+    bool isBeatAligned() const { return m_beatAligned; }
     bool isReady() const { return m_ready; }
     int deckNumber() const { return m_deckNumber; }
     snd::Handle deckMixer() const { return m_deckMixer; }
@@ -326,6 +329,9 @@ public:
     bool setLoop(quint64 startFrame, quint64 endFrame);
     // Fits the bounds that are set to the beat grid (easy-loop mode only).
     void resizeLoopToBeats();
+    // A loop's volume DSP: nothing is set; both answer true.
+    bool SetLoopVolDSP(quint64 startFrame, quint64 endFrame);
+    bool RemoveLoopVolDSP();
     // ---- end of loops
 
     // ---- pitch, tempo, key and BPM (BassStream_pitch.cpp, BassStream_bpm.cpp)
@@ -528,7 +534,7 @@ public slots:
     void onTimer_seek();
     void onTimer_pitch_bend();
     void receive_scratch_timed_out();
-    void scan_peaks_thread_finished() {}
+    void scan_peaks_thread_finished();
     bool setBytesPosition(quint64 frame) { return setBytesPosition(frame, false); }
 
 signals:
@@ -538,21 +544,6 @@ signals:
     void MultiplyStepsPerBeat(double factor);
 
 public:
-    // Rest: a deck that cannot sound (not playing, scratching or cueing, no sample or
-    // sequence sounding or recording, in player mode) and whose output has been silent for
-    // a while is no longer pulled by the outputs, so that its chain (EQ, effects) costs
-    // nothing. updateRest() decides on the engine's tick; wake() lets it be pulled again
-    // at once and is called before anything that could make it sound. Nothing moves on a
-    // resting deck, so the first block after wake() goes on where the chain stopped.
-    //
-    // A wake holds the deck awake for `holdSeconds` of silence (kWakeHoldSeconds covers
-    // what an action can start: a pause's fade, a knob's glide, a cue preview, a
-    // scratch's release). Once sound went into the chain the deck also waits out
-    // kTailSeconds of silence at its output (the longest delay line is 8 s); an action
-    // that can bring a held tail to the output (an effect switched on, a kill let go)
-    // holds for kTailSeconds after it. A deck whose chain never heard sound holds none.
-    static constexpr double kWakeHoldSeconds = 2.0;
-    static constexpr double kTailSeconds = 10.0;
     // The largest sample the deck's chain takes in and gives out (+24 dBFS): far above any
     // music, far below what would overflow a filter. A sample that is not a finite number
     // becomes silence.
@@ -560,34 +551,13 @@ public:
     // The most beats a beat grid holds (a whole day at 720 BPM): the BPM and the length
     // that size it come from the library or a user's edit.
     static constexpr long long kMaxBeats = 1LL << 20;
-    void updateRest();
     // Logs what the render thread counted in the deck's scratchers (a refused stretch or
-    // pitch factor, a stretcher error), once for each change; the engine's tick calls it.
+    // pitch factor, a stretcher error) and ring buffers, once for each change; the
+    // engine's tick calls it.
     void logRenderNotices();
-    void wake(double holdSeconds = kWakeHoldSeconds);
-    bool isResting() const { return m_resting; }
-    // Whether the deck's notice timers run: its own, its scratchers' and its sample
-    // slots'. They stop while it rests and start when it wakes.
-    bool noticeTimersRunning() const;
 
 private slots:
     void deliverNotices();
-
-private:
-    bool canSound();
-    void pauseSplitsTogether(bool paused);
-    void setResting(bool resting);
-    static void RestWatchDSP(snd::Handle dsp, snd::Handle channel, float* buffer, int frames, int channels,
-                             void* user);
-    static void HeardWatchDSP(snd::Handle dsp, snd::Handle channel, float* buffer, int frames, int channels,
-                              void* user);
-    snd::Handle m_restDsp = 0;
-    snd::Handle m_heardDsp = 0;
-    std::atomic<int64_t> m_silentFrames{0}; // written by the render thread: the deck's output silent so long
-    std::atomic<bool> m_heardInput{false};  // set by the render thread: sound came into the chain
-    bool m_resting = false;
-    int64_t m_silentAtWake = 0; // m_silentFrames as the last wake() read it
-    double m_wakeHold = kTailSeconds; // the hold the last wake() asked for
 
 private:
     void emitProperty(AUDIOEnum property, const QVariant& value)
@@ -652,6 +622,9 @@ private:
     QTimer m_scratchTimeout;
     double m_seekStep = 0;
     bool m_trackLoaded = false;
+    // Set by the engine on the deck it moved into line with the other deck's beats,
+    // cleared on the other deck; cleared on every load.
+    bool m_beatAligned = false;
     QMap<int, BassSample3*> m_samples;
     // The same slots for the render thread, which must not walk a map being rebuilt.
     std::array<std::atomic<BassSample3*>, 4> m_beatSlots{};

@@ -38,7 +38,7 @@ bool BassStream::setBPM(double bpm)
 {
     const double own = getOriginalBPM();
     // Without a BPM of its own the deck cannot be matched to another.
-    if (own > 0 && bpm > 0 && std::isfinite(bpm)) {
+    if (own > 0) {
         const double pitch = (bpm / own - 1.0) * 100.0;
         if (setPitch(float(pitch), true)) {
             m_tempoProvider.setBPM(float(getBPM()));

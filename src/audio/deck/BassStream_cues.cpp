@@ -130,8 +130,6 @@ bool BassStream::posIsAtCue(int number)
 
 void BassStream::setCueing(bool on)
 {
-    if (on)
-        wake();
     m_cueState.cueing = on;
     emitProperty(AUDIO_cueing, on);
 }

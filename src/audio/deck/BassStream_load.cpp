@@ -72,6 +72,7 @@ bool BassStream::OpenStream(QString path, dj::AUDIOTrackInfo info)
 
     close();
     emitProperty(AUDIO_stop, 0);
+    m_beatAligned = false;
     m_playNoticeSent.store(false);
     m_playNoticePending.store(false);
     m_playedSeconds.store(0);
@@ -104,7 +105,7 @@ bool BassStream::OpenStream(QString path, dj::AUDIOTrackInfo info)
         m_playScratcher = scratcher;
         m_playBuffer = buffer;
         m_proxy.SetPlayScratcher(scratcher, buffer);
-        scratcher->setDelivering(!m_resting);
+        scratcher->setDelivering(true);
         if (!prepared && !scratcher->initElastique(2, fileRate))
             qDebug() << "Elastique initialization failed";
     }
@@ -155,6 +156,7 @@ bool BassStream::OpenStream(QString path, dj::AUDIOTrackInfo info)
     connect(this, &BassStream::scan_peaks_thread_seek_send, m_peaksThread,
             &BassDetectPeaksThread::seek_recieved, Qt::DirectConnection);
     m_peaksThread->start(QThread::LowestPriority);
+    qDebug() << "Scan Peaks Thread start: " << m_peaksThread;
 
     m_tempoProvider.setBeatInfo(0, 0, 0, 1.0);
 
@@ -190,6 +192,11 @@ bool BassStream::OpenStream(QString path, dj::AUDIOTrackInfo info)
             setGain(-20.5f - info.maxValGain);
     }
     return true;
+}
+
+void BassStream::scan_peaks_thread_finished()
+{
+    qDebug() << "Scan Peaks Thread finished normally: " << sender();
 }
 
 void BassStream::prepareSpareScratcher(int rate)
@@ -264,6 +271,7 @@ void BassStream::reAnalyzePeaks()
             emitProperty(AUDIO_track_length, QVariant::fromValue(trackLengthRecord(length, true)));
         }
         m_peaksThread->start(QThread::LowestPriority);
+    qDebug() << "Scan Peaks Thread start: " << m_peaksThread;
     }
     for (BassSample3* s : std::as_const(m_samples))
         s->reAnalyzePeaks();

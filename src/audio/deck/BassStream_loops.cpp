@@ -204,6 +204,16 @@ void BassStream::setRunningLoopMode(bool on)
     emitProperty(AUDIO_running_loop_mode, on);
 }
 
+bool BassStream::SetLoopVolDSP(quint64, quint64)
+{
+    return true;
+}
+
+bool BassStream::RemoveLoopVolDSP()
+{
+    return true;
+}
+
 void BassStream::resizeLoopToBeats()
 {
     const QVector<dj::BeatInfo>& beats = m_trackInfo.bpmResults.beats;

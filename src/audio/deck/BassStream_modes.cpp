@@ -40,7 +40,6 @@ unsigned int InterpolateColor(float x, const unsigned int* table)
 
 void BassStream::setDeckMode(dj::UIPanelDeckMode mode)
 {
-    wake();
     const int m = int(mode);
     if (m >= 0 && m <= 2) {
         if (m_deckMode == DECK_MODE_EXTERNAL)
@@ -290,7 +289,6 @@ void BassStream::playSample(int slot)
     BassSample3* s = m_samples.value(slot, nullptr);
     if (!s || !s->isLoaded())
         return;
-    wake();
     if (s->isPlaying())
         s->stop();
     else

@@ -23,7 +23,6 @@ bool BassStream::play()
         return false;
     if (!m_deviceEnabled)
         return true;
-    wake();
     m_proxy.play();
     setCueing(false);
     setSmartCueing(false);
@@ -60,7 +59,6 @@ bool BassStream::restart()
 
 void BassStream::plugToMixer(int)
 {
-    setResting(false); // new splits: pulled from the start
     m_arranger.plugToMixer(1);
     CreateSplitters(m_deckMixer, m_outputMixers ? *m_outputMixers : QVector<AudioMixer*>(),
                     AudioElementType(m_deckNumber + 1));
@@ -223,8 +221,6 @@ void BassStream::seek_timer_start(double step)
 void BassStream::onTimer_seek()
 {
     const double target = getOriginalSecPosition() + m_seekStep;
-    if (!std::isfinite(target))
-        return; // a step that is not a number moves nowhere
     const double length = m_proxy.getFileBuffer() ? m_proxy.getLengthInSeconds() : 0.0;
     if (target > length) {
         stop();

@@ -244,6 +244,7 @@ void Scratcher::leaveLoop()
         return;
     m_leftStart.store((long long)std::min<unsigned long long>(l->start, LLONG_MAX), std::memory_order_relaxed);
     m_leftEnd.store((long long)std::min<unsigned long long>(l->end, LLONG_MAX), std::memory_order_relaxed);
+    m_leftGeneration.store(m_loopGeneration.load(std::memory_order_acquire), std::memory_order_release);
     // The loop goes before the render thread is told, so that it never sees the note with
     // the old loop still set.
     setLoop(nullptr);

@@ -118,8 +118,14 @@ public:
     bool reverse() const { return m_reverse.load(std::memory_order_relaxed); }
     bool isScratching() const { return m_scratching.load(std::memory_order_relaxed); }
 
-    // The deck's loop while one is set, else null. The record stays the deck's.
-    void setLoop(LoopInterval* loop) { m_loop.store(loop, std::memory_order_release); }
+    // The deck's loop while one is set, else null. The record stays the deck's. A loop set
+    // anew (where none was, or another record) has not turned yet.
+    void setLoop(LoopInterval* loop)
+    {
+        if (loop && loop != m_loop.load(std::memory_order_relaxed))
+            m_loopGeneration.fetch_add(1, std::memory_order_release);
+        m_loop.store(loop, std::memory_order_release);
+    }
     LoopInterval* loop() const { return m_loop.load(std::memory_order_acquire); }
     // Drops the loop so that playback goes on from where it is heard, without a jump
     // (engine thread, the loop record's only writer). Audio the stretcher has read after
@@ -186,7 +192,7 @@ private:
     int gatherReverse(BassCircularBuffer* rb, int need, bool& giveUp);
     long long readWaiting(BassCircularBuffer* rb, float* dst, long long frames);
     void checkSyncMarks(BassCircularBuffer* rb, long long length);
-    void beatClockTick(BassCircularBuffer* rb, double now);
+    void beatClockTick(BassCircularBuffer* rb, double now, bool onlyWithBeats);
     void beatNotices(double now);
     void applyFade(float* frames, int count);
     void publishPosition(long long length);
@@ -204,6 +210,22 @@ private:
     // A loop left by leaveLoop, until the render thread has carried its reading on.
     std::atomic<bool> m_loopLeft{false};
     std::atomic<long long> m_leftStart{0}, m_leftEnd{0};
+    // Whether a loop has turned: the reading wraps at a loop's end only once it got there,
+    // and only then can audio before the loop's start still be heard from its last turn (a
+    // loop set ahead of where the deck plays has it ahead, not behind). Each loop set gets
+    // a generation; a wrap records the one it wrapped in (render thread), a jump forgets it.
+    std::atomic<long long> m_loopGeneration{0};
+    std::atomic<long long> m_turnedGeneration{-1};
+    std::atomic<long long> m_leftGeneration{-2}; // of the loop leaveLoop left
+    long long m_readGeneration = 0;               // of the loop last read (render thread)
+    bool turned() const
+    {
+        return m_turnedGeneration.load(std::memory_order_acquire) == m_loopGeneration.load(std::memory_order_acquire);
+    }
+    bool leftTurned() const
+    {
+        return m_turnedGeneration.load(std::memory_order_acquire) == m_leftGeneration.load(std::memory_order_acquire);
+    }
     void carryOnAfterLoop(BassCircularBuffer* rb, long long length);
 
     QMutex m_syncMutex;

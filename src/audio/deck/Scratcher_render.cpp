@@ -6,7 +6,8 @@
 //
 // Everything here runs on the render thread (getPosition also on the engine thread): it
 // allocates nothing, logs nothing, does no file I/O, takes no lock that slow work holds
-// (the scratcher's and the loop's mutexes are only try-locked) and never waits without
+// (the scratcher's mutexes are only try-locked; the loop record's, which the engine holds
+// only to write its fields, is try-locked where the audio is made) and never waits without
 // bound (the ring buffer's waiting reads are bounded). Changes reach it by atomics (speed,
 // jog target, pending seek, scratch flags) and by the try-locked records of the loop, the
 // sync marks and the beat grid; fired sync marks leave it through a lock-free ring.
@@ -20,6 +21,8 @@
 #include "audio/deck/LoopInterval.h"
 #include "audio/deck/BassCircularBuffer.h"
 #include "sound/dsp/time_stretcher.h"
+
+#include <QMutexLocker>
 
 #include <algorithm>
 #include <cmath>
@@ -87,9 +90,11 @@ unsigned int Scratcher::write(BassCircularBuffer* rb, float* out, int count)
     const double stretchCheck = key() != 0.0 ? tempo() / key() : 0.0;
     const double now = Sys::GetSeconds();
 
-    const bool stopped = std::fabs(speed) < kStopped || std::fabs(stretchCheck) < kStopped;
+    const bool speedStopped = std::fabs(speed) < kStopped;
+    const bool stretchStopped = std::fabs(stretchCheck) < kStopped;
+    const bool stopped = speedStopped || stretchStopped;
     if (stopped || scratching)
-        beatClockTick(rb, now);
+        beatClockTick(rb, now, !(stretchStopped || scratching));
     if (stopped)
         return writeStopped(out, count);
     if (scratching) {
@@ -102,17 +107,18 @@ unsigned int Scratcher::write(BassCircularBuffer* rb, float* out, int count)
     return writeStretched(rb, out, count, speed, length, now);
 }
 
-void Scratcher::beatClockTick(BassCircularBuffer* rb, double now)
+void Scratcher::beatClockTick(BassCircularBuffer* rb, double now, bool onlyWithBeats)
 {
     if (!m_beatMutex.tryLock())
         return;
     const double fpb = m_framesPerBeat;
     m_beatMutex.unlock();
-    const int rate = rb->getSampleRate();
-    if (fpb <= 0 || rate <= 0)
+    // Stopped by its speed alone, a deck ticks only with a beat length; stopped by its
+    // tempo and key, or scratched, it ticks at the beat length it has (every call at 0).
+    if (onlyWithBeats && !(fpb > 0))
         return;
-    const double period = fpb / rate;
-    if (now - m_lastBeatTime < period)
+    const double period = fpb / double(rb->getSampleRate());
+    if (!(now - m_lastBeatTime >= period))
         return;
     if (IBeatNotify* l = m_beatListener.load(std::memory_order_acquire))
         l->receiveBeatFromTrack(-1, now);
@@ -162,6 +168,7 @@ bool Scratcher::resetForScratch(BassCircularBuffer* rb)
     if (m_stretcher)
         m_stretcher->reset();
     m_timePos.store(0, std::memory_order_relaxed);
+    m_turnedGeneration.store(-1, std::memory_order_release); // nothing of a turn is held
     m_stretcherIdle.store(true, std::memory_order_release);
     m_queue->clear();
     m_queuedBytes.store(0, std::memory_order_relaxed);
@@ -241,9 +248,10 @@ unsigned int Scratcher::writeInterpolated(BassCircularBuffer* rb, float* out, in
 bool Scratcher::do_interpolation(BassCircularBuffer* rb, float* out, double pos)
 {
     const long long length = rb->getFileLength();
-    // The six frames around the interval [s, s + 1) that holds the position; the
-    // polynomial's variable z runs over -0.5 .. 0.5 across that interval.
-    const long long s = std::max<long long>(static_cast<long long>(std::floor(pos)), 2);
+    // The six frames s - 2 .. s + 3 around the nearest frame n; the polynomial's variable
+    // z is the distance from n less one half.
+    const long long n = static_cast<long long>(pos + 0.5);
+    const long long s = std::max<long long>(n, 2);
     if (s >= length - 4) {
         out[0] = out[1] = 0.f;
         return true;
@@ -260,7 +268,7 @@ bool Scratcher::do_interpolation(BassCircularBuffer* rb, float* out, double pos)
     }
     if (got < 6)
         return false;
-    const float z = float(std::clamp(pos - double(s), 0.0, 1.0) - 0.5);
+    const float z = float((pos - double(n)) - 0.5);
     for (int c = 0; c < 2; ++c) {
         const double even1 = double(y[0][c]) + y[5][c], odd1 = double(y[5][c]) - y[0][c];
         const double even2 = double(y[1][c]) + y[4][c], odd2 = double(y[4][c]) - y[1][c];
@@ -347,11 +355,13 @@ int Scratcher::gatherForward(BassCircularBuffer* rb, int need, long long length,
                 if (r + n < loopEnd)
                     continue; // a short read: go on up to the loop end
                 rb->setPosition(loopStart);
+                m_turnedGeneration.store(m_readGeneration, std::memory_order_release);
                 wrapped = true;
                 if (gathered == need)
                     break;
                 continue;
             }
+            m_turnedGeneration.store(m_readGeneration, std::memory_order_release);
             if (m_loopEasy) {
                 rb->setPosition(loopStart + (r - loopEnd) % (loopEnd - loopStart));
                 continue;
@@ -423,7 +433,7 @@ void Scratcher::carryOnAfterLoop(BassCircularBuffer* rb, long long length)
                          - (m_fedFrames.load(std::memory_order_relaxed) - double(m_timePos.load(std::memory_order_relaxed)));
     // The reading has wrapped to the loop's start while the stretcher still plays the
     // turn before it: the reading goes on after the loop's end, where the track goes on.
-    if (end > start && r >= start && r < end && heard < double(start)) {
+    if (leftTurned() && end > start && r >= start && r < end && heard < double(start)) {
         const long long to = std::min(r + (end - start), length);
         if (rb->setPosition(to)) {
             m_inputPos.store(double(to), std::memory_order_release);
@@ -449,6 +459,7 @@ unsigned int Scratcher::writeStretched(BassCircularBuffer* rb, float* out, int c
         m_fedFrames.store(0.0, std::memory_order_relaxed);
         m_prevPosition = -1.0;
         m_lastNotifiedBeat = -2;
+        m_turnedGeneration.store(-1, std::memory_order_release); // the jump starts afresh
         rb->setPosition(static_cast<long long>(f));
         m_inputPos.store(double(static_cast<long long>(f)), std::memory_order_release);
         m_stretcher->reset();
@@ -469,6 +480,7 @@ unsigned int Scratcher::writeStretched(BassCircularBuffer* rb, float* out, int c
         m_loopStart = l->start;
         m_loopEnd = l->end;
         l->mutex.unlock();
+        m_readGeneration = m_loopGeneration.load(std::memory_order_acquire);
     }
 
     if (m_queue->getUsed() <= kStretchBelowBytes) {
@@ -588,7 +600,7 @@ long long Scratcher::getPosition(bool runningLoop)
     else {
         v = m_audible.load(std::memory_order_acquire);
         // A loop just left whose last turn is still heard: as while it was set.
-        if (m_loopLeft.load(std::memory_order_acquire) && !loop()) {
+        if (m_loopLeft.load(std::memory_order_acquire) && !loop() && leftTurned()) {
             const double start = double(m_leftStart.load(std::memory_order_relaxed));
             const double end = double(m_leftEnd.load(std::memory_order_relaxed));
             if (end > start && v < start)
@@ -608,10 +620,12 @@ long long Scratcher::getPosition(bool runningLoop)
         if (runningLoop && m_runningLoop && m_runningLoop->load(std::memory_order_relaxed))
             return static_cast<long long>(anchor + (timePos - m_loopAnchorTime.load()));
         // The stretcher still holds audio from before the last wrap: report it as the
-        // frames just before the loop end. Only a try-lock: the render thread asks too.
-        if (l->mutex.tryLock()) {
+        // frames just before the loop end. Before the loop's first turn a position before
+        // its start is where the deck plays. (The engine holds the record's lock only to
+        // write its fields.)
+        if (turned()) {
+            QMutexLocker lock(&l->mutex);
             const double start = double(l->start), end = double(l->end);
-            l->mutex.unlock();
             if (end > start && v < start)
                 v = end - (start - v);
         }

@@ -112,12 +112,9 @@ void SplitterManager::DestroySplitters()
 bool SplitterManager::PlaySplitters()
 {
     // Each output is given up to 500 ms (50 looks, 10 ms apart) to have played its device
-    // latency. An output whose device does not play (stopped, or on a manual clock) never
-    // gets there and is not waited for.
+    // latency.
     for (const AudioSplitter& s : m_splitters) {
-        if (!s.mixer || s.mixer->latencyMs <= 0)
-            continue;
-        if (snd::isActive(s.mixer->stream) != snd::Active::Playing)
+        if (!s.mixer)
             continue;
         const int64_t want = snd::secondsToFrames(s.mixer->stream, s.mixer->latencyMs / 1000.0);
         for (int look = 0; look < 50 && snd::channelPosition(s.mixer->stream) < want; ++look)

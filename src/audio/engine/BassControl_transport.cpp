@@ -143,8 +143,11 @@ void BassControl::syncDeck(BassStream* deck)
         const double p = deck->getOriginalSecPosition();
         const double d = getDistanceBetweenBeats(deck, other, p, other->getOriginalSecPosition());
         const double n = p - d;
-        if (n >= 0 && n < deck->getOriginalLength())
+        if (n >= 0 && n < deck->getOriginalLength()) {
             deck->setSecPosition(n, 1);
+            deck->setBeatAligned(true);
+            other->setBeatAligned(false);
+        }
     }
     const double pitch = deck->getPitch();
     const AudioProperty* range = deck->pitchProperty();

@@ -109,6 +109,8 @@ public:
     // A header of this stream.
     bool validAt(int64_t pos, Header* h) { return headerAt(pos, h) && h->fixed == fixed_; }
 
+    void setFixed(uint32_t fixed) { fixed_ = fixed; }
+
     // A header of this stream whose length leads to another one, or to the file's end.
     bool confirmedAt(int64_t pos, Header* h)
     {
@@ -140,14 +142,16 @@ public:
     }
 
     // The first frame of the stream: a header followed by two more of the same stream, or
-    // by the file's end. Sets the stream's fixed fields.
-    int64_t first(int64_t from, Header* h)
+    // by the file's end. Sets the stream's fixed fields; with `wanted`, only a header with
+    // those fields starts the stream.
+    int64_t first(int64_t from, Header* h, const uint32_t* wanted = nullptr)
     {
         for (int64_t pos = from; pos + 7 <= w_.size(); ++pos) {
             int have = 0;
             const uint8_t* b = w_.at(pos, 7, &have);
             if (!b || have < 7) return -1;
             if (b[0] != 0xFF || !parseHeader(b, h)) continue;
+            if (wanted && h->fixed != *wanted) continue;
             fixed_ = h->fixed;
             int64_t at = pos;
             Header cur = *h;
@@ -160,6 +164,67 @@ public:
             if (ok) return pos;
         }
         return -1;
+    }
+
+    // The fixed fields most frames of the file share, from `from` on: the file is walked
+    // from frame to frame by each header's length, a run starting where two headers with
+    // the same fields follow each other. False when no such run is found. The file's
+    // frames decide, not its first ones: a few frames that agree with each other (a short
+    // jingle of another rate, a damage that hit several headers alike) are outvoted.
+    bool mostCommonFixed(int64_t from, uint32_t* fixed)
+    {
+        struct Count {
+            uint32_t fixed;
+            int64_t frames;
+        };
+        // A noisy file can show many sets of fields; past this many, new ones go uncounted.
+        constexpr size_t kMaxKinds = 64;
+        std::vector<Count> counts;
+        auto count = [&](uint32_t f) {
+            for (Count& c : counts)
+                if (c.fixed == f) {
+                    ++c.frames;
+                    return;
+                }
+            if (counts.size() < kMaxKinds) counts.push_back({f, 1});
+        };
+        const int64_t size = w_.size();
+        int64_t pos = from;
+        while (pos + 7 <= size) {
+            // The next header that its length confirms: another of the same fields there,
+            // or the file's end.
+            int have = 0;
+            const uint8_t* b = w_.at(pos, int(std::min<int64_t>(size - pos, 1 << 16)), &have);
+            if (!b || have <= 0) break;
+            const void* ff = std::memchr(b, 0xFF, size_t(have));
+            if (!ff) {
+                pos += have;
+                continue;
+            }
+            pos += static_cast<const uint8_t*>(ff) - b;
+            Header h, next;
+            if (!headerAt(pos, &h)) {
+                ++pos;
+                continue;
+            }
+            const int64_t end = pos + h.length;
+            if (end != size && !(end < size && headerAt(end, &next) && next.fixed == h.fixed)) {
+                ++pos;
+                continue;
+            }
+            // The run: frame after frame while the headers keep their fields.
+            for (;;) {
+                count(h.fixed);
+                pos += h.length;
+                if (pos >= size || !headerAt(pos, &next) || next.fixed != h.fixed) break;
+                h = next;
+            }
+        }
+        if (counts.empty()) return false;
+        // The earliest of the largest counts.
+        *fixed = std::max_element(counts.begin(), counts.end(),
+                                  [](const Count& a, const Count& c) { return a.frames < c.frames; })->fixed;
+        return true;
     }
 
 private:
@@ -194,8 +259,18 @@ bool scanAdts(const std::string& path, AdtsStream* out)
     out->frames.clear();
     Header h;
     int64_t begin = std::min(w.size(), id3v2Length(w));
-    int64_t pos = s.first(begin, &h);
-    if (pos < 0) pos = s.first(begin = 0, &h); // a tag that lies about its size
+    // The stream is the frames most of the file agrees on; its header is the first of
+    // three of them in a row.
+    uint32_t fixed = 0;
+    bool voted = s.mostCommonFixed(begin, &fixed);
+    int64_t pos = voted ? s.first(begin, &h, &fixed) : s.first(begin, &h);
+    if (pos < 0) {
+        // A tag that lies about its size.
+        begin = 0;
+        voted = s.mostCommonFixed(begin, &fixed);
+        pos = voted ? s.first(begin, &h, &fixed) : s.first(begin, &h);
+    }
+    if (pos < 0 && voted) pos = s.first(begin, &h); // no three in a row of those: as before
     if (pos >= 0) {
         int have = 0;
         const uint8_t* b = w.at(pos, 7, &have);
@@ -216,10 +291,25 @@ bool scanAdts(const std::string& path, AdtsStream* out)
     if (pos >= 0) pos = begin;
     while (pos >= 0 && pos < w.size()) {
         if (!s.validAt(pos, &h)) {
-            // Where a frame should start, a sync word whose other fields are damaged, and a
-            // confirmed header within a frame's reach: a frame whose header is mended.
-            // Elsewhere no frame: resynchronise on the next confirmed header.
-            const int64_t q = expected && s.syncAt(pos) ? s.nextConfirmed(pos + 1, pos + kAdtsMaxFrame + 1) : -1;
+            // Where a frame should start, a sync word whose other fields are damaged: a
+            // frame whose header is mended. It ends where its own length says when that
+            // leads to another sync word (a run of headers damaged alike) or to the file's
+            // end and no confirmed header starts before; else at a confirmed header within
+            // a frame's reach. Elsewhere no frame: resynchronise on the next confirmed header.
+            int64_t q = -1;
+            if (expected && s.syncAt(pos)) {
+                Header own;
+                const int64_t ownEnd = s.headerAt(pos, &own) ? pos + own.length : -1;
+                if (ownEnd > pos && ownEnd <= w.size()) {
+                    q = s.nextConfirmed(pos + 1, ownEnd);
+                    if (q < 0 && (ownEnd == w.size() || s.syncAt(ownEnd))) {
+                        add(pos, own.length, 0);
+                        pos = ownEnd;
+                        continue;
+                    }
+                }
+                if (q < 0) q = s.nextConfirmed(pos + 1, pos + kAdtsMaxFrame + 1);
+            }
             if (q >= 0) {
                 add(pos, q - pos, 0);
                 pos = q;

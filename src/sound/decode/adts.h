@@ -3,13 +3,16 @@
 // reader trusts each header's frame length and, where the bytes there are no header, looks
 // for the next sync word from wherever it stands: in a damaged file the packets it gives
 // depend on where it started reading, and a frame whose length field is damaged swallows
-// the frames after it. Here a frame is where a valid header stands (its sync word, and the
-// fixed fields every frame of the stream shares), and it ends where its length says unless
-// a valid header confirmed by the one after it starts before that. Where a frame should
-// start, a sync word whose other fields are damaged still starts one. Elsewhere the scan
-// looks for the next confirmed header, as the reference decoder resynchronises. A frame
-// whose header was damaged is decoded with it mended. The list is made once at open, so a
-// read from the start and a read after a seek see the same frames.
+// the frames after it. Here the stream's fixed fields (rate, channels, profile) are those
+// most frames of the file share, so that a few frames agreeing among themselves (a short
+// jingle of another rate, headers damaged alike) do not decide them. A frame is where a
+// valid header stands (its sync word and those fields), and it ends where its length says
+// unless a valid header confirmed by the one after it starts before that. Where a frame
+// should start, a sync word whose other fields are damaged still starts one; it ends where
+// its own length leads to another sync word, else at the next confirmed header. Elsewhere
+// the scan looks for the next confirmed header, as the reference decoder resynchronises. A
+// frame whose header was damaged is decoded with it mended. The list is made once at open,
+// so a read from the start and a read after a seek see the same frames.
 
 #include <array>
 #include <cstdint>
@@ -25,7 +28,7 @@ struct AdtsFrame {
 };
 
 struct AdtsStream {
-    std::array<uint8_t, 7> header{}; // of the first of three frames that agree
+    std::array<uint8_t, 7> header{}; // of the first of three frames in a row of the stream
     int headerSize = 7;              // 9 with a checksum
     int rate = 0;                    // of the header (before any SBR doubling)
     int blocks = 1;                  // raw data blocks in each frame

@@ -166,12 +166,15 @@ struct Damage {
     // The file opens and loses no more than maxLost frames, also where the FFmpeg command
     // line reads none of it.
     bool beyondReference = false;
+    // Every frame of the file is read: it is at least as long as the whole file.
+    bool whole = false;
 };
 
 // ADTS frames damaged as broken downloads and bad disks leave them. A frame whose bytes
 // were hit is lost, and so is the one after it, which overlaps it; where only a header was
 // hit and the frames around it say where the frame ends, none is.
-std::vector<Damage> adtsDamages(const QByteArray& b, const std::vector<std::pair<int, int>>& frames, std::mt19937& rng)
+std::vector<Damage> adtsDamages(const QByteArray& b, const std::vector<std::pair<int, int>>& frames, std::mt19937& rng,
+                                const QByteArray& jingle)
 {
     std::vector<Damage> out;
     const int n = int(b.size());
@@ -235,6 +238,40 @@ std::vector<Damage> adtsDamages(const QByteArray& b, const std::vector<std::pair
         c[first + 3] = char((uint8_t(c[first + 3]) & 0x3F) | (channels & 3) << 6);
         out.push_back({"channel configuration " + std::to_string(channels) + " in the first frame only", c, 0, 0, true});
     }
+    // Frames whose headers agree with each other and not with the rest: the first three
+    // with another rate or other channels (three bytes changed), and runs of two and four
+    // damaged alike further on. The frames that agree across the file say what the stream
+    // is, and every frame is read, each run as as many frames as it holds.
+    const int otherRate = rateIndex == 3 ? 4 : 3;
+    auto withRate = [&](QByteArray& c, size_t k) {
+        c[frames[k].first + 2] = char((uint8_t(c[frames[k].first + 2]) & 0xC3) | otherRate << 2);
+    };
+    auto withChannels = [&](QByteArray& c, size_t k) {
+        const int other = config == 2 ? 1 : 2;
+        c[frames[k].first + 2] = char((uint8_t(c[frames[k].first + 2]) & 0xFE) | other >> 2);
+        c[frames[k].first + 3] = char((uint8_t(c[frames[k].first + 3]) & 0x3F) | (other & 3) << 6);
+    };
+    struct Run {
+        const char* what;
+        double where;
+        size_t count;
+        bool channels;
+    };
+    for (const Run& run : {Run{"rate", 0, 3, false}, Run{"channels", 0, 3, true}, Run{"rate", 0.3, 2, false},
+                           Run{"channels", 0.75, 4, true}}) {
+        QByteArray c = b;
+        const size_t from = size_t(run.where * double(frames.size()));
+        for (size_t k = from; k < from + run.count; ++k)
+            run.channels ? withChannels(c, k) : withRate(c, k);
+        out.push_back({std::string("another ") + run.what + " in " + std::to_string(run.count) + " frames from frame "
+                           + std::to_string(from),
+                       c, 0, 0, true, true});
+    }
+    // A short jingle of another rate joined before the file: the file after it is read
+    // whole (the first frame after the join overlaps the jingle).
+    if (!jingle.isEmpty())
+        out.push_back({"a jingle of another rate joined before it", jingle + b, 0, 1, true, true});
+
     // An ID3v2 tag before the frames whose size says more than the file holds, or less than
     // the tag: the frames are found after it all the same.
     auto tagged = [&](int64_t claimed, int body) {
@@ -367,7 +404,7 @@ std::vector<Damage> oggPageDamages(const QByteArray& b)
     return out;
 }
 
-std::vector<Damage> damagesOf(const QByteArray& b, Units u, unsigned seed)
+std::vector<Damage> damagesOf(const QByteArray& b, Units u, unsigned seed, const QByteArray& jingle = {})
 {
     std::vector<Damage> out;
     const int n = int(b.size());
@@ -437,7 +474,7 @@ std::vector<Damage> damagesOf(const QByteArray& b, Units u, unsigned seed)
         for (auto& d : oggPageDamages(b)) out.push_back(std::move(d));
     }
     if (u == Units::AdtsFrames) {
-        for (auto& d : adtsDamages(b, units, rng)) out.push_back(std::move(d));
+        for (auto& d : adtsDamages(b, units, rng, jingle)) out.push_back(std::move(d));
     }
     return out;
 }
@@ -574,6 +611,27 @@ protected:
         return kt::runTool(s.program, args, 120000) == 0 ? out : QString();
     }
 
+    // 0.2 s of rising tones with clicks, stereo, at 48 kHz (at 44.1 kHz where the file has
+    // 48 kHz), from FFmpeg's AAC encoder; empty when it cannot be made.
+    QByteArray makeJingle(int fileRate)
+    {
+        const int rate = fileRate == 48000 ? 44100 : 48000;
+        std::vector<float> x(size_t(rate / 5) * 2);
+        for (size_t f = 0; f < x.size() / 2; ++f) {
+            const double t = double(f) / rate;
+            const float v = float(0.3 * std::sin(2 * M_PI * (600 + 2400 * t) * t) + (f % 2400 < 40 ? 0.4 : 0.0));
+            x[2 * f] = v;
+            x[2 * f + 1] = 0.6f * v;
+        }
+        const QString in = dir_.path() + "/jingle.wav", out = dir_.path() + "/jingle.aac";
+        QByteArray bytes;
+        if (!kt::writeTestWav(in, x, rate, 2, true)
+            || kt::runTool("ffmpeg", {"-nostdin", "-v", "error", "-y", "-i", in, "-c:a", "aac", "-b:a", "96k", "-f", "adts", out}, 60000) != 0
+            || !kt::readFileBytes(out, &bytes))
+            return {};
+        return bytes;
+    }
+
     QTemporaryDir dir_;
     int64_t sourceFrames_ = 0;
 };
@@ -592,7 +650,8 @@ TEST_P(DamagedFiles, RefusedOrReadConsistentlyWithFiniteSamples)
         wholeReference = ffmpegRead(original);
         ASSERT_TRUE(wholeReference == whole.samples) << "the undamaged file reads otherwise than the FFmpeg command line";
     }
-    const auto damages = damagesOf(bytes, f.units, unsigned(bytes.size()));
+    const QByteArray jingle = f.units == Units::AdtsFrames ? makeJingle(whole.rate) : QByteArray();
+    const auto damages = damagesOf(bytes, f.units, unsigned(bytes.size()), jingle);
     int index = 0, opened = 0;
     for (const Damage& dmg : damages) {
         const std::string what = std::string(f.source.name) + ", " + dmg.what;
@@ -610,6 +669,9 @@ TEST_P(DamagedFiles, RefusedOrReadConsistentlyWithFiniteSamples)
         }
         if (dmg.beyondReference) {
             EXPECT_TRUE(r.opened) << what << ": refused (error " << int(r.error) << ")";
+        }
+        if (dmg.whole && r.opened) {
+            EXPECT_GE(r.length, whole.length) << what << ": frames of the file not read";
         }
         if (f.exactFrames && dmg.keptFraction == 0) {
             // What the damage left intact reads as in the whole file, and no less of it than
