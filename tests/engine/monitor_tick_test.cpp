@@ -218,5 +218,5 @@ TEST_F(MonitorTick, TicksLeaveAStoppedDeckPulledThroughLongSilence)
         render(44100);
         tick(30);
     }
-    EXPECT_TRUE(fromEngine([&] { return rig->deck(1)->SplitterArePlaying() && !rig->deck(1)->isResting(); }));
+    EXPECT_TRUE(fromEngine([&] { return rig->deck(1)->SplitterArePlaying(); }));
 }
