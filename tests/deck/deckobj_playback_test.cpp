@@ -49,8 +49,10 @@ TEST_P(DeckUnity, RendersTheDecodedFileAfterEverySeek)
     auto& deck = rig.deck();
     deck.setKeylock(GetParam());
     ASSERT_TRUE(rig.load(file.path));
-    // The manual clock renders far faster than real time: let the decoder get ahead first.
+    // The manual clock renders far faster than real time: let the decoder get ahead first,
+    // its whole window, so that no read of the check meets a block being committed.
     ASSERT_TRUE(rig.waitForData(32768));
+    ASSERT_TRUE(rig.waitForWindow());
     ASSERT_TRUE(deck.play());
 
     const auto check = [&](long long fileFrame, const char* what) {
@@ -85,8 +87,11 @@ TEST(DeckTempo, EightPercentFasterAdvancesTenPointEightSeconds)
         ASSERT_TRUE(deck.play());
         const double before = deck.getOriginalSecPosition();
         for (int i = 0; i < 10 * kRate / 4410; ++i) {
-            rig.render(4410);
+            // A read that met the decoder committing a block would deliver nothing and
+            // leave the position where it was.
             rig.waitForData(8192);
+            rig.waitForWindow();
+            rig.render(4410);
         }
         const double moved = deck.getOriginalSecPosition() - before;
         EXPECT_NEAR(moved, 10.8, 512.0 / kRate) << "key lock " << keyLock;

@@ -83,6 +83,7 @@ std::vector<float> DeckRig::renderBlocks(int frames)
     for (int done = 0; done < frames;) {
         const int n = std::min(512, frames - done);
         waitForData(2048); // the block and what the stretcher reads ahead
+        waitForWindow();
         auto block = render(n);
         out.insert(out.end(), block.begin(), block.end());
         done += n;
@@ -115,16 +116,25 @@ void DeckRig::seekAndSettle(quint64 frame)
     if (auto* rb = deck_->playBuffer()) {
         rb->setPosition((long long)frame);
         rb->waitForData(32768, 5000); // more than one check renders, stretcher input included
-        // And the whole window: a read that meets the decoder committing a block finds its
-        // lock taken and delivers nothing, as the mixing thread's reads do.
-        const long long length = rb->getFileLength();
-        kt::waitFor([&] {
-            for (int i = 0; i < dj::audio::BassCircularBuffer::kBlockCount; ++i)
-                if (rb->windowBase() + i * dj::audio::BassCircularBuffer::kBlockFrames < length && !rb->blockFilled(i))
-                    return false;
-            return true;
-        }, 5000);
     }
+    waitForWindow();
+}
+
+bool DeckRig::waitForWindow()
+{
+    // A read that meets the decoder committing a block finds its lock taken and delivers
+    // nothing, as the mixing thread's reads do: a render that must hear every frame waits
+    // until the decoder has filled every block of the window the file reaches into.
+    auto* rb = deck_->playBuffer();
+    if (!rb)
+        return false;
+    const long long length = rb->getFileLength();
+    return kt::waitFor([&] {
+        for (int i = 0; i < dj::audio::BassCircularBuffer::kBlockCount; ++i)
+            if (rb->windowBase() + i * dj::audio::BassCircularBuffer::kBlockFrames < length && !rb->blockFilled(i))
+                return false;
+        return true;
+    }, 5000);
 }
 
 void DeckRig::pump(int ms)
@@ -193,6 +203,7 @@ std::vector<float> DeckRig::renderSteady(int frames)
     for (int done = 0; done < frames;) {
         const int n = std::min(2048, frames - done);
         waitForData(8192);
+        waitForWindow();
         const auto block = render(n);
         out.insert(out.end(), block.begin(), block.end());
         done += n;

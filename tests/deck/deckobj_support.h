@@ -51,6 +51,9 @@ public:
     bool waitForData(long long frames = 4096);
     // Moves to `frame`, lets the deck take the seek over and waits for the decoder.
     void seekAndSettle(quint64 frame);
+    // Waits until the decoder has filled every block of its window that the file reaches
+    // into, so that no read meets a block being committed.
+    bool waitForWindow();
     void pump(int ms = 0);
 
     std::vector<Report> reports;

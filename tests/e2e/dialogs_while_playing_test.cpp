@@ -48,17 +48,6 @@ constexpr int kRate = 44100;
 constexpr int kOpenings = 20;
 constexpr int kAttempts = 2;
 
-int64_t lateBlocks()
-{
-    return fromEngine<int64_t>([] {
-        const auto mixers = dj::audio::BassControl::getInstance()->outputMixers();
-        snd::DeviceStatus st;
-        if (mixers.isEmpty() || !snd::outputDeviceStatus(mixers.first()->deviceIndex(), st))
-            return int64_t(-1);
-        return st.lateBlocks;
-    });
-}
-
 bool recording()
 {
     return fromEngine<bool>([] {

@@ -1,6 +1,8 @@
 #include "e2e_support.h"
 
 #include "audio/AudioOutputs.h"
+#include "audio/BassControl.h"
+#include "audio/engine/OutputMixer.h"
 #include "resources/resources.h"
 #include "shell/LibraryPort.h"
 #include "shell/MainController.h"
@@ -253,6 +255,17 @@ void stopProgramServices()
     dj::main::removeSoundHooks();
     dj::main::setLibraryPort({});
     snd::shutdown();
+}
+
+int64_t lateBlocks()
+{
+    return rig::drive::fromEngine<int64_t>([] {
+        const auto mixers = dj::audio::BassControl::getInstance()->outputMixers();
+        snd::DeviceStatus st;
+        if (mixers.isEmpty() || !snd::outputDeviceStatus(mixers.first()->deviceIndex(), st))
+            return int64_t(-1);
+        return st.lateBlocks;
+    });
 }
 
 } // namespace e2e

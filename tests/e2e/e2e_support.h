@@ -56,6 +56,10 @@ dj::view::skin_view* showWindow(dj::main::MainController* controller);
 // do, unlike QTest's polling waits) until `condition` holds or `ms` passed.
 bool loopUntil(const std::function<bool()>& condition, int ms);
 
+// The render calls of the Master's device that took longer than the audio they made (-1 when
+// the engine has no output mixer), asked on the engine's thread.
+int64_t lateBlocks();
+
 // A screenshot of the window as the display server shows it.
 QImage screenshot(QWidget* window);
 int distinctColours(const QImage& image);

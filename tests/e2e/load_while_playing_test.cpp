@@ -44,18 +44,6 @@ constexpr int kRate = 44100;
 constexpr int kLoads = 20;
 constexpr int kAttempts = 2;
 
-// The render calls of the Master's device that took longer than the audio they made.
-int64_t lateBlocks()
-{
-    return fromEngine<int64_t>([] {
-        const auto mixers = dj::audio::BassControl::getInstance()->outputMixers();
-        snd::DeviceStatus st;
-        if (mixers.isEmpty() || !snd::outputDeviceStatus(mixers.first()->deviceIndex(), st))
-            return int64_t(-1);
-        return st.lateBlocks;
-    });
-}
-
 TEST(EndToEnd, TracksLoadedOnOneDeckCostThePlayingDeckNoBlock)
 {
     if (!g_servers.display || !g_servers.sound)
