@@ -244,7 +244,10 @@ TEST(EndToEnd, DroppedTrackPlaysFromTheSkinAndTheWindowIsDrawnWhole)
     EXPECT_TRUE(QTest::qWaitFor([&] { return zoneText(QStringLiteral("%title")) == QStringLiteral("music for deck one"); },
                                 5000))
         << zoneText(QStringLiteral("%title")).toStdString();
-    EXPECT_EQ(zoneText(QStringLiteral("%time")), QStringLiteral(" 0:00:50"));
+    // The length comes with the deck's own report of the loaded track, which may follow the
+    // title's.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return zoneText(QStringLiteral("%time")) == QStringLiteral(" 0:00:50"); }, 5000))
+        << zoneText(QStringLiteral("%time")).toStdString();
     const QRegularExpression remaining(QStringLiteral("^- 0:00:4[0-9]$"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return remaining.match(zoneText(QStringLiteral("-%left"))).hasMatch(); }, 5000))
         << zoneText(QStringLiteral("-%left")).toStdString();
