@@ -180,7 +180,51 @@ void analysisSuite()
     bench::figure("analysis_loudness_rt", kSeconds / best(2, [&] { return once(false, false, true); }), "x_realtime");
 }
 
+
+// Leaving the unity bypass as a key-locked deck does at its start: the deck's engine,
+// steps of the deck's size, unity for a second, then a tempo of 0.97. Over the 300 ms
+// after the change: the work of all steps and of the slowest one, the fastest of 40
+// starts each.
+void leaveBypassSuite()
+{
+    const auto& in = track();
+    double total = 1e30, worst = 1e30;
+    for (int run = 0; run < 40; ++run) {
+        std::unique_ptr<snd::dsp::TimeStretcher> ts;
+        snd::dsp::TimeStretcher::create(ts, kStep, 2, float(kRate), snd::dsp::TimeStretcher::Engine::FinerShort);
+        float stretch = 1.f;
+        ts->setStretchQPitchFactor(stretch, 1.f, false);
+        ts->reset();
+        std::vector<float> l(kStep), r(kStep);
+        float* out[2] = {l.data(), r.data()};
+        int64_t at = int64_t(run) * kRate / 4;
+        auto step = [&] {
+            const int need = ts->framesNeeded();
+            const float* p[2] = {in[0].data() + at, in[1].data() + at};
+            ts->process(p, need, out);
+            at += need;
+        };
+        for (int i = 0; i < kRate / kStep; ++i)
+            step();
+        stretch = 1.f / 0.97f;
+        ts->setStretchQPitchFactor(stretch, 1.f, false);
+        double sum = 0, slowest = 0;
+        for (int i = 0; i < kRate * 3 / 10 / kStep; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            step();
+            const double t = bench::secondsSince(t0);
+            sum += t;
+            slowest = std::max(slowest, t);
+        }
+        total = std::min(total, sum);
+        worst = std::min(worst, slowest);
+    }
+    bench::figure("leave_bypass_work_ms", total * 1e3, "ms");
+    bench::figure("leave_bypass_slowest_step_ms", worst * 1e3, "ms");
+}
+
 } // namespace
 
 BENCH_SUITE("stretch_overhead", stretchSuite);
 BENCH_SUITE("analysis_rt", analysisSuite);
+BENCH_SUITE("leave_bypass", leaveBypassSuite);

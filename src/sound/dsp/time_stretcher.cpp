@@ -418,6 +418,7 @@ struct TimeStretcher::Impl {
 
     bool rbActive = false;   // the stretcher path produces output
     int64_t rbFeedPos = 0;   // next input frame the stretcher gets
+    int64_t rbSilentBefore = INT64_MIN; // frames before this go to the stretcher as silence
     int64_t discardLeft = 0; // start delay still to drop from the stretcher's output
     int64_t rbProduced = 0;  // frames the stretcher gave since it was primed
     double yield = 1.0;      // output per input frame the stretcher gave at its last feed
@@ -713,7 +714,7 @@ struct TimeStretcher::Impl {
             const int64_t start = histStart();
             for (int i = 0; i < n; ++i) {
                 int64_t pos = rbFeedPos + i;
-                bool have = pos >= start && pos < fed;
+                bool have = pos >= start && pos >= rbSilentBefore && pos < fed;
                 size_t idx = size_t(pos & (kHistoryFrames - 1));
                 for (int c = 0; c < ch; ++c)
                     scratchPtr[c][i] = have ? histPlane(c)[idx] : 0.f;
@@ -728,15 +729,24 @@ struct TimeStretcher::Impl {
     }
 
     // Restarts the stretcher so that its first output lines up with input frame `at`.
-    // With `paced`, nothing goes in yet: the lead-in feeds it.
+    // With `paced`, nothing goes in yet: the lead-in feeds it, and the stretcher starts
+    // as the engine expects to start, on a pad of silence, followed by a run-in of the
+    // input before `at` whose output is dropped. (Started on a pad that held the music
+    // itself, the finer short-window engine saw a window full of sound after nothing at
+    // all, and some 30..50 ms into its output now and then reset the phases of a held
+    // tone against those it had made: the tone dipped by up to 12 dB for 15..20 ms, at a
+    // few tempos and starting phases out of every hundred. Its start from silence swells
+    // for about 20 ms; past that it holds every tone from its first hop on.)
     void prime(int64_t at, bool paced = false)
     {
         rb->reset();
         applyRatios();
         fifoRead = fifoWrite = 0;
         const int64_t pad = int64_t(rb->getPreferredStartPad());
-        discardLeft = int64_t(rb->getStartDelay());
-        rbFeedPos = at - pad;
+        const int64_t from = paced ? std::clamp<int64_t>(at - kRunInFrames, histStart(), at) : at;
+        rbSilentBefore = paced ? from : INT64_MIN;
+        discardLeft = int64_t(rb->getStartDelay()) + std::llround(double(at - from) * double(rs));
+        rbFeedPos = from - pad;
         rbProduced = 0;
         yield = rs;
         rbActive = true;
@@ -751,15 +761,18 @@ struct TimeStretcher::Impl {
     }
 
     // Leaving the unity bypass, the finer engines first run through their start fill
-    // (three or four hops of work before the first output frame): done in one step, it
-    // made that step cost several times a normal one, and two decks switched together
-    // (key lock on both, a sync) put it into one render call. So the bypass goes on for a
-    // lead-in of kLeadFrames while the stretcher, started at the frame where the lead-in
-    // ends, is fed one piece for every kPaceFrames of output (about what a running
-    // stretcher does anyway); then the cross-fade starts, on a stretcher that is running.
-    // The new tempo is heard that much later (about 70 ms); the time position follows
-    // what is heard throughout.
-    static constexpr int kLeadFrames = 3072, kPaceFrames = 512;
+    // (three or four hops of work before the first output frame, and the run-in): done in
+    // one step, it made that step cost several times a normal one, and two decks switched
+    // together (key lock on both, a sync) put it into one render call. So the bypass goes
+    // on for a lead-in of kLeadFrames while the stretcher, started on its pad of silence
+    // and the run-in before the frame where the lead-in ends, is fed one piece for every
+    // kPaceFrames of output (about what a running stretcher does anyway); then the
+    // cross-fade starts, on a stretcher that is running. The new tempo is heard that much
+    // later (about 116 ms); the time position follows what is heard throughout.
+    static constexpr int kLeadFrames = 5120, kPaceFrames = 512;
+    // The input before the lead-in's end that the stretcher runs through unheard: twice
+    // what its start from silence takes to settle.
+    static constexpr int kRunInFrames = 2048;
     static constexpr int kAlignFrames = 192;
     static constexpr int kAlignMax = 4096; // the most stretched frames looked among
 

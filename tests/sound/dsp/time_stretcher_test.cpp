@@ -522,3 +522,138 @@ TEST(TimeStretcher, DeckMovesThroughTheBypassNeverDipAHeldTone)
     }
     EXPECT_EQ(ts->shortfallFrames(), 0);
 }
+
+namespace {
+
+// A key-locked start as a deck makes one: its stretcher, at unity until now, reset at
+// frame `from` of an interleaved stereo source and then set to `tempo`; `seconds` of
+// output, interleaved. The stretcher is the deck's, used again for every start.
+std::vector<float> keyLockedStart(TimeStretcher& ts, const std::vector<float>& stereo, size_t from, double tempo,
+                                  double seconds)
+{
+    float p = 1.f;
+    EXPECT_EQ(ts.setStretchPitchQFactor(1.f, p), 0);
+    ts.reset();
+    EXPECT_EQ(ts.setStretchPitchQFactor(float(1.0 / tempo), p), 0);
+    std::vector<float> l(size_t(ts.maxFramesNeeded(0.1f, 1.f))), r(l.size()), o0(kStep), o1(kStep), out;
+    size_t at = from;
+    for (int s = 0; s < int(seconds * kRate / kStep); ++s) {
+        const int n = ts.framesNeeded();
+        for (int i = 0; i < n; ++i, ++at) {
+            const bool have = 2 * at + 1 < stereo.size();
+            l[size_t(i)] = have ? stereo[2 * at] : 0.f;
+            r[size_t(i)] = have ? stereo[2 * at + 1] : 0.f;
+        }
+        const float* ip[2] = {l.data(), r.data()};
+        float* op[2] = {o0.data(), o1.data()};
+        EXPECT_EQ(ts.process(ip, n, op), 0);
+        for (int k = 0; k < kStep; ++k) {
+            out.push_back(o0[size_t(k)]);
+            out.push_back(o1[size_t(k)]);
+        }
+    }
+    EXPECT_EQ(ts.shortfallFrames(), 0);
+    return out;
+}
+
+// The amplitude of a partial of `freq` Hz in one channel of interleaved stereo around
+// frame `centre` (a Hann window of 10 ms: the groove's chord and lead lie far outside it).
+double partialAmplitude(const std::vector<float>& stereo, int channel, double freq, size_t centre)
+{
+    constexpr int kWin = 441;
+    std::complex<double> z = 0;
+    double wsum = 0;
+    for (int i = 0; i < kWin; ++i) {
+        const size_t f = centre - kWin / 2 + size_t(i);
+        const double w = 0.5 - 0.5 * std::cos(2 * M_PI * (i + 0.5) / kWin);
+        z += w * double(stereo[2 * f + size_t(channel)]) * std::polar(1.0, -2 * M_PI * freq * double(f) / kRate);
+        wsum += w;
+    }
+    return 2 * std::abs(z) / wsum;
+}
+
+} // namespace
+
+// Started key-locked (a freshly loaded deck, or key lock pressed) at the tempos of the
+// pitch fader, the stretcher hands over from the bypass to its own output without a dip:
+// on a held tone under a click grid (louder on the left, the clicks inverted on the right)
+// no 5 ms frame of the tone falls 1 dB under its neighbours and the clicks keep their
+// stretched grid; in a groove (drums, bass, chord, level steps, a held note louder on the
+// left) the held note keeps the level of the input it stands for. (Started on a pad that
+// held the music itself, the stretcher now and then reset the phases of a held tone some
+// 30..50 ms into its output: at 0.97 from the tone's first frame, 4 to 7 dB for 15 ms
+// about 100 ms after the start.)
+TEST(TimeStretcher, KeyLockedStartsHoldTheToneAtEveryTempo)
+{
+    std::unique_ptr<TimeStretcher> ts;
+    ASSERT_EQ(TimeStretcher::create(ts, kStep, 2, kRate, TimeStretcher::Engine::FinerShort), 0);
+    namespace m = kt::measure;
+    constexpr double kBpm = 120, kFirstBeat = 0.2;
+    const std::vector<float> tone = m::toneAndClicks(3.0, int(kRate), kBpm, kFirstBeat);
+    struct Start {
+        double tempo;
+        size_t from; // frames into the source: the tone's phase at the start
+    };
+    std::vector<Start> starts = {{0.97, 0}, {0.97, 22}, {0.925, 2}, {0.925, 24}};
+    for (int k = 0; k <= 20; ++k)
+        if (k != 10)
+            for (size_t from : {0, 11})
+                starts.push_back({0.90 + 0.01 * k, from});
+    for (const Start& s : starts) {
+        SCOPED_TRACE(testing::Message() << "tone at tempo " << s.tempo << " from frame " << s.from);
+        const std::vector<float> out = keyLockedStart(*ts, tone, s.from, s.tempo, 1.2);
+        for (int c = 0; c < 2; ++c) {
+            const std::vector<double> x = m::channelOf(out, 2, c);
+            const std::vector<long long> onsets = m::clickOnsets(x);
+            const m::FrameLevels l = m::frameLevels(x, onsets, int(kRate));
+            for (size_t f : m::dippedFrames(l))
+                ADD_FAILURE() << "channel " << c << ": 5 ms frame " << f << " (" << double(f) * 5 << " ms) at "
+                              << l.db[f] << " dB";
+            // The clicks after the lead-in's 116 ms of bypass keep their stretched grid (to
+            // 1 ms: right after a start the stretcher's output still runs up to half a
+            // millisecond off its ratio over a beat).
+            const double interval = 60.0 / kBpm / s.tempo * kRate;
+            std::vector<long long> late;
+            for (long long o : onsets)
+                if (o > 0.15 * kRate)
+                    late.push_back(o);
+            ASSERT_GE(late.size(), 2u) << "channel " << c;
+            for (size_t i = 1; i < late.size(); ++i)
+                EXPECT_NEAR(double(late[i] - late[i - 1]), interval, 0.001 * kRate) << "channel " << c;
+        }
+    }
+
+    // The groove over the start: the 250 ms after the cross-fade (5120 frames of bypass
+    // and 10 ms), where output frames stand for input at 1 / stretch the rate. Its bars'
+    // second halves are 6 dB quieter, the note 0.10 on the left and 0.06 on the right.
+    // Left out: the level steps, and the drums whose noise reaches into the note's band
+    // (the snare on beats two and four; each hat, which the stretcher makes a transient
+    // of in the channel where it is loud).
+    const int bar = m::barFrames(int(kRate));
+    const std::vector<float> groove = m::grooveBars(2, int(kRate));
+    for (double tempo : {0.92, 0.95, 0.97, 0.985, 1.03, 1.06, 1.08})
+        for (size_t from : {size_t(0), size_t(bar / 2 - 4000), size_t(bar / 2 + 2001)}) {
+            SCOPED_TRACE(testing::Message() << "groove at tempo " << tempo << " from frame " << from);
+            const std::vector<float> out = keyLockedStart(*ts, groove, from, tempo, 0.6);
+            const double lead = 5120 + 441;
+            int measured = 0;
+            for (size_t f = size_t(lead); f < size_t(lead + 0.25 * kRate); f += 110) {
+                const double input = double(from) + lead + (double(f) - lead) * tempo;
+                const double inBar = std::fmod(input, double(bar));
+                const double inBeat = std::fmod(inBar, double(bar / 4)), inEighth = std::fmod(inBar, double(bar / 8));
+                const bool snare = int(inBar / (bar / 4)) % 2 == 1 || inBeat > bar / 4 - 3000;
+                const bool hat = inEighth < 0.06 * kRate || inEighth > bar / 8 - 0.025 * kRate;
+                if (std::fabs(inBar - bar / 2) < 3000 || inBar < 3000 || inBar > bar - 3000 || snare || hat)
+                    continue;
+                ++measured;
+                const double gain = inBar < bar / 2 ? 1.0 : 0.5;
+                for (int c = 0; c < 2; ++c) {
+                    const double expected = (c == 0 ? 0.10 : 0.06) * gain;
+                    const double db = 20 * std::log10(partialAmplitude(out, c, m::kNote, f) / expected);
+                    EXPECT_GT(db, -1.0) << "channel " << c << " at output frame " << f << " ("
+                                        << double(f) / kRate * 1000 << " ms)";
+                }
+            }
+            EXPECT_GT(measured, 20);
+        }
+}
