@@ -761,15 +761,17 @@ struct TimeStretcher::Impl {
     }
 
     // Leaving the unity bypass, the finer engines first run through their start fill
-    // (three or four hops of work before the first output frame, and the run-in): done in
-    // one step, it made that step cost several times a normal one, and two decks switched
-    // together (key lock on both, a sync) put it into one render call. So the bypass goes
-    // on for a lead-in of kLeadFrames while the stretcher, started on its pad of silence
-    // and the run-in before the frame where the lead-in ends, is fed one piece for every
-    // kPaceFrames of output (about what a running stretcher does anyway); then the
-    // cross-fade starts, on a stretcher that is running. The new tempo is heard that much
-    // later (about 116 ms); the time position follows what is heard throughout.
-    static constexpr int kLeadFrames = 5120, kPaceFrames = 512;
+    // (three or four hops of work before the first output frame): done in one step, it
+    // made that step cost several times a normal one, and two decks switched together
+    // (key lock on both, a sync) put it into one render call. So the bypass goes on for a
+    // lead-in of kLeadFrames while the stretcher, started on its pad of silence and the
+    // run-in before the frame where the lead-in ends, is fed one piece for every
+    // kPaceFrames of output (about twice what a running stretcher takes, so never more
+    // than one piece in a render call of 256 frames); then the cross-fade starts, on a
+    // stretcher that is running.
+    // The new tempo is heard that much later (about 70 ms); the time position follows
+    // what is heard throughout.
+    static constexpr int kLeadFrames = 3072, kPaceFrames = 256;
     // The input before the lead-in's end that the stretcher runs through unheard: twice
     // what its start from silence takes to settle.
     static constexpr int kRunInFrames = 2048;

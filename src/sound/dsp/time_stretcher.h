@@ -37,7 +37,7 @@ public:
     // steadier than either. The finer engines' output goes through a level keeper that
     // gives each band back what the engine lost of its noise (up to 1.5 dB, slowly), so
     // each band stays within about 0.2 dB of the input at the usual tempos. Leaving the
-    // unity bypass, they start with a lead-in of about 116 ms of bypass, so that their
+    // unity bypass, they start with a lead-in of about 70 ms of bypass, so that their
     // start fill is spread over several steps.
     enum class Engine { Faster, Finer, FinerShort };
 

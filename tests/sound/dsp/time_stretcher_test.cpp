@@ -609,13 +609,13 @@ TEST(TimeStretcher, KeyLockedStartsHoldTheToneAtEveryTempo)
             for (size_t f : m::dippedFrames(l))
                 ADD_FAILURE() << "channel " << c << ": 5 ms frame " << f << " (" << double(f) * 5 << " ms) at "
                               << l.db[f] << " dB";
-            // The clicks after the lead-in's 116 ms of bypass keep their stretched grid (to
+            // The clicks after the lead-in's 70 ms of bypass keep their stretched grid (to
             // 1 ms: right after a start the stretcher's output still runs up to half a
             // millisecond off its ratio over a beat).
             const double interval = 60.0 / kBpm / s.tempo * kRate;
             std::vector<long long> late;
             for (long long o : onsets)
-                if (o > 0.15 * kRate)
+                if (o > 0.1 * kRate)
                     late.push_back(o);
             ASSERT_GE(late.size(), 2u) << "channel " << c;
             for (size_t i = 1; i < late.size(); ++i)
@@ -623,7 +623,7 @@ TEST(TimeStretcher, KeyLockedStartsHoldTheToneAtEveryTempo)
         }
     }
 
-    // The groove over the start: the 250 ms after the cross-fade (5120 frames of bypass
+    // The groove over the start: the 250 ms after the cross-fade (3072 frames of bypass
     // and 10 ms), where output frames stand for input at 1 / stretch the rate. Its bars'
     // second halves are 6 dB quieter, the note 0.10 on the left and 0.06 on the right.
     // Left out: the level steps, and the drums whose noise reaches into the note's band
@@ -635,7 +635,7 @@ TEST(TimeStretcher, KeyLockedStartsHoldTheToneAtEveryTempo)
         for (size_t from : {size_t(0), size_t(bar / 2 - 4000), size_t(bar / 2 + 2001)}) {
             SCOPED_TRACE(testing::Message() << "groove at tempo " << tempo << " from frame " << from);
             const std::vector<float> out = keyLockedStart(*ts, groove, from, tempo, 0.6);
-            const double lead = 5120 + 441;
+            const double lead = 3072 + 441;
             int measured = 0;
             for (size_t f = size_t(lead); f < size_t(lead + 0.25 * kRate); f += 110) {
                 const double input = double(from) + lead + (double(f) - lead) * tempo;
