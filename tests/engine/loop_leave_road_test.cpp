@@ -40,7 +40,8 @@ protected:
     }
     void TearDown() override { rig.reset(); }
 
-    void load()
+    // With the track's beat grid of `bpm` from `first` (by default the clicks' own).
+    void load(double bpm = kBpm, double first = kFirstBeat)
     {
         bool ok = false;
         onEngine([&] {
@@ -48,8 +49,8 @@ protected:
             dj::AUDIOTrackInfo info;
             info.path = path;
             info.maxValGain = -9999.0f;
-            info.bpm = float(kBpm);
-            for (double t = kFirstBeat; t < kSeconds; t += 60.0 / kBpm)
+            info.bpm = float(bpm);
+            for (double t = first; t < kSeconds; t += 60.0 / bpm)
                 info.beats.append(t);
             ok = d->OpenStream(path, info);
             static_cast<dj::audio::Deck*>(d)->setVolume(100);
@@ -239,5 +240,97 @@ TEST_F(LoopRoad, LeavingALoopBeforeItsStartPlaysOn)
         heard.insert(heard.end(), after.begin(), after.end());
         EXPECT_NEAR(position(), before + (1024.0 + kRate) / kRate * 0.95, 0.02) << "the deck jumped";
         expectToneAndGrid(heard, -5, ", leaving before the start");
+    }
+}
+
+namespace {
+
+// Where each click after the first is heard, in frames after it, on a deck key-locked at
+// `tempo` from the click at `first` seconds on, with the loop `loopStart` .. `loopEnd`
+// (seconds; a click counts where the whole of it is played): the track runs at the tempo
+// and, at the loop's end, on from its start.
+std::vector<double> clicksDue(double first, double tempo, double loopStart, double loopEnd, size_t count)
+{
+    std::vector<double> due;
+    const double click = double(m::kClickFrames) / kRate;
+    for (double t = first, heardAt = 0; due.size() < count;) {
+        const double next = std::max(kFirstBeat, kFirstBeat + std::ceil((t - kFirstBeat) / 0.5 - 1e-9) * 0.5);
+        if (next + click <= loopEnd) {
+            heardAt += (next - t) / tempo;
+            t = next;
+            due.push_back(heardAt * kRate);
+            t += 1e-6;
+        } else {
+            heardAt += (loopEnd - t) / tempo;
+            t = loopStart;
+        }
+    }
+    return due;
+}
+
+} // namespace
+
+// The beat grid the program finds for a short track can be a little off the music's
+// (120.108 BPM for these 120 BPM clicks): a loop of four of its beats is then some 80
+// frames shorter than the two seconds the tone and the clicks repeat in, and every wrap
+// joins the tone to itself with a jump in phase. Key-locked at several pitches, every
+// turn of such a loop, the first one too, keeps every 5 ms frame of the tone within 1 dB
+// of its neighbours in either channel and every click where the loop's bounds put it
+// (within 0.5 ms). (The stretcher fed the join made a dip of up to 12 dB for 15..20 ms at
+// some wraps.) The grids: the one the program found, whose loop ends 51 frames after a
+// click, and one that puts the loop's ends between the clicks.
+TEST_F(LoopRoad, EveryTurnOfAStretchedLoopThatDoesNotFitTheToneKeepsItAndTheClickGrid)
+{
+    struct Case {
+        double bpm, first; // the grid
+        double pitch;      // percent
+        double at;         // seconds: where the loop is set
+    };
+    const Case cases[] = {
+        {120.108, 0.503871, -5, 1.3}, {120.108, 0.503871, -3, 1.3}, {120.108, 0.503871, 4, 1.3},
+        {120.108, 0.503871, -5, 1.7}, {119.7, 0.62, -5, 1.3},       {119.7, 0.62, 3, 1.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "grid " << c.bpm << " BPM from " << c.first << " s, pitch " << c.pitch
+                                        << " %, the loop set at " << c.at << " s");
+        load(c.bpm, c.first);
+        startLoopOnStretchedDeck(*rig, c.pitch, c.at);
+        ASSERT_TRUE(looping());
+        const double loopStart = fromEngine([&] { return rig->deck(1)->GetLoopStart(); });
+        const double loopEnd = fromEngine([&] { return rig->deck(1)->GetLoopEnd(); });
+        ASSERT_GT(std::fabs(loopEnd - loopStart - 2.0) * kRate, 40.0) << "the loop does not fit the tone";
+
+        std::vector<float> heard;
+        int turns = 0;
+        double was = position();
+        for (int i = 0; i < 4000 && turns < 4; ++i) {
+            const std::vector<float> block = rig->render(512, true);
+            heard.insert(heard.end(), block.begin(), block.end());
+            const double now = position();
+            if (now < was - 1.0)
+                ++turns;
+            was = now;
+        }
+        ASSERT_EQ(turns, 4) << "the loop did not turn four times";
+        const std::vector<float> more = rig->render(kRate / 2, true);
+        heard.insert(heard.end(), more.begin(), more.end());
+
+        const double tempo = 1 + c.pitch / 100;
+        const std::vector<double> left = m::channelOf(heard, 4, 0);
+        const std::vector<long long> onsets = m::clickOnsets(left);
+        ASSERT_GE(onsets.size(), 10u);
+        const double first = kFirstBeat + std::ceil((c.at + 0.05 - kFirstBeat) / 0.5) * 0.5;
+        const std::vector<double> due = clicksDue(first, tempo, loopStart, loopEnd, onsets.size());
+        for (size_t i = 1; i < onsets.size(); ++i)
+            EXPECT_NEAR(double(onsets[i] - onsets[0]), due[i], 0.0005 * kRate)
+                << "click " << i << ", " << double(onsets[i]) / kRate << " s into " << double(left.size()) / kRate
+                << " s heard (the loop " << loopStart << " .. " << loopEnd << " s)";
+        for (int ch = 0; ch < 2; ++ch) {
+            const std::vector<double> x = m::channelOf(heard, 4, ch);
+            const m::FrameLevels l = m::frameLevels(x, m::clickOnsets(x), kRate);
+            for (size_t f : m::dippedFrames(l))
+                ADD_FAILURE() << "channel " << ch << ": 5 ms frame " << f << " (" << double(f) / 200 << " s) dips to "
+                              << l.db[f] << " dB";
+        }
     }
 }

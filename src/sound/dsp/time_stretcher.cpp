@@ -562,7 +562,7 @@ struct TimeStretcher::Impl {
         for (int c = 0; c < ch; ++c)
             scratchPtr[c] = scratch.data() + size_t(c) * kChunk;
         fadeLen = std::max(1, int(std::lround(rate * 0.01f)));
-        joinLen = std::max(1, int(std::lround(rate * 0.000725f)));
+        joinLen = std::max(1, int(std::lround(rate * 0.000181f)));
         raw.assign(size_t(ch) * kRawFrames, 0.f);
         srcPos.assign(kHistoryFrames, 0.0);
         kernel.assign(size_t(kHalfTaps) * kKernelRes + 2, 0.f);
@@ -984,18 +984,21 @@ struct TimeStretcher::Impl {
 
     // The output reaches the jump: `next` is heard from here, and the engine left waits
     // for the next jump. The engine left fades out under it over joinLen frames (its
-    // output past the jump stands for the frames after where the jump leaves): the tone
-    // of both sides is joined without a step in the waveform, which a hard switch leaves
-    // where the jump changes the tone's phase much (a tick, and the onset of a click to a
-    // detector), and a fade that short costs a 5 ms frame at most 0.44 dB where the two
-    // sides meet in opposite phase.
+    // output past the jump stands for the frames after where the jump leaves), so that
+    // the two sides join without a step in the waveform: a hard switch leaves one where
+    // the two engines' tones meet in different phases (a tick; at 10 of 130 joins of a
+    // tone, a click to a detector), and a fade of 8 frames leaves none. Short, so that
+    // it costs a 5 ms frame at most 0.1 dB where the sides meet in opposite phase, and
+    // leaves a transient on the frame jumped to as it is (over 32 frames, the copy of a
+    // click the engine left has from after a loop's end thinned the one on the loop's
+    // first frame, in other phases, until a detector missed it).
     void switchLanes()
     {
         std::swap(L, next);
         splice = Splice::None;
         joinLeft = joinLen;
     }
-    int joinLen = 32;  // about 0.73 ms
+    int joinLen = 8;   // about 0.18 ms
     int joinLeft = 0;  // frames of the join's fade still to do
 
     // Leaving the unity bypass, the finer engines first run through their start fill
@@ -1419,10 +1422,20 @@ struct TimeStretcher::Impl {
         }
         while (heard < now) {
             const int64_t at = heard & (kHistoryFrames - 1);
-            const int n = int(std::min<int64_t>(now - heard, kHistoryFrames - at));
+            int n = int(std::min<int64_t>(now - heard, kHistoryFrames - at));
             const float* planes[kMaxChannels];
-            for (int c = 0; c < ch; ++c)
-                planes[c] = histPlane(c) + at;
+            if (L.buf && heard < L.bufTo && heard + n > L.bufFrom) {
+                // the input the engine heard was fed there is its buffer's
+                n = std::min(n, kChunk);
+                for (int c = 0; c < ch; ++c) {
+                    for (int i = 0; i < n; ++i)
+                        scratchPtr[c][i] = inputAt(L, c, heard + i);
+                    planes[c] = scratchPtr[c];
+                }
+            } else {
+                for (int c = 0; c < ch; ++c)
+                    planes[c] = histPlane(c) + at;
+            }
             L.keeper.input(planes, n);
             heard += n;
         }
