@@ -9,6 +9,8 @@
 //                     frames as a JACK period asks: the work of the render calls over the
 //                     400 ms before and 100 ms after each wrap heard, and the slowest of
 //                     them, against the same of 500 ms of play away from the wraps
+//                     (steady_*), and the two as ratios (the machine's pace changes from
+//                     run to run more than the wraps do)
 // Run: deck_bench [load|rt|mem|wrap]
 
 #include "bench.h"
@@ -160,7 +162,7 @@ void wrapCost(const QString& dir)
     const quint64 start = quint64(1.502971 * rate), end = start + 88120;
     deck->setLoop(start, end);
     std::vector<double> call, pos;
-    const int blocks = 40 * rate / kBlock;
+    const int blocks = 80 * rate / kBlock;
     for (int i = 0; i < blocks; ++i) {
         if ((i & 31) == 0) {
             deck->playBuffer()->waitForData(8192, 1000);
@@ -198,6 +200,11 @@ void wrapCost(const QString& dir)
     }
     windowFigures("wrap", wrapTotal, wrapSlowest);
     windowFigures("steady", steadyTotal, steadySlowest);
+    if (wrapTotal.empty() || steadyTotal.empty())
+        return;
+    const auto least = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+    bench::figure("wrap_over_steady_work", least(wrapTotal) / least(steadyTotal), "x");
+    bench::figure("wrap_over_steady_slowest_call", least(wrapSlowest) / least(steadySlowest), "x");
 }
 
 } // namespace

@@ -843,6 +843,8 @@ struct TimeStretcher::Impl {
     // frames past the jump, the jump is fed to that engine as it comes.
     enum class Splice { None, Priming, Ready } splice = Splice::None;
     int64_t spliceAt = 0;
+    int spliceLead = 0;      // frames of the run-in before spliceAt
+    bool nextFresh = false;  // `next` restarted for the jump
     int onwardFrames = 0;
     std::vector<float> into, onward; // ch planes of kSpliceFrames each
     int sinceMainFed = 0, sinceNextFed = 0; // steps since each engine was last fed
@@ -885,36 +887,44 @@ struct TimeStretcher::Impl {
         if (!canSplice(at) || inLead < 0 || inLead > inFrames || inFrames - inLead < kSpliceInto ||
             onFrames < kSpliceOnward)
             return Refused;
+        for (int c = 0; c < ch; ++c)
+            if (!in[c] || !on[c])
+                return Refused;
         const int lead = std::min(inLead, kSpliceRunIn);
         const int count = lead + kSpliceInto;
         onwardFrames = std::min(onFrames, kSpliceFrames);
         for (int c = 0; c < ch; ++c) {
-            if (!in[c] || !on[c])
-                return Refused;
             std::copy(in[c] + (inLead - lead), in[c] + (inLead - lead) + count, into.data() + size_t(c) * kSpliceFrames);
             std::copy(on[c], on[c] + onwardFrames, onward.data() + size_t(c) * kSpliceFrames);
         }
-        // Its first frame stands for `at` itself; it is heard where the output of the engine
-        // heard reaches `at`, and goes on with that engine's offset to the time position.
-        primeLane(next, double(at), at - lead, at - lead);
+        spliceAt = at;
+        spliceLead = lead;
+        splice = Splice::Priming;
+        nextFresh = false; // restarted in its first paced step (a reset costs some 50 us)
+        sinceNextFed = kSplicePace;
+        return Ok;
+    }
+
+    // Restarts `next` for the jump: its first frame stands for `spliceAt` itself; it is
+    // heard where the output of the engine heard reaches `spliceAt`, and goes on with that
+    // engine's offset to the time position.
+    void restartNext()
+    {
+        primeLane(next, double(spliceAt), spliceAt - spliceLead, spliceAt - spliceLead);
         next.offset = L.offset;
         next.buf = into.data();
-        next.bufFrom = at - lead;
-        next.bufTo = at + kSpliceInto;
+        next.bufFrom = spliceAt - spliceLead;
+        next.bufTo = spliceAt + kSpliceInto;
         next.histAfter = true;
         if (keeping) {
             // what the engine heard has learnt of the levels (the sizes agree: no allocation)
             next.keeper = L.keeper;
             next.keeper.restart();
         }
-        spliceAt = at;
-        splice = Splice::Priming;
-        sinceNextFed = kSplicePace;
-        return Ok;
+        nextFresh = true;
     }
 
-    // Forgets the jump (and the engine heard goes on through its frames past it, if it
-    // has them).
+    // Forgets the jump (the callers see to the engine heard's buffer).
     void dropSplice()
     {
         splice = Splice::None;
@@ -955,9 +965,15 @@ struct TimeStretcher::Impl {
         ++sinceNextFed;
         if (splice != Splice::Priming)
             return;
-        if (sinceMainFed >= 2 && sinceNextFed >= kSplicePace && feedFor(next, step, reach(next), 1) > 0)
-            sinceNextFed = 0;
-        if (next.discardLeft == 0 && fifoSize(next) >= step) {
+        if (sinceMainFed >= 2 && sinceNextFed >= kSplicePace) {
+            if (!nextFresh) {
+                restartNext();
+                sinceNextFed = 0;
+            } else if (feedFor(next, step, reach(next), 1) > 0) {
+                sinceNextFed = 0;
+            }
+        }
+        if (nextFresh && next.discardLeft == 0 && fifoSize(next) >= step) {
             splice = Splice::Ready;
             L.buf = onward.data();
             L.bufFrom = spliceAt;
