@@ -345,10 +345,10 @@ TEST_F(LoopRoad, EveryTurnOfAStretchedLoopThatDoesNotFitTheToneKeepsItAndTheClic
 // A stretched loop of four beats of the grid off the clicks, grown or moved while its
 // wrap is announced to the stretcher (a quarter of a second before its end: the wrap
 // comes where the new bounds put it, between two clicks), and short loops on a click (a
-// quarter of a beat, whose wraps are announced; an eighth and a sixteenth, too short for
-// that, played as before): each turn keeps the click grid of the loop as it is, and the
-// long ones the tone. (The short loops' first turns, entered from before their start,
-// come irregularly, as before.)
+// quarter of a beat, an eighth and a sixteenth, shorter than the run-in: too short for
+// their wraps to be announced, played as before): each turn keeps the click grid of the
+// loop as it is, and the long ones the tone. (The short loops' first turns, entered from
+// before their start, come irregularly, as before.)
 TEST_F(LoopRoad, AStretchedLoopMovedOrTooShortForItsWrapKeepsItsGrid)
 {
     struct Case {
