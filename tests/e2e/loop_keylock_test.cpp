@@ -120,25 +120,11 @@ TEST(EndToEnd, EveryTurnOfAKeyLockedLoopFromTheSkinKeepsTheTone)
         const std::vector<double> played(left.begin() + long(start + kRate * 3 / 100), left.end());
         const std::vector<long long> onsets = m::clickOnsets(played);
         ASSERT_GE(onsets.size(), 10u);
-        // Where each click is due, in frames from the first: the track runs at the tempo
-        // and, at the loop's end, on from its start (a click counts where the whole of it
-        // is played).
-        std::vector<double> due, wraps;
-        const double click = double(m::kClickFrames) / kRate;
-        for (double t = 0, heardAt = 0; heardAt * kRate < double(left.size()) && t < 12;) {
-            const double next = std::max(kFirstBeat, kFirstBeat + std::ceil((t - kFirstBeat) / 0.5 - 1e-9) * 0.5);
-            const double until = t < loopEnd ? loopEnd : 1e9;
-            if (next + click <= until) {
-                heardAt += (next - t) / tempo;
-                t = next;
-                due.push_back(heardAt * kRate);
-                t += 1e-6;
-            } else {
-                heardAt += (until - t) / tempo;
-                wraps.push_back(heardAt * kRate);
-                t = loopStart;
-            }
-        }
+        // Where each click is due, in frames from the deck's start: the track runs at the
+        // tempo and, at the loop's end, on from its start.
+        std::vector<double> wraps;
+        const std::vector<double> due =
+            m::loopClicksHeard(0, tempo, kRate, kBpm, kFirstBeat, loopStart, loopEnd, double(left.size()), &wraps);
         ASSERT_GE(wraps.size(), 3u);
         // Each click against the nearest one due, and against where most are (the deck's
         // delay): every click heard is on the grid, and on either side of every wrap the

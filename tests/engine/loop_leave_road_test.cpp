@@ -253,26 +253,35 @@ TEST_F(LoopRoad, LeavingALoopBeforeItsStartPlaysOn)
 namespace {
 
 // Where each click after the first is heard, in frames after it, on a deck key-locked at
-// `tempo` from the click at `first` seconds on, with the loop `loopStart` .. `loopEnd`
-// (seconds; a click counts where the whole of it is played): the track runs at the tempo
-// and, at the loop's end, on from its start.
+// `tempo` from the click at `first` seconds on, with the loop `loopStart` .. `loopEnd`.
 std::vector<double> clicksDue(double first, double tempo, double loopStart, double loopEnd, size_t count)
 {
-    std::vector<double> due;
-    const double click = double(m::kClickFrames) / kRate;
-    for (double t = first, heardAt = 0; due.size() < count;) {
-        const double next = std::max(kFirstBeat, kFirstBeat + std::ceil((t - kFirstBeat) / 0.5 - 1e-9) * 0.5);
-        if (next + click <= loopEnd) {
-            heardAt += (next - t) / tempo;
-            t = next;
-            due.push_back(heardAt * kRate);
-            t += 1e-6;
-        } else {
-            heardAt += (loopEnd - t) / tempo;
-            t = loopStart;
-        }
-    }
+    std::vector<double> due = m::loopClicksHeard(first, tempo, kRate, kBpm, kFirstBeat, loopStart, loopEnd, 1e12);
+    due.resize(std::min(due.size(), count));
     return due;
+}
+
+// Every click heard where the loop puts it (the first the `first` seconds of the track, on),
+// within 0.5 ms, and no 5 ms frame of the tone 1 dB under its neighbours in either channel.
+void expectLoopClicksAndTone(const std::vector<float>& heard, double first, double tempo, double loopStart,
+                             double loopEnd)
+{
+    const std::vector<double> left = m::channelOf(heard, 4, 0);
+    const std::vector<long long> onsets = m::clickOnsets(left);
+    ASSERT_GE(onsets.size(), 8u);
+    const std::vector<double> due = clicksDue(first, tempo, loopStart, loopEnd, onsets.size());
+    ASSERT_EQ(due.size(), onsets.size());
+    for (size_t i = 1; i < onsets.size(); ++i)
+        EXPECT_NEAR(double(onsets[i] - onsets[0]), due[i], 0.0005 * kRate)
+            << "click " << i << ", " << double(onsets[i]) / kRate << " s into " << double(left.size()) / kRate
+            << " s heard (the loop " << loopStart << " .. " << loopEnd << " s)";
+    for (int ch = 0; ch < 2; ++ch) {
+        const std::vector<double> x = m::channelOf(heard, 4, ch);
+        const m::FrameLevels l = m::frameLevels(x, m::clickOnsets(x), kRate);
+        for (size_t f : m::dippedFrames(l))
+            ADD_FAILURE() << "channel " << ch << ": 5 ms frame " << f << " (" << double(f) / 200 << " s) dips to "
+                          << l.db[f] << " dB";
+    }
 }
 
 } // namespace
@@ -322,23 +331,8 @@ TEST_F(LoopRoad, EveryTurnOfAStretchedLoopThatDoesNotFitTheToneKeepsItAndTheClic
         const std::vector<float> more = rig->render(kRate / 2, true);
         heard.insert(heard.end(), more.begin(), more.end());
 
-        const double tempo = 1 + c.pitch / 100;
-        const std::vector<double> left = m::channelOf(heard, 4, 0);
-        const std::vector<long long> onsets = m::clickOnsets(left);
-        ASSERT_GE(onsets.size(), 10u);
         const double first = kFirstBeat + std::ceil((c.at + 0.05 - kFirstBeat) / 0.5) * 0.5;
-        const std::vector<double> due = clicksDue(first, tempo, loopStart, loopEnd, onsets.size());
-        for (size_t i = 1; i < onsets.size(); ++i)
-            EXPECT_NEAR(double(onsets[i] - onsets[0]), due[i], 0.0005 * kRate)
-                << "click " << i << ", " << double(onsets[i]) / kRate << " s into " << double(left.size()) / kRate
-                << " s heard (the loop " << loopStart << " .. " << loopEnd << " s)";
-        for (int ch = 0; ch < 2; ++ch) {
-            const std::vector<double> x = m::channelOf(heard, 4, ch);
-            const m::FrameLevels l = m::frameLevels(x, m::clickOnsets(x), kRate);
-            for (size_t f : m::dippedFrames(l))
-                ADD_FAILURE() << "channel " << ch << ": 5 ms frame " << f << " (" << double(f) / 200 << " s) dips to "
-                              << l.db[f] << " dB";
-        }
+        expectLoopClicksAndTone(heard, first, 1 + c.pitch / 100, loopStart, loopEnd);
     }
 }
 
@@ -401,11 +395,10 @@ TEST_F(LoopRoad, AStretchedLoopMovedOrTooShortForItsWrapKeepsItsGrid)
         heard.insert(heard.end(), more.begin(), more.end());
 
         const double tempo = 1 + c.pitch / 100;
-        const std::vector<double> left = m::channelOf(heard, 4, 0);
-        const std::vector<long long> onsets = m::clickOnsets(left);
-        const std::vector<double> due = clicksDue(first, tempo, loopStart, loopEnd, onsets.size() + 1);
-        ASSERT_GE(onsets.size(), 8u);
         if (!c.tone) {
+            const std::vector<double> left = m::channelOf(heard, 4, 0);
+            const std::vector<long long> onsets = m::clickOnsets(left);
+            ASSERT_GE(onsets.size(), 8u);
             // Every turn after the first few, when the stretcher's window spans several
             // turns, at the loop's period.
             for (size_t i = 4; i < onsets.size(); ++i)
@@ -414,16 +407,6 @@ TEST_F(LoopRoad, AStretchedLoopMovedOrTooShortForItsWrapKeepsItsGrid)
                     << " s heard";
             continue;
         }
-        for (size_t i = 1; i < onsets.size(); ++i)
-            EXPECT_NEAR(double(onsets[i] - onsets[0]), due[i], 0.0005 * kRate)
-                << "click " << i << ", " << double(onsets[i]) / kRate << " s into " << double(left.size()) / kRate
-                << " s heard (the loop " << loopStart << " .. " << loopEnd << " s)";
-        for (int ch = 0; ch < 2; ++ch) {
-            const std::vector<double> x = m::channelOf(heard, 4, ch);
-            const m::FrameLevels l = m::frameLevels(x, m::clickOnsets(x), kRate);
-            for (size_t f : m::dippedFrames(l))
-                ADD_FAILURE() << "channel " << ch << ": 5 ms frame " << f << " (" << double(f) / 200 << " s) dips to "
-                              << l.db[f] << " dB";
-        }
+        expectLoopClicksAndTone(heard, first, tempo, loopStart, loopEnd);
     }
 }

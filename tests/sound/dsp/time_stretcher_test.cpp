@@ -525,6 +525,20 @@ TEST(TimeStretcher, DeckMovesThroughTheBypassNeverDipAHeldTone)
 
 namespace {
 
+// One step of a stereo stretcher on `n` frames of `l` and `r`, its output appended to
+// `out` interleaved.
+void processInto(TimeStretcher& ts, const float* l, const float* r, int n, std::vector<float>& out)
+{
+    std::vector<float> o0(kStep), o1(kStep);
+    const float* ip[2] = {l, r};
+    float* op[2] = {o0.data(), o1.data()};
+    EXPECT_EQ(ts.process(ip, n, op), 0);
+    for (int k = 0; k < kStep; ++k) {
+        out.push_back(o0[size_t(k)]);
+        out.push_back(o1[size_t(k)]);
+    }
+}
+
 // A key-locked start as a deck makes one: its stretcher, at unity until now, reset at
 // frame `from` of an interleaved stereo source and then set to `tempo`; `seconds` of
 // output, interleaved. The stretcher is the deck's, used again for every start.
@@ -535,7 +549,7 @@ std::vector<float> keyLockedStart(TimeStretcher& ts, const std::vector<float>& s
     EXPECT_EQ(ts.setStretchPitchQFactor(1.f, p), 0);
     ts.reset();
     EXPECT_EQ(ts.setStretchPitchQFactor(float(1.0 / tempo), p), 0);
-    std::vector<float> l(size_t(ts.maxFramesNeeded(0.1f, 1.f))), r(l.size()), o0(kStep), o1(kStep), out;
+    std::vector<float> l(size_t(ts.maxFramesNeeded(0.1f, 1.f))), r(l.size()), out;
     size_t at = from;
     for (int s = 0; s < int(seconds * kRate / kStep); ++s) {
         const int n = ts.framesNeeded();
@@ -544,13 +558,7 @@ std::vector<float> keyLockedStart(TimeStretcher& ts, const std::vector<float>& s
             l[size_t(i)] = have ? stereo[2 * at] : 0.f;
             r[size_t(i)] = have ? stereo[2 * at + 1] : 0.f;
         }
-        const float* ip[2] = {l.data(), r.data()};
-        float* op[2] = {o0.data(), o1.data()};
-        EXPECT_EQ(ts.process(ip, n, op), 0);
-        for (int k = 0; k < kStep; ++k) {
-            out.push_back(o0[size_t(k)]);
-            out.push_back(o1[size_t(k)]);
-        }
+        processInto(ts, l.data(), r.data(), n, out);
     }
     EXPECT_EQ(ts.shortfallFrames(), 0);
     return out;
@@ -707,7 +715,7 @@ struct LoopPlay {
         EXPECT_EQ(ts.setStretchPitchQFactor(stretch, p), 0);
         announceJump(ts);
         const int n = ts.framesNeeded();
-        std::vector<float> l(size_t(n) + 1), r(size_t(n) + 1), o0(kStep), o1(kStep);
+        std::vector<float> l(size_t(n) + 1), r(size_t(n) + 1);
         for (int i = 0; i < n; ++i, ++read) {
             if (read == end)
                 read = start;
@@ -716,13 +724,7 @@ struct LoopPlay {
         }
         fed += n;
         posAtStep.push_back(ts.timePos());
-        const float* ip[2] = {l.data(), r.data()};
-        float* op[2] = {o0.data(), o1.data()};
-        EXPECT_EQ(ts.process(ip, n, op), 0);
-        for (int k = 0; k < kStep; ++k) {
-            out.push_back(o0[size_t(k)]);
-            out.push_back(o1[size_t(k)]);
-        }
+        processInto(ts, l.data(), r.data(), n, out);
     }
 };
 
