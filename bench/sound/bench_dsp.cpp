@@ -223,8 +223,94 @@ void leaveBypassSuite()
     bench::figure("leave_bypass_slowest_step_ms", worst * 1e3, "ms");
 }
 
+// A loop on a key-locked deck's stretcher: the deck's engine at a tempo of 0.95, steps of
+// the deck's size, two to a render call of 256 frames, the track's music looped over
+// 88120 frames (four beats of a grid a little off its 124 BPM), 60 s of output; with each
+// jump announced 16384 frames ahead as the deck does, and without (the stretcher fed the
+// join, as before). The work of the render calls over the 400 ms before and 100 ms after
+// each jump heard and the slowest of them, the least over the wraps, and the same over
+// 500 ms of play away from the wraps; the second engine's memory.
+void loopWrapSuite()
+{
+    const auto& in = track();
+    const int64_t start = kRate, end = kRate + 88120;
+    for (bool announce : {false, true}) {
+        std::unique_ptr<snd::dsp::TimeStretcher> ts;
+        snd::dsp::TimeStretcher::create(ts, kStep, 2, float(kRate), snd::dsp::TimeStretcher::Engine::FinerShort);
+        float pitch = 1.f;
+        ts->setStretchPitchQFactor(1.f, pitch, false);
+        ts->reset();
+        ts->setStretchPitchQFactor(1.f / 0.95f, pitch, false);
+        std::vector<float> l(kStep), r(kStep), a(size_t(ts->maxFramesNeeded(0.1f, 1.f))), b(a.size());
+        std::vector<float> into(2 * 6144), on(2 * 8192);
+        float* out[2] = {l.data(), r.data()};
+        int64_t read = start - kRate / 2, fed = 0;
+        std::vector<double> call;
+        std::vector<int64_t> heard;
+        const int calls = 60 * kRate / 256;
+        for (int c = 0; c < calls; ++c) {
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int k = 0; k < 2; ++k) {
+                const int64_t at = fed + (end - read);
+                if (announce && read < end && end - read <= 16384 && ts->splicePending() != at && ts->canSplice(at)) {
+                    for (int i = 0; i < 6144; ++i)
+                        for (int ch = 0; ch < 2; ++ch)
+                            into[size_t(ch * 6144 + i)] = in[size_t(ch)][size_t(start - 2048 + i)];
+                    for (int i = 0; i < 8192; ++i)
+                        for (int ch = 0; ch < 2; ++ch)
+                            on[size_t(ch * 8192 + i)] = in[size_t(ch)][size_t(end + i)];
+                    const float* ip[2] = {into.data(), into.data() + 6144};
+                    const float* op[2] = {on.data(), on.data() + 8192};
+                    ts->spliceAhead(at, ip, 6144, 2048, op, 8192);
+                }
+                const int need = ts->framesNeeded();
+                for (int i = 0; i < need; ++i, ++read) {
+                    if (read == end)
+                        read = start;
+                    a[size_t(i)] = in[0][size_t(read)];
+                    b[size_t(i)] = in[1][size_t(read)];
+                }
+                fed += need;
+                const float* p[2] = {a.data(), b.data()};
+                ts->process(p, need, out);
+            }
+            call.push_back(bench::secondsSince(t0));
+            heard.push_back(ts->timePos());
+        }
+        // The calls at which the output reached a jump: each turn of the loop is 88120 input
+        // frames from the first jump on.
+        const int64_t firstJump = end - (start - kRate / 2);
+        std::vector<size_t> wraps;
+        for (size_t i = 1, n = 0; i < heard.size(); ++i)
+            if (heard[i] >= firstJump + int64_t(n) * 88120 && heard[i - 1] < firstJump + int64_t(n) * 88120)
+                wraps.push_back(i), ++n;
+        const size_t before = size_t(0.4 * kRate / 256), after = size_t(0.1 * kRate / 256);
+        double wrapWork = 1e30, wrapSlowest = 1e30, steadyWork = 1e30, steadySlowest = 1e30;
+        for (size_t w : wraps) {
+            for (size_t from : {w - before, w + size_t(0.8 * kRate / 256)}) {
+                if (w < before || from + before + after > call.size())
+                    continue;
+                double sum = 0, slowest = 0;
+                for (size_t i = from; i < from + before + after; ++i)
+                    sum += call[i], slowest = std::max(slowest, call[i]);
+                double& work = from < w ? wrapWork : steadyWork;
+                double& slow = from < w ? wrapSlowest : steadySlowest;
+                work = std::min(work, sum);
+                slow = std::min(slow, slowest);
+            }
+        }
+        const std::string name = announce ? "loop_wrap_announced" : "loop_wrap_unannounced";
+        bench::figure(name + "_work_ms", wrapWork * 1e3, "ms");
+        bench::figure(name + "_slowest_call_us", wrapSlowest * 1e6, "us");
+        bench::figure(name + "_steady_work_ms", steadyWork * 1e3, "ms");
+        bench::figure(name + "_steady_slowest_call_us", steadySlowest * 1e6, "us");
+        bench::count(name + "_wraps", wraps.size(), "");
+    }
+}
+
 } // namespace
 
 BENCH_SUITE("stretch_overhead", stretchSuite);
 BENCH_SUITE("analysis_rt", analysisSuite);
 BENCH_SUITE("leave_bypass", leaveBypassSuite);
+BENCH_SUITE("loop_wrap", loopWrapSuite);

@@ -40,7 +40,8 @@ protected:
     }
     void TearDown() override { rig.reset(); }
 
-    void load()
+    // With the track's beat grid of `bpm` from `first` (by default the clicks' own).
+    void load(double bpm = kBpm, double first = kFirstBeat)
     {
         bool ok = false;
         onEngine([&] {
@@ -48,8 +49,8 @@ protected:
             dj::AUDIOTrackInfo info;
             info.path = path;
             info.maxValGain = -9999.0f;
-            info.bpm = float(kBpm);
-            for (double t = kFirstBeat; t < kSeconds; t += 60.0 / kBpm)
+            info.bpm = float(bpm);
+            for (double t = first; t < kSeconds; t += 60.0 / bpm)
                 info.beats.append(t);
             ok = d->OpenStream(path, info);
             static_cast<dj::audio::Deck*>(d)->setVolume(100);
@@ -68,21 +69,28 @@ protected:
 
 } // namespace
 
+// Also on the grid that does not fit the clicks (below), key-locked: left while the wrap
+// is announced to the stretcher and its input has not wrapped yet (0.15 s), and once it
+// has and the wrap is not heard yet (0.012 s).
 TEST_F(LoopRoad, LeavingABeatLoopKeepsTheToneAndTheClickGrid)
 {
     struct Case {
+        bool fits;         // the grid the clicks' own, else 120.108 BPM (below)
         bool keyLock;
         double pitch;      // percent
         double leaveAhead; // seconds of the loop left when it is left
     };
     const Case cases[] = {
-        {true, 0, 0.9},  {false, 0, 0.9},  {true, 0, 0.012},  {false, 0, 0.012},
-        {true, -5, 0.9}, {false, -5, 0.9}, {true, -5, 0.012}, {false, -5, 0.012},
+        {true, true, 0, 0.9},     {true, false, 0, 0.9},     {true, true, 0, 0.012},  {true, false, 0, 0.012},
+        {true, true, -5, 0.9},    {true, false, -5, 0.9},    {true, true, -5, 0.012}, {true, false, -5, 0.012},
+        {false, true, -5, 0.012}, {false, true, -5, 0.15},   {false, true, 4, 0.012}, {false, true, 4, 0.15},
     };
-    load();
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "key lock " << c.keyLock << ", pitch " << c.pitch << " %, leaving "
-                                        << c.leaveAhead << " s before the loop's end");
+        SCOPED_TRACE(testing::Message() << (c.fits ? "" : "a grid off the clicks, ") << "key lock " << c.keyLock
+                                        << ", pitch " << c.pitch << " %, leaving " << c.leaveAhead
+                                        << " s before the loop's end");
+        if (&c == &cases[0] || c.fits != (&c)[-1].fits)
+            c.fits ? load() : load(120.108, 0.503871);
         onEngine([&] {
             BassStream* d = rig->deck(1);
             d->pause();
@@ -96,7 +104,7 @@ TEST_F(LoopRoad, LeavingABeatLoopKeepsTheToneAndTheClickGrid)
         rig->action(dj::UI_loop, 1, kt::setValue(4)); // 1.5 .. 3.5 s
         ASSERT_TRUE(looping());
         const double end = fromEngine([&] { return rig->deck(1)->GetLoopEnd(); });
-        ASSERT_NEAR(end, 3.5, 1e-9);
+        ASSERT_NEAR(end, c.fits ? 3.5 : 3.501156, c.fits ? 1e-9 : 1e-4);
 
         // Round the loop to its start again, then on to the moment of leaving.
         double was = position();
@@ -239,5 +247,166 @@ TEST_F(LoopRoad, LeavingALoopBeforeItsStartPlaysOn)
         heard.insert(heard.end(), after.begin(), after.end());
         EXPECT_NEAR(position(), before + (1024.0 + kRate) / kRate * 0.95, 0.02) << "the deck jumped";
         expectToneAndGrid(heard, -5, ", leaving before the start");
+    }
+}
+
+namespace {
+
+// Where each click after the first is heard, in frames after it, on a deck key-locked at
+// `tempo` from the click at `first` seconds on, with the loop `loopStart` .. `loopEnd`.
+std::vector<double> clicksDue(double first, double tempo, double loopStart, double loopEnd, size_t count)
+{
+    std::vector<double> due = m::loopClicksHeard(first, tempo, kRate, kBpm, kFirstBeat, loopStart, loopEnd, 1e12);
+    due.resize(std::min(due.size(), count));
+    return due;
+}
+
+// Every click heard where the loop puts it (the first the `first` seconds of the track, on),
+// within 0.5 ms, and no 5 ms frame of the tone 1 dB under its neighbours in either channel.
+void expectLoopClicksAndTone(const std::vector<float>& heard, double first, double tempo, double loopStart,
+                             double loopEnd)
+{
+    const std::vector<double> left = m::channelOf(heard, 4, 0);
+    const std::vector<long long> onsets = m::clickOnsets(left);
+    ASSERT_GE(onsets.size(), 8u);
+    const std::vector<double> due = clicksDue(first, tempo, loopStart, loopEnd, onsets.size());
+    ASSERT_EQ(due.size(), onsets.size());
+    for (size_t i = 1; i < onsets.size(); ++i)
+        EXPECT_NEAR(double(onsets[i] - onsets[0]), due[i], 0.0005 * kRate)
+            << "click " << i << ", " << double(onsets[i]) / kRate << " s into " << double(left.size()) / kRate
+            << " s heard (the loop " << loopStart << " .. " << loopEnd << " s)";
+    for (int ch = 0; ch < 2; ++ch) {
+        const std::vector<double> x = m::channelOf(heard, 4, ch);
+        const m::FrameLevels l = m::frameLevels(x, m::clickOnsets(x), kRate);
+        for (size_t f : m::dippedFrames(l))
+            ADD_FAILURE() << "channel " << ch << ": 5 ms frame " << f << " (" << double(f) / 200 << " s) dips to "
+                          << l.db[f] << " dB";
+    }
+}
+
+} // namespace
+
+// The beat grid the program finds for a short track can be a little off the music's
+// (120.108 BPM for these 120 BPM clicks): a loop of four of its beats is then some 80
+// frames shorter than the two seconds the tone and the clicks repeat in, and every wrap
+// joins the tone to itself with a jump in phase. Key-locked at several pitches, every
+// turn of such a loop, the first one too, keeps every 5 ms frame of the tone within 1 dB
+// of its neighbours in either channel and every click where the loop's bounds put it
+// (within 0.5 ms). (The stretcher fed the join made a dip of up to 12 dB for 15..20 ms at
+// some wraps.) The grids: the one the program found, whose loop ends 51 frames after a
+// click, and one that puts the loop's ends between the clicks.
+TEST_F(LoopRoad, EveryTurnOfAStretchedLoopThatDoesNotFitTheToneKeepsItAndTheClickGrid)
+{
+    struct Case {
+        double bpm, first; // the grid
+        double pitch;      // percent
+        double at;         // seconds: where the loop is set
+    };
+    const Case cases[] = {
+        {120.108, 0.503871, -5, 1.3}, {120.108, 0.503871, -3, 1.3}, {120.108, 0.503871, 4, 1.3},
+        {120.108, 0.503871, -5, 1.7}, {119.7, 0.62, -5, 1.3},       {119.7, 0.62, 3, 1.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "grid " << c.bpm << " BPM from " << c.first << " s, pitch " << c.pitch
+                                        << " %, the loop set at " << c.at << " s");
+        load(c.bpm, c.first);
+        startLoopOnStretchedDeck(*rig, c.pitch, c.at);
+        ASSERT_TRUE(looping());
+        const double loopStart = fromEngine([&] { return rig->deck(1)->GetLoopStart(); });
+        const double loopEnd = fromEngine([&] { return rig->deck(1)->GetLoopEnd(); });
+        ASSERT_GT(std::fabs(loopEnd - loopStart - 2.0) * kRate, 40.0) << "the loop does not fit the tone";
+
+        std::vector<float> heard;
+        int turns = 0;
+        double was = position();
+        for (int i = 0; i < 4000 && turns < 4; ++i) {
+            const std::vector<float> block = rig->render(512, true);
+            heard.insert(heard.end(), block.begin(), block.end());
+            const double now = position();
+            if (now < was - 1.0)
+                ++turns;
+            was = now;
+        }
+        ASSERT_EQ(turns, 4) << "the loop did not turn four times";
+        const std::vector<float> more = rig->render(kRate / 2, true);
+        heard.insert(heard.end(), more.begin(), more.end());
+
+        const double first = kFirstBeat + std::ceil((c.at + 0.05 - kFirstBeat) / 0.5) * 0.5;
+        expectLoopClicksAndTone(heard, first, 1 + c.pitch / 100, loopStart, loopEnd);
+    }
+}
+
+// A stretched loop of four beats of the grid off the clicks, grown or moved while its
+// wrap is announced to the stretcher (a quarter of a second before its end: the wrap
+// comes where the new bounds put it, between two clicks), and short loops on a click (a
+// quarter of a beat, an eighth and a sixteenth, shorter than the run-in: too short for
+// their wraps to be announced, played as before): each turn keeps the click grid of the
+// loop as it is, and the long ones the tone. (The short loops' first turns, entered from
+// before their start, come irregularly, as before.)
+TEST_F(LoopRoad, AStretchedLoopMovedOrTooShortForItsWrapKeepsItsGrid)
+{
+    struct Case {
+        const char* what;
+        double from, beats; // the loop: its start, in seconds, and its length, in beats of the grid
+        double moveBy, growBy; // 0.25 s before its end: its start moved and its end moved by so many beats
+        double pitch;
+        bool tone; // whether the tone is checked: in the short loops, the wraps are as before
+    };
+    const double beat = 60.0 / 120.108;
+    const Case cases[] = {
+        {"resized", 1.502971, 4, 0, 1.5, -5, true},
+        {"resized, faster", 1.502971, 4, 0, 1.5, 4, true},
+        {"moved", 1.502971, 4, 1, 1.5, -5, true},
+        {"a quarter beat", 2.0 - 20.0 / kRate, 0.25, 0, 0, -5, false},
+        {"an eighth", 2.0 - 20.0 / kRate, 0.125, 0, 0, -5, false},
+        {"a sixteenth", 2.0 - 20.0 / kRate, 0.0625, 0, 0, -5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(120.108, 0.503871);
+        onEngine([&] {
+            BassStream* d = rig->deck(1);
+            d->setKeylock(true);
+            d->setPitch(float(c.pitch), true);
+            d->setSecPosition(c.from - 0.2, 1);
+        });
+        rig->action(dj::UI_play, 1, valueOf(dj::VALUE_set, 1));
+        rig->render(2048);
+        double loopStart = c.from, loopEnd = c.from + c.beats * beat;
+        const auto frame = [](double s) { return quint64(std::llround(s * kRate)); };
+        ASSERT_TRUE(fromEngine([&] { return rig->deck(1)->setLoop(frame(loopStart), frame(loopEnd)); }));
+        loopStart = double(frame(loopStart)) / kRate;
+        loopEnd = double(frame(loopEnd)) / kRate;
+        const double first = kFirstBeat + std::ceil((position() + 0.06 - kFirstBeat) / 0.5) * 0.5;
+        std::vector<float> heard;
+        if (c.moveBy != 0 || c.growBy != 0) {
+            for (int i = 0; i < 2000 && position() < loopEnd - 0.25; ++i) {
+                const std::vector<float> block = rig->render(256, true);
+                heard.insert(heard.end(), block.begin(), block.end());
+            }
+            ASSERT_LT(position(), loopEnd - 0.2);
+            loopStart += c.moveBy * beat;
+            loopEnd += c.growBy * beat;
+            ASSERT_TRUE(fromEngine([&] { return rig->deck(1)->setLoop(frame(loopStart), frame(loopEnd)); }));
+            loopStart = double(frame(loopStart)) / kRate;
+            loopEnd = double(frame(loopEnd)) / kRate;
+        }
+        const std::vector<float> more = rig->render(int(5.5 * kRate), true);
+        heard.insert(heard.end(), more.begin(), more.end());
+
+        const double tempo = 1 + c.pitch / 100;
+        if (!c.tone) {
+            const std::vector<double> left = m::channelOf(heard, 4, 0);
+            const std::vector<long long> onsets = m::clickOnsets(left);
+            ASSERT_GE(onsets.size(), 8u);
+            // Every turn after the first few, when the stretcher's window spans several
+            // turns, at the loop's period.
+            for (size_t i = 4; i < onsets.size(); ++i)
+                EXPECT_NEAR(double(onsets[i] - onsets[i - 1]), (loopEnd - loopStart) / tempo * kRate, 0.0005 * kRate)
+                    << "turn " << i << ", " << double(onsets[i]) / kRate << " s into " << double(left.size()) / kRate
+                    << " s heard";
+            continue;
+        }
+        expectLoopClicksAndTone(heard, first, tempo, loopStart, loopEnd);
     }
 }

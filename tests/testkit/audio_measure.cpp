@@ -285,6 +285,30 @@ std::vector<float> toneAndClicks(double seconds, int rate, double bpm, double fi
     return s;
 }
 
+std::vector<double> loopClicksHeard(double from, double tempo, int rate, double bpm, double firstBeat,
+                                    double loopStart, double loopEnd, double heardFrames, std::vector<double>* wraps)
+{
+    std::vector<double> due;
+    const double beat = 60.0 / bpm, click = double(kClickFrames) / rate;
+    if (!(beat > 0) || !(tempo > 0) || !(loopEnd > loopStart))
+        return due;
+    for (double t = from, heard = 0; heard * rate < heardFrames && due.size() < 100000;) {
+        const double next = std::max(firstBeat, firstBeat + std::ceil((t - firstBeat) / beat - 1e-9) * beat);
+        const double until = t < loopEnd ? loopEnd : 1e300;
+        if (next + click <= until) {
+            heard += (next - t) / tempo;
+            t = next + 1e-6;
+            due.push_back(heard * rate);
+        } else {
+            heard += (until - t) / tempo;
+            if (wraps)
+                wraps->push_back(heard * rate);
+            t = loopStart;
+        }
+    }
+    return due;
+}
+
 std::vector<double> channelOf(const std::vector<float>& interleaved, int channels, int channel)
 {
     std::vector<double> out(interleaved.size() / size_t(channels));

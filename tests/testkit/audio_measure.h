@@ -80,6 +80,14 @@ float peakOf(const std::vector<float>& samples);
 constexpr int kClickFrames = 44;
 std::vector<float> toneAndClicks(double seconds, int rate, double bpm, double firstBeat, double toneHz = kNote);
 
+// Where the clicks of that grid are heard, in frames after the deck plays `from` seconds
+// of the track, at `tempo`, with the loop `loopStart` .. `loopEnd` (seconds; once the
+// track passes the loop's end it goes on from its start; a click counts where the whole of
+// it is played), for `heardFrames` frames. With `wraps`, where each turn of the loop is.
+std::vector<double> loopClicksHeard(double from, double tempo, int rate, double bpm, double firstBeat,
+                                    double loopStart, double loopEnd, double heardFrames,
+                                    std::vector<double>* wraps = nullptr);
+
 // One channel of interleaved audio of `channels` channels, as doubles.
 std::vector<double> channelOf(const std::vector<float>& interleaved, int channels, int channel);
 

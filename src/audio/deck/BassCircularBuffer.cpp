@@ -212,9 +212,10 @@ void BassCircularBuffer::setFastBufferSize(unsigned long long frames)
 {
     QMutexLocker lock(&m_fastMutex);
     delete[] m_fast;
-    m_fast = frames > 0 ? new float[size_t(frames) * 2] : nullptr;
+    m_fast = frames > 0 ? new float[(size_t(frames) + kFastLeadFrames) * 2] : nullptr;
     m_fastSize = frames;
     m_fastCount = 0;
+    m_fastLead = 0;
     m_fastFilled = false;
 }
 
@@ -227,6 +228,7 @@ void BassCircularBuffer::setFastBufferStart(unsigned long long frame)
         m_fastStart = frame;
         m_fastFilled = false;
         m_fastCount = 0;
+        m_fastLead = 0;
     }
     wake();
 }
@@ -236,18 +238,22 @@ bool BassCircularBuffer::fillFastBuffer()
     QMutexLocker lock(&m_fastMutex);
     if (!m_fast || m_fastFilled || m_fastSize == 0)
         return true;
-    const long long bytePos = (long long)m_fastStart * frameBytes();
+    const long long lead = std::min<long long>((long long)m_fastStart, kFastLeadFrames);
+    const long long bytePos = ((long long)m_fastStart - lead) * frameBytes();
     if (!setSourcePosition(bytePos))
         qDebug() << "setSourcePosition() falied at" << 178 << bytePos;
-    const long long got = getSourceData(m_fast, (long long)m_fastSize * frameBytes());
+    const long long got = getSourceData(m_fast, ((long long)m_fastSize + lead) * frameBytes());
     if (got > 0) {
-        m_fastCount = int(got / frameBytes());
+        const long long frames = got / frameBytes();
         if (m_channels == 1)
-            widenMono(m_fast, m_fastCount);
+            widenMono(m_fast, frames);
+        m_fastLead = int(std::min(lead, frames));
+        m_fastCount = int(frames - m_fastLead);
         m_fastFilled = true;
         return true;
     }
     m_fastCount = 0;
+    m_fastLead = 0;
     PrintBassError("run", kFile, 183);
     return false;
 }

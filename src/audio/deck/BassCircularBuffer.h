@@ -76,6 +76,16 @@ public:
     void setFastBufferSize(unsigned long long frames);
     // Preloads the fast buffer from `frame` (the loop start) when that is a new start.
     void setFastBufferStart(unsigned long long frame);
+    // The fast buffer also holds up to this many frames before its start (as many as the
+    // source has there), for peek: the stretched road runs its second engine through them
+    // ahead of a loop's wrap. Reads at the read position are served from the start on.
+    static constexpr int kFastLeadFrames = 2048;
+
+    // Copies the `frames` frames from frame `from` on, all of them or none (0), from the
+    // fast buffer or the decoded window, without moving the read position or the window
+    // and without waiting (a mutex found held, a block not decoded yet: 0). Meant for the
+    // render thread.
+    long long peek(float (*dst)[2], long long from, long long frames) const;
 
     // True for a file; in the recording variant, whether that many bytes are recorded
     // beyond the reader.
@@ -164,7 +174,8 @@ private:
     unsigned long long m_fastStart = 0;
     bool m_fastFilled = false;
     unsigned long long m_fastSize = 0;
-    int m_fastCount = 0;
+    int m_fastCount = 0; // frames from m_fastStart on
+    int m_fastLead = 0;  // frames before m_fastStart, ahead of those in m_fast
     mutable QMutex m_fastMutex;
 
     std::atomic<long long> m_missed{0};

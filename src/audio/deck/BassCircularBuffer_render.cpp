@@ -43,7 +43,7 @@ long long BassCircularBuffer::getBuffer(float (*dst)[2], long long frames, bool 
     if (m_fastMutex.tryLock()) {
         if (m_fast && m_fastFilled && rp >= (long long)m_fastStart && rp < (long long)m_fastStart + m_fastCount) {
             const long long n = std::min(count, (long long)m_fastStart + m_fastCount - rp);
-            std::memcpy(dst, m_fast + (rp - (long long)m_fastStart) * 2, size_t(n) * 2 * sizeof(float));
+            std::memcpy(dst, m_fast + (rp - (long long)m_fastStart + m_fastLead) * 2, size_t(n) * 2 * sizeof(float));
             m_readPos.store(rp + n, std::memory_order_release);
             m_fastMutex.unlock();
             return n;
@@ -118,6 +118,40 @@ long long BassCircularBuffer::getBuffer(float (*dst)[2], long long frames, bool 
 
     m_readPos.store(rp + count, std::memory_order_release);
     return count;
+}
+
+long long BassCircularBuffer::peek(float (*dst)[2], long long from, long long frames) const
+{
+    if (!sourceOk() || m_stop.load(std::memory_order_relaxed) || !dst || frames <= 0 || from < 0 ||
+        from + frames > getFileLength())
+        return 0;
+    if (m_fastMutex.tryLock()) {
+        const long long lo = (long long)m_fastStart - m_fastLead, hi = (long long)m_fastStart + m_fastCount;
+        if (m_fast && m_fastFilled && from >= lo && from + frames <= hi) {
+            std::memcpy(dst, m_fast + (from - lo) * 2, size_t(frames) * 2 * sizeof(float));
+            m_fastMutex.unlock();
+            return frames;
+        }
+        m_fastMutex.unlock();
+    }
+    if (m_windowBase.load() < 0 || !m_windowMutex.tryLock())
+        return 0;
+    const long long base = m_windowBase.load();
+    long long copied = 0;
+    if (from >= base && from + frames - base <= kWindowFrames) {
+        const int a = int((from - base) / B), b = int((from + frames - 1 - base) / B);
+        bool ready = true;
+        for (int k = a; k <= b; ++k)
+            ready = ready && !m_blocks[k]->empty.load(std::memory_order_acquire);
+        while (ready && copied < frames) {
+            const long long at = from + copied - base;
+            const long long n = std::min(frames - copied, B - at % B);
+            std::memcpy(dst + copied, m_blocks[at / B]->frames + (at % B) * 2, size_t(n) * 2 * sizeof(float));
+            copied += n;
+        }
+    }
+    m_windowMutex.unlock();
+    return copied == frames ? frames : 0;
 }
 
 } // namespace dj::audio

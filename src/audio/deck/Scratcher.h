@@ -189,6 +189,8 @@ private:
                                 long long length, double now);
     bool resetForScratch(BassCircularBuffer* rb);
     int gatherForward(BassCircularBuffer* rb, int need, long long length, bool& giveUp);
+    void announceWrap(BassCircularBuffer* rb, long long length, bool backwards);
+    void checkWrap(long long fedBefore, int gathered);
     int gatherReverse(BassCircularBuffer* rb, int need, bool& giveUp);
     long long readWaiting(BassCircularBuffer* rb, float* dst, long long frames);
     void checkSyncMarks(BassCircularBuffer* rb, long long length);
@@ -207,6 +209,16 @@ private:
     std::atomic<double> m_loopAnchorTime{-1.0};
     unsigned long long m_loopStart = 0, m_loopEnd = 0; // last loop read (render thread)
     bool m_loopEasy = false;
+    // The stretcher hears of each wrap ahead (announceWrap), with the frames around the
+    // loop's start and after its end, so that no engine of its own is fed the join: the
+    // loop announced (render thread), and where the last gather wrapped (frames into
+    // it, -1 for none) and to which frame.
+    long long m_spliceStart = -1, m_spliceEnd = -1;
+    long long m_wrapIndex = -1, m_wrapTo = -1;
+    // A wrap is announced once the reading is this close to the loop's end, with this
+    // many frames after the end.
+    static constexpr long long kSpliceLeadFrames = 16384;
+    static constexpr int kSpliceOnwardFrames = 8192;
     // A loop left by leaveLoop, until the render thread has carried its reading on.
     std::atomic<bool> m_loopLeft{false};
     std::atomic<long long> m_leftStart{0}, m_leftEnd{0};

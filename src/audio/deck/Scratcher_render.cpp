@@ -25,6 +25,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -354,6 +355,8 @@ int Scratcher::gatherForward(BassCircularBuffer* rb, int need, long long length,
                 gathered += n;
                 if (r + n < loopEnd)
                     continue; // a short read: go on up to the loop end
+                if (m_wrapIndex < 0)
+                    m_wrapIndex = gathered, m_wrapTo = loopStart;
                 rb->setPosition(loopStart);
                 m_turnedGeneration.store(m_readGeneration, std::memory_order_release);
                 wrapped = true;
@@ -362,6 +365,8 @@ int Scratcher::gatherForward(BassCircularBuffer* rb, int need, long long length,
                 continue;
             }
             m_turnedGeneration.store(m_readGeneration, std::memory_order_release);
+            if (m_wrapIndex < 0)
+                m_wrapIndex = gathered, m_wrapTo = -1; // from past the end: never announced
             if (m_loopEasy) {
                 rb->setPosition(loopStart + (r - loopEnd) % (loopEnd - loopStart));
                 continue;
@@ -395,6 +400,70 @@ int Scratcher::gatherForward(BassCircularBuffer* rb, int need, long long length,
     if (gathered < need)
         return putBack();
     return int(gathered);
+}
+
+// A wrap ahead (the reading this close to the loop's end, forward, the loop long enough and
+// the track going on past it) is announced to the stretcher with the frames before and
+// from the loop's start (the fast buffer holds those) and after its end (the window, ahead
+// of the reading): frames it can take without waiting, or the announcement waits for the
+// next step. A wrap announced that will not come where announced (the loop moved or went,
+// the deck turned round) is called off while the input has not reached it.
+void Scratcher::announceWrap(BassCircularBuffer* rb, long long length, bool backwards)
+{
+    snd::dsp::TimeStretcher& st = *m_stretcher;
+    const long long fed = std::llround(m_fedFrames.load(std::memory_order_relaxed));
+    const long long r = rb->getPosition();
+    const long long start = (long long)std::min<unsigned long long>(m_loopStart, (unsigned long long)length);
+    const long long end = std::min<long long>((long long)std::min<unsigned long long>(m_loopEnd, LLONG_MAX), length);
+    long long at = -1;
+    if (loop() && !backwards && end - start > snd::dsp::TimeStretcher::kSpliceAfter && r < end &&
+        end - r <= kSpliceLeadFrames && end + kSpliceOnwardFrames <= length)
+        at = fed + (end - r);
+    const long long pending = st.splicePending();
+    if (pending >= 0 && fed < pending && (pending != at || start != m_spliceStart || end != m_spliceEnd)) {
+        st.cancelSplice();
+        m_spliceStart = m_spliceEnd = -1;
+    }
+    if (at < 0 || st.splicePending() == at || !st.canSplice(at))
+        return;
+    const int lead = int(std::min<long long>(start, snd::dsp::TimeStretcher::kSpliceRunIn));
+    const int into = lead + snd::dsp::TimeStretcher::kSpliceAfter, onward = kSpliceOnwardFrames;
+    if (m_inputSize < into + onward)
+        return;
+    float* inter = m_stretchIn.get();
+    if (rb->peek(frames(inter), start - lead, into) != into ||
+        rb->peek(frames(inter) + into, end, onward) != onward)
+        return;
+    float* planes = m_planes.get();
+    float* intoL = planes;
+    float* intoR = intoL + into;
+    float* onL = intoR + into;
+    float* onR = onL + onward;
+    for (int f = 0; f < into + onward; ++f) {
+        float* l = f < into ? intoL + f : onL + (f - into);
+        float* rr = f < into ? intoR + f : onR + (f - into);
+        *l = inter[2 * f];
+        *rr = inter[2 * f + 1];
+    }
+    const float* intoPlanes[2] = {intoL, intoR};
+    const float* onPlanes[2] = {onL, onR};
+    if (st.spliceAhead(at, intoPlanes, into, lead, onPlanes, onward) == 0) {
+        m_spliceStart = start;
+        m_spliceEnd = end;
+    }
+}
+
+// The gather just made covers the wrap announced: it has to have jumped there, to the
+// start announced, or the stretcher forgets it before it takes these frames in.
+void Scratcher::checkWrap(long long fedBefore, int gathered)
+{
+    const long long pending = m_stretcher->splicePending();
+    if (pending < 0 || pending <= fedBefore || pending > fedBefore + gathered)
+        return;
+    if (m_wrapIndex != pending - fedBefore || m_wrapTo != m_spliceStart) {
+        m_stretcher->cancelSplice();
+        m_spliceStart = m_spliceEnd = -1;
+    }
 }
 
 int Scratcher::gatherReverse(BassCircularBuffer* rb, int need, bool& giveUp)
@@ -438,6 +507,10 @@ void Scratcher::carryOnAfterLoop(BassCircularBuffer* rb, long long length)
         if (rb->setPosition(to)) {
             m_inputPos.store(double(to), std::memory_order_release);
             publishPosition(length);
+            // The stretcher's engine heard has the frames after the loop's end from the
+            // wrap's announcement: it goes on through them, and no second engine is heard.
+            if (start == m_spliceStart && end == m_spliceEnd)
+                m_stretcher->spliceCarriesOn(std::llround(m_fedFrames.load(std::memory_order_relaxed)));
         }
     }
 }
@@ -489,6 +562,8 @@ unsigned int Scratcher::writeStretched(BassCircularBuffer* rb, float* out, int c
         const float sf = std::clamp(pt != 0.0 ? float(1.0 / pt) : 10.0f, 0.1f, 10.0f);
         if (m_stretcher->setStretchPitchQFactor(sf, pf, false) != 0)
             m_factorRefusals.fetch_add(1, std::memory_order_release);
+        const bool backwards = speed < 0;
+        announceWrap(rb, length, backwards);
         const int need = std::min(m_stretcher->framesNeeded(), m_inputSize);
 
         checkSyncMarks(rb, length);
@@ -496,13 +571,14 @@ unsigned int Scratcher::writeStretched(BassCircularBuffer* rb, float* out, int c
         float* in = m_stretchIn.get();
         std::memset(in, 0, size_t(std::max(need, 0)) * 2 * sizeof(float));
         bool giveUp = false;
-        const bool backwards = speed < 0;
+        m_wrapIndex = m_wrapTo = -1;
         if (backwards)
             gatherReverse(rb, need, giveUp);
         else
             gatherForward(rb, need, length, giveUp);
         if (giveUp)
             return 0; // not decoded yet: the gathered frames were put back
+        checkWrap(std::llround(m_fedFrames.load(std::memory_order_relaxed)), std::max(need, 0));
         m_gatheredReverse = backwards;
         if (need > 0)
             m_fedFrames.store(m_fedFrames.load(std::memory_order_relaxed) + need, std::memory_order_relaxed);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -383,8 +384,6 @@ struct TimeStretcher::Impl {
     int cap = kUncapped;
     int fadeLen = 441;
 
-    std::unique_ptr<RubberBand::RubberBandStretcher> rb;
-
     float stretch = 1.f, pitch = 1.f;
 
     // The engine only stretches; its pitch scale stays 1. The pitch is shifted by
@@ -408,20 +407,40 @@ struct TimeStretcher::Impl {
     std::vector<float> hist; // ch planes of kHistoryFrames
     int64_t fed = 0;
 
-    // Stretched output queue, with the input advance each frame stands for.
-    std::vector<float> fifo; // ch planes of kFifoFrames
-    std::vector<float> fifoAdv;
-    int64_t fifoRead = 0, fifoWrite = 0;
+    // One engine, the input it is fed and the output it made. The stretcher hears one,
+    // `L`; the finer engines have a second, `next`, that takes over where the input
+    // jumps (a loop's end to its start) once announced (spliceAhead below).
+    struct Lane {
+        std::unique_ptr<RubberBand::RubberBandStretcher> rb;
+        // Stretched output queue, with the input advance each frame stands for.
+        std::vector<float> fifo; // ch planes of kFifoFrames
+        std::vector<float> fifoAdv;
+        int64_t fifoRead = 0, fifoWrite = 0;
+        int64_t feedPos = 0;              // next input frame the engine gets
+        int64_t silentBefore = INT64_MIN; // frames before this go to the engine as silence
+        int64_t discardLeft = 0;          // start delay still to drop from the engine's output
+        int64_t produced = 0;             // frames the engine gave since it was primed
+        double yield = 1.0;               // output per input frame it gave at its last feed
+        // How far the input its output stands for runs ahead of the time position (input
+        // frames): the cross-fade from the bypass lines the engine up with the bypass by
+        // the waveform, and on a held tone that can be a few periods off its delay.
+        double offset = 0.0;
+        // The finer engines' output keeps the input's level band by band.
+        LevelKeeper keeper;
+        // Input frames [bufFrom, bufTo) come from `buf` (ch planes of kSpliceFrames) instead
+        // of the history; the frames after it from the history again, or, without
+        // `histAfter`, as silence.
+        const float* buf = nullptr;
+        int64_t bufFrom = 0, bufTo = 0;
+        bool histAfter = true;
+    };
+    Lane L, next;
+    bool withNext = false; // `next` has an engine
 
     std::vector<float> scratch; // ch planes of kChunk
     std::vector<float*> scratchPtr;
 
     bool rbActive = false;   // the stretcher path produces output
-    int64_t rbFeedPos = 0;   // next input frame the stretcher gets
-    int64_t rbSilentBefore = INT64_MIN; // frames before this go to the stretcher as silence
-    int64_t discardLeft = 0; // start delay still to drop from the stretcher's output
-    int64_t rbProduced = 0;  // frames the stretcher gave since it was primed
-    double yield = 1.0;      // output per input frame the stretcher gave at its last feed
     // LeadIn: the bypass path is still heard while the stretcher, started at the frame
     // where the lead-in ends, gets its start fill a piece at a time; then the cross-fade.
     enum class Fade { None, LeadIn, ToStretch, ToBypass } fade = Fade::None;
@@ -435,9 +454,7 @@ struct TimeStretcher::Impl {
     std::vector<float> alignFixed, alignMoving; // ch planes of alignStride each
     int alignStride = 0;
 
-    // The finer engines' output keeps the input's level band by band.
-    bool keeping = false;
-    LevelKeeper keeper;
+    bool keeping = false;    // the lanes' level keepers work (the finer engines)
     int64_t heard = -1;      // next input frame the keeper's input meter takes (-1: none)
     double timePos = 0.0;
     int64_t shortfall = 0;
@@ -453,10 +470,11 @@ struct TimeStretcher::Impl {
     }
 
     float* histPlane(int c) { return hist.data() + size_t(c) * kHistoryFrames; }
-    float* fifoPlane(int c) { return fifo.data() + size_t(c) * kFifoFrames; }
+    float* fifoPlane(int c) { return L.fifo.data() + size_t(c) * kFifoFrames; }
     const float* histPlane(int c) const { return hist.data() + size_t(c) * kHistoryFrames; }
     int64_t histStart() const { return std::max<int64_t>(0, fed - kHistoryFrames); }
-    int64_t fifoSize() const { return fifoWrite - fifoRead; }
+    int64_t fifoSize() const { return L.fifoWrite - L.fifoRead; }
+    static int64_t fifoSize(const Lane& x) { return x.fifoWrite - x.fifoRead; }
 
     void init()
     {
@@ -521,17 +539,30 @@ struct TimeStretcher::Impl {
                     RB::OptionPhaseIndependent;
             break;
         }
-        rb = std::make_unique<RB>(size_t(std::lround(rate)), size_t(ch), std::make_shared<QuietLog>(), opts,
-                                  1.0, 1.0);
-        rb->setMaxProcessSize(kChunk);
+        keeping = engine != Engine::Faster;
+        withNext = withNext && lazy();
+        for (Lane* x : {&L, &next}) {
+            if (x == &next && !withNext)
+                break;
+            x->rb = std::make_unique<RB>(size_t(std::lround(rate)), size_t(ch), std::make_shared<QuietLog>(), opts,
+                                         1.0, 1.0);
+            x->rb->setMaxProcessSize(kChunk);
+            x->fifo.assign(size_t(ch) * kFifoFrames, 0.f);
+            x->fifoAdv.assign(kFifoFrames, 1.f);
+            if (keeping)
+                x->keeper.init(ch, rate);
+        }
+        if (withNext) {
+            into.assign(size_t(ch) * kSpliceFrames, 0.f);
+            onward.assign(size_t(ch) * kSpliceFrames, 0.f);
+        }
         hist.assign(size_t(ch) * kHistoryFrames, 0.f);
-        fifo.assign(size_t(ch) * kFifoFrames, 0.f);
-        fifoAdv.assign(kFifoFrames, 1.f);
         scratch.assign(size_t(ch) * kChunk, 0.f);
         scratchPtr.resize(ch);
         for (int c = 0; c < ch; ++c)
             scratchPtr[c] = scratch.data() + size_t(c) * kChunk;
         fadeLen = std::max(1, int(std::lround(rate * 0.01f)));
+        joinLen = std::max(1, int(std::lround(rate * 0.000181f)));
         raw.assign(size_t(ch) * kRawFrames, 0.f);
         srcPos.assign(kHistoryFrames, 0.0);
         kernel.assign(size_t(kHalfTaps) * kKernelRes + 2, 0.f);
@@ -552,9 +583,6 @@ struct TimeStretcher::Impl {
         alignStride = kAlignMax + 2 * kAlignFrames + fadeLen;
         alignFixed.assign(size_t(ch) * size_t(alignStride), 0.f);
         alignMoving.assign(size_t(ch) * size_t(alignStride), 0.f);
-        keeping = engine != Engine::Faster;
-        if (keeping)
-            keeper.init(ch, rate);
     }
 
     // Nothing to stretch: the bypass plays the (resampled) history.
@@ -640,50 +668,51 @@ struct TimeStretcher::Impl {
         return std::clamp(p, 0.0, double(rawFed));
     }
 
-    // Hands the factors to the stretcher, touching only what changed (setting a pitch
+    // Hands the factors to an engine, touching only what changed (setting a pitch
     // scale, even 1, can start the resampler, and each change makes Rubber Band
     // recompute its increments).
-    void applyRatios()
+    void applyRatios(Lane& x)
     {
-        if (rb->getTimeRatio() != double(rs))
-            rb->setTimeRatio(rs);
-        if (rb->getPitchScale() != 1.0)
-            rb->setPitchScale(1.0);
+        if (x.rb->getTimeRatio() != double(rs))
+            x.rb->setTimeRatio(rs);
+        if (x.rb->getPitchScale() != 1.0)
+            x.rb->setPitchScale(1.0);
     }
+    void applyRatios() { applyRatios(L); }
 
-    // Moves everything the stretcher has ready into the output queue.
-    void drain()
+    // Moves everything an engine has ready into its output queue.
+    void drain(Lane& x)
     {
         const float adv = 1.f / rs;
         for (;;) {
-            int avail = rb->available();
+            int avail = x.rb->available();
             if (avail <= 0)
                 break;
             int n = std::min(avail, kChunk);
-            size_t got = rb->retrieve(scratchPtr.data(), size_t(n));
+            size_t got = x.rb->retrieve(scratchPtr.data(), size_t(n));
             if (got == 0)
                 break;
-            rbProduced += int64_t(got);
+            x.produced += int64_t(got);
             size_t from = 0;
-            if (discardLeft > 0) {
-                size_t drop = size_t(std::min<int64_t>(discardLeft, int64_t(got)));
-                discardLeft -= int64_t(drop);
+            if (x.discardLeft > 0) {
+                size_t drop = size_t(std::min<int64_t>(x.discardLeft, int64_t(got)));
+                x.discardLeft -= int64_t(drop);
                 from = drop;
             }
             if (keeping && got > from) {
                 float* kept[kMaxChannels];
                 for (int c = 0; c < ch; ++c)
                     kept[c] = scratchPtr[c] + from;
-                keeper.output(kept, int(got - from));
+                x.keeper.output(kept, int(got - from));
             }
             for (size_t i = from; i < got; ++i) {
-                if (fifoSize() >= kFifoFrames)
+                if (fifoSize(x) >= kFifoFrames)
                     break; // cannot happen with the sizes above; drop rather than overwrite
-                size_t w = size_t(fifoWrite & (kFifoFrames - 1));
+                size_t w = size_t(x.fifoWrite & (kFifoFrames - 1));
                 for (int c = 0; c < ch; ++c)
-                    fifoPlane(c)[w] = scratchPtr[c][i];
-                fifoAdv[w] = adv;
-                ++fifoWrite;
+                    x.fifo[size_t(c) * kFifoFrames + w] = scratchPtr[c][i];
+                x.fifoAdv[w] = adv;
+                ++x.fifoWrite;
             }
         }
     }
@@ -693,39 +722,85 @@ struct TimeStretcher::Impl {
     // pitch best fed as much as there is.)
     bool lazy() const { return engine != Engine::Faster; }
 
-    // Feeds the input taken so far (up to `upTo`) to the stretcher, piece by piece from
-    // the history, until the output queue holds `target` frames. Frames before
-    // the start of the history (or before 0) are fed as silence. Feeding only what the
-    // output needs spreads the work evenly over the steps: the stretcher works a hop at a
-    // time, and a whole burst of input at once (after a reset, or after a step that asked
-    // for much) would run several hops in one step. At most `calls` pieces go in.
-    void feedFor(int64_t target, int64_t upTo, int calls = kUncapped)
+    // The input frame `pos` as an engine gets it: silence before its start, its buffer
+    // where it has one, else the history (silence where that does not reach).
+    float inputAt(const Lane& x, int c, int64_t pos) const
     {
-        const int64_t in0 = rbFeedPos, out0 = rbProduced;
+        if (pos < x.silentBefore)
+            return 0.f;
+        if (x.buf && pos >= x.bufFrom) {
+            if (pos < x.bufTo)
+                return x.buf[size_t(c) * kSpliceFrames + size_t(pos - x.bufFrom)];
+            if (!x.histAfter)
+                return 0.f;
+        }
+        return histAt(c, pos);
+    }
+
+    // The first input frame an engine cannot be fed yet: the history's end, unless its
+    // buffer carries it further.
+    int64_t reach(const Lane& x) const
+    {
+        if (!x.buf || (fed < x.bufFrom && x.silentBefore < x.bufFrom))
+            return fed;
+        if (!x.histAfter)
+            return std::numeric_limits<int64_t>::max() / 4;
+        return std::max(fed, x.bufTo);
+    }
+
+    // Feeds an engine its input (up to `upTo`), piece by piece, until its output queue
+    // holds `target` frames. Frames before the start of the history (or before 0) are
+    // fed as silence. Feeding only what the output needs spreads the work evenly over
+    // the steps: the engine works a hop at a time, and a whole burst of input at once
+    // (after a reset, or after a step that asked for much) would run several hops in
+    // one step. At most `calls` pieces go in; answers how many did.
+    int feedFor(Lane& x, int64_t target, int64_t upTo, int calls = kUncapped)
+    {
+        const int64_t in0 = x.feedPos, out0 = x.produced;
         // Only a feed into a full pipeline tells the current rate; the fill after a
         // reset gives little output for much input.
-        const bool steady = rb->getSamplesRequired() <= rb->getInputIncrement();
-        while (rbFeedPos < upTo && fifoSize() < target && calls-- > 0) {
+        const bool steady = x.rb->getSamplesRequired() <= x.rb->getInputIncrement();
+        int pieces = 0;
+        while (x.feedPos < upTo && fifoSize(x) < target && calls-- > 0) {
             // In real-time mode Rubber Band turns only about one chunk of each
             // process() call into output, so feed it in the pieces it asks for.
             const int64_t want = std::max<int64_t>(
-                1, int64_t(std::max(rb->getSamplesRequired(), rb->getInputIncrement())));
-            int n = int(std::min<int64_t>({int64_t(kChunk), upTo - rbFeedPos, want}));
-            const int64_t start = histStart();
-            for (int i = 0; i < n; ++i) {
-                int64_t pos = rbFeedPos + i;
-                bool have = pos >= start && pos >= rbSilentBefore && pos < fed;
-                size_t idx = size_t(pos & (kHistoryFrames - 1));
-                for (int c = 0; c < ch; ++c)
-                    scratchPtr[c][i] = have ? histPlane(c)[idx] : 0.f;
-            }
-            rb->process(scratchPtr.data(), size_t(n), false);
-            rbFeedPos += n;
-            drain();
+                1, int64_t(std::max(x.rb->getSamplesRequired(), x.rb->getInputIncrement())));
+            int n = int(std::min<int64_t>({int64_t(kChunk), upTo - x.feedPos, want}));
+            for (int c = 0; c < ch; ++c)
+                for (int i = 0; i < n; ++i)
+                    scratchPtr[c][i] = inputAt(x, c, x.feedPos + i);
+            x.rb->process(scratchPtr.data(), size_t(n), false);
+            x.feedPos += n;
+            ++pieces;
+            drain(x);
         }
-        const int64_t dIn = rbFeedPos - in0;
-        if (steady && dIn >= int64_t(rb->getInputIncrement()) && dIn > 0)
-            yield = double(rbProduced - out0) / double(dIn);
+        const int64_t dIn = x.feedPos - in0;
+        if (steady && dIn >= int64_t(x.rb->getInputIncrement()) && dIn > 0)
+            x.yield = double(x.produced - out0) / double(dIn);
+        return pieces;
+    }
+    int feedFor(int64_t target, int64_t upTo, int calls = kUncapped) { return feedFor(L, target, upTo, calls); }
+
+    // Restarts an engine so that its first output lines up with input frame `at`, fed
+    // from `from - pad` on (frames before `silentFrom` as silence); the output of the
+    // pad and of the input before `at` is dropped.
+    void primeLane(Lane& x, double at, int64_t from, int64_t silentFrom)
+    {
+        x.rb->reset();
+        applyRatios(x);
+        x.fifoRead = x.fifoWrite = 0;
+        const int64_t pad = int64_t(x.rb->getPreferredStartPad());
+        x.silentBefore = silentFrom;
+        x.discardLeft = int64_t(x.rb->getStartDelay()) + std::max<int64_t>(0, std::llround((at - double(from)) * double(rs)));
+        x.offset = 0.0;
+        x.feedPos = from - pad;
+        x.produced = 0;
+        x.yield = rs;
+        x.buf = nullptr;
+        x.histAfter = true;
+        if (keeping)
+            x.keeper.restart();
     }
 
     // Restarts the stretcher so that its first output lines up with input frame `at`.
@@ -739,26 +814,208 @@ struct TimeStretcher::Impl {
     // for about 20 ms; past that it holds every tone from its first hop on.)
     void prime(int64_t at, bool paced = false)
     {
-        rb->reset();
-        applyRatios();
-        fifoRead = fifoWrite = 0;
-        const int64_t pad = int64_t(rb->getPreferredStartPad());
+        dropSplice();
+        joinLeft = 0;
         const int64_t from = paced ? std::clamp<int64_t>(at - kRunInFrames, histStart(), at) : at;
-        rbSilentBefore = paced ? from : INT64_MIN;
-        discardLeft = int64_t(rb->getStartDelay()) + std::llround(double(at - from) * double(rs));
-        rbFeedPos = from - pad;
-        rbProduced = 0;
-        yield = rs;
+        primeLane(L, double(at), from, paced ? from : INT64_MIN);
         rbActive = true;
         heard = -1;
-        if (keeping)
-            keeper.restart();
         if (paced)
             return;
         // The start pad goes in at once (it gives no output of its own); what follows
         // waits until the output asks for it.
         feedFor(kFifoFrames, lazy() ? std::min(at, fed) : fed);
     }
+
+    // A jump in the input announced ahead (spliceAhead): at input frame `spliceAt` the
+    // frames stop following those before them (a loop's end to its start). A phase
+    // vocoder that meets such a join in its input makes a dip of it: its windows across
+    // the join hold a held tone twice, in two phases, and the short-window engine then
+    // resets the tone's phases against those it had made (9..14 dB for 5..20 ms at a
+    // jump of 30..330 degrees in a 1 kHz tone). So no engine is fed the join. `next`
+    // starts as a stretcher starts from the bypass, on a pad of silence and a run-in of
+    // the frames before the frame it jumps to (from `into`), fed one piece at a time in
+    // steps where the engine heard does no work, until its output reaches `spliceAt`
+    // (Priming, then Ready); the engine heard is fed the frames that follow where the
+    // jump leaves (`onward`) from `spliceAt` on, and the output switches to `next` at the
+    // frame that stands for `spliceAt`: a hard join of the stretched frames, as the
+    // bypass joins the input. Where `next` is not ready when the engine heard needs the
+    // frames past the jump, the jump is fed to that engine as it comes.
+    enum class Splice { None, Priming, Ready } splice = Splice::None;
+    int64_t spliceAt = 0;
+    int spliceLead = 0;      // frames of the run-in before spliceAt
+    bool nextFresh = false;  // `next` restarted for the jump
+    int onwardFrames = 0;
+    std::vector<float> into, onward; // ch planes of kSpliceFrames each
+    int sinceMainFed = 0, sinceNextFed = 0; // steps since each engine was last fed
+    int steadySteps = 0;                    // steps since the factors last changed
+    // The most frames of either side a jump takes; the run-in before the frame jumped
+    // to; the frames from that frame on that `next` runs through before it is heard (as
+    // many as it needs to be ready at any accepted stretch, and no more: the frames
+    // after come from the history, where the input has jumped); the frames after the
+    // jump's start the engine heard needs at least.
+    static constexpr int kSpliceFrames = 8192;
+    static constexpr int kSpliceRunIn = TimeStretcher::kSpliceRunIn;
+    static constexpr int kSpliceInto = TimeStretcher::kSpliceAfter;
+    static constexpr int kSpliceOnward = TimeStretcher::kSpliceAfter;
+    // `next` gets a piece at most every kSplicePace steps, and only two steps or more
+    // after the engine heard was fed (it works a hop every 512 output frames, four steps
+    // of 128): so the two never work in the same step, nor, at 256 frames a render call,
+    // in the same call. The jump must be announced this many steps ahead of the engine
+    // heard reaching it (`next` needs about eight pieces), with factors that have held
+    // for kSteadySteps.
+    static constexpr int kSplicePace = 4;
+    static constexpr int kSpliceLeadSteps = 48;
+    static constexpr int kSteadySteps = 8;
+
+    // Whether a jump at `at` can be taken now (see spliceAhead).
+    bool canSplice(int64_t at) const
+    {
+        if (!withNext || !rbActive || fade != Fade::None || alignPending || splice != Splice::None || joinLeft > 0)
+            return false;
+        if (steadySteps < kSteadySteps || !copying() || fed != rawFed || rs < 0.5f || rs > 2.f)
+            return false;
+        // the engine heard still runs on the buffer of the last jump
+        if (L.buf && L.feedPos < L.bufTo)
+            return false;
+        const double lead = double(at - L.feedPos) * double(rs) / double(step);
+        return lead >= kSpliceLeadSteps && at - fed < kHistoryFrames / 4;
+    }
+
+    int spliceAhead(int64_t at, const float* const* in, int inFrames, int inLead, const float* const* on, int onFrames)
+    {
+        if (!canSplice(at) || inLead < 0 || inLead > inFrames || inFrames - inLead < kSpliceInto ||
+            onFrames < kSpliceOnward)
+            return Refused;
+        for (int c = 0; c < ch; ++c)
+            if (!in[c] || !on[c])
+                return Refused;
+        const int lead = std::min(inLead, kSpliceRunIn);
+        const int count = lead + kSpliceInto;
+        onwardFrames = std::min(onFrames, kSpliceFrames);
+        for (int c = 0; c < ch; ++c) {
+            std::copy(in[c] + (inLead - lead), in[c] + (inLead - lead) + count, into.data() + size_t(c) * kSpliceFrames);
+            std::copy(on[c], on[c] + onwardFrames, onward.data() + size_t(c) * kSpliceFrames);
+        }
+        spliceAt = at;
+        spliceLead = lead;
+        splice = Splice::Priming;
+        nextFresh = false; // restarted in its first paced step (a reset costs some 50 us)
+        sinceNextFed = kSplicePace;
+        return Ok;
+    }
+
+    // Restarts `next` for the jump: its first frame stands for `spliceAt` itself; it is
+    // heard where the output of the engine heard reaches `spliceAt`, and goes on with that
+    // engine's offset to the time position.
+    void restartNext()
+    {
+        primeLane(next, double(spliceAt), spliceAt - spliceLead, spliceAt - spliceLead);
+        next.offset = L.offset;
+        next.buf = into.data();
+        next.bufFrom = spliceAt - spliceLead;
+        next.bufTo = spliceAt + kSpliceInto;
+        next.histAfter = true;
+        if (keeping) {
+            // what the engine heard has learnt of the levels (the sizes agree: no allocation)
+            next.keeper = L.keeper;
+            next.keeper.restart();
+        }
+        nextFresh = true;
+    }
+
+    // Forgets the jump (the callers see to the engine heard's buffer).
+    void dropSplice()
+    {
+        splice = Splice::None;
+    }
+
+    // The jump is called off while the engine heard has not gone past it.
+    void cancelSplice()
+    {
+        if (splice == Splice::None || L.feedPos > spliceAt)
+            return;
+        if (L.buf == onward.data())
+            L.buf = nullptr;
+        splice = Splice::None;
+    }
+
+    // The input from `from` on follows the frames the jump left, `onward` (the caller
+    // left its loop after its input had jumped): the engine heard goes on through them
+    // and the history from `from`, and `next` is not heard.
+    bool carryOn(int64_t from)
+    {
+        if (splice == Splice::None || from < spliceAt || from - spliceAt > onwardFrames ||
+            L.feedPos > spliceAt + onwardFrames)
+            return false;
+        L.buf = onward.data();
+        L.bufFrom = spliceAt;
+        L.bufTo = from;
+        L.histAfter = true;
+        splice = Splice::None;
+        return true;
+    }
+
+    // Once a step: `next` gets its piece when the pace allows, and once its output
+    // reaches the jump, the engine heard is fed the frames that follow where the jump
+    // leaves.
+    void primeNext(bool mainFed)
+    {
+        sinceMainFed = mainFed ? 0 : sinceMainFed + 1;
+        ++sinceNextFed;
+        if (splice != Splice::Priming)
+            return;
+        if (sinceMainFed >= 2 && sinceNextFed >= kSplicePace) {
+            if (!nextFresh) {
+                restartNext();
+                sinceNextFed = 0;
+            } else if (feedFor(next, step, reach(next), 1) > 0) {
+                sinceNextFed = 0;
+            }
+        }
+        if (nextFresh && next.discardLeft == 0 && fifoSize(next) >= step) {
+            splice = Splice::Ready;
+            L.buf = onward.data();
+            L.bufFrom = spliceAt;
+            L.bufTo = spliceAt + onwardFrames;
+            L.histAfter = false;
+        }
+    }
+
+    // Feeds the engine heard for the step; before `next` is ready it is not fed past the
+    // jump, and where it needs to be, the jump is given up.
+    int feedMain(int64_t target)
+    {
+        if (splice == Splice::Ready)
+            target += joinLen; // the join's fade, wherever in the step it falls
+        if (splice != Splice::Priming)
+            return feedFor(target, reach(L));
+        int pieces = feedFor(target, std::min(reach(L), spliceAt));
+        if (fifoSize() < target && L.feedPos >= spliceAt) {
+            splice = Splice::None;
+            pieces += feedFor(target, reach(L));
+        }
+        return pieces;
+    }
+
+    // The output reaches the jump: `next` is heard from here, and the engine left waits
+    // for the next jump. The engine left fades out under it over joinLen frames (its
+    // output past the jump stands for the frames after where the jump leaves), so that
+    // the two sides join without a step in the waveform: a hard switch leaves one where
+    // the two engines' tones meet in different phases (a tick; at 10 of 130 joins of a
+    // tone, a click to a detector), and a fade of 8 frames leaves none. Short, so that
+    // it costs a 5 ms frame at most 0.1 dB where the sides meet in opposite phase, and
+    // leaves a transient on the frame jumped to as it is (over 32 frames, the copy of a
+    // click the engine left has from after a loop's end thinned the one on the loop's
+    // first frame, in other phases, until a detector missed it).
+    void switchLanes()
+    {
+        std::swap(L, next);
+        splice = Splice::None;
+        joinLeft = joinLen;
+    }
+    int joinLen = 8;   // about 0.18 ms
+    int joinLeft = 0;  // frames of the join's fade still to do
 
     // Leaving the unity bypass, the finer engines first run through their start fill
     // (three or four hops of work before the first output frame): done in one step, it
@@ -797,10 +1054,13 @@ struct TimeStretcher::Impl {
         rpos = 0.0;
         bypassRead = 0;
         timePos = 0.0;
-        fifoRead = fifoWrite = 0;
+        L.fifoRead = L.fifoWrite = 0;
         fade = Fade::None;
         fadePos = 0;
         alignPending = false;
+        dropSplice();
+        L.buf = nullptr;
+        joinLeft = 0;
         if (unity()) {
             rbActive = false;
         } else {
@@ -812,13 +1072,31 @@ struct TimeStretcher::Impl {
     void applyFactors(float s, float p)
     {
         const bool wasUnity = unity();
+        const bool changed = s != stretch || p != pitch;
+        const bool newSpeed = double(p) != speed;
         stretch = s;
         pitch = p;
         speed = double(p);
         const bool nowUnity = unity();
         rs = nowUnity ? 1.f : float(double(s) * double(p));
-        if (keeping)
-            keeper.setFactors(rs, 1.0);
+        if (keeping) {
+            L.keeper.setFactors(rs, 1.0);
+            if (withNext)
+                next.keeper.setFactors(rs, 1.0);
+        }
+        if (changed) {
+            steadySteps = 0;
+            // `next`'s run-in was made at the ratio it started with: its output would not
+            // line up with the jump. Once it is ready, it follows the factors as the engine
+            // heard does; a new pitch resamples the history from here on, which its buffer
+            // does not hold.
+            if (splice == Splice::Priming || (newSpeed && fed < spliceAt))
+                cancelSplice();
+            else if (splice == Splice::Ready && newSpeed)
+                next.bufTo = std::max(next.bufFrom, std::min(next.bufTo, std::max(next.feedPos, fed)));
+        }
+        if (splice == Splice::Ready)
+            applyRatios(next);
         if (!rbActive) {
             if (!nowUnity && lazy()) {
                 startLeadIn();
@@ -919,7 +1197,7 @@ struct TimeStretcher::Impl {
     void copyQueue(float* to, int64_t from, int64_t n) const
     {
         for (int c = 0; c < ch; ++c) {
-            const float* f = fifo.data() + size_t(c) * kFifoFrames;
+            const float* f = L.fifo.data() + size_t(c) * kFifoFrames;
             for (int64_t i = 0; i < n; ++i)
                 to[size_t(c) * alignStride + size_t(i)] = f[size_t((from + i) & (kFifoFrames - 1))];
         }
@@ -941,10 +1219,11 @@ struct TimeStretcher::Impl {
         const int64_t span = std::min<int64_t>(bypassRead + kAlignFrames, fed - len) - lo;
         if (span < 0 || bypassRead < lo)
             return;
-        copyQueue(alignFixed.data(), fifoRead, len);
+        copyQueue(alignFixed.data(), L.fifoRead, len);
         copyHistory(alignMoving.data(), lo, span + len);
         bypassRead = lo + bestOffset(alignFixed.data(), alignMoving.data(), len, span, bypassRead - lo);
         timePos = double(bypassRead);
+        L.offset = 0.0;
     }
 
     // Reaching the stretcher after the lead-in: the stretched frames before the one that
@@ -954,13 +1233,18 @@ struct TimeStretcher::Impl {
         alignPending = false;
         const int64_t avail = fifoSize();
         const int len = int(std::min<int64_t>(fadeLen, std::min<int64_t>(avail, fed - bypassRead)));
+        // (started kAlignFrames early: the stretched frame at the queue's head stands for
+        // that much before the bypass)
+        L.offset = -double(kAlignFrames);
         if (len < 16)
             return;
         const int64_t span = std::min<int64_t>(avail - len, alignSpan());
         copyHistory(alignFixed.data(), bypassRead, len);
-        copyQueue(alignMoving.data(), fifoRead, span + len);
-        fifoRead += bestOffset(alignFixed.data(), alignMoving.data(), len, span,
-                               std::min<int64_t>(span, std::llround(kAlignFrames * rs)));
+        copyQueue(alignMoving.data(), L.fifoRead, span + len);
+        const int64_t nominal = std::llround(kAlignFrames * rs);
+        const int64_t drop = bestOffset(alignFixed.data(), alignMoving.data(), len, span, std::min<int64_t>(span, nominal));
+        L.fifoRead += drop;
+        L.offset = double(drop - nominal) / double(rs);
     }
 
     // The caller frames the next step needs: what makes the history frames it needs.
@@ -984,10 +1268,10 @@ struct TimeStretcher::Impl {
         if (rbActive) {
             // Output still missing for this step, counting the start delay that is
             // dropped from the stretcher's output before anything is heard.
-            const int64_t held = fifoSize() + int64_t(std::max(0, rb->available())) - discardLeft;
+            const int64_t held = fifoSize() + int64_t(std::max(0, L.rb->available())) - L.discardLeft;
             // Keep one nominal chunk of output in reserve beyond the step: Rubber Band's
             // output per chunk dips now and then (transients, drift correction).
-            const int64_t inc = std::max<int64_t>(1, int64_t(rb->getInputIncrement()));
+            const int64_t inc = std::max<int64_t>(1, int64_t(L.rb->getInputIncrement()));
             const int64_t reserve = int64_t(std::ceil(double(inc) * double(rs)));
             const int64_t want = fillTarget();
             if (held < want) {
@@ -998,24 +1282,30 @@ struct TimeStretcher::Impl {
                 // and the next steps ask for nothing.
                 const int64_t deficit = want + reserve - held;
                 const double rateNow = std::max(0.02 * double(rs),
-                                                std::min(double(rs), yield));
+                                                std::min(double(rs), L.yield));
                 const double perChunk = std::max(1.0, double(inc) * rateNow * 0.75);
                 const int64_t chunks = int64_t(std::ceil(double(deficit) / perChunk)) + 2;
                 // and never less than the input the deficit stands for at that rate
                 const int64_t atRate = int64_t(std::ceil(double(deficit) / (rateNow * 0.75)));
-                int64_t ask = int64_t(rb->getSamplesRequired()) + std::max(chunks * inc, atRate + 2 * inc);
+                int64_t ask = int64_t(L.rb->getSamplesRequired()) + std::max(chunks * inc, atRate + 2 * inc);
                 // Until the faster engines have given their first output, their pipelines
                 // are still filling and give less than the chunk count says; two start
                 // pads more covers that. (Asked for, not worked on: the short window's
                 // engine is fed only what its output needs.) The finer engine with its
                 // standard window asks for what it needs itself (getSamplesRequired).
-                if (rbProduced == 0 && engine != Engine::Finer)
-                    ask += 2 * int64_t(rb->getPreferredStartPad());
+                if (L.produced == 0 && engine != Engine::Finer)
+                    ask += 2 * int64_t(L.rb->getPreferredStartPad());
                 // What the history holds for the stretcher already counts.
                 // (Started ahead for a lead-in, the stretcher may wait for frames not
                 // taken yet: those count too.)
-                n = std::max<int64_t>(n, ask - (fed - rbFeedPos));
+                n = std::max<int64_t>(n, ask - (fed - L.feedPos));
             }
+            // Fed from a buffer past a jump, the engine needs no history there, but the
+            // input goes on as before: the history reaches as far as the engine has gone
+            // (the time position never passes the history's end, and the engine heard
+            // after the jump reads on from it).
+            if (L.buf)
+                n = std::max<int64_t>(n, L.feedPos - fed);
         }
         return n;
     }
@@ -1042,10 +1332,13 @@ struct TimeStretcher::Impl {
             for (paceCredit += step; paceCredit >= kPaceFrames; paceCredit -= kPaceFrames)
                 ++calls;
             // Fed up to the output the cross-fade needs at its start; the rest as usual.
-            feedFor(fillTarget() + int64_t(rb->getInputIncrement()), fed, calls);
+            feedFor(fillTarget() + int64_t(L.rb->getInputIncrement()), fed, calls);
         } else if (rbActive) {
-            feedFor(lazy() ? fillTarget() : kFifoFrames, fed);
+            const bool mainFed = feedMain(lazy() ? fillTarget() : kFifoFrames) > 0;
+            if (withNext)
+                primeNext(mainFed);
         }
+        steadySteps = std::min(steadySteps + 1, kSteadySteps);
 
         // 2. Hand out one step.
         for (int k = 0; k < step; ++k) {
@@ -1069,16 +1362,29 @@ struct TimeStretcher::Impl {
                 timePos = double(bypassRead);
                 continue;
             }
+            // The frame that stands for the jump's first frame comes from `next`.
+            if (splice == Splice::Ready &&
+                (fade == Fade::ToBypass ? double(bypassRead) : timePos + L.offset + 0.5 / double(rs)) >=
+                    double(spliceAt))
+                switchLanes();
             float adv = 0.f;
             bool haveS = fifoSize() > 0;
-            size_t r = size_t(fifoRead & (kFifoFrames - 1));
+            size_t r = size_t(L.fifoRead & (kFifoFrames - 1));
             if (haveS) {
-                adv = fifoAdv[r];
-                ++fifoRead;
+                adv = L.fifoAdv[r];
+                ++L.fifoRead;
             }
             if (fade == Fade::None) {
                 for (int c = 0; c < ch; ++c)
                     out[c][k] = haveS ? fifoPlane(c)[r] : 0.f;
+                if (joinLeft > 0 && fifoSize(next) > 0) {
+                    const float w = float(joinLeft) / float(joinLen + 1);
+                    const size_t q = size_t(next.fifoRead & (kFifoFrames - 1));
+                    for (int c = 0; c < ch; ++c)
+                        out[c][k] = out[c][k] * (1.f - w) + next.fifo[size_t(c) * kFifoFrames + q] * w;
+                    ++next.fifoRead;
+                    --joinLeft;
+                }
                 if (!haveS) {
                     ++shortfall;
                     adv = 1.f / rs;
@@ -1086,6 +1392,7 @@ struct TimeStretcher::Impl {
                 timePos += adv;
                 continue;
             }
+            joinLeft = 0;
             const float w = (float(fadePos) + 0.5f) / float(fadeLen);
             const float wS = fade == Fade::ToStretch ? w : 1.f - w;
             for (int c = 0; c < ch; ++c) {
@@ -1101,7 +1408,9 @@ struct TimeStretcher::Impl {
             if (++fadePos >= fadeLen) {
                 if (fade == Fade::ToBypass) {
                     rbActive = false;
-                    fifoRead = fifoWrite = 0;
+                    L.fifoRead = L.fifoWrite = 0;
+                    dropSplice();
+                    L.buf = nullptr;
                 }
                 fade = Fade::None;
                 fadePos = 0;
@@ -1126,16 +1435,26 @@ struct TimeStretcher::Impl {
         const int64_t now = std::clamp(int64_t(timePos), histStart(), fed);
         if (heard < 0 || heard > now || heard < histStart()) {
             heard = now;
-            keeper.restartInput();
+            L.keeper.restartInput();
             return;
         }
         while (heard < now) {
             const int64_t at = heard & (kHistoryFrames - 1);
-            const int n = int(std::min<int64_t>(now - heard, kHistoryFrames - at));
+            int n = int(std::min<int64_t>(now - heard, kHistoryFrames - at));
             const float* planes[kMaxChannels];
-            for (int c = 0; c < ch; ++c)
-                planes[c] = histPlane(c) + at;
-            keeper.input(planes, n);
+            if (L.buf && heard < L.bufTo && heard + n > L.bufFrom) {
+                // the input the engine heard was fed there is its buffer's
+                n = std::min(n, kChunk);
+                for (int c = 0; c < ch; ++c) {
+                    for (int i = 0; i < n; ++i)
+                        scratchPtr[c][i] = inputAt(L, c, heard + i);
+                    planes[c] = scratchPtr[c];
+                }
+            } else {
+                for (int c = 0; c < ch; ++c)
+                    planes[c] = histPlane(c) + at;
+            }
+            L.keeper.input(planes, n);
             heard += n;
         }
     }
@@ -1207,12 +1526,23 @@ int capFor(const TimeStretcher::Impl& shape)
 // then stays off until a caller really shifts the pitch.
 void warmUp(TimeStretcher::Impl& p)
 {
-    runCorners(p, {{0.5f, 1.f}, {2.f, 1.f}, {1.06f, 1.f}, {0.94f, 1.f}}, 4);
+    const std::vector<std::pair<float, float>> corners = {{0.5f, 1.f}, {2.f, 1.f}, {1.06f, 1.f}, {0.94f, 1.f}};
+    runCorners(p, corners, 4);
+    if (p.withNext) {
+        // the second engine as well
+        std::swap(p.L, p.next);
+        runCorners(p, corners, 4);
+        std::swap(p.L, p.next);
+    }
     p.applyFactors(1.f, 1.f);
     p.shortfall = 0;
     p.resetAll();
-    if (p.keeping)
-        p.keeper.init(p.ch, p.rate); // what it learnt of the warm-up's tones is forgotten
+    if (p.keeping) {
+        // what they learnt of the warm-up's tones is forgotten
+        p.L.keeper.init(p.ch, p.rate);
+        if (p.withNext)
+            p.next.keeper.init(p.ch, p.rate);
+    }
 }
 
 } // namespace
@@ -1232,6 +1562,7 @@ int TimeStretcher::create(std::unique_ptr<TimeStretcher>& out, int stepFrames, i
     impl->ch = channels;
     impl->rate = sampleRate;
     impl->engine = engine;
+    impl->withNext = true;
     impl->init();
     impl->cap = capFor(*impl);
     warmUp(*impl);
@@ -1269,6 +1600,22 @@ float TimeStretcher::stretchFactor() const { return d->stretch; }
 float TimeStretcher::pitchFactor() const { return d->pitch; }
 
 int TimeStretcher::framesNeeded() const { return d->need(); }
+
+bool TimeStretcher::canSplice(int64_t at) const { return d->canSplice(at); }
+
+int TimeStretcher::spliceAhead(int64_t at, const float* const* into, int intoFrames, int intoLead,
+                               const float* const* onward, int onwardFrames)
+{
+    if (!into || !onward)
+        return Refused;
+    return d->spliceAhead(at, into, intoFrames, intoLead, onward, onwardFrames);
+}
+
+int64_t TimeStretcher::splicePending() const { return d->splice == Impl::Splice::None ? -1 : d->spliceAt; }
+
+void TimeStretcher::cancelSplice() { d->cancelSplice(); }
+
+bool TimeStretcher::spliceCarriesOn(int64_t from) { return d->carryOn(from); }
 
 int TimeStretcher::process(const float* const* in, int frames, float* const* out)
 {

@@ -84,6 +84,39 @@ public:
     // frames or more than maxFramesNeeded() frames.
     int process(const float* const* in, int frames, float* const* out);
 
+    // Where the caller's input is about to jump (a loop's end to its start): the frame
+    // fed at input frame `at` (counted like timePos) does not follow the one fed before
+    // it. `into` holds `intoFrames` frames (planar) of the material the input jumps to,
+    // the first `intoLead` of them before the frame fed at `at`; `onward` holds
+    // `onwardFrames` frames of the material it leaves, from the frame that would have
+    // followed the one fed at `at - 1`. A finer engine stretching then runs a second
+    // engine of its own, unheard, through up to kSpliceRunIn frames before the jump's
+    // target and kSpliceAfter from it, one piece at a time in steps where the engine
+    // heard does no work, and switches its output to it at the frame that stands for
+    // `at`, while the engine heard goes on through `onward` until then: neither meets
+    // the jump (a phase vocoder that does dips a held tone there). 0 when taken. 2 when
+    // not, and the jump is stretched as it comes: the unity bypass or a cross-fade to or
+    // from it, the faster engine, a pitch shift, factors moved within the last 8 steps,
+    // a stretch outside 0.5..2, a jump pending, `at` fewer than about 48 steps of output
+    // ahead of the input the engine heard has, or fewer than kSpliceAfter frames on
+    // either side. Where the second engine is not ready when the engine heard reaches
+    // the jump, or the factors move before it is, it is given up. Copies what it takes.
+    static constexpr int kSpliceRunIn = 2048, kSpliceAfter = 4096;
+    int spliceAhead(int64_t at, const float* const* into, int intoFrames, int intoLead,
+                    const float* const* onward, int onwardFrames);
+    // Whether spliceAhead(at, ...) would be taken now (given enough frames).
+    bool canSplice(int64_t at) const;
+    // The input frame of the jump taken and not yet heard, or -1.
+    int64_t splicePending() const;
+    // The jump taken will not come where announced: until the input has reached it, it
+    // is forgotten.
+    void cancelSplice();
+    // The input fed from frame `from` on follows the material the jump taken leaves (the
+    // caller left its loop once its input had jumped): where the second engine is not
+    // heard yet and `onward` reaches `from`, the engine heard goes on through `onward`
+    // and then the input from `from`, and the jump is forgotten; true then.
+    bool spliceCarriesOn(int64_t from);
+
     int64_t timePos() const;
     int64_t framesBuffered() const;
 

@@ -139,6 +139,55 @@ TEST(RealTime, StretcherStepsAndTempoChangesDoNotAllocate)
     EXPECT_EQ(c.count(), 0);
 }
 
+// The deck's stretcher (its finer short-window engine) through a loop whose every jump is
+// announced ahead: the second engine's run-in, the switch, the roles changed, a jump
+// called off and a tempo change while one is pending.
+TEST(RealTime, StretcherJumpsAnnouncedAheadDoNotAllocate)
+{
+    std::unique_ptr<TimeStretcher> ts;
+    ASSERT_EQ(TimeStretcher::create(ts, 128, 2, kRate, TimeStretcher::Engine::FinerShort), 0);
+    Planar in(drumMix(124, 12.0, kRate));
+    const int64_t start = 44100, end = 44100 + 60000;
+    const int cap = ts->maxFramesNeeded(0.1f, 1.f);
+    std::vector<float> l(static_cast<size_t>(cap)), r(static_cast<size_t>(cap)), o0(128), o1(128), into(2 * 6144),
+        on(2 * 8192);
+    float* out[2] = {o0.data(), o1.data()};
+    int64_t read = 30000, fed = 0;
+    int taken = 0;
+    float pitch = 1.f;
+    ASSERT_EQ(ts->setStretchPitchQFactor(1.f / 0.95f, pitch), 0);
+    ts->reset();
+    Counting c;
+    for (int s = 0; s < 6 * 44100 / 128; ++s) {
+        const float stretch = s >= 1300 ? 1.f / 0.96f : 1.f / 0.95f;
+        ASSERT_EQ(ts->setStretchPitchQFactor(stretch, pitch), 0);
+        if (read < end && end - read <= 16384 && ts->splicePending() < 0 && ts->canSplice(fed + end - read)) {
+            for (int i = 0; i < 6144; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    into[size_t(ch * 6144 + i)] = in.data[size_t(ch)][size_t(start - 2048 + i)];
+            for (int i = 0; i < 8192; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    on[size_t(ch * 8192 + i)] = in.data[size_t(ch)][size_t(end + i)];
+            const float* ip[2] = {into.data(), into.data() + 6144};
+            const float* op[2] = {on.data(), on.data() + 8192};
+            if (ts->spliceAhead(fed + end - read, ip, 6144, 2048, op, 8192) == 0 && ++taken == 2)
+                ts->cancelSplice(); // and the loop stays: the jump is stretched as it comes
+        }
+        const int need = ts->framesNeeded();
+        for (int i = 0; i < need; ++i, ++read) {
+            if (read == end)
+                read = start;
+            l[size_t(i)] = in.data[0][size_t(read)];
+            r[size_t(i)] = in.data[1][size_t(read)];
+        }
+        fed += need;
+        const float* p[2] = {l.data(), r.data()};
+        ASSERT_EQ(ts->process(p, need, out), 0);
+    }
+    EXPECT_EQ(c.count(), 0);
+    EXPECT_GE(taken, 3);
+}
+
 TEST(RealTime, EqualiserDynamicsAndMeterDoNotAllocate)
 {
     std::unique_ptr<ParametricEq> eq;

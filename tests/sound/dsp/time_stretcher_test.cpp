@@ -525,6 +525,20 @@ TEST(TimeStretcher, DeckMovesThroughTheBypassNeverDipAHeldTone)
 
 namespace {
 
+// One step of a stereo stretcher on `n` frames of `l` and `r`, its output appended to
+// `out` interleaved.
+void processInto(TimeStretcher& ts, const float* l, const float* r, int n, std::vector<float>& out)
+{
+    std::vector<float> o0(kStep), o1(kStep);
+    const float* ip[2] = {l, r};
+    float* op[2] = {o0.data(), o1.data()};
+    EXPECT_EQ(ts.process(ip, n, op), 0);
+    for (int k = 0; k < kStep; ++k) {
+        out.push_back(o0[size_t(k)]);
+        out.push_back(o1[size_t(k)]);
+    }
+}
+
 // A key-locked start as a deck makes one: its stretcher, at unity until now, reset at
 // frame `from` of an interleaved stereo source and then set to `tempo`; `seconds` of
 // output, interleaved. The stretcher is the deck's, used again for every start.
@@ -535,7 +549,7 @@ std::vector<float> keyLockedStart(TimeStretcher& ts, const std::vector<float>& s
     EXPECT_EQ(ts.setStretchPitchQFactor(1.f, p), 0);
     ts.reset();
     EXPECT_EQ(ts.setStretchPitchQFactor(float(1.0 / tempo), p), 0);
-    std::vector<float> l(size_t(ts.maxFramesNeeded(0.1f, 1.f))), r(l.size()), o0(kStep), o1(kStep), out;
+    std::vector<float> l(size_t(ts.maxFramesNeeded(0.1f, 1.f))), r(l.size()), out;
     size_t at = from;
     for (int s = 0; s < int(seconds * kRate / kStep); ++s) {
         const int n = ts.framesNeeded();
@@ -544,13 +558,7 @@ std::vector<float> keyLockedStart(TimeStretcher& ts, const std::vector<float>& s
             l[size_t(i)] = have ? stereo[2 * at] : 0.f;
             r[size_t(i)] = have ? stereo[2 * at + 1] : 0.f;
         }
-        const float* ip[2] = {l.data(), r.data()};
-        float* op[2] = {o0.data(), o1.data()};
-        EXPECT_EQ(ts.process(ip, n, op), 0);
-        for (int k = 0; k < kStep; ++k) {
-            out.push_back(o0[size_t(k)]);
-            out.push_back(o1[size_t(k)]);
-        }
+        processInto(ts, l.data(), r.data(), n, out);
     }
     EXPECT_EQ(ts.shortfallFrames(), 0);
     return out;
@@ -656,4 +664,293 @@ TEST(TimeStretcher, KeyLockedStartsHoldTheToneAtEveryTempo)
             }
             EXPECT_GT(measured, 20);
         }
+}
+
+namespace {
+
+// A loop played through a stretcher as a key-locked deck plays it: the input runs from
+// `read` to the loop's end, then from its start again, turn after turn. With `announce`,
+// each jump is announced as the deck does, 16384 frames ahead, with the frames around the
+// loop's start and after its end. Interleaved stereo output; the frames fed and the time
+// position before each step.
+struct LoopPlay {
+    const std::vector<float>& src; // interleaved stereo
+    int64_t start, end;            // the loop, frames of the source
+    int64_t read;                  // next source frame
+    bool announce = true;
+    int64_t fed = 0;               // frames fed since the reset
+    int taken = 0;                 // jumps announced and taken
+    std::vector<float> out;
+    std::vector<int64_t> posAtStep;
+
+    float at(int64_t f, int c) const
+    {
+        return f >= 0 && 2 * f + c < int64_t(src.size()) ? src[size_t(2 * f + c)] : 0.f;
+    }
+
+    void announceJump(TimeStretcher& ts)
+    {
+        if (!announce || read >= end || end - read > 16384)
+            return;
+        const int64_t jump = fed + (end - read);
+        if (ts.splicePending() == jump || !ts.canSplice(jump))
+            return;
+        const int lead = TimeStretcher::kSpliceRunIn, after = TimeStretcher::kSpliceAfter, onward = 8192;
+        std::vector<float> into(2 * size_t(lead + after)), on(2 * size_t(onward));
+        for (int i = 0; i < lead + after; ++i)
+            for (int c = 0; c < 2; ++c)
+                into[size_t(c * (lead + after) + i)] = at(start - lead + i, c);
+        for (int i = 0; i < onward; ++i)
+            for (int c = 0; c < 2; ++c)
+                on[size_t(c * onward + i)] = at(end + i, c);
+        const float* ip[2] = {into.data(), into.data() + lead + after};
+        const float* op[2] = {on.data(), on.data() + onward};
+        if (ts.spliceAhead(jump, ip, lead + after, lead, op, onward) == 0)
+            ++taken;
+    }
+
+    void step(TimeStretcher& ts, float stretch)
+    {
+        float p = 1.f;
+        EXPECT_EQ(ts.setStretchPitchQFactor(stretch, p), 0);
+        announceJump(ts);
+        const int n = ts.framesNeeded();
+        std::vector<float> l(size_t(n) + 1), r(size_t(n) + 1);
+        for (int i = 0; i < n; ++i, ++read) {
+            if (read == end)
+                read = start;
+            l[size_t(i)] = at(read, 0);
+            r[size_t(i)] = at(read, 1);
+        }
+        fed += n;
+        posAtStep.push_back(ts.timePos());
+        processInto(ts, l.data(), r.data(), n, out);
+    }
+};
+
+// A key-locked deck's start: its stretcher, at unity until now, reset and set to `tempo`.
+void startStretched(TimeStretcher& ts, double tempo)
+{
+    float p = 1.f;
+    EXPECT_EQ(ts.setStretchPitchQFactor(1.f, p), 0);
+    ts.reset();
+    EXPECT_EQ(ts.setStretchPitchQFactor(float(1.0 / tempo), p), 0);
+}
+
+// The 5 ms frames of either channel of interleaved stereo that dip 1 dB under their
+// neighbours, as text ("" for none).
+std::string dipsOf(const std::vector<float>& stereo)
+{
+    namespace m = kt::measure;
+    std::string dips;
+    for (int c = 0; c < 2; ++c) {
+        const std::vector<double> x = m::channelOf(stereo, 2, c);
+        const m::FrameLevels l = m::frameLevels(x, m::clickOnsets(x), int(kRate));
+        for (size_t f : m::dippedFrames(l))
+            dips += " channel " + std::to_string(c) + " at " + std::to_string(f * 5) + " ms: " +
+                    std::to_string(l.db[f]) + " dB;";
+    }
+    return dips;
+}
+
+// The clicks of toneAndClicks(.., 120 BPM, 0.5 s) on a 1.3 s start looped from `start` to
+// `end` (frames): where each is heard in input frames from the start of the input, a
+// click counting where the whole of it is fed.
+std::vector<double> loopClicksDue(int64_t from, int64_t start, int64_t end, double seconds)
+{
+    std::vector<double> due;
+    for (int64_t read = from, idx = 0; idx < int64_t(seconds * kRate); ++read, ++idx) {
+        if (read == end)
+            read = start;
+        if (read >= 22050 && read % 22050 == 0 && read + kt::measure::kClickFrames <= end)
+            due.push_back(double(idx));
+    }
+    return due;
+}
+
+// The loop the program makes of four beats of the grid it finds for a 120 BPM click track
+// of 14 s (120.108 BPM): 1.502971 .. 3.501156 s, 80 frames shorter than the 2 s the tone
+// repeats in, ending 51 frames after a click.
+constexpr int64_t kLoopStart = 66281, kLoopEnd = 154401, kLoopFrom = 57330;
+
+} // namespace
+
+// A loop whose length does not fit the tone (every wrap joins the tone to itself with a
+// jump in phase), key-locked at the pitch fader's tempos, each jump announced as the deck
+// announces it: every jump is taken, no 5 ms frame of the tone dips 1 dB under its
+// neighbours in either channel, the first turn and the later ones, and each click is
+// heard where the input and the tempo put it (within 0.5 ms of where most are, which is
+// the stretcher's delay). The loops: the program's (a click ends 7 frames before its
+// end: the stretcher spreads a click over a few milliseconds, and where the loop's end
+// cuts that, as at some tempos farther off 1 with a single engine too, a detector finds
+// it early), and one 80 frames short of the tone's period with its ends between clicks.
+// Unannounced, the stretcher fed the join made a dip of 15..29 dB for 10..20 ms at most
+// wraps.
+TEST(TimeStretcher, LoopJumpsAnnouncedAheadKeepTheToneAndTheClickGrid)
+{
+    std::unique_ptr<TimeStretcher> ts;
+    ASSERT_EQ(TimeStretcher::create(ts, kStep, 2, kRate, TimeStretcher::Engine::FinerShort), 0);
+    namespace m = kt::measure;
+    const std::vector<float> tone = m::toneAndClicks(14, int(kRate), 120, 0.5);
+    struct Case {
+        int64_t start, end;
+        double tempo;
+    };
+    std::vector<Case> cases;
+    for (double tempo : {0.95, 0.97, 0.985})
+        cases.push_back({kLoopStart, kLoopEnd, tempo});
+    for (double tempo : {0.94, 0.97, 1.03, 1.06})
+        cases.push_back({kLoopStart + 5161, kLoopEnd + 5161, tempo});
+    for (const Case& c : cases)
+        for (int64_t from : {kLoopFrom, kLoopFrom + 17}) {
+            SCOPED_TRACE(testing::Message() << "loop " << c.start << " .. " << c.end << " at tempo " << c.tempo
+                                            << " from frame " << from);
+            startStretched(*ts, c.tempo);
+            LoopPlay play{tone, c.start, c.end, from, true, 0, 0, {}, {}};
+            const double seconds = 7.5;
+            for (int s = 0; s < int(seconds * kRate / kStep); ++s)
+                play.step(*ts, float(1.0 / c.tempo));
+            EXPECT_GE(play.taken, 3) << "every jump is taken";
+            EXPECT_EQ(dipsOf(play.out), "");
+            const std::vector<long long> onsets = m::clickOnsets(m::channelOf(play.out, 2, 0));
+            const std::vector<double> due = loopClicksDue(from, c.start, c.end, seconds * c.tempo);
+            ASSERT_GE(onsets.size(), 12u);
+            // each click against the nearest due, and against where most are
+            std::vector<double> off;
+            for (long long o : onsets) {
+                if (o < kRate)
+                    continue; // (the start: KeyLockedStartsHoldTheToneAtEveryTempo)
+                double best = 1e30;
+                for (double d : due)
+                    if (std::fabs(double(o) - d / c.tempo) < std::fabs(best))
+                        best = double(o) - d / c.tempo;
+                off.push_back(best);
+            }
+            std::vector<double> sorted = off;
+            std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+            for (size_t i = 0; i < off.size(); ++i)
+                EXPECT_NEAR(off[i], sorted[sorted.size() / 2], 0.0005 * kRate) << "click " << i << " after the first second";
+            EXPECT_EQ(ts->shortfallFrames(), 0);
+        }
+}
+
+// What the caller does while a jump is announced and not heard yet: whatever it does, no
+// second engine is heard where it should not be. Each case against the same play with
+// nothing announced (as the stretcher played before): where the jump is given up or
+// called off, the output is that play's; where the loop is left once the input has jumped,
+// the output is that of the input going straight on (the engine heard goes on through
+// the frames after the loop's end it was given); where the jump was taken, the tone does
+// not dip.
+TEST(TimeStretcher, AJumpAnnouncedThenOtherwiseNeverLetsTheSecondEngineBeHeardWrongly)
+{
+    namespace m = kt::measure;
+    const std::vector<float> tone = m::toneAndClicks(14, int(kRate), 120, 0.5);
+    enum class Then {
+        LoopLeftAhead,   // the loop goes before the input reaches its end: the input goes straight on
+        LoopLeftBehind,  // the loop is left once the input has jumped, before the jump is heard:
+                         // the input goes on past the loop's end (from where it is, plus the loop)
+        Seek,            // a reset, the input from elsewhere
+        TempoAhead,      // the tempo moves before the second engine is ready
+        TempoBehind,     // ... once the input has jumped
+        KeyOffAhead,     // the unity bypass (key lock off) before the second engine is ready
+        KeyOffBehind,    // ... once the input has jumped
+    };
+    struct Case {
+        Then then;
+        const char* what;
+        bool sameAsUnannounced; // else: taken, and no dip
+    };
+    const Case cases[] = {
+        {Then::LoopLeftAhead, "loop left ahead", true},   {Then::LoopLeftBehind, "loop left behind", true},
+        {Then::Seek, "seek", true},                       {Then::TempoAhead, "tempo ahead", true},
+        {Then::TempoBehind, "tempo behind", false},       {Then::KeyOffAhead, "key lock off ahead", true},
+        {Then::KeyOffBehind, "key lock off behind", false},
+    };
+    const double tempo = 0.95;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<float> outs[2];
+        int taken = 0;
+        for (int announced = 0; announced < 2; ++announced) {
+            // a new stretcher each time: what its level keeper learnt stays across a reset
+            std::unique_ptr<TimeStretcher> ts;
+            ASSERT_EQ(TimeStretcher::create(ts, kStep, 2, kRate, TimeStretcher::Engine::FinerShort), 0);
+            startStretched(*ts, tempo);
+            LoopPlay play{tone, kLoopStart, kLoopEnd, kLoopFrom, true, 0, 0, {}, {}};
+            play.announce = announced == 1;
+            if (!announced && c.then == Then::LoopLeftBehind)
+                play.end = 1 << 30; // straight on
+            float stretch = float(1.0 / tempo);
+            // The moment: ahead, 8 steps after the jump would be announced (the second
+            // engine needs some 32); behind, as soon as the input has jumped.
+            int64_t jumpAt = -1;
+            int announcedStep = -1;
+            bool done = false;
+            for (int s = 0; s < int(3.5 * kRate / kStep); ++s) {
+                const bool behind = c.then == Then::LoopLeftBehind || c.then == Then::TempoBehind ||
+                                    c.then == Then::KeyOffBehind;
+                if (announcedStep < 0 && play.read < kLoopEnd && kLoopEnd - play.read <= 16384) {
+                    announcedStep = s;
+                    jumpAt = play.fed + (kLoopEnd - play.read);
+                }
+                const bool now = !done && announcedStep >= 0 &&
+                                 (behind ? play.fed > jumpAt : s == announcedStep + 8);
+                if (now) {
+                    done = true;
+                    EXPECT_LT(ts->timePos(), jumpAt) << "the jump is not heard yet";
+                    if (!announced && c.then == Then::LoopLeftBehind) {
+                        EXPECT_GT(play.read, kLoopEnd) << "the input went straight on";
+                    }
+                    if (announced) {
+                        EXPECT_EQ(ts->splicePending(), jumpAt) << "taken";
+                    }
+                    switch (c.then) {
+                    case Then::LoopLeftAhead:
+                        play.end = 1 << 30;
+                        if (announced)
+                            ts->cancelSplice();
+                        break;
+                    case Then::LoopLeftBehind:
+                        // as the deck carries on: from where it reads plus the loop's length
+                        if (announced) {
+                            play.read += kLoopEnd - kLoopStart;
+                            play.end = 1 << 30;
+                            EXPECT_TRUE(ts->spliceCarriesOn(play.fed));
+                        }
+                        break;
+                    case Then::Seek:
+                        ts->reset();
+                        play.read = 22050 * 11 + 3000;
+                        play.end = 1 << 30;
+                        break;
+                    case Then::TempoAhead:
+                    case Then::TempoBehind:
+                        stretch = float(1.0 / 0.97);
+                        break;
+                    case Then::KeyOffAhead:
+                    case Then::KeyOffBehind:
+                        stretch = 1.f;
+                        break;
+                    }
+                    play.announce = false;
+                }
+                play.step(*ts, stretch);
+            }
+            ASSERT_TRUE(done);
+            outs[announced] = play.out;
+            taken = play.taken;
+            EXPECT_EQ(ts->shortfallFrames(), 0);
+        }
+        EXPECT_EQ(taken, 1);
+        if (c.sameAsUnannounced) {
+            double worst = 0;
+            size_t at = 0;
+            for (size_t i = 0; i < outs[0].size(); ++i)
+                if (std::fabs(outs[0][i] - outs[1][i]) > worst)
+                    worst = std::fabs(outs[0][i] - outs[1][i]), at = i / 2;
+            EXPECT_LT(worst, 1e-4) << "at output frame " << at;
+        } else {
+            EXPECT_EQ(dipsOf(outs[1]), "");
+        }
+    }
 }
