@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+
 namespace dj::dbase {
 
 namespace {
@@ -56,6 +58,31 @@ QString asideOf(const QString& target)
         if (!QFileInfo::exists(name))
             return name;
     }
+}
+
+// The two names stand for the same file on disk (the same device and inode).
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The target is, under any name, one of the library's own databases (the main one or a
+// volume's), which its connections hold open: putting a file in its place would leave
+// them writing into the file that was replaced, beside a write-ahead log that no longer
+// belongs to the file under its name.
+bool isLibraryDatabase(VPlaylistDatabase* library, const QString& target)
+{
+    const QMap<QString, unsigned> roots = library->databaseRoots();
+    for (auto it = roots.constBegin(); it != roots.constEnd(); ++it) {
+        const QString file = LibraryConnections::fileOf(it.key());
+        if (file == target || sameFile(file, target))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -107,6 +134,10 @@ library_tools settingsLibraryTools()
         QSqlDatabase* db = library->MainDatabasePtr();
         if (!db) {
             say(message, tr("The library database could not be opened."));
+            return false;
+        }
+        if (isLibraryDatabase(library, target)) {
+            say(message, tr("%1 is a library database in use; it is not replaced.").arg(target));
             return false;
         }
         // A consistent copy of the database as one transaction sees it, written beside the
