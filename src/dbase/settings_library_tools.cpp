@@ -152,6 +152,20 @@ library_tools settingsLibraryTools()
             return false;
         }
         q.finish();
+        // What SQLite keeps beside a database it was writing (a write-ahead log, a rollback
+        // journal of a write cut short) belongs to the file being replaced: left there, the
+        // next open would apply it to the copy and break it. It goes before the copy is put
+        // in place, never after, so no moment leaves the copy beside it.
+        for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+            const QString leftover = target + QLatin1String(suffix);
+            if (QFileInfo(leftover).isSymLink() || QFileInfo::exists(leftover)) {
+                if (!QFile::remove(leftover)) {
+                    say(message, tr("%1 could not be replaced.").arg(target));
+                    QFile::remove(aside);
+                    return false;
+                }
+            }
+        }
         if (std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(target).constData()) != 0) {
             say(message, tr("%1 could not be replaced.").arg(target));
             QFile::remove(aside);

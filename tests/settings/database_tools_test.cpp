@@ -178,6 +178,70 @@ TEST_F(DatabaseTools, ExportReplacesAFileTheUserAgreedToReplaceAndTellsAFailure)
     EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
 }
 
+// A database another run left in the middle of its writing keeps what it had not yet
+// written into itself beside it: a write-ahead log, or the journal of a write cut short.
+// The exported copy that replaces it is the library's, not what those files held.
+TEST_F(DatabaseTools, ExportOverADatabaseLeftMidWriteGivesTheLibrarysCopy)
+{
+    library->UpdateTracksToSave(makeTracks(0, 10));
+    ASSERT_TRUE(library->WaitForSaves(30000));
+    const struct {
+        const char* left;
+        const char* mode;
+        QStringList beside;
+    } cases[] = {
+        {"a write-ahead log", "WAL", {"-wal", "-shm"}},
+        {"the journal of a write cut short", "DELETE", {"-journal"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left);
+        const QString target = fixture.home() + QStringLiteral("/left %1.db").arg(c.mode);
+        {
+            // Another program's database, copied with what lies beside it while it writes:
+            // what a crash at that moment leaves.
+            const QString other = fixture.home() + QStringLiteral("/other %1.db").arg(c.mode);
+            const QString name = QUuid::createUuid().toString();
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+                db.setDatabaseName(other);
+                ASSERT_TRUE(db.open());
+                QSqlQuery q(db);
+                ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA journal_mode=%1").arg(c.mode)));
+                ASSERT_TRUE(q.exec("PRAGMA wal_autocheckpoint=0"));
+                ASSERT_TRUE(q.exec("PRAGMA cache_size=1"));
+                ASSERT_TRUE(q.exec("CREATE TABLE theirs (a, b)"));
+                ASSERT_TRUE(q.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                                   "INSERT INTO theirs SELECT i, hex(randomblob(100)) FROM n"));
+                ASSERT_TRUE(q.exec("BEGIN"));
+                ASSERT_TRUE(q.exec("UPDATE theirs SET b = hex(randomblob(150))"));
+                ASSERT_TRUE(q.exec("DELETE FROM theirs WHERE a % 2 = 0"));
+                if (QString(c.mode) == "WAL")
+                    ASSERT_TRUE(q.exec("COMMIT"));
+                for (const QString& suffix : QStringList{""} + c.beside) {
+                    QFile::remove(target + suffix);
+                    ASSERT_TRUE(QFile::copy(other + suffix, target + suffix)) << suffix.toStdString();
+                }
+                if (QString(c.mode) != "WAL")
+                    q.exec("ROLLBACK");
+                q.finish();
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        }
+        told.clear();
+        {
+            auto answer = answerExport(target);
+            page->ExportDatabase();
+        }
+        ASSERT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+        EXPECT_TRUE(told.first().contains("already exists"));
+        Copy copy(target);
+        EXPECT_EQ(copy.scalar("PRAGMA integrity_check").toString().toStdString(), "ok");
+        EXPECT_EQ(copy.scalar("SELECT count(*) FROM tracks").toInt(), 10);
+        EXPECT_EQ(copy.scalar("SELECT count(*) FROM sqlite_master WHERE name = 'theirs'").toInt(), 0);
+    }
+}
+
 // The library's own database chosen under another name (through a linked folder, or a hard
 // link to it) is the same file: nothing is copied and nothing is said. The library goes on
 // writing into it, and it opens afterwards with every row.
