@@ -42,7 +42,9 @@ bool sameFile(const QString& a, const QString& b)
 
 QColor settings_browser::intensified(const QColor& colour, float intensity)
 {
-    auto up = [intensity](int c) { return std::clamp(int(float(c) + float(c) * intensity), 0, 255); };
+    // Limited to 255 only: an intensity below -1 gives no colour (a component below 0),
+    // and the alternate rows then keep the table's own colour.
+    auto up = [intensity](int c) { return std::min(int(float(c) + float(c) * intensity), 255); };
     return QColor(up(colour.red()), up(colour.green()), up(colour.blue()));
 }
 
