@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+
 namespace dj::dbase {
 
 namespace {
@@ -56,6 +58,31 @@ QString asideOf(const QString& target)
         if (!QFileInfo::exists(name))
             return name;
     }
+}
+
+// The two names stand for the same file on disk (the same device and inode).
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The target is, under any name, one of the library's own databases (the main one or a
+// volume's), which its connections hold open: putting a file in its place would leave
+// them writing into the file that was replaced, beside a write-ahead log that no longer
+// belongs to the file under its name.
+bool isLibraryDatabase(VPlaylistDatabase* library, const QString& target)
+{
+    const QMap<QString, unsigned> roots = library->databaseRoots();
+    for (auto it = roots.constBegin(); it != roots.constEnd(); ++it) {
+        const QString file = LibraryConnections::fileOf(it.key());
+        if (file == target || sameFile(file, target))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -109,6 +136,10 @@ library_tools settingsLibraryTools()
             say(message, tr("The library database could not be opened."));
             return false;
         }
+        if (isLibraryDatabase(library, target)) {
+            say(message, tr("%1 is a library database in use; it is not replaced.").arg(target));
+            return false;
+        }
         // A consistent copy of the database as one transaction sees it, written beside the
         // target and then put in its place, so the target is the old file or the new one.
         const QString aside = asideOf(target);
@@ -121,6 +152,20 @@ library_tools settingsLibraryTools()
             return false;
         }
         q.finish();
+        // What SQLite keeps beside a database it was writing (a write-ahead log, a rollback
+        // journal of a write cut short) belongs to the file being replaced: left there, the
+        // next open would apply it to the copy and break it. It goes before the copy is put
+        // in place, never after, so no moment leaves the copy beside it.
+        for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+            const QString leftover = target + QLatin1String(suffix);
+            if (QFileInfo(leftover).isSymLink() || QFileInfo::exists(leftover)) {
+                if (!QFile::remove(leftover)) {
+                    say(message, tr("%1 could not be replaced.").arg(target));
+                    QFile::remove(aside);
+                    return false;
+                }
+            }
+        }
         if (std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(target).constData()) != 0) {
             say(message, tr("%1 could not be replaced.").arg(target));
             QFile::remove(aside);

@@ -9,6 +9,7 @@
 #include "settings/settings_styles.h"
 
 #include <QColorDialog>
+#include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -19,15 +20,31 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace dj {
 
 namespace {
 const char* const kDatabaseFilter = "KELVRA databases (*.db)";
+
+// The two names stand for the same file on disk: the same device and inode, however the
+// path is spelled (a linked folder, a hard link). Names that cannot be looked up are the
+// same only as text.
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+        return a == b;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
 } // namespace
 
 QColor settings_browser::intensified(const QColor& colour, float intensity)
 {
-    auto up = [intensity](int c) { return std::clamp(int(float(c) + float(c) * intensity), 0, 255); };
+    // Limited to 255 only: an intensity below -1 gives no colour (a component below 0),
+    // and the alternate rows then keep the table's own colour.
+    auto up = [intensity](int c) { return std::min(int(float(c) + float(c) * intensity), 255); };
     return QColor(up(colour.red()), up(colour.green()), up(colour.blue()));
 }
 
@@ -66,8 +83,8 @@ void settings_browser::ExportDatabase()
     const QString target = QFileDialog::getSaveFileName(this, tr("KELVRA"), get_user_directory(), tr(kDatabaseFilter));
     if (!target.endsWith(QLatin1String(".db")))
         return;
-    if (target == source)
-        return; // the library's own file is already there
+    if (sameFile(target, source))
+        return; // the library's own file, under this name or another: nothing to copy
     // A consistent copy of the database; the dialog asked before an existing file was
     // chosen, and the copy replaces it. A copy that fails is told.
     QString message;

@@ -117,6 +117,36 @@ TEST(ValueDialog, BoxesAndEditsWriteTheWorkingCopiesAtOnce)
     EXPECT_TRUE(dialog.outputText().contains(QStringLiteral("value=\"boost\"")));
 }
 
+// The output line shows the text the mapping file will hold, character for character: a
+// typed value that looks like markup is not drawn as formatting, a line break or a picture.
+TEST(ValueDialog, TheOutputLineShowsTypedMarkupAsTheTextToBeStored)
+{
+    UIActionEnum action = UI_play;
+    auto channel = UIChannelIdEnum(1);
+    control_value value;
+    value.kind = VALUE_string;
+    int conditions[4] = {-1, -1, -1, -1};
+    value_edit dialog(&action, &channel, &value, conditions);
+    const Ui_value_edit& f = *dialog.form();
+    for (const char* typed : {"<b>x</b>", "a<br>b", "<img src=\"picture.png\">"}) {
+        SCOPED_TRACE(typed);
+        f._valueStringLineEdit->setText(QString::fromLatin1(typed));
+        const QString stored = QStringLiteral("chann=1  action=play value=\"%1\"").arg(QLatin1String(typed));
+        ASSERT_EQ(dialog.outputText(), stored);
+        // As plain text the line is as wide and as high as its characters; drawn as markup
+        // it would not be.
+        QLabel asText;
+        asText.setFont(f._outputStringLabel->font());
+        asText.setTextFormat(Qt::PlainText);
+        asText.setText(stored);
+        QLabel asMarkup;
+        asMarkup.setFont(f._outputStringLabel->font());
+        asMarkup.setText(stored);
+        ASSERT_NE(asMarkup.sizeHint(), asText.sizeHint()) << "the case tells the two apart";
+        EXPECT_EQ(f._outputStringLabel->sizeHint(), asText.sizeHint());
+    }
+}
+
 // ---- control message editor
 
 struct Refusal {

@@ -317,6 +317,43 @@ TEST_F(Page, ImportTakesACopyAndDeleteNeverLeavesTheUsersFolder)
     EXPECT_TRUE(QFile::exists(user)) << "the box's escape button is Cancel";
 }
 
+// The mark of the mapping in use stays on that mapping's row when Delete removes a row
+// above it, and goes when the mapping in use itself is deleted.
+TEST_F(Page, DeleteKeepsTheInUseMarkOnTheMappingInUse)
+{
+    const QString above = rig.userFolder() + QStringLiteral("/a first.xml");
+    const QString below = rig.userFolder() + QStringLiteral("/z last.xml");
+    ASSERT_TRUE(mt::writeFile(above, mt::mappingFile(id, QStringLiteral("First"), QString(), QString())));
+    ASSERT_TRUE(mt::writeFile(below, mt::mappingFile(id, QStringLiteral("Last"), QString(), QString())));
+    showPage();
+    ASSERT_EQ(page->mappingList().size(), 4);
+    ASSERT_EQ(page->inUseRow(), rowOf(user));
+    ASSERT_LT(rowOf(above), rowOf(user));
+    rig.answer = [](QDialog& d) {
+        auto* box = qobject_cast<QMessageBox*>(&d);
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == QMessageBox::AcceptRole)
+                b->click();
+        return 0;
+    };
+    const auto inUsePath = [&] {
+        const int row = page->inUseRow();
+        return row < 0 || row >= page->mappingList().size() ? std::string() : QFileInfo(page->mappingList().at(row).path).fileName().toStdString();
+    };
+    const std::string inUse = QFileInfo(user).fileName().toStdString();
+    for (const QString& gone : {above, below}) {
+        SCOPED_TRACE(gone.toStdString());
+        select(gone);
+        page->on__btnDelete_pressed();
+        ASSERT_FALSE(QFile::exists(gone));
+        EXPECT_EQ(inUsePath(), inUse);
+    }
+    select(user);
+    page->on__btnDelete_pressed();
+    ASSERT_FALSE(QFile::exists(user));
+    EXPECT_EQ(page->inUseRow(), -1) << "no listed mapping is in use";
+}
+
 TEST_F(Page, WithTwoControllersTheOneChosenStaysListedAfterAnImport)
 {
     const QString port = QStringLiteral("KV Second Control");

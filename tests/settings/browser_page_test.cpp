@@ -220,6 +220,38 @@ TEST(BrowserPage, ThePreviewsStyleSheetsTakeTheHighlightColourAsStored)
     EXPECT_EQ(preview->styleSheet(), "QTableView {background:#222221;}");
 }
 
+// What the preview shows in its alternate rows: each component grown by the intensity and
+// limited to 255; below -1 the components fall under 0, which is no colour, so nothing is
+// painted over the table's own colour.
+TEST(BrowserPage, ThePreviewsAlternateRowsShowTheIntensifiedColour)
+{
+    const struct {
+        const char* intensity;
+        QColor alternate;
+    } cases[] = {
+        {"0", QColor("#222221")},
+        {"1", QColor(68, 68, 66)},
+        {"0.5", QColor(51, 51, 49)},
+        {"-1", QColor(0, 0, 0)},
+        {"-1.5", QColor("#222221")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.intensity);
+        st::Store fixture;
+        fixture.set(SETTINGS_BROWSER, "highlight-color", "#222221");
+        fixture.set(SETTINGS_BROWSER, "color-intensity", c.intensity);
+        settings_browser page;
+        page.open_settings();
+        auto* preview = page.findChild<QTableView*>("sampleTableView");
+        preview->resize(305, 79);
+        const QImage shown = preview->viewport()->grab().toImage();
+        const int x = preview->columnViewportPosition(0) + 4;
+        const auto middleOf = [&](int row) { return preview->rowViewportPosition(row) + preview->rowHeight(row) / 2; };
+        EXPECT_EQ(QColor(shown.pixel(x, middleOf(0))).name().toStdString(), "#222221");
+        EXPECT_EQ(QColor(shown.pixel(x, middleOf(1))).name().toStdString(), c.alternate.name().toStdString());
+    }
+}
+
 TEST(GenreEditor, TheTableKeepsNamesExactlyAndTheAddDialogRefusesNumbers)
 {
     GenreWidget table;

@@ -1,6 +1,6 @@
 // The browser page's database tools on a real library: Export makes a consistent copy
-// while the save thread writes and replaces a file the user agreed to replace; only a
-// failure is told; Clean asks first and leaves no track in memory or on disk; Check brings
+// while the save thread writes and replaces a file the user agreed to replace, but never a
+// database the library has open, under whatever name; only a failure is told; Clean asks first and leaves no track in memory or on disk; Check brings
 // the schema up to date without a word.
 
 #include "settings_support.h"
@@ -21,6 +21,9 @@
 #include <QSqlQuery>
 #include <QUuid>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace dj;
 using dj::dbase::VPlaylistDatabase;
@@ -47,6 +50,15 @@ private:
     QString m_name;
 };
 
+// The file a name stands for (device and inode), or {0, 0} when there is none.
+std::pair<quint64, quint64> fileId(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {0, 0};
+    return {quint64(st.st_dev), quint64(st.st_ino)};
+}
+
 class DatabaseTools : public ::testing::Test {
 protected:
     void SetUp() override
@@ -62,16 +74,23 @@ protected:
     void TearDown() override
     {
         page.reset();
-        library->WaitForSaves(30000);
-        library->Cleanup(nullptr, nullptr);
+        if (library)
+            closeLibrary();
         set_library_tools({});
         dbase::setVolumesRoot(QString());
     }
-    dbase::TrackList makeTracks(int from, int count)
+    // Ends the library as the program's exit does: every connection is closed.
+    void closeLibrary()
+    {
+        library->WaitForSaves(30000);
+        library->Cleanup(nullptr, nullptr);
+        library = nullptr;
+    }
+    dbase::TrackList makeTracks(int from, int count, const QString& folder = QString())
     {
         dbase::TrackList tracks;
         for (int i = from; i < from + count; ++i) {
-            const QString path = music + QStringLiteral("/track %1.mp3").arg(i);
+            const QString path = (folder.isEmpty() ? music : folder) + QStringLiteral("/track %1.mp3").arg(i);
             dbase::TrackPtr t(new dbase::Track(QFileInfo(path), false, false));
             t->columns[dbase::Title] = QStringLiteral("Title %1").arg(i);
             t->columns[dbase::Genre] = "House";
@@ -157,6 +176,158 @@ TEST_F(DatabaseTools, ExportReplacesAFileTheUserAgreedToReplaceAndTellsAFailure)
         EXPECT_FALSE(QFileInfo::exists(fixture.home() + name)) << name;
     }
     EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
+}
+
+// A database another run left in the middle of its writing keeps what it had not yet
+// written into itself beside it: a write-ahead log, or the journal of a write cut short.
+// The exported copy that replaces it is the library's, not what those files held.
+TEST_F(DatabaseTools, ExportOverADatabaseLeftMidWriteGivesTheLibrarysCopy)
+{
+    library->UpdateTracksToSave(makeTracks(0, 10));
+    ASSERT_TRUE(library->WaitForSaves(30000));
+    const struct {
+        const char* left;
+        const char* mode;
+        QStringList beside;
+    } cases[] = {
+        {"a write-ahead log", "WAL", {"-wal", "-shm"}},
+        {"the journal of a write cut short", "DELETE", {"-journal"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left);
+        const QString target = fixture.home() + QStringLiteral("/left %1.db").arg(c.mode);
+        {
+            // Another program's database, copied with what lies beside it while it writes:
+            // what a crash at that moment leaves.
+            const QString other = fixture.home() + QStringLiteral("/other %1.db").arg(c.mode);
+            const QString name = QUuid::createUuid().toString();
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+                db.setDatabaseName(other);
+                ASSERT_TRUE(db.open());
+                QSqlQuery q(db);
+                ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA journal_mode=%1").arg(c.mode)));
+                ASSERT_TRUE(q.exec("PRAGMA wal_autocheckpoint=0"));
+                ASSERT_TRUE(q.exec("PRAGMA cache_size=1"));
+                ASSERT_TRUE(q.exec("CREATE TABLE theirs (a, b)"));
+                ASSERT_TRUE(q.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                                   "INSERT INTO theirs SELECT i, hex(randomblob(100)) FROM n"));
+                ASSERT_TRUE(q.exec("BEGIN"));
+                ASSERT_TRUE(q.exec("UPDATE theirs SET b = hex(randomblob(150))"));
+                ASSERT_TRUE(q.exec("DELETE FROM theirs WHERE a % 2 = 0"));
+                if (QString(c.mode) == "WAL")
+                    ASSERT_TRUE(q.exec("COMMIT"));
+                for (const QString& suffix : QStringList{""} + c.beside) {
+                    QFile::remove(target + suffix);
+                    ASSERT_TRUE(QFile::copy(other + suffix, target + suffix)) << suffix.toStdString();
+                }
+                if (QString(c.mode) != "WAL")
+                    q.exec("ROLLBACK");
+                q.finish();
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        }
+        told.clear();
+        {
+            auto answer = answerExport(target);
+            page->ExportDatabase();
+        }
+        ASSERT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+        EXPECT_TRUE(told.first().contains("already exists"));
+        Copy copy(target);
+        EXPECT_EQ(copy.scalar("PRAGMA integrity_check").toString().toStdString(), "ok");
+        EXPECT_EQ(copy.scalar("SELECT count(*) FROM tracks").toInt(), 10);
+        EXPECT_EQ(copy.scalar("SELECT count(*) FROM sqlite_master WHERE name = 'theirs'").toInt(), 0);
+    }
+}
+
+// The library's own database chosen under another name (through a linked folder, or a hard
+// link to it) is the same file: nothing is copied and nothing is said. The library goes on
+// writing into it, and it opens afterwards with every row.
+TEST_F(DatabaseTools, ExportOntoTheLibrarysOwnFileUnderAnotherNameCopiesNothing)
+{
+    library->UpdateTracksToSave(makeTracks(0, 40));
+    ASSERT_TRUE(library->WaitForSaves(30000));
+    const QString own = library->GetDatabasePath();
+    const QFileInfo ownInfo(own);
+    const auto ownId = fileId(own);
+    ASSERT_NE(ownId.second, 0u);
+    const QString linkedFolder = fixture.home() + "/linked library";
+    ASSERT_TRUE(QFile::link(ownInfo.absolutePath(), linkedFolder));
+    const QString hardLink = fixture.home() + "/hard link.db";
+    ASSERT_EQ(::link(QFile::encodeName(own).constData(), QFile::encodeName(hardLink).constData()), 0);
+
+    const struct {
+        const char* road;
+        QString target;
+    } cases[] = {
+        {"through a linked folder", linkedFolder + "/" + ownInfo.fileName()},
+        {"a hard link", hardLink},
+    };
+    int rows = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.road);
+        told.clear();
+        {
+            auto answer = answerExport(c.target);
+            page->ExportDatabase();
+        }
+        ASSERT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+        EXPECT_TRUE(told.first().contains("already exists")) << "only the dialog's own question";
+        EXPECT_EQ(fileId(own), ownId) << "the library's file was not replaced";
+        EXPECT_EQ(fileId(c.target), ownId) << "nothing was copied";
+        EXPECT_TRUE(QDir(ownInfo.absolutePath()).entryList({"*.tmp"}).isEmpty()) << "nothing left aside";
+        // The library writes on after the export, from the save thread and through the
+        // connection the window's thread holds open.
+        library->UpdateTracksToSave(makeTracks(rows, 25));
+        ASSERT_TRUE(library->WaitForSaves(30000));
+        for (const dbase::TrackPtr& t : makeTracks(rows + 25, 25))
+            library->SaveTrackToDB(t);
+        rows += 50;
+    }
+    closeLibrary();
+    Copy reopened(own);
+    EXPECT_EQ(reopened.scalar("PRAGMA integrity_check").toString(), "ok");
+    EXPECT_EQ(reopened.scalar("SELECT count(*) FROM tracks").toInt(), rows);
+}
+
+// A removable volume's own database is open while the volume is mounted: an Export onto it
+// replaces nothing and is told, and the volume's database keeps its rows.
+TEST_F(DatabaseTools, ExportOntoAnOpenVolumeDatabaseReplacesNothingAndIsTold)
+{
+    library->UpdateTracksToSave(makeTracks(0, 30));
+    ASSERT_TRUE(library->WaitForSaves(30000));
+    const QString volume = fixture.home() + "/volumes/Stick/";
+    QDir().mkpath(volume + "Music");
+    library->UpdateDataBaseMap().waitForFinished();
+    ASSERT_TRUE(library->databaseRoots().contains(volume));
+    library->UpdateTracksToSave(makeTracks(0, 5, volume + "Music"));
+    ASSERT_TRUE(library->WaitForSaves(30000));
+    const QString onVolume = volume + "KELVRA.db";
+    const auto volumeId = fileId(onVolume);
+    ASSERT_NE(volumeId.second, 0u);
+
+    const QString linkedVolume = fixture.home() + "/linked stick";
+    ASSERT_TRUE(QFile::link(volume, linkedVolume));
+    for (const QString& target : {onVolume, linkedVolume + "/KELVRA.db"}) {
+        SCOPED_TRACE(target.toStdString());
+        told.clear();
+        {
+            auto answer = answerExport(target);
+            page->ExportDatabase();
+        }
+        EXPECT_EQ(told.size(), 2) << told.join(" | ").toStdString();
+        EXPECT_TRUE(told.first().contains("already exists"));
+        EXPECT_TRUE(told.last().contains("could not be exported")) << told.last().toStdString();
+        EXPECT_EQ(fileId(onVolume), volumeId) << "the volume's database was not replaced";
+        EXPECT_TRUE(QDir(volume).entryList({"*.tmp"}).isEmpty()) << "nothing left aside";
+    }
+    library->UpdateTracksToSave(makeTracks(5, 5, volume + "Music"));
+    closeLibrary();
+    Copy reopened(onVolume);
+    EXPECT_EQ(reopened.scalar("PRAGMA integrity_check").toString(), "ok");
+    EXPECT_EQ(reopened.scalar("SELECT count(*) FROM tracks").toInt(), 10);
 }
 
 TEST_F(DatabaseTools, CleanAsksFirstThenEmptiesTheLibraryInMemoryAndOnDisk)
