@@ -181,6 +181,7 @@ bool samePath(const QString& source, const QString& target)
     return QDir::cleanPath(a.absoluteFilePath()) == QDir::cleanPath(b.absoluteFilePath());
 }
 
+
 // Puts a copy of source beside target under a temporary name, then renames it over the
 // target, so that the target is either the old or the new file at every moment.
 bool replaceWithCopy(const QString& source, const QString& target)
@@ -458,6 +459,17 @@ bool FileUtils::writeFileAtomically(const QString& path, const QByteArray& data)
         return false;
     }
     return file.commit();
+}
+
+bool FileUtils::sameFile(const QString& a, const QString& b)
+{
+    if (a == b)
+        return true;
+    struct stat sa {};
+    struct stat sb {};
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 bool FileUtils::copyFiles(const QStringList& sources, const QString& folder)

@@ -43,6 +43,9 @@ public:
     // Move or copy files into a folder; goes on after a failure, true when all succeeded.
     static bool moveFiles(const QStringList& sources, const QString& folder);
     static bool copyFiles(const QStringList& sources, const QString& folder);
+    // The two names stand for one file on disk: the same text, or the same device and inode
+    // however the path is spelled (a linked folder, a hard link, a bind mount).
+    static bool sameFile(const QString& a, const QString& b);
     // Replaces a file's content so that a crash or a full disk leaves the old content or the
     // new, never a part of it. False when the new content could not be written.
     static bool writeFileAtomically(const QString& path, const QByteArray& data);

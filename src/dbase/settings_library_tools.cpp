@@ -2,6 +2,8 @@
 
 #include "dbase/VPlaylistDatabase.h"
 
+#include "app/FileUtils.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -10,8 +12,6 @@
 #include <QSqlQuery>
 
 #include <cstdio>
-
-#include <sys/stat.h>
 
 namespace dj::dbase {
 
@@ -60,16 +60,6 @@ QString asideOf(const QString& target)
     }
 }
 
-// The two names stand for the same file on disk (the same device and inode).
-bool sameFile(const QString& a, const QString& b)
-{
-    struct stat sa {};
-    struct stat sb {};
-    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
-        return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 // The target is, under any name, one of the library's own databases (the main one or a
 // volume's), which its connections hold open: putting a file in its place would leave
 // them writing into the file that was replaced, beside a write-ahead log that no longer
@@ -79,7 +69,7 @@ bool isLibraryDatabase(VPlaylistDatabase* library, const QString& target)
     const QMap<QString, unsigned> roots = library->databaseRoots();
     for (auto it = roots.constBegin(); it != roots.constEnd(); ++it) {
         const QString file = LibraryConnections::fileOf(it.key());
-        if (file == target || sameFile(file, target))
+        if (FileUtils::sameFile(file, target))
             return true;
     }
     return false;

@@ -9,7 +9,6 @@
 #include "settings/settings_styles.h"
 
 #include <QColorDialog>
-#include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -20,24 +19,10 @@
 
 #include <algorithm>
 
-#include <sys/stat.h>
-
 namespace dj {
 
 namespace {
 const char* const kDatabaseFilter = "KELVRA databases (*.db)";
-
-// The two names stand for the same file on disk: the same device and inode, however the
-// path is spelled (a linked folder, a hard link). Names that cannot be looked up are the
-// same only as text.
-bool sameFile(const QString& a, const QString& b)
-{
-    struct stat sa {};
-    struct stat sb {};
-    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
-        return a == b;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
 } // namespace
 
 QColor settings_browser::intensified(const QColor& colour, float intensity)
@@ -83,7 +68,7 @@ void settings_browser::ExportDatabase()
     const QString target = QFileDialog::getSaveFileName(this, tr("KELVRA"), get_user_directory(), tr(kDatabaseFilter));
     if (!target.endsWith(QLatin1String(".db")))
         return;
-    if (sameFile(target, source))
+    if (FileUtils::sameFile(target, source))
         return; // the library's own file, under this name or another: nothing to copy
     // A consistent copy of the database; the dialog asked before an existing file was
     // chosen, and the copy replaces it. A copy that fails is told.
