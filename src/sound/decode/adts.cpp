@@ -111,17 +111,21 @@ public:
 
     void setFixed(uint32_t fixed) { fixed_ = fixed; }
 
-    // A header of this stream whose length leads to another one, or to the file's end.
-    bool confirmedAt(int64_t pos, Header* h)
+    // A header that its length links to the next: the header there agrees with it (the same
+    // fields: frames of this stream, or a run of frames whose headers are damaged alike), or
+    // this one is of the stream; at the file's end, a header of the stream. Bytes inside a
+    // frame that look like a header rarely agree with what their length leads to.
+    bool linkedAt(int64_t pos, Header* h)
     {
-        if (!validAt(pos, h)) return false;
+        if (!headerAt(pos, h)) return false;
         const int64_t end = pos + h->length;
+        if (end == w_.size()) return h->fixed == fixed_;
         Header next;
-        return end == w_.size() || (end < w_.size() && validAt(end, &next));
+        return end < w_.size() && headerAt(end, &next) && (h->fixed == fixed_ || next.fixed == h->fixed);
     }
 
-    // The first confirmed header in [from, to), or -1.
-    int64_t nextConfirmed(int64_t from, int64_t to)
+    // The first linked header in [from, to), or -1.
+    int64_t nextLinked(int64_t from, int64_t to)
     {
         to = std::min(to, w_.size());
         for (int64_t pos = from; pos < to;) {
@@ -135,64 +139,42 @@ public:
             }
             pos += static_cast<const uint8_t*>(ff) - b;
             Header h;
-            if (confirmedAt(pos, &h)) return pos;
+            if (linkedAt(pos, &h)) return pos;
             ++pos;
         }
         return -1;
     }
 
-    // The first frame of the stream: a header followed by two more of the same stream, or
-    // by the file's end. Sets the stream's fixed fields; with `wanted`, only a header with
-    // those fields starts the stream.
-    int64_t first(int64_t from, Header* h, const uint32_t* wanted = nullptr)
+    // The stream's fields, from `from` on: those most frames of the file share, counting
+    // each frame whose length leads to another header (whatever its fields), and the last of
+    // such a chain where its length reaches the file's end. The file is walked along these
+    // chains, and byte by byte where one breaks. A header only its length reaching the end
+    // confirms decides only where no chain is found (a file of one frame). At equal counts,
+    // the fields met first. `*at` is the first counted frame of those fields. False when the
+    // file holds no chain of three headers and none that reaches its end (or, of two, that
+    // the file's end cuts).
+    bool streamFields(int64_t from, uint32_t* fixed, int64_t* at)
     {
-        for (int64_t pos = from; pos + 7 <= w_.size(); ++pos) {
-            int have = 0;
-            const uint8_t* b = w_.at(pos, 7, &have);
-            if (!b || have < 7) return -1;
-            if (b[0] != 0xFF || !parseHeader(b, h)) continue;
-            if (wanted && h->fixed != *wanted) continue;
-            fixed_ = h->fixed;
-            int64_t at = pos;
-            Header cur = *h;
-            bool ok = true;
-            for (int k = 0; k < 2 && ok; ++k) {
-                at += cur.length;
-                if (at >= w_.size()) break;
-                ok = validAt(at, &cur);
-            }
-            if (ok) return pos;
-        }
-        return -1;
-    }
-
-    // The fixed fields most frames of the file share, from `from` on: the file is walked
-    // from frame to frame by each header's length, a run starting where two headers with
-    // the same fields follow each other. False when no such run is found. The file's
-    // frames decide, not its first ones: a few frames that agree with each other (a short
-    // jingle of another rate, a damage that hit several headers alike) are outvoted.
-    bool mostCommonFixed(int64_t from, uint32_t* fixed)
-    {
+        // Every set of fields a header can hold: version and checksum flag (1 bit each),
+        // profile (2), rate index (4) and channels (3).
+        constexpr size_t kKinds = 2048;
         struct Count {
-            uint32_t fixed;
-            int64_t frames;
+            int64_t frames = 0;
+            int64_t first = -1;
         };
-        // A noisy file can show many sets of fields; past this many, new ones go uncounted.
-        constexpr size_t kMaxKinds = 64;
-        std::vector<Count> counts;
-        auto count = [&](uint32_t f) {
-            for (Count& c : counts)
-                if (c.fixed == f) {
-                    ++c.frames;
-                    return;
-                }
-            if (counts.size() < kMaxKinds) counts.push_back({f, 1});
+        std::vector<Count> chained(kKinds), alone(kKinds);
+        auto kind = [](uint32_t f) {
+            return size_t((f >> 19 & 1) << 10 | (f >> 16 & 1) << 9 | (f >> 14 & 3) << 7 | (f >> 10 & 0x0F) << 3
+                          | (f >> 8 & 1) << 2 | (f >> 6 & 3));
         };
+        auto count = [&](std::vector<Count>& counts, uint32_t f, int64_t pos) {
+            Count& c = counts[kind(f)];
+            if (c.frames++ == 0) c.first = pos;
+        };
+        bool found = false, anyChained = false;
         const int64_t size = w_.size();
         int64_t pos = from;
         while (pos + 7 <= size) {
-            // The next header that its length confirms: another of the same fields there,
-            // or the file's end.
             int have = 0;
             const uint8_t* b = w_.at(pos, int(std::min<int64_t>(size - pos, 1 << 16)), &have);
             if (!b || have <= 0) break;
@@ -202,28 +184,47 @@ public:
                 continue;
             }
             pos += static_cast<const uint8_t*>(ff) - b;
-            Header h, next;
+            Header h;
             if (!headerAt(pos, &h)) {
                 ++pos;
                 continue;
             }
-            const int64_t end = pos + h.length;
-            if (end != size && !(end < size && headerAt(end, &next) && next.fixed == h.fixed)) {
-                ++pos;
-                continue;
-            }
-            // The run: frame after frame while the headers keep their fields.
+            // The chain from here: each header's length leads to the next (lengths are more
+            // than a header, so it moves on).
+            int64_t at = pos, links = 0;
             for (;;) {
-                count(h.fixed);
-                pos += h.length;
-                if (pos >= size || !headerAt(pos, &next) || next.fixed != h.fixed) break;
-                h = next;
+                const int64_t end = at + h.length;
+                Header next;
+                if (end < size && headerAt(end, &next)) {
+                    count(chained, h.fixed, at);
+                    anyChained = true;
+                    ++links;
+                    at = end;
+                    h = next;
+                    continue;
+                }
+                if (end == size) {
+                    count(links > 0 ? chained : alone, h.fixed, at);
+                    found = true;
+                }
+                // A frame the one before confirms, cut by the file's end: a short file cut.
+                if (end > size && links > 0) found = true;
+                break;
             }
+            if (links >= 2) found = true;
+            pos = at + 1; // where the chain broke: what follows is looked for byte by byte
         }
-        if (counts.empty()) return false;
-        // The earliest of the largest counts.
-        *fixed = std::max_element(counts.begin(), counts.end(),
-                                  [](const Count& a, const Count& c) { return a.frames < c.frames; })->fixed;
+        if (!found) return false;
+        const std::vector<Count>& counts = anyChained ? chained : alone;
+        const Count* best = nullptr;
+        for (const Count& c : counts)
+            if (c.frames > 0 && (!best || c.frames > best->frames || (c.frames == best->frames && c.first < best->first)))
+                best = &c;
+        if (!best) return false;
+        *at = best->first;
+        Header h;
+        if (!headerAt(*at, &h)) return false;
+        *fixed = h.fixed;
         return true;
     }
 
@@ -259,24 +260,24 @@ bool scanAdts(const std::string& path, AdtsStream* out)
     out->frames.clear();
     Header h;
     int64_t begin = std::min(w.size(), id3v2Length(w));
-    // The stream is the frames most of the file agrees on; its header is the first of
-    // three of them in a row.
+    // The stream is the frames most of the file agrees on; its header is the first of them
+    // that the header after it confirms.
     uint32_t fixed = 0;
-    bool voted = s.mostCommonFixed(begin, &fixed);
-    int64_t pos = voted ? s.first(begin, &h, &fixed) : s.first(begin, &h);
-    if (pos < 0) {
+    int64_t pos = -1;
+    if (!s.streamFields(begin, &fixed, &pos)) {
         // A tag that lies about its size.
         begin = 0;
-        voted = s.mostCommonFixed(begin, &fixed);
-        pos = voted ? s.first(begin, &h, &fixed) : s.first(begin, &h);
+        if (!s.streamFields(begin, &fixed, &pos)) pos = -1;
     }
-    if (pos < 0 && voted) pos = s.first(begin, &h); // no three in a row of those: as before
-    if (pos >= 0) {
+    if (pos >= 0 && s.headerAt(pos, &h)) {
+        s.setFixed(fixed);
         int have = 0;
         const uint8_t* b = w.at(pos, 7, &have);
         if (b && have >= 7) std::memcpy(out->header.data(), b, 7);
         out->headerSize = h.headerSize;
         out->rate = kRates[(out->header[2] >> 2) & 0x0F];
+    } else {
+        pos = -1;
     }
     // The block count of each frame whose header is not mended anyway (0). A frame to
     // mend holds more than a header, or it is no frame.
@@ -287,39 +288,36 @@ bool scanAdts(const std::string& path, AdtsStream* out)
         blocks.push_back(uint8_t(frameBlocks));
     };
     // From the start on, so that a first frame whose header is damaged is found as well.
-    bool expected = pos >= 0; // pos is where the frame before ends
     if (pos >= 0) pos = begin;
     while (pos >= 0 && pos < w.size()) {
         if (!s.validAt(pos, &h)) {
-            // Where a frame should start, a sync word whose other fields are damaged: a
-            // frame whose header is mended. It ends where its own length says when that
-            // leads to another sync word (a run of headers damaged alike) or to the file's
-            // end and no confirmed header starts before; else at a confirmed header within
-            // a frame's reach. Elsewhere no frame: resynchronise on the next confirmed header.
+            // A sync word whose other fields are damaged (or are those of a run of frames
+            // damaged alike): a frame whose header is mended. It ends where its own length
+            // says when that leads to another sync word or to the file's end and no linked
+            // header starts before; else at the next linked header within a frame's reach.
+            // Elsewhere no frame: resynchronise on the next linked header.
             int64_t q = -1;
-            if (expected && s.syncAt(pos)) {
+            if (s.syncAt(pos)) {
                 Header own;
                 const int64_t ownEnd = s.headerAt(pos, &own) ? pos + own.length : -1;
                 if (ownEnd > pos && ownEnd <= w.size()) {
-                    q = s.nextConfirmed(pos + 1, ownEnd);
+                    q = s.nextLinked(pos + 1, ownEnd);
                     if (q < 0 && (ownEnd == w.size() || s.syncAt(ownEnd))) {
                         add(pos, own.length, 0);
                         pos = ownEnd;
                         continue;
                     }
                 }
-                if (q < 0) q = s.nextConfirmed(pos + 1, pos + kAdtsMaxFrame + 1);
+                if (q < 0) q = s.nextLinked(pos + 1, pos + kAdtsMaxFrame + 1);
             }
             if (q >= 0) {
                 add(pos, q - pos, 0);
                 pos = q;
             } else {
-                pos = s.nextConfirmed(pos + 1, w.size());
-                expected = false;
+                pos = s.nextLinked(pos + 1, w.size());
             }
             continue;
         }
-        expected = true;
         const int64_t end = pos + h.length;
         Header next;
         if (end == w.size() || (end < w.size() && s.validAt(end, &next))) {
@@ -327,10 +325,12 @@ bool scanAdts(const std::string& path, AdtsStream* out)
             pos = end;
             continue;
         }
-        // The length leads to no header. Where a confirmed one starts before it, the length
-        // is damaged and the frame ends there; else the header is trusted and what follows
-        // it is resynchronised.
-        const int64_t q = s.nextConfirmed(pos + 1, end);
+        // The length leads to no header of the stream. Where a linked header starts before
+        // it (one of the stream, or the first of a run of frames whose headers are damaged
+        // alike), the length is damaged and the frame ends there; else the header is trusted
+        // and what follows it is resynchronised (bytes after a frame would be decoded as
+        // another one).
+        const int64_t q = s.nextLinked(pos + 1, end);
         if (q >= 0) {
             add(pos, q - pos, 0);
             pos = q;

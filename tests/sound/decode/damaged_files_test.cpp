@@ -6,8 +6,11 @@
 // short gives the frames of the whole file up to where it was cut. A seek gives the same
 // samples whatever the reader did before it (a read to the end, another seek). ADTS files
 // also have their frame headers damaged (lengths, sync words, the four bytes that hold the
-// length; the rate or the channels of the first frame alone), an ID3v2 tag put before them
-// that claims more or fewer bytes than it holds, bytes inserted and cuts at many points:
+// length; the rate or the channels of the first frame alone; runs of frames damaged alike,
+// with a length damaged in or just before them; every second or third header; a longer
+// song's first headers in many short runs, each with fields of its own), an ID3v2 tag put
+// before them that claims more or fewer bytes than it holds, bytes inserted and cuts at
+// many points:
 // such a file plays at the rate and in the channels its frames agree on, and where a
 // codec's frames decode alike wherever a decoder starts, every frame of the whole file that
 // the damage left intact is read as the whole file gives it, and no fewer of them than the
@@ -27,6 +30,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -57,6 +61,9 @@ struct Format {
     // Its frames decode alike wherever a decoder starts (AAC without noise substitution,
     // whose noise is the decoder's own): intact frames are compared with the whole file's.
     bool exactFrames = false;
+    // A longer song whose first headers are damaged in many short runs, each run with fields
+    // of its own (those damages alone).
+    bool fieldRuns = false;
 };
 
 std::vector<Format> formats()
@@ -97,10 +104,13 @@ std::vector<Format> formats()
         ffmpeg("adts_ffmpeg_vbr_fast_48k_mono", "aac",
                {"-c:a", "aac", "-q:a", "1.2", "-aac_coder", "fast", "-aac_pns", "0", "-ar", "48000", "-ac", "1", "-f", "adts"},
                Units::AdtsFrames, true, kSeconds, true),
+        {{"adts_ffmpeg_song", "aac", "ffmpeg", ff + QStringList{"-c:a", "aac", "-b:a", "160k", "-aac_pns", "0", "-f", "adts", "%OUT"}, 12},
+         Units::AdtsFrames, true, true, true},
 #ifdef KELVRA_VO_AACENC
         // VisualOn's encoder (no noise substitution): its frames decode alike too.
         {{"adts_voaacenc", "aac", KELVRA_VO_AACENC, {"%IN", "%OUT", "128000"}}, Units::AdtsFrames, true, true},
         {{"adts_voaacenc_oneshot", "aac", KELVRA_VO_AACENC, {"%IN", "%OUT", "96000"}, 0.3}, Units::AdtsFrames},
+        {{"adts_voaacenc_song", "aac", KELVRA_VO_AACENC, {"%IN", "%OUT", "128000"}, 12}, Units::AdtsFrames, true, true, true},
 #endif
         // FFmpeg writes the sample table after the samples: a cut file has none.
         ffmpeg("m4a_ffmpeg", "m4a", {"-c:a", "aac", "-b:a", "128k"}, Units::Blocks, false),
@@ -168,6 +178,8 @@ struct Damage {
     bool beyondReference = false;
     // Every frame of the file is read: it is at least as long as the whole file.
     bool whole = false;
+    // The read is as long as the whole file less this many AAC frames, within one (-1: any).
+    int framesLess = -1;
 };
 
 // ADTS frames damaged as broken downloads and bad disks leave them. A frame whose bytes
@@ -267,6 +279,85 @@ std::vector<Damage> adtsDamages(const QByteArray& b, const std::vector<std::pair
                            + std::to_string(from),
                        c, 0, 0, true, true});
     }
+    // A length damaged in a run of frames whose headers are damaged alike, or just before
+    // one, so that it leads to no header: too long, reaching into the run or past it, or too
+    // short, ending inside the frame. The frame ends where the next header that its own
+    // length confirms starts, and the run after it is read frame by frame.
+    auto isSync = [](const QByteArray& c, int at) {
+        return at + 1 < c.size() && uint8_t(c[at]) == 0xFF && (uint8_t(c[at + 1]) & 0xF6) == 0xF0;
+    };
+    auto toNoHeader = [&](QByteArray& c, size_t k, int len) {
+        const int at = frames[k].first;
+        len = std::clamp(len, 8, 8191);
+        while (isSync(c, at + len) || at + len == n) len += len < 8191 ? 1 : -1;
+        setLength(c, at, len);
+    };
+    const size_t runLength = std::clamp<size_t>(frames.size() / 6, 3, 24), runFrom = frames.size() * 2 / 5;
+    struct LengthInRun {
+        bool channels;
+        size_t damaged; // the frame whose length is damaged
+        int by;         // bytes more than the frame holds; 0: 8191
+        const char* where;
+        int maxLost;    // a frame of the stream cut short by its length is lost, as by FFmpeg
+    };
+    for (const LengthInRun& d : {LengthInRun{false, runFrom, 2000, "of the run's first frame 2000 bytes too long", 0},
+                                 LengthInRun{false, runFrom - 1, 2000, "2000 bytes too long just before the run", 0},
+                                 LengthInRun{true, runFrom + (runLength - 2) / 2, 0, "8191 in the run", 0},
+                                 LengthInRun{true, runFrom - 1, -40, "short just before the run", 2},
+                                 LengthInRun{true, runFrom, -40, "of the run's first frame short", 0}}) {
+        QByteArray c = b;
+        for (size_t k = runFrom; k < runFrom + runLength; ++k)
+            d.channels ? withChannels(c, k) : withRate(c, k);
+        toNoHeader(c, d.damaged, d.by == 0 ? 8191 : frames[d.damaged].second + d.by);
+        Damage dmg{std::string("another ") + (d.channels ? "channels" : "rate") + " in " + std::to_string(runLength)
+                       + " frames from frame " + std::to_string(runFrom) + ", a length " + d.where,
+                   c, 0, d.maxLost, true, d.maxLost == 0};
+        dmg.framesLess = d.maxLost == 0 ? 0 : -1;
+        out.push_back(dmg);
+    }
+    // No three frames in a row agree: every second or every third header says another rate
+    // or other channels, the last of them the file's last frame (whose length reaches its
+    // end) or one cut inside, or bytes inside a frame near the end look like a header of
+    // another rate whose length runs past the end. The stream is what most frames confirmed
+    // by the header after them say, and every frame is read.
+    const int manyChannels = config == 2 ? 6 : 2;
+    auto withManyChannels = [&](QByteArray& c, size_t k) {
+        c[frames[k].first + 2] = char((uint8_t(c[frames[k].first + 2]) & 0xFE) | manyChannels >> 2);
+        c[frames[k].first + 3] = char((uint8_t(c[frames[k].first + 3]) & 0x3F) | (manyChannels & 3) << 6);
+    };
+    enum class End { LastDamaged, CutInLastDamaged, HeaderInFrame };
+    struct Every {
+        size_t step, first;
+        bool channels;
+        End end;
+    };
+    for (const Every& e : {Every{2, 1, false, End::LastDamaged}, Every{2, 1, true, End::CutInLastDamaged},
+                           Every{3, 2, false, End::HeaderInFrame}, Every{3, 0, true, End::LastDamaged}}) {
+        QByteArray c = b;
+        for (size_t k = e.first; k < frames.size(); k += e.step)
+            e.channels ? withManyChannels(c, k) : withRate(c, k);
+        size_t kept = frames.size();
+        std::string what = std::string(e.channels ? "other channels" : "another rate") + " in every "
+                           + (e.step == 2 ? "second" : "third") + " header from frame " + std::to_string(e.first);
+        int lost = 0;
+        if (e.end == End::HeaderInFrame) {
+            // In the middle of the fourth frame from the end.
+            const auto [at, size] = frames[frames.size() - 4];
+            const uint8_t fake[7] = {0xFF, 0xF1, uint8_t(1 << 6 | 0 << 2), 2 << 6 | 3, 0xFF, 0xE0, 0xFC};
+            for (int i = 0; i < 7; ++i) c[at + size / 2 + i] = char(fake[i]);
+            what += ", the bytes of a 96 kHz header of 8191 bytes inside a frame near the end";
+            lost = 2; // that frame, and the one that overlaps it
+        } else {
+            size_t last = frames.size() - 1;
+            while (last % e.step != e.first % e.step) --last;
+            kept = e.end == End::CutInLastDamaged ? last : last + 1;
+            c = c.left(frames[last].first + (e.end == End::CutInLastDamaged ? frames[last].second / 2 : frames[last].second));
+            what += e.end == End::CutInLastDamaged ? ", cut inside the last of them" : ", the last of them the file's last frame";
+        }
+        Damage dmg{what, c, 0, int(frames.size() - kept) + lost, true, kept == frames.size()};
+        dmg.framesLess = int(frames.size() - kept);
+        out.push_back(dmg);
+    }
     // A short jingle of another rate joined before the file: the file after it is read
     // whole (the first frame after the join overlaps the jingle).
     if (!jingle.isEmpty())
@@ -290,6 +381,42 @@ std::vector<Damage> adtsDamages(const QByteArray& b, const std::vector<std::pair
         out.push_back({"cut at byte " + std::to_string(off) + " of a frame", b.left(at + off), double(at + off) / n});
     for (int i = 1; i < 16; ++i)
         out.push_back({"cut at " + std::to_string(i) + "/16", b.left(n * i / 16 + 5), double(n * i / 16 + 5) / n});
+    return out;
+}
+
+// The first headers of a song damaged in runs of a few frames, each run with other fields
+// (rate, channels, profile) than the rest and than every other run: however many kinds of
+// fields the file shows, the frames of the song outnumber each of them, and it plays at its
+// rate and in its channels, every frame read.
+std::vector<Damage> adtsFieldRuns(const QByteArray& b, const std::vector<std::pair<int, int>>& frames)
+{
+    std::vector<Damage> out;
+    if (frames.empty()) return out;
+    const auto* h = reinterpret_cast<const uint8_t*>(b.constData()) + frames[0].first;
+    const int profile = h[2] >> 6, rate = (h[2] >> 2) & 0x0F, config = (h[2] & 1) << 2 | h[3] >> 6;
+    // Every other set of those fields, the rate changing first.
+    std::vector<std::array<int, 3>> kinds;
+    for (int p : {profile, profile ^ 1, profile ^ 2, profile ^ 3})
+        for (int c : {config, config ^ 1, config ^ 2, config ^ 3, config ^ 4, config ^ 5, config ^ 6, config ^ 7})
+            for (int r = 0; r < 13; ++r)
+                if (p != profile || c != config || r != rate) kinds.push_back({p, r, c});
+    struct Runs {
+        size_t count, frames;
+    };
+    for (const Runs& runs : {Runs{63, 3}, Runs{64, 3}, Runs{65, 3}, Runs{64, 5}, Runs{150, 3}}) {
+        if (runs.count * runs.frames + 16 > frames.size() || runs.count > kinds.size()) continue;
+        QByteArray c = b;
+        for (size_t k = 0; k < runs.count * runs.frames; ++k) {
+            const auto [p, r, ch] = kinds[k / runs.frames];
+            const int at = frames[k].first;
+            c[at + 2] = char(p << 6 | r << 2 | (uint8_t(c[at + 2]) & 0x02) | ch >> 2);
+            c[at + 3] = char((uint8_t(c[at + 3]) & 0x3F) | (ch & 3) << 6);
+        }
+        Damage d{std::to_string(runs.count) + " runs of " + std::to_string(runs.frames) + " frames, each with fields of its own, before the song",
+                 c, 0, 0, true, true};
+        d.framesLess = 0;
+        out.push_back(d);
+    }
     return out;
 }
 
@@ -650,8 +777,9 @@ TEST_P(DamagedFiles, RefusedOrReadConsistentlyWithFiniteSamples)
         wholeReference = ffmpegRead(original);
         ASSERT_TRUE(wholeReference == whole.samples) << "the undamaged file reads otherwise than the FFmpeg command line";
     }
-    const QByteArray jingle = f.units == Units::AdtsFrames ? makeJingle(whole.rate) : QByteArray();
-    const auto damages = damagesOf(bytes, f.units, unsigned(bytes.size()), jingle);
+    const QByteArray jingle = f.units == Units::AdtsFrames && !f.fieldRuns ? makeJingle(whole.rate) : QByteArray();
+    const auto damages = f.fieldRuns ? adtsFieldRuns(bytes, unitsOf(bytes, f.units))
+                                     : damagesOf(bytes, f.units, unsigned(bytes.size()), jingle);
     int index = 0, opened = 0;
     for (const Damage& dmg : damages) {
         const std::string what = std::string(f.source.name) + ", " + dmg.what;
@@ -672,6 +800,10 @@ TEST_P(DamagedFiles, RefusedOrReadConsistentlyWithFiniteSamples)
         }
         if (dmg.whole && r.opened) {
             EXPECT_GE(r.length, whole.length) << what << ": frames of the file not read";
+        }
+        if (dmg.framesLess >= 0 && r.opened) {
+            const int64_t want = whole.length - int64_t(dmg.framesLess) * 1024;
+            EXPECT_LE(std::abs(r.length - want), 1024) << what << ": " << r.length << " frames long, " << want << " wanted";
         }
         if (f.exactFrames && dmg.keptFraction == 0) {
             // What the damage left intact reads as in the whole file, and no less of it than
