@@ -801,7 +801,12 @@ int VPlaylistDatabase::mergeLocalDatabase(const QString& path)
                 if (jobStopRequested())
                     break;
                 const QString stored = q.value(16).toString();
-                const QString p = storedPathToUniversal(stored);
+                QString p = storedPathToUniversal(stored);
+                // One pass leaves two of three slashes in a row ("/m///a.mp3"): the path
+                // is the form no further pass changes, which its grid, its cues and the
+                // next load look it up by.
+                for (QString again = dj::toUniversalSeparators(p); again != p; again = dj::toUniversalSeparators(p))
+                    p = again;
                 // One map test a row: a record taken over below is held from then on, so
                 // a later row of the same path reads as held.
                 const bool held = m_allTracksContains(p);

@@ -89,6 +89,9 @@ TEST_F(ImportRoad, EveryStoredPathFormKeepsItsGridAndCues)
         {"/x/live\\take f.mp3", "/x/live\\take f.mp3", "/x/live\\take f.mp3"},
         {"D:/Music/g.mp3", "D:\\Music\\g.mp3", "D:/Music/g.mp3"},
         {"/x/h.mp3", "/x/h.mp3", "/x/h.mp3"},
+        {"/m///i.mp3", "/m///i.mp3", "/m/i.mp3"},
+        {"\\\\server/share\\j.mp3", "\\\\server/share\\j.mp3", "/server/share/j.mp3"},
+        {"c:/music\\k.mp3", "c:/music\\k.mp3", "c:/music/k.mp3"},
     };
     const int count = int(std::size(forms));
     for (int i = 0; i < count; ++i) {
