@@ -7,6 +7,7 @@
 #include "library_support.h"
 
 #include "dbase/AnalizeDatabaseThread.h"
+#include "dbase/SearchTableModel.h"
 #include "dbase/beat_grid.h"
 #include "dbase/workers/XSPFPlaylist.h"
 #include "testkit/hostile_xml.h"
@@ -357,4 +358,48 @@ TEST(LibraryDamage, AnImportedDatabaseBringsInOnlyWhatItCanSay)
         lib.reopen();
         EXPECT_EQ(lib.db()->m_allTracksSize(), taken) << "what was counted was saved";
     }();
+}
+
+// A stored key is a number of any size: smart advice rates the rows against a track whose key
+// has no row in the table of related keys (0 to 23) by equal keys alone.
+TEST(LibraryDamage, AKeyOutsideTheKeyTableRatesByEqualKeysAlone)
+{
+    lt::Library lib;
+    lib.start();
+    const QString other = lib.home() + "/other.db";
+    const char* keys[] = {"30", "-1", "24", "5", "30", "-1", "21"};
+    {
+        lt::RawDb raw(other);
+        raw.createLibraryTables();
+        for (int i = 0; i < int(std::size(keys)); ++i)
+            raw.exec(QStringLiteral("INSERT INTO tracks (bpm, genre, key, absolutepath) VALUES (0, 'g%1', '%2', '/k/%1.mp3')")
+                         .arg(i)
+                         .arg(QLatin1String(keys[i])));
+    }
+    AnalizeDatabaseThread job(nullptr);
+    job.m_importDatabase = other;
+    job.startJob(JOB_MERGE_DATABASE);
+    ASSERT_TRUE(job.wait(60000));
+    ASSERT_EQ(job.count(), int(std::size(keys)));
+    TrackList rows;
+    for (int i = 0; i < int(std::size(keys)); ++i)
+        rows << lib.db()->m_allTracksValue(QStringLiteral("/k/%1.mp3").arg(i));
+    lib.db()->m_playlistTracks.insert(0, rows);
+    SearchTableModel model(nullptr, 0);
+    model.UpdateData();
+    ASSERT_EQ(model.rowCount(), rows.size());
+    auto match = [&](int row) { return model.index(row, Match).data().toString(); };
+    // Against key 30 and key -1: the tempo (both 0) 2 points, the genre ("g") 1, an equal key
+    // 2; no row is a related key.
+    for (const auto& [reference, expected] :
+         {std::pair{0, QStringList{"100%", "60%", "60%", "60%", "100%", "60%", "60%"}},
+          {1, QStringList{"60%", "100%", "60%", "60%", "60%", "100%", "60%"}}}) {
+        SCOPED_TRACE(keys[reference]);
+        model.SmartAdvise(rows.at(reference)->columns[AbsolutePath], dj::UIChannelIdEnum(1));
+        QStringList got;
+        for (int r = 0; r < model.rowCount(); ++r)
+            got << match(r);
+        EXPECT_EQ(got, expected);
+    }
+    lib.db()->m_playlistTracks.remove(0);
 }
