@@ -332,7 +332,8 @@ void TagsManagement::setMp4(TagLib::MP4::Tag* tag, TagLib::String bpm, TagLib::S
     if (!tag)
         return;
     // "tmpo" holds a whole number: an empty BPM removes it, a fraction is rounded, a text
-    // that is not a number gives 0; a number the item's 16 bits cannot hold leaves it.
+    // that is not a number gives 0. The item is a signed 16-bit number: a tempo it cannot
+    // hold leaves it as it was (written, 40000 would read back as -25536 and 70000 as 4464).
     const QString text = toQString(bpm).trimmed();
     bool ok = false;
     const double value = text.toDouble(&ok);
@@ -340,7 +341,7 @@ void TagsManagement::setMp4(TagLib::MP4::Tag* tag, TagLib::String bpm, TagLib::S
         tag->removeItem("tmpo");
     else if (!ok)
         tag->setItem("tmpo", TagLib::MP4::Item(0));
-    else if (value >= 0 && value < 65536)
+    else if (value > -32768.5 && value < 32767.5)
         tag->setItem("tmpo", TagLib::MP4::Item(int(std::lround(value))));
     tag->setItem("aART", TagLib::StringList(albumArtist));
     tag->setItem("\251wrt", TagLib::StringList(composer));

@@ -192,8 +192,10 @@ public:
     void FillBeatsTable(QSqlDatabase* db, TrackPtr track);
     void FillCuesTable(QSqlDatabase* db, TrackPtr track);
     bool CheckCueTableForTrack(QSqlDatabase* db, TrackPtr track, dj::AudioCue cue);
-    void ReadBeatsTable(QSqlDatabase* db, const QString& storedPath);
-    void ReadCuesTable(QSqlDatabase* db, const QString& storedPath);
+    // A track's beat grid and cues from the rows under its stored path, under that path
+    // with the other separators, and under rowText (the text its tracks row holds).
+    void ReadBeatsTable(QSqlDatabase* db, const QString& storedPath, const QString& rowText = QString());
+    void ReadCuesTable(QSqlDatabase* db, const QString& storedPath, const QString& rowText = QString());
     int getTrackId(TrackPtr track);
     int updateFileEntry(const QFileInfo& file, const QDateTime& time = QDateTime());
 

@@ -800,7 +800,13 @@ int VPlaylistDatabase::mergeLocalDatabase(const QString& path)
             while (q.next()) {
                 if (jobStopRequested())
                     break;
-                const QString p = storedPathToUniversal(q.value(16).toString());
+                const QString stored = q.value(16).toString();
+                QString p = storedPathToUniversal(stored);
+                // One pass leaves two of three slashes in a row ("/m///a.mp3"): the path
+                // is the form no further pass changes, which its grid, its cues and the
+                // next load look it up by.
+                for (QString again = dj::toUniversalSeparators(p); again != p; again = dj::toUniversalSeparators(p))
+                    p = again;
                 // One map test a row: a record taken over below is held from then on, so
                 // a later row of the same path reads as held.
                 const bool held = m_allTracksContains(p);
@@ -811,6 +817,10 @@ int VPlaylistDatabase::mergeLocalDatabase(const QString& path)
                     continue;
                 }
                 emit update_analize_progresbar(QStringLiteral("Importing file : ") + p, percent);
+                // A row without a path names no file: a record under "" would be counted
+                // as imported and never saved.
+                if (p.isEmpty())
+                    continue;
                 if (p.size() >= 2 && p.startsWith(QLatin1Char('#'))) {
                     // A volume's database holds paths relative to its volume: the job ends
                     // here; what was taken over before this row stays.
@@ -859,11 +869,18 @@ int VPlaylistDatabase::mergeLocalDatabase(const QString& path)
                 const QString genre = t->columns[Genre];
                 QMetaObject::invokeMethod(this, [this, genre] { SetGenreColor(genre); }, Qt::QueuedConnection);
                 // The other file is no library root: its rows are read under the path as
-                // it is, and under the path with the other separators (a system with drive
-                // letters wrote its beat-grid and cue rows with backslashes).
-                ReadBeatsTable(&other, p);
-                ReadCuesTable(&other, p);
-                t->UpdateBeats();
+                // it is, under the path with the other separators (a system with drive
+                // letters wrote its beat-grid and cue rows with backslashes) and under the
+                // row's own text.
+                ReadBeatsTable(&other, p, stored);
+                ReadCuesTable(&other, p, stored);
+                {
+                    // A track without a stored grid gets the even one of its BPM, held as
+                    // its first beat like the grids read (see ReadBeatsTable).
+                    QMutexLocker lock(&t->mutex);
+                    if (t->beats.isEmpty() && makesEvenGrid(t->getFloatBpm(), t->columns[Length].toDouble()))
+                        t->beats.append(0.0);
+                }
                 t->CheckIsAnalyzed();
                 imported.append(t);
             }

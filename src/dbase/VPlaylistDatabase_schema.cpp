@@ -25,14 +25,17 @@ bool run(QSqlDatabase* db, const QString& statement)
     return q.exec(statement);
 }
 
-// Column names of a table, empty when it does not exist.
+// Column names of a table from the probe "SELECT * FROM <table> LIMIT 1" (an empty table
+// still gives its columns); empty when the probe fails, which the query wrapper logs.
 QStringList columnsOf(QSqlDatabase* db, const QString& table)
 {
     QStringList out;
     QSqlQueryDebugOnError q(*db);
-    if (q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
-        while (q.next())
-            out.append(q.value(1).toString());
+    if (q.exec(QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(table))) {
+        const QSqlRecord record = q.record();
+        for (int i = 0; i < record.count(); ++i)
+            out.append(record.fieldName(i));
+    }
     return out;
 }
 

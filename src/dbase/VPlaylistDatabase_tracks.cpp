@@ -613,12 +613,15 @@ QString withOtherSeparators(QString path)
     return path;
 }
 
-// Runs a select of a track's rows, under its stored path with either separator.
-bool selectTrackRows(QSqlQueryDebugOnError& q, const QString& sql, const QString& storedPath)
+// Runs a select of a track's rows: under its stored path, under that path with the other
+// separators, and under the text its tracks row holds (another library's database keeps its
+// rows under its own text: "\\server\share\a.mp3", "C:/Music\Sub\a.mp3", "/m//a.mp3").
+bool selectTrackRows(QSqlQueryDebugOnError& q, const QString& sql, const QString& storedPath, const QString& rowText)
 {
     q.prepare(sql);
     q.bindValue(QStringLiteral(":trackId"), storedPath);
     q.bindValue(QStringLiteral(":alternateId"), withOtherSeparators(storedPath));
+    q.bindValue(QStringLiteral(":rowId"), rowText.isEmpty() ? storedPath : rowText);
     if (q.exec())
         return true;
     TRACE("Unable to read database entry for file");
@@ -626,35 +629,65 @@ bool selectTrackRows(QSqlQueryDebugOnError& q, const QString& sql, const QString
 }
 } // namespace
 
-void VPlaylistDatabase::ReadBeatsTable(QSqlDatabase* db, const QString& storedPath)
+void VPlaylistDatabase::ReadBeatsTable(QSqlDatabase* db, const QString& storedPath, const QString& rowText)
 {
     if (!db)
         return;
     QSqlQueryDebugOnError q(*db);
-    if (!selectTrackRows(q, QStringLiteral("SELECT beatpos, timesignature, bpmoffset FROM trackBeats WHERE trackId=:trackId or trackId=:alternateId"),
-                         storedPath))
+    q.setForwardOnly(true);
+    if (!selectTrackRows(q,
+                         QStringLiteral("SELECT beatpos, timesignature, bpmoffset, trackId FROM trackBeats "
+                                        "WHERE trackId=:trackId or trackId=:alternateId or trackId=:rowId"),
+                         storedPath, rowText))
         return;
-    const QString key = keyForStored(db, storedPath);
-    while (q.next()) {
-        TrackPtr t = m_allTracksValue(key);
+    // A track has one grid. Of several rows (a file without the unique index, or rows under
+    // more than one form of the path) the first under the path itself is taken, else the
+    // first under the tracks row's text, else the first under the other separators: the
+    // path repair, too, keeps the row written with "/" over its backslash twin.
+    auto rank = [&](const QString& id) { return id == storedPath ? 0 : id == rowText ? 1 : 2; };
+    TrackPtr t;
+    int best = 3;
+    double first = 0;
+    int timeSignature = 0;
+    double offset = 0;
+    while (best > 0 && q.next()) {
         if (!t) {
-            TRACE("track not found");
-            return;
+            t = m_allTracksValue(keyForStored(db, storedPath));
+            if (!t) {
+                TRACE("track not found");
+                return;
+            }
         }
-        QMutexLocker lock(&t->mutex);
-        appendGrid(t->beats, q.value(0).toDouble(), toFloat(t->columns[Bpm]), t->columns[Length].toDouble());
-        t->timeSignature = q.value(1).toInt();
-        t->bpmOffset = q.value(2).toDouble();
+        const int r = rank(q.value(3).toString());
+        if (r >= best)
+            continue;
+        best = r;
+        first = q.value(0).toDouble();
+        timeSignature = q.value(1).toInt();
+        offset = q.value(2).toDouble();
     }
+    if (!t)
+        return;
+    QMutexLocker lock(&t->mutex);
+    // Held as its first beat, as a loaded library holds its grids: the whole grid is laid
+    // when a deck asks for the track, so no BPM and length of a row size memory here.
+    t->beats.clear();
+    if (std::isfinite(first) && t->columns[Length].toDouble() > first)
+        t->beats.append(first);
+    t->timeSignature = timeSignature;
+    t->bpmOffset = offset;
 }
 
-void VPlaylistDatabase::ReadCuesTable(QSqlDatabase* db, const QString& storedPath)
+void VPlaylistDatabase::ReadCuesTable(QSqlDatabase* db, const QString& storedPath, const QString& rowText)
 {
     if (!db)
         return;
     QSqlQueryDebugOnError q(*db);
-    if (!selectTrackRows(q, QStringLiteral("SELECT cuename, cuenumber, cuepos FROM trackCues WHERE trackId=:trackId or trackId=:alternateId"),
-                         storedPath))
+    q.setForwardOnly(true);
+    if (!selectTrackRows(q,
+                         QStringLiteral("SELECT cuename, cuenumber, cuepos FROM trackCues "
+                                        "WHERE trackId=:trackId or trackId=:alternateId or trackId=:rowId"),
+                         storedPath, rowText))
         return;
     const QString key = keyForStored(db, storedPath);
     while (q.next()) {

@@ -426,6 +426,39 @@ TEST(TagWriting, WriteAndReadBackInEveryFormat)
     }
 }
 
+// An MP4 file's tempo is a signed 16-bit item: what it can hold is written as a whole number,
+// negative ones too; a tempo beyond it leaves the item as it was instead of a number it would
+// read back as.
+TEST(TagWriting, Mp4TempoIsWrittenWhereItsItemCanHoldIt)
+{
+    if (!canEncode(Encoder::M4aAac))
+        GTEST_SKIP() << "no AAC encoder";
+    Files f;
+    const QString path = audio(f, Encoder::M4aAac, "tempo");
+    struct Case {
+        const char* bpm;
+        int tmpo; // -1000000: no item
+    } cases[] = {{"127.6", 128},      {"-5", -5},         {"32767.4", 32767}, {"-32768", -32768},
+                 {"32767.5", 124},    {"40000", 124},     {"70000", 124},     {"-32769", 124},
+                 {"inf", 124},        {"fast", 0},        {"", -1000000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bpm);
+        {
+            TagLib::MP4::File file(name(path).constData());
+            ASSERT_TRUE(file.isValid());
+            file.tag()->setItem("tmpo", TagLib::MP4::Item(124));
+            ASSERT_TRUE(file.save());
+        }
+        ASSERT_TRUE(TagsManagement().writeTags(path, columns("T", "2001", "1", QString::fromLatin1(c.bpm))));
+        TagLib::MP4::File file(name(path).constData());
+        ASSERT_TRUE(file.isValid());
+        if (c.tmpo == -1000000)
+            EXPECT_FALSE(file.tag()->contains("tmpo"));
+        else
+            EXPECT_EQ(file.tag()->item("tmpo").toInt(), c.tmpo);
+    }
+}
+
 TEST(TagWriting, AnMp3GetsNoTagItDidNotHave)
 {
     Files f;

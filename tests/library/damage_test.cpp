@@ -1,10 +1,14 @@
 // A damaged library database: found when it opens, kept aside byte for byte and never
 // written to, the user told which file and where it went, the library started empty in
-// a new file that keeps what is saved afterwards. Failed saves are told as well, and
-// hostile playlist files are refused.
+// a new file that keeps what is saved afterwards. Failed saves are told as well, hostile
+// playlist files are refused, and a damaged or hostile database offered for import brings in
+// only what it can say.
 
 #include "library_support.h"
 
+#include "dbase/AnalizeDatabaseThread.h"
+#include "dbase/SearchTableModel.h"
+#include "dbase/beat_grid.h"
 #include "dbase/workers/XSPFPlaylist.h"
 #include "testkit/hostile_xml.h"
 
@@ -14,6 +18,9 @@
 #include <QSqlQuery>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace dj::dbase;
 
@@ -250,4 +257,149 @@ TEST(LibraryDamage, HostilePlaylistFilesAreRefused)
         XSPFPlaylist list(QFileInfo(path), false);
         EXPECT_TRUE(list.GetTracksPaths().isEmpty());
     }
+}
+
+// Another library's database offered for import (the check panel's job, on its jobs thread),
+// damaged or holding values of the wrong kind: the job ends, what it counts as taken over is
+// what the library holds and what it holds after a restart, and every grid a deck is given
+// is finite, in order and within its bound.
+TEST(LibraryDamage, AnImportedDatabaseBringsInOnlyWhatItCanSay)
+{
+    struct Case {
+        const char* name;
+        std::function<void(lt::RawDb&)> change; // on the sound file
+        std::function<QByteArray(QByteArray)> damage; // then on its bytes
+        int taken; // -2: any number the file still gives
+    } cases[] = {
+        {"as written", nullptr, nullptr, 30},
+        {"header bytes zeroed", nullptr, [](QByteArray d) { d[0] = 0; d[1] = 0; return d; }, 0},
+        {"cut in half", nullptr, [](QByteArray d) { return d.left(d.size() / 2); }, -2},
+        {"empty file", nullptr, [](QByteArray) { return QByteArray(); }, 0},
+        {"a page of random bytes", nullptr,
+         [](QByteArray d) {
+             const int page = pageSize(d);
+             QRandomGenerator random(7);
+             for (int i = 0; i < page && 2 * page + i < d.size(); ++i)
+                 d[2 * page + i] = char(random.bounded(256));
+             return d;
+         },
+         -2},
+        {"no tracks table", [](lt::RawDb& raw) { raw.exec("DROP TABLE tracks"); }, nullptr, 0},
+        {"a tracks table of five columns",
+         [](lt::RawDb& raw) {
+             raw.exec("DROP TABLE tracks");
+             raw.exec("CREATE TABLE tracks (id INTEGER PRIMARY KEY, album, albumartist, artist, bitrate)");
+             raw.exec("INSERT INTO tracks (album) VALUES ('a'), ('b')");
+         },
+         nullptr, 0},
+        {"no beat-grid and cue tables",
+         [](lt::RawDb& raw) {
+             raw.exec("DROP TABLE trackBeats");
+             raw.exec("DROP TABLE trackCues");
+         },
+         nullptr, 30},
+        {"values of the wrong kind",
+         [](lt::RawDb& raw) {
+             raw.exec("UPDATE tracks SET bpm='fast', length=x'00ff', max_val_gain='loud', tags_read='maybe' WHERE id % 3 = 0");
+             raw.exec("UPDATE tracks SET bpm='nan', length='inf' WHERE id % 3 = 1");
+             raw.exec("UPDATE trackBeats SET beatpos='nan', timesignature='four', bpmoffset='inf' WHERE id % 2 = 0");
+             raw.exec("UPDATE trackCues SET cuenumber='x', cuepos=NULL, cuename=x'ff00'");
+         },
+         nullptr, 30},
+        {"tempo and length beyond any grid",
+         [](lt::RawDb& raw) {
+             raw.exec("UPDATE tracks SET bpm=1e308, length=1e308");
+             raw.exec("UPDATE trackBeats SET beatpos=-1e308 WHERE id % 2 = 0");
+         },
+         nullptr, 30},
+    };
+    for (const Case& c : cases) [&] {
+        SCOPED_TRACE(c.name);
+        lt::Library lib;
+        lib.start();
+        const QString other = lib.home() + "/other.db";
+        {
+            lt::RawDb raw(other);
+            raw.createLibraryTables();
+            raw.exec("BEGIN");
+            for (int i = 0; i < 30; ++i) {
+                const QString path = QStringLiteral("/x/t%1.mp3").arg(i);
+                raw.exec(QStringLiteral("INSERT INTO tracks (title, bpm, length, absolutepath) VALUES ('t', 120, 10, '%1')").arg(path));
+                raw.exec(QStringLiteral("INSERT INTO trackBeats (trackId, beatpos, timesignature, bpmoffset) VALUES ('%1', 0.25, 4, 0)").arg(path));
+                raw.exec(QStringLiteral("INSERT INTO trackCues (trackId, cuename, cuenumber, cuepos) VALUES ('%1', 'c', 1, 2.5)").arg(path));
+            }
+            raw.exec("COMMIT");
+            if (c.change)
+                c.change(raw);
+        }
+        if (c.damage)
+            writeAll(other, c.damage(readAll(other)));
+
+        AnalizeDatabaseThread job(nullptr);
+        job.m_importDatabase = other;
+        job.startJob(JOB_MERGE_DATABASE);
+        ASSERT_TRUE(job.wait(60000));
+        const int taken = job.count();
+        if (c.taken != -2)
+            EXPECT_EQ(taken, c.taken);
+        ASSERT_GE(taken, 0);
+        EXPECT_EQ(lib.db()->m_allTracksSize(), taken);
+        EXPECT_FALSE(lib.db()->m_allTracksContains(QString()));
+        for (int i = 0; i < 30; ++i) {
+            const QString path = QStringLiteral("/x/t%1.mp3").arg(i);
+            if (!lib.db()->m_allTracksContains(path))
+                continue;
+            const QVector<double> grid = lib.db()->GetMediaInfo(path, false, -1, dj::enPriorityNormal).beats;
+            EXPECT_LE(grid.size(), Track::kMaxGridBeats);
+            EXPECT_TRUE(std::all_of(grid.cbegin(), grid.cend(), [](double b) { return std::isfinite(b); })) << i;
+            EXPECT_TRUE(std::is_sorted(grid.cbegin(), grid.cend())) << i;
+        }
+        ASSERT_TRUE(lib.db()->WaitForSaves(30000));
+        lib.reopen();
+        EXPECT_EQ(lib.db()->m_allTracksSize(), taken) << "what was counted was saved";
+    }();
+}
+
+// A stored key is a number of any size: smart advice rates the rows against a track whose key
+// has no row in the table of related keys (0 to 23) by equal keys alone.
+TEST(LibraryDamage, AKeyOutsideTheKeyTableRatesByEqualKeysAlone)
+{
+    lt::Library lib;
+    lib.start();
+    const QString other = lib.home() + "/other.db";
+    const char* keys[] = {"30", "-1", "24", "5", "30", "-1", "21"};
+    {
+        lt::RawDb raw(other);
+        raw.createLibraryTables();
+        for (int i = 0; i < int(std::size(keys)); ++i)
+            raw.exec(QStringLiteral("INSERT INTO tracks (bpm, genre, key, absolutepath) VALUES (0, 'g%1', '%2', '/k/%1.mp3')")
+                         .arg(i)
+                         .arg(QLatin1String(keys[i])));
+    }
+    AnalizeDatabaseThread job(nullptr);
+    job.m_importDatabase = other;
+    job.startJob(JOB_MERGE_DATABASE);
+    ASSERT_TRUE(job.wait(60000));
+    ASSERT_EQ(job.count(), int(std::size(keys)));
+    TrackList rows;
+    for (int i = 0; i < int(std::size(keys)); ++i)
+        rows << lib.db()->m_allTracksValue(QStringLiteral("/k/%1.mp3").arg(i));
+    lib.db()->m_playlistTracks.insert(0, rows);
+    SearchTableModel model(nullptr, 0);
+    model.UpdateData();
+    ASSERT_EQ(model.rowCount(), rows.size());
+    auto match = [&](int row) { return model.index(row, Match).data().toString(); };
+    // Against key 30 and key -1: the tempo (both 0) 2 points, the genre ("g") 1, an equal key
+    // 2; no row is a related key.
+    for (const auto& [reference, expected] :
+         {std::pair{0, QStringList{"100%", "60%", "60%", "60%", "100%", "60%", "60%"}},
+          {1, QStringList{"60%", "100%", "60%", "60%", "60%", "100%", "60%"}}}) {
+        SCOPED_TRACE(keys[reference]);
+        model.SmartAdvise(rows.at(reference)->columns[AbsolutePath], dj::UIChannelIdEnum(1));
+        QStringList got;
+        for (int r = 0; r < model.rowCount(); ++r)
+            got << match(r);
+        EXPECT_EQ(got, expected);
+    }
+    lib.db()->m_playlistTracks.remove(0);
 }

@@ -263,6 +263,23 @@ TEST_F(Fill, SongRecordingAndSampleLists)
     FileUtils::setAppDirOverride(QString());
 }
 
+// Recordings that go between the listing of the folder and the look at its entries have no
+// canonical path any more: they get no record, which the library would hold under "".
+TEST_F(Fill, RecordingsGoneSinceTheListingGetNoRecord)
+{
+    const QString mix = lib.home() + "/Records/Gone";
+    const QString kept = lt::makeFile(mix + "/a.wav");
+    const QStringList going = {lt::makeFile(mix + "/b.wav"), lt::makeFile(mix + "/c.mp3")};
+    dj::global_settings.update([&](dj::app_settings_values& v) { v.record_directory = mix; });
+    worker.setRecordingsListedHook([&] {
+        for (const QString& f : going)
+            QFile::remove(f);
+    });
+    EXPECT_EQ(namesOf(serve(CATEGORY_RECORDINGS, ".", QString(), "Mix")), QStringList({"a.wav"}));
+    EXPECT_FALSE(lib.db()->m_allTracksContains(QString()));
+    EXPECT_TRUE(lib.db()->m_allTracksContains(kept));
+}
+
 TEST_F(Fill, AStopDuringAJobEndsItWithoutAList)
 {
     const QString folder = lib.music() + "/Big";

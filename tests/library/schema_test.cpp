@@ -7,6 +7,7 @@
 #include "dbase/LibraryConnections.h"
 
 #include <QDir>
+#include <QMutex>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QtConcurrent/QtConcurrentRun>
@@ -57,6 +58,38 @@ void writeOldDatabase(const QString& file)
     ASSERT_TRUE(raw.exec("INSERT INTO trackCues (trackId, cuename, cuenumber, cuepos) VALUES ('C:/Music/old.mp3', 'one', 1, 1.5)"));
     ASSERT_TRUE(raw.exec("INSERT INTO trackCues (trackId, cuename, cuenumber, cuepos) VALUES ('C:\\Music\\old.mp3', 'two', 2, 7.5)"));
 }
+
+// The debug lines written while the object lives (the query wrapper logs a failed statement
+// in three of them).
+class DebugLines {
+public:
+    DebugLines()
+    {
+        s_lines = &m_lines;
+        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            QMutexLocker lock(&s_mutex);
+            if (type == QtDebugMsg && s_lines)
+                s_lines->append(text);
+        });
+    }
+    ~DebugLines()
+    {
+        qInstallMessageHandler(m_previous);
+        QMutexLocker lock(&s_mutex);
+        s_lines = nullptr;
+    }
+    QStringList lines() const
+    {
+        QMutexLocker lock(&s_mutex);
+        return m_lines;
+    }
+
+private:
+    static inline QMutex s_mutex;
+    static inline QStringList* s_lines = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
 
 } // namespace
 
@@ -134,6 +167,45 @@ TEST(LibrarySchema, OldDatabaseUpgradesWithoutLosingTracksCuesOrBeats)
     EXPECT_DOUBLE_EQ(info.beats.first(), 1.25);
     EXPECT_EQ(info.beats.size(), 18); // 1.25, 1.75, ... 9.75
     EXPECT_EQ(lib.db()->GetFavoriteFolderList(), QStringList({"1", "/home/u/Sets", ""}));
+}
+
+// The tables whose columns are counted are probed with a select of their rows: a missing
+// one fails its probe, which is logged, and is created; an older one without rows still
+// shows its columns and is brought up to date.
+TEST(LibrarySchema, ProbesOfTablesWithColumnsLogAMissingTableAndSeeAnEmptyOne)
+{
+    lt::Library lib;
+    const QString file = lib.root() + "KELVRA.db";
+    {
+        QDir().mkpath(lib.root());
+        lt::RawDb raw(file);
+        ASSERT_TRUE(raw.exec("CREATE TABLE 'tblAdmin' ('key' TEXT PRIMARY KEY NOT NULL UNIQUE, 'group' TEXT NOT NULL DEFAULT GENERAL, 'keyval' TEXT)"));
+        ASSERT_TRUE(raw.exec("INSERT INTO tblAdmin VALUES ('DB_VERSION', 'GENERAL', '0.043')"));
+    }
+    {
+        DebugLines debug;
+        lib.start();
+        const QStringList lines = debug.lines();
+        for (const char* table : {"tblFolderScan", "tracks", "trackBeats"})
+            EXPECT_TRUE(lines.contains(QStringLiteral("~QSqlQueryDebugOnError Query failed: \"SELECT * FROM %1 LIMIT 1\"")
+                                           .arg(QLatin1String(table))))
+                << table;
+    }
+    lib.shutdown();
+    {
+        lt::RawDb raw(file);
+        for (const char* table : {"tblFolderScan", "tracks", "trackBeats"})
+            ASSERT_TRUE(raw.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table))));
+        ASSERT_TRUE(raw.exec("CREATE TABLE tblFolderScan (Scan NUMERIC, FolderID INTEGER PRIMARY KEY, FolderPath TEXT)"));
+        ASSERT_TRUE(raw.exec("CREATE TABLE trackBeats (id INTEGER PRIMARY KEY AUTOINCREMENT, trackId TEXT, beatpos DECIMAL(5,1), timesignature INTEGER)"));
+        ASSERT_TRUE(raw.exec("CREATE TABLE tracks (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, absolutepath TEXT)"));
+        ASSERT_TRUE(raw.exec("UPDATE tblAdmin SET keyval='0.043' WHERE key='DB_VERSION'"));
+    }
+    lib.reopen();
+    lt::RawDb raw(file);
+    EXPECT_EQ(raw.columns("tblFolderScan").size(), 4);
+    EXPECT_EQ(raw.columns("trackBeats").size(), 5);
+    EXPECT_EQ(raw.columns("tracks").size(), 30);
 }
 
 TEST(LibrarySchema, TableMissingFromCurrentDatabaseIsCreatedAgain)

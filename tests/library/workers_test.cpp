@@ -236,6 +236,47 @@ TEST(LibraryWorkers, FolderImportWalksRegularVisibleFilesOnly)
     EXPECT_EQ(counts.first()[0].toInt(), 1) << "the count starts again with the folder";
 }
 
+// Files that go while a folder is walked (here: all but the first, removed the moment its
+// record is made) have no canonical path any more: they get no record, which the library
+// would hold under "" for no file.
+TEST(LibraryWorkers, FolderImportPassesOverFilesGoneDuringTheWalk)
+{
+    lt::Library lib;
+    lib.start();
+    const QString root = lib.music() + "/Going";
+    QStringList made;
+    for (const char* name : {"a.mp3", "b.mp3", "c.wav", "d.ogg"})
+        made << lt::makeFile(root + "/" + name);
+    SystemDirsThread thread;
+    QStringList filters;
+    for (const QString& s : getTrackStringList())
+        filters << "*." + s;
+    thread.init(root, QDir::Files | QDir::NoSymLinks, QDir::Name, filters, true, true);
+    QObject::connect(&thread, &SystemDirsThread::saveFilesToDB, lib.db(), &VPlaylistDatabase::SaveScanedFilesToDB);
+    QString first;
+    QObject::connect(
+        &thread, &SystemDirsThread::saveFilesToDB, &thread,
+        [&](TrackList tracks) {
+            if (!first.isEmpty())
+                return;
+            first = tracks.value(0) ? tracks.value(0)->columns[AbsolutePath] : QStringLiteral("?");
+            for (const QString& f : made)
+                if (f != first)
+                    QFile::remove(f);
+        },
+        Qt::DirectConnection);
+    QSignalSpy done(&thread, &SystemDirsThread::dirTracksPopulated);
+    QSignalSpy counts(&thread, &SystemDirsThread::indexedFilesNumbersSignal);
+    thread.startThreadQueued();
+    ASSERT_TRUE(thread.wait(30000));
+    ASSERT_EQ(done.size(), 1);
+    EXPECT_EQ(pathsOf(done[0][0].value<TrackList>()), QStringList({first}));
+    EXPECT_EQ(counts.last()[0].toInt(), 1);
+    kt::spin(50); // the records reach the library
+    EXPECT_FALSE(lib.db()->m_allTracksContains(QString()));
+    EXPECT_EQ(lib.db()->m_allTracksSize(), 1);
+}
+
 TEST(LibraryWorkers, LibraryImportStoresEachFileOnceAndCountsAtMostThreeTimesASecond)
 {
     lt::Library lib;

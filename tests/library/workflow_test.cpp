@@ -359,7 +359,7 @@ TEST(LibraryWorkflow, ImportingAnotherDatabaseTakesOverOnlyNewTracks)
     ASSERT_TRUE(t);
     EXPECT_EQ(t->columns[Title], "New");
     EXPECT_EQ(t->cues.keys(), QList<int>({4}));
-    EXPECT_EQ(t->beats.size(), 19);
+    EXPECT_EQ(lib.db()->GetMediaInfo("/x/new.mp3", false, -1, dj::enPriorityNormal).beats.size(), 19);
     ASSERT_TRUE(lib.db()->WaitForSaves(10000));
     lt::RawDb raw(lib.root() + "KELVRA.db");
     EXPECT_EQ(raw.scalar("SELECT title FROM tracks").toString(), "New");
@@ -395,8 +395,9 @@ TEST(LibraryWorkflow, ImportTakesGridsOfBackslashPathsAndKeepsRowsBeforeAVolumeR
                                   "Importing file : #Music/s.mp3 50"}));
     TrackPtr win = lib.db()->m_allTracksValue("D:/Music/a.mp3");
     ASSERT_TRUE(win);
-    ASSERT_EQ(win->beats.size(), 19); // 0.75, 1.25, ... 9.75
-    EXPECT_DOUBLE_EQ(win->beats.first(), 0.75);
+    const QVector<double> grid = lib.db()->GetMediaInfo("D:/Music/a.mp3", false, -1, dj::enPriorityNormal).beats;
+    ASSERT_EQ(grid.size(), 19); // 0.75, 1.25, ... 9.75
+    EXPECT_DOUBLE_EQ(grid.first(), 0.75);
     EXPECT_EQ(win->timeSignature, 3);
     ASSERT_EQ(win->cues.keys(), QList<int>({2}));
     EXPECT_EQ(win->cues.value(2).name, "drop");

@@ -29,6 +29,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 namespace dj {
 namespace dbase {
@@ -50,6 +51,9 @@ public:
     // Ends the run loop and waits for it; a running job stops at its next file.
     void stop();
     void ScanFolder() {}
+    // Runs on the worker once the recordings folder is listed, before its entries are
+    // looked at (a seam for tests that change the folder in that window).
+    void setRecordingsListedHook(std::function<void()> hook) { m_recordingsListedHook = std::move(hook); }
 
     static ThreadPool m_threadPool;
 
@@ -89,6 +93,7 @@ private:
     void sampleScan(const QStringList& folders, const QString& key);
 
     VPlaylistDatabase* m_library = nullptr;
+    std::function<void()> m_recordingsListedHook;
     std::atomic<bool> m_quit{false};
     QDir m_dir;
     QString m_folderPath;

@@ -159,6 +159,8 @@ void ScanTracksFolderWorker::filterRecordings()
     QFileInfoList entries;
     if (!folder.isEmpty() && !listFiles(folder, musicFilters(), &entries))
         return;
+    if (m_recordingsListedHook)
+        m_recordingsListedHook();
     TrackList list;
     QStringList tags;
     for (const QFileInfo& entry : entries) {
@@ -166,6 +168,8 @@ void ScanTracksFolderWorker::filterRecordings()
             return;
         if (!entry.isFile())
             continue;
+        // A file gone since it was listed has no canonical path: a record for it would
+        // name no file (the library would hold it under "", and list it as a recording).
         const QString path = dj::toUniversalSeparators(entry.canonicalFilePath());
         if (path.isEmpty())
             continue;

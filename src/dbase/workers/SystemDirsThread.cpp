@@ -122,7 +122,11 @@ void SystemDirsThread::PopulateDirAndSubDirs()
             // Only a regular file becomes a record: nothing else may reach the tag reader.
             if (!entry.isFile() || entry.isSymLink())
                 continue;
+            // A file gone since it was listed has no canonical path: a record for it would
+            // name no file (the library would hold it under "").
             const QString canonical = entry.canonicalFilePath();
+            if (canonical.isEmpty())
+                continue;
             ++count;
             const double now = Sys::GetSeconds();
             TrackPtr track(new Track(QFileInfo(canonical), false, false));
