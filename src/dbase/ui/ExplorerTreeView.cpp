@@ -497,9 +497,11 @@ void ExplorerTreeView::SelectBrowserRow(const QModelIndex& index)
 
 void ExplorerTreeView::SelectBrowserRow(const QModelIndex& current, const QModelIndex&)
 {
-    // The left of the node's rectangle as the view shows it now.
+    // The node's left edge in the tree's own coordinates, whatever the view shows now: one
+    // change of the current node comes here twice (currentChanged, then currentRowChanged),
+    // and the second call, taking the left as the scrolled view shows it, scrolled back.
     if (current.isValid())
-        horizontalScrollBar()->setValue(visualRect(current).left());
+        horizontalScrollBar()->setValue(visualRect(current).left() + horizontalOffset());
 }
 
 void ExplorerTreeView::SelectBrowserRowOnCollapse(const QModelIndex& index)
