@@ -1163,10 +1163,10 @@ TEST(Tree, AStepUpOntoAnOpenEmptyFolderLandsOnIt)
     EXPECT_EQ(tree->currentIndex(), m->index(empty.row() - 1, 0));
 }
 
-// Only the newest folder check answers: of two started together the first is not taken. A
-// changed folder is listed again when next shown, a folder that is gone keeps its listing,
-// and a node removed before its answer comes is left alone.
-TEST(Tree, TheNewestFolderCheckAnswersAndAGoneOrDroppedFolderIsLeftAlone)
+// Every folder check answers: of two started together both are taken, also two of one
+// folder. A changed folder is listed again when next shown, a folder that is gone keeps its
+// listing, and a node removed before its answer comes is left alone.
+TEST(Tree, EveryFolderCheckAnswersAndAGoneOrDroppedFolderIsLeftAlone)
 {
     bt::Fixture fx;
     LibraryBrowser panel(nullptr, bt::fullLook());
@@ -1186,12 +1186,19 @@ TEST(Tree, TheNewestFolderCheckAnswersAndAGoneOrDroppedFolderIsLeftAlone)
         nodes << node;
     }
     auto checked = [&](const QString& id) { tree->checkFolder(tree->favoriteIndex(id)); };
-    // a, then c: only c's answer is taken.
+    // a, then c at once: both answers are taken.
     checked(ids.at(0));
     checked(ids.at(2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !nodes.at(2)->m_populated; }, 10000));
-    QTest::qWait(50);
-    EXPECT_TRUE(nodes.at(0)->m_populated) << "the earlier check's answer is not taken";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !nodes.at(0)->m_populated; }, 10000))
+        << "the earlier check's answer was lost";
+    nodes[0]->m_populated = true;
+    // a twice at once: both answer, and none is left waiting.
+    checked(ids.at(0));
+    checked(ids.at(0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tree->pendingFolderChecks() == 0; }, 10000));
+    EXPECT_FALSE(nodes.at(0)->m_populated);
+    nodes[0]->m_populated = true;
     // b is gone: it keeps its listing.
     QDir(QDir(fx.lib().music()).filePath(QStringLiteral("crate b"))).removeRecursively();
     const int waiting = tree->pendingFolderChecks();

@@ -4,7 +4,9 @@
 // node alone is drawn selected after a drop, a save or a delete; the "Artist" and "Genre"
 // nodes take the artists and genres of a library that fills while they are open; a
 // collapse and the right button move the selection as the tree's rules say; a node opened
-// while its folder is still being listed opens once the listing is in.
+// while its folder is still being listed opens once the listing is in; the current node stays
+// in view in folders deeper than the tree is wide; a changed folder opened by its arrow just
+// before another one shows its new listing.
 
 #include "panel_road_support.h"
 
@@ -619,4 +621,45 @@ TEST_F(TreeRoad, ArrowKeysThroughDeepFoldersKeepTheCurrentNodeInView)
     QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(tree()->visualRect(chain.at(9)).left() + 2, tree()->visualRect(chain.at(9)).center().y()));
     check(chain.at(9), "click");
+}
+
+// Two closed folders opened by their arrows in quick succession: each arrow has its folder
+// checked for changes, and the first folder, changed on disk since it was listed, opens with
+// its new listing although the second check started before the first one answered.
+TEST_F(TreeRoad, TwoQuickArrowPressesOpenAChangedFolderWithItsNewListing)
+{
+    const QString a = fx->lib().home() + QStringLiteral("/crate a");
+    const QString b = fx->lib().home() + QStringLiteral("/crate b");
+    lt::makeFile(a + QStringLiteral("/old/x.wav"), 2048);
+    lt::makeFile(b + QStringLiteral("/inner/y.wav"), 2048);
+    openPanel();
+    ASSERT_TRUE(panel->addFavorite(a));
+    ASSERT_TRUE(panel->addFavorite(b));
+    const QModelIndex first = reach({{CATEGORY_FAVORITE_FOLDER, "crate a"}});
+    const QModelIndex second = reach({{CATEGORY_FAVORITE_FOLDER, "crate b"}});
+    // Both listed once, then closed.
+    for (const QModelIndex& node : {first, second}) {
+        ASSERT_TRUE(kt::waitFor([&] { return childOf(node, {CATEGORY_FOLDER}).isValid(); }, 10000));
+        open(node);
+        tree()->collapse(node);
+    }
+    ASSERT_TRUE(childOf(first, {CATEGORY_FOLDER, "old"}).isValid());
+    ASSERT_FALSE(tree()->isExpanded(first));
+    kt::waitFor([&] { return tree()->pendingFolderChecks() == 0; }, 2000); // the opens' checks answered
+    const int checksBefore = tree()->pendingFolderChecks();
+    // The folder changes while its node is closed.
+    QTest::qWait(20);
+    ASSERT_TRUE(QDir().mkpath(a + QStringLiteral("/new")));
+    QCoreApplication::processEvents();
+
+    // Two quick presses: the second comes before the first folder's check answered.
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, arrowOf(first));
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, arrowOf(second));
+    EXPECT_TRUE(tree()->isExpanded(first));
+    EXPECT_TRUE(tree()->isExpanded(second));
+    EXPECT_TRUE(kt::waitFor([&] { return childOf(first, {CATEGORY_FOLDER, "new"}).isValid(); }, 5000))
+        << "the changed folder shows its old listing";
+    EXPECT_TRUE(childOf(first, {CATEGORY_FOLDER, "old"}).isValid());
+    EXPECT_TRUE(kt::waitFor([&] { return tree()->pendingFolderChecks() == checksBefore; }, 5000));
+    EXPECT_TRUE(childOf(second, {CATEGORY_FOLDER, "inner"}).isValid());
 }
