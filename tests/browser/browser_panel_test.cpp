@@ -1186,18 +1186,26 @@ TEST(Tree, EveryFolderCheckAnswersAndAGoneOrDroppedFolderIsLeftAlone)
         nodes << node;
     }
     auto checked = [&](const QString& id) { tree->checkFolder(tree->favoriteIndex(id)); };
+    const QDateTime old(QDate(2001, 1, 1), QTime(0, 0));
+    // An answer taken marks the node for listing, and a listing that follows gives it the
+    // folder's own time.
+    auto taken = [&](BrowserTreeItem* node) {
+        return QTest::qWaitFor([&] { return !node->m_populated || node->m_lastModified != old; }, 10000);
+    };
     // a, then c at once: both answers are taken.
     checked(ids.at(0));
     checked(ids.at(2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !nodes.at(2)->m_populated; }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !nodes.at(0)->m_populated; }, 10000))
-        << "the earlier check's answer was lost";
-    nodes[0]->m_populated = true;
+    ASSERT_TRUE(taken(nodes.at(2)));
+    EXPECT_TRUE(taken(nodes.at(0))) << "the earlier check's answer was lost";
     // a twice at once: both answer, and none is left waiting.
+    QTest::qWaitFor([&] { return !nodes.at(0)->m_populating; }, 10000);
+    nodes[0]->m_populated = true;
+    nodes[0]->m_lastModified = old;
     checked(ids.at(0));
     checked(ids.at(0));
+    EXPECT_TRUE(taken(nodes.at(0)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return tree->pendingFolderChecks() == 0; }, 10000));
-    EXPECT_FALSE(nodes.at(0)->m_populated);
+    QTest::qWaitFor([&] { return !nodes.at(0)->m_populating; }, 10000);
     nodes[0]->m_populated = true;
     // b is gone: it keeps its listing.
     QDir(QDir(fx.lib().music()).filePath(QStringLiteral("crate b"))).removeRecursively();
