@@ -474,9 +474,20 @@ void button_view::handleClick(QMouseEvent* event, bool double_click)
     control_value value = binding->value;
     if (!prepare_press(*binding, event->globalPosition().toPoint(), action, channel, value))
         return;
+    // A menu or dialog the press opened took its release: the press ended there.
+    const bool endedByMenu = !pressed;
     if (learn)
         global_settings.notify_learn_control(action, channel, value);
     emit do_action(action, channel, value);
+    if (endedByMenu) {
+        // No release will come to undo a temporary value: it is undone now (it stayed set
+        // for good).
+        binding->value.pressed = false;
+        if (value.temporary && !learn) {
+            value.pressed = false;
+            emit do_action(action, channel, value);
+        }
+    }
 }
 
 bool button_view::prepare_press(action_binding& b, QPoint at, UIActionEnum& action, int& channel,

@@ -19,6 +19,8 @@
 #include <QDebug>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -346,8 +348,33 @@ void slider_view::mousePressEvent(QMouseEvent* event)
     QWidget::mousePressEvent(event);
     if (pressed)
         return;
+    if (completes_double_click(event)) {
+        click_pointer_put.reset();
+        mouseDoubleClickEvent(event);
+        return;
+    }
     pressed = true;
+    click_pointer_put.reset();
+    click_button = event->button();
+    click_time = event->timestamp();
+    click_at = event->globalPosition().toPoint();
     handleClick(event, false);
+}
+
+bool slider_view::completes_double_click(const QMouseEvent* event) const
+{
+    // The release of the first click moved the pointer onto the thumb, and the toolkit
+    // ends its double-click chance at any move farther than its double-click distance. A
+    // press on the spot where the pointer was put, in the toolkit's double-click time, is
+    // the double click the toolkit would have seen had the pointer not been moved.
+    if (!click_pointer_put || event->button() != click_button || orientation == kDouble)
+        return false;
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    if (event->timestamp() - click_time >= quint64(std::max(hints->mouseDoubleClickInterval(), 0)))
+        return false;
+    const QPoint d = event->globalPosition().toPoint() - *click_pointer_put;
+    const int near = hints->mouseDoubleClickDistance();
+    return std::abs(d.x()) <= near && std::abs(d.y()) <= near;
 }
 
 void slider_view::mouseDoubleClickEvent(QMouseEvent* event)
@@ -614,8 +641,17 @@ void slider_view::mouseReleaseEvent(QMouseEvent* event)
         const int x = local.x() < 0 || local.x() > W ? half(W) : local.x();
         saved_cursor_pos = mapToGlobal(QPoint(x, thumb_rect.top() + half(thumb_size.height())));
     }
-    if (saved_cursor_pos.x() >= -100000 && saved_cursor_pos.y() >= -100000)
+    // A click (let go where it was pressed) whose pointer is put elsewhere may be the first
+    // of a double click: the next press tells.
+    const QPoint released = event->globalPosition().toPoint();
+    const int near = QGuiApplication::styleHints()->mouseDoubleClickDistance();
+    const bool click = !double_clicked && event->button() == click_button
+                    && std::abs(released.x() - click_at.x()) <= near && std::abs(released.y() - click_at.y()) <= near;
+    if (saved_cursor_pos.x() >= -100000 && saved_cursor_pos.y() >= -100000) {
         QCursor::setPos(saved_cursor_pos);
+        if (click && saved_cursor_pos != released)
+            click_pointer_put = saved_cursor_pos;
+    }
     QWidget::mouseReleaseEvent(event);
     finish_press(button);
 }

@@ -8,6 +8,9 @@
 #include <QBitmap>
 #include <QImage>
 #include <QList>
+#include <QPoint>
+
+#include <optional>
 
 #include "app/bus/audio_enum.h"
 #include "app/bus/control_value.h"
@@ -92,6 +95,9 @@ private:
     void show_pointer();
     QPoint place_pointer(QPoint widget_point, QPoint fallback);
     QRect fader_thumb_rect(int v) const;
+    // Whether this press is the second click of a double click whose first click's release
+    // put the pointer back on the thumb (the toolkit took that move for one of the user's).
+    bool completes_double_click(const QMouseEvent* event) const;
 
     QSize skin_size;
     QPoint skin_pos;
@@ -141,6 +147,13 @@ private:
     // Where the pointer goes back at the release (global); the press position.
     QPoint saved_cursor_pos{-100000, -100000};
     bool pointer_hidden = false;
+    // The last click (a press let go where it was pressed): its button, the time and place
+    // of its press, and where its release put the pointer (global; none when it moved it
+    // nowhere).
+    Qt::MouseButton click_button = Qt::NoButton;
+    quint64 click_time = 0;
+    QPoint click_at;
+    std::optional<QPoint> click_pointer_put;
     double pitch_bend = 0;
     double pitch_level = 0;
     int pitch_range_index = 0;

@@ -1163,10 +1163,10 @@ TEST(Tree, AStepUpOntoAnOpenEmptyFolderLandsOnIt)
     EXPECT_EQ(tree->currentIndex(), m->index(empty.row() - 1, 0));
 }
 
-// Only the newest folder check answers: of two started together the first is not taken. A
-// changed folder is listed again when next shown, a folder that is gone keeps its listing,
-// and a node removed before its answer comes is left alone.
-TEST(Tree, TheNewestFolderCheckAnswersAndAGoneOrDroppedFolderIsLeftAlone)
+// Every folder check answers: of two started together both are taken, also two of one
+// folder. A changed folder is listed again when next shown, a folder that is gone keeps its
+// listing, and a node removed before its answer comes is left alone.
+TEST(Tree, EveryFolderCheckAnswersAndAGoneOrDroppedFolderIsLeftAlone)
 {
     bt::Fixture fx;
     LibraryBrowser panel(nullptr, bt::fullLook());
@@ -1186,12 +1186,27 @@ TEST(Tree, TheNewestFolderCheckAnswersAndAGoneOrDroppedFolderIsLeftAlone)
         nodes << node;
     }
     auto checked = [&](const QString& id) { tree->checkFolder(tree->favoriteIndex(id)); };
-    // a, then c: only c's answer is taken.
+    const QDateTime old(QDate(2001, 1, 1), QTime(0, 0));
+    // An answer taken marks the node for listing, and a listing that follows gives it the
+    // folder's own time.
+    auto taken = [&](BrowserTreeItem* node) {
+        return QTest::qWaitFor([&] { return !node->m_populated || node->m_lastModified != old; }, 10000);
+    };
+    // a, then c at once: both answers are taken.
     checked(ids.at(0));
     checked(ids.at(2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !nodes.at(2)->m_populated; }, 10000));
-    QTest::qWait(50);
-    EXPECT_TRUE(nodes.at(0)->m_populated) << "the earlier check's answer is not taken";
+    ASSERT_TRUE(taken(nodes.at(2)));
+    EXPECT_TRUE(taken(nodes.at(0))) << "the earlier check's answer was lost";
+    // a twice at once: both answer, and none is left waiting.
+    QTest::qWaitFor([&] { return !nodes.at(0)->m_populating; }, 10000);
+    nodes[0]->m_populated = true;
+    nodes[0]->m_lastModified = old;
+    checked(ids.at(0));
+    checked(ids.at(0));
+    EXPECT_TRUE(taken(nodes.at(0)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tree->pendingFolderChecks() == 0; }, 10000));
+    QTest::qWaitFor([&] { return !nodes.at(0)->m_populating; }, 10000);
+    nodes[0]->m_populated = true;
     // b is gone: it keeps its listing.
     QDir(QDir(fx.lib().music()).filePath(QStringLiteral("crate b"))).removeRecursively();
     const int waiting = tree->pendingFolderChecks();

@@ -530,19 +530,18 @@ TEST_F(Roads, PlaylistLookUpsLeaveTheFoldersAlone)
                 EXPECT_FALSE(node->m_populated || node->m_populating) << node->m_fileInfo.filePath().toStdString();
 }
 
-// Two panels: a playlist renamed in one is renamed in the other; one deleted in one is
-// asked for again in the other, which keeps its node when the user says "Cancel" there and
-// drops it on "Delete", the stored playlist being gone already.
-TEST_F(Roads, AnotherPanelRenamesAPlaylistAndAsksBeforeDroppingADeletedOne)
+// Two panels: a playlist renamed or deleted in one is renamed or deleted there only: the
+// panel tells the other panels of neither, and the user is asked once.
+TEST_F(Roads, APlaylistRenamedOrDeletedInOnePanelIsNotToldToAnother)
 {
     const QString set = playlist(QStringLiteral("Set"), {a, b});
-    const QString warm = playlist(QStringLiteral("Warm"), {c});
     openPanel();
     LibraryBrowser other(nullptr, bt::fullLook());
     QObject::connect(panel.get(), &LibraryBrowser::do_action, &other, &LibraryBrowser::received_ui_action);
     other.treeView()->expand(other.treeView()->playlistsIndex());
     ASSERT_TRUE(kt::waitFor([&] { return other.treeView()->playlistIndex(set).isValid(); }, 5000));
     clickPlaylist(set, 2);
+    rec->clear();
     {
         bt::ModalAnswers answers({[](QWidget* d) { bt::typeAndClick(d, QStringLiteral("Peak"), QStringLiteral("Ok")); }});
         playlistEntry(QStringLiteral("&Rename"));
@@ -551,20 +550,22 @@ TEST_F(Roads, AnotherPanelRenamesAPlaylistAndAsksBeforeDroppingADeletedOne)
     const QString peak = QFileInfo(set).absolutePath() + QStringLiteral("/Peak.m3u");
     ASSERT_TRUE(QFile::exists(peak));
     EXPECT_TRUE(tree()->playlistIndex(peak).isValid());
-    EXPECT_TRUE(other.treeView()->playlistIndex(peak).isValid()) << "the other panel follows the rename";
+    EXPECT_TRUE(rec->of(UI_browser_renameitem).isEmpty());
+    EXPECT_TRUE(other.treeView()->playlistIndex(set).isValid()) << "the other panel renamed its node";
 
-    for (const char* second : {"Cancel", "Delete"}) {
-        SCOPED_TRACE(second);
-        const QString gone = QString::fromLatin1(second) == QLatin1String("Cancel") ? warm : peak;
-        clickPlaylist(gone, gone == peak ? 2 : 1);
-        bt::ModalAnswers answers({[](QWidget* box) { bt::clickButton(box, QStringLiteral("Delete")); },
-                                  [&](QWidget* box) { bt::clickButton(box, QString::fromLatin1(second)); }});
+    // The renamed node is still the chosen one.
+    ASSERT_EQ(QPersistentModelIndex(tree()->currentIndex()), QPersistentModelIndex(tree()->playlistIndex(peak)));
+    rec->clear();
+    {
+        bt::ModalAnswers answers({[](QWidget* box) { bt::clickButton(box, QStringLiteral("Delete")); }});
         playlistEntry(QStringLiteral("&Delete"));
-        EXPECT_EQ(answers.pending(), 0) << "asked in both panels";
-        EXPECT_FALSE(QFile::exists(gone));
-        EXPECT_FALSE(tree()->playlistIndex(gone).isValid());
-        EXPECT_EQ(other.treeView()->playlistIndex(gone).isValid(), gone == warm);
+        EXPECT_EQ(answers.pending(), 0);
+        EXPECT_EQ(answers.unexpected(), 0) << "asked again in the other panel";
     }
+    EXPECT_FALSE(QFile::exists(peak));
+    EXPECT_FALSE(tree()->playlistIndex(peak).isValid());
+    EXPECT_TRUE(rec->of(UI_browser_deleteitem).isEmpty());
+    EXPECT_TRUE(other.treeView()->playlistIndex(set).isValid());
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 // node alone is drawn selected after a drop, a save or a delete; the "Artist" and "Genre"
 // nodes take the artists and genres of a library that fills while they are open; a
 // collapse and the right button move the selection as the tree's rules say; a node opened
-// while its folder is still being listed opens once the listing is in.
+// while its folder is still being listed opens once the listing is in; the current node stays
+// in view in folders deeper than the tree is wide; a changed folder opened by its arrow just
+// before another one shows its new listing.
 
 #include "panel_road_support.h"
 
@@ -27,12 +29,14 @@
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace dj;
@@ -558,4 +562,104 @@ TEST_F(TreeRoad, AddAsFavouriteFolderChoosesTheNewFavouriteAndTheButtonGoes)
     EXPECT_EQ(db()->GetFavoriteFolderList().size(), 3);
     EXPECT_EQ(tree()->currentIndex(), favourite);
     EXPECT_TRUE(button->isHidden());
+}
+
+// Folders nested deeper than the tree is wide, opened and stepped through with the arrow
+// keys: at every step the tree scrolls the current node's left edge to its left side (as far
+// as it scrolls), so the node is in view, on the way down and back up, after a jump to the
+// deepest node and after a click on a node half way down. Each change of the current node
+// tells both of the tree's scroll rules, one after the other.
+TEST_F(TreeRoad, ArrowKeysThroughDeepFoldersKeepTheCurrentNodeInView)
+{
+    QString deepest = fx->lib().home() + QStringLiteral("/deep");
+    const QString top = deepest;
+    const int levels = 14;
+    // The deepest folder's name is wider than the tree.
+    for (int i = 1; i <= levels; ++i)
+        deepest += i < levels ? QStringLiteral("/level %1").arg(i)
+                              : QStringLiteral("/level %1, the last of them, with a long name").arg(i);
+    lt::makeFile(deepest + QStringLiteral("/x.wav"), 2048);
+    openPanel();
+    ASSERT_TRUE(panel->addFavorite(top));
+    QList<QModelIndex> chain{reach({{CATEGORY_FAVORITE_FOLDER, "deep"}})};
+    QScrollBar* bar = tree()->horizontalScrollBar();
+    const int width = tree()->viewport()->width();
+    auto check = [&](const QModelIndex& expected, const char* way) {
+        ASSERT_EQ(tree()->currentIndex(), expected) << way;
+        const int left = tree()->visualRect(expected).left();
+        const int contentLeft = left + bar->value();
+        EXPECT_EQ(bar->value(), std::min(contentLeft, bar->maximum()))
+            << way << ": the node's left edge is " << contentLeft << " px into the tree";
+        EXPECT_GE(left, 0) << way;
+        EXPECT_LT(left, width) << way << ": the node is out of view";
+    };
+    click(chain.first());
+    tree()->setFocus();
+    for (int i = 1; i <= levels; ++i) {
+        // Right opens the node once its folder is listed; Down goes to its child.
+        QModelIndex child;
+        ASSERT_TRUE(kt::waitFor([&] { return (child = childOf(chain.last(), {CATEGORY_FOLDER})).isValid(); }, 10000));
+        QTest::keyClick(tree(), Qt::Key_Right);
+        ASSERT_TRUE(kt::waitFor([&] { return tree()->isExpanded(chain.last()); }, 10000)) << i;
+        QTest::keyClick(tree(), Qt::Key_Down);
+        chain << child;
+        check(child, "down");
+    }
+    ASSERT_GT(tree()->visualRect(chain.last()).left() + bar->value(), width)
+        << "the deepest node lies beyond the tree's width";
+    for (int i = levels - 1; i >= 0; --i) {
+        QTest::keyClick(tree(), Qt::Key_Up);
+        check(chain.at(i), "up");
+    }
+    // Jumps: from the favourite to the deepest node (the tree's last row), and from the
+    // tree's top row to a node half way down.
+    QTest::keyClick(tree(), Qt::Key_End);
+    check(chain.last(), "end");
+    QTest::keyClick(tree(), Qt::Key_Home);
+    check(model()->index(0, 0), "home");
+    tree()->scrollTo(chain.at(9));
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(tree()->visualRect(chain.at(9)).left() + 2, tree()->visualRect(chain.at(9)).center().y()));
+    check(chain.at(9), "click");
+}
+
+// Two closed folders opened by their arrows in quick succession: each arrow has its folder
+// checked for changes, and the first folder, changed on disk since it was listed, opens with
+// its new listing although the second check started before the first one answered.
+TEST_F(TreeRoad, TwoQuickArrowPressesOpenAChangedFolderWithItsNewListing)
+{
+    const QString a = fx->lib().home() + QStringLiteral("/crate a");
+    const QString b = fx->lib().home() + QStringLiteral("/crate b");
+    lt::makeFile(a + QStringLiteral("/old/x.wav"), 2048);
+    lt::makeFile(b + QStringLiteral("/inner/y.wav"), 2048);
+    openPanel();
+    ASSERT_TRUE(panel->addFavorite(a));
+    ASSERT_TRUE(panel->addFavorite(b));
+    const QModelIndex first = reach({{CATEGORY_FAVORITE_FOLDER, "crate a"}});
+    const QModelIndex second = reach({{CATEGORY_FAVORITE_FOLDER, "crate b"}});
+    // Both listed once, then closed.
+    for (const QModelIndex& node : {first, second}) {
+        ASSERT_TRUE(kt::waitFor([&] { return childOf(node, {CATEGORY_FOLDER}).isValid(); }, 10000));
+        open(node);
+        tree()->collapse(node);
+    }
+    ASSERT_TRUE(childOf(first, {CATEGORY_FOLDER, "old"}).isValid());
+    ASSERT_FALSE(tree()->isExpanded(first));
+    kt::waitFor([&] { return tree()->pendingFolderChecks() == 0; }, 2000); // the opens' checks answered
+    const int checksBefore = tree()->pendingFolderChecks();
+    // The folder changes while its node is closed.
+    QTest::qWait(20);
+    ASSERT_TRUE(QDir().mkpath(a + QStringLiteral("/new")));
+    QCoreApplication::processEvents();
+
+    // Two quick presses: the second comes before the first folder's check answered.
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, arrowOf(first));
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, arrowOf(second));
+    EXPECT_TRUE(tree()->isExpanded(first));
+    EXPECT_TRUE(tree()->isExpanded(second));
+    EXPECT_TRUE(kt::waitFor([&] { return childOf(first, {CATEGORY_FOLDER, "new"}).isValid(); }, 5000))
+        << "the changed folder shows its old listing";
+    EXPECT_TRUE(childOf(first, {CATEGORY_FOLDER, "old"}).isValid());
+    EXPECT_TRUE(kt::waitFor([&] { return tree()->pendingFolderChecks() == checksBefore; }, 5000));
+    EXPECT_TRUE(childOf(second, {CATEGORY_FOLDER, "inner"}).isValid());
 }

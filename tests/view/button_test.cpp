@@ -205,6 +205,42 @@ TEST_F(ButtonClicks, ClickAfterAModalMenuIsNotLost)
     EXPECT_EQ(rec.sent.size(), 2) << "the second click was swallowed";
 }
 
+// A menu takes the release of the press that opened it: a temporary value the press sent
+// is undone once the press has sent it, whether an entry was chosen or the menu dismissed.
+TEST_F(ButtonClicks, ATemporaryValueSentAfterAMenuIsUndoneAtOnce)
+{
+    for (bool choose : {true, false}) {
+        SCOPED_TRACE(choose ? "entry chosen" : "menu dismissed");
+        rec.sent.clear();
+        auto m = buttonModel(UI_loop_select, 1, view_test::temporaryValue(4));
+        auto b = make(*m);
+        b->show();
+        QTimer::singleShot(0, [choose] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            if (!choose) {
+                menu->close();
+                return;
+            }
+            menu->setActiveAction(menu->actions().at(3));
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        mouse(b.get(), QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+        ASSERT_EQ(rec.sent.size(), 2);
+        EXPECT_TRUE(rec.sent[0].value.pressed);
+        EXPECT_FALSE(rec.sent[1].value.pressed) << "the undo";
+        for (const auto& sent : rec.sent) {
+            EXPECT_EQ(sent.action, UI_loop_select);
+            EXPECT_TRUE(sent.value.temporary);
+            EXPECT_EQ(sent.value.number, choose ? 8 : 4);
+        }
+        EXPECT_FALSE(b->isHeld());
+        // The release the menu took is not sent again when it comes after all.
+        mouse(b.get(), QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(rec.sent.size(), 2);
+    }
+}
+
 TEST_F(ButtonClicks, SourceMenuSendsTheChosenLevelAndItsPanel)
 {
     struct Case {

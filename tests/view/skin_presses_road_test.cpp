@@ -3,7 +3,8 @@
 // double clicks by their time and place, as it does for a real mouse. Two quick presses of
 // RANGE step the pitch range twice (the second one comes as a double click); a window
 // button held with the left button is let go without acting once the right button was
-// clicked meanwhile, and a held temporary value is still put back.
+// clicked meanwhile, and a held temporary value is still put back; a double click on the pitch
+// fader, on its thumb or beside it, puts the pitch back to 0.
 
 #include "program_rig.h"
 
@@ -12,17 +13,21 @@
 #include "settings/settings_window.h"
 #include "view/button_view.h"
 #include "view/skin_view.h"
+#include "view/slider_view.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QStyleHints>
 #include <QWindow>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 // The toolkit's own entry for a window system's mouse event (what the test library uses).
 Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
@@ -40,6 +45,11 @@ public:
     explicit Mouse(QWidget* window) : m_window(window->windowHandle()), m_top(window) {}
     void press(QWidget* w, Qt::MouseButton b = Qt::LeftButton) { send(w, b, QEvent::MouseButtonPress); }
     void release(QWidget* w, Qt::MouseButton b = Qt::LeftButton) { send(w, b, QEvent::MouseButtonRelease); }
+    // At a point of the widget.
+    void press(QWidget* w, QPoint at) { send(w, Qt::LeftButton, QEvent::MouseButtonPress, at); }
+    void release(QWidget* w, QPoint at) { send(w, Qt::LeftButton, QEvent::MouseButtonRelease, at); }
+    // Where the pointer is now, in the widget (a program may have moved it).
+    static QPoint pointer(QWidget* w) { return w->mapFromGlobal(QCursor::pos()); }
     void click(QWidget* w)
     {
         press(w);
@@ -49,14 +59,14 @@ public:
     void pause() { m_time += QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100; }
 
 private:
-    void send(QWidget* w, Qt::MouseButton b, QEvent::Type type)
+    void send(QWidget* w, Qt::MouseButton b, QEvent::Type type, std::optional<QPoint> at = {})
     {
         m_time += 20;
         if (type == QEvent::MouseButtonPress)
             m_buttons |= b;
         else
             m_buttons &= ~b;
-        const QPoint local = w->mapTo(m_top, w->rect().center());
+        const QPoint local = w->mapTo(m_top, at.value_or(w->rect().center()));
         qt_handleMouseEvent(m_window, local, m_top->mapToGlobal(local), m_buttons, b, type, Qt::NoModifier, m_time);
         QCoreApplication::processEvents();
     }
@@ -100,6 +110,12 @@ protected:
         double r = 0;
         rig::onEngine([&] { r = program->deck(deck)->pitchProperty()->max; });
         return r;
+    }
+    double pitch(int deck)
+    {
+        double p = 0;
+        rig::onEngine([&] { p = program->deck(deck)->pitchProperty()->value; });
+        return p;
     }
     double bend(int deck)
     {
@@ -218,6 +234,51 @@ TEST_F(SkinPressesRoad, AHeldBendIsPutBackWhenARightClickEndsThePress)
     settle();
     EXPECT_EQ(bend(1), 0.0);
     EXPECT_FALSE(up->isHeld());
+}
+
+// The pitch fader's double-click value puts the deck back to 0 %. The release of a click puts
+// the pointer back on the thumb's centre, so the second click of a double click comes where
+// the pointer was put, up to half the thumb away from the first or, for a first click off the
+// thumb, farther: a double click on the top, the centre or the bottom row of the thumb, and
+// one on the track above or below it, each resets the pitch.
+TEST_F(SkinPressesRoad, ADoubleClickOnThePitchFaderOnOrOffItsThumbResetsThePitch)
+{
+    view::slider_view* fader = program->slider(UI_pitch, 1);
+    ASSERT_NE(fader, nullptr);
+    const QRect thumb0 = fader->thumbRect();
+    ASSERT_GT(thumb0.height(), 2 * QGuiApplication::styleHints()->mouseDoubleClickDistance() + 1)
+        << "a thumb whose ends lie within the double-click distance of its centre shows nothing";
+    struct Row {
+        const char* name;
+        std::function<int(const QRect&)> y;
+    };
+    const Row rows[] = {
+        {"top row", [](const QRect& t) { return t.top(); }},
+        {"centre", [](const QRect& t) { return t.center().y(); }},
+        {"bottom row", [](const QRect& t) { return t.bottom(); }},
+        {"above the thumb", [](const QRect& t) { return t.top() - 8; }},
+        {"below the thumb", [](const QRect& t) { return t.bottom() + 8; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        mouse->pause();
+        program->drag(fader, 0.75);
+        settle();
+        ASSERT_GT(pitch(1), 1.0) << "the fader moved the pitch off 0";
+        const QRect thumb = fader->thumbRect();
+        const QPoint at(thumb.center().x(), row.y(thumb));
+        ASSERT_TRUE(fader->rect().contains(at));
+        mouse->pause();
+        mouse->press(fader, at);
+        mouse->release(fader, at);
+        // The second click comes where the pointer now is, as with a real mouse.
+        const QPoint now = Mouse::pointer(fader);
+        mouse->press(fader, now);
+        mouse->release(fader, now);
+        settle();
+        EXPECT_EQ(pitch(1), 0.0) << "clicked at y " << at.y() << " on the thumb " << thumb.top() << ".."
+                                 << thumb.bottom() << ", second click at y " << now.y();
+    }
 }
 
 } // namespace

@@ -12,10 +12,21 @@
 #include "view/slider_view.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QWheelEvent>
+#include <QWindow>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
+
+// The toolkit's own entry for a window system's mouse event: the toolkit tells clicks from
+// double clicks by their time and place.
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
 
 using namespace dj;
 using view_test::Recorder;
@@ -128,6 +139,69 @@ TEST_F(SliderInput, DragAcrossTheTrackSendsTheWholeRangeWithoutMovingThePointer)
     EXPECT_EQ(rec.sent.last().channel, 1);
     EXPECT_FALSE(rec.sent.last().value.pressed);
     EXPECT_EQ(rec.sent.last().value.kind, VALUE_set);
+}
+
+// A click's release puts the pointer back on the thumb's centre, and the toolkit takes that
+// move for the user's: a press where the pointer was put, in the double-click time, is still
+// the second click of a double click, wherever the first one was. A press that comes later,
+// or after the user moved the mouse away, is a click of its own.
+TEST_F(SliderInput, ADoubleClickIsTakenWhereTheFirstClickPutThePointer)
+{
+    struct Case {
+        const char* name;
+        int x;     // the first click, as a distance from the thumb's left edge
+        int wait;  // ms between the clicks
+        int moved; // how far the user moved the mouse after the first click
+        bool doubleClick;
+    };
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    const Case cases[] = {
+        {"thumb's left column", 0, 40, 0, true},
+        {"thumb's right column", 39, 40, 0, true},
+        {"beside the thumb", 90, 40, 0, true},
+        {"the thumb's centre", 20, 40, 0, true},
+        {"slower than a double click", 0, interval + 50, 0, false},
+        {"moved away meanwhile", 0, 40, 30, false},
+    };
+    host.setGeometry(100, 100, 400, 100);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ulong time = 500000;
+    Qt::MouseButtons held;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rec.sent.clear();
+        time += ulong(interval) + 100; // apart from the case before
+        auto m = fader(UI_pitch, 1, 0);
+        m->thumb_size = QSize(40, 20);
+        m->dblclick.value.kind = VALUE_reset;
+        auto s = make(*m);
+        s->move(50, 40);
+        s->show();
+        QCoreApplication::processEvents();
+        const QRect thumb = s->thumbRect();
+        auto send = [&](QEvent::Type type, QPoint at) {
+            time += 20;
+            held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+            const QPoint local = s->mapTo(&host, at);
+            qt_handleMouseEvent(host.windowHandle(), local, host.mapToGlobal(local), held, Qt::LeftButton, type,
+                                Qt::NoModifier, int(time));
+            QCoreApplication::processEvents();
+        };
+        const QPoint first(thumb.left() + c.x, 10);
+        send(QEvent::MouseButtonPress, first);
+        send(QEvent::MouseButtonRelease, first);
+        ASSERT_EQ(s->mapFromGlobal(QCursor::pos()).x(), thumb.left() + 20) << "put back on the thumb";
+        time += ulong(c.wait);
+        const QPoint second = s->mapFromGlobal(QCursor::pos()) + QPoint(c.moved, 0);
+        send(QEvent::MouseButtonPress, second);
+        send(QEvent::MouseButtonRelease, second);
+        ASSERT_EQ(rec.sent.size(), 4);
+        EXPECT_EQ(rec.sent[2].value.kind, c.doubleClick ? VALUE_reset : VALUE_set);
+        EXPECT_TRUE(rec.sent[2].value.pressed);
+        EXPECT_EQ(rec.sent[3].value.kind, c.doubleClick ? VALUE_reset : VALUE_set);
+        EXPECT_FALSE(rec.sent[3].value.pressed);
+    }
 }
 
 TEST_F(SliderInput, KnobsTurnWithVerticalMovementScaledBySensibility)

@@ -150,7 +150,6 @@ ExplorerTreeView::ExplorerTreeView(const QFont& font, QWidget* parent, int chann
     connect(this, &QWidget::customContextMenuRequested, this, &ExplorerTreeView::treeContextMenu);
 
     connect(&m_volumesWatcher, &QFileSystemWatcher::directoryChanged, this, &ExplorerTreeView::MacVolumesChanged);
-    connect(&m_folderCheck, &QFutureWatcher<FutureResult>::resultReadyAt, this, &ExplorerTreeView::result_ready);
     connect(&m_volumesUpdate, &QFutureWatcher<void>::finished, this, &ExplorerTreeView::volumesUpdated);
     watchVolumes();
 
@@ -497,9 +496,11 @@ void ExplorerTreeView::SelectBrowserRow(const QModelIndex& index)
 
 void ExplorerTreeView::SelectBrowserRow(const QModelIndex& current, const QModelIndex&)
 {
-    // The left of the node's rectangle as the view shows it now.
+    // The node's left edge in the tree's own coordinates, whatever the view shows now: one
+    // change of the current node comes here twice (currentChanged, then currentRowChanged),
+    // and the second call, taking the left as the scrolled view shows it, scrolled back.
     if (current.isValid())
-        horizontalScrollBar()->setValue(visualRect(current).left());
+        horizontalScrollBar()->setValue(visualRect(current).left() + horizontalOffset());
 }
 
 void ExplorerTreeView::SelectBrowserRowOnCollapse(const QModelIndex& index)
@@ -697,22 +698,34 @@ void ExplorerTreeView::checkFolder(const QModelIndex& index)
     BrowserTreeItem* node = m_model->nodeOf(index);
     if (!node)
         return;
-    // The watcher follows the newest check only: an earlier one's answer is not taken.
-    m_folderChecks.insert(node->m_path, node);
-    m_folderCheck.setFuture(QtConcurrent::run(&ExplorerTreeView::concurentCheckToPopulate, node->m_path,
-                                              node->m_lastModified));
+    // Each check has a watcher of its own, so that every answer is taken: with one watcher
+    // following the newest check only, a folder checked just before another one (two quick
+    // arrow presses) lost its answer and a changed folder opened with its old listing.
+    FolderCheck& entry = m_folderChecks[node->m_path];
+    entry.node = node;
+    ++entry.running;
+    auto* watcher = new QFutureWatcher<FutureResult>(this);
+    connect(watcher, &QFutureWatcher<FutureResult>::resultReadyAt, this, &ExplorerTreeView::result_ready);
+    connect(watcher, &QFutureWatcher<FutureResult>::finished, watcher, &QObject::deleteLater);
+    watcher->setFuture(QtConcurrent::run(&ExplorerTreeView::concurentCheckToPopulate, node->m_path,
+                                         node->m_lastModified));
 }
 
 void ExplorerTreeView::result_ready(int i)
 {
-    const FutureResult result = m_folderCheck.resultAt(i);
+    auto* watcher = static_cast<QFutureWatcher<FutureResult>*>(sender());
+    const FutureResult result = watcher->resultAt(i);
+    const auto entry = m_folderChecks.find(result.path);
+    if (entry == m_folderChecks.end())
+        return;
     if (result.needsRepopulating) {
         // A node the model removed while its folder was checked is not there any more.
-        BrowserTreeItem* node = m_folderChecks.value(result.path);
+        BrowserTreeItem* node = entry->node;
         if (node && !node->m_populating)
             node->m_populated = false;
     }
-    m_folderChecks.remove(result.path);
+    if (--entry->running <= 0)
+        m_folderChecks.erase(entry);
     m_model->UpdateLayout();
 }
 

@@ -130,11 +130,11 @@ public:
     QModelIndex playlistsIndex() const;
 
     // Compares the folder's modification time with the node's, off the GUI thread; a
-    // changed folder is listed again when next shown. Only the newest check answers.
+    // changed folder is listed again when next shown. Every check answers.
     void checkFolder(const QModelIndex& index);
     // On a pool thread: whether the folder at `path` is one and changed since `stored`.
     static FutureResult concurentCheckToPopulate(const QString& path, const QDateTime& stored);
-    // Folder path to the node whose check is under way.
+    // The folders whose check is under way.
     int pendingFolderChecks() const { return int(m_folderChecks.size()); }
     // The text the track table needs for the current node, by the category given.
     QString GetCurrentInfo(dj::dbase::CATEGORY category) const;
@@ -203,7 +203,7 @@ public slots:
     void SelectIndex(const QModelIndex& index, bool created);
     void expandIndex(const QModelIndex& index);
     void expandIndexofItem(dj::dbase::BrowserTreeItem* item);
-    // Takes the answer of the newest folder check.
+    // Takes the answer of a folder check (the watcher of that check sends it).
     void result_ready(int i);
     void itemExpanded(const QModelIndex& index);
     void itemCollapsed(const QModelIndex& index);
@@ -263,8 +263,12 @@ private:
     dj::dbase::CATEGORY m_pendingCategory = dj::dbase::CATEGORY_ROOT;
     QVariant m_pendingValue;
     bool m_styleFlag = true;
-    QFutureWatcher<FutureResult> m_folderCheck;
-    QHash<QString, QPointer<dj::dbase::BrowserTreeItem>> m_folderChecks;
+    // Folder path to the node whose check is under way, and how many checks of it run.
+    struct FolderCheck {
+        QPointer<dj::dbase::BrowserTreeItem> node;
+        int running = 0;
+    };
+    QHash<QString, FolderCheck> m_folderChecks;
     QPersistentModelIndex m_contextIndex;
     // Node to the index to open once its children are listed. An entry whose index no
     // longer leads to its node (the model dropped the node) is left out.

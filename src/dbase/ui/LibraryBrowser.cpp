@@ -20,7 +20,6 @@
 #include <QEvent>
 #include <QResizeEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -196,11 +195,10 @@ LibraryBrowser::LibraryBrowser(QWidget* parent, const BrowserLook& look)
         connect(m_treeView->browserModel(), &BrowserModel::updateTracksTable, this,
                 &LibraryBrowser::updateTableViewSlot);
         connect(m_treeView, &ExplorerTreeView::deleteTreeItem, this, &LibraryBrowser::deleteTreeItem);
-        // A playlist renamed in this tree: the table follows its file, the other panels
-        // are told; a refused rename is said.
+        // A playlist renamed in this tree: the table follows its file; a refused rename is
+        // said.
         connect(m_treeView, &ExplorerTreeView::playlistRenamed, this, [this](const QString& from, const QString& to) {
             m_trackTable->searchModel()->followRenamedPlaylist(from, to);
-            broadcastTreeChange(UI_browser_renameitem, from, true, QFileInfo(to).fileName());
         });
         connect(m_treeView, &ExplorerTreeView::playlistRenameRefused, this,
                 [this](const QString& message) { sendBrowserError(message); });

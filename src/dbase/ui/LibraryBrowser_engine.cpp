@@ -586,13 +586,9 @@ void LibraryBrowser::DeleteFavFolder()
 
 void LibraryBrowser::DeletePlaylist()
 {
-    const QModelIndex current = currentPlaylistNode();
-    if (!current.isValid())
-        return;
-    const QString path = current.data(BrowserModel::BrowserFilePathRole).toString();
     // The tree asks, deletes the stored playlist by its file and makes "Playlists" current.
-    if (m_treeView->DeletePlaylist(QModelIndex(), false))
-        broadcastTreeChange(UI_browser_deleteitem, path, true);
+    if (currentPlaylistNode().isValid())
+        m_treeView->DeletePlaylist(QModelIndex(), false);
 }
 
 void LibraryBrowser::deleteTreeItem(const QModelIndex& index, bool playlist)

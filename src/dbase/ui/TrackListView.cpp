@@ -425,10 +425,6 @@ bool TrackListView::moveRows(const QList<int>& rows, int targetRow)
     db->UpdateAutomixTracks(0);
     m_model->storeCurrentPlaylist();
     m_model->UpdateData();
-    clearSelection();
-    for (int i = 0; i < moving.size(); ++i)
-        selectionModel()->select(m_model->index(at + i, 0),
-                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
     return result != list;
 }
 
@@ -681,7 +677,8 @@ void TrackListView::dropEvent(QDropEvent* event)
     event->accept();
     if (event->source() != this || event->mimeData()->urls().isEmpty())
         return;
-    const QModelIndex target = indexAt(event->position().toPoint());
+    // The row under the drop point, also right of the last column (where no cell is).
+    const int target = rowAt(event->position().toPoint().y());
     QList<int> rows;
     const TrackList list = m_model->shownTracks();
     for (const QUrl& url : event->mimeData()->urls()) {
@@ -694,7 +691,7 @@ void TrackListView::dropEvent(QDropEvent* event)
             rows << int(at);
     }
     // A drop below the last row appends.
-    moveRows(rows, target.isValid() ? target.row() : -1);
+    moveRows(rows, target);
     event->setDropAction(Qt::IgnoreAction); // the rows moved here; the drag deletes nothing
 }
 

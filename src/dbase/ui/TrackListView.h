@@ -94,7 +94,7 @@ public:
     QModelIndex GetSongToMixIndex(dj::UIChannelIdEnum channel, bool flag);
 
     // Moves the listed rows of the current track list so that the first of them lands at
-    // `targetRow` of the remaining rows; a target past the end appends. Search hits are
+    // `targetRow` of the remaining rows; a target of -1 or past the end appends. Search hits are
     // not reordered. The list is stored back and what follows it refreshed also when
     // nothing moved. True when the list changed.
     bool moveRows(const QList<int>& rows, int targetRow);
