@@ -16,7 +16,9 @@
 
 #include <cstring>
 #include <deque>
+#include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using dj::audio::BassCircularBuffer;
@@ -164,6 +166,46 @@ TEST_F(RingBuffer, SeeksRecentreTheWindow)
     EXPECT_FALSE(rb.setPosition(len + 1));
     EXPECT_TRUE(rb.setPosition(len)) << "the length itself is a valid place";
     EXPECT_EQ(readChecked(rb, 10), 0);
+}
+
+// The render thread moves the read position (a seek, a loop's wrap, reverse play) while the
+// decoder thread holds the window between two reads: the move does not wait for it. The
+// read position is where it was asked at once, and the window follows once it is free.
+TEST_F(RingBuffer, AMoveWhileTheDecoderHoldsTheWindowDoesNotWaitForIt)
+{
+    const long long len = 12 * B;
+    BassCircularBuffer rb(wav(len));
+    struct Move {
+        long long from, to, base;
+    };
+    const Move cases[] = {
+        {0, 3 * B + 10, 2 * B},    // forward in the window: the window moves on
+        {0, 8 * B + 5, 8 * B},     // a window or more away: every block afresh
+        {8 * B, 5 * B + 7, 5 * B}, // back: the window moves back
+    };
+    for (const Move& c : cases) {
+        SCOPED_TRACE(c.to);
+        ASSERT_TRUE(rb.setPosition(c.from >= 6 * B ? 0 : 11 * B));
+        ASSERT_TRUE(rb.setPosition(c.from));
+        ASSERT_TRUE(rb.waitForData(1000, 5000));
+        rb.holdWindowForTesting(true);
+        std::promise<bool> moved;
+        std::future<bool> result = moved.get_future();
+        std::thread render([&] { moved.set_value(rb.setPosition(c.to)); });
+        const bool returned = result.wait_for(std::chrono::milliseconds(300)) == std::future_status::ready;
+        const long long position = rb.getPosition();
+        rb.holdWindowForTesting(false);
+        render.join();
+        EXPECT_TRUE(returned) << "the move waited for the window's lock";
+        EXPECT_TRUE(result.get());
+        EXPECT_EQ(position, c.to);
+        QElapsedTimer t;
+        t.start();
+        while (rb.windowBase() != c.base && t.elapsed() < 2000)
+            QThread::msleep(2);
+        EXPECT_EQ(rb.windowBase(), c.base);
+        EXPECT_EQ(readChecked(rb, 1000), 1000);
+    }
 }
 
 TEST_F(RingBuffer, ReadEndingOnTheLastFrameOfTheWindowNeedsNoMoreBlocks)
