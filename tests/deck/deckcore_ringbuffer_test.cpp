@@ -67,6 +67,15 @@ bool waitBlocks(BassCircularBuffer& rb, std::vector<bool> filled)
     return false;
 }
 
+// Whether the window comes to `base`: a move of the read position that meets the decoder
+// thread in the window's lock leaves the window's move to it, a moment later.
+bool windowSettles(BassCircularBuffer& rb, long long base)
+{
+    for (int t = 0; t < 1000 && rb.windowBase() != base; ++t)
+        QThread::msleep(2);
+    return rb.windowBase() == base;
+}
+
 class RingBuffer : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -157,9 +166,9 @@ TEST_F(RingBuffer, SeeksRecentreTheWindow)
         // A jump from a window or more away puts the window on the start's block.
         ASSERT_TRUE(rb.setPosition(c.from >= 6 * B ? 0 : 11 * B));
         ASSERT_TRUE(rb.setPosition(c.from));
-        ASSERT_EQ(rb.windowBase(), c.from / B * B);
+        ASSERT_TRUE(windowSettles(rb, c.from / B * B)) << rb.windowBase();
         ASSERT_TRUE(rb.setPosition(c.to));
-        EXPECT_EQ(rb.windowBase(), c.base) << c.from << " -> " << c.to;
+        EXPECT_TRUE(windowSettles(rb, c.base)) << c.from << " -> " << c.to << ": " << rb.windowBase();
         EXPECT_EQ(readChecked(rb, 1000), 1000);
     }
     EXPECT_FALSE(rb.setPosition(-1));
@@ -199,11 +208,7 @@ TEST_F(RingBuffer, AMoveWhileTheDecoderHoldsTheWindowDoesNotWaitForIt)
         EXPECT_TRUE(returned) << "the move waited for the window's lock";
         EXPECT_TRUE(result.get());
         EXPECT_EQ(position, c.to);
-        QElapsedTimer t;
-        t.start();
-        while (rb.windowBase() != c.base && t.elapsed() < 2000)
-            QThread::msleep(2);
-        EXPECT_EQ(rb.windowBase(), c.base);
+        EXPECT_TRUE(windowSettles(rb, c.base)) << rb.windowBase();
         EXPECT_EQ(readChecked(rb, 1000), 1000);
     }
 }

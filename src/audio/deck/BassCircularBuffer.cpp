@@ -400,6 +400,7 @@ bool BassCircularBuffer::waitForData(long long frames, int timeoutMs)
             return true;
         {
             QMutexLocker lock(&m_windowMutex);
+            takeCentreLocked();
             const long long base = m_windowBase.load();
             const long long last = rp + count - 1;
             if (from >= base && last - base < kWindowFrames) {
