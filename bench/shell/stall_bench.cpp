@@ -2,10 +2,10 @@
 // default skin's window on a display server of the bench's own (Xvfb, 1280 x 800) and the
 // engine on a JACK server of its own (dummy driver, four playback ports, 44.1 kHz, 256
 // frames), in one process. Deck 1 plays a groove (no frame of it is digital silence) from
-// the skin's play button; then as many busy processes as the machine has cores (a loop
-// each, at normal priority; STALL_BUSY sets how many) run while the skin's settings button
-// opens the settings window STALL_OPENINGS (100) times, each closed with Cancel. A JACK
-// client of the bench's own records the Master ports all along. Figures:
+// the skin's play button; then as many busy processes as the machine has cores (a shell's
+// loop each, at normal priority; STALL_BUSY sets how many) run while the skin's settings
+// button opens the settings window STALL_OPENINGS (100) times, each closed with Cancel. A
+// JACK client of the bench's own records the Master ports all along. Figures:
 //   stall_lines            the program's "... stalled..." log lines (the device stalled or
 //                          came back) over the openings
 //   stall_zero_runs        runs of two or more frames in which both Master channels are
@@ -59,7 +59,7 @@
 #include <functional>
 #include <vector>
 
-#include <sys/prctl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -128,22 +128,19 @@ struct ZeroRuns {
     }
 };
 
-// Busy processes at normal priority, each a loop; they end with this process.
+// Busy processes at normal priority, each a shell's loop that ends once this process has
+// gone. Spawned, not forked: a fork of this process would share its pages with the copy,
+// and every page the program writes afterwards would be copied under its threads' feet.
 struct Busy {
     std::vector<pid_t> pids;
     explicit Busy(int count)
     {
+        char sh[] = "/bin/sh", c[] = "-c";
+        char loop[] = "p=$PPID; while kill -0 $p 2>/dev/null; do i=0; while [ $i -lt 100000 ]; do i=$((i+1)); done; done";
+        char* args[] = {sh, c, loop, nullptr};
         for (int i = 0; i < count; ++i) {
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-                sched_param sp{};
-                ::sched_setscheduler(0, SCHED_OTHER, &sp);
-                volatile unsigned long n = 0;
-                for (;;)
-                    n = n + 1;
-            }
-            if (pid > 0)
+            pid_t pid = 0;
+            if (::posix_spawn(&pid, sh, nullptr, nullptr, args, environ) == 0)
                 pids.push_back(pid);
         }
     }
