@@ -16,7 +16,9 @@
 
 #include <cstring>
 #include <deque>
+#include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using dj::audio::BassCircularBuffer;
@@ -63,6 +65,15 @@ bool waitBlocks(BassCircularBuffer& rb, std::vector<bool> filled)
         QThread::msleep(5);
     }
     return false;
+}
+
+// Whether the window comes to `base`: a move of the read position that meets the decoder
+// thread in the window's lock leaves the window's move to it, a moment later.
+bool windowSettles(BassCircularBuffer& rb, long long base)
+{
+    for (int t = 0; t < 1000 && rb.windowBase() != base; ++t)
+        QThread::msleep(2);
+    return rb.windowBase() == base;
 }
 
 class RingBuffer : public ::testing::Test {
@@ -155,15 +166,51 @@ TEST_F(RingBuffer, SeeksRecentreTheWindow)
         // A jump from a window or more away puts the window on the start's block.
         ASSERT_TRUE(rb.setPosition(c.from >= 6 * B ? 0 : 11 * B));
         ASSERT_TRUE(rb.setPosition(c.from));
-        ASSERT_EQ(rb.windowBase(), c.from / B * B);
+        ASSERT_TRUE(windowSettles(rb, c.from / B * B)) << rb.windowBase();
         ASSERT_TRUE(rb.setPosition(c.to));
-        EXPECT_EQ(rb.windowBase(), c.base) << c.from << " -> " << c.to;
+        EXPECT_TRUE(windowSettles(rb, c.base)) << c.from << " -> " << c.to << ": " << rb.windowBase();
         EXPECT_EQ(readChecked(rb, 1000), 1000);
     }
     EXPECT_FALSE(rb.setPosition(-1));
     EXPECT_FALSE(rb.setPosition(len + 1));
     EXPECT_TRUE(rb.setPosition(len)) << "the length itself is a valid place";
     EXPECT_EQ(readChecked(rb, 10), 0);
+}
+
+// The render thread moves the read position (a seek, a loop's wrap, reverse play) while the
+// decoder thread holds the window between two reads: the move does not wait for it. The
+// read position is where it was asked at once, and the window follows once it is free.
+TEST_F(RingBuffer, AMoveWhileTheDecoderHoldsTheWindowDoesNotWaitForIt)
+{
+    const long long len = 12 * B;
+    BassCircularBuffer rb(wav(len));
+    struct Move {
+        long long from, to, base;
+    };
+    const Move cases[] = {
+        {0, 3 * B + 10, 2 * B},    // forward in the window: the window moves on
+        {0, 8 * B + 5, 8 * B},     // a window or more away: every block afresh
+        {8 * B, 5 * B + 7, 5 * B}, // back: the window moves back
+    };
+    for (const Move& c : cases) {
+        SCOPED_TRACE(c.to);
+        ASSERT_TRUE(rb.setPosition(c.from >= 6 * B ? 0 : 11 * B));
+        ASSERT_TRUE(rb.setPosition(c.from));
+        ASSERT_TRUE(rb.waitForData(1000, 5000));
+        rb.holdWindowForTesting(true);
+        std::promise<bool> moved;
+        std::future<bool> result = moved.get_future();
+        std::thread render([&] { moved.set_value(rb.setPosition(c.to)); });
+        const bool returned = result.wait_for(std::chrono::milliseconds(300)) == std::future_status::ready;
+        const long long position = rb.getPosition();
+        rb.holdWindowForTesting(false);
+        render.join();
+        EXPECT_TRUE(returned) << "the move waited for the window's lock";
+        EXPECT_TRUE(result.get());
+        EXPECT_EQ(position, c.to);
+        EXPECT_TRUE(windowSettles(rb, c.base)) << rb.windowBase();
+        EXPECT_EQ(readChecked(rb, 1000), 1000);
+    }
 }
 
 TEST_F(RingBuffer, ReadEndingOnTheLastFrameOfTheWindowNeedsNoMoreBlocks)

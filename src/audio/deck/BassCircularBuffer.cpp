@@ -276,6 +276,7 @@ void BassCircularBuffer::run()
         if (toFill > 0 && !fillFastBuffer())
             retry = true;
         m_windowMutex.lock();
+        takeCentreLocked();
         for (int i = 0; i < toFill && !m_stop.load(); ++i) {
             if (!m_blocks[i]->empty.load())
                 continue;
@@ -298,6 +299,7 @@ void BassCircularBuffer::run()
             }
 
             m_windowMutex.lock();
+            takeCentreLocked();
             if (m_windowBase.load() != base) {
                 --i; // the window moved while decoding: this index again, at the new base
                 continue;
@@ -356,6 +358,14 @@ void BassCircularBuffer::logRenderNotices()
     once(m_emptyAfterLock, m_loggedEmpty, "buffer empty");
 }
 
+void BassCircularBuffer::holdWindowForTesting(bool hold)
+{
+    if (hold)
+        m_windowMutex.lock();
+    else
+        m_windowMutex.unlock();
+}
+
 void BassCircularBuffer::receiveData(int index)
 {
     if (index < 0 || index >= kBlockCount)
@@ -365,60 +375,6 @@ void BassCircularBuffer::receiveData(int index)
         std::swap(m_spare, m_blocks[index]->frames);
         m_blocks[index]->empty.store(false, std::memory_order_release);
     }
-}
-
-// --- window ------------------------------------------------------------------------------
-
-void BassCircularBuffer::moveForwardLocked()
-{
-    Block* first = m_blocks[0];
-    for (int i = 0; i < kBlockCount - 1; ++i)
-        m_blocks[i] = m_blocks[i + 1];
-    m_blocks[kBlockCount - 1] = first;
-    first->empty.store(true);
-    m_windowBase.fetch_add(B);
-    wake();
-}
-
-void BassCircularBuffer::moveBackLocked()
-{
-    Block* last = m_blocks[kBlockCount - 1];
-    for (int i = kBlockCount - 1; i > 0; --i)
-        m_blocks[i] = m_blocks[i - 1];
-    m_blocks[0] = last;
-    last->empty.store(true);
-    m_windowBase.fetch_sub(B);
-    wake();
-}
-
-bool BassCircularBuffer::setPosition(long long frame)
-{
-    if (!sourceOk() || m_stop.load() || frame < 0)
-        return false;
-    const long long length = getFileLength();
-    if (frame > length)
-        return false;
-    QMutexLocker lock(&m_windowMutex);
-    m_readPos.store(frame, std::memory_order_release);
-    const long long base = m_windowBase.load();
-    if (frame - base >= kWindowFrames || base - frame >= kWindowFrames) {
-        for (Block* b : m_blocks)
-            b->empty.store(true);
-        m_windowBase.store(frame / B * B);
-        wake();
-        return true;
-    }
-    const long long d = frame / B - base / B;
-    if (d >= 2) {
-        for (long long k = 0; k < d - 1; ++k)
-            if (m_windowBase.load() + kWindowFrames < length)
-                moveForwardLocked();
-    } else if (d < 0) {
-        for (long long k = 0; k < -d; ++k)
-            if (m_windowBase.load() > 0)
-                moveBackLocked();
-    }
-    return true;
 }
 
 bool BassCircularBuffer::waitForData(long long frames, int timeoutMs)
@@ -444,6 +400,7 @@ bool BassCircularBuffer::waitForData(long long frames, int timeoutMs)
             return true;
         {
             QMutexLocker lock(&m_windowMutex);
+            takeCentreLocked();
             const long long base = m_windowBase.load();
             const long long last = rp + count - 1;
             if (from >= base && last - base < kWindowFrames) {

@@ -67,7 +67,9 @@ public:
     long long getBuffer(float (*dst)[2], long long frames, bool blocking);
 
     // Moves the read position and re-centres the window. False (nothing changes) for a
-    // negative frame, a frame past the length, no source or a stopped buffer.
+    // negative frame, a frame past the length, no source or a stopped buffer. Meant for
+    // the render thread: never waits. The read position moves at once; the window follows
+    // at once, or, when another thread holds it, as soon as the decoder thread next does.
     bool setPosition(long long frame);
     // The next frame getBuffer delivers.
     long long getPosition() const { return m_readPos.load(std::memory_order_acquire); }
@@ -114,6 +116,9 @@ public:
     // not ready blocking"), a window changed under a read ("buffer empty"); each line once
     // however often it happened meanwhile.
     void logRenderNotices();
+    // Takes (true) or lets go of (false) the window's mutex, as the decoder thread holds it
+    // between its reads, on the calling thread (tests).
+    void holdWindowForTesting(bool hold);
 
 public slots:
     // Commits the spare block into block `index` when that block is empty.
@@ -139,6 +144,10 @@ private:
     int frameBytes() const { return 4 * m_channels; }
     void moveForwardLocked();
     void moveBackLocked();
+    // Re-centres the window on `frame` (the window's mutex held).
+    void centreLocked(long long frame, long long length);
+    // Re-centres the window on the read position when a setPosition found the mutex held.
+    void takeCentreLocked();
     void wake();
     // Loads the fast buffer when it waits to be; false when the read gave nothing (the next
     // pass, at most kDecoderWaitMs later, tries again).
@@ -167,6 +176,9 @@ private:
     int m_channels = 2;
     std::atomic<long long> m_windowBase{0};
     std::atomic<long long> m_readPos{0};
+    // A setPosition found the window's mutex held: the window waits to be re-centred on
+    // the read position.
+    std::atomic<bool> m_centrePending{false};
     std::atomic<bool> m_stop{false};
     QString m_errorText;
 

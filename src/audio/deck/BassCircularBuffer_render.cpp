@@ -1,20 +1,23 @@
 // The decoder ring buffer's read side on the render thread: getBuffer serves a read from
 // the fast buffer (the preloaded loop start), the rolling record buffer or the decoded
-// window, and tells the decoder thread to move the window on.
+// window, and tells the decoder thread to move the window on; setPosition moves the read
+// position and the window with it.
 //
-// getBuffer runs on the render thread (through the scratcher's stream writer): it
-// allocates nothing, logs nothing (what it would log is counted, and logged from the
-// engine thread by logRenderNotices), does no file I/O and never waits without bound: the fast buffer's
+// Both run on the render thread (through the scratcher's stream writer): they allocate
+// nothing, log nothing (what they would log is counted, and logged from the engine thread
+// by logRenderNotices), do no file I/O and never wait without bound: the fast buffer's
 // and the window's mutexes are only try-locked (a read that meets them held delivers
-// nothing), and a waiting read waits at most kBlockingReadLimitUs. The decoder thread
-// fills the blocks and publishes them through the blocks' flags and the atomic window
-// base and read position.
+// nothing; a move of the read position that meets the window's held leaves the window's
+// move to whoever holds it next), and a waiting read waits at most kBlockingReadLimitUs.
+// The decoder thread fills the blocks and publishes them through the blocks' flags and
+// the atomic window base and read position.
 
 #include "audio/deck/BassCircularBuffer.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace dj::audio {
@@ -22,6 +25,80 @@ namespace dj::audio {
 namespace {
 constexpr long long B = BassCircularBuffer::kBlockFrames;
 } // namespace
+
+// --- window ------------------------------------------------------------------------------
+
+void BassCircularBuffer::moveForwardLocked()
+{
+    Block* first = m_blocks[0];
+    for (int i = 0; i < kBlockCount - 1; ++i)
+        m_blocks[i] = m_blocks[i + 1];
+    m_blocks[kBlockCount - 1] = first;
+    first->empty.store(true);
+    m_windowBase.fetch_add(B);
+    wake();
+}
+
+void BassCircularBuffer::moveBackLocked()
+{
+    Block* last = m_blocks[kBlockCount - 1];
+    for (int i = kBlockCount - 1; i > 0; --i)
+        m_blocks[i] = m_blocks[i - 1];
+    m_blocks[0] = last;
+    last->empty.store(true);
+    m_windowBase.fetch_sub(B);
+    wake();
+}
+
+bool BassCircularBuffer::setPosition(long long frame)
+{
+    if (!sourceOk() || m_stop.load() || frame < 0)
+        return false;
+    const long long length = getFileLength();
+    if (frame > length)
+        return false;
+    // The render thread moves the read position: it never waits for the window's lock,
+    // which the decoder thread takes between its reads. The next read is at the new
+    // position at once; when the lock is held, whoever holds the window next moves it.
+    m_readPos.store(frame, std::memory_order_release);
+    if (!m_windowMutex.tryLock()) {
+        m_centrePending.store(true, std::memory_order_release);
+        wake();
+        return true;
+    }
+    m_centrePending.store(false, std::memory_order_relaxed);
+    centreLocked(frame, length);
+    m_windowMutex.unlock();
+    return true;
+}
+
+void BassCircularBuffer::takeCentreLocked()
+{
+    if (m_centrePending.exchange(false, std::memory_order_acq_rel))
+        centreLocked(m_readPos.load(std::memory_order_acquire), getFileLength());
+}
+
+void BassCircularBuffer::centreLocked(long long frame, long long length)
+{
+    const long long base = m_windowBase.load();
+    if (frame - base >= kWindowFrames || base - frame >= kWindowFrames) {
+        for (Block* b : m_blocks)
+            b->empty.store(true);
+        m_windowBase.store(frame / B * B);
+        wake();
+        return;
+    }
+    const long long d = frame / B - base / B;
+    if (d >= 2) {
+        for (long long k = 0; k < d - 1; ++k)
+            if (m_windowBase.load() + kWindowFrames < length)
+                moveForwardLocked();
+    } else if (d < 0) {
+        for (long long k = 0; k < -d; ++k)
+            if (m_windowBase.load() > 0)
+                moveBackLocked();
+    }
+}
 
 long long BassCircularBuffer::getBuffer(float (*dst)[2], long long frames, bool blocking)
 {
@@ -65,6 +142,7 @@ long long BassCircularBuffer::getBuffer(float (*dst)[2], long long frames, bool 
 
     if (!m_windowMutex.tryLock())
         return 0;
+    takeCentreLocked();
     long long base = m_windowBase.load();
     if (rp < base || rp + count - 1 - base >= kWindowFrames) {
         m_windowMutex.unlock();
@@ -97,7 +175,11 @@ long long BassCircularBuffer::getBuffer(float (*dst)[2], long long frames, bool 
         }
     }
 
-    QMutexLocker lock(&m_windowMutex);
+    std::unique_lock<QMutex> lock(m_windowMutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        m_missed.fetch_add(1, std::memory_order_relaxed);
+        return 0; // the decoder thread holds the window: nothing this time
+    }
     if (m_windowBase.load() != base || m_readPos.load() != rp || m_blocks[a] != blockA || m_blocks[b] != blockB
         || !ready()) {
         m_missed.fetch_add(1, std::memory_order_relaxed);

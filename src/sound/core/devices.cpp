@@ -208,15 +208,17 @@ struct OutputDevice {
     int64_t silentFrames = 0;
     bool graphIdle = false;
 
-    // Render-ahead buffer of a hardware device: a feeder thread renders into it in runs of
-    // whole update periods, the device callback only copies out (empty: the callback
-    // renders). A run starts once half the buffer is free: each wake of the render thread
-    // costs more than the work of a period (its caches and the processor's state have gone
-    // cold meanwhile), and the buffer's length, not the run's, sets the latency.
+    // Render-ahead buffer of a hardware device: a feeder thread renders into it, the
+    // device callback only copies out (empty: the callback renders). Each callback that
+    // takes frames out wakes the feeder, which renders what is free in whole update
+    // periods: when it is asked, the buffer still holds its length less a period, so a
+    // feeder held up (a busy machine, a slow block) has that long before the device runs
+    // short. The buffer's length sets the latency.
     std::vector<float> ahead;
     int64_t aheadCap = 0;
-    int aheadChunk = 0;
-    int aheadRun = 0;
+    int aheadChunk = 0; // an update period, the feeder's unit
+    int aheadRun = 0;   // the most the feeder renders in one go: every whole period the buffer holds
+    std::atomic<bool> aheadWakePending{false};
     // The real-time priority of the device's callback thread, as its first call found it
     // (0: not known yet or not real-time). The feeder runs just below it, so that a wake
     // of the feeder never preempts the callback before it has handed its block over.
@@ -467,10 +469,13 @@ int paOutputCallback(const void*, void* output, unsigned long frames, const PaSt
             std::memset(out + size_t(n) * ch, 0, sizeof(float) * ch * size_t(int64_t(frames) - n));
             under = true;
         }
-        d->aheadRead.store(r + n, std::memory_order_release);
-        // Wakes the feeder once a run's room is free (async-signal-safe, never blocks).
-        const int64_t freeBefore = d->aheadCap - (w - r), freeAfter = freeBefore + n;
-        if (freeAfter >= d->aheadRun && freeBefore < d->aheadRun)
+        // The room is published before the wake is asked, the feeder clears its wake before
+        // it reads the room: either this sees the wake cleared and posts, or the feeder sees
+        // the room.
+        d->aheadRead.store(r + n, std::memory_order_seq_cst);
+        // Wakes the feeder for the room this block freed (async-signal-safe, never blocks;
+        // one post until the feeder has looked again).
+        if (n > 0 && !d->aheadWakePending.exchange(true, std::memory_order_seq_cst))
             sem_post(&d->aheadSem);
     }
     if (under)
@@ -483,7 +488,8 @@ int paOutputCallback(const void*, void* output, unsigned long frames, const PaSt
     return paContinue;
 }
 
-// Keeps the render-ahead buffer full, a run of update periods at a time.
+// Keeps the render-ahead buffer full: woken by each device block, renders what is free in
+// whole update periods.
 void feederLoop(OutputDevice* d)
 {
     pthread_setname_np(pthread_self(), "sound render");
@@ -491,9 +497,11 @@ void feederLoop(OutputDevice* d)
     int priority = std::max(1, sched_get_priority_max(SCHED_FIFO) - 10);
     sp.sched_priority = priority;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp); // best effort: needs the right to
-    const int ch = d->channels, chunk = d->aheadRun;
-    std::vector<float> buf(size_t(chunk) * ch);
+    const int ch = d->channels, chunk = d->aheadChunk, most = d->aheadRun;
+    std::vector<float> buf(size_t(most) * ch);
     while (d->run.load(std::memory_order_relaxed)) {
+        // Cleared before the room is read: a block taken out after this posts again.
+        d->aheadWakePending.store(false, std::memory_order_seq_cst);
         // Below the device's callback thread once it is known (a sound server's client
         // thread runs at a low real-time priority): the callback posts the wake and must
         // finish its cycle before the renderer takes the processor.
@@ -504,16 +512,17 @@ void feederLoop(OutputDevice* d)
             pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);
         }
         const int64_t w = d->aheadWrite.load(std::memory_order_relaxed);
-        const int64_t r = d->aheadRead.load(std::memory_order_acquire);
-        if (d->aheadCap - (w - r) >= chunk) {
-            d->render(buf.data(), chunk);
-            for (int done = 0; done < chunk;) {
+        const int64_t r = d->aheadRead.load(std::memory_order_seq_cst);
+        const int frames = int(std::min<int64_t>((d->aheadCap - (w - r)) / chunk * chunk, most));
+        if (frames > 0) {
+            d->render(buf.data(), frames);
+            for (int done = 0; done < frames;) {
                 const int64_t at = (w + done) % d->aheadCap;
-                const int run = int(std::min<int64_t>(chunk - done, d->aheadCap - at));
+                const int run = int(std::min<int64_t>(frames - done, d->aheadCap - at));
                 std::memcpy(&d->ahead[size_t(at) * ch], buf.data() + size_t(done) * ch, sizeof(float) * ch * run);
                 done += run;
             }
-            d->aheadWrite.store(w + chunk, std::memory_order_release);
+            d->aheadWrite.store(w + frames, std::memory_order_release);
             continue;
         }
         semWaitAtMost(&d->aheadSem, 20);
@@ -1074,17 +1083,19 @@ OpenResult openOutputDevice(int index, int rate)
                                                      : (unsigned long)(std::lround(update * rate / 1000.0));
         d->period = int(fpb);
         // Config::BufferMs of audio is rendered ahead by a feeder thread in update-period
-        // chunks, so that a slow block (a stretcher's burst) does not miss the device.
+        // chunks, so that a slow block (a stretcher's burst) does not miss the device. The
+        // buffer holds a device block more, the one each callback takes out before it
+        // wakes the feeder.
         const int aheadMs = bufferMs();
         d->ahead.clear();
         if (aheadMs > 0) {
             d->aheadChunk = std::max(16, std::min(kMaxBlock, int(std::lround(update * rate / 1000.0))));
             d->aheadCap = std::max<int64_t>(int64_t(aheadMs) * rate / 1000, 2 * d->aheadChunk) + int64_t(fpb);
-            d->aheadRun = int(std::clamp<int64_t>(d->aheadCap / 2 / d->aheadChunk * d->aheadChunk, d->aheadChunk,
-                                                  std::max(d->aheadChunk, kMaxBlock / d->aheadChunk * d->aheadChunk)));
+            d->aheadRun = int(d->aheadCap / d->aheadChunk * d->aheadChunk);
             d->ahead.assign(size_t(d->aheadCap) * d->channels, 0.f);
             d->aheadWrite = 0;
             d->aheadRead = 0;
+            d->aheadWakePending = false;
         }
         PaError e = Pa_OpenStream(&d->pa, nullptr, &out, rate, fpb, paNoFlag, paOutputCallback, d);
         if (e != paNoError) {

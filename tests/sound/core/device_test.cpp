@@ -226,4 +226,58 @@ TEST(Devices, JackDummyServerPlaysThroughPortAudio)
     EXPECT_TRUE(closeOutputDevice(dev));
 }
 
+// A device fed ahead of its callback is asked for more at each of its blocks, so that a
+// render held up (a busy machine, a slow block) has the whole buffer, less a block, before
+// the device runs short. Here the buffer is 100 ms (a runtime latency) and the render is
+// held up 70 ms twice while a sine plays on the JACK server: the device never fills a
+// block with silence.
+TEST(Devices, ARenderHeldUpForLessThanTheBufferCostsTheDeviceNoBlock)
+{
+    kt::JackServer jack;
+    if (!jack.up())
+        GTEST_SKIP() << "no JACK server could be started";
+    InitOptions options;
+    options.clientName = "KELVRA";
+    Engine e(options);
+    ASSERT_TRUE(e.ok);
+    const int dev = kt::jackOutputDevice();
+    if (!dev)
+        GTEST_SKIP() << "PortAudio shows no JACK device";
+    struct Restore {
+        int buffer = getConfig(Config::BufferMs);
+        ~Restore() { setConfig(Config::BufferMs, buffer); }
+    } restore;
+    ASSERT_TRUE(setConfig(Config::BufferMs, 100));
+    ASSERT_EQ(openOutputDevice(dev, 44100), OpenResult::Opened) << int(lastError());
+    struct Held {
+        ct::SineState sine;
+        std::atomic<int> holdMs{0};
+        std::atomic<int> held{0};
+    } held;
+    auto proc = [](float* buf, int frames, void* user) {
+        auto* h = static_cast<Held*>(user);
+        if (const int ms = h->holdMs.exchange(0)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            h->held++;
+        }
+        return ct::sineProc(buf, frames, &h->sine);
+    };
+    Handle s = createStream(44100, 2, proc, &held);
+    Handle m = createOutputMixer(dev, 2);
+    ASSERT_TRUE(mixerAddSource(m, s));
+    ASSERT_TRUE(play(m));
+    std::this_thread::sleep_for(1s); // the server and the render thread under way
+    DeviceStatus before;
+    ASSERT_TRUE(outputDeviceStatus(dev, before));
+    for (int i = 1; i <= 2; ++i) {
+        held.holdMs = 70;
+        ASSERT_TRUE(ct::waitFor([&] { return held.held.load() == i; }, 2s));
+        std::this_thread::sleep_for(400ms);
+    }
+    DeviceStatus after;
+    ASSERT_TRUE(outputDeviceStatus(dev, after));
+    EXPECT_EQ(after.underruns - before.underruns, 0) << "blocks the device filled with silence";
+    EXPECT_TRUE(closeOutputDevice(dev));
+}
+
 } // namespace
