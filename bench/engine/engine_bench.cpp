@@ -9,8 +9,8 @@
 //   engine_keylock2_pct the key-locked pair's render as a share of one core (its
 //                       processor time for the audio's duration), rendered back to back
 //   engine_keylock2_paced_pct  the same pair's share of a core rendered as a render-ahead
-//                       device's thread renders it: a run of ENGINE_BENCH_RUN blocks (3, what
-//                       a 30 ms buffer on a 256-frame period takes at a 5 ms update period)
+//                       device's thread renders it: a run of ENGINE_BENCH_RUN blocks (1, what
+//                       the device's each block frees, topped up at every block)
 //                       at each run's time, the thread asleep in between (20 s)
 //   monitor_ms          the cost of one 33 ms monitor tick, run in the engine thread
 // ENGINE_BENCH_BLOCK sets the frames of a render call (512), as a device's period would.
@@ -185,7 +185,7 @@ int main(int argc, char** argv)
     {
         const int run = std::clamp(qEnvironmentVariableIsSet("ENGINE_BENCH_RUN")
                                        ? qEnvironmentVariableIntValue("ENGINE_BENCH_RUN")
-                                       : 3,
+                                       : 1,
                                    1, 64);
         const int pacedBlocks = 20 * kRate / kBlock / run * run;
         const int64_t runNs = int64_t(run) * kBlock * 1000000000LL / kRate;
