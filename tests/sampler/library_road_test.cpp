@@ -286,6 +286,16 @@ TEST(SamplerLibraryRoad, AKeptSampleRecordingIsASampleRecordAndIsNeverDeletedUna
         ASSERT_TRUE(rig::waitFor([&] { return record(second) != nullptr; }, 10000));
         EXPECT_TRUE(record(first) != nullptr);
 
+        // Saved under its own path, the kept recording loses its name's first character and
+        // its record goes along.
+        act(program, dj::UI_sample_save, 1001, 0, second);
+        const QString shortened = QFileInfo(second).path() + QLatin1Char('/') + QFileInfo(second).fileName().mid(1);
+        ASSERT_EQ(slotFile(program, 1, 1), shortened);
+        EXPECT_FALSE(QFileInfo::exists(second));
+        ASSERT_TRUE(rig::waitFor([&] { return record(shortened) != nullptr; }, 10000));
+        EXPECT_TRUE(record(second) == nullptr);
+        second = shortened;
+
         // Saved under a name: the file moves and its record goes along.
         {
             AppDirHere app(home.path());

@@ -280,14 +280,15 @@ TEST(SamplerSlot, SampleRecordedFromTheDeckIsKeptAndLoaded)
             QFile(taken).open(QIODevice::WriteOnly);
             EXPECT_FALSE(slot->saveSample(taken)) << "never over another file";
             EXPECT_EQ(slot->filePath(), recording);
-            // A recording the slot still holds as one, saved under its own name, loses the
-            // name's first character.
-            slot->setRecordPath(recording);
+            // The kept recording, saved under its own name, loses the name's first
+            // character; saved under that name again it is no longer a recording and stays.
             ASSERT_TRUE(slot->saveSample(recording));
             const QString shortened = QFileInfo(recording).path() + "/" + QFileInfo(recording).fileName().mid(1);
             EXPECT_EQ(slot->filePath(), shortened);
             EXPECT_TRUE(slot->recordPath().isEmpty());
             EXPECT_FALSE(QFileInfo::exists(recording));
+            EXPECT_TRUE(slot->saveSample(shortened));
+            EXPECT_EQ(slot->filePath(), shortened);
             const QString recordingNow = shortened;
             saved = home.path() + "/rec_take.wav";
             ASSERT_TRUE(slot->saveSample(saved));
@@ -302,9 +303,13 @@ TEST(SamplerSlot, SampleRecordedFromTheDeckIsKeptAndLoaded)
             ASSERT_TRUE(recorder.recordSampleStart(slot.get(), rig.deckMixer()));
             rig.render(kRate / 4);
             ASSERT_TRUE(recorder.recordSampleStop(slot.get(), false));
-            const QString again = slot->filePath();
+            QString again = slot->filePath();
             EXPECT_NE(again, recording);
             EXPECT_TRUE(QFileInfo::exists(recording));
+            // The second one saved under its own name loses its first character too.
+            ASSERT_TRUE(slot->saveSample(again));
+            again = QFileInfo(again).path() + "/" + QFileInfo(again).fileName().mid(1);
+            EXPECT_EQ(slot->filePath(), again);
             slot.reset();
             EXPECT_TRUE(QFileInfo::exists(recording)) << "a kept recording stays when its slot goes";
             EXPECT_TRUE(QFileInfo::exists(again));
