@@ -308,7 +308,13 @@ int main(int argc, char** argv)
         program.payloads.clear();
         program.click(load.first());
         if (!program.waitLoaded(deck)) {
-            std::fprintf(stderr, "soak_bench: track %d did not load\n", i + 1);
+            // What the window had when the load did not come: the chosen row, and the errors
+            // the engine told it.
+            std::fprintf(stderr, "soak_bench: track %d did not load (%d of %d rows chosen, %d engine errors)\n", i + 1,
+                         int(table->selectionModel()->selectedRows().size()), table->model()->rowCount(),
+                         int(program.errors.size()));
+            for (const auto& error : program.errors)
+                std::fprintf(stderr, "soak_bench: engine error on channel %d: %s\n", error.second, qPrintable(error.first));
             return 1;
         }
         program.click(play.first());
