@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <mutex>
@@ -186,6 +187,20 @@ public:
             }
         }
         return size_t(given);
+    }
+
+    // libcurl's seek callback: the body can be sent again from its start.
+    static int seek(void* userp, curl_off_t offset, int origin)
+    {
+        auto* body = static_cast<FormBody*>(userp);
+        if (offset != 0 || origin != SEEK_SET)
+            return CURL_SEEKFUNC_CANTSEEK;
+        for (Piece& piece : body->m_pieces)
+            if (piece.file && !piece.file->seek(0))
+                return CURL_SEEKFUNC_FAIL;
+        body->m_at = 0;
+        body->m_offset = 0;
+        return CURL_SEEKFUNC_OK;
     }
 
     QString failedPath;
@@ -382,6 +397,8 @@ void runTransfer(Transfer* t)
             curl_easy_setopt(easy, CURLOPT_POST, 1L);
             curl_easy_setopt(easy, CURLOPT_READFUNCTION, &FormBody::read);
             curl_easy_setopt(easy, CURLOPT_READDATA, &form);
+            curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &FormBody::seek);
+            curl_easy_setopt(easy, CURLOPT_SEEKDATA, &form);
             curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(form.total()));
         } else {
             error = NetReply::FileError;
