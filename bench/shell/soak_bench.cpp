@@ -4,7 +4,7 @@
 // the engine on the null device (rendered on the bench's own clock), in one process.
 // SOAK_TRACKS tracks (100) lie in one folder: MP3 files of three to five minutes, each with
 // its own tags and its own embedded cover picture. The browser shows the folder; one after
-// the other each track is chosen in the table (its cover shows beside the table) and
+// the other each track is clicked in the table (its cover shows beside the table) and
 // loaded with the skin's LOAD button of deck 1 or 2 in turn, its waveform scanned, played
 // from the skin's play button for SOAK_PLAY_SECONDS (2) of rendered sound with the window
 // painting, and paused; the next load on the deck unloads it. The resident memory is read
@@ -53,6 +53,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
+#include <QtTest/QTest>
 
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
@@ -196,6 +197,24 @@ bool writeTrack(const QString& path, const QString& recording, int n, int coverS
     return file.save();
 }
 
+// A left click on the row's first shown column, the row scrolled into view first.
+bool clickRow(dj::view::TrackListView* table, int row)
+{
+    for (int column = 0; column < table->model()->columnCount(); ++column) {
+        if (table->isColumnHidden(column) || table->columnWidth(column) <= 0)
+            continue;
+        const QModelIndex index = table->model()->index(row, column);
+        table->scrollTo(index);
+        const QRect cell = table->visualRect(index);
+        if (!cell.isValid())
+            return false;
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QCoreApplication::processEvents();
+        return table->selectionModel()->isRowSelected(row, QModelIndex());
+    }
+    return false;
+}
+
 struct Reading {
     bench::ResidentMemory resident;
     double heap = -1;
@@ -297,7 +316,11 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "soak_bench: track %d is not in the table\n", i + 1);
             return 1;
         }
-        table->selectRow(row);
+        // Chosen as the user chooses it: a click on the row (which shows its cover).
+        if (!clickRow(table, row)) {
+            std::fprintf(stderr, "soak_bench: track %d cannot be clicked in the table\n", i + 1);
+            return 1;
+        }
         const QList<dj::view::button_view*> load = program.buttons(dj::UI_browser_load_deck, deck);
         const QList<dj::view::button_view*> play = program.buttons(dj::UI_play_pause, deck);
         if (load.isEmpty() || play.isEmpty()) {
@@ -308,7 +331,13 @@ int main(int argc, char** argv)
         program.payloads.clear();
         program.click(load.first());
         if (!program.waitLoaded(deck)) {
-            std::fprintf(stderr, "soak_bench: track %d did not load\n", i + 1);
+            // What the window had when the load did not come: the chosen row, and the errors
+            // the engine told it.
+            std::fprintf(stderr, "soak_bench: track %d did not load (%d of %d rows chosen, %d engine errors)\n", i + 1,
+                         int(table->selectionModel()->selectedRows().size()), table->model()->rowCount(),
+                         int(program.errors.size()));
+            for (const auto& error : program.errors)
+                std::fprintf(stderr, "soak_bench: engine error on channel %d: %s\n", error.second, qPrintable(error.first));
             return 1;
         }
         program.click(play.first());

@@ -882,20 +882,22 @@ void VPlaylistDatabase::CreateLoopTrack(const dj::AudioSampleFile& loop)
     TrackPtr t(new Track(QFileInfo(target), true, false));
     for (int column : {Title, Artist, Bpm, Genre, Key, Album, Composer, AlbumArtist, Year})
         t->columns[column] = tags[column];
+    // Its length, which the file's tags are not read for: a stored grid is its first beat,
+    // rebuilt up to the length when the library is read again.
     t->columns[Length] = QString::number(length, 'g', 6);
     // Its columns come from the track: the file's tags are not read over them.
     t->tagsLoaded = true;
     t->tagsRead = true;
     t->analyzed = analyzed;
-    if (analyzed && std::isfinite(bpm) && bpm >= 20.0f && bpm <= 999.0f && length <= 600.0) {
+    // A tempo that is not a number above 0, or that would make more beats than a grid holds
+    // (a BPM typed as 1e30), gives none.
+    if (analyzed && makesEvenGrid(bpm, length)) {
         // The grid from the track's first beat at or after the loop's start, counted from
-        // the loop's start, one beat apart up to the loop's end.
-        const double beat = 60.0 / double(bpm);
+        // the loop's start, one beat apart up to the loop's end: a loop that starts on a beat
+        // has that beat at 0.
         auto first = std::lower_bound(sourceBeats.cbegin(), sourceBeats.cend(), loop.start - 1e-9);
-        if (first != sourceBeats.cend()) {
-            for (double at = *first - loop.start; at < length; at += beat)
-                t->beats.append(at);
-        }
+        if (first != sourceBeats.cend())
+            appendGrid(t->beats, std::max(0.0, *first - loop.start), bpm, length);
         t->timeSignature = timeSignature;
         t->bpmOffset = 0;
     }

@@ -3,16 +3,21 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QMetaObject>
+#include <QRandomGenerator>
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace dj::online {
 
@@ -103,6 +108,123 @@ void waitForWorkersAtExit()
             s->stop();
     g_workerDone.wait_for(lock, std::chrono::seconds(3), [] { return g_workers.load() == 0; });
 }
+
+// A multipart/form-data body framed here and streamed to libcurl: each part is its
+// boundary line, its header lines, a blank line, its body and a line end; a part with no
+// name, no data and no file has no header line at all (libcurl's own framing would give it
+// a "form-data" disposition). File bodies are read from disk as the transfer goes, at the
+// size they had when the request was framed.
+class FormBody {
+public:
+    // False when a file part's file cannot be opened; failedPath names it.
+    bool frame(const QList<NetRequest::Part>& parts)
+    {
+        const quint64 random = QRandomGenerator::global()->generate64();
+        m_boundary = "------------------------" + QByteArray::number(random, 16).rightJustified(16, '0');
+        for (const NetRequest::Part& p : parts) {
+            QByteArray head = "--" + m_boundary + "\r\n";
+            const bool bare = p.name.isEmpty() && p.filePath.isEmpty() && p.data.isEmpty();
+            if (!bare) {
+                if (!p.filePath.isEmpty() && !p.contentType.isEmpty())
+                    head += "Content-Type: " + escaped(p.contentType) + "\r\n";
+                head += "Content-Disposition: form-data; name=\"" + escaped(p.name) + '"';
+                if (!p.filePath.isEmpty())
+                    head += "; filename=\"" + escaped(p.fileName.toUtf8()) + '"';
+                head += "\r\n";
+            }
+            head += "\r\n";
+            m_pieces.push_back(Piece{head, {}});
+            if (!p.filePath.isEmpty()) {
+                auto file = std::make_shared<QFile>(p.filePath);
+                if (!file->open(QIODevice::ReadOnly)) {
+                    failedPath = p.filePath;
+                    return false;
+                }
+                m_pieces.push_back(Piece{{}, file, file->size()});
+            } else {
+                m_pieces.push_back(Piece{p.data, {}});
+            }
+            m_pieces.push_back(Piece{"\r\n", {}});
+        }
+        m_pieces.push_back(Piece{"--" + m_boundary + "--\r\n", {}});
+        for (Piece& piece : m_pieces) {
+            if (!piece.file)
+                piece.size = piece.bytes.size();
+            m_total += piece.size;
+        }
+        return true;
+    }
+    QByteArray contentType() const { return "Content-Type: multipart/form-data; boundary=" + m_boundary; }
+    qint64 total() const { return m_total; }
+    // libcurl's read callback: the next bytes of the body; a file that ends early fails the
+    // transfer.
+    static size_t read(char* buffer, size_t size, size_t count, void* userp)
+    {
+        auto* body = static_cast<FormBody*>(userp);
+        const qint64 room = qint64(size * count);
+        qint64 given = 0;
+        while (given < room && size_t(body->m_at) < body->m_pieces.size()) {
+            Piece& piece = body->m_pieces[body->m_at];
+            const qint64 want = std::min(room - given, piece.size - body->m_offset);
+            if (want > 0) {
+                if (piece.file) {
+                    const qint64 got = piece.file->read(buffer + given, want);
+                    if (got <= 0) {
+                        body->readFailed = true;
+                        return CURL_READFUNC_ABORT;
+                    }
+                    given += got;
+                    body->m_offset += got;
+                } else {
+                    std::memcpy(buffer + given, piece.bytes.constData() + body->m_offset, size_t(want));
+                    given += want;
+                    body->m_offset += want;
+                }
+            }
+            if (body->m_offset >= piece.size) {
+                ++body->m_at;
+                body->m_offset = 0;
+            }
+        }
+        return size_t(given);
+    }
+
+    // libcurl's seek callback: the body can be sent again from its start.
+    static int seek(void* userp, curl_off_t offset, int origin)
+    {
+        auto* body = static_cast<FormBody*>(userp);
+        if (offset != 0 || origin != SEEK_SET)
+            return CURL_SEEKFUNC_CANTSEEK;
+        for (Piece& piece : body->m_pieces)
+            if (piece.file && !piece.file->seek(0))
+                return CURL_SEEKFUNC_FAIL;
+        body->m_at = 0;
+        body->m_offset = 0;
+        return CURL_SEEKFUNC_OK;
+    }
+
+    QString failedPath;
+    bool readFailed = false;
+
+private:
+    // Quotes and line ends would end the header's value or line: they go percent-encoded, as
+    // browsers send them.
+    static QByteArray escaped(QByteArray text)
+    {
+        text.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
+        return text;
+    }
+    struct Piece {
+        QByteArray bytes;
+        std::shared_ptr<QFile> file;
+        qint64 size = 0;
+    };
+    QByteArray m_boundary;
+    std::vector<Piece> m_pieces;
+    qsizetype m_at = 0;
+    qint64 m_offset = 0;
+    qint64 m_total = 0;
+};
 
 struct Transfer {
     NetRequest request;
@@ -224,7 +346,6 @@ void runTransfer(Transfer* t)
     CURL* easy = curl_easy_init();
     CURLM* multi = curl_multi_init();
     curl_slist* headers = nullptr;
-    curl_mime* mime = nullptr;
     NetReply::Error error = NetReply::NoError;
     int status = 0;
     const bool web = r.url.scheme() == QLatin1String("https") || r.url.scheme() == QLatin1String("http");
@@ -268,26 +389,21 @@ void runTransfer(Transfer* t)
         headers = curl_slist_append(headers, line.constData());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 
+    FormBody form;
     if (!r.parts.isEmpty()) {
-        mime = curl_mime_init(easy);
-        for (const NetRequest::Part& p : r.parts) {
-            curl_mimepart* part = curl_mime_addpart(mime);
-            if (p.name.isEmpty() && p.filePath.isEmpty() && p.data.isEmpty())
-                continue; // a part without a name and with an empty body
-            curl_mime_name(part, p.name.constData());
-            if (!p.filePath.isEmpty()) {
-                if (curl_mime_filedata(part, QFile::encodeName(p.filePath).constData()) != CURLE_OK) {
-                    error = NetReply::FileError;
-                    qstrncpy(t->errorBuffer, QFile::encodeName(p.filePath).constData(), CURL_ERROR_SIZE);
-                }
-                curl_mime_filename(part, p.fileName.toUtf8().constData());
-                if (!p.contentType.isEmpty())
-                    curl_mime_type(part, p.contentType.constData());
-            } else {
-                curl_mime_data(part, p.data.constData(), size_t(p.data.size()));
-            }
+        if (form.frame(r.parts)) {
+            headers = curl_slist_append(headers, form.contentType().constData());
+            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl_easy_setopt(easy, CURLOPT_READFUNCTION, &FormBody::read);
+            curl_easy_setopt(easy, CURLOPT_READDATA, &form);
+            curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &FormBody::seek);
+            curl_easy_setopt(easy, CURLOPT_SEEKDATA, &form);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(form.total()));
+        } else {
+            error = NetReply::FileError;
+            qstrncpy(t->errorBuffer, QFile::encodeName(form.failedPath).constData(), CURL_ERROR_SIZE);
         }
-        curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime);
         if (r.method == NetRequest::Put)
             curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT");
     } else if (r.method != NetRequest::Get) {
@@ -352,6 +468,8 @@ void runTransfer(Transfer* t)
         }
         if (t->tooLarge)
             error = NetReply::TooLarge;
+        else if (form.readFailed)
+            error = NetReply::FileError;
         else if (t->writeFailed)
             error = NetReply::FileError;
         long code = 0;
@@ -368,7 +486,6 @@ void runTransfer(Transfer* t)
     }
 
     const QString text = describe(error, r, t->errorBuffer, web ? status : 0);
-    curl_mime_free(mime);
     curl_slist_free_all(headers);
     curl_easy_cleanup(easy);
     curl_multi_cleanup(multi);

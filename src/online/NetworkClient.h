@@ -28,8 +28,7 @@ struct NetRequest {
     enum Method { Get, Put, Post };
 
     // One part of a multipart/form-data body: text (data) or a file streamed from disk; a
-    // part with no name, no data and no file goes with an empty body and no name (libcurl's
-    // framing gives it a bare "form-data" disposition).
+    // part with no name, no data and no file goes without any header and with an empty body.
     struct Part {
         QByteArray name;
         QByteArray data;          // text parts: the bytes as sent

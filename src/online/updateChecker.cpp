@@ -388,7 +388,6 @@ bool updateChecker::installSetup(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return false;
-    qDebug().noquote() << "opening setup" << path;
     if (opener())
         return opener()(path);
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));

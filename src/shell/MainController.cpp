@@ -420,7 +420,6 @@ void MainController::receive_change_skin(QString path)
     int errorLine = 0, errorColumn = 0;
     if (!m_skin->load_xml(path, false, &errorText, &errorLine, &errorColumn, false)) {
         // The window in place stays as it is; the user is not told.
-        qDebug().noquote() << "kelvra: skin not loaded:" << path << errorText << errorLine << errorColumn;
         return;
     }
     auto* engine = dj::audio::BassControl::getInstance();

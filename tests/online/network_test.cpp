@@ -184,8 +184,9 @@ TEST_F(Network, MultipartPartsInOrderAndDownloadsIntoAFile)
     post.method = NetRequest::Post;
     post.url = QUrl(service().url("/form"));
     post.parts << NetRequest::Part{"first", QByteArray("caf\xc3\xa9"), {}, {}, {}}
-               << NetRequest::Part{"audio", {}, path, QStringLiteral("mix one.ogg"), "application/octet-stream"}
-               << NetRequest::Part{"last", "", {}, {}, {}};
+               << NetRequest::Part{"audio", {}, path, QStringLiteral("mix \"one\"\r\nX-Other: 1.ogg"),
+                                   "application/octet-stream"}
+               << NetRequest::Part{"last", "", {}, {}, {}} << NetRequest::Part{};
     qint64 lastSent = 0;
     NetReply* reply = NetworkClient::send(post, &owner);
     QObject::connect(reply, &NetReply::uploadProgress, [&](qint64 sent, qint64) { lastSent = sent; });
@@ -194,14 +195,18 @@ TEST_F(Network, MultipartPartsInOrderAndDownloadsIntoAFile)
     EXPECT_EQ(reply->httpStatus(), 201);
     EXPECT_GT(lastSent, audio.size());
     const auto parts = ot::parseMultipart(service().requests().value(0));
-    ASSERT_EQ(parts.size(), 3);
+    ASSERT_EQ(parts.size(), 4);
     EXPECT_EQ(parts[0].name(), QStringLiteral("first"));
     EXPECT_EQ(parts[0].body, QByteArray("caf\xc3\xa9"));
-    EXPECT_EQ(parts[1].fileName(), QStringLiteral("mix one.ogg"));
+    // Quotes and line ends of a file name stay inside its header's value.
+    EXPECT_EQ(parts[1].fileName(), QStringLiteral("mix %22one%22%0D%0AX-Other: 1.ogg"));
+    EXPECT_FALSE(parts[1].headers.contains("x-other"));
     EXPECT_EQ(parts[1].headers.value("content-type"), QStringLiteral("application/octet-stream"));
     EXPECT_EQ(parts[1].body, audio);
     EXPECT_EQ(parts[2].name(), QStringLiteral("last"));
     EXPECT_TRUE(parts[2].body.isEmpty());
+    EXPECT_TRUE(parts[3].headers.isEmpty()) << "a part of nothing has no header";
+    EXPECT_TRUE(parts[3].body.isEmpty());
 
     // A file that cannot be read fails the request before anything is sent.
     post.parts[1].filePath = dir.filePath("missing.ogg");

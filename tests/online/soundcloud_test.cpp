@@ -495,23 +495,38 @@ TEST_F(Upload, SendsThePartsInOrderAndShowsTheLink)
     EXPECT_EQ(parts[6].fileName(), QStringLiteral("cover.png"));
     EXPECT_TRUE(boxes.boxes.isEmpty());
 
-    // A cover gone from the disk after it was chosen goes as a part without a name and with
-    // an empty body (the network layer's framing gives it a bare "form-data" disposition);
-    // the service's answer decides.
-    service().clearLog();
-    UploadDialog again(audio);
-    again.form().openDialogButton->click();
-    ASSERT_TRUE(QFile::remove(cover));
-    again.form().uploadButton->click();
-    ASSERT_TRUE(ot::waitFor([&] { return !again.link().isEmpty(); }));
-    EXPECT_EQ(again.link(), link + QStringLiteral("/s-1/x"));
-    ASSERT_EQ(service().requests().size(), 1);
-    const auto bare = ot::parseMultipart(service().requests()[0]);
-    ASSERT_EQ(bare.size(), 7);
-    EXPECT_TRUE(bare[6].name().isEmpty());
-    EXPECT_TRUE(bare[6].fileName().isEmpty());
-    EXPECT_FALSE(bare[6].headers.contains("content-type"));
-    EXPECT_TRUE(bare[6].body.isEmpty());
+    EXPECT_EQ(parts[5].headers.value("content-type"), QStringLiteral("application/octet-stream"));
+    EXPECT_TRUE(parts[0].headers.value("content-type").isEmpty()) << "a text part has no type";
+
+    // A file gone from the disk when the upload starts goes as a part without any header and
+    // with an empty body, in its place among the parts; the service's answer decides.
+    const QString coverBefore = cover;
+    const struct {
+        bool audioGone;
+        int barePart;
+    } gone[] = {{false, 6}, {true, 5}};
+    for (const auto& c : gone) {
+        if (!QFileInfo::exists(coverBefore)) {
+            QImage image(16, 16, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            ASSERT_TRUE(image.save(coverBefore));
+        }
+        service().clearLog();
+        UploadDialog again(audio);
+        again.form().openDialogButton->click();
+        ASSERT_TRUE(QFile::remove(c.audioGone ? audio : cover));
+        again.form().uploadButton->click();
+        ASSERT_TRUE(ot::waitFor([&] { return !again.link().isEmpty(); }));
+        EXPECT_EQ(again.link(), link + QStringLiteral("/s-1/x"));
+        ASSERT_EQ(service().requests().size(), 1);
+        const auto bare = ot::parseMultipart(service().requests()[0]);
+        ASSERT_EQ(bare.size(), 7) << "six parts and the cover";
+        EXPECT_TRUE(bare[c.barePart].headers.isEmpty()) << c.barePart;
+        EXPECT_TRUE(bare[c.barePart].body.isEmpty()) << c.barePart;
+        if (c.audioGone) {
+            EXPECT_EQ(bare[6].fileName(), QStringLiteral("cover.png"));
+        }
+    }
 }
 
 TEST_F(Upload, AFailureAndALinklessReplyAreToldAndOnlyWebAddressesAreLinks)

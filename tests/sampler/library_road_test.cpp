@@ -286,6 +286,16 @@ TEST(SamplerLibraryRoad, AKeptSampleRecordingIsASampleRecordAndIsNeverDeletedUna
         ASSERT_TRUE(rig::waitFor([&] { return record(second) != nullptr; }, 10000));
         EXPECT_TRUE(record(first) != nullptr);
 
+        // Saved under its own path, the kept recording loses its name's first character and
+        // its record goes along.
+        act(program, dj::UI_sample_save, 1001, 0, second);
+        const QString shortened = QFileInfo(second).path() + QLatin1Char('/') + QFileInfo(second).fileName().mid(1);
+        ASSERT_EQ(slotFile(program, 1, 1), shortened);
+        EXPECT_FALSE(QFileInfo::exists(second));
+        ASSERT_TRUE(rig::waitFor([&] { return record(shortened) != nullptr; }, 10000));
+        EXPECT_TRUE(record(second) == nullptr);
+        second = shortened;
+
         // Saved under a name: the file moves and its record goes along.
         {
             AppDirHere app(home.path());
@@ -391,6 +401,74 @@ TEST(SamplerLibraryRoad, ALoopCutFromAPlayingDeckGetsItsTracksRecordAndItsBpmStr
     ASSERT_TRUE(again != nullptr);
     EXPECT_EQ(column(again, dj::dbase::Artist), QStringLiteral("Ann [Loop]"));
     EXPECT_TRUE(again->isSample);
+}
+
+
+// A loop cut from a deck gets its track's beats inside the loop, from the first one at or
+// after its start: a loop that starts on a beat has it at 0, a slow track's loop has its
+// grid too, and a tempo that would give a grid without end gives none. After a restart the
+// library gives each loop the same grid and length (it keeps a grid's first beat and
+// rebuilds the rest up to the length).
+TEST(SamplerLibraryRoad, ALoopsGridStartsAtItsFirstBeatAndComesBackWholeAfterARestart)
+{
+    kt::TempHome home;
+    const struct {
+        const char* name;
+        double bpm, firstBeat, start, end;
+        QVector<double> grid;
+    } cases[] = {
+        {"on beat.wav", 120, 0, 10.0, 12.0, {0, 0.5, 1.0, 1.5}},
+        {"off beat.wav", 120, 0, 10.2, 12.2, {0.3, 0.8, 1.3, 1.8}},
+        {"slow.wav", 15, 0.5, 2.0, 12.0, {2.5, 6.5}},
+        {"endless.wav", 1e30, 0, 1.0, 2.0, {}},
+    };
+    QStringList loops;
+    {
+        rig::Program program;
+        ASSERT_TRUE(program.started());
+        int slot = 1;
+        for (const auto& c : cases) {
+            const QString source = QDir(home.path()).filePath(QString::fromLatin1(c.name));
+            ASSERT_TRUE(rig::writeMusicWav(source, 30));
+            TrackPtr t = analysedRecord(source, QStringLiteral("Ann"), QStringLiteral("Alpha"), c.bpm < 1000 ? c.bpm : 120,
+                                        c.firstBeat, 30, QStringLiteral("5"));
+            t->columns[dj::dbase::Bpm] = QString::number(c.bpm);
+            library()->m_allTracksInsert(source, t);
+            program.reports.clear();
+            program.payloads.clear();
+            ASSERT_TRUE(program.drop(1, source));
+            ASSERT_TRUE(program.waitLoaded(1));
+            bool set = false;
+            rig::onEngine([&] { set = program.deck(1)->setLoop(quint64(std::llround(c.start * kRate)), quint64(std::llround(c.end * kRate))); });
+            ASSERT_TRUE(set);
+            double start = 0, seconds = 0;
+            rig::onEngine([&] {
+                start = program.deck(1)->GetLoopStart();
+                seconds = program.deck(1)->GetLoopLengthSeconds();
+            });
+            act(program, dj::UI_drag2sample, 1, 2000 + slot++);
+            const QString loop = dj::audio::BassSample3::loopFileName(source, start, start + seconds);
+            ASSERT_TRUE(rig::waitFor([&] { return record(loop) != nullptr; }, 10000)) << c.name;
+            TrackPtr made = record(loop);
+            QMutexLocker lock(&made->mutex);
+            ASSERT_EQ(made->beats.size(), c.grid.size()) << c.name;
+            for (int i = 0; i < c.grid.size(); ++i)
+                EXPECT_NEAR(made->beats[i], c.grid[i], 1e-6) << c.name << " beat " << i;
+            loops << loop;
+        }
+        ASSERT_TRUE(library()->WaitForSaves(20000));
+    }
+    rig::Program program;
+    ASSERT_TRUE(program.started());
+    for (int i = 0; i < loops.size(); ++i) {
+        const auto& c = cases[i];
+        ASSERT_TRUE(record(loops[i]) != nullptr) << c.name;
+        const dj::AUDIOTrackInfo info = library()->GetMediaInfo(loops[i], false, -1, dj::enPriorityNormal);
+        EXPECT_NEAR(info.length, c.end - c.start, 1e-3) << c.name;
+        ASSERT_EQ(info.beats.size(), c.grid.size()) << c.name;
+        for (int b = 0; b < c.grid.size(); ++b)
+            EXPECT_NEAR(info.beats[b], c.grid[b], 1e-6) << c.name << " beat " << b;
+    }
 }
 
 

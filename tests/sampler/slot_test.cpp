@@ -1,6 +1,7 @@
 // Sampler slots at the Master output on the manual clock: what a slot refuses to load, a
 // one-shot played once and whole, a loop stretched to the deck's tempo starting on the
-// deck's beat, and a sample recorded from the deck kept, loaded and saved.
+// deck's beat, a sample recorded from the deck kept, loaded and saved, and a loop cut that
+// cannot be written.
 
 #include "sampler_support.h"
 
@@ -12,13 +13,17 @@
 #include "testkit/audio_fixtures.h"
 #include "testkit/testkit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <memory>
+
+#include <sys/resource.h>
 
 using dj::audio::BassSample3;
 using namespace samplertest;
@@ -280,14 +285,15 @@ TEST(SamplerSlot, SampleRecordedFromTheDeckIsKeptAndLoaded)
             QFile(taken).open(QIODevice::WriteOnly);
             EXPECT_FALSE(slot->saveSample(taken)) << "never over another file";
             EXPECT_EQ(slot->filePath(), recording);
-            // A recording the slot still holds as one, saved under its own name, loses the
-            // name's first character.
-            slot->setRecordPath(recording);
+            // The kept recording, saved under its own name, loses the name's first
+            // character; saved under that name again it is no longer a recording and stays.
             ASSERT_TRUE(slot->saveSample(recording));
             const QString shortened = QFileInfo(recording).path() + "/" + QFileInfo(recording).fileName().mid(1);
             EXPECT_EQ(slot->filePath(), shortened);
             EXPECT_TRUE(slot->recordPath().isEmpty());
             EXPECT_FALSE(QFileInfo::exists(recording));
+            EXPECT_TRUE(slot->saveSample(shortened));
+            EXPECT_EQ(slot->filePath(), shortened);
             const QString recordingNow = shortened;
             saved = home.path() + "/rec_take.wav";
             ASSERT_TRUE(slot->saveSample(saved));
@@ -302,9 +308,13 @@ TEST(SamplerSlot, SampleRecordedFromTheDeckIsKeptAndLoaded)
             ASSERT_TRUE(recorder.recordSampleStart(slot.get(), rig.deckMixer()));
             rig.render(kRate / 4);
             ASSERT_TRUE(recorder.recordSampleStop(slot.get(), false));
-            const QString again = slot->filePath();
+            QString again = slot->filePath();
             EXPECT_NE(again, recording);
             EXPECT_TRUE(QFileInfo::exists(recording));
+            // The second one saved under its own name loses its first character too.
+            ASSERT_TRUE(slot->saveSample(again));
+            again = QFileInfo(again).path() + "/" + QFileInfo(again).fileName().mid(1);
+            EXPECT_EQ(slot->filePath(), again);
             slot.reset();
             EXPECT_TRUE(QFileInfo::exists(recording)) << "a kept recording stays when its slot goes";
             EXPECT_TRUE(QFileInfo::exists(again));
@@ -319,4 +329,44 @@ TEST(SamplerSlot, SampleRecordedFromTheDeckIsKeptAndLoaded)
         }
     }
     snd::freeChannel(player);
+}
+
+// A loop cut that cannot be written (the file-size limit stands in for a full disk) leaves
+// nothing half-written: the same span cut before keeps its whole file, and a span never cut
+// leaves no file.
+TEST(SamplerSlot, ALoopCutThatCannotBeWrittenLeavesTheEarlierCutWhole)
+{
+    kt::TempHome home;
+    const QString source = home.path() + "/groove.wav";
+    ASSERT_TRUE(kt::writeTestWav(source, beats(10.0, kRate, 2), kRate, 2, false));
+    NullDeck rig;
+    BassSample3 slot(1, 1);
+    slot.mixerHandle = rig.deckMixer();
+    ASSERT_TRUE(slot.openLoop(source, 2.0, 6.0));
+    const QString cut = BassSample3::loopFileName(source, 2.0, 6.0);
+    QFile before(cut);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray whole = before.readAll();
+    before.close();
+    ASSERT_GT(whole.size(), 4 * kRate * 4 - 1);
+
+    struct rlimit was {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = was;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool again = slot.openLoop(source, 2.0, 6.0);
+    const bool other = slot.openLoop(source, 3.0, 7.5);
+    ::setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, previousSignal);
+
+    EXPECT_FALSE(again);
+    EXPECT_FALSE(other);
+    QFile after(cut);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(after.readAll() == whole) << "the earlier cut is whole";
+    EXPECT_FALSE(QFileInfo::exists(BassSample3::loopFileName(source, 3.0, 7.5)));
+    EXPECT_EQ(QDir(QFileInfo(cut).path()).entryList(QDir::Files), QStringList{QFileInfo(cut).fileName()})
+        << "nothing written aside is left";
 }

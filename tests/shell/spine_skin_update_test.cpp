@@ -25,6 +25,23 @@ using kt::waitFor;
 
 namespace {
 
+// The lines written to the debug stream while it lives.
+class DebugLines {
+public:
+    DebugLines()
+    {
+        s_lines.clear();
+        s_previous = qInstallMessageHandler(&DebugLines::take);
+    }
+    ~DebugLines() { qInstallMessageHandler(s_previous); }
+    QStringList naming(const QString& text) const { return s_lines.filter(text); }
+
+private:
+    static void take(QtMsgType, const QMessageLogContext&, const QString& line) { s_lines << line; }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QStringList s_lines;
+};
+
 class SpineSkinUpdate : public ::testing::Test {
 protected:
     void SetUp() override
@@ -62,7 +79,11 @@ TEST_F(SpineSkinUpdate, AMissingSkinKeepsTheWindowAValidOneRebuildsItWiredToTheE
 {
     QPointer<dj::view::skin_view> first = controller->skinWindow();
     ASSERT_TRUE(first);
-    controller->receive_change_skin(home.path() + "/missing.xml");
+    {
+        DebugLines lines;
+        controller->receive_change_skin(home.path() + "/missing.xml");
+        EXPECT_EQ(lines.naming("not loaded"), QStringList()) << "the document's own refusal is all that is said";
+    }
     EXPECT_EQ(controller->skinWindow(), first.data());
     EXPECT_TRUE(first->isVisible());
 
@@ -155,7 +176,11 @@ TEST_F(SpineSkinUpdate, ADownloadedSetupIsOpenedAtOnceAndTheProgramClosesEvenWhe
     auto* store = dj::settings_manager::instance();
     store->show_settings_window(true);
     ASSERT_TRUE(store->window() && store->window()->isVisible());
-    controller->install_update(setup);
+    {
+        DebugLines lines;
+        controller->install_update(setup);
+        EXPECT_EQ(lines.naming(setup), QStringList{setup}) << "the path, once";
+    }
     EXPECT_EQ(opened, QStringList{setup});
     EXPECT_EQ(boxes, 0) << "nothing is asked";
     EXPECT_FALSE(store->window()->isVisible()) << "the settings window closed in full";

@@ -67,6 +67,7 @@ bool BassSample3::open(const QString& path, bool recorded)
     if (recorded && m_recordPath == path)
         m_recordPath.clear();
     m_filePath = path;
+    m_fileIsRecording = recorded;
     m_loopStart = m_loopEnd = -1;
     m_libraryBpm = 0;
     ++m_load;
@@ -230,6 +231,7 @@ void BassSample3::close()
     m_peakMid.reset();
     m_peakColours.reset();
     m_filePath.clear();
+    m_fileIsRecording = false;
     m_displayName.clear();
     m_recordEncoder = 0;
     m_loop.store(false);

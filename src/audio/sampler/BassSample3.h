@@ -80,8 +80,9 @@ public:
     float getVolume() const { return float(volumeProperty.value / 100.0); }
 
     // Moves the slot's file to `path` and keeps it there (the library's record follows it);
-    // a recording saved under its own name loses the name's first character. An existing
-    // file is never replaced, and a failed move changes nothing. False when nothing was moved.
+    // a recording (running, or kept and not yet saved under a name) saved under its own name
+    // loses the name's first character. An existing file is never replaced, and a failed
+    // move changes nothing. False when nothing was moved.
     bool saveSample(const QString& path);
     QString savedName() const { return m_savedName; }
     void updateName(const QString& path);
@@ -162,6 +163,8 @@ private:
     snd::Handle m_stream = 0;
     QString m_filePath;
     QString m_recordPath;
+    // The slot's file is a recording made into it and kept, not yet saved under a name.
+    bool m_fileIsRecording = false;
     QString m_displayName;
     QString m_savedName;
     double m_loopStart = -1;

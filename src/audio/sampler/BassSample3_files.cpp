@@ -91,9 +91,10 @@ bool BassSample3::saveSample(const QString& requested)
 {
     QString path = requested;
     // A recording saved under its own name loses the name's first character ("rec_..." becomes
-    // "ec_...").
-    if (!m_recordPath.isEmpty() && !path.isEmpty()
-        && QFileInfo(path).absoluteFilePath() == QFileInfo(m_recordPath).absoluteFilePath()) {
+    // "ec_..."): one that runs, or one kept in the slot and not yet saved under a name.
+    const QString recording = !m_recordPath.isEmpty() ? m_recordPath : m_fileIsRecording ? m_filePath : QString();
+    if (!recording.isEmpty() && !path.isEmpty()
+        && QFileInfo(path).absoluteFilePath() == QFileInfo(recording).absoluteFilePath()) {
         const QFileInfo own(path);
         path = own.path() + QLatin1Char('/') + own.fileName().mid(1);
     }
@@ -114,6 +115,7 @@ bool BassSample3::saveSample(const QString& requested)
     if (!m_recordPath.isEmpty())
         m_recordPath.clear();
     m_filePath = path;
+    m_fileIsRecording = false;
     updateName(m_filePath);
     // The library's record of the file follows it to its new name.
     AudioSampleFile moved;
