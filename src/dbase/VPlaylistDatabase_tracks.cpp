@@ -879,7 +879,7 @@ void VPlaylistDatabase::CreateLoopTrack(const dj::AudioSampleFile& loop)
     // hold gets no record here (the slot's question makes a plain one).
     if (!CheckAndAddSample(target) || !source)
         return;
-    TrackPtr t(new Track(QFileInfo(target), true, false));
+    TrackPtr t(new Track(QFileInfo(target), false, false));
     for (int column : {Title, Artist, Bpm, Genre, Key, Album, Composer, AlbumArtist, Year})
         t->columns[column] = tags[column];
     // Its length, which the file's tags are not read for: a stored grid is its first beat,
