@@ -1,14 +1,20 @@
 // A beat loop on a key-locked deck through the default skin, on a real display server and a
 // JACK server (44.1 kHz, 256 frames), heard on the Master ports by a JACK client of the
 // test's own: a 1 kHz tone (louder on the left) under a click on every beat of a 120 BPM
-// grid, loaded anew for each run, the pitch fader at -5 %, -3 % or +4 % with KEY on, PLAY,
+// grid, loaded anew for each run, the pitch fader at -5 %, -3 %, +3 % or +4 % with KEY on, PLAY,
 // and the "4" loop button pressed as the deck passes 1.3 s. From the deck's start through
 // three turns of the loop, the first one too, every 5 ms frame of the tone in either channel
-// stays within 1 dB of its neighbours, and each click is heard where the stretched track and
-// the loop's bounds (on the beat grid the program found) put it. The grid the program finds
-// for the track (about 120.1 BPM) makes the loop some 80 frames shorter than the 2 s the
-// tone and clicks repeat in, so each wrap joins the tone to itself with a jump in phase: fed
-// that join, the stretcher made a dip of 2..12 dB for up to 20 ms of it at some wraps.
+// stays within 1 dB of its neighbours (by the tone's own level: a jump in its phase counts),
+// and each click is heard where the stretched track and the loop's bounds (on the beat grid
+// the program found) put it: within 3 ms of where the clicks before the first turn are (at a
+// wrap the stretcher's hand-over may move what follows by up to 2.5 ms; it places a click
+// within 0.5 ms). The grid the program finds for the track (about 120.1 BPM) makes the loop
+// some 80 frames shorter than the 2 s the tone and clicks repeat in, so each wrap joins the
+// tone to itself with a jump in phase: fed that join, the stretcher made a dip of 2..12 dB
+// for up to 20 ms of it at some wraps. In two runs the grid is set to 120 BPM from the beat
+// the program found (as an edited BPM sets it), so that the loop fits the tone: there the
+// stretcher's second engine, heard from the loop's start as it made it, jumped the tone's
+// phase at most wraps.
 
 #include "e2e_support.h"
 #include "program_rig.h"
@@ -39,7 +45,11 @@ namespace m = kt::measure;
 
 constexpr int kRate = 44100;
 constexpr double kBpm = 120, kFirstBeat = 0.5;
-constexpr double kPitches[] = {-5, -3, -5, 4};
+struct LoopRun {
+    double pitch; // percent
+    bool fits;    // the grid set to 120 BPM: the loop fits the tone
+};
+constexpr LoopRun kRuns[] = {{-5, false}, {-3, false}, {-5, false}, {4, false}, {-5, true}, {3, true}};
 
 double position() { return fromEngine<double>([] { return deck(1)->getOriginalSecPosition(); }); }
 
@@ -72,8 +82,10 @@ TEST(EndToEnd, EveryTurnOfAKeyLockedLoopFromTheSkinKeepsTheTone)
     ASSERT_NE(key, nullptr);
     ASSERT_NE(loop4, nullptr);
 
-    for (int run = 0; run < int(std::size(kPitches)); ++run) {
-        SCOPED_TRACE(testing::Message() << "run " << run + 1 << " at " << kPitches[run] << " %");
+    for (int run = 0; run < int(std::size(kRuns)); ++run) {
+        const LoopRun& r = kRuns[run];
+        SCOPED_TRACE(testing::Message() << "run " << run + 1 << " at " << r.pitch << " %"
+                                        << (r.fits ? ", on a grid of 120 BPM" : ""));
         // A track of its own each run: this loop is its first.
         const QString file = QDir(home.path()).filePath(QStringLiteral("tone clicks %1.wav").arg(run + 1));
         ASSERT_TRUE(kt::writeTestWav(file, m::toneAndClicks(14, kRate, kBpm, kFirstBeat), kRate, 2, false));
@@ -82,18 +94,22 @@ TEST(EndToEnd, EveryTurnOfAKeyLockedLoopFromTheSkinKeepsTheTone)
         ASSERT_TRUE(QTest::qWaitFor([&] { return rig::dropOnDeck(window, 1, file); }, 5000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return reports.contains({int(dj::AUDIO_loaded_file), 1}); }, 20000));
         ASSERT_TRUE(key->isChecked()) << "key lock is on by default";
-        ASSERT_TRUE(movePitch(window, 1, kPitches[run], 0.02));
+        ASSERT_TRUE(movePitch(window, 1, r.pitch, 0.02));
         const double tempo = 1.0 + pitchOf(1) / 100.0;
 
         capture.start();
         click(play);
         ASSERT_TRUE(QTest::qWaitFor([] { return fromEngine<bool>([] { return deck(1)->isPlaying(); }); }, 10000));
         ASSERT_TRUE(QTest::qWaitFor([] { return position() >= 1.3; }, 10000));
+        if (r.fits) { // (once the program's own grid has come)
+            ASSERT_TRUE(fromEngine<bool>([] { return deck(1)->getOriginalBPM() > 0 && deck(1)->setEditBPM(120.0); }));
+        }
         click(loop4);
         ASSERT_TRUE(QTest::qWaitFor([] { return fromEngine<bool>([] { return deck(1)->isLooping(); }); }, 3000));
         const double loopStart = fromEngine<double>([] { return deck(1)->GetLoopStart(); });
         const double loopEnd = fromEngine<double>([] { return deck(1)->GetLoopEnd(); });
         ASSERT_GT(loopEnd - loopStart, 1.9) << "four beats";
+        ASSERT_EQ(std::fabs(loopEnd - loopStart - 2.0) * kRate < 1, r.fits) << "the loop fits the tone";
         // Three turns of the loop (1.5 .. 3.5 s, 2.1 s each at -5 %), counted on the position.
         int turns = 0;
         double was = position();
@@ -126,12 +142,12 @@ TEST(EndToEnd, EveryTurnOfAKeyLockedLoopFromTheSkinKeepsTheTone)
         const std::vector<double> due =
             m::loopClicksHeard(0, tempo, kRate, kBpm, kFirstBeat, loopStart, loopEnd, double(left.size()), &wraps);
         ASSERT_GE(wraps.size(), 3u);
-        // Each click against the nearest one due, and against where most are (the deck's
-        // delay): every click heard is on the grid, and on either side of every wrap the
-        // click due is heard. (Elsewhere the stretcher now and then spreads one so much
-        // that a detector misses it, with a single engine as well: the click at 2.5 s at
-        // -5 %, in some runs.)
-        std::vector<double> off;
+        // Each click against the nearest one due, and against where those before the first
+        // turn are (the deck's delay): every click heard is on the grid, and on either side
+        // of every wrap the click due is heard. (Elsewhere the stretcher now and then spreads
+        // one so much that a detector misses it, with a single engine as well: the click at
+        // 2.5 s at -5 %, in some runs.)
+        std::vector<double> off, before;
         std::vector<size_t> heardClick;
         for (long long o : onsets) {
             size_t j = 0;
@@ -140,12 +156,14 @@ TEST(EndToEnd, EveryTurnOfAKeyLockedLoopFromTheSkinKeepsTheTone)
                     j = k;
             off.push_back(double(o) - due[j]);
             heardClick.push_back(j);
+            if (due[j] < wraps[0])
+                before.push_back(off.back());
         }
-        std::vector<double> sorted = off;
-        std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
-        const double offset = sorted[sorted.size() / 2];
+        ASSERT_FALSE(before.empty());
+        std::nth_element(before.begin(), before.begin() + long(before.size() / 2), before.end());
+        const double offset = before[before.size() / 2];
         for (size_t i = 0; i < onsets.size(); ++i)
-            EXPECT_NEAR(off[i], offset, 0.0005 * kRate)
+            EXPECT_NEAR(off[i], offset, 0.003 * kRate)
                 << "the click due " << due[heardClick[i]] / kRate << " s after the start, heard "
                 << double(onsets[i]) / kRate << " s into " << double(played.size()) / kRate << " s (the loop "
                 << loopStart << " .. " << loopEnd << " s)";
@@ -164,7 +182,7 @@ TEST(EndToEnd, EveryTurnOfAKeyLockedLoopFromTheSkinKeepsTheTone)
         for (int c = 0; c < 2; ++c) {
             const std::vector<double> x = m::channelOf(heard, 2, c);
             const std::vector<double> channel(x.begin() + long(start + kRate * 3 / 100), x.end());
-            const m::FrameLevels l = m::frameLevels(channel, m::clickOnsets(channel), kRate);
+            const m::FrameLevels l = m::toneFrameLevels(channel, 1000, kRate);
             for (size_t f : m::dippedFrames(l)) {
                 const double at = double(f) * kRate / 200;
                 double fromWrap = 1e9;

@@ -143,9 +143,10 @@ TEST_F(LoopRoad, LeavingABeatLoopKeepsTheToneAndTheClickGrid)
                 << "clicks " << i - 1 << " and " << i << " of " << onsets.size() << ", " << double(onsets[i]) / kRate
                 << " s into " << double(left.size()) / kRate << " s heard";
 
-        // Each 5 ms frame of the tone against the median of the frames around it (50 ms
-        // either side, clicks left out).
-        const m::FrameLevels l = m::frameLevels(left, onsets, kRate);
+        // Each 5 ms frame of the tone (its own level, so that a jump in its phase counts;
+        // resampled with key lock off) against the median of the frames around it (50 ms
+        // either side).
+        const m::FrameLevels l = m::toneFrameLevels(left, c.keyLock ? 1000 : 1000 * (1 + c.pitch / 100), kRate);
         for (size_t f : m::dippedFrames(l))
             ADD_FAILURE() << "5 ms frame " << f << " of " << l.db.size() << " dips (the loop is left after frame "
                           << leaveFrame / 220 << ")";
@@ -153,9 +154,9 @@ TEST_F(LoopRoad, LeavingABeatLoopKeepsTheToneAndTheClickGrid)
 }
 
 // Plays the deck key-locked at `pitch` percent from half a second before `at` seconds and
-// sets a loop of four beats through the loop button once it plays at `at`; answers the
+// sets a loop of `beats` beats through the loop button once it plays at `at`; answers the
 // position just before.
-static double startLoopOnStretchedDeck(EngineRig& rig, double pitch, double at)
+static double startLoopOnStretchedDeck(EngineRig& rig, double pitch, double at, double beats = 4)
 {
     onEngine([&] {
         BassStream* d = rig.deck(1);
@@ -168,12 +169,12 @@ static double startLoopOnStretchedDeck(EngineRig& rig, double pitch, double at)
     for (int i = 0; i < 200 && position() < at; ++i)
         rig.render(256);
     const double before = position();
-    rig.action(dj::UI_loop, 1, kt::setValue(4));
+    rig.action(dj::UI_loop, 1, kt::setValue(beats));
     return before;
 }
 
-// Clicks on their stretched grid (within 0.5 ms) and no 5 ms frame of the tone more than
-// 1 dB under its neighbours.
+// Clicks on their stretched grid (within 0.5 ms) and no 5 ms frame of the tone (its own
+// level) more than 1 dB under its neighbours.
 static void expectToneAndGrid(const std::vector<float>& heard, double pitch, const std::string& where)
 {
     const std::vector<double> left = m::channelOf(heard, 4, 0);
@@ -184,49 +185,9 @@ static void expectToneAndGrid(const std::vector<float>& heard, double pitch, con
         EXPECT_NEAR(double(onsets[i] - onsets[i - 1]), interval, 0.0005 * kRate)
             << "clicks " << i - 1 << " and " << i << ", " << double(onsets[i]) / kRate << " s into "
             << double(left.size()) / kRate << " s heard" << where;
-    const m::FrameLevels l = m::frameLevels(left, onsets, kRate);
+    const m::FrameLevels l = m::toneFrameLevels(left, 1000, kRate);
     for (size_t f : m::dippedFrames(l))
         ADD_FAILURE() << "5 ms frame " << f << " (" << double(f) / 200 << " s) dips to " << l.db[f] << " dB" << where;
-}
-
-// Key lock on, stretched: the loop set through the button, on a freshly loaded track, from
-// before its start (the loop's first grid line still ahead) and from inside it. The deck
-// goes on from where it plays until the loop's end, and every turn, the first as well as
-// the later ones, keeps every 5 ms frame of the tone and the click grid.
-TEST_F(LoopRoad, EveryTurnOfAStretchedLoopKeepsTheToneAndTheClickGrid)
-{
-    struct Case {
-        double pitch; // percent
-        double at;    // seconds: the loop's start (1.5 s) is ahead at 1.3, behind at 1.6
-    };
-    for (const Case c : {Case{-5, 1.3}, Case{-5, 1.6}, Case{4, 1.3}, Case{-3, 1.6}}) {
-        SCOPED_TRACE(testing::Message() << "key lock on, pitch " << c.pitch << " %, the loop set at " << c.at << " s");
-        load(); // a new track each time: this loop is its first
-        const double before = startLoopOnStretchedDeck(*rig, c.pitch, c.at);
-        ASSERT_TRUE(looping());
-        ASSERT_NEAR(fromEngine([&] { return rig->deck(1)->GetLoopStart(); }), 1.5, 1e-9);
-        EXPECT_NEAR(position(), before, 0.02) << "setting the loop moved the deck";
-
-        // Four turns and a little more; the first at the loop's end.
-        std::vector<float> heard;
-        std::vector<double> turns; // seconds heard when the position went back to the start
-        double was = position();
-        for (int i = 0; i < 4000 && turns.size() < 4; ++i) {
-            const std::vector<float> block = rig->render(512, true);
-            heard.insert(heard.end(), block.begin(), block.end());
-            const double now = position();
-            if (now < was - 1.0)
-                turns.push_back(double(heard.size() / 4) / kRate);
-            was = now;
-        }
-        ASSERT_EQ(turns.size(), 4u) << "the loop did not turn four times";
-        EXPECT_NEAR(turns[0], (3.5 - before) / (1 + c.pitch / 100), 0.03) << "the first turn";
-        for (size_t t = 1; t < turns.size(); ++t)
-            EXPECT_NEAR(turns[t] - turns[t - 1], 2.0 / (1 + c.pitch / 100), 0.03) << "turn " << t + 1;
-        const std::vector<float> more = rig->render(kRate / 2, true);
-        heard.insert(heard.end(), more.begin(), more.end());
-        expectToneAndGrid(heard, c.pitch, "");
-    }
 }
 
 // A loop left again before the deck got to its start (set a moment before the grid line it
@@ -252,32 +213,35 @@ TEST_F(LoopRoad, LeavingALoopBeforeItsStartPlaysOn)
 
 namespace {
 
-// Where each click after the first is heard, in frames after it, on a deck key-locked at
-// `tempo` from the click at `first` seconds on, with the loop `loopStart` .. `loopEnd`.
-std::vector<double> clicksDue(double first, double tempo, double loopStart, double loopEnd, size_t count)
-{
-    std::vector<double> due = m::loopClicksHeard(first, tempo, kRate, kBpm, kFirstBeat, loopStart, loopEnd, 1e12);
-    due.resize(std::min(due.size(), count));
-    return due;
-}
-
 // Every click heard where the loop puts it (the first the `first` seconds of the track, on),
-// within 0.5 ms, and no 5 ms frame of the tone 1 dB under its neighbours in either channel.
+// every click due heard, and no 5 ms frame of the tone more than 1 dB under its neighbours in
+// either channel: the tone's own level in each frame, so that a jump in its phase counts as
+// well as a drop of its level. The clicks within 3 ms: at each wrap the hand-over to the
+// stretcher's second engine may move what follows by up to 2.5 ms, never further, and the
+// stretcher places a click within 0.5 ms.
 void expectLoopClicksAndTone(const std::vector<float>& heard, double first, double tempo, double loopStart,
                              double loopEnd)
 {
     const std::vector<double> left = m::channelOf(heard, 4, 0);
     const std::vector<long long> onsets = m::clickOnsets(left);
-    ASSERT_GE(onsets.size(), 8u);
-    const std::vector<double> due = clicksDue(first, tempo, loopStart, loopEnd, onsets.size());
-    ASSERT_EQ(due.size(), onsets.size());
-    for (size_t i = 1; i < onsets.size(); ++i)
-        EXPECT_NEAR(double(onsets[i] - onsets[0]), due[i], 0.0005 * kRate)
-            << "click " << i << ", " << double(onsets[i]) / kRate << " s into " << double(left.size()) / kRate
-            << " s heard (the loop " << loopStart << " .. " << loopEnd << " s)";
+    ASSERT_FALSE(onsets.empty());
+    // (a click due in the last 10 ms heard may not be whole)
+    const double span = double(left.size()) - double(onsets[0]) - 0.01 * kRate;
+    std::vector<double> due = m::loopClicksHeard(first, tempo, kRate, kBpm, kFirstBeat, loopStart, loopEnd, span);
+    while (!due.empty() && due.back() > span)
+        due.pop_back();
+    const double slack = 0.003 * kRate;
+    size_t i = 1;
+    for (; i < onsets.size() && double(onsets[i] - onsets[0]) < span + slack; ++i) {
+        if (i < due.size()) {
+            EXPECT_NEAR(double(onsets[i] - onsets[0]), due[i], slack)
+                << "click " << i << ", " << double(onsets[i]) / kRate << " s into " << double(left.size()) / kRate
+                << " s heard (the loop " << loopStart << " .. " << loopEnd << " s)";
+        }
+    }
+    EXPECT_EQ(i, due.size()) << "clicks heard, against those due";
     for (int ch = 0; ch < 2; ++ch) {
-        const std::vector<double> x = m::channelOf(heard, 4, ch);
-        const m::FrameLevels l = m::frameLevels(x, m::clickOnsets(x), kRate);
+        const m::FrameLevels l = m::toneFrameLevels(m::channelOf(heard, 4, ch), 1000, kRate);
         for (size_t f : m::dippedFrames(l))
             ADD_FAILURE() << "channel " << ch << ": 5 ms frame " << f << " (" << double(f) / 200 << " s) dips to "
                           << l.db[f] << " dB";
@@ -286,53 +250,76 @@ void expectLoopClicksAndTone(const std::vector<float>& heard, double first, doub
 
 } // namespace
 
-// The beat grid the program finds for a short track can be a little off the music's
-// (120.108 BPM for these 120 BPM clicks): a loop of four of its beats is then some 80
-// frames shorter than the two seconds the tone and the clicks repeat in, and every wrap
-// joins the tone to itself with a jump in phase. Key-locked at several pitches, every
-// turn of such a loop, the first one too, keeps every 5 ms frame of the tone within 1 dB
-// of its neighbours in either channel and every click where the loop's bounds put it
-// (within 0.5 ms). (The stretcher fed the join made a dip of up to 12 dB for 15..20 ms at
-// some wraps.) The grids: the one the program found, whose loop ends 51 frames after a
-// click, and one that puts the loop's ends between the clicks.
-TEST_F(LoopRoad, EveryTurnOfAStretchedLoopThatDoesNotFitTheToneKeepsItAndTheClickGrid)
+// Key lock on, stretched, a beat loop of four beats, one or a half set through the loop
+// button on a freshly loaded track, at -5, -3, +3 and +4 %: the deck goes on from where it
+// plays until the loop's end, and every turn, the first as well as the later ones, keeps
+// the tone and the click grid (above). On the clicks' own grid the loop fits the tone (2000,
+// 500 or 250 of its periods); the grid the program finds for a short track can be a little
+// off the music's (120.108 BPM for these 120 BPM clicks), and a loop of its beats is some
+// 80, 20 or 10 frames shorter than the tone and the clicks repeat in, so that every wrap
+// splices the tone. Also set from inside the loop, and on a grid that puts the loop's ends
+// between the clicks. (Fed the splice, the stretcher made a dip of up to 12 dB for 15..20 ms
+// at some wraps; its second engine, taking over at the phase the tone has at the loop's
+// start, jumped the tone's phase at most wraps of a loop that fits, by as much as the loop's
+// stretched length missed a whole number of the tone's periods: 3..22 dB in a 5 ms frame.)
+TEST_F(LoopRoad, EveryTurnOfAStretchedLoopKeepsTheToneAndTheClickGrid)
 {
+    struct Grid {
+        double bpm, first;
+    };
     struct Case {
-        double bpm, first; // the grid
-        double pitch;      // percent
-        double at;         // seconds: where the loop is set
+        Grid grid;
+        double beats; // the loop button's
+        double pitch; // percent
+        double at;    // seconds: where the loop is set (its start, 1.5 s, is ahead at 1.3)
     };
-    const Case cases[] = {
-        {120.108, 0.503871, -5, 1.3}, {120.108, 0.503871, -3, 1.3}, {120.108, 0.503871, 4, 1.3},
-        {120.108, 0.503871, -5, 1.7}, {119.7, 0.62, -5, 1.3},       {119.7, 0.62, 3, 1.3},
-    };
+    const Grid own{kBpm, kFirstBeat}, off{120.108, 0.503871}, between{119.7, 0.62};
+    std::vector<Case> cases;
+    for (const Grid& g : {own, off})
+        for (double beats : {4.0, 1.0, 0.5})
+            for (double pitch : {-5.0, -3.0, 3.0, 4.0})
+                cases.push_back({g, beats, pitch, 1.3});
+    cases.push_back({own, 4, -5, 1.6});
+    cases.push_back({own, 4, -3, 1.6});
+    cases.push_back({off, 4, -5, 1.7});
+    cases.push_back({between, 4, -5, 1.3});
+    cases.push_back({between, 4, 3, 1.3});
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "grid " << c.bpm << " BPM from " << c.first << " s, pitch " << c.pitch
-                                        << " %, the loop set at " << c.at << " s");
-        load(c.bpm, c.first);
-        startLoopOnStretchedDeck(*rig, c.pitch, c.at);
+        SCOPED_TRACE(testing::Message() << "grid " << c.grid.bpm << " BPM from " << c.grid.first << " s, loop "
+                                        << c.beats << ", pitch " << c.pitch << " %, set at " << c.at << " s");
+        load(c.grid.bpm, c.grid.first); // a new track each time: this loop is its first
+        const double before = startLoopOnStretchedDeck(*rig, c.pitch, c.at, c.beats);
         ASSERT_TRUE(looping());
         const double loopStart = fromEngine([&] { return rig->deck(1)->GetLoopStart(); });
         const double loopEnd = fromEngine([&] { return rig->deck(1)->GetLoopEnd(); });
-        ASSERT_GT(std::fabs(loopEnd - loopStart - 2.0) * kRate, 40.0) << "the loop does not fit the tone";
+        ASSERT_NEAR(loopEnd - loopStart, c.beats * 60 / c.grid.bpm, 1e-4);
+        ASSERT_EQ(std::fabs(loopEnd - loopStart - c.beats * 0.5) * kRate < 1, c.grid.bpm == kBpm)
+            << "the loop fits the tone on the clicks' own grid only";
+        EXPECT_NEAR(position(), before, 0.02) << "setting the loop moved the deck";
 
+        // The turns, the first at the loop's end; a half-beat loop's sixteen take 4.2 s.
+        const size_t want = c.beats == 4 ? 4 : c.beats == 1 ? 8 : 16;
+        const double tempo = 1 + c.pitch / 100;
         std::vector<float> heard;
-        int turns = 0;
+        std::vector<double> turns; // seconds heard when the position went back to the start
         double was = position();
-        for (int i = 0; i < 4000 && turns < 4; ++i) {
+        for (int i = 0; i < 4000 && turns.size() < want; ++i) {
             const std::vector<float> block = rig->render(512, true);
             heard.insert(heard.end(), block.begin(), block.end());
             const double now = position();
-            if (now < was - 1.0)
-                ++turns;
+            if (now < was - (loopEnd - loopStart) / 2)
+                turns.push_back(double(heard.size() / 4) / kRate);
             was = now;
         }
-        ASSERT_EQ(turns, 4) << "the loop did not turn four times";
-        const std::vector<float> more = rig->render(kRate / 2, true);
+        ASSERT_EQ(turns.size(), want) << "the loop did not turn";
+        EXPECT_NEAR(turns[0], (loopEnd - before) / tempo, 0.03) << "the first turn";
+        for (size_t t = 1; t < turns.size(); ++t)
+            EXPECT_NEAR(turns[t] - turns[t - 1], (loopEnd - loopStart) / tempo, 0.03) << "turn " << t + 1;
+        const std::vector<float> more = rig->render(kRate / 3, true);
         heard.insert(heard.end(), more.begin(), more.end());
 
         const double first = kFirstBeat + std::ceil((c.at + 0.05 - kFirstBeat) / 0.5) * 0.5;
-        expectLoopClicksAndTone(heard, first, 1 + c.pitch / 100, loopStart, loopEnd);
+        expectLoopClicksAndTone(heard, first, tempo, loopStart, loopEnd);
     }
 }
 

@@ -361,6 +361,24 @@ FrameLevels frameLevels(const std::vector<double>& x, const std::vector<long lon
     return l;
 }
 
+FrameLevels toneFrameLevels(const std::vector<double>& x, double toneHz, int rate)
+{
+    const size_t n = size_t(rate / 200);
+    FrameLevels l;
+    for (size_t f = 0; n > 0 && (f + 1) * n <= x.size(); ++f) {
+        double xs = 0, xc = 0, ss = 0, sc = 0, cc = 0;
+        for (size_t i = f * n; i < (f + 1) * n; ++i) {
+            const double w = 2 * M_PI * toneHz * double(i) / rate, s = std::sin(w), c = std::cos(w);
+            xs += x[i] * s, xc += x[i] * c, ss += s * s, sc += s * c, cc += c * c;
+        }
+        const double det = ss * cc - sc * sc;
+        const double a = det != 0 ? (xs * cc - xc * sc) / det : 0, b = det != 0 ? (xc * ss - xs * sc) / det : 0;
+        l.db.push_back(20 * std::log10(std::hypot(a, b) + 1e-10));
+        l.click.push_back(false);
+    }
+    return l;
+}
+
 std::vector<size_t> dippedFrames(const FrameLevels& l, double db)
 {
     std::vector<size_t> dipped;

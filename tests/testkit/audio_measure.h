@@ -104,6 +104,13 @@ struct FrameLevels {
 };
 FrameLevels frameLevels(const std::vector<double>& x, const std::vector<long long>& onsets, int rate);
 
+// The level in dB of the tone of `toneHz` Hz alone in each 5 ms frame: the amplitude of the
+// sine of that frequency that fits the frame best (least squares). A jump in the tone's
+// phase lowers it in the frame it falls in (by 3 dB at 90 degrees in the frame's middle),
+// where the frame's RMS level hardly moves; a click (as in toneAndClicks) hardly counts,
+// so no frame is marked.
+FrameLevels toneFrameLevels(const std::vector<double>& x, double toneHz, int rate);
+
 // The frames of the tone more than `db` under the median of the frames 50 ms either side
 // (clicks left out).
 std::vector<size_t> dippedFrames(const FrameLevels& levels, double db = 1.0);

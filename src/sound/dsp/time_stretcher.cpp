@@ -425,6 +425,10 @@ struct TimeStretcher::Impl {
         // frames): the cross-fade from the bypass lines the engine up with the bypass by
         // the waveform, and on a held tone that can be a few periods off its delay.
         double offset = 0.0;
+        // The part of the offset the alignment at a jump added (input frames, at most
+        // spliceShift output frames either way): the next jump's engine is lined up with
+        // the offset without it, so that no jump adds to what the last one moved.
+        double shift = 0.0;
         // The finer engines' output keeps the input's level band by band.
         LevelKeeper keeper;
         // Input frames [bufFrom, bufTo) come from `buf` (ch planes of kSpliceFrames) instead
@@ -452,6 +456,7 @@ struct TimeStretcher::Impl {
     // The cross-fade about to start looks for the offset where the two paths agree.
     bool alignPending = false;
     std::vector<float> alignFixed, alignMoving; // ch planes of alignStride each
+    std::vector<double> alignScores;            // the scores of every second offset a jump's look takes
     int alignStride = 0;
 
     bool keeping = false;    // the lanes' level keepers work (the finer engines)
@@ -563,6 +568,7 @@ struct TimeStretcher::Impl {
             scratchPtr[c] = scratch.data() + size_t(c) * kChunk;
         fadeLen = std::max(1, int(std::lround(rate * 0.01f)));
         joinLen = std::max(1, int(std::lround(rate * 0.000181f)));
+        spliceShift = std::max(1, int(std::lround(rate * 0.0025f)));
         raw.assign(size_t(ch) * kRawFrames, 0.f);
         srcPos.assign(kHistoryFrames, 0.0);
         kernel.assign(size_t(kHalfTaps) * kKernelRes + 2, 0.f);
@@ -583,6 +589,7 @@ struct TimeStretcher::Impl {
         alignStride = kAlignMax + 2 * kAlignFrames + fadeLen;
         alignFixed.assign(size_t(ch) * size_t(alignStride), 0.f);
         alignMoving.assign(size_t(ch) * size_t(alignStride), 0.f);
+        alignScores.assign(size_t(spliceShift + 2), 0.0); // (only the jump's look keeps its scores)
     }
 
     // Nothing to stretch: the bypass plays the (resampled) history.
@@ -794,6 +801,7 @@ struct TimeStretcher::Impl {
         x.silentBefore = silentFrom;
         x.discardLeft = int64_t(x.rb->getStartDelay()) + std::max<int64_t>(0, std::llround((at - double(from)) * double(rs)));
         x.offset = 0.0;
+        x.shift = 0.0;
         x.feedPos = from - pad;
         x.produced = 0;
         x.yield = rs;
@@ -835,11 +843,12 @@ struct TimeStretcher::Impl {
     // jump of 30..330 degrees in a 1 kHz tone). So no engine is fed the join. `next`
     // starts as a stretcher starts from the bypass, on a pad of silence and a run-in of
     // the frames before the frame it jumps to (from `into`), fed one piece at a time in
-    // steps where the engine heard does no work, until its output reaches `spliceAt`
-    // (Priming, then Ready); the engine heard is fed the frames that follow where the
-    // jump leaves (`onward`) from `spliceAt` on, and the output switches to `next` at the
-    // frame that stands for `spliceAt`, with the shortest of fades (switchLanes), as the
-    // bypass joins the input there. Where `next` is not ready when the engine heard needs
+    // steps where the engine heard does no work, until its output reaches a little past
+    // `spliceAt` (Priming, then Ready); the engine heard is fed the frames that follow
+    // where the jump leaves (`onward`) from `spliceAt` on, and the output switches to
+    // `next` about the frame that stands for `spliceAt`, where the two agree best
+    // (alignSwitch), with the shortest of fades (switchLanes). Where `next` is not ready
+    // when the engine heard needs
     // the frames past the jump, the jump is fed to that engine as it comes. (Measured with
     // a loop 80 frames off a 1 kHz tone's period: unannounced, dips of 15..29 dB at most
     // wraps at 0.95..1.04; announced, none in 130 wraps at 0.90..1.10.)
@@ -864,7 +873,7 @@ struct TimeStretcher::Impl {
     // after the engine heard was fed (it works a hop every 512 output frames, four steps
     // of 128): so the two never work in the same step, nor, at 256 frames a render call,
     // in the same call. The jump must be announced this many steps ahead of the engine
-    // heard reaching it (`next` needs about eight pieces), with factors that have held
+    // heard reaching it (`next` needs about nine pieces), with factors that have held
     // for kSteadySteps.
     static constexpr int kSplicePace = 4;
     static constexpr int kSpliceLeadSteps = 48;
@@ -907,13 +916,21 @@ struct TimeStretcher::Impl {
         return Ok;
     }
 
-    // Restarts `next` for the jump: its first frame stands for `spliceAt` itself; it is
-    // heard where the output of the engine heard reaches `spliceAt`, and goes on with that
-    // engine's offset to the time position.
+    // Restarts `next` for the jump. It is heard about where the output of the engine heard
+    // reaches `spliceAt`, from the frame among its first ones that agrees best with that
+    // engine's output past there (alignSwitch): its first frame stands for spliceShift
+    // output frames before the one that keeps the grid the engine heard had before the
+    // alignment of the last jump (its offset without its shift), or for the first frame of
+    // the run-in where that does not reach so far back.
     void restartNext()
     {
-        primeLane(next, double(spliceAt), spliceAt - spliceLead, spliceAt - spliceLead);
-        next.offset = L.offset;
+        const double keep = double(spliceAt) - L.shift;
+        const double head = std::max(double(spliceAt - spliceLead), keep - double(spliceShift) / double(rs));
+        spliceNominal = std::max<int64_t>(0, std::llround((keep - head) * double(rs)));
+        spliceHead = head;
+        switchAt = -1;
+        primeLane(next, head, spliceAt - spliceLead, spliceAt - spliceLead);
+        next.offset = L.offset - L.shift;
         next.buf = into.data();
         next.bufFrom = spliceAt - spliceLead;
         next.bufTo = spliceAt + kSpliceInto;
@@ -971,12 +988,13 @@ struct TimeStretcher::Impl {
             if (!nextFresh) {
                 restartNext();
                 sinceNextFed = 0;
-            } else if (feedFor(next, step, reach(next), 1) > 0) {
+            } else if (feedFor(next, nextReady(), reach(next), 1) > 0) {
                 sinceNextFed = 0;
             }
         }
-        if (nextFresh && next.discardLeft == 0 && fifoSize(next) >= step) {
+        if (nextFresh && next.discardLeft == 0 && fifoSize(next) >= nextReady()) {
             splice = Splice::Ready;
+            readyExtra = 0;
             L.buf = onward.data();
             L.bufFrom = spliceAt;
             L.bufTo = spliceAt + onwardFrames;
@@ -984,12 +1002,34 @@ struct TimeStretcher::Impl {
         }
     }
 
+    // The input frame the output stands for spliceShift output frames on, on the grid a
+    // jump is lined up against: where it reaches the jump, the switch is chosen
+    // (alignSwitch).
+    double gridAhead() const
+    {
+        const double on = double(spliceShift) / double(rs);
+        return fade == Fade::ToBypass ? double(bypassRead) + on : timePos + L.offset - L.shift + on + 0.5 / double(rs);
+    }
+
+    // The output `next` makes before it is ready: what the switch looks among and compares,
+    // and a step.
+    int64_t nextReady() const { return spliceNominal + spliceShift + std::max(fadeLen, step); }
+
     // Feeds the engine heard for the step; before `next` is ready it is not fed past the
     // jump, and where it needs to be, the jump is given up.
     int feedMain(int64_t target)
     {
-        if (splice == Splice::Ready)
-            target += joinLen; // the join's fade, wherever in the step it falls
+        if (splice == Splice::Ready) {
+            // What the switch compares and the join's fade, wherever in the step they fall:
+            // from 8 steps before the output reaches where the switch is chosen, a step more
+            // at a time, so that the engine heard works no more than two steps' worth in any
+            // one. (Not before: the engine's output made earlier than it is heard meets its
+            // level keeper's input meter at other times.)
+            const int most = 2 * spliceShift + fadeLen + joinLen;
+            if (readyExtra > 0 || double(spliceAt) - gridAhead() <= double(spliceShift + 8 * step) / double(rs))
+                readyExtra = std::min(readyExtra + step, most);
+            target += readyExtra;
+        }
         if (splice != Splice::Priming)
             return feedFor(target, reach(L));
         int pieces = feedFor(target, std::min(reach(L), spliceAt));
@@ -1000,20 +1040,73 @@ struct TimeStretcher::Impl {
         return pieces;
     }
 
-    // The output reaches the jump: `next` is heard from here, and the engine left waits
-    // for the next jump. The engine left fades out under it over joinLen frames (its
-    // output past the jump stands for the frames after where the jump leaves), so that
-    // the two sides join without a step in the waveform: a hard switch leaves one where
-    // the two engines' tones meet in different phases (a tick; at 10 of 130 joins of a
-    // tone, a click to a detector), and a fade of 8 frames leaves none. Short, so that
-    // it costs a 5 ms frame at most 0.1 dB where the sides meet in opposite phase, and
-    // leaves a transient on the frame jumped to as it is (over 32 frames, the copy of a
-    // click the engine left has from after a loop's end thinned the one on the loop's
+    // Where `next` is heard from. It starts the tone at the phase the tone has at the frame
+    // jumped to, while the engine heard has brought it to wherever the loop's length in its
+    // output, against the tone's period, put it: a loop that fits the music unstretched
+    // joins the tone to itself, stretched, in a jump of phase (95 degrees of a held 1 kHz
+    // tone at each wrap of a loop of four beats at 120 BPM key-locked at -5 %: the tone's
+    // own level in the 5 ms where the jump fell dipped by up to 6 dB, at other lengths and
+    // tempos by up to 22 dB, heard as a tick), and one that does not fit joins it where the
+    // loop does. So before the engine heard reaches the jump, the
+    // output of `next` is looked among, spliceShift either way of the frame that keeps the
+    // grid, for the frames that agree best over 10 ms with the output of the engine heard
+    // past the jump (it goes on through the frames that follow where the jump leaves), as
+    // the cross-fades of the bypass are lined up; of those about as good (within
+    // kSpliceSlack of the best), the nearest to that grid (a held tone agrees as well a
+    // period either way). Where those frames come later than the engine heard would have
+    // them, that engine is heard up to the jump and `next` from the frames it has before
+    // the one jumped to (from its run-in); where earlier, `next` is heard from the frame
+    // jumped to, that much before the engine heard reaches the jump, and the last frames of
+    // that engine's turn are not heard: the frames a jump lands on (a loop's first beat)
+    // are always heard whole. The beats move by 2.5 ms at most, and never further: each
+    // jump is lined up against the grid as it was before the last one's alignment (the
+    // shift of the engine heard is not carried on), and the time position goes on as it was.
+    void alignSwitch()
+    {
+        // the frame of the engine heard that stands for the jump, and the frame of `next`
+        // that stands for the frame jumped to
+        const int64_t q0 = std::max<int64_t>(
+            0, int64_t(std::ceil((double(spliceAt) - timePos - L.offset - 0.5 / double(rs)) * double(rs))));
+        const int64_t c0 = std::max<int64_t>(0, std::llround((double(spliceAt) - spliceHead) * double(rs)));
+        const int len = fadeLen;
+        const int64_t span = spliceNominal + spliceShift;
+        int64_t d = c0; // without a look, the grid of the engine heard
+        if (fade == Fade::None && fifoSize(L) >= q0 + len && fifoSize(next) >= span + len) {
+            copyQueue(alignFixed.data(), L, L.fifoRead + q0, len);
+            copyQueue(alignMoving.data(), next, next.fifoRead, span + len);
+            d = bestOffset(alignFixed.data(), alignMoving.data(), len, span, std::min(spliceNominal, span),
+                           kSpliceSlack);
+        }
+        const int64_t early = std::min(q0, std::max<int64_t>(0, d - c0));
+        switchAt = L.fifoRead + q0 - early;
+        nextDrop = std::min(d - early, fifoSize(next));
+        nextShift = double(d - spliceNominal) / double(rs);
+    }
+    int spliceShift = 110;      // output frames either way: 2.5 ms
+    static constexpr double kSpliceSlack = 0.02;
+    double spliceHead = 0;      // the input frame the first frame of `next` stands for
+    int64_t spliceNominal = 0;  // frames of `next` before the one that keeps the grid
+    int64_t switchAt = -1;      // the frame of the engine heard `next` takes over at (-1: not looked yet)
+    int64_t nextDrop = 0;       // frames of `next` not heard
+    int readyExtra = 0;         // output the engine heard holds beyond a step, once `next` is ready
+    double nextShift = 0;       // the shift `next` is heard with
+
+    // The output reaches the frame alignSwitch chose: `next` is heard from here, and the
+    // engine left waits for the next jump. The engine left fades out under it over joinLen
+    // frames, so that the two sides join without a step in the waveform: a hard switch
+    // leaves one where the two engines' waveforms meet a little apart (a tick; at 10 of 130
+    // joins of a tone, a click to a detector), and a fade of 8 frames leaves none. Short, so
+    // that it leaves a transient on the frame jumped to as it is (over 32 frames, the copy of
+    // a click the engine left has from after a loop's end thinned the one on the loop's
     // first frame, in other phases, until a detector missed it).
     void switchLanes()
     {
+        next.fifoRead += nextDrop;
+        next.offset = L.offset - L.shift + nextShift;
+        next.shift = nextShift;
         std::swap(L, next);
         splice = Splice::None;
+        switchAt = -1;
         joinLeft = joinLen;
     }
     int joinLen = 8;   // about 0.18 ms
@@ -1162,8 +1255,10 @@ struct TimeStretcher::Impl {
     // Finds the offset (0..span) at which `len` frames of `moving` (ch planes of
     // `stride`) agree best with the first `len` frames of `fixed` (ch planes of `stride`)
     // by normalised correlation; `prefer` wins unless another offset is clearly better.
-    // Every second offset first, then the neighbours of the best.
-    int64_t bestOffset(const float* fixed, const float* moving, int len, int64_t span, int64_t prefer) const
+    // With `slack`, the offset nearest to `prefer` of those that come within that share of
+    // the best. Every second offset first, then the neighbours of the one chosen.
+    int64_t bestOffset(const float* fixed, const float* moving, int len, int64_t span, int64_t prefer,
+                       double slack = 0.0)
     {
         auto score = [&](int64_t d) {
             float xy = 0, yy = 0;
@@ -1177,9 +1272,22 @@ struct TimeStretcher::Impl {
         };
         int64_t best = prefer;
         double bestScore = score(prefer) * 1.001 + 1e-9;
-        for (int64_t d = 0; d <= span; d += 2)
-            if (const double sc = score(d); sc > bestScore)
-                bestScore = sc, best = d;
+        if (slack <= 0.0) {
+            for (int64_t d = 0; d <= span; d += 2)
+                if (const double sc = score(d); sc > bestScore)
+                    bestScore = sc, best = d;
+        } else {
+            double top = bestScore;
+            const int64_t n = std::min<int64_t>(span / 2 + 1, int64_t(alignScores.size()));
+            for (int64_t i = 0; i < n; ++i)
+                top = std::max(top, alignScores[size_t(i)] = score(2 * i));
+            const double enough = top > 0 ? top * (1.0 - slack) : top;
+            bool found = bestScore >= enough;
+            for (int64_t i = 0; i < n; ++i)
+                if (alignScores[size_t(i)] >= enough &&
+                    (!found || std::llabs(2 * i - prefer) < std::llabs(best - prefer)))
+                    bestScore = alignScores[size_t(i)], best = 2 * i, found = true;
+        }
         for (int64_t d : {best - 1, best + 1})
             if (d >= 0 && d <= span)
                 if (const double sc = score(d); sc > bestScore)
@@ -1196,10 +1304,11 @@ struct TimeStretcher::Impl {
                 to[size_t(c) * alignStride + size_t(i)] = histAt(c, at + i);
     }
 
-    void copyQueue(float* to, int64_t from, int64_t n) const
+    void copyQueue(float* to, int64_t from, int64_t n) const { copyQueue(to, L, from, n); }
+    void copyQueue(float* to, const Lane& x, int64_t from, int64_t n) const
     {
         for (int c = 0; c < ch; ++c) {
-            const float* f = L.fifo.data() + size_t(c) * kFifoFrames;
+            const float* f = x.fifo.data() + size_t(c) * kFifoFrames;
             for (int64_t i = 0; i < n; ++i)
                 to[size_t(c) * alignStride + size_t(i)] = f[size_t((from + i) & (kFifoFrames - 1))];
         }
@@ -1364,10 +1473,11 @@ struct TimeStretcher::Impl {
                 timePos = double(bypassRead);
                 continue;
             }
-            // The frame that stands for the jump's first frame comes from `next`.
-            if (splice == Splice::Ready &&
-                (fade == Fade::ToBypass ? double(bypassRead) : timePos + L.offset + 0.5 / double(rs)) >=
-                    double(spliceAt))
+            // Where the output nears the jump, where `next` is heard from is chosen; then
+            // it is heard from there.
+            if (splice == Splice::Ready && switchAt < 0 && gridAhead() >= double(spliceAt))
+                alignSwitch();
+            if (splice == Splice::Ready && switchAt >= 0 && L.fifoRead >= switchAt)
                 switchLanes();
             float adv = 0.f;
             bool haveS = fifoSize() > 0;

@@ -92,14 +92,16 @@ public:
     // followed the one fed at `at - 1`. A finer engine stretching then runs a second
     // engine of its own, unheard, through up to kSpliceRunIn frames before the jump's
     // target and kSpliceAfter from it, one piece at a time in steps where the engine
-    // heard does no work, and switches its output to it at the frame that stands for
-    // `at`, while the engine heard goes on through `onward` until then: neither meets
-    // the jump (a phase vocoder that does dips a held tone there). 0 when taken. 2 when
-    // not, and the jump is stretched as it comes: the unity bypass or a cross-fade to or
-    // from it, the faster engine, a pitch shift, factors moved within the last 8 steps,
-    // a stretch outside 0.5..2, a jump pending, `at` fewer than about 48 steps of output
-    // ahead of the input the engine heard has, or fewer than kSpliceAfter frames on
-    // either side. Where the second engine is not ready when the engine heard reaches
+    // heard does no work, and switches its output to it about the frame that stands for
+    // `at`, where their waveforms agree best (within 2.5 ms: what is heard after the jump
+    // may come up to that much earlier or later against timePos, never more), while the
+    // engine heard goes on through `onward` until then: neither meets the jump (a phase
+    // vocoder that does dips a held tone there), and a held tone goes on in phase across
+    // it. 0 when taken. 2 when not, and the jump is stretched as it comes: the unity
+    // bypass or a cross-fade to or from it, the faster engine, a pitch shift, factors
+    // moved within the last 8 steps, a stretch outside 0.5..2, a jump pending, `at` fewer
+    // than about 48 steps of output ahead of the input the engine heard has, or fewer
+    // than kSpliceAfter frames on either side. Where the second engine is not ready when the engine heard reaches
     // the jump, or the factors move before it is, it is given up. Copies what it takes.
     static constexpr int kSpliceRunIn = 2048, kSpliceAfter = 4096;
     int spliceAhead(int64_t at, const float* const* into, int intoFrames, int intoLead,

@@ -737,15 +737,17 @@ void startStretched(TimeStretcher& ts, double tempo)
     EXPECT_EQ(ts.setStretchPitchQFactor(float(1.0 / tempo), p), 0);
 }
 
-// The 5 ms frames of either channel of interleaved stereo that dip 1 dB under their
-// neighbours, as text ("" for none).
-std::string dipsOf(const std::vector<float>& stereo)
+// The 5 ms frames of either channel of interleaved stereo in which the 1 kHz tone dips 1 dB
+// under its neighbours, as text ("" for none): by the tone's own level (a jump in its phase
+// counts), or by each frame's level (clicks left out).
+std::string dipsOf(const std::vector<float>& stereo, bool toneLevel = true)
 {
     namespace m = kt::measure;
     std::string dips;
     for (int c = 0; c < 2; ++c) {
         const std::vector<double> x = m::channelOf(stereo, 2, c);
-        const m::FrameLevels l = m::frameLevels(x, m::clickOnsets(x), int(kRate));
+        const m::FrameLevels l = toneLevel ? m::toneFrameLevels(x, m::kNote, int(kRate))
+                                           : m::frameLevels(x, m::clickOnsets(x), int(kRate));
         for (size_t f : m::dippedFrames(l))
             dips += " channel " + std::to_string(c) + " at " + std::to_string(f * 5) + " ms: " +
                     std::to_string(l.db[f]) + " dB;";
@@ -775,17 +777,21 @@ constexpr int64_t kLoopStart = 66281, kLoopEnd = 154401, kLoopFrom = 57330;
 
 } // namespace
 
-// A loop whose length does not fit the tone (every wrap joins the tone to itself with a
-// jump in phase), key-locked at the pitch fader's tempos, each jump announced as the deck
-// announces it: every jump is taken, no 5 ms frame of the tone dips 1 dB under its
-// neighbours in either channel, the first turn and the later ones, and each click is
-// heard where the input and the tempo put it (within 0.5 ms of where most are, which is
-// the stretcher's delay). The loops: the program's (a click ends 7 frames before its
-// end: the stretcher spreads a click over a few milliseconds, and where the loop's end
-// cuts that, as at some tempos farther off 1 with a single engine too, a detector finds
-// it early), and one 80 frames short of the tone's period with its ends between clicks.
-// Unannounced, the stretcher fed the join made a dip of 15..29 dB for 10..20 ms at most
-// wraps.
+// Loops key-locked at the pitch fader's tempos, each jump announced as the deck announces
+// it: every jump is taken, no 5 ms frame of the tone dips 1 dB under its neighbours in
+// either channel (by its own level: a jump in its phase counts), the first turn and the
+// later ones, and each click is heard where the input and the tempo put it: within 3 ms of
+// where the clicks before the first turn are (the stretcher's delay; the hand-over at a
+// wrap may move what follows by up to 2.5 ms, and the stretcher places a click within 0.5
+// ms). The loops: the program's, whose length does not fit the tone (every wrap joins the
+// tone to itself with a jump in phase; a click ends 7 frames before its end: the
+// stretcher spreads a click over a few milliseconds, and where the loop's end cuts that,
+// as at some tempos farther off 1 with a single engine too, a detector finds it early),
+// one 80 frames short of the tone's period with its ends between clicks, and one of
+// exactly 2 s on the clicks, which fits the tone. Unannounced, the stretcher fed the join
+// made a dip of 15..29 dB for 10..20 ms at most wraps; its second engine, heard from the
+// loop's start as the engine made it, jumped the tone's phase at most wraps of the loop
+// that fits, by as much as the stretched loop missed a whole number of the tone's periods.
 TEST(TimeStretcher, LoopJumpsAnnouncedAheadKeepTheToneAndTheClickGrid)
 {
     std::unique_ptr<TimeStretcher> ts;
@@ -801,6 +807,8 @@ TEST(TimeStretcher, LoopJumpsAnnouncedAheadKeepTheToneAndTheClickGrid)
         cases.push_back({kLoopStart, kLoopEnd, tempo});
     for (double tempo : {0.94, 0.97, 1.03, 1.06})
         cases.push_back({kLoopStart + 5161, kLoopEnd + 5161, tempo});
+    for (double tempo : {0.95, 1.03, 1.04})
+        cases.push_back({66150, 154350, tempo});
     for (const Case& c : cases)
         for (int64_t from : {kLoopFrom, kLoopFrom + 17}) {
             SCOPED_TRACE(testing::Message() << "loop " << c.start << " .. " << c.end << " at tempo " << c.tempo
@@ -815,8 +823,9 @@ TEST(TimeStretcher, LoopJumpsAnnouncedAheadKeepTheToneAndTheClickGrid)
             const std::vector<long long> onsets = m::clickOnsets(m::channelOf(play.out, 2, 0));
             const std::vector<double> due = loopClicksDue(from, c.start, c.end, seconds * c.tempo);
             ASSERT_GE(onsets.size(), 12u);
-            // each click against the nearest due, and against where most are
-            std::vector<double> off;
+            // each click against the nearest due, and against where those before the first
+            // turn are
+            std::vector<double> off, before;
             for (long long o : onsets) {
                 if (o < kRate)
                     continue; // (the start: KeyLockedStartsHoldTheToneAtEveryTempo)
@@ -825,11 +834,14 @@ TEST(TimeStretcher, LoopJumpsAnnouncedAheadKeepTheToneAndTheClickGrid)
                     if (std::fabs(double(o) - d / c.tempo) < std::fabs(best))
                         best = double(o) - d / c.tempo;
                 off.push_back(best);
+                if (double(o) < double(c.end - from) / c.tempo)
+                    before.push_back(best);
             }
-            std::vector<double> sorted = off;
-            std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+            ASSERT_FALSE(before.empty());
+            std::nth_element(before.begin(), before.begin() + long(before.size() / 2), before.end());
             for (size_t i = 0; i < off.size(); ++i)
-                EXPECT_NEAR(off[i], sorted[sorted.size() / 2], 0.0005 * kRate) << "click " << i << " after the first second";
+                EXPECT_NEAR(off[i], before[before.size() / 2], 0.003 * kRate)
+                    << "click " << i << " after the first second";
             EXPECT_EQ(ts->shortfallFrames(), 0);
         }
 }
@@ -950,7 +962,9 @@ TEST(TimeStretcher, AJumpAnnouncedThenOtherwiseNeverLetsTheSecondEngineBeHeardWr
                     worst = std::fabs(outs[0][i] - outs[1][i]), at = i / 2;
             EXPECT_LT(worst, 1e-4) << "at output frame " << at;
         } else {
-            EXPECT_EQ(dipsOf(outs[1]), "");
+            // (with key lock off the loop is heard unstretched, its own splice of the tone
+            // with it: there, by the level alone)
+            EXPECT_EQ(dipsOf(outs[1], c.then != Then::KeyOffBehind), "");
         }
     }
 }
