@@ -801,15 +801,17 @@ int VPlaylistDatabase::mergeLocalDatabase(const QString& path)
                 if (jobStopRequested())
                     break;
                 const QString stored = q.value(16).toString();
-                QString p = storedPathToUniversal(stored);
+                const QString once = storedPathToUniversal(stored);
                 // One pass leaves two of three slashes in a row ("/m///a.mp3"): the path
                 // is the form no further pass changes, which its grid, its cues and the
                 // next load look it up by.
+                QString p = once;
                 for (QString again = dj::toUniversalSeparators(p); again != p; again = dj::toUniversalSeparators(p))
                     p = again;
                 // One map test a row: a record taken over below is held from then on, so
-                // a later row of the same path reads as held.
-                const bool held = m_allTracksContains(p);
+                // a later row of the same path reads as held. The library's own load
+                // keys such a path by one pass: held under that form, it is held too.
+                const bool held = m_allTracksContains(p) || (once != p && m_allTracksContains(once));
                 const int percent = count > 0 ? int(float(index) * step) : 0;
                 ++index;
                 if (held) {
@@ -862,7 +864,7 @@ int VPlaylistDatabase::mergeLocalDatabase(const QString& path)
                 t->columns[FirstSeen] = q.value(28).toString();
                 t->tagsRead = q.value(29).toInt() != 0;
                 t->SetTrackExistsInDatabase(false);
-                t->SetIsSample(samples.contains(p));
+                t->SetIsSample(samples.contains(p) || samples.contains(once));
                 t->tagsLoaded = true;
                 t->SetDates();
                 m_allTracksInsert(p, t);

@@ -201,3 +201,24 @@ TEST_F(ImportRoad, RowsWithoutAPathAreNotTakenOver)
     EXPECT_EQ(lib.db()->m_allTracksSize(), 1);
     EXPECT_TRUE(lib.db()->m_allTracksContains("/x/kept.mp3"));
 }
+
+// The library's own database imported takes nothing over, also where a path holds three
+// slashes in a row: its own load keys that track by one pass of the separators, the import
+// by the form no pass changes, and the two are one track.
+TEST_F(ImportRoad, TheLibrarysOwnDatabaseTakesNothingOverWhateverItsPathForms)
+{
+    {
+        lt::RawDb raw(lib.root() + "KELVRA.db");
+        ASSERT_TRUE(raw.exec("INSERT INTO tracks (title, bpm, length, absolutepath, tags_read) VALUES ('own', 120, 10, '/m///own.mp3', 1)"));
+        ASSERT_TRUE(raw.exec("INSERT INTO tracks (title, bpm, length, absolutepath, tags_read) VALUES ('plain', 120, 10, '/m/plain.mp3', 1)"));
+    }
+    lib.reopen();
+    const int before = lib.db()->m_allTracksSize();
+    ASSERT_EQ(before, 2);
+    other = lib.root() + "KELVRA.db";
+    EXPECT_EQ(import(), "Import done. 0 files added to database");
+    EXPECT_EQ(lib.db()->m_allTracksSize(), before);
+    ASSERT_TRUE(lib.db()->WaitForSaves(30000));
+    lib.reopen();
+    EXPECT_EQ(lib.db()->m_allTracksSize(), before);
+}
