@@ -339,7 +339,7 @@ void TagsManagement::setMp4(TagLib::MP4::Tag* tag, TagLib::String bpm, TagLib::S
     const double value = text.toDouble(&ok);
     if (text.isEmpty())
         tag->removeItem("tmpo");
-    else if (!ok)
+    else if (!ok || std::isnan(value)) // "nan" reads as a number, but names none
         tag->setItem("tmpo", TagLib::MP4::Item(0));
     else if (value > -32768.5 && value < 32767.5)
         tag->setItem("tmpo", TagLib::MP4::Item(int(std::lround(value))));

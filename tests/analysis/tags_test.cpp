@@ -440,7 +440,7 @@ TEST(TagWriting, Mp4TempoIsWrittenWhereItsItemCanHoldIt)
         int tmpo; // -1000000: no item
     } cases[] = {{"127.6", 128},      {"-5", -5},         {"32767.4", 32767}, {"-32768", -32768},
                  {"32767.5", 124},    {"40000", 124},     {"70000", 124},     {"-32769", 124},
-                 {"inf", 124},        {"fast", 0},        {"", -1000000}};
+                 {"inf", 124},        {"fast", 0},        {"nan", 0},         {"", -1000000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bpm);
         {
