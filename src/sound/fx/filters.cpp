@@ -41,6 +41,11 @@ void BiquadFilter::run(float* buf, int frames, int stride, int channels)
     bool snap = false;
     if (const BiquadParams* p = pickUp(&snap))
         take(*p, snap);
+    if (silentInput() && detail::quietStates(state_.data(), mask_, channels)) {
+        detail::skipGliding(filter_, phase_, frames);
+        tookShortWay();
+        return;
+    }
     detail::runGliding(filter_, state_.data(), mask_, phase_, buf, frames, stride, channels);
 }
 
@@ -74,6 +79,11 @@ void LegacyLowPass::run(float* buf, int frames, int stride, int channels)
     bool snap = false;
     if (const LowPassParams* p = pickUp(&snap))
         take(*p, snap);
+    if (silentInput() && detail::quietStates(state_.data(), mask_, channels)) {
+        detail::skipGliding(filter_, phase_, frames);
+        tookShortWay();
+        return;
+    }
     detail::runGliding(filter_, state_.data(), mask_, phase_, buf, frames, stride, channels);
 }
 
@@ -142,6 +152,24 @@ void PeakEq::run(float* buf, int frames, int stride, int channels)
             band.filter.setTarget(d, !band.on);
             band.mask = p.channels;
             band.on = true;
+        }
+    }
+
+    // Silence through bands whose states are all zero: each band's glide moves on alone.
+    if (silentInput()) {
+        bool quiet = true;
+        for (const Band& band : bands_)
+            quiet = quiet && (!band.on || detail::quietStates(band.state.data(), band.mask, channels));
+        if (quiet) {
+            for (Band& band : bands_) {
+                if (!band.on)
+                    continue;
+                int phase = phase_;
+                detail::skipGliding(band.filter, phase, frames);
+            }
+            phase_ = (phase_ + frames) % GlidingBiquad::StepFrames;
+            tookShortWay();
+            return;
         }
     }
 
