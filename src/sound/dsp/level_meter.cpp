@@ -1,7 +1,9 @@
 #include "sound/dsp/level_meter.h"
 
 #include "sound/dsp/kit.h"
+#include "sound/fx/silence.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <vector>
@@ -61,22 +63,48 @@ int LevelMeter::process(const float* in, float* out, int frames)
     const bool db = d->inDb.load(std::memory_order_relaxed);
     const float offset = d->noise.load(std::memory_order_relaxed) ? kDenormalOffset : 0.f;
     const int ch = d->ch;
-    for (int i = 0; i < frames; ++i) {
-        for (int c = 0; c < ch; ++c) {
-            const float x = std::fabs(in[size_t(i) * size_t(ch) + size_t(c)]);
-            float& l = d->level[size_t(c)];
-            if (x > l)
-                l += (x - l) * d->attack;
-            else
-                l *= d->fall;
-            l += offset;
-            if (!offset && l < 1e-30f)
-                l = 0.f; // flush what would become denormal
-            const float v = l > offset ? l - offset : 0.f;
-            out[size_t(i) * size_t(ch) + size_t(c)] =
-                db ? (v > 1e-6f ? 20.f * std::log10(v) : kMinDb) : v;
+    auto step = [&](float x, float& l) {
+        if (x > l)
+            l += (x - l) * d->attack;
+        else
+            l *= d->fall;
+        l += offset;
+        if (!offset && l < 1e-30f)
+            l = 0.f; // flush what would become denormal
+        const float v = l > offset ? l - offset : 0.f;
+        return db ? (v > 1e-6f ? 20.f * std::log10(v) : kMinDb) : v;
+    };
+    // Silence: the levels fall as they would with x = 0 and are read out frame by frame;
+    // once a frame leaves them as they were (at zero, or where the noise holds them),
+    // every later frame reads the same.
+    if (snd::fx::silenceShortcuts() && snd::fx::isSilent(in, size_t(frames) * size_t(ch))) {
+        int i = 0;
+        bool moved = true;
+        for (; i < frames && moved; ++i) {
+            moved = false;
+            for (int c = 0; c < ch; ++c) {
+                float& l = d->level[size_t(c)];
+                const float was = l;
+                out[size_t(i) * size_t(ch) + size_t(c)] = step(0.f, l);
+                moved = moved || snd::fx::bitsOf(l) != snd::fx::bitsOf(was);
+            }
         }
+        if (i < frames) {
+            const float* last = out + size_t(i - 1) * size_t(ch);
+            float* rest = out + size_t(i) * size_t(ch);
+            const size_t values = size_t(frames - i) * size_t(ch);
+            if (std::all_of(last, last + ch, [&](float v) { return snd::fx::bitsOf(v) == snd::fx::bitsOf(last[0]); }))
+                std::fill(rest, rest + values, last[0]);
+            else
+                for (size_t k = 0; k < values; ++k)
+                    rest[k] = last[k % size_t(ch)];
+        }
+        return Ok;
     }
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < ch; ++c)
+            out[size_t(i) * size_t(ch) + size_t(c)] =
+                step(std::fabs(in[size_t(i) * size_t(ch) + size_t(c)]), d->level[size_t(c)]);
     return Ok;
 }
 
