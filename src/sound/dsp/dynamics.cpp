@@ -100,7 +100,8 @@ int Dynamics::process(float* const* in, const float* const* detector, float* con
     for (int c = 0; c < d->ch; ++c)
         if (!in[c] || !out[c] || (detector && !detector[c]))
             return Refused;
-    if (d->resetPending.exchange(false, std::memory_order_acq_rel))
+    // A plain read first: the exchange writes the flag's line on every block otherwise.
+    if (d->resetPending.load(std::memory_order_acquire) && d->resetPending.exchange(false, std::memory_order_acq_rel))
         d->clearState();
     const int m = d->mode.load(std::memory_order_relaxed);
     if (d->bypass.load(std::memory_order_relaxed) || m < Compressor || m > NoiseGate) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace snd::dsp {
@@ -57,7 +58,8 @@ int LevelMeter::process(const float* in, float* out, int frames)
 {
     if (!in || !out || frames < 0)
         return Refused;
-    if (d->resetPending.exchange(false, std::memory_order_acq_rel))
+    // A plain read first: the exchange writes the flag's line on every block otherwise.
+    if (d->resetPending.load(std::memory_order_acquire) && d->resetPending.exchange(false, std::memory_order_acq_rel))
         for (auto& l : d->level)
             l = 0.f;
     const bool db = d->inDb.load(std::memory_order_relaxed);
@@ -90,14 +92,14 @@ int LevelMeter::process(const float* in, float* out, int frames)
             }
         }
         if (i < frames) {
-            const float* last = out + size_t(i - 1) * size_t(ch);
-            float* rest = out + size_t(i) * size_t(ch);
-            const size_t values = size_t(frames - i) * size_t(ch);
-            if (std::all_of(last, last + ch, [&](float v) { return snd::fx::bitsOf(v) == snd::fx::bitsOf(last[0]); }))
-                std::fill(rest, rest + values, last[0]);
-            else
-                for (size_t k = 0; k < values; ++k)
-                    rest[k] = last[k % size_t(ch)];
+            // The last frame read, repeated: copied onto what follows in doubling runs.
+            float* from = out + size_t(i - 1) * size_t(ch);
+            const size_t values = size_t(frames - i + 1) * size_t(ch);
+            for (size_t filled = size_t(ch); filled < values;) {
+                const size_t n = std::min(filled, values - filled);
+                std::memcpy(from + filled, from, n * sizeof(float));
+                filled += n;
+            }
         }
         return Ok;
     }

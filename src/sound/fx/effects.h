@@ -166,6 +166,9 @@ private:
         std::array<detail::BiquadState, 32> state{};
     };
     std::array<Band, PeakEqMaxBands> bands_{};
+    // The bands that are on, in their order: a block touches no other band.
+    std::array<int, PeakEqMaxBands> onBands_{};
+    int onCount_ = 0;
     int phase_ = 0;
 };
 

@@ -153,19 +153,23 @@ void PeakEq::run(float* buf, int frames, int stride, int channels)
             band.mask = p.channels;
             band.on = true;
         }
+        onCount_ = 0;
+        for (int b = 0; b < PeakEqMaxBands; ++b)
+            if (bands_[b].on)
+                onBands_[std::size_t(onCount_++)] = b;
     }
 
     // Silence through bands whose states are all zero: each band's glide moves on alone.
     if (silentInput()) {
         bool quiet = true;
-        for (const Band& band : bands_)
-            quiet = quiet && (!band.on || detail::quietStates(band.state.data(), band.mask, channels));
+        for (int k = 0; k < onCount_ && quiet; ++k) {
+            const Band& band = bands_[std::size_t(onBands_[std::size_t(k)])];
+            quiet = detail::quietStates(band.state.data(), band.mask, channels);
+        }
         if (quiet) {
-            for (Band& band : bands_) {
-                if (!band.on)
-                    continue;
+            for (int k = 0; k < onCount_; ++k) {
                 int phase = phase_;
-                detail::skipGliding(band.filter, phase, frames);
+                detail::skipGliding(bands_[std::size_t(onBands_[std::size_t(k)])].filter, phase, frames);
             }
             phase_ = (phase_ + frames) % GlidingBiquad::StepFrames;
             tookShortWay();
@@ -176,9 +180,8 @@ void PeakEq::run(float* buf, int frames, int stride, int channels)
     // At 0 dB a band's output mix is exactly (1, 0, 0): the samples pass bit for bit
     // while its state keeps following them, so a later change starts cleanly.
     int phase = phase_;
-    for (Band& band : bands_) {
-        if (!band.on)
-            continue;
+    for (int k = 0; k < onCount_; ++k) {
+        Band& band = bands_[std::size_t(onBands_[std::size_t(k)])];
         phase = phase_;
         detail::runGliding(band.filter, band.state.data(), band.mask, phase, buf, frames, stride, channels);
     }
