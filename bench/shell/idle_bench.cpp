@@ -19,7 +19,7 @@
 // other work on the machine does not move.
 // IDLE_BENCH_SECONDS changes the measured span, IDLE_BENCH_PLATFORM the window system
 // (offscreen), IDLE_BENCH_SETTLE the wait before it; IDLE_BENCH_PROGRAM measures another
-// build's kelvra alone.
+// build's kelvra alone; IDLE_BENCH_ONLY=empty or decks one of the two cases.
 
 #include "resident_memory.h"
 
@@ -146,11 +146,13 @@ double instructionsPerAudioSecond(const QString& dumpFile, int periodFrames, int
             total = line.section(QLatin1Char(' '), 1, 1).toLongLong();
             continue;
         }
-        if (line.startsWith(QLatin1String("cfn="))) {
+        if (line.startsWith(QLatin1String("fn=")) || line.startsWith(QLatin1String("cfn="))) {
+            // A name is written once, with the number that stands for it from then on.
             const auto m = named.match(line);
             if (m.hasMatch() && !m.captured(2).isEmpty() && m.captured(2).contains(QLatin1String("OutputDevice::render(")))
                 renderId = m.captured(1);
-            nextIsRenderCall = m.hasMatch() && !renderId.isEmpty() && m.captured(1) == renderId;
+            nextIsRenderCall = line.startsWith(QLatin1String("cfn=")) && m.hasMatch() && !renderId.isEmpty()
+                && m.captured(1) == renderId;
             continue;
         }
         if (nextIsRenderCall && line.startsWith(QLatin1String("calls="))) {
@@ -235,6 +237,8 @@ Reading measure(const Program& p, int seconds, int settle, bool callgrind)
         files.removeAll(QStringLiteral("callgrind.out"));
         if (!files.isEmpty())
             r.instrPerAudioSecond = instructionsPerAudioSecond(dumps.filePath(files.last()), 256, 44100);
+        if (r.instrPerAudioSecond < 0)
+            std::fprintf(stderr, "idle_bench: no reading in the tool's dump (%s)\n", qPrintable(files.join(QLatin1Char(' '))));
     }
     program.terminate(); // an orderly close, as for SIGTERM
     if (!program.waitForFinished(callgrind ? 120000 : 30000))
@@ -297,10 +301,14 @@ int main(int argc, char** argv)
         Program program;
     };
     std::vector<Case> cases;
-    if (!base.isEmpty())
-        cases.push_back({"idle_cpu_pct_base", {base + QStringLiteral("/bin/kelvra"), false}});
-    cases.push_back({"idle_cpu_pct", {self, false}});
-    if (withDecks && QStringLiteral(KELVRA_REST_DECKS).size() > 0) {
+    // IDLE_BENCH_ONLY=empty or =decks measures one of the two cases.
+    const QString only = qEnvironmentVariable("IDLE_BENCH_ONLY");
+    if (only != QLatin1String("decks")) {
+        if (!base.isEmpty())
+            cases.push_back({"idle_cpu_pct_base", {base + QStringLiteral("/bin/kelvra"), false}});
+        cases.push_back({"idle_cpu_pct", {self, false}});
+    }
+    if (withDecks && only != QLatin1String("empty") && QStringLiteral(KELVRA_REST_DECKS).size() > 0) {
         if (!base.isEmpty())
             cases.push_back({"idle_decks_cpu_pct_base", {base + QStringLiteral("/bin/rest_decks"), true}});
         cases.push_back({"idle_decks_cpu_pct", {QStringLiteral(KELVRA_REST_DECKS), true}});

@@ -95,7 +95,7 @@ int main(int argc, char** argv)
     for (int d = 1; d <= 2; ++d) {
         if (!rig::dropOnDeck(window, d, tracks[d - 1]))
             return fail("a deck refused its track");
-        if (!QTest::qWaitFor([&] { return reports.contains({int(dj::AUDIO_loaded_file), d}); }, 30000))
+        if (!QTest::qWaitFor([&] { return reports.contains({int(dj::AUDIO_loaded_file), d}); }, 300000))
             return fail("a track did not load");
     }
     for (int d = 1; d <= 2; ++d)
