@@ -127,10 +127,14 @@ void CAudioEffectZPEffect::processBuffer(float* buffer, int frames, int channels
         int f = moving ? 1 : std::min(capacityFrames, frames - done);
         float* block = buffer + size_t(done) * size_t(channels);
         if (silentIn) {
-            std::fill(work, work + size_t(m) * size_t(f), 0.f);
+            if (m_workZeros < m * f) {
+                std::fill(work, work + size_t(m) * size_t(f), 0.f);
+                m_workZeros = m * f;
+            }
             for (int j = 0; j < m; ++j)
                 ptrs[j] = work + size_t(j) * size_t(f);
         } else {
+            m_workZeros = 0;
             for (int j = 0; j < m; ++j) {
                 ptrs[j] = work + size_t(j) * size_t(f);
                 for (int i = 0; i < f; ++i)
@@ -178,6 +182,7 @@ void CAudioEffectZPEffect::processBuffer(float* buffer, int frames, int channels
             done += f;
             continue;
         }
+        m_workZeros = 0; // the filters left something in the work buffer
         if (silentIn)
             snd::fx::countFullRunOnSilence();
         // A chain whose state is no longer a number never reaches the output: its block
