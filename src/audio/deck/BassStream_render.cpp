@@ -16,6 +16,7 @@
 #include "audio/deck/Scratcher.h"
 #include "audio/sampler/RecordingCircularBuffer.h"
 #include "sound/fx/sample_guard.h"
+#include "sound/fx/silence.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,6 +69,12 @@ void BassStream::GainDSP(snd::Handle, snd::Handle, float* buffer, int frames, in
     } else {
         step = (target - current) / float(kRampSamples);
         rampLeft = kRampSamples;
+    }
+    // Silence at a gain that holds (not negative): +0.0 times it is +0.0.
+    if (rampLeft == 0 && !std::signbit(target) && snd::fx::silenceShortcuts()
+        && snd::fx::isSilent(buffer, size_t(std::max(samples, 0LL)))) {
+        p->current = current;
+        return;
     }
     long long i = 0;
     for (; i < samples && rampLeft > 0; ++i, --rampLeft) {

@@ -64,8 +64,10 @@ private:
     std::unique_ptr<float[]> m_dry;
     int m_size = 0;
     std::atomic<float> m_wetness{0.f};
-    // Render thread only: floats the dry DSP copied for the block in flight.
+    // Render thread only: floats the dry DSP copied for the block in flight, and whether
+    // they were all +0.0 (with the short ways through silence on).
     int m_copied = 0;
+    bool m_drySilent = false;
 };
 
 // The pair as free functions, under the names the deck mixer's chain lists.

@@ -7,6 +7,8 @@
 
 #include "audio/deck/EffectBank.h"
 
+#include "sound/fx/silence.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -23,6 +25,8 @@ void EffectBankFrame::DryStreamDSPProc(snd::Handle, snd::Handle, float* buffer, 
     f->m_copied = int(std::min<long long>(wanted, f->m_size));
     if (f->m_copied > 0)
         std::memcpy(f->m_dry.get(), buffer, sizeof(float) * size_t(f->m_copied));
+    f->m_drySilent = f->m_copied > 0 && snd::fx::silenceShortcuts()
+        && snd::fx::isSilent(f->m_dry.get(), size_t(f->m_copied));
 }
 
 void EffectBankFrame::WetStreamDSPProc(snd::Handle, snd::Handle, float* buffer, int frames, int channels,
@@ -34,6 +38,13 @@ void EffectBankFrame::WetStreamDSPProc(snd::Handle, snd::Handle, float* buffer, 
         return;
     }
     const int mixed = std::min(frames, f->m_copied / channels);
+    // Silence before the bank and after it: w * 0 + (1 - w) * 0 is a zero, which the end
+    // of tails below makes +0.0, for any finite wetness; the block stays as it is.
+    if (f->m_drySilent && mixed == frames && std::isfinite(f->m_wetness.load(std::memory_order_relaxed))
+        && snd::fx::isSilent(buffer, size_t(frames) * size_t(channels))) {
+        f->m_copied = 0;
+        return;
+    }
     const float* dry = f->m_dry.get();
     for (int i = 0; i < mixed; ++i) {
         const float w = f->m_wetness.load(std::memory_order_relaxed);

@@ -155,6 +155,9 @@ private:
     ZPFilterBase* m_head = nullptr;
     std::unique_ptr<float[]> m_work;
     int m_workCapacity = 8820;
+    // The render thread's: how many floats at the start of the work buffer are +0.0 for sure
+    // (a block of silence hands the filters zeros without writing them again).
+    int m_workZeros = 0;
     bool m_mirror = false;
     int m_uid = 0;
     QMutex m_mutex;

@@ -11,6 +11,8 @@
 
 #include "audio/effects/CAudioEffectZPEffect.h"
 
+#include "sound/fx/silence.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -115,14 +117,29 @@ void CAudioEffectZPEffect::processBuffer(float* buffer, int frames, int channels
     const int capacityFrames = m_workCapacity / m;
     float* work = m_work.get();
     float* ptrs[kMaxChannels];
+    // A block of silence: the filters are handed zeros (each takes its own short way
+    // where its state is silent), and where they give zeros back the crossfade of zeros
+    // is zeros: only the wet level moves on, as the frame loop below moves it.
+    const bool silentIn = snd::fx::silenceShortcuts()
+        && snd::fx::isSilent(buffer, size_t(frames) * size_t(channels));
     int done = 0;
     while (done < frames) {
         int f = moving ? 1 : std::min(capacityFrames, frames - done);
         float* block = buffer + size_t(done) * size_t(channels);
-        for (int j = 0; j < m; ++j) {
-            ptrs[j] = work + size_t(j) * size_t(f);
-            for (int i = 0; i < f; ++i)
-                ptrs[j][i] = block[size_t(i) * size_t(channels) + size_t(j)];
+        if (silentIn) {
+            if (m_workZeros < m * f) {
+                std::fill(work, work + size_t(m) * size_t(f), 0.f);
+                m_workZeros = m * f;
+            }
+            for (int j = 0; j < m; ++j)
+                ptrs[j] = work + size_t(j) * size_t(f);
+        } else {
+            m_workZeros = 0;
+            for (int j = 0; j < m; ++j) {
+                ptrs[j] = work + size_t(j) * size_t(f);
+                for (int i = 0; i < f; ++i)
+                    ptrs[j][i] = block[size_t(i) * size_t(channels) + size_t(j)];
+            }
         }
         if (moving) {
             bool stepped = false;
@@ -142,6 +159,32 @@ void CAudioEffectZPEffect::processBuffer(float* buffer, int frames, int channels
                 moving = false;
         }
         head->Process(ptrs, ptrs, f);
+        if (silentIn && snd::fx::isSilent(work, size_t(m) * size_t(f))) {
+            // x + w (y - x) and y of zeros are +0.0 (w >= 0): the block stays as it is.
+            bool turnedOff = false;
+            for (int i = 0; i < f; ++i) {
+                if (active) {
+                    if (wet >= 1.f)
+                        break; // on in full: nothing moves for the rest of the block
+                    for (int j = 0; j < m && wet < 1.f; ++j)
+                        wet = std::clamp(wet + onStep, 0.f, 1.f);
+                } else if (wet > 0.f) {
+                    for (int j = 0; j < m && wet > 0.f; ++j)
+                        wet = std::clamp(wet - offStep, 0.f, 1.f);
+                    if (wet == 0.f)
+                        turnedOff = true;
+                } else {
+                    break; // fully off: nothing moves for the rest of the block
+                }
+            }
+            if (turnedOff)
+                head->effectWasTurnedOff();
+            done += f;
+            continue;
+        }
+        m_workZeros = 0; // the filters left something in the work buffer
+        if (silentIn)
+            snd::fx::countFullRunOnSilence();
         // A chain whose state is no longer a number never reaches the output: its block
         // passes dry, and its filters start again from silence.
         bool finite = true;

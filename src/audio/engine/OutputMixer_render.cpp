@@ -10,7 +10,9 @@
 #include "audio/engine/OutputMixer.h"
 
 #include "sound/fx/sample_guard.h"
+#include "sound/fx/silence.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -51,6 +53,10 @@ void OutputMixer::MasterVolumeDSP(snd::Handle, snd::Handle, float* buffer, int f
         ramp = 100;
         step = float(diff / 100.0);
     }
+    // Silence at a volume that holds (finite, not negative): +0.0 times it is +0.0.
+    if (ramp == 0 && !std::signbit(target) && snd::fx::silenceShortcuts()
+        && snd::fx::isSilent(buffer, size_t(std::max(values, 0))))
+        return;
     for (int i = 0; i < values; ++i) {
         float gain = target;
         if (ramp > 0) {

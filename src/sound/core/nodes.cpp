@@ -3,6 +3,7 @@
 // ever pulled by application threads).
 
 #include "sound/core/engine.h"
+#include "sound/fx/silence.h"
 
 #include <soxr.h>
 
@@ -11,6 +12,9 @@
 #include <cstring>
 
 namespace snd::detail {
+
+using fx::isSilent;
+using fx::silenceShortcuts;
 
 Node::Node(ChannelKind k, int r, int c) : kind(k), rate(r), channels(c) {}
 
@@ -207,12 +211,30 @@ bool setupResampler(SourceSlot* s, int fromRate, int toRate)
     return true;
 }
 
+namespace {
+// Whether mixing a block of zeros at these gains leaves a block of +0.0 as it is: any
+// finite gain times +0.0 is a zero, and +0.0 plus a zero is +0.0.
+bool finiteGains(const Matrix* m, float g0, float g1)
+{
+    if (!std::isfinite(g0) || !std::isfinite(g1))
+        return false;
+    if (m)
+        for (const Matrix::Term& t : m->terms)
+            if (!std::isfinite(t.weight))
+                return false;
+    return true;
+}
+} // namespace
+
 int MixerNode::produce(float* out, int frames)
 {
     std::memset(out, 0, size_t(frames) * channels * sizeof(float));
     SourceArray* a = sources.load(std::memory_order_acquire);
     if (!a)
         return frames;
+    // While every source so far gave silence, the mix is still all +0.0, and a silent
+    // source adds nothing to it.
+    bool mixZero = silenceShortcuts();
     for (SourceSlot* s : a->items) {
         const uint32_t f = s->flags.load(std::memory_order_acquire);
         if (f & SourcePaused)
@@ -244,7 +266,10 @@ int MixerNode::produce(float* out, int frames)
         const float start = s->first ? target : s->curVol;
         s->first = false;
         const Matrix* m = (f & SourceMatrix) ? s->matrix.load(std::memory_order_acquire) : nullptr;
-        mixInto(out, channels, buf, src->channels, got, m, start, target);
+        if (!(mixZero && finiteGains(m, start, target) && isSilent(buf, size_t(got) * size_t(src->channels)))) {
+            mixInto(out, channels, buf, src->channels, got, m, start, target);
+            mixZero = false;
+        }
         s->curVol = target;
     }
     return frames;

@@ -1,10 +1,13 @@
 #include "sound/dsp/dynamics.h"
 
 #include "sound/dsp/kit.h"
+#include "sound/fx/silence.h"
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace snd::dsp {
@@ -37,12 +40,14 @@ struct Dynamics::Impl {
     std::vector<float> delay; // ch rings of delayLen
     int delayLen = 1;
     int writePos = 0;
+    int quietFrames = 0; // frames of +0.0 alone written into the rings, up to delayLen
 
     void clearState()
     {
         std::fill(env.begin(), env.end(), 0.0);
         std::fill(gainDb.begin(), gainDb.end(), 0.0);
         std::fill(delay.begin(), delay.end(), 0.f);
+        quietFrames = delayLen;
         for (int c = 0; c < ch; ++c)
             gainOut[size_t(c)].store(0.f, std::memory_order_relaxed);
     }
@@ -95,7 +100,8 @@ int Dynamics::process(float* const* in, const float* const* detector, float* con
     for (int c = 0; c < d->ch; ++c)
         if (!in[c] || !out[c] || (detector && !detector[c]))
             return Refused;
-    if (d->resetPending.exchange(false, std::memory_order_acq_rel))
+    // A plain read first: the exchange writes the flag's line on every block otherwise.
+    if (d->resetPending.load(std::memory_order_acquire) && d->resetPending.exchange(false, std::memory_order_acq_rel))
         d->clearState();
     const int m = d->mode.load(std::memory_order_relaxed);
     if (d->bypass.load(std::memory_order_relaxed) || m < Compressor || m > NoiseGate) {
@@ -125,6 +131,63 @@ int Dynamics::process(float* const* in, const float* const* detector, float* con
         const double a = taking ? att : rel;
         return a * g + (1.0 - a) * tgt;
     };
+
+    // Silence in, and the look-ahead rings hold only zeros: every sample read from them is
+    // +0.0 and x * gain * post is +0.0 (both factors positive), so the output is zeros.
+    // The detector and the gain move on frame by frame, as the full loop moves them with
+    // levels of zero (skipping only the gain's power, which meets nothing but zeros);
+    // once a frame leaves them as they were, every later frame does too.
+    const bool silentIn = snd::fx::silenceShortcuts() && snd::fx::isSilent(in, ch, frames);
+    if (silentIn && d->quietFrames >= len
+        && (!detector || snd::fx::isSilent(detector, ch, frames))) {
+        const double zeroDb = toDb(0.0);
+        auto levelDb = [&](double e) { return e == 0.0 ? zeroDb : toDb(e); };
+        for (int i = 0; i < frames; ++i) {
+            bool moved = false;
+            double linkedLevel = 0;
+            for (int c = 0; c < ch; ++c) {
+                const double x = 0.0;
+                double& e = d->env[size_t(c)];
+                const double was = e;
+                e = x > e ? x : e * envFall + offset;
+                if (e < 1e-20)
+                    e = 0.0;
+                moved = moved || std::bit_cast<uint64_t>(e) != std::bit_cast<uint64_t>(was);
+                linkedLevel = std::max(linkedLevel, e);
+            }
+            double linkedGain = 0;
+            if (linked) {
+                const double tgt = Impl::target(m, levelDb(linkedLevel), thr, ratio);
+                linkedGain = follow(d->gainDb[0], tgt);
+            }
+            for (int c = 0; c < ch; ++c) {
+                double g;
+                if (linked) {
+                    g = linkedGain;
+                } else {
+                    const double tgt = Impl::target(m, levelDb(d->env[size_t(c)]), thr, ratio);
+                    g = follow(d->gainDb[size_t(c)], tgt);
+                }
+                moved = moved || std::bit_cast<uint64_t>(g) != std::bit_cast<uint64_t>(d->gainDb[size_t(c)]);
+                d->gainDb[size_t(c)] = g;
+            }
+            if (!moved) {
+                // A frame that changed nothing: the rest of the block changes nothing.
+                d->writePos = int((int64_t(d->writePos) + (frames - i)) % len);
+                break;
+            }
+            d->writePos = (d->writePos + 1) % len;
+        }
+        for (int c = 0; c < ch; ++c) {
+            if (out[c] != in[c])
+                std::fill(out[c], out[c] + frames, 0.f);
+            d->gainOut[size_t(c)].store(float(d->gainDb[size_t(c)]), std::memory_order_relaxed);
+        }
+        return Ok;
+    }
+    if (silentIn)
+        snd::fx::countFullRunOnSilence();
+    d->quietFrames = silentIn ? std::min(len, d->quietFrames + frames) : 0;
 
     for (int i = 0; i < frames; ++i) {
         // level detection: instant rise, short fall

@@ -24,8 +24,12 @@ struct KitSwitchState {
     std::atomic<bool> noise{false};
 
     void requestReset() { resetPending_.store(true, std::memory_order_release); }
-    // Render thread: true once per reset request.
-    bool takeReset() { return resetPending_.exchange(false, std::memory_order_acq_rel); }
+    // Render thread: true once per reset request (a plain read first, so that a block
+    // without a request writes nothing).
+    bool takeReset()
+    {
+        return resetPending_.load(std::memory_order_acquire) && resetPending_.exchange(false, std::memory_order_acq_rel);
+    }
 
 private:
     std::atomic<bool> resetPending_{false};

@@ -1,9 +1,12 @@
 #include "sound/dsp/level_meter.h"
 
 #include "sound/dsp/kit.h"
+#include "sound/fx/silence.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace snd::dsp {
@@ -55,28 +58,55 @@ int LevelMeter::process(const float* in, float* out, int frames)
 {
     if (!in || !out || frames < 0)
         return Refused;
-    if (d->resetPending.exchange(false, std::memory_order_acq_rel))
+    // A plain read first: the exchange writes the flag's line on every block otherwise.
+    if (d->resetPending.load(std::memory_order_acquire) && d->resetPending.exchange(false, std::memory_order_acq_rel))
         for (auto& l : d->level)
             l = 0.f;
     const bool db = d->inDb.load(std::memory_order_relaxed);
     const float offset = d->noise.load(std::memory_order_relaxed) ? kDenormalOffset : 0.f;
     const int ch = d->ch;
-    for (int i = 0; i < frames; ++i) {
-        for (int c = 0; c < ch; ++c) {
-            const float x = std::fabs(in[size_t(i) * size_t(ch) + size_t(c)]);
-            float& l = d->level[size_t(c)];
-            if (x > l)
-                l += (x - l) * d->attack;
-            else
-                l *= d->fall;
-            l += offset;
-            if (!offset && l < 1e-30f)
-                l = 0.f; // flush what would become denormal
-            const float v = l > offset ? l - offset : 0.f;
-            out[size_t(i) * size_t(ch) + size_t(c)] =
-                db ? (v > 1e-6f ? 20.f * std::log10(v) : kMinDb) : v;
+    auto step = [&](float x, float& l) {
+        if (x > l)
+            l += (x - l) * d->attack;
+        else
+            l *= d->fall;
+        l += offset;
+        if (!offset && l < 1e-30f)
+            l = 0.f; // flush what would become denormal
+        const float v = l > offset ? l - offset : 0.f;
+        return db ? (v > 1e-6f ? 20.f * std::log10(v) : kMinDb) : v;
+    };
+    // Silence: the levels fall as they would with x = 0 and are read out frame by frame;
+    // once a frame leaves them as they were (at zero, or where the noise holds them),
+    // every later frame reads the same.
+    if (snd::fx::silenceShortcuts() && snd::fx::isSilent(in, size_t(frames) * size_t(ch))) {
+        int i = 0;
+        bool moved = true;
+        for (; i < frames && moved; ++i) {
+            moved = false;
+            for (int c = 0; c < ch; ++c) {
+                float& l = d->level[size_t(c)];
+                const float was = l;
+                out[size_t(i) * size_t(ch) + size_t(c)] = step(0.f, l);
+                moved = moved || snd::fx::bitsOf(l) != snd::fx::bitsOf(was);
+            }
         }
+        if (i < frames) {
+            // The last frame read, repeated: copied onto what follows in doubling runs.
+            float* from = out + size_t(i - 1) * size_t(ch);
+            const size_t values = size_t(frames - i + 1) * size_t(ch);
+            for (size_t filled = size_t(ch); filled < values;) {
+                const size_t n = std::min(filled, values - filled);
+                std::memcpy(from + filled, from, n * sizeof(float));
+                filled += n;
+            }
+        }
+        return Ok;
     }
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < ch; ++c)
+            out[size_t(i) * size_t(ch) + size_t(c)] =
+                step(std::fabs(in[size_t(i) * size_t(ch) + size_t(c)]), d->level[size_t(c)]);
     return Ok;
 }
 

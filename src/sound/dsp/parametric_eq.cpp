@@ -181,7 +181,8 @@ int ParametricEq::process(float* const* in, float* const* out, int frames)
     for (int c = 0; c < d->ch; ++c)
         if (!in[c] || !out[c])
             return Refused;
-    if (d->resetPending.exchange(false, std::memory_order_acq_rel))
+    // A plain read first: the exchange writes the flag's line on every block otherwise.
+    if (d->resetPending.load(std::memory_order_acquire) && d->resetPending.exchange(false, std::memory_order_acq_rel))
         d->clearState();
     const bool bypassed = d->bypass.load(std::memory_order_relaxed);
     if (bypassed) {

@@ -7,6 +7,7 @@ namespace snd::fx {
 using detail::clampv;
 using detail::flush;
 using detail::selected;
+using snd::fx::bitsOf;
 
 namespace {
 // Level-type parameters glide with this time constant.
@@ -46,8 +47,8 @@ void Echo::run(float* buf, int frames, int stride, int channels)
         }
     }
 
-    for (int i = 0; i < frames; ++i) {
-        // A new delay is reached by cross-fading the old tap into the new one.
+    // A new delay is reached by cross-fading the old tap into the new one.
+    auto nextFrame = [this] {
         if (fade_ == 0 && pendingDelay_ >= 0) {
             if (pendingDelay_ != delay_) {
                 fromDelay_ = delay_;
@@ -59,6 +60,26 @@ void Echo::run(float* buf, int frames, int stride, int channels)
         const float mixNew = fade_ > 0 ? 1.0f - float(fade_) / FadeFrames : 1.0f;
         if (fade_ > 0)
             --fade_;
+        return mixNew;
+    };
+
+    // Silence into a line of zeros: every tap reads +0.0, x + fb e writes +0.0 and
+    // x + level e gives +0.0; only the fade and the glides move on.
+    if (silentInput() && line_.quiet()) {
+        for (int i = 0; i < frames; ++i) {
+            nextFrame();
+            level_.step();
+            feedback_.step();
+        }
+        line_.advance(std::size_t(frames));
+        line_.noteWritten(0, std::size_t(frames), channels);
+        tookShortWay();
+        return;
+    }
+
+    std::uint32_t written = 0;
+    for (int i = 0; i < frames; ++i) {
+        const float mixNew = nextFrame();
         const float level = float(level_.step());
         const float fb = float(feedback_.step());
         float* frame = buf + std::size_t(i) * stride;
@@ -71,11 +92,14 @@ void Echo::run(float* buf, int frames, int stride, int channels)
             if (mixNew < 1.0f)
                 e = e * mixNew + line_.read(ch, std::size_t(fromDelay_)) * (1.0f - mixNew);
             const float x = frame[ch];
-            line_.write(ch, flush(x + fb * e));
+            const float w = flush(x + fb * e);
+            written |= bitsOf(w);
+            line_.write(ch, w);
             frame[ch] = x + level * e;
         }
         line_.advance();
     }
+    line_.noteWritten(written, std::size_t(frames), channels);
 }
 
 void Echo::clearState()
@@ -117,7 +141,7 @@ void Flanger::run(float* buf, int frames, int stride, int channels)
     const double span = maxDelay_ - minDelay_;
     // Triangle sweep, reflected at both ends (a speed beyond the span just bounces).
     const double move = std::fmod(speed_, 2.0 * span);
-    for (int i = 0; i < frames; ++i) {
+    auto sweep = [this, move] {
         delay_ += dir_ * move;
         if (delay_ > maxDelay_) {
             delay_ = 2 * maxDelay_ - delay_;
@@ -128,6 +152,25 @@ void Flanger::run(float* buf, int frames, int stride, int channels)
             dir_ = 1;
         }
         delay_ = clampv(delay_, minDelay_, maxDelay_);
+    };
+
+    // Silence into a line of zeros: the taps read +0.0, the line is written +0.0 and
+    // (1 - w) x + w d is +0.0 (1 - w >= 0); the sweep and the glides move on.
+    if (silentInput() && line_.quiet()) {
+        for (int i = 0; i < frames; ++i) {
+            sweep();
+            wet_.step();
+            feedback_.step();
+        }
+        line_.advance(std::size_t(frames));
+        line_.noteWritten(0, std::size_t(frames), channels);
+        tookShortWay();
+        return;
+    }
+
+    std::uint32_t written = 0;
+    for (int i = 0; i < frames; ++i) {
+        sweep();
         const float w = float(wet_.step());
         const float fb = float(feedback_.step());
         float* frame = buf + std::size_t(i) * stride;
@@ -138,11 +181,14 @@ void Flanger::run(float* buf, int frames, int stride, int channels)
             }
             const float x = frame[ch];
             const float d = line_.readFrac(ch, delay_);
-            line_.write(ch, flush(x + fb * d));
+            const float v = flush(x + fb * d);
+            written |= bitsOf(v);
+            line_.write(ch, v);
             frame[ch] = (1.0f - w) * x + w * d;
         }
         line_.advance();
     }
+    line_.noteWritten(written, std::size_t(frames), channels);
 }
 
 void Flanger::clearState()
@@ -194,6 +240,29 @@ void Chorus::run(float* buf, int frames, int stride, int channels)
     const double framesPerMs = 0.001 * sampleRate();
     const double inc = rate_ / sampleRate();
     const double maxDelay = double(line_.capacity() - 2);
+
+    // Silence into a line of zeros: the taps read +0.0, the line is written +0.0 and
+    // dry x + wet d is +0.0 unless both levels are -0.0; the oscillator and the glides
+    // move on.
+    const bool negativeZero = (std::signbit(dry_.value()) || std::signbit(dry_.target()))
+        && (std::signbit(wet_.value()) || std::signbit(wet_.target()));
+    if (silentInput() && line_.quiet() && !negativeZero) {
+        for (int i = 0; i < frames; ++i) {
+            phase_ += inc;
+            phase_ -= std::floor(phase_);
+            minMs_.step(1e-6);
+            maxMs_.step(1e-6);
+            dry_.step();
+            wet_.step();
+            feedback_.step();
+        }
+        line_.advance(std::size_t(frames));
+        line_.noteWritten(0, std::size_t(frames), channels);
+        tookShortWay();
+        return;
+    }
+
+    std::uint32_t written = 0;
     for (int i = 0; i < frames; ++i) {
         phase_ += inc;
         phase_ -= std::floor(phase_);
@@ -218,11 +287,14 @@ void Chorus::run(float* buf, int frames, int stride, int channels)
             }
             const float x = frame[ch];
             const float d = line_.readAt(ch, whole[ch & 1], frac[ch & 1]);
-            line_.write(ch, flush(x + fb * d));
+            const float v = flush(x + fb * d);
+            written |= bitsOf(v);
+            line_.write(ch, v);
             frame[ch] = dry * x + wet * d;
         }
         line_.advance();
     }
+    line_.noteWritten(written, std::size_t(frames), channels);
 }
 
 void Chorus::clearState()
@@ -277,10 +349,47 @@ void Reverb::run(float* buf, int frames, int stride, int channels)
     // The room size moves at most 0.25 frames per frame: the tail bends in pitch a
     // little instead of jumping.
     constexpr double Slew = 0.25;
-    for (int i = 0; i < frames; ++i) {
+    auto slew = [this] {
         if (delay_ != targetDelay_)
             delay_ = std::fabs(targetDelay_ - delay_) <= Slew ? targetDelay_
                                                               : delay_ + (targetDelay_ > delay_ ? Slew : -Slew);
+    };
+
+    // Silence into a tail of zeros (every comb, every all-pass and the damping at zero):
+    // each line reads and is written +0.0 and the output is x + level wet = +0.0; the
+    // room size and the glides move on.
+    if (silentInput()) {
+        bool quiet = true;
+        for (const auto& c : combs_)
+            quiet = quiet && c.quiet();
+        for (const auto& a : allPasses_)
+            quiet = quiet && a.quiet();
+        for (const auto& d : damp_)
+            for (int ch = 0; ch < channels && quiet; ++ch)
+                quiet = d[std::size_t(ch)] == 0.0f;
+        if (quiet) {
+            for (int i = 0; i < frames; ++i) {
+                slew();
+                level_.step();
+                decay_.step();
+                damping_.step();
+            }
+            for (auto& c : combs_) {
+                c.advance(std::size_t(frames));
+                c.noteWritten(0, std::size_t(frames), channels);
+            }
+            for (auto& a : allPasses_) {
+                a.advance(std::size_t(frames));
+                a.noteWritten(0, std::size_t(frames), channels);
+            }
+            tookShortWay();
+            return;
+        }
+    }
+
+    std::uint32_t written = 0;
+    for (int i = 0; i < frames; ++i) {
+        slew();
         const float level = float(level_.step());
         const double fbD = decay_.step();
         const float fb = float(fbD);
@@ -310,13 +419,17 @@ void Reverb::run(float* buf, int frames, int stride, int channels)
                 const float y = combs_[c].readAt(ch, whole[c] + spread, frac[c]);
                 float& z = damp_[c][ch];
                 z = flush(y * (1.0f - damp) + z * damp);
-                combs_[c].write(ch, flush(x * inGain + fb * z));
+                const float v = flush(x * inGain + fb * z);
+                written |= bitsOf(v);
+                combs_[c].write(ch, v);
                 wet += y;
             }
             wet *= 0.5f;
             for (int a = 0; a < AllPasses; ++a) {
                 const float bo = allPasses_[a].read(ch, std::size_t(allPassLen_[a]) + spread);
-                allPasses_[a].write(ch, flush(wet + float(AllPassGain) * bo));
+                const float v = flush(wet + float(AllPassGain) * bo);
+                written |= bitsOf(v);
+                allPasses_[a].write(ch, v);
                 wet = bo - wet;
             }
             frame[ch] = x + level * wet;
@@ -326,6 +439,11 @@ void Reverb::run(float* buf, int frames, int stride, int channels)
         for (auto& a : allPasses_)
             a.advance();
     }
+    // One or for all lines: a line counts as quiet only once every line wrote zeros alone.
+    for (auto& c : combs_)
+        c.noteWritten(written, std::size_t(frames), channels);
+    for (auto& a : allPasses_)
+        a.noteWritten(written, std::size_t(frames), channels);
 }
 
 void Reverb::clearState()

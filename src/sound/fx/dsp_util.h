@@ -3,6 +3,7 @@
 // parameter smoothing and the denormal guard.
 
 #include "sound/fx/params.h"
+#include "sound/fx/silence.h"
 
 #include <algorithm>
 #include <cmath>
@@ -221,7 +222,8 @@ public:
     DelayLine() = default;
     // A copy of a line nothing was written to is fresh zero pages too.
     DelayLine(const DelayLine& other)
-        : len_(other.len_), mask_(other.mask_), pos_(other.pos_), channels_(other.channels_), written_(other.written_)
+        : len_(other.len_), mask_(other.mask_), pos_(other.pos_), channels_(other.channels_), written_(other.written_),
+          quiet_(other.quiet_)
     {
         if (other.written_)
             buf_ = other.buf_;
@@ -250,6 +252,7 @@ public:
         buf_.assign(n * std::size_t(channels));
         pos_ = 0;
         written_ = false;
+        quiet_ = n;
     }
     void clear()
     {
@@ -257,6 +260,7 @@ public:
             buf_.zero();
         written_ = false;
         pos_ = 0;
+        quiet_ = len_;
     }
     std::size_t capacity() const { return len_ - 4; }
     // Writes the sample of channel ch at the current position.
@@ -291,6 +295,21 @@ public:
     inline void advance() { pos_ = (pos_ + 1) & mask_; }
     inline void advance(std::size_t frames) { pos_ = (pos_ + frames) & mask_; }
 
+    // Whether the line holds only +0.0: every frame of it was written with +0.0 in every
+    // channel since the last value that was anything else (or since it was made or
+    // cleared). Its effect tells it, a block at a time, with noteWritten.
+    bool quiet() const { return quiet_ >= len_; }
+    // After a block of `frames` frames that wrote channels 0..channels-1: `bits` is the or
+    // of the bits of every value written. A block over fewer channels than the line has
+    // leaves the others as they were, so it counts only where they are known to be zero.
+    void noteWritten(std::uint32_t bits, std::size_t frames, int channels)
+    {
+        if (bits)
+            quiet_ = 0;
+        else if (channels >= channels_ || quiet_ >= len_)
+            quiet_ = std::min(quiet_ + frames, len_);
+    }
+
     // Raw access for loops that keep their own position: channel ch's ring of
     // length() floats, the current position and the index mask.
     float* channel(int ch) { return buf_.data() + std::size_t(ch) * len_; }
@@ -303,6 +322,7 @@ private:
     std::size_t len_ = 0, mask_ = 0, pos_ = 0;
     int channels_ = 0;
     bool written_ = false;
+    std::size_t quiet_ = 0; // frames written with +0.0 alone, up to len_
 };
 
 } // namespace snd::fx::detail

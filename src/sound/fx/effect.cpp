@@ -19,7 +19,13 @@ void Effect::process(float* interleaved, int frames, int channels)
     detail::DenormalGuard guard;
     if (resetRequested_.load(std::memory_order_acquire) && resetRequested_.exchange(false))
         clearState();
+    silentInput_ = silenceShortcuts() && isSilent(interleaved, std::size_t(frames) * std::size_t(channels));
+    shortWay_ = false;
     run(interleaved, frames, channels, channels < maxChannels_ ? channels : maxChannels_);
+    if (shortWay_)
+        return; // zeros came in and zeros stay: nothing to bound
+    if (silentInput_)
+        countFullRunOnSilence();
     // An effect whose state is no longer finite would give nothing else for ever: it
     // starts again from silence, and what it gave of this block that is not a number
     // becomes silence.
@@ -300,6 +306,39 @@ void runGliding(GlidingBiquad& f, BiquadState* states, ChannelMask mask, int& ph
         i += n;
         phase = (phase + n) % N;
     }
+}
+
+// With the input and the state at zero, a tick gives zero and leaves zero: v3, v1 and v2
+// are products of zeros (the core's coefficients are positive), the states take 2 v - s
+// through flush (which gives +0.0 for any zero), and the output mix starts from m0 v0
+// with m0 >= 0 for every shape, so that it is +0.0 whatever the signs of the other terms.
+void skipGliding(GlidingBiquad& f, int& phase, int frames)
+{
+    constexpr int N = GlidingBiquad::StepFrames;
+    if (!f.moving()) {
+        // A step of a filter at rest only copies its coefficients into the previous ones
+        // and ends the ramp: the steps of the block come to one, if the block has any.
+        if (phase == 0 || frames > N - phase)
+            f.step();
+        phase = int((phase + (long long)frames) % N);
+        return;
+    }
+    int i = 0;
+    while (i < frames) {
+        if (phase == 0)
+            f.step();
+        const int n = std::min(frames - i, N - phase);
+        i += n;
+        phase = (phase + n) % N;
+    }
+}
+
+bool quietStates(const BiquadState* states, ChannelMask mask, int channels)
+{
+    for (int ch = 0; ch < channels; ++ch)
+        if (selected(mask, ch) && (states[ch].ic1 != 0.0 || states[ch].ic2 != 0.0))
+            return false;
+    return true;
 }
 
 void GlidingBiquad::recompute()

@@ -10,6 +10,10 @@
 //
 // process() also turns on flush-to-zero for its own duration, so that decaying tails
 // never reach denormal numbers.
+//
+// A block of silence (every sample +0.0, see silence.h) that meets an effect whose state
+// is silent too takes the effect's short way: only what moves with time advances, and
+// the block and the state come out as the full loop would leave them, bit for bit.
 
 #include "sound/fx/params.h"
 
@@ -54,11 +58,18 @@ protected:
     virtual void run(float* interleaved, int frames, int stride, int channels) = 0;
     virtual void clearState() = 0;
 
+    // For run(): every sample of this block is +0.0 (and the short ways are on).
+    bool silentInput() const { return silentInput_; }
+    // run() took the short way: the block is left as it came, all zeros.
+    void tookShortWay() { shortWay_ = true; }
+
 private:
     Type type_;
     int sampleRate_;
     int maxChannels_;
     std::atomic<bool> resetRequested_{false};
+    bool silentInput_ = false;
+    bool shortWay_ = false;
 };
 
 // Typed helpers: fx.getAs<EchoParams>() and fx.set(EchoParams{...}).

@@ -56,6 +56,11 @@ private:
 // frames since the last glide step, across blocks.
 void runGliding(GlidingBiquad& f, BiquadState* states, ChannelMask mask, int& phase, float* buf,
                 int frames, int stride, int channels);
+// What runGliding does to the filter and the phase, and nothing else: its short way
+// through a block of zeros, which leaves zero states at zero and the zeros as they are.
+void skipGliding(GlidingBiquad& f, int& phase, int frames);
+// Whether the states of the channels runGliding works on are all zero.
+bool quietStates(const BiquadState* states, ChannelMask mask, int channels);
 } // namespace detail
 
 // Shared parameter handling: a record type P published from control threads and
@@ -161,6 +166,9 @@ private:
         std::array<detail::BiquadState, 32> state{};
     };
     std::array<Band, PeakEqMaxBands> bands_{};
+    // The bands that are on, in their order: a block touches no other band.
+    std::array<int, PeakEqMaxBands> onBands_{};
+    int onCount_ = 0;
     int phase_ = 0;
 };
 

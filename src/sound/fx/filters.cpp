@@ -41,6 +41,11 @@ void BiquadFilter::run(float* buf, int frames, int stride, int channels)
     bool snap = false;
     if (const BiquadParams* p = pickUp(&snap))
         take(*p, snap);
+    if (silentInput() && detail::quietStates(state_.data(), mask_, channels)) {
+        detail::skipGliding(filter_, phase_, frames);
+        tookShortWay();
+        return;
+    }
     detail::runGliding(filter_, state_.data(), mask_, phase_, buf, frames, stride, channels);
 }
 
@@ -74,6 +79,11 @@ void LegacyLowPass::run(float* buf, int frames, int stride, int channels)
     bool snap = false;
     if (const LowPassParams* p = pickUp(&snap))
         take(*p, snap);
+    if (silentInput() && detail::quietStates(state_.data(), mask_, channels)) {
+        detail::skipGliding(filter_, phase_, frames);
+        tookShortWay();
+        return;
+    }
     detail::runGliding(filter_, state_.data(), mask_, phase_, buf, frames, stride, channels);
 }
 
@@ -143,14 +153,35 @@ void PeakEq::run(float* buf, int frames, int stride, int channels)
             band.mask = p.channels;
             band.on = true;
         }
+        onCount_ = 0;
+        for (int b = 0; b < PeakEqMaxBands; ++b)
+            if (bands_[b].on)
+                onBands_[std::size_t(onCount_++)] = b;
+    }
+
+    // Silence through bands whose states are all zero: each band's glide moves on alone.
+    if (silentInput()) {
+        bool quiet = true;
+        for (int k = 0; k < onCount_ && quiet; ++k) {
+            const Band& band = bands_[std::size_t(onBands_[std::size_t(k)])];
+            quiet = detail::quietStates(band.state.data(), band.mask, channels);
+        }
+        if (quiet) {
+            for (int k = 0; k < onCount_; ++k) {
+                int phase = phase_;
+                detail::skipGliding(bands_[std::size_t(onBands_[std::size_t(k)])].filter, phase, frames);
+            }
+            phase_ = (phase_ + frames) % GlidingBiquad::StepFrames;
+            tookShortWay();
+            return;
+        }
     }
 
     // At 0 dB a band's output mix is exactly (1, 0, 0): the samples pass bit for bit
     // while its state keeps following them, so a later change starts cleanly.
     int phase = phase_;
-    for (Band& band : bands_) {
-        if (!band.on)
-            continue;
+    for (int k = 0; k < onCount_; ++k) {
+        Band& band = bands_[std::size_t(onBands_[std::size_t(k)])];
         phase = phase_;
         detail::runGliding(band.filter, band.state.data(), band.mask, phase, buf, frames, stride, channels);
     }

@@ -46,18 +46,50 @@ void AutoWah::run(float* buf, int frames, int stride, int channels)
     const double inc = clampv(double(p_.rate), 0.0, 50.0) / rate;
     const double q = clampv(double(p_.resonance), 0.5, 20.0);
     const double topOctave = std::log2(0.45 * rate);
-    for (int i = 0; i < frames; ++i) {
-        if (step_ == 0) {
-            // Centre of the band-pass for the next WahStep frames (topology-preserving
-            // state-variable filter, stable while its frequency moves).
-            const double lfo = 0.5 + 0.5 * std::sin(2.0 * detail::Pi * phase_);
-            const double oct = std::min(base_.step(1e-6) + range_.step(1e-6) * lfo, topOctave);
-            const double g = std::tan(detail::Pi * std::exp2(oct) / rate);
-            k_ = 1.0 / q;
-            a1_ = 1.0 / (1.0 + g * (g + k_));
-            a2_ = g * a1_;
-            a3_ = g * a2_;
+    // Centre of the band-pass for the next WahStep frames (topology-preserving
+    // state-variable filter, stable while its frequency moves).
+    auto retune = [&] {
+        const double lfo = 0.5 + 0.5 * std::sin(2.0 * detail::Pi * phase_);
+        const double oct = std::min(base_.step(1e-6) + range_.step(1e-6) * lfo, topOctave);
+        const double g = std::tan(detail::Pi * std::exp2(oct) / rate);
+        k_ = 1.0 / q;
+        a1_ = 1.0 / (1.0 + g * (g + k_));
+        a2_ = g * a1_;
+        a3_ = g * a2_;
+    };
+
+    // Silence into a silent filter: v1 is +0.0 and dry x + wet k v1 is +0.0 unless both
+    // levels are -0.0. The oscillator, the glides and the retuning move on; of the band's
+    // coefficients only the last retuning of the block stays, so the earlier ones only
+    // step their glides.
+    bool quiet = silentInput();
+    for (int ch = 0; ch < channels && quiet; ++ch)
+        quiet = !selected(mask_, ch) || (ic1_[std::size_t(ch)] == 0.0 && ic2_[std::size_t(ch)] == 0.0);
+    const bool negativeZero = (std::signbit(dry_.value()) || std::signbit(dry_.target()))
+        && (std::signbit(wet_.value()) || std::signbit(wet_.target()));
+    if (quiet && !negativeZero) {
+        for (int i = 0; i < frames; ++i) {
+            if (step_ == 0) {
+                if (i + WahStep >= frames) {
+                    retune();
+                } else {
+                    base_.step(1e-6);
+                    range_.step(1e-6);
+                }
+            }
+            step_ = (step_ + 1) % WahStep;
+            phase_ += inc;
+            phase_ -= std::floor(phase_);
+            dry_.step();
+            wet_.step();
         }
+        tookShortWay();
+        return;
+    }
+
+    for (int i = 0; i < frames; ++i) {
+        if (step_ == 0)
+            retune();
         step_ = (step_ + 1) % WahStep;
         phase_ += inc;
         phase_ -= std::floor(phase_);
@@ -112,6 +144,21 @@ void Compressor::run(float* buf, int frames, int stride, int channels)
             for (detail::Smoother* s : {&threshold_, &slope_, &makeup_})
                 s->snap(s->target());
     }
+    // Silence: a gain on +0.0 gives +0.0, whatever the envelope; only the envelope and
+    // the glides move on, as the full loop moves them with a peak of zero.
+    if (silentInput()) {
+        for (int i = 0; i < frames; ++i) {
+            const double peak = 0;
+            const double a = peak > env_ ? attack_ : release_;
+            env_ = flush(a * env_ + (1.0 - a) * peak);
+            threshold_.step(1e-6);
+            slope_.step(1e-9);
+            makeup_.step(1e-6);
+        }
+        tookShortWay();
+        return;
+    }
+
     for (int i = 0; i < frames; ++i) {
         float* frame = buf + std::size_t(i) * stride;
         // One detector for all selected channels, so the stereo image stays put.
@@ -157,6 +204,15 @@ void Rotate::run(float* buf, int frames, int stride, int channels)
         mask_ = p->channels;
     }
     const double inc = rate_ / sampleRate();
+    // Silence: a l + b r of zeros is +0.0 (a, b >= 0); the turn moves on.
+    if (silentInput()) {
+        for (int i = 0; i < frames; ++i) {
+            phase_ += inc;
+            phase_ -= std::floor(phase_);
+        }
+        tookShortWay();
+        return;
+    }
     for (int i = 0; i < frames; ++i) {
         // The two channels of a pair trade places and back once per turn, at constant
         // power: (a, b) = (cos, sin) of half the turn's angle.

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace snd::fx {
 
@@ -17,13 +18,24 @@ inline std::uint32_t magnitudeBits(float v) { return std::bit_cast<std::uint32_t
 // True when every sample is a finite number within [-bound, bound] (bound > 0).
 inline bool samplesWithin(const float* s, std::size_t n, float bound)
 {
-    // Magnitudes compare as their bit patterns; NaN and infinity lie above every finite bound.
+    // Magnitudes compare as their bit patterns; NaN and infinity lie above every finite
+    // bound. A magnitude's bits are below 2^31, so they compare as signed numbers too,
+    // four at a time.
+    using Lanes = std::int32_t __attribute__((vector_size(16)));
     const std::uint32_t limit = detail::magnitudeBits(bound);
-    std::uint32_t over = 0;
+    const Lanes mask = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+    const Lanes top = {std::int32_t(limit), std::int32_t(limit), std::int32_t(limit), std::int32_t(limit)};
+    Lanes over4 = {0, 0, 0, 0};
     std::size_t i = 0;
-    for (; i + 16 <= n; i += 16) // a fixed count the compiler turns into vector compares
-        for (std::size_t j = 0; j < 16; ++j)
-            over |= detail::magnitudeBits(s[i + j]) > limit ? 1u : 0u;
+    for (; i + 16 <= n; i += 16) {
+        Lanes a, b, c, d;
+        std::memcpy(&a, s + i, sizeof a);
+        std::memcpy(&b, s + i + 4, sizeof b);
+        std::memcpy(&c, s + i + 8, sizeof c);
+        std::memcpy(&d, s + i + 12, sizeof d);
+        over4 |= ((a & mask) > top) | ((b & mask) > top) | ((c & mask) > top) | ((d & mask) > top);
+    }
+    std::uint32_t over = std::uint32_t(over4[0] | over4[1] | over4[2] | over4[3]);
     for (; i < n; ++i)
         over |= detail::magnitudeBits(s[i]) > limit ? 1u : 0u;
     return over == 0;
