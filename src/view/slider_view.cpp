@@ -351,10 +351,15 @@ void slider_view::mousePressEvent(QMouseEvent* event)
     if (completes_double_click(event)) {
         click_pointer_put.reset();
         mouseDoubleClickEvent(event);
+        // The toolkit took this press for a first click: a quick third one comes from it
+        // as a double click, and is a press of its own.
+        completed_double_click = true;
         return;
     }
+    completed_double_click = false;
     pressed = true;
     click_pointer_put.reset();
+    click_moved = false;
     click_button = event->button();
     click_time = event->timestamp();
     click_at = event->globalPosition().toPoint();
@@ -381,8 +386,14 @@ void slider_view::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (orientation == kDouble)
         return;
+    if (completed_double_click) {
+        completed_double_click = false;
+        mousePressEvent(event);
+        return;
+    }
     pressed = true;
     double_clicked = true;
+    click_pointer_put.reset(); // a third press starts a new click, as the toolkit has it
     handleClick(event, true);
 }
 
@@ -645,7 +656,7 @@ void slider_view::mouseReleaseEvent(QMouseEvent* event)
     // of a double click: the next press tells.
     const QPoint released = event->globalPosition().toPoint();
     const int near = QGuiApplication::styleHints()->mouseDoubleClickDistance();
-    const bool click = !double_clicked && event->button() == click_button
+    const bool click = !double_clicked && !click_moved && event->button() == click_button
                     && std::abs(released.x() - click_at.x()) <= near && std::abs(released.y() - click_at.y()) <= near;
     if (saved_cursor_pos.x() >= -100000 && saved_cursor_pos.y() >= -100000) {
         QCursor::setPos(saved_cursor_pos);
@@ -709,6 +720,11 @@ void slider_view::mouseMoveEvent(QMouseEvent* event)
     const Qt::MouseButton held = pressed_button == 1 ? Qt::LeftButton : pressed_button == 2 ? Qt::RightButton : Qt::NoButton;
     if (!pressed || !(event->buttons() & held))
         return;
+    // A press moved farther than the double-click distance is no click (the toolkit's rule).
+    const QPoint moved = event->globalPosition().toPoint() - click_at;
+    const int near = QGuiApplication::styleHints()->mouseDoubleClickDistance();
+    if (std::abs(moved.x()) > near || std::abs(moved.y()) > near)
+        click_moved = true;
     if (thumb_grabbed) {
         update_value(event, false);
     } else {

@@ -154,6 +154,8 @@ private:
     quint64 click_time = 0;
     QPoint click_at;
     std::optional<QPoint> click_pointer_put;
+    bool click_moved = false; // the press went farther than the double-click distance
+    bool completed_double_click = false; // the last press was taken as a double click's second
     double pitch_bend = 0;
     double pitch_level = 0;
     int pitch_range_index = 0;

@@ -144,7 +144,8 @@ TEST_F(SliderInput, DragAcrossTheTrackSendsTheWholeRangeWithoutMovingThePointer)
 // A click's release puts the pointer back on the thumb's centre, and the toolkit takes that
 // move for the user's: a press where the pointer was put, in the double-click time, is still
 // the second click of a double click, wherever the first one was. A press that comes later,
-// or after the user moved the mouse away, is a click of its own.
+// or after the user moved the mouse away, is a click of its own; so is a first press that
+// was dragged away and back (no click), and the third press of a quick triple click.
 TEST_F(SliderInput, ADoubleClickIsTakenWhereTheFirstClickPutThePointer)
 {
     struct Case {
@@ -153,6 +154,7 @@ TEST_F(SliderInput, ADoubleClickIsTakenWhereTheFirstClickPutThePointer)
         int wait;  // ms between the clicks
         int moved; // how far the user moved the mouse after the first click
         bool doubleClick;
+        int dragged = 0; // how far the first press was dragged away and back before its release
     };
     const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
     const Case cases[] = {
@@ -162,6 +164,7 @@ TEST_F(SliderInput, ADoubleClickIsTakenWhereTheFirstClickPutThePointer)
         {"the thumb's centre", 20, 40, 0, true},
         {"slower than a double click", 0, interval + 50, 0, false},
         {"moved away meanwhile", 0, 40, 30, false},
+        {"first press dragged away and back", 0, 40, 0, false, 30},
     };
     host.setGeometry(100, 100, 400, 100);
     host.show();
@@ -182,7 +185,7 @@ TEST_F(SliderInput, ADoubleClickIsTakenWhereTheFirstClickPutThePointer)
         const QRect thumb = s->thumbRect();
         auto send = [&](QEvent::Type type, QPoint at) {
             time += 20;
-            held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+            held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
             const QPoint local = s->mapTo(&host, at);
             qt_handleMouseEvent(host.windowHandle(), local, host.mapToGlobal(local), held, Qt::LeftButton, type,
                                 Qt::NoModifier, int(time));
@@ -190,17 +193,31 @@ TEST_F(SliderInput, ADoubleClickIsTakenWhereTheFirstClickPutThePointer)
         };
         const QPoint first(thumb.left() + c.x, 10);
         send(QEvent::MouseButtonPress, first);
+        if (c.dragged) {
+            send(QEvent::MouseMove, first + QPoint(c.dragged, 0));
+            send(QEvent::MouseMove, first);
+        }
         send(QEvent::MouseButtonRelease, first);
         ASSERT_EQ(s->mapFromGlobal(QCursor::pos()).x(), thumb.left() + 20) << "put back on the thumb";
         time += ulong(c.wait);
         const QPoint second = s->mapFromGlobal(QCursor::pos()) + QPoint(c.moved, 0);
         send(QEvent::MouseButtonPress, second);
         send(QEvent::MouseButtonRelease, second);
-        ASSERT_EQ(rec.sent.size(), 4);
-        EXPECT_EQ(rec.sent[2].value.kind, c.doubleClick ? VALUE_reset : VALUE_set);
-        EXPECT_TRUE(rec.sent[2].value.pressed);
-        EXPECT_EQ(rec.sent[3].value.kind, c.doubleClick ? VALUE_reset : VALUE_set);
-        EXPECT_FALSE(rec.sent[3].value.pressed);
+        const int n = int(rec.sent.size());
+        ASSERT_GE(n, 4);
+        EXPECT_EQ(rec.sent[n - 2].value.kind, c.doubleClick ? VALUE_reset : VALUE_set);
+        EXPECT_TRUE(rec.sent[n - 2].value.pressed);
+        EXPECT_EQ(rec.sent[n - 1].value.kind, c.doubleClick ? VALUE_reset : VALUE_set);
+        EXPECT_FALSE(rec.sent[n - 1].value.pressed);
+        if (c.doubleClick && c.x == 0) {
+            // A third press at once, where the pointer stands: a click of its own.
+            rec.sent.clear();
+            const QPoint third = s->mapFromGlobal(QCursor::pos()) + QPoint(3, 0);
+            send(QEvent::MouseButtonPress, third);
+            send(QEvent::MouseButtonRelease, third);
+            ASSERT_FALSE(rec.sent.isEmpty());
+            EXPECT_NE(rec.sent.first().value.kind, VALUE_reset) << "the third press of a triple click";
+        }
     }
 }
 
