@@ -852,7 +852,6 @@ void VPlaylistDatabase::CreateLoopTrack(const dj::AudioSampleFile& loop)
     QVector<double> sourceBeats;
     float bpm = 0;
     bool analyzed = false;
-    qint32 timeSignature = 4;
     if (source) {
         QMutexLocker lock(&source->mutex);
         const QVector<QString>& c = source->columns;
@@ -862,18 +861,17 @@ void VPlaylistDatabase::CreateLoopTrack(const dj::AudioSampleFile& loop)
         tags[Key] = c[Key]; // the record's; the file's tags leave it out
         bpm = source->getFloatBpm();
         analyzed = source->analyzed;
-        timeSignature = source->timeSignature;
         sourceBeats = source->beats;
         const double sourceLength = c[Length].toDouble();
         expandCompactGrid(sourceBeats, bpm, std::max(sourceLength, loop.end + 1.0));
     }
-    // The tags go into the file on a worker: the copy the tag writer makes and its
-    // rename never hold the GUI thread. The file is replaced whole, so the slot reading
-    // it meanwhile reads the one or the other, both the same audio.
+    // The tags go into the file before its record is made, so that the record's reading of
+    // the file's tags finds them. The file is replaced whole, so the slot reading it
+    // meanwhile reads the one or the other, both the same audio.
     if (source) {
         QVector<QString> fileTags = tags;
         fileTags[Key].clear();
-        QtConcurrent::run([target, fileTags] { dj::audio::TagsManagement().writeTags(target, fileTags); });
+        dj::audio::TagsManagement().writeTags(target, fileTags);
     }
     // The same span cut again keeps its record; a loop of a track the library does not
     // hold gets no record here (the slot's question makes a plain one).
@@ -882,12 +880,6 @@ void VPlaylistDatabase::CreateLoopTrack(const dj::AudioSampleFile& loop)
     TrackPtr t(new Track(QFileInfo(target), false, false));
     for (int column : {Title, Artist, Bpm, Genre, Key, Album, Composer, AlbumArtist, Year})
         t->columns[column] = tags[column];
-    // Its length, which the file's tags are not read for: a stored grid is its first beat,
-    // rebuilt up to the length when the library is read again.
-    t->columns[Length] = QString::number(length, 'g', 6);
-    // Its columns come from the track: the file's tags are not read over them.
-    t->tagsLoaded = true;
-    t->tagsRead = true;
     t->analyzed = analyzed;
     // A tempo that is not a number above 0, or that would make more beats than a grid holds
     // (a BPM typed as 1e30), gives none.
@@ -898,7 +890,6 @@ void VPlaylistDatabase::CreateLoopTrack(const dj::AudioSampleFile& loop)
         auto first = std::lower_bound(sourceBeats.cbegin(), sourceBeats.cend(), loop.start - 1e-9);
         if (first != sourceBeats.cend())
             appendGrid(t->beats, std::max(0.0, *first - loop.start), bpm, length);
-        t->timeSignature = timeSignature;
         t->bpmOffset = 0;
     }
     t->CheckIsAnalyzed();

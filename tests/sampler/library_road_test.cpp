@@ -406,9 +406,10 @@ TEST(SamplerLibraryRoad, ALoopCutFromAPlayingDeckGetsItsTracksRecordAndItsBpmStr
 
 // A loop cut from a deck gets its track's beats inside the loop, from the first one at or
 // after its start: a loop that starts on a beat has it at 0, a slow track's loop has its
-// grid too, and a tempo that would give a grid without end gives none. After a restart the
-// library gives each loop the same grid and length (it keeps a grid's first beat and
-// rebuilds the rest up to the length).
+// grid too, and a tempo that would give a grid without end gives none. The loop's length
+// comes from its file's tags, read as the slot loads it. After a restart the library gives
+// each loop the same grid and length (it keeps a grid's first beat and rebuilds the rest up
+// to the length).
 TEST(SamplerLibraryRoad, ALoopsGridStartsAtItsFirstBeatAndComesBackWholeAfterARestart)
 {
     kt::TempHome home;
@@ -456,6 +457,16 @@ TEST(SamplerLibraryRoad, ALoopsGridStartsAtItsFirstBeatAndComesBackWholeAfterARe
                 EXPECT_NEAR(made->beats[i], c.grid[i], 1e-6) << c.name << " beat " << i;
             loops << loop;
         }
+        // The loop's length comes with its tags, which the library reads as the slot loads it.
+        for (const QString& loop : loops)
+            EXPECT_TRUE(rig::waitFor(
+                [&] {
+                    TrackPtr t = record(loop);
+                    QMutexLocker lock(&t->mutex);
+                    return t->tagsRead && t->columns[dj::dbase::Length].toDouble() > 0;
+                },
+                20000))
+                << qPrintable(loop);
         ASSERT_TRUE(library()->WaitForSaves(20000));
     }
     rig::Program program;
@@ -463,6 +474,8 @@ TEST(SamplerLibraryRoad, ALoopsGridStartsAtItsFirstBeatAndComesBackWholeAfterARe
     for (int i = 0; i < loops.size(); ++i) {
         const auto& c = cases[i];
         ASSERT_TRUE(record(loops[i]) != nullptr) << c.name;
+        EXPECT_EQ(column(record(loops[i]), dj::dbase::Key), QStringLiteral("5")) << c.name << ": the track's key";
+        EXPECT_EQ(column(record(loops[i]), dj::dbase::Artist), QStringLiteral("Ann [Loop]")) << c.name;
         const dj::AUDIOTrackInfo info = library()->GetMediaInfo(loops[i], false, -1, dj::enPriorityNormal);
         EXPECT_NEAR(info.length, c.end - c.start, 1e-3) << c.name;
         ASSERT_EQ(info.beats.size(), c.grid.size()) << c.name;
