@@ -181,7 +181,6 @@ bool samePath(const QString& source, const QString& target)
     return QDir::cleanPath(a.absoluteFilePath()) == QDir::cleanPath(b.absoluteFilePath());
 }
 
-
 // Puts a copy of source beside target under a temporary name, then renames it over the
 // target, so that the target is either the old or the new file at every moment.
 bool replaceWithCopy(const QString& source, const QString& target)
