@@ -632,6 +632,8 @@ void BassControl::onMonitorTimer()
     // What the render thread counted but may not log.
     m_deck1->logRenderNotices();
     m_deck2->logRenderNotices();
+    m_deck1->updateNoticing(kMonitorTickMs);
+    m_deck2->updateNoticing(kMonitorTickMs);
     m_deck1->sendCurrentBeatId();
     m_deck2->sendCurrentBeatId();
     // With smooth animation the widgets move by themselves between the positions, which

@@ -8,6 +8,7 @@
 #include "audio/deck/BassCircularBuffer.h"
 #include "app/bus/engine_reports.h"
 #include "sound/core/sound.h"
+#include "testkit/audio_fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -219,4 +222,82 @@ TEST_F(MonitorTick, TicksLeaveAStoppedDeckPulledThroughLongSilence)
         tick(30);
     }
     EXPECT_TRUE(fromEngine([&] { return rig->deck(1)->SplitterArePlaying(); }));
+}
+
+// The timers that carry what the render thread leaves for the engine run while a notice can
+// come: they stop once nothing sounds and nothing was done for the hold, start before an
+// action takes effect, and every notice still arrives (a track played to its end stops its
+// deck; a sample played on a paused deck tells its end).
+TEST_F(MonitorTick, NoticeTimersRestWhileNoNoticeCanComeAndEveryNoticeArrives)
+{
+    const int holdTicks = dj::audio::BassStream::kNoticeHoldMs / BassControl::kMonitorTickMs + 1;
+    auto running = [&](int n) { return fromEngine([&] { return rig->deck(n)->noticeTimersRunning(); }); };
+    // Past the track's end its reader has nothing more to give: nothing to wait for.
+    auto renderPastTheEnd = [&](int frames) {
+        for (int done = 0; done < frames; done += 512)
+            snd::renderNull(512);
+    };
+    // What deck 1 tells (engine thread).
+    std::vector<dj::AUDIOEnum> told;
+    QObject* listener = nullptr;
+    onEngine([&] {
+        listener = new QObject;
+        QObject::connect(rig->deck(1), &dj::audio::BassStream::stream_property_changed, listener,
+                         [&](dj::AUDIOEnum p, int, QVariant) { told.push_back(p); }, Qt::DirectConnection);
+    });
+    auto reported = [&](dj::AUDIOEnum property) {
+        return fromEngine([&] { return std::find(told.begin(), told.end(), property) != told.end(); });
+    };
+
+    // Nothing loaded: they run through the hold, then stop.
+    tick(holdTicks - 2);
+    EXPECT_TRUE(running(1));
+    tick(2);
+    EXPECT_FALSE(running(1));
+    EXPECT_FALSE(running(2));
+    // Any action starts them before it runs, on both decks.
+    rig->action(dj::UI_pitch_reset, 2);
+    EXPECT_TRUE(running(1));
+    EXPECT_TRUE(running(2));
+    tick(holdTicks);
+    EXPECT_FALSE(running(1));
+
+    // A 1 s track played to its end: they run all the while it plays, and its end stops it.
+    kt::TempHome files;
+    const QString hit = files.path() + QStringLiteral("/hit.wav");
+    std::vector<float> s(size_t(11025) * 2, 0.0f);
+    for (size_t i = 0; i < 4000; ++i) {
+        s[2 * i] = 0.7f * float(std::exp(-double(i) / 600.0) * std::sin(double(i) * 0.3));
+        s[2 * i + 1] = 0.5f * s[2 * i];
+    }
+    ASSERT_TRUE(kt::writeTestWav(hit, s, 44100, 2, true));
+    ASSERT_TRUE(rig->load(1, rig->sineFile(1)));
+    tick(holdTicks);
+    EXPECT_FALSE(running(1));
+    rig->action(dj::UI_play, 1, valueOf(dj::VALUE_set, 1, true));
+    ASSERT_TRUE(fromEngine([&] { return rig->deck(1)->isPlaying(); }));
+    tick(holdTicks);
+    EXPECT_TRUE(running(1));
+    render(44100 - 4096);
+    renderPastTheEnd(16384);
+    EXPECT_TRUE(waitFor([&] { return reported(dj::AUDIO_end_of_track); }, 3000));
+    EXPECT_FALSE(fromEngine([&] { return rig->deck(1)->isPlaying(); }));
+    rig->pump(100);
+    tick(holdTicks);
+    EXPECT_FALSE(running(1));
+
+    // A sample on the paused deck: its end is told.
+    onEngine([&] { rig->deck(1)->loadSample(1, hit); });
+    tick(holdTicks);
+    EXPECT_FALSE(running(1));
+    rig->action(dj::UI_sample_play, 1001);
+    ASSERT_TRUE(fromEngine([&] { return rig->deck(1)->sampleIsPlaying(1); }));
+    tick(holdTicks);
+    EXPECT_TRUE(running(1));
+    renderPastTheEnd(22050);
+    EXPECT_TRUE(waitFor([&] { return reported(dj::AUDIO_sample_stopped); }, 3000));
+    rig->pump(100); // what is left on its way is delivered between ticks
+    tick(holdTicks);
+    EXPECT_FALSE(running(1));
+    onEngine([&] { delete listener; });
 }

@@ -134,6 +134,7 @@ bool BassStream::createDeckMixer()
     m_recordScratcher = new Scratcher();
     m_recordScratcher->setRunningLoopFlag(&m_loopState.runningMode);
     m_recordScratcher->setDefaultPlayBackRate(recordRate);
+    m_recordScratcher->setDelivering(m_noticing);
     {
         QMutexLocker lock(&m_recordScratcher->positionMutex());
         m_recordScratcher->setPendingSeek(0);
@@ -350,6 +351,80 @@ void BassStream::deliverNotices()
 {
     if (m_playNoticePending.exchange(false))
         emitProperty(AUDIO_track_played, m_trackInfo.path);
+}
+
+bool BassStream::mayNotice()
+{
+    if (!m_ready)
+        return false;
+    if (m_deckMode != dj::DECK_MODE_PLAYER || isDirectRecordingEnabled())
+        return true;
+    if (isPlaying() || isCueing() || m_proxy.isScratching() || m_arranger.isPlaying())
+        return true;
+    for (BassSample3* s : std::as_const(m_samples))
+        if (s && (s->isPlaying() || s->encoderHandle()))
+            return true;
+    return false;
+}
+
+bool BassStream::noticeWaiting()
+{
+    if (m_playNoticePending.load())
+        return true;
+    // The scratchers change in this thread only: no lock to read them here.
+    for (Scratcher* s : {m_playScratcher, m_recordScratcher})
+        if (s && s->signalsWaiting())
+            return true;
+    for (BassSample3* s : std::as_const(m_samples))
+        if (s && s->noticeWaiting())
+            return true;
+    return false;
+}
+
+void BassStream::setNoticing(bool on)
+{
+    m_noticing = on;
+    for (Scratcher* s : {m_playScratcher, m_recordScratcher})
+        if (s)
+            s->setDelivering(on);
+    for (BassSample3* s : std::as_const(m_samples))
+        if (s)
+            s->setNoticing(on);
+    if (on) {
+        if (!m_noticeTimer.isActive())
+            m_noticeTimer.start();
+    } else {
+        m_noticeTimer.stop();
+        deliverNotices();
+    }
+}
+
+void BassStream::keepNoticing()
+{
+    m_noticeHoldMs = kNoticeHoldMs;
+    if (!m_noticing)
+        setNoticing(true);
+}
+
+void BassStream::updateNoticing(int elapsedMs)
+{
+    if (mayNotice() || noticeWaiting()) {
+        keepNoticing();
+        return;
+    }
+    m_noticeHoldMs -= elapsedMs;
+    if (m_noticing && m_noticeHoldMs <= 0)
+        setNoticing(false);
+}
+
+bool BassStream::noticeTimersRunning() const
+{
+    bool any = m_noticeTimer.isActive();
+    for (Scratcher* s : {m_playScratcher, m_recordScratcher})
+        any = any || (s && s->delivering());
+    for (BassSample3* s : m_samples)
+        any = any || (s && s->noticing());
+    return any;
 }
 
 double BassStream::rate()

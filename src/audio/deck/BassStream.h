@@ -556,8 +556,26 @@ public:
     // engine's tick calls it.
     void logRenderNotices();
 
+    // The timers that carry what the render thread leaves for this thread (the deck's own,
+    // its scratchers' and its sample slots') run only while a notice can come: while the
+    // deck or one of its slots can sound, for kNoticeHoldMs after anything that may start
+    // it or move it (a seek can cross a mark) and whenever a notice is waiting. Nothing is
+    // delivered later than with timers running all along: keepNoticing() comes before
+    // whatever may start the deck, and the engine's tick calls updateNoticing().
+    static constexpr int kNoticeHoldMs = 2000;
+    void keepNoticing();
+    void updateNoticing(int elapsedMs);
+    bool noticeTimersRunning() const;
+
 private slots:
     void deliverNotices();
+
+private:
+    bool mayNotice();
+    bool noticeWaiting();
+    void setNoticing(bool on);
+    int m_noticeHoldMs = kNoticeHoldMs; // what is left of the hold the last keepNoticing() gave
+    bool m_noticing = true;
 
 private:
     void emitProperty(AUDIOEnum property, const QVariant& value)

@@ -130,6 +130,8 @@ bool BassStream::posIsAtCue(int number)
 
 void BassStream::setCueing(bool on)
 {
+    if (on)
+        keepNoticing();
     m_cueState.cueing = on;
     emitProperty(AUDIO_cueing, on);
 }

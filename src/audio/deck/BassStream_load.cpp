@@ -106,6 +106,7 @@ bool BassStream::OpenStream(QString path, dj::AUDIOTrackInfo info)
         m_playBuffer = buffer;
         m_proxy.SetPlayScratcher(scratcher, buffer);
         scratcher->setDelivering(true);
+        keepNoticing();
         if (!prepared && !scratcher->initElastique(2, fileRate))
             qDebug() << "Elastique initialization failed";
     }

@@ -40,6 +40,7 @@ unsigned int InterpolateColor(float x, const unsigned int* table)
 
 void BassStream::setDeckMode(dj::UIPanelDeckMode mode)
 {
+    keepNoticing();
     const int m = int(mode);
     if (m >= 0 && m <= 2) {
         if (m_deckMode == DECK_MODE_EXTERNAL)
@@ -209,6 +210,7 @@ void BassStream::readSamples()
             file = FileUtils::getSamplesDir() + QLatin1Char('/') + QLatin1String(kDefaultSamples[slot - 1]);
         auto* sample = new BassSample3(slot, m_deckNumber);
         m_samples.insert(slot, sample);
+        sample->setNoticing(m_noticing);
         connect(sample, &BassSample3::sample_property_changed, this, &BassStream::stream_property_changed);
         connect(sample, &BassSample3::sample_error, this, &BassStream::stream_error);
         // With its mixer known the slot joins it as it opens. A load starts at 50 % with

@@ -23,6 +23,7 @@ bool BassStream::play()
         return false;
     if (!m_deviceEnabled)
         return true;
+    keepNoticing();
     m_proxy.play();
     setCueing(false);
     setSmartCueing(false);

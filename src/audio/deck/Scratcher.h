@@ -93,11 +93,16 @@ public:
     bool removeSyncSignal(int handle);
     // Emits syncSignal for each mark fired since the last call (scratcher's thread).
     void deliverSyncSignals();
-    // Whether the delivery timer runs (scratcher's thread). The deck stops it while it
-    // rests (nothing pulls the scratcher then, so no mark can fire) after a last delivery,
-    // and starts it again when it wakes.
+    // Whether the delivery timer runs (scratcher's thread). The deck stops it, after a last
+    // delivery, while no mark can fire (the deck cannot sound and nothing moved it of
+    // late), and starts it again before anything may start it.
     void setDelivering(bool on);
     bool delivering() const { return m_deliveryTimer.isActive(); }
+    // Whether a fired mark waits for its delivery.
+    bool signalsWaiting() const
+    {
+        return m_firedRead.load(std::memory_order_relaxed) != m_firedWrite.load(std::memory_order_acquire);
+    }
 
     // The beat grid (engine thread).
     void setBeatInfo(const dj::AUDIOBPMResults& results, double sampleRate);

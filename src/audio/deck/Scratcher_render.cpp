@@ -130,7 +130,14 @@ void Scratcher::beatClockTick(BassCircularBuffer* rb, double now, bool onlyWithB
 unsigned int Scratcher::writeStopped(float* out, int count)
 {
     bool sounding = false;
-    for (int f = 0; f < count; ++f) {
+    int decaying = count;
+    if (m_held[0] == 0.f && m_held[1] == 0.f) {
+        // Died away: a block of zeros, as the decay below gives it.
+        m_held[0] = m_held[1] = 0.f;
+        std::fill(out, out + size_t(std::max(count, 0)) * 2, 0.f);
+        decaying = 0;
+    }
+    for (int f = 0; f < decaying; ++f) {
         for (int c = 0; c < 2; ++c) {
             if (std::fabs(m_held[c]) > kSilent) {
                 m_held[c] *= kDecay;

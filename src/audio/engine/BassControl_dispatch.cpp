@@ -114,6 +114,11 @@ void BassControl::dispatchAction(UIActionEnum action, int channel, control_value
         return;
     if (action <= UI_nothing || int(action) >= UIActionCount)
         return;
+    // Whatever the action, the decks' notices run before it takes effect: a deck it
+    // starts or moves is heard from at once.
+    for (BassStream* d : {m_deck1, m_deck2})
+        if (d)
+            d->keepNoticing();
     runAction(action, deck, channel, value);
 }
 

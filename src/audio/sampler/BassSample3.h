@@ -133,10 +133,12 @@ public:
     // The deck's mixer, written by the deck before open and plugToMixer.
     snd::Handle mixerHandle = 0;
 
-    // Whether the notice timer runs (the sample's thread). Stopped after a last
-    // delivery while the deck rests (nothing pulls the slot then), started when it wakes.
+    // Whether the notice timer runs (the sample's thread). The deck stops it, after a last
+    // delivery, while neither the deck nor the slot can sound, and starts it again before
+    // anything may start them.
     void setNoticing(bool on);
     bool noticing() const { return m_noticeTimer.isActive(); }
+    bool noticeWaiting() const { return m_endedNotice.load(std::memory_order_acquire); }
 
 signals:
     void sample_property_changed(dj::AUDIOEnum property, int channel, QVariant value);
