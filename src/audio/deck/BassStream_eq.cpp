@@ -205,7 +205,6 @@ void BassStream::sendBandKnob(int band)
 
 bool BassStream::killBand(int band, int on)
 {
-    static const char* const ops[3] = {"killBass", "killMid", "killTreble"};
     int& flag = band == 0 ? m_eqState.killLow : band == 1 ? m_eqState.killMid : m_eqState.killHigh;
     flag = on ? 1 : 0;
     updateAllKilled();
@@ -228,10 +227,8 @@ bool BassStream::killBand(int band, int on)
     }
     if (!on)
         sendBandKnob(band);
-    if (!ok) {
-        PrintBassError(QLatin1String(ops[band]), kFile, __LINE__);
+    if (!ok)
         return false;
-    }
     static const AUDIOEnum props[3] = {AUDIO_kill_low, AUDIO_kill_mid, AUDIO_kill_high};
     emitProperty(props[band], on ? 1 : 0);
     return true;

@@ -68,7 +68,7 @@ QDomElement findEqElement(const QDomDocument& eqDoc, const QString& typeName)
     const QDomElement root = eqDoc.documentElement();
     for (QDomElement e = root.firstChildElement(QStringLiteral("eq")); !e.isNull();
          e = e.nextSiblingElement(QStringLiteral("eq")))
-        if (e.attribute(QStringLiteral("name")).compare(typeName, Qt::CaseInsensitive) == 0)
+        if (e.attribute(QStringLiteral("name")).compare(typeName, Qt::CaseSensitive) == 0)
             return e;
     return root.firstChildElement(QStringLiteral("eq"));
 }

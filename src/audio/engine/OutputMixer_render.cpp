@@ -63,10 +63,8 @@ void OutputMixer::MasterVolumeDSP(snd::Handle, snd::Handle, float* buffer, int f
             state->current += step;
             gain = state->current;
             --ramp;
-            if (ramp == 0)
-                state->current = target;
         }
-        buffer[i] *= gain * kPlus3dB;
+        buffer[i] = buffer[i] * gain * kPlus3dB;
     }
 }
 
