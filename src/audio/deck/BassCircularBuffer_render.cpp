@@ -23,6 +23,30 @@
 namespace dj::audio {
 
 namespace {
+// The decoder thread holds the window only to look at it and to put a decoded block in (it
+// decodes outside it): the render thread tries for as long as such a hold lasts, a few
+// microseconds, and never longer. A hold it did not outlast leaves the read for later.
+constexpr auto kWindowTry = std::chrono::microseconds(20);
+
+bool tryWindow(QMutex& window)
+{
+    if (window.tryLock())
+        return true;
+    const auto until = std::chrono::steady_clock::now() + kWindowTry;
+    do {
+        for (int i = 0; i < 16; ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        if (window.tryLock())
+            return true;
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+} // namespace
+
+namespace {
 constexpr long long B = BassCircularBuffer::kBlockFrames;
 } // namespace
 
@@ -61,7 +85,7 @@ bool BassCircularBuffer::setPosition(long long frame)
     // which the decoder thread takes between its reads. The next read is at the new
     // position at once; when the lock is held, whoever holds the window next moves it.
     m_readPos.store(frame, std::memory_order_release);
-    if (!m_windowMutex.tryLock()) {
+    if (!tryWindow(m_windowMutex)) {
         m_centrePending.store(true, std::memory_order_release);
         wake();
         return true;
@@ -140,7 +164,7 @@ long long BassCircularBuffer::getBuffer(float (*dst)[2], long long frames, bool 
         }
     }
 
-    if (!m_windowMutex.tryLock())
+    if (!tryWindow(m_windowMutex))
         return 0;
     takeCentreLocked();
     long long base = m_windowBase.load();
@@ -175,11 +199,11 @@ long long BassCircularBuffer::getBuffer(float (*dst)[2], long long frames, bool 
         }
     }
 
-    std::unique_lock<QMutex> lock(m_windowMutex, std::try_to_lock);
-    if (!lock.owns_lock()) {
+    if (!tryWindow(m_windowMutex)) {
         m_missed.fetch_add(1, std::memory_order_relaxed);
         return 0; // the decoder thread holds the window: nothing this time
     }
+    std::unique_lock<QMutex> lock(m_windowMutex, std::adopt_lock);
     if (m_windowBase.load() != base || m_readPos.load() != rp || m_blocks[a] != blockA || m_blocks[b] != blockB
         || !ready()) {
         m_missed.fetch_add(1, std::memory_order_relaxed);
@@ -216,7 +240,7 @@ long long BassCircularBuffer::peek(float (*dst)[2], long long from, long long fr
         }
         m_fastMutex.unlock();
     }
-    if (m_windowBase.load() < 0 || !m_windowMutex.tryLock())
+    if (m_windowBase.load() < 0 || !tryWindow(m_windowMutex))
         return 0;
     const long long base = m_windowBase.load();
     long long copied = 0;
