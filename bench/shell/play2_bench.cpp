@@ -278,21 +278,10 @@ int main(int argc, char** argv)
     if (!QTest::qWaitFor([] { return dj::audio::BassControl::getInstance()->outputsOpen(); }, 10000))
         return fail("the outputs did not open");
 
-    QList<QPair<int, int>> reports;
-    QObject::connect(window, &dj::view::GUIView::send_audio_property_changed, window,
-                     [&](dj::AUDIOEnum p, int c, QVariant) { reports.append({int(p), c}); });
-    for (int d = 1; d <= 2; ++d) {
-        if (!rig::dropOnDeck(window, d, tracks[d - 1]))
-            return fail("a deck refused its track");
-        if (!QTest::qWaitFor([&] { return reports.contains({int(dj::AUDIO_loaded_file), d}); }, 20000))
-            return fail("a track did not load");
-    }
     // The waveform scans and the analysis are done before anything is measured.
-    for (int d = 1; d <= 2; ++d)
-        if (!QTest::qWaitFor([&] { return reports.contains({int(dj::AUDIO_peak_scan_finished), d}); }, 120000))
-            return fail("a waveform scan did not finish");
-    if (!QTest::qWaitFor([] { return !dj::dbase::VPlaylistDatabase::getInstance()->analysisJobRunning(); }, 300000))
-        std::fprintf(stderr, "play2_bench: the analysis of the tracks does not end\n");
+    const QString failed = rig::loadTwoDecks(window, tracks, 20000, "play2_bench");
+    if (!failed.isEmpty())
+        return fail(qPrintable(failed));
     QTest::qWait(2000);
 
     snd::DeviceStatus status;

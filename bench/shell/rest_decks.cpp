@@ -89,20 +89,9 @@ int main(int argc, char** argv)
     if (!controller->show() || !controller->skinWindow())
         return fail("the program's window did not show");
     dj::view::skin_view* window = controller->skinWindow();
-    QList<QPair<int, int>> reports;
-    QObject::connect(window, &dj::view::GUIView::send_audio_property_changed, window,
-                     [&](dj::AUDIOEnum p, int c, QVariant) { reports.append({int(p), c}); });
-    for (int d = 1; d <= 2; ++d) {
-        if (!rig::dropOnDeck(window, d, tracks[d - 1]))
-            return fail("a deck refused its track");
-        if (!QTest::qWaitFor([&] { return reports.contains({int(dj::AUDIO_loaded_file), d}); }, 300000))
-            return fail("a track did not load");
-    }
-    for (int d = 1; d <= 2; ++d)
-        if (!QTest::qWaitFor([&] { return reports.contains({int(dj::AUDIO_peak_scan_finished), d}); }, 120000))
-            return fail("a waveform scan did not finish");
-    if (!QTest::qWaitFor([] { return !dj::dbase::VPlaylistDatabase::getInstance()->analysisJobRunning(); }, 300000))
-        std::fprintf(stderr, "rest_decks: the analysis of the tracks does not end\n");
+    const QString failed = rig::loadTwoDecks(window, tracks, 300000, "rest_decks");
+    if (!failed.isEmpty())
+        return fail(qPrintable(failed));
     std::printf("decks loaded\n");
     std::fflush(stdout);
     const int code = app.exec();

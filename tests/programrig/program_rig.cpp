@@ -5,6 +5,7 @@
 #include "audio/BassControl.h"
 #include "audio/deck/BassCircularBuffer.h"
 #include "audio/deck/BassStream.h"
+#include "dbase/VPlaylistDatabase.h"
 #include "resources/resources.h"
 #include "shell/LibraryPort.h"
 #include "shell/MainController.h"
@@ -26,6 +27,8 @@
 #include <QThread>
 #include <QUrl>
 #include <QtTest/QTest>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <atomic>
@@ -139,6 +142,29 @@ dj::audio::BassStream* Program::deck(int n) const
 bool Program::reported(dj::AUDIOEnum property, int channel) const
 {
     return reports.contains({property, channel});
+}
+
+QString loadTwoDecks(dj::view::skin_view* window, const QString (&tracks)[2], int loadMs, const char* who)
+{
+    QList<QPair<int, int>> reports;
+    const QMetaObject::Connection listening =
+        QObject::connect(window, &dj::view::GUIView::send_audio_property_changed, window,
+                         [&](dj::AUDIOEnum p, int c, QVariant) { reports.append({int(p), c}); });
+    QString failed;
+    for (int d = 1; d <= 2 && failed.isEmpty(); ++d) {
+        if (!dropOnDeck(window, d, tracks[d - 1]))
+            failed = QStringLiteral("a deck refused its track");
+        else if (!QTest::qWaitFor([&] { return reports.contains({int(dj::AUDIO_loaded_file), d}); }, loadMs))
+            failed = QStringLiteral("a track did not load");
+    }
+    for (int d = 1; d <= 2 && failed.isEmpty(); ++d)
+        if (!QTest::qWaitFor([&] { return reports.contains({int(dj::AUDIO_peak_scan_finished), d}); }, 120000))
+            failed = QStringLiteral("a waveform scan did not finish");
+    QObject::disconnect(listening);
+    if (failed.isEmpty()
+        && !QTest::qWaitFor([] { return !dj::dbase::VPlaylistDatabase::getInstance()->analysisJobRunning(); }, 300000))
+        std::fprintf(stderr, "%s: the analysis of the tracks does not end\n", who);
+    return failed;
 }
 
 bool dropOnDeck(QWidget* window, int n, const QString& path)

@@ -41,6 +41,12 @@ using kt::waitFor;
 // manager ends there. Returns whether the window took the drop.
 bool dropOnDeck(QWidget* window, int n, const QString& path);
 
+// Drops tracks[0] and tracks[1] on decks 1 and 2 of the skin window and waits for each to
+// load (loadMs each), then for both waveform scans and for the library's analysis of them.
+// Empty when all came, else what did not; an analysis that does not end is only told on the
+// standard error, under `who`.
+QString loadTwoDecks(dj::view::skin_view* window, const QString (&tracks)[2], int loadMs, const char* who);
+
 // Runs f in the engine's thread and waits for it.
 void onEngine(const std::function<void()>& f);
 
