@@ -29,7 +29,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -129,40 +128,24 @@ QProcessEnvironment restEnvironment(const QString& home)
     return env;
 }
 
-// Instructions counted by callgrind in the render function and the audio it rendered, from
-// a dump: the render calls are counted from the calls its callers made into it.
-double instructionsPerAudioSecond(const QString& dumpFile, int periodFrames, int rate)
+// Instructions counted by callgrind in the render function, from a dump, per second of
+// the span between the counts' reset and the dump: the paced null device renders as much
+// audio as the clock runs (in periods, or at rest in long blocks), so that span is the
+// audio it rendered.
+double instructionsPerAudioSecond(const QString& dumpFile, double audioSeconds)
 {
     QFile f(dumpFile);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly) || audioSeconds <= 0)
         return -1;
-    long long total = -1, calls = 0;
-    QString renderId;
-    bool nextIsRenderCall = false;
-    static const QRegularExpression named(QStringLiteral("^c?fn=\\((\\d+)\\)(?: (.*))?$"));
+    long long total = -1;
     while (!f.atEnd()) {
         const QString line = QString::fromUtf8(f.readLine()).trimmed();
-        if (line.startsWith(QLatin1String("totals:")) || line.startsWith(QLatin1String("summary:"))) {
+        if (line.startsWith(QLatin1String("totals:")) || line.startsWith(QLatin1String("summary:")))
             total = line.section(QLatin1Char(' '), 1, 1).toLongLong();
-            continue;
-        }
-        if (line.startsWith(QLatin1String("fn=")) || line.startsWith(QLatin1String("cfn="))) {
-            // A name is written once, with the number that stands for it from then on.
-            const auto m = named.match(line);
-            if (m.hasMatch() && !m.captured(2).isEmpty() && m.captured(2).contains(QLatin1String("OutputDevice::render(")))
-                renderId = m.captured(1);
-            nextIsRenderCall = line.startsWith(QLatin1String("cfn=")) && m.hasMatch() && !renderId.isEmpty()
-                && m.captured(1) == renderId;
-            continue;
-        }
-        if (nextIsRenderCall && line.startsWith(QLatin1String("calls="))) {
-            calls += line.mid(6).section(QLatin1Char(' '), 0, 0).toLongLong();
-            nextIsRenderCall = false;
-        }
     }
-    if (total < 0 || calls <= 0)
+    if (total < 0)
         return -1;
-    return double(total) / (double(calls) * periodFrames / rate);
+    return double(total) / audioSeconds;
 }
 
 // One start of a program at rest, measured over `seconds` after it settled.
@@ -236,7 +219,7 @@ Reading measure(const Program& p, int seconds, int settle, bool callgrind)
         QStringList files = QDir(dumps.path()).entryList({QStringLiteral("callgrind.out*")}, QDir::Files, QDir::Name);
         files.removeAll(QStringLiteral("callgrind.out"));
         if (!files.isEmpty())
-            r.instrPerAudioSecond = instructionsPerAudioSecond(dumps.filePath(files.last()), 256, 44100);
+            r.instrPerAudioSecond = instructionsPerAudioSecond(dumps.filePath(files.last()), wall);
         if (r.instrPerAudioSecond < 0)
             std::fprintf(stderr, "idle_bench: no reading in the tool's dump (%s)\n", qPrintable(files.join(QLatin1Char(' '))));
     }

@@ -4,6 +4,7 @@
 #include "engine_support.h"
 
 #include "audio/sampler/TempoProvider.h"
+#include "sound/core/sound.h"
 
 #include <atomic>
 #include <mutex>
@@ -43,6 +44,23 @@ struct HeardTicks {
     std::vector<std::pair<long long, double>> ticks;
 };
 } // namespace
+
+// A clock that is heard follows the track's beats as the render side tells them, once a
+// period: it keeps a null output at rest in its periods while it is heard.
+TEST(BeatClockRest, AHeardClockKeepsTheOutputInItsPeriods)
+{
+    const int before = snd::shortPeriodHolds();
+    {
+        dj::audio::TempoProvider clock;
+        clock.setListening(true);
+        clock.setListening(true);
+        EXPECT_EQ(snd::shortPeriodHolds(), before + 1);
+        clock.setListening(false);
+        EXPECT_EQ(snd::shortPeriodHolds(), before);
+        clock.setListening(true); // let go with the clock
+    }
+    EXPECT_EQ(snd::shortPeriodHolds(), before);
+}
 
 TEST(BeatClockRest, AWokenClockSendsTheTicksOfAClockHeardAllAlong)
 {

@@ -255,8 +255,11 @@ TEST_F(MonitorTick, NoticeTimersRestWhileNoNoticeCanComeAndEveryNoticeArrives)
     tick(2);
     EXPECT_FALSE(running(1));
     EXPECT_FALSE(running(2));
-    // Any action starts them before it runs, on both decks.
+    // Any action starts them before it runs, on both decks, and wakes an output at rest
+    // for what it changed.
+    const uint64_t wakes = snd::renderWakeCount();
     rig->action(dj::UI_pitch_reset, 2);
+    EXPECT_GT(snd::renderWakeCount(), wakes);
     EXPECT_TRUE(running(1));
     EXPECT_TRUE(running(2));
     tick(holdTicks);

@@ -6,6 +6,7 @@
 #include "audio/BassControl.h"
 
 #include "audio/deck/BassStream.h"
+#include "sound/core/sound.h"
 
 #include <QDebug>
 
@@ -120,6 +121,9 @@ void BassControl::dispatchAction(UIActionEnum action, int channel, control_value
         if (d)
             d->keepNoticing();
     runAction(action, deck, channel, value);
+    // What the action changed that the decks' stream procedures read is rendered at once,
+    // also on a null output at rest.
+    snd::wakeResting();
 }
 
 const BassControl::ActionTable& BassControl::actionTable()

@@ -1,6 +1,7 @@
 #include "audio/sampler/TempoProvider.h"
 
 #include "app/sysutils.h"
+#include "sound/core/sound.h"
 
 #include <QMutexLocker>
 
@@ -67,6 +68,8 @@ TempoProvider::~TempoProvider()
     m_stop.store(true);
     wakeLoop();
     m_thread.join();
+    if (m_listening.load())
+        snd::holdShortPeriods(false);
 }
 
 void TempoProvider::wakeLoop()
@@ -195,8 +198,12 @@ void TempoProvider::setManualBeats(bool manual)
 
 void TempoProvider::setListening(bool listening)
 {
-    if (m_listening.exchange(listening) != listening)
+    if (m_listening.exchange(listening) != listening) {
+        // The clock follows the track's beats as the render side tells them: told once a
+        // period, not once a long block of an output at rest.
+        snd::holdShortPeriods(listening);
         wakeLoop();
+    }
 }
 
 void TempoProvider::startBeats(bool start)

@@ -3,6 +3,7 @@
 
 #include "sound/core/engine.h"
 #include "sound/core/timed_wait.h"
+#include "sound/fx/silence.h"
 
 #include <alsa/asoundlib.h>
 #include <libudev.h>
@@ -22,7 +23,11 @@
 #include <regex>
 #include <thread>
 
+#include <climits>
+
 #include <fcntl.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
 #include <pthread.h>
 #include <sched.h>
 #include <semaphore.h>
@@ -207,6 +212,7 @@ struct OutputDevice {
     // block's graph could give nothing until a control call (see restsNow).
     int64_t silentFrames = 0;
     bool graphIdle = false;
+    bool recording = false; // an encoder taps a playing mixer
 
     // Render-ahead buffer of a hardware device: a feeder thread renders into it, the
     // device callback only copies out (empty: the callback renders). Each callback that
@@ -278,8 +284,24 @@ std::vector<std::string> g_lastCards;
 // plays on it can give sound without a control call. Every such call bumps the
 // generation and wakes it; its next block comes at once.
 constexpr double kNullRestSeconds = 10.0;
+constexpr double kNullRestBlockSeconds = 0.2;
 std::atomic<uint32_t> g_renderGen{0};
 std::atomic<int> g_sleepers{0};     // paced devices asleep (or about to be) at rest
+std::atomic<int> g_periodHolds{0};  // callers that keep the paced null device in its periods
+
+// Waits while `word` holds `value`, until a wake or the absolute CLOCK_MONOTONIC time
+// `until` (none: no end). False when the time came.
+bool futexWait(std::atomic<uint32_t>& word, uint32_t value, const timespec* until)
+{
+    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+    const long r = syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_BITSET_PRIVATE, value, until,
+                           nullptr, FUTEX_BITSET_MATCH_ANY);
+    return !(r != 0 && errno == ETIMEDOUT);
+}
+void futexWakeAll(std::atomic<uint32_t>& word)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
 // Set while this thread renders a block: a control call made from the render side
 // (a DSP, a stream procedure, a sync) needs no wake, and must make no system call.
 thread_local bool t_rendering = false;
@@ -307,6 +329,9 @@ void OutputDevice::renderChunk(float* out, int frames)
     const float target = streamVolume();
     const float g0 = firstBlock ? target : curGlobal;
     firstBlock = false;
+    // While every mixer so far gave silence, the output is still all +0.0, and a silent
+    // mixer at finite gains adds nothing to it.
+    bool outZero = fx::silenceShortcuts();
     if (list) {
         for (OutSlot* s : list->items) {
             MixerNode* m = s->mixer;
@@ -320,6 +345,10 @@ void OutputDevice::renderChunk(float* out, int frames)
             s->first = false;
             s->curVol = v1;
             const int mc = std::min(m->channels, ch);
+            if (outZero && std::isfinite(v0) && std::isfinite(v1) && std::isfinite(g0) && std::isfinite(target)
+                && fx::isSilent(s->buf.data(), size_t(got) * size_t(m->channels)))
+                continue;
+            outZero = false;
             if (v0 == v1 && g0 == target) {
                 const float g = v1 * target;
                 if (mc == ch && m->channels == ch) {
@@ -345,26 +374,32 @@ void OutputDevice::renderChunk(float* out, int frames)
     // Rest bookkeeping (only the null device rests; a hardware callback keeps its period):
     // an exactly silent block from a graph that can give nothing now.
     if (isNull) {
-        bool idle = true;
+        bool idle = true, tapped = false;
         if (list)
             for (OutSlot* s : list->items) {
                 MixerNode* m = s->mixer;
                 if (m->playState.load(std::memory_order_acquire) != int(Active::Playing))
                     continue;
                 const TapList* taps = m->taps.load(std::memory_order_acquire);
-                if (!m->idle() || (taps && !taps->items.empty())) { // a stopped recording leaves an empty list
-                    idle = false;
+                if (taps && !taps->items.empty()) { // a stopped recording leaves an empty list
+                    tapped = true;
                     break;
                 }
+                if (idle && !m->idle())
+                    idle = false;
             }
-        graphIdle = idle;
-        bool silent = true;
-        const size_t values = size_t(frames) * ch;
-        for (size_t i = 0; i < values; ++i)
-            if (out[i] != 0.f) {
-                silent = false;
-                break;
-            }
+        graphIdle = idle && !tapped;
+        recording = tapped;
+        bool silent = outZero;
+        if (!silent) {
+            silent = true;
+            const size_t values = size_t(frames) * ch;
+            for (size_t i = 0; i < values; ++i)
+                if (out[i] != 0.f) {
+                    silent = false;
+                    break;
+                }
+        }
         silentFrames = silent ? silentFrames + frames : 0;
     }
     keep(out, frames);
@@ -534,14 +569,17 @@ void pacedLoop(OutputDevice* d)
     sched_param sp{};
     sp.sched_priority = std::max(1, sched_get_priority_max(SCHED_FIFO) - 10);
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp); // best effort, as for a device
-    std::vector<float> buf(size_t(d->period) * d->channels);
-    timespec next;
-    clock_gettime(CLOCK_MONOTONIC, &next);
-    const int64_t periodNs = int64_t(d->period) * 1000000000LL / d->rate;
-    int64_t carry = int64_t(d->period) * 1000000000LL % d->rate;
-    int64_t acc = 0;
+    // At rest the device wakes for long blocks: the whole graph is still pulled for every
+    // period, as many in a row as make about kNullRestBlockSeconds, and a control call
+    // wakes the device out of such a block at once.
+    const int restBlock = std::max(d->period, int(kNullRestBlockSeconds * d->rate) / d->period * d->period);
+    std::vector<float> buf(size_t(restBlock) * d->channels);
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    int64_t clockFrames = 0; // rendered since `start`
     const double restSeconds = g_options.nullRestSeconds > 0 ? g_options.nullRestSeconds : kNullRestSeconds;
     const int64_t restFrames = int64_t(restSeconds * d->rate);
+    bool longBlocks = false;
     while (d->run.load(std::memory_order_relaxed)) {
         const bool present = d->present.load(std::memory_order_relaxed);
         if (present != !d->stalled.load(std::memory_order_relaxed)) {
@@ -550,29 +588,34 @@ void pacedLoop(OutputDevice* d)
         }
         // Read before the block: a change published during it keeps the device awake.
         const uint32_t gen = g_renderGen.load(std::memory_order_seq_cst);
-        d->render(buf.data(), d->period);
-        if (present && d->lockCount.load() == 0 && d->graphIdle && d->silentFrames >= restFrames
-            && d->cap.empty()) {
+        // A long block is the periods' blocks one after the other: the graph sees the
+        // blocks it sees awake, and their buffers stay in the cache.
+        const int frames = longBlocks ? restBlock : d->period;
+        for (int done = 0; done < frames; done += d->period)
+            d->render(buf.data() + size_t(done) * d->channels, d->period);
+        const bool quiet = present && d->lockCount.load() == 0 && d->silentFrames >= restFrames && d->cap.empty()
+                           && !d->recording && g_periodHolds.load(std::memory_order_relaxed) == 0;
+        if (quiet && d->graphIdle) {
             // At rest: asleep until a control call or the close; the clock starts afresh.
             // Counted as a sleeper before the generation is read again: a waker bumps
             // the generation before it reads the count, so one of the two sees the other.
             g_sleepers.fetch_add(1, std::memory_order_seq_cst);
             d->resting.store(true, std::memory_order_relaxed);
             while (g_renderGen.load(std::memory_order_seq_cst) == gen && d->run.load())
-                g_renderGen.wait(gen, std::memory_order_seq_cst);
+                futexWait(g_renderGen, gen, nullptr);
             d->resting.store(false, std::memory_order_relaxed);
             g_sleepers.fetch_sub(1, std::memory_order_seq_cst);
-            clock_gettime(CLOCK_MONOTONIC, &next);
-            acc = 0;
+            clock_gettime(CLOCK_MONOTONIC, &start);
+            clockFrames = 0;
+            longBlocks = false;
             continue;
         }
-        next.tv_nsec += periodNs;
-        acc += carry;
-        if (acc >= d->rate) {
-            next.tv_nsec += 1;
-            acc -= d->rate;
-        }
-        while (next.tv_nsec >= 1000000000L) {
+        clockFrames += frames;
+        timespec next = start;
+        const int64_t ns = clockFrames * 1000000000LL / d->rate;
+        next.tv_sec += time_t(ns / 1000000000LL);
+        next.tv_nsec += long(ns % 1000000000LL);
+        if (next.tv_nsec >= 1000000000L) {
             next.tv_nsec -= 1000000000L;
             ++next.tv_sec;
         }
@@ -581,9 +624,35 @@ void pacedLoop(OutputDevice* d)
         const double behind = double(now.tv_sec - next.tv_sec) + double(now.tv_nsec - next.tv_nsec) * 1e-9;
         if (behind > 0)
             d->underruns.fetch_add(1, std::memory_order_relaxed);
-        if (behind > 0.2)
-            next = now; // fell far behind (debugger, suspended machine): start afresh
-        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        if (behind > 0.2) {
+            start = now; // fell far behind (debugger, suspended machine): start afresh
+            clockFrames = 0;
+            continue;
+        }
+        longBlocks = quiet;
+        if (!longBlocks) {
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+            continue;
+        }
+        // A long block: until it is due, or a control call; then the clock starts afresh
+        // and the device keeps its short periods until it has been quiet that long again.
+        g_sleepers.fetch_add(1, std::memory_order_seq_cst);
+        bool woken = false;
+        while (d->run.load()) {
+            if (g_renderGen.load(std::memory_order_seq_cst) != gen) {
+                woken = true;
+                break;
+            }
+            if (!futexWait(g_renderGen, gen, &next))
+                break; // due
+        }
+        g_sleepers.fetch_sub(1, std::memory_order_seq_cst);
+        if (woken) {
+            clock_gettime(CLOCK_MONOTONIC, &start);
+            clockFrames = 0;
+            d->silentFrames = 0;
+            longBlocks = false;
+        }
     }
 }
 
@@ -940,7 +1009,7 @@ void wakeRenderers()
     g_renderGen.fetch_add(1, std::memory_order_seq_cst);
     if (g_sleepers.load(std::memory_order_seq_cst) == 0)
         return; // nobody sleeps: no system call
-    g_renderGen.notify_all();
+    futexWakeAll(g_renderGen);
 }
 
 
@@ -973,6 +1042,22 @@ bool deviceIsStalled(const void* device)
 using namespace detail;
 
 uint64_t renderWakeCount() { return g_renderGen.load(std::memory_order_relaxed); }
+
+void wakeResting() { wakeRenderers(); }
+
+int shortPeriodHolds() { return g_periodHolds.load(); }
+
+void holdShortPeriods(bool hold)
+{
+    if (hold) {
+        g_periodHolds.fetch_add(1, std::memory_order_seq_cst);
+        wakeRenderers();
+        return;
+    }
+    int n = g_periodHolds.load();
+    while (n > 0 && !g_periodHolds.compare_exchange_weak(n, n - 1)) {
+    }
+}
 
 bool nullOutputResting()
 {

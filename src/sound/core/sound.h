@@ -47,8 +47,10 @@ struct InitOptions {
     bool nullPaced = true;
     // Period of the paced null device and of the null input, in frames.
     int nullPeriodFrames = 256;
-    // The paced null device sleeps once it has given exact silence this long from a
-    // graph that cannot sound without a control call (0 = 10 s, past the longest tail).
+    // The paced null device rests once it has given exact silence this long (0 = 10 s,
+    // past the longest tail): it sleeps when its graph cannot sound without a control
+    // call, else it renders every frame in long blocks (about 0.2 s each) until a control
+    // call, wakeResting() or sound.
     double nullRestSeconds = 0;
     // The name this program goes by on a sound server (the JACK client name); empty = the
     // process's own name.
@@ -172,6 +174,13 @@ std::vector<float> takeNullCapture(); // interleaved, device channel count
 bool nullOutputResting();
 // Wakes asked for by control calls so far; a call made while rendering asks none.
 uint64_t renderWakeCount();
+// Wakes the paced null output out of its rest (asleep, or long blocks) as a control call
+// does: for a change its render side reads without one (a stream procedure's own state).
+void wakeResting();
+// While held (each hold let go once), the paced null output keeps its short periods at
+// rest: for a caller that times what the render side reports (a running step clock).
+void holdShortPeriods(bool hold);
+int shortPeriodHolds(); // the holds not let go
 // Simulated unplug (false) and replug (true): the device disappears from the list and
 // stops rendering (stall syncs fire), then comes back.
 void setNullPresent(bool present);

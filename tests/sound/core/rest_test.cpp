@@ -43,17 +43,23 @@ void countDsp(Handle, Handle, float* buf, int frames, int channels, void* user)
     b->count.fetch_add(1);
 }
 
+// The paced null device alone, two channels, 256-frame periods, at rest after 0.1 s.
+InitOptions pacedNullOptions()
+{
+    InitOptions o;
+    o.nullOnly = true;
+    o.nullPaced = true;
+    o.nullChannels = 2;
+    o.nullPeriodFrames = 256;
+    o.nullRestSeconds = 0.1;
+    return o;
+}
+
 class PacedRest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        InitOptions o;
-        o.nullOnly = true;
-        o.nullPaced = true;
-        o.nullChannels = 2;
-        o.nullPeriodFrames = 256;
-        o.nullRestSeconds = 0.1;
-        ASSERT_TRUE(init(o));
+        ASSERT_TRUE(init(pacedNullOptions()));
         dev = nullOutputIndex();
         ASSERT_EQ(openOutputDevice(dev, 44100), OpenResult::Opened);
         push = createPushStream(44100, 2);
@@ -194,4 +200,113 @@ TEST_F(RenderSideWake, ControlCallsWhileRenderingAskNoWake)
     EXPECT_EQ(renderWakeCount(), before);
     setVolume(push, 0.25f); // the same call from a control thread wakes
     EXPECT_GT(renderWakeCount(), before);
+}
+
+// A graph that may sound at any time (a stream procedure) is pulled for every frame at
+// rest, in long blocks (its periods in a row, then a long wait); a control call,
+// wakeResting() or a hold ends a long block at once, and a procedure that starts to sound on its own
+// is heard within one and brings the short periods back.
+namespace {
+struct Procedure {
+    std::atomic<int64_t> frames{0};   // asked for, in all
+    std::atomic<int64_t> lastCallNs{0};
+    std::atomic<int> longWaits{0};    // waits of 100 ms or more between two calls
+    std::atomic<bool> sound{false};   // gives a tone instead of silence
+    std::atomic<int> loudCalls{0};    // calls since it started to sound
+    std::atomic<int> loudLongWaits{0};
+};
+int procedure(float* buf, int frames, void* user)
+{
+    auto* p = static_cast<Procedure*>(user);
+    p->frames.fetch_add(frames);
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch()).count();
+    const int64_t last = p->lastCallNs.exchange(now);
+    const bool loud = p->sound.load();
+    if (last > 0 && now - last >= 100000000)
+        (loud ? p->loudLongWaits : p->longWaits).fetch_add(1);
+    for (int i = 0; i < frames * 2; ++i)
+        buf[i] = loud ? 0.25f * float((i / 2) % 2 ? 1 : -1) : 0.f;
+    if (loud)
+        p->loudCalls.fetch_add(1);
+    return frames;
+}
+
+class PacedLongBlocks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(init(pacedNullOptions()));
+        ASSERT_EQ(openOutputDevice(nullOutputIndex(), 44100), OpenResult::Opened);
+        stream = createStream(44100, 2, procedure, &proc);
+        out = createOutputMixer(nullOutputIndex(), 2);
+        ASSERT_TRUE(mixerAddSource(out, stream));
+        ASSERT_NE(addDsp(out, countDsp, &blocks, -1000), 0u);
+        ASSERT_TRUE(play(out));
+    }
+    void TearDown() override { shutdown(); }
+
+    // Until the device waits for long blocks.
+    bool reachesLongBlocks()
+    {
+        const int before = proc.longWaits.load();
+        return waitUntil([&] { return proc.longWaits.load() > before; }, 5000);
+    }
+    // Whether a block comes within `ms` of now.
+    bool blockWithin(int ms)
+    {
+        const int64_t before = blocks.count.load();
+        return waitUntil([&] { return blocks.count.load() > before; }, ms);
+    }
+
+    Handle stream = 0, out = 0;
+    Procedure proc;
+    Blocks blocks;
+};
+} // namespace
+
+TEST_F(PacedLongBlocks, EveryFrameIsPulledAndAWakeOrSoundEndsALongBlock)
+{
+    ASSERT_TRUE(reachesLongBlocks()) << "the device kept its short periods at rest";
+    EXPECT_FALSE(nullOutputResting()) << "a graph that may sound went to sleep";
+    // Every frame of the clock is pulled: 2 s of the clock are 2 s of frames (give or take
+    // a long block).
+    const int64_t f0 = proc.frames.load();
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(2s);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double pulled = double(proc.frames.load() - f0) / 44100;
+    EXPECT_NEAR(pulled, seconds, 0.45) << "frames were skipped or made up at rest";
+
+    const std::function<void()> wakes[] = {[this] { EXPECT_TRUE(setVolume(stream, 0.5f)); }, [] { wakeResting(); }};
+    for (const auto& wake : wakes) {
+        ASSERT_TRUE(reachesLongBlocks());
+        // Just after a long block (its periods all rendered): the next would come about
+        // 0.2 s later.
+        std::this_thread::sleep_for(20ms);
+        wake();
+        EXPECT_TRUE(blockWithin(60)) << "the wake waited for the long block to end";
+    }
+
+    // A hold keeps the short periods (and wakes out of a long block) until let go.
+    ASSERT_TRUE(reachesLongBlocks());
+    std::this_thread::sleep_for(20ms);
+    holdShortPeriods(true);
+    EXPECT_TRUE(blockWithin(60));
+    const int waits = proc.longWaits.load();
+    std::this_thread::sleep_for(600ms);
+    EXPECT_EQ(proc.longWaits.load(), waits) << "long blocks under a hold";
+    holdShortPeriods(false);
+
+    // A procedure that starts to sound by itself: heard within a long block, and from
+    // then on pulled in periods.
+    ASSERT_TRUE(reachesLongBlocks());
+    const auto s0 = std::chrono::steady_clock::now();
+    proc.sound.store(true);
+    ASSERT_TRUE(waitUntil([&] { return blocks.sound.load(); }, 2000));
+    EXPECT_LT(std::chrono::steady_clock::now() - s0, 450ms);
+    ASSERT_TRUE(waitUntil([this] { return proc.loudCalls.load() > 100; }, 3000));
+    const int waited = proc.loudLongWaits.load();
+    ASSERT_TRUE(waitUntil([this] { return proc.loudCalls.load() > 250; }, 3000));
+    EXPECT_EQ(proc.loudLongWaits.load(), waited) << "the short periods did not come back";
 }
