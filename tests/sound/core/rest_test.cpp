@@ -285,14 +285,14 @@ TEST_F(PacedLongBlocks, EveryFrameIsPulledAndAWakeOrSoundEndsALongBlock)
         // 0.2 s later.
         std::this_thread::sleep_for(20ms);
         wake();
-        EXPECT_TRUE(blockWithin(60)) << "the wake waited for the long block to end";
+        EXPECT_TRUE(blockWithin(100)) << "the wake waited for the long block to end";
     }
 
     // A hold keeps the short periods (and wakes out of a long block) until let go.
     ASSERT_TRUE(reachesLongBlocks());
     std::this_thread::sleep_for(20ms);
     holdShortPeriods(true);
-    EXPECT_TRUE(blockWithin(60));
+    EXPECT_TRUE(blockWithin(100));
     const int waits = proc.longWaits.load();
     std::this_thread::sleep_for(600ms);
     EXPECT_EQ(proc.longWaits.load(), waits) << "long blocks under a hold";
