@@ -132,6 +132,14 @@ LibraryConnections::~LibraryConnections()
     closeAllInThisThread();
 }
 
+bool LibraryConnections::beginWrite(QSqlDatabase& db)
+{
+    if (!db.isOpen())
+        return false;
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
 void LibraryConnections::add(const QString& root, unsigned flag)
 {
     QWriteLocker lock(&m_lock);

@@ -111,6 +111,10 @@ public:
 
     // The file path of a root's database.
     static QString fileOf(const QString& root) { return root + kFileName; }
+    // Starts a write transaction that takes the write lock at once, waiting for it as long
+    // as the connection's busy timeout: a deferred one that reads first cannot wait for
+    // it, and fails with "database is locked" when another connection wrote meanwhile.
+    static bool beginWrite(QSqlDatabase& db);
     // The leading part of the database connection names used for the root in the calling
     // thread; each connection adds its registration and a number no other connection of
     // the process has.

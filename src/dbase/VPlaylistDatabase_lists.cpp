@@ -254,7 +254,7 @@ QString VPlaylistDatabase::playlistIdOf(QSqlDatabase* db, const QString& url)
 
 void VPlaylistDatabase::replacePlaylistRows(QSqlDatabase* db, const QString& id, const QStringList& paths)
 {
-    const bool tx = db->transaction();
+    const bool tx = LibraryConnections::beginWrite(*db);
     QSqlQueryDebugOnError q(*db);
     q.prepare(QStringLiteral("DELETE FROM playlists WHERE playlistId=:playlistId"));
     q.bindValue(QStringLiteral(":playlistId"), id);
@@ -456,7 +456,7 @@ void VPlaylistDatabase::DeletePlaylist(const QString& path)
         return;
     if (QSqlDatabase* db = connectDB(m_mainRoot, true)) {
         const QList<PlaylistRow> rows = playlistRowsOf(db, path);
-        const bool tx = !rows.isEmpty() && db->transaction();
+        const bool tx = !rows.isEmpty() && LibraryConnections::beginWrite(*db);
         for (const PlaylistRow& row : rows) {
             QSqlQueryDebugOnError q(*db);
             q.prepare(QStringLiteral("DELETE FROM playlists WHERE playlistId=:playlistId"));

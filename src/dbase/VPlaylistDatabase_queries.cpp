@@ -650,7 +650,7 @@ void VPlaylistDatabase::RemoveJob(QStringList* list)
             stored = t->absolutepath_2_db();
         }
         if (QSqlDatabase* db = connectDB(root, true)) {
-            const bool tx = db->transaction();
+            const bool tx = LibraryConnections::beginWrite(*db);
             QSqlQueryDebugOnError q(*db);
             for (const char* table : {"tracks", "trackCues", "trackBeats"}) {
                 const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2=:absolutepath")

@@ -253,7 +253,7 @@ void VPlaylistDatabase::createTracksTable(QSqlDatabase* db)
         if (cols.contains(QLatin1String(column), Qt::CaseInsensitive))
             copied.append(QLatin1String(column));
     const QString list = copied.join(QLatin1Char(','));
-    if (!db->transaction()) {
+    if (!LibraryConnections::beginWrite(*db)) {
         TRACE("Failed to start the rebuild of table tracks.");
         return;
     }
@@ -357,7 +357,7 @@ void VPlaylistDatabase::CheckAndFixTrackIdinDB(QSqlDatabase* db)
             && probe.next() && probe.value(0).toInt() == 0)
             return;
     }
-    const bool tx = db->transaction();
+    const bool tx = LibraryConnections::beginWrite(*db);
     for (const QString& s : statements)
         run(db, s);
     if (tx && !db->commit())
@@ -369,7 +369,7 @@ void VPlaylistDatabase::CleanDatabase()
     QSqlDatabase* db = connectDB(m_mainRoot, true);
     if (!db)
         return;
-    const bool tx = db->transaction();
+    const bool tx = LibraryConnections::beginWrite(*db);
     for (const char* table : {"tracks", "playlistdesc", "playlists", "samples", "recordings", "tblFolderScan",
                               "trackBeats", "trackCues"})
         run(db, QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));

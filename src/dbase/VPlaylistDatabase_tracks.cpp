@@ -183,7 +183,7 @@ void VPlaylistDatabase::saveTrackNow(const TrackPtr& track)
     }
 
     // One transaction per record: its row, beat grid and cues land together or not at all.
-    if (!db->transaction()) {
+    if (!LibraryConnections::beginWrite(*db)) {
         TRACE("Unable to start a transaction for %s", qPrintable(s.stored));
         QSqlQueryDebugOnError::noteFailure(file, db->lastError());
         saveFailed(root, s.columns[AbsolutePath], damageBefore, db->lastError().text());

@@ -1,6 +1,7 @@
 #include "dbase/stored_paths.h"
 
 #include "app/helpers.h"
+#include "dbase/LibraryConnections.h"
 #include "dbase/QSqlQueryDebugOnError.h"
 #include "dbase/playlist_text.h"
 
@@ -128,7 +129,7 @@ QHash<QString, QString> mendVolumeSeparators(QSqlDatabase& db, const QString& ro
             q.addBindValue(v);
         return q.exec();
     };
-    const bool tx = db.transaction();
+    const bool tx = LibraryConnections::beginWrite(db);
     QSqlQuery step(db);
     for (const Row& r : rows) {
         mended.insert(r.from, r.to);

@@ -132,6 +132,36 @@ TEST(LibrarySave, CueChangesFollowTheCueMap)
     EXPECT_TRUE(stored().isEmpty());
 }
 
+// Another connection writes while a save has read its grid and not yet written: the save
+// still stores its cue (a save that read before it wrote failed with "database is locked").
+TEST(LibrarySave, AWriteFromAnotherConnectionDuringASaveLosesNoCue)
+{
+    lt::Library lib;
+    lib.start();
+    const QString path = lt::makeFile(lib.music() + "/cued.mp3");
+    TrackPtr t = lt::fullTrack(path); // cues 1 and 3
+    lib.db()->m_allTracksInsert(path, t);
+    lib.db()->SaveTrackToDB(t);
+    lt::RawDb other(lib.root() + "KELVRA.db");
+    ASSERT_TRUE(other.exec("PRAGMA busy_timeout = 200"));
+    dj::AudioCue added;
+    added.number = 5;
+    added.seconds = 90.5;
+    added.name = "Outro";
+    t->cues.insert(5, added);
+    bool otherWrote = false;
+    VPlaylistDatabase::setSaveStepHook([&](int step) {
+        if (step == 2) // the grid read (and unchanged), the cues not yet written
+            otherWrote = other.exec("CREATE TABLE other_writer (x)");
+    });
+    lib.db()->SaveTrackToDB(t);
+    VPlaylistDatabase::setSaveStepHook({});
+    EXPECT_EQ(other.column("SELECT cuenumber || ':' || cuename FROM trackCues ORDER BY cuenumber"),
+              QStringList({"1:Intro", "3:Drop", "5:Outro"}));
+    // The other connection waited for the save (here, on the save's own thread, in vain).
+    EXPECT_FALSE(otherWrote);
+}
+
 TEST(LibrarySave, RenamedAndMovedTracksKeepConsistentRows)
 {
     lt::Library lib;
