@@ -87,6 +87,9 @@ void BassControl::teardown()
     m_deck2->saveConfigState();
     delete m_monitorTimer;
     m_monitorTimer = nullptr;
+    if (m_holdingPeriods)
+        snd::holdShortPeriods(false);
+    m_holdingPeriods = false;
     g_recorder->close();
     g_recorder->SetMixer(nullptr);
     // The inputs first: their splits feed the mixers deleted below.
@@ -665,6 +668,17 @@ void BassControl::onMonitorTimer()
             ++i;
         }
         updateBeatsInSync(pos.v[0], pos.v[1]);
+        // While a position the window shows moves (a deck playing silence, a sample, the
+        // sequencer), and for a second after, a null output at rest keeps its periods: the
+        // positions move smoothly.
+        if (pos.v != m_lastPositions)
+            m_lastMoveTick = m_positionTicks;
+        m_lastPositions = pos.v;
+        const bool moving = (m_positionTicks - m_lastMoveTick) * unsigned(kMonitorTickMs) < 1000;
+        if (moving != m_holdingPeriods) {
+            m_holdingPeriods = moving;
+            snd::holdShortPeriods(moving);
+        }
         emit send_audio_position_changed(AUDIO_song_position, 1, QVariant::fromValue(pos));
     }
     ++m_positionTicks;

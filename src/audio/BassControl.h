@@ -285,6 +285,10 @@ private:
     bool m_busy = false;
     unsigned m_positionTicks = 0;
     int m_loadTicks = 0;
+    // The positions sent last, and whether their moving holds the outputs in their periods.
+    std::array<double, 12> m_lastPositions{};
+    unsigned m_lastMoveTick = 0;
+    bool m_holdingPeriods = false;
 
 public:
     static constexpr int kMonitorTickMs = 33;

@@ -224,6 +224,44 @@ TEST_F(MonitorTick, TicksLeaveAStoppedDeckPulledThroughLongSilence)
     EXPECT_TRUE(fromEngine([&] { return rig->deck(1)->SplitterArePlaying(); }));
 }
 
+// A position the window shows that moves keeps a null output at rest in its periods: a
+// deck playing a silent intro is not rendered in long runs, and the hold goes a second after
+// the move.
+TEST_F(MonitorTick, AMovingPositionHoldsTheOutputsPeriods)
+{
+    kt::TempHome files;
+    const QString intro = files.path() + QStringLiteral("/intro.wav");
+    std::vector<float> s(size_t(44100) * 6 * 2, 0.0f); // 5 s of silence, then a hit
+    for (size_t i = 0; i < 4000; ++i) {
+        s[2 * (220500 + i)] = 0.7f * float(std::exp(-double(i) / 600.0) * std::sin(double(i) * 0.3));
+        s[2 * (220500 + i) + 1] = -0.4f * s[2 * (220500 + i)];
+    }
+    ASSERT_TRUE(kt::writeTestWav(intro, s, 44100, 2, true));
+    // Nothing else holds here (no sequencer plays).
+    const int before = 0;
+    ASSERT_TRUE(rig->load(1, intro));
+    auto step = [&] {
+        render(2048);
+        tick(2);
+    };
+    const int stillTicks = 1000 / BassControl::kMonitorTickMs + 1;
+    step();
+    tick(stillTicks);
+    EXPECT_EQ(snd::shortPeriodHolds(), before) << "a paused deck held the periods";
+    rig->action(dj::UI_play, 1, valueOf(dj::VALUE_set, 1, true));
+    ASSERT_TRUE(fromEngine([&] { return rig->deck(1)->isPlaying(); }));
+    step();
+    step();
+    EXPECT_EQ(snd::shortPeriodHolds(), before + 1) << "a deck playing silence left the periods free";
+    rig->action(dj::UI_pause, 1);
+    ASSERT_FALSE(fromEngine([&] { return rig->deck(1)->isPlaying(); }));
+    step();
+    tick(stillTicks - 4);
+    EXPECT_EQ(snd::shortPeriodHolds(), before + 1) << "the hold went at once";
+    tick(4);
+    EXPECT_EQ(snd::shortPeriodHolds(), before) << "the hold outlived the move";
+}
+
 // The timers that carry what the render thread leaves for the engine run while a notice can
 // come: they stop once nothing sounds and nothing was done for the hold, start before an
 // action takes effect, and every notice still arrives (a track played to its end stops its
